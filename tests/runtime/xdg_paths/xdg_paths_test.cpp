@@ -56,23 +56,31 @@ fs::path passwd_home() {
                : fs::path("/");
 }
 
+struct Expected {
+    fs::path home, data, config, state, cache;
+    std::optional<fs::path> runtime;
+};
+
+Expected defaults_under(const fs::path& home) {
+    return {home,
+            home / ".local/share",
+            home / ".config",
+            home / ".local/state",
+            home / ".cache",
+            std::nullopt};
+}
+
 TEST(XdgPaths, FollowTheBaseDirectoryRules) {
     const fs::path pw = passwd_home();
+    Expected state_only = defaults_under("/h");
+    state_only.state = "/s";
     struct Case {
         const char* name;
         std::map<std::string, std::string> env;
-        fs::path home, data, config, state, cache;
-        std::optional<fs::path> runtime;
+        Expected expected;
     };
     const Case cases[] = {
-        {"defaults under HOME",
-         {{"HOME", "/home/ada"}},
-         "/home/ada",
-         "/home/ada/.local/share",
-         "/home/ada/.config",
-         "/home/ada/.local/state",
-         "/home/ada/.cache",
-         std::nullopt},
+        {"defaults under HOME", {{"HOME", "/home/ada"}}, defaults_under("/home/ada")},
         {"absolute variables win",
          {{"HOME", "/home/ada"},
           {"XDG_DATA_HOME", "/d"},
@@ -80,12 +88,10 @@ TEST(XdgPaths, FollowTheBaseDirectoryRules) {
           {"XDG_STATE_HOME", "/s"},
           {"XDG_CACHE_HOME", "/k"},
           {"XDG_RUNTIME_DIR", "/run/user/1000"}},
-         "/home/ada",
-         "/d",
-         "/c/",
-         "/s",
-         "/k",
-         fs::path("/run/user/1000")},
+         {"/home/ada", "/d", "/c/", "/s", "/k", fs::path("/run/user/1000")}},
+        {"one variable set, the others default",
+         {{"HOME", "/h"}, {"XDG_STATE_HOME", "/s"}},
+         state_only},
         {"empty variables are ignored",
          {{"HOME", "/h"},
           {"XDG_DATA_HOME", ""},
@@ -93,12 +99,7 @@ TEST(XdgPaths, FollowTheBaseDirectoryRules) {
           {"XDG_STATE_HOME", ""},
           {"XDG_CACHE_HOME", ""},
           {"XDG_RUNTIME_DIR", ""}},
-         "/h",
-         "/h/.local/share",
-         "/h/.config",
-         "/h/.local/state",
-         "/h/.cache",
-         std::nullopt},
+         defaults_under("/h")},
         {"relative variables are ignored",
          {{"HOME", "/h"},
           {"XDG_DATA_HOME", "data"},
@@ -106,46 +107,22 @@ TEST(XdgPaths, FollowTheBaseDirectoryRules) {
           {"XDG_STATE_HOME", "~/state"},
           {"XDG_CACHE_HOME", "cache/"},
           {"XDG_RUNTIME_DIR", "run"}},
-         "/h",
-         "/h/.local/share",
-         "/h/.config",
-         "/h/.local/state",
-         "/h/.cache",
-         std::nullopt},
-        {"HOME unset falls back to the passwd entry",
-         {{"XDG_CONFIG_HOME", "/c"}},
-         pw,
-         pw / ".local/share",
-         "/c",
-         pw / ".local/state",
-         pw / ".cache",
-         std::nullopt},
-        {"empty HOME falls back to the passwd entry",
-         {{"HOME", ""}},
-         pw,
-         pw / ".local/share",
-         pw / ".config",
-         pw / ".local/state",
-         pw / ".cache",
-         std::nullopt},
+         defaults_under("/h")},
+        {"HOME unset falls back to the passwd entry", {}, defaults_under(pw)},
+        {"empty HOME falls back to the passwd entry", {{"HOME", ""}}, defaults_under(pw)},
         {"relative HOME falls back to the passwd entry",
          {{"HOME", "home/ada"}},
-         pw,
-         pw / ".local/share",
-         pw / ".config",
-         pw / ".local/state",
-         pw / ".cache",
-         std::nullopt},
+         defaults_under(pw)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnvironment env(c.env);
-        EXPECT_EQ(home_dir(), c.home);
-        EXPECT_EQ(data_home(), c.data);
-        EXPECT_EQ(config_home(), c.config);
-        EXPECT_EQ(state_home(), c.state);
-        EXPECT_EQ(cache_home(), c.cache);
-        EXPECT_EQ(runtime_dir(), c.runtime);
+        EXPECT_EQ(home_dir(), c.expected.home);
+        EXPECT_EQ(data_home(), c.expected.data);
+        EXPECT_EQ(config_home(), c.expected.config);
+        EXPECT_EQ(state_home(), c.expected.state);
+        EXPECT_EQ(cache_home(), c.expected.cache);
+        EXPECT_EQ(runtime_dir(), c.expected.runtime);
     }
 }
 
