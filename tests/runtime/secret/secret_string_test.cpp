@@ -130,7 +130,11 @@ TEST(SecretString, BlocksGivenUpAreWiped) {
         {"growth by insert", [](SecretString& s) { s.insert(0, std::string(100, 'g')); }},
         {"growth by reserve", [](SecretString& s) { s.reserve(1000); }},
         {"assign longer", [](SecretString& s) { s.assign(std::string(100, 'g')); }},
-        {"copy-assign longer", [](SecretString& s) { s = SecretString(std::string(100, 'g')); }},
+        {"copy-assign longer",
+         [](SecretString& s) {
+             const SecretString longer(std::string(100, 'g'));
+             s = longer;
+         }},
         {"move-assign over it", [](SecretString& s) { s = SecretString("other"); }},
         {"destruction", [](SecretString& s) { std::exchange(s, SecretString()); }},
     };
