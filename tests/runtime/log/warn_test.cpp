@@ -109,6 +109,7 @@ TEST(Warn, EventsFromManyThreadsAreAllRecorded) {
     constexpr int per_thread = 200;
     {
         std::vector<std::jthread> workers;
+        workers.reserve(threads);
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([t] {
                 for (int i = 0; i < per_thread; ++i) warn("tick", {{field::stream, t}});
@@ -116,7 +117,7 @@ TEST(Warn, EventsFromManyThreadsAreAllRecorded) {
         }
     }
     const auto events = capture.events();
-    ASSERT_EQ(events.size(), std::size_t{threads * per_thread});
+    ASSERT_EQ(events.size(), std::size_t{threads} * per_thread);
     for (int t = 0; t < threads; ++t) {
         EXPECT_EQ(std::ranges::count_if(events,
                                         [t](const CapturedEvent& e) {

@@ -13,8 +13,9 @@ namespace {
 TEST(SecretBuffer, CopiesShareOneSecret) {
     SecretBuffer field;
     SecretBuffer worker = field;
-    SecretBuffer moved = std::move(worker);
+    SecretBuffer moved = std::move(worker);  // a handle copy: the buffer keeps its store
     EXPECT_TRUE(field.shares_with(moved));
+    EXPECT_TRUE(worker.shares_with(moved));  // NOLINT(bugprone-use-after-move)
 
     field.set("open sesame");
     EXPECT_EQ(moved.get().view(), "open sesame");
@@ -60,6 +61,7 @@ TEST(SecretBuffer, ConcurrentEditsAreNotLost) {
     constexpr int edits_per_thread = 500;
     {
         std::vector<std::jthread> workers;
+        workers.reserve(threads);
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([buffer, t]() mutable {
                 for (int i = 0; i < edits_per_thread; ++i) {
@@ -70,7 +72,7 @@ TEST(SecretBuffer, ConcurrentEditsAreNotLost) {
         }
     }
     const SecretString result = buffer.get();
-    ASSERT_EQ(result.size(), std::size_t{threads * edits_per_thread});
+    ASSERT_EQ(result.size(), std::size_t{threads} * edits_per_thread);
     for (int t = 0; t < threads; ++t) {
         EXPECT_EQ(std::count(result.view().begin(), result.view().end(), 'a' + t),
                   edits_per_thread);
