@@ -97,76 +97,105 @@ int poll_timeout(Clock::duration remaining, bool watch_exit_by_polling) {
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
 }
 
+// One run of the watch loop over a started program.
+class Supervision {
+  public:
+    Supervision(ChildProcess& child, std::string_view program, std::string_view input,
+                const Limits& limits)
+        : child_(child), program_(program), input_(input), limits_(limits) {
+        if (child_.input().valid() && input_.empty()) child_.input().reset();
+    }
+
+    std::expected<Output, Error> run(int stop_fd) {
+        const auto deadline = Clock::now() + limits_.time;
+        const SigpipeBlock sigpipe_block;
+        // Until the program ends. Its own output is in the pipes by then; a background process
+        // it left behind may hold them open much longer, and what that writes is not waited for.
+        bool ended = false;
+        while (!ended) {
+            const auto now = Clock::now();
+            if (now >= deadline) return fail(errors::timed_out(program_, limits_.time));
+
+            std::array<pollfd, kSlots> fds{};
+            fds[kOut] = {child_.output().get(), POLLIN, 0};
+            fds[kErr] = {child_.error_output().get(), POLLIN, 0};
+            fds[kIn] = {child_.input().get(), POLLOUT, 0};
+            fds[kExit] = {child_.exit_fd(), POLLIN, 0};
+            fds[kStop] = {stop_fd, POLLIN, 0};
+            const bool poll_for_exit = child_.exit_fd() < 0;
+            const int ready =
+                ::poll(fds.data(), fds.size(), poll_timeout(deadline - now, poll_for_exit));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) return fail(errors::io(program_, errno));
+            if (fds[kStop].revents != 0) return fail(errors::stopped(program_));
+
+            if (auto error = read_streams(fds[kOut].revents != 0, fds[kErr].revents != 0)) {
+                return fail(std::move(*error));
+            }
+            if (fds[kIn].revents != 0) {
+                if (const auto failure = feed(child_.input(), input_, written_)) {
+                    return fail(errors::io(program_, *failure));
+                }
+            }
+            if (poll_for_exit || fds[kExit].revents != 0) ended = child_.has_ended();
+        }
+        if (auto error = read_streams(true, true)) return fail(std::move(*error));
+
+        const auto status = child_.reap();
+        if (!status) return std::unexpected(errors::io(program_, status.error()));
+        if (WIFSIGNALED(*status)) {
+            return std::unexpected(errors::signalled(program_, WTERMSIG(*status)));
+        }
+        output_.exit_status = WEXITSTATUS(*status);
+        return std::move(output_);
+    }
+
+  private:
+    enum Slot { kOut, kErr, kIn, kExit, kStop, kSlots };
+
+    std::optional<Error> read_streams(bool out_ready, bool err_ready) {
+        if (out_ready) {
+            if (auto error = read_stream(child_.output(), output_.standard_output)) return error;
+        }
+        if (err_ready) return read_stream(child_.error_output(), output_.standard_error);
+        return std::nullopt;
+    }
+
+    std::optional<Error> read_stream(UniqueFd& fd, std::string& sink) {
+        if (!fd.valid()) return std::nullopt;
+        int failure = 0;
+        switch (drain(fd, sink, limits_.output_bytes, failure)) {
+            case ReadResult::over_limit:
+                return errors::output_limit(program_, limits_.output_bytes);
+            case ReadResult::failed:
+                return errors::io(program_, failure);
+            case ReadResult::open:
+            case ReadResult::closed:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // Kills the group while the program is still uncollected, then collects it.
+    std::expected<Output, Error> fail(Error error) {
+        child_.kill_group();
+        static_cast<void>(child_.reap());
+        return std::unexpected(std::move(error));
+    }
+
+    ChildProcess& child_;
+    std::string_view program_;
+    std::string_view input_;
+    const Limits& limits_;
+    Output output_;
+    std::size_t written_ = 0;
+};
+
 }  // namespace
 
 std::expected<Output, Error> supervise(ChildProcess& child, std::string_view program,
                                        std::string_view input, const Limits& limits, int stop_fd) {
-    const auto deadline = Clock::now() + limits.time;
-    const SigpipeBlock sigpipe_block;
-
-    // Kills the group while the program is still uncollected, then collects it.
-    auto fail = [&](Error error) -> std::expected<Output, Error> {
-        child.kill_group();
-        child.reap();
-        return std::unexpected(std::move(error));
-    };
-
-    Output output;
-    std::size_t written = 0;
-    if (child.input().valid() && input.empty()) child.input().reset();
-    bool ended = false;
-
-    while (child.output().valid() || child.error_output().valid() || !ended) {
-        const auto now = Clock::now();
-        if (now >= deadline) return fail(errors::timed_out(program, limits.time));
-
-        enum Slot { kOut, kErr, kIn, kExit, kStop, kSlots };
-        std::array<pollfd, kSlots> fds{};
-        fds[kOut] = {child.output().get(), POLLIN, 0};
-        fds[kErr] = {child.error_output().get(), POLLIN, 0};
-        fds[kIn] = {child.input().get(), POLLOUT, 0};
-        fds[kExit] = {ended ? -1 : child.exit_fd(), POLLIN, 0};
-        fds[kStop] = {stop_fd, POLLIN, 0};
-        const bool poll_for_exit = !ended && child.exit_fd() < 0;
-        const int ready =
-            ::poll(fds.data(), fds.size(), poll_timeout(deadline - now, poll_for_exit));
-        if (ready < 0 && errno != EINTR) return fail(errors::io(program, errno));
-        if (ready < 0) continue;
-
-        if (fds[kStop].revents != 0) return fail(errors::stopped(program));
-
-        struct Stream {
-            Slot slot;
-            UniqueFd& fd;
-            std::string& sink;
-        };
-        for (const Stream& stream : {Stream{kOut, child.output(), output.standard_output},
-                                     Stream{kErr, child.error_output(), output.standard_error}}) {
-            if (fds[stream.slot].revents == 0) continue;
-            int failure = 0;
-            switch (drain(stream.fd, stream.sink, limits.output_bytes, failure)) {
-                case ReadResult::over_limit:
-                    return fail(errors::output_limit(program, limits.output_bytes));
-                case ReadResult::failed:
-                    return fail(errors::io(program, failure));
-                case ReadResult::open:
-                case ReadResult::closed:
-                    break;
-            }
-        }
-        if (fds[kIn].revents != 0) {
-            if (const auto failure = feed(child.input(), input, written)) {
-                return fail(errors::io(program, *failure));
-            }
-        }
-        if (!ended && (poll_for_exit || fds[kExit].revents != 0)) ended = child.has_ended();
-    }
-
-    const auto status = child.reap();
-    if (!status) return std::unexpected(errors::io(program, status.error()));
-    if (WIFSIGNALED(*status)) return std::unexpected(errors::signalled(program, WTERMSIG(*status)));
-    output.exit_status = WEXITSTATUS(*status);
-    return output;
+    return Supervision(child, program, input, limits).run(stop_fd);
 }
 
 }  // namespace bounded_command

@@ -1,6 +1,7 @@
 #include "bounded_command/run.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -153,6 +154,23 @@ TEST(BoundedRun, ProgramsThatCannotStartAreExplained) {
         EXPECT_EQ(result.error().kind(), c.kind);
         EXPECT_EQ(result.error().text(), c.text);
     }
+}
+
+// A program that leaves a background child behind has finished when it exits, even though the
+// child still holds the output pipe open: its own output is all there, and nothing is killed.
+TEST(BoundedRun, BackgroundChildDoesNotHoldUpAFinishedProgram) {
+    const FakeHelpers helpers;
+    helpers.add("helper", R"(sleep 30 & echo $! > "$1"; echo done; exit 2)");
+    const std::vector<std::string> args{helpers.file("grandchild").string()};
+    const auto result = run("helper", args, kDefaultOutputLimit, 3s);
+    const auto grandchild = testing::read_pid(helpers.file("grandchild"));
+    ASSERT_TRUE(grandchild.has_value());
+    EXPECT_FALSE(testing::process_is_dead(*grandchild));
+    ::kill(*grandchild, SIGKILL);
+
+    ASSERT_TRUE(result.has_value()) << result.error().text();
+    EXPECT_EQ(result->standard_output, "done\n");
+    EXPECT_EQ(result->exit_status, 2);
 }
 
 // The helper starts a background grandchild that keeps the output pipe open, then either waits
