@@ -40,13 +40,28 @@ Json to_json_value(const ArgValue& value) {
 }  // namespace
 
 std::expected<ActionArgs, ActionError> ActionArgs::from_json(std::string_view text) {
-    Json parsed = Json::parse(text, nullptr, false);
+    // A repeated member would silently lose one of its values; refuse it instead.
+    std::vector<std::string> names;
+    bool repeated = false;
+    auto watch_names = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth == 1 && event == Json::parse_event_t::key) {
+            auto name = parsed.get<std::string>();
+            if (std::ranges::find(names, name) != names.end()) repeated = true;
+            names.push_back(std::move(name));
+        }
+        return true;
+    };
+    Json parsed = Json::parse(text, watch_names, false);
     if (parsed.is_discarded()) {
         return std::unexpected(ActionError::invalid_arguments({}, "arguments are not valid JSON"));
     }
     if (!parsed.is_object()) {
         return std::unexpected(
             ActionError::invalid_arguments({}, "arguments must be a JSON object"));
+    }
+    if (repeated) {
+        return std::unexpected(
+            ActionError::invalid_arguments({}, "arguments name a member more than once"));
     }
     ActionArgs args;
     for (const auto& [name, value] : parsed.items()) {

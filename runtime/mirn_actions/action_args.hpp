@@ -29,7 +29,8 @@ class ActionArgs {
 
     ActionArgs() = default;
 
-    // Reads a JSON object. Anything else (an array, a scalar, malformed text) is an error.
+    // Reads a JSON object. Anything else (an array, a scalar, malformed text, a member named
+    // twice) is an error. Numbers are read as 64-bit floating point.
     static std::expected<ActionArgs, ActionError> from_json(std::string_view text);
     // Compact JSON object text, members in order.
     std::string to_json() const;
