@@ -165,7 +165,7 @@ TEST(MergePreferences, RefusesWhatItCannotWriteFaithfully) {
 
     struct Case {
         const char* name;
-        const Preferences& prefs;
+        Preferences prefs;
         std::string_view existing;
         std::string_view error_part;
     };
@@ -268,16 +268,33 @@ TEST_F(SavePreferences, CreatesTheDocumentAndItsFolder) {
     EXPECT_EQ(load_preferences(), Preferences{});
     EXPECT_EQ(load_locale(), Locale{});
 
+    // Every section away from its default, so a reader that drops a member shows.
     Preferences prefs;
-    prefs.updates.last_checked = "Today";
+    prefs.audio = {false, false, true, "Speakers", "Mic", 0.25F, true};
+    prefs.display = {true, true, 4500, 1.5};
+    prefs.input.natural_scroll = true;
+    prefs.input.mouse_natural_scroll = false;
+    prefs.input.touchpad_pointer_speed = 0.75;
+    prefs.input.key_repeat_rate_hz = 30;
+    prefs.input.compose_key = "ralt";
+    prefs.input.keyboard_layouts = {"de", "fr"};
+    prefs.power.blank_minutes = 3;
+    prefs.power.critical_action = PowerAction::Ignore;
+    prefs.updates = {.auto_ = false, .channel = "Beta", .last_checked = "Today"};
+    prefs.appearance = {"Light", true, true, 1.15, 2.0};
+    prefs.notifications.do_not_disturb = true;
+    prefs.notifications.focus.weekdays = 0x1F;
+    prefs.notifications.per_app["org.chat"].muted_until = 1700000000;
+    prefs.accessibility.screen_reader_voice = ScreenReaderVoice::French;
+    prefs.accessibility.switch_scan_ms = 800;
     ASSERT_TRUE(save_preferences(prefs).has_value());
     ASSERT_TRUE(save_locale(Locale{.date_format = DateFormat::EU}).has_value());
 
+    EXPECT_EQ(load_preferences(), prefs);
+    EXPECT_EQ(load_locale(), Locale{.date_format = DateFormat::EU});
     std::vector<std::string> expected = kOwnedMembers;
     expected.push_back("locale");
     EXPECT_EQ(member_names(read_file(path_)), expected);
-    EXPECT_EQ(load_preferences().updates.last_checked, "Today");
-    EXPECT_EQ(load_locale().date_format, DateFormat::EU);
 }
 
 TEST_F(SavePreferences, LeavesAFileItCannotReadOrParseUntouched) {
@@ -286,7 +303,7 @@ TEST_F(SavePreferences, LeavesAFileItCannotReadOrParseUntouched) {
     struct Case {
         const char* name;
         std::string_view bytes;
-        const Preferences& prefs;
+        Preferences prefs;
         bool file_refused;  // the locale cannot be saved over it either
     };
     const Case cases[] = {
