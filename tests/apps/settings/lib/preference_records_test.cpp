@@ -127,7 +127,13 @@ TEST(PreferenceRecords, PowerPrefs) {
              p.lid_close_action = PowerAction::Lock;
              p.critical_action = PowerAction::Ignore;
          })},
+        {"array up to blank_minutes", "[false, 15, 10, 15, 30, 3]", with<PowerPrefs>([](auto& p) {
+             p.auto_suspend = false;
+             p.blank_minutes = 3;
+         })},
+        {"array stopping before blank_minutes", "[false, 15]", std::nullopt},
         {"missing blank_minutes", R"({"auto_suspend": true})", std::nullopt},
+        {"fraction for minutes", R"({"auto_suspend": true, "blank_minutes": 2.5})", std::nullopt},
         {"variant name in another case",
          R"({"auto_suspend": true, "blank_minutes": 10, "lid_close_action": "Suspend"})",
          std::nullopt},
@@ -142,7 +148,11 @@ TEST(PreferenceRecords, UpdateAndAppearancePrefs) {
     const ReadCase<UpdatePrefs> updates[] = {
         {"complete", R"({"auto": false, "channel": "Beta", "last_checked": "Today"})",
          UpdatePrefs{.auto_ = false, .channel = "Beta", .last_checked = "Today"}},
+        {"array", R"([true, "Beta", "Never"])", UpdatePrefs{.auto_ = true, .channel = "Beta"}},
         {"missing last_checked", R"({"auto": true, "channel": "Stable"})", std::nullopt},
+        {"array missing last_checked", R"([true, "Stable"])", std::nullopt},
+        {"number for text", R"({"auto": true, "channel": 1, "last_checked": "Never"})",
+         std::nullopt},
     };
     expect_reads<UpdatePrefs>(updates);
 
