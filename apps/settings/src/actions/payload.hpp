@@ -25,27 +25,30 @@
 
 namespace settings::actions {
 
+namespace detail {
 template <class T, class... Us>
 concept one_of = (std::same_as<T, Us> || ...);
+}  // namespace detail
 
 // The sixteen operation enumerations.
 template <class T>
 concept Operation =
-    one_of<T, UpdateOperation, KeyboardSourceOperation, InputOperation, TimeDateOperation,
-           PowerOperation, AccountOperation, NetworkOperation, BluetoothOperation, StorageOperation,
-           AudioOperation, DisplayOperation, PrinterOperation, UserOperation, AgentModelOperation,
-           DeviceMeshOperation, AgentProviderOperation>;
+    detail::one_of<T, UpdateOperation, KeyboardSourceOperation, InputOperation, TimeDateOperation,
+                   PowerOperation, AccountOperation, NetworkOperation, BluetoothOperation,
+                   StorageOperation, AudioOperation, DisplayOperation, PrinterOperation,
+                   UserOperation, AgentModelOperation, DeviceMeshOperation, AgentProviderOperation>;
 
 // The operations that the device-local executor runs, and that therefore have operation keys.
 template <class T>
-concept DeviceLocalOperation = Operation<T> && !one_of<T, AccountOperation, AgentProviderOperation>;
+concept DeviceLocalOperation =
+    Operation<T> && !detail::one_of<T, AccountOperation, AgentProviderOperation>;
 
 template <class T>
-concept Payload = Operation<T> || one_of<T, SettingsAction, SettingValue>;
+concept Payload = Operation<T> || detail::one_of<T, SettingsAction, SettingValue>;
 
 // The two payloads that panes read back out of an operation key, as text.
 template <class T>
-concept TextReadOperation = one_of<T, UpdateOperation, DisplayOperation>;
+concept TextReadOperation = detail::one_of<T, UpdateOperation, DisplayOperation>;
 
 // Defined once per payload type, next to the type's description (actions/payload_codec.hpp).
 template <Payload T>
