@@ -105,12 +105,4 @@ std::expected<mirn::collab::ObjId, std::string> ensure_text_object(mirn::collab:
     return *text;
 }
 
-std::pair<std::string, std::string> str_pair(std::string_view key, std::string_view value) {
-    return {std::string(key), std::string(value)};
-}
-
-std::pair<std::string, std::string> string_ref_pair(std::string_view key, std::string value) {
-    return {std::string(key), std::move(value)};
-}
-
 }  // namespace settings

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "collab/document.hpp"
 
@@ -47,9 +46,5 @@ std::uint8_t doc_bool(const mirn::collab::Document& doc, const mirn::collab::Obj
 std::expected<mirn::collab::ObjId, std::string> ensure_text_object(mirn::collab::Document& doc,
                                                                    const mirn::collab::ObjId& obj,
                                                                    std::string_view key);
-
-// (key, value) entries for the setting lists panes collect.
-std::pair<std::string, std::string> str_pair(std::string_view key, std::string_view value);
-std::pair<std::string, std::string> string_ref_pair(std::string_view key, std::string value);
 
 }  // namespace settings
