@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
+
+#include "xdg_paths/xdg_paths.hpp"
 
 namespace mirn::ui::theme {
 namespace {
@@ -39,16 +40,6 @@ std::optional<double> parse_length(std::string_view text) {
 double clamp_scale(double scale) {
     if (std::isnan(scale)) return 1.0;
     return std::clamp(scale, Theme::kMinScale, Theme::kMaxScale);
-}
-
-std::filesystem::path config_home() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        return xdg;
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home) / ".config";
-    }
-    return {};
 }
 
 }  // namespace
@@ -129,13 +120,7 @@ std::optional<Theme> Theme::named(std::string_view name) {
 }
 
 Theme Theme::configured() {
-    const std::filesystem::path home = config_home();
-    if (home.empty()) {
-        Theme t = dark();
-        t.name = std::string(kCustomName);
-        return t;
-    }
-    return configured_from(home / "mirn" / "theme.conf");
+    return configured_from(mirn::xdg::config_home() / "mirn" / "theme.conf");
 }
 
 Theme Theme::configured_from(const std::filesystem::path& file) {
