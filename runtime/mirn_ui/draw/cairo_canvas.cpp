@@ -106,6 +106,30 @@ void CairoCanvas::stroke_path(const Path& path, double width, Color color) {
     stroke(width, color);
 }
 
+void CairoCanvas::transform(const toolkit::Transform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.xx, t.yx, t.xy, t.yy, t.x0, t.y0);
+    cairo_transform(cr_, &m);
+}
+
+void CairoCanvas::fill_rect(const toolkit::Rect& r, toolkit::Color c) {
+    fill_rect(Rect{r.x0, r.y0, r.x1, r.y1}, Color::from(c));
+}
+
+void CairoCanvas::fill_rounded_rect(const toolkit::Rect& r, double radius, toolkit::Color c) {
+    fill_rounded_rect(Rect{r.x0, r.y0, r.x1, r.y1}, radius, Color::from(c));
+}
+
+void CairoCanvas::stroke_rounded_rect(const toolkit::Rect& r, double radius, double width,
+                                      toolkit::Color c) {
+    stroke_rounded_rect(Rect{r.x0, r.y0, r.x1, r.y1}, radius, width, Color::from(c));
+}
+
+void CairoCanvas::line(toolkit::Point from, toolkit::Point to, double width, toolkit::Color c) {
+    const Point points[] = {{from.x, from.y}, {to.x, to.y}};
+    stroke_polyline(points, width, Color::from(c));
+}
+
 void CairoCanvas::push() { cairo_save(cr_); }
 
 void CairoCanvas::pop() { cairo_restore(cr_); }

@@ -6,6 +6,7 @@
 #include "mirn_ui/draw/color.hpp"
 #include "mirn_ui/draw/geometry.hpp"
 #include "mirn_ui/draw/path.hpp"
+#include "toolkit-bindings/drawing.hpp"
 
 using cairo_t = struct _cairo;
 
@@ -14,7 +15,7 @@ namespace mirn::ui::draw {
 // Vector drawing onto a Cairo context in logical units; the context's own transform carries the
 // window's scale factor. Strokes use butt caps, miter joins and a miter limit of 4.
 // UI thread only.
-class CairoCanvas {
+class CairoCanvas final : public toolkit::Canvas {
   public:
     explicit CairoCanvas(cairo_t* cr);
     CairoCanvas(const CairoCanvas&) = delete;
@@ -31,11 +32,22 @@ class CairoCanvas {
     void fill_path(const Path& path, Color color);
     void stroke_path(const Path& path, double width, Color color);
 
+    // The contract's drawing operations, for widgets outside the engine.
+    void save() override { push(); }
+    void restore() override { pop(); }
+    void translate(double dx, double dy) override;
+    void transform(const toolkit::Transform& t) override;
+    void clip(const toolkit::Rect& r) override { clip(Rect{r.x0, r.y0, r.x1, r.y1}); }
+    void fill_rect(const toolkit::Rect& r, toolkit::Color c) override;
+    void fill_rounded_rect(const toolkit::Rect& r, double radius, toolkit::Color c) override;
+    void stroke_rounded_rect(const toolkit::Rect& r, double radius, double width,
+                             toolkit::Color c) override;
+    void line(toolkit::Point from, toolkit::Point to, double width, toolkit::Color c) override;
+
     // Balanced state changes: every push_* is undone by the matching pop().
     void push();
     void pop();
     void clip(Rect r);
-    void translate(double dx, double dy);
     void scale_about(Point centre, double factor);
     // Everything drawn until pop_alpha() is composited at this opacity.
     void push_alpha(double alpha);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "toolkit-bindings/drawing.hpp"
+
 namespace mirn::ui::draw {
 
 // The toolkit's 16-byte colour value: straight (not premultiplied) RGBA, each 0..1.
@@ -23,6 +25,12 @@ struct Color {
                 a + (other.a - a) * t};
     }
     constexpr bool operator==(const Color&) const = default;
+
+    static constexpr Color from(toolkit::Color c) {
+        return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b),
+                static_cast<float>(c.a)};
+    }
+    constexpr toolkit::Color to_toolkit() const { return {r, g, b, a}; }
 };
 static_assert(sizeof(Color) == 16);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "mirn_ui/draw/color.hpp"
+#include "toolkit-bindings/drawing.hpp"
 
 namespace mirn::ui::theme {
 
@@ -36,7 +37,7 @@ struct BadgeColors {
 };
 
 // Colours, metrics and preferences every widget draws with. A plain value: copy freely.
-struct Theme {
+struct Theme : toolkit::Theme {
     static constexpr std::string_view kDarkName = "dark";
     static constexpr std::string_view kLightName = "light";
     static constexpr std::string_view kHighContrastName = "high_contrast";

@@ -37,7 +37,7 @@ const Case kCases[] = {
     {"clip limits drawing and pop restores it",
      [](CairoCanvas& c) {
          c.push();
-         c.clip({0, 0, 10, 10});
+         c.clip(Rect{0, 0, 10, 10});
          c.fill_rect({0, 0, 40, 40}, kRed);
          c.pop();
          c.fill_rect({30, 30, 40, 40}, kBlue);
