@@ -79,30 +79,6 @@ TEST(LocalKeyFile, ServesARealVaultAcrossReopening) {
     EXPECT_FALSE(SecretVault::open_with(dir.path(), only_key_file(dir.path())).readable());
 }
 
-// Restores an environment variable when the test ends.
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~EnvVar() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
     struct Case {
         const char* name;
@@ -116,9 +92,9 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvVar bus("DBUS_SESSION_BUS_ADDRESS", c.bus_address);
-        EnvVar runtime("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
-        EnvVar display("DISPLAY", nullptr);
+        testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", c.bus_address);
+        testing::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
+        testing::ScopedEnv display("DISPLAY", nullptr);
         TempDir dir;
         SecretServiceKey keys(dir.path());
         EXPECT_FALSE(keys.available());

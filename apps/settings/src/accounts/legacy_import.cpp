@@ -87,6 +87,9 @@ void import_legacy_accounts_once(const DirOverride& dir_override, ::accounts::Ac
                                  const SettingsConfigPath& settings_config) {
     const auto dir = accounts_dir(dir_override);
     if (!dir) return;
+    // Without a way to find the legacy files the import cannot be done, so it must not be marked
+    // done either.
+    if (!dir_override && !settings_config) return;
     const std::filesystem::path marker = ::accounts::accounts_dir_in(*dir) / legacy_import_marker;
     const auto marked = [&] {
         struct stat info {};

@@ -43,6 +43,8 @@ void account_config_from_record(::accounts::Account& account, const NextcloudAcc
 
 // Runs the import into `store` unless the marker says it ran: saves the store when it grew and
 // then writes the marker. A failed save keeps the marker away so that the import runs again.
+// Without an override the legacy files are found through `settings_config`; when none is given
+// the import waits (nothing is marked).
 void import_legacy_accounts_once(const DirOverride& dir_override, ::accounts::AccountStore& store,
                                  const SettingsConfigPath& settings_config);
 

@@ -127,6 +127,21 @@ TEST_F(LegacyImport, AMarkerThatCannotBeWrittenIsLoggedAndTheNextRunAddsNothing)
     EXPECT_TRUE(marked());
 }
 
+TEST_F(LegacyImport, WithoutOverrideTheSettingsFolderIsAskedAndWithoutOneNothingIsMarked) {
+    ::accounts::testing::ScopedEnv config_home("XDG_CONFIG_HOME", temp.path().c_str());
+    const auto default_dir = temp.path() / "mirn" / "accounts";
+    write_bytes(temp.path() / "settings" / legacy_dav_file, dav_file);
+
+    load_account_lists(std::nullopt);
+    const bool marked_without_lookup = std::filesystem::exists(default_dir / legacy_import_marker);
+    const auto lists = load_account_lists(std::nullopt, [&](std::string_view name) {
+        return std::optional(temp.path() / "settings" / name);
+    });
+    EXPECT_FALSE(marked_without_lookup);
+    EXPECT_EQ(lists.webdav.size(), 2U);
+    EXPECT_TRUE(std::filesystem::exists(default_dir / legacy_import_marker));
+}
+
 TEST(LegacyConfigPath, TheOverrideWinsOverTheSettingsFolder) {
     const SettingsConfigPath settings = [](std::string_view name) {
         return std::optional(std::filesystem::path("/settings") / name);
