@@ -203,8 +203,20 @@ std::optional<mirn::secret::SecretString> from_hex(std::string_view hex) {
 
 }  // namespace
 
+namespace {
+
+// One key item per vault folder, however the folder is reached.
+std::string vault_attribute(const std::filesystem::path& vault_dir) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(vault_dir, error);
+    if (error) resolved = std::filesystem::absolute(vault_dir, error).lexically_normal();
+    return resolved.string();
+}
+
+}  // namespace
+
 SecretServiceKey::SecretServiceKey(std::filesystem::path vault_dir)
-    : vault_attribute_(std::filesystem::absolute(vault_dir).lexically_normal().string()) {}
+    : vault_attribute_(vault_attribute(vault_dir)) {}
 
 bool SecretServiceKey::available() {
     if (!available_) available_ = secret_service_answers();
