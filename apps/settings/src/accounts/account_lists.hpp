@@ -38,6 +38,6 @@ AccountLists account_lists_of(const ::accounts::AccountStore& store);
 // Recovers an interrupted change, runs the one-time legacy import, and lists the store. Never
 // fails: problems are logged or give empty lists.
 AccountLists load_account_lists(const DirOverride& dir_override,
-                                const SettingsConfigPath& settings_config = {});
+                                const SettingsConfigPath& settings_config = settings_config_path);
 
 }  // namespace settings::accounts

@@ -127,17 +127,16 @@ TEST_F(LegacyImport, AMarkerThatCannotBeWrittenIsLoggedAndTheNextRunAddsNothing)
     EXPECT_TRUE(marked());
 }
 
-TEST_F(LegacyImport, WithoutOverrideTheSettingsFolderIsAskedAndWithoutOneNothingIsMarked) {
+TEST_F(LegacyImport, WithoutOverrideTheLegacyFilesAreFoundBesideTheSettings) {
     ::accounts::testing::ScopedEnv config_home("XDG_CONFIG_HOME", temp.path().c_str());
     const auto default_dir = temp.path() / "mirn" / "accounts";
-    write_bytes(temp.path() / "settings" / legacy_dav_file, dav_file);
+    write_bytes(temp.path() / "mirn" / legacy_dav_file, dav_file);
 
-    load_account_lists(std::nullopt);
-    const bool marked_without_lookup = std::filesystem::exists(default_dir / legacy_import_marker);
-    const auto lists = load_account_lists(std::nullopt, [&](std::string_view name) {
-        return std::optional(temp.path() / "settings" / name);
-    });
-    EXPECT_FALSE(marked_without_lookup);
+    // With no way to find the legacy files the import waits rather than marking itself done.
+    load_account_lists(std::nullopt, SettingsConfigPath{});
+    EXPECT_FALSE(std::filesystem::exists(default_dir / legacy_import_marker));
+
+    const auto lists = load_account_lists(std::nullopt);
     EXPECT_EQ(lists.webdav.size(), 2U);
     EXPECT_TRUE(std::filesystem::exists(default_dir / legacy_import_marker));
 }
