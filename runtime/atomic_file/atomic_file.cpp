@@ -1,0 +1,170 @@
+#include "atomic_file/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace mirn::atomic_file {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The temporary name adds a dot, a dot and six characters; keep it under NAME_MAX (255).
+constexpr std::size_t max_name_in_temporary = 240;
+
+std::mutex hook_mutex;
+std::shared_ptr<const BeforeRenameHookForTesting::Hook> hook;  // guarded by hook_mutex
+
+std::shared_ptr<const BeforeRenameHookForTesting::Hook> current_hook() {
+    std::lock_guard lock(hook_mutex);
+    return hook;
+}
+
+std::string reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::unexpected<std::string> failure(const fs::path& path, std::string_view step, int error) {
+    std::string text = "could not write " + path.string() + ": " + std::string(step);
+    if (error != 0) text += ": " + reason(error);
+    return std::unexpected(std::move(text));
+}
+
+// Closes the descriptor and removes the temporary file unless released.
+class Temporary {
+  public:
+    Temporary(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+    ~Temporary() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    int fd() const { return fd_; }
+    const fs::path& path() const { return path_; }
+    // Closes the descriptor now; the result is close()'s errno, or 0.
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        // On Linux the descriptor is gone even after EINTR, and the data was already synced.
+        return result == 0 || errno == EINTR ? 0 : errno;
+    }
+    void keep() { path_.clear(); }
+
+  private:
+    int fd_;
+    fs::path path_;
+};
+
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;  // no progress on a regular file: do not spin
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int sync_fd(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+int sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = sync_fd(fd);
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename is as durable as they allow.
+    if (error == EINVAL || error == ENOTSUP) error = 0;
+    return error;
+}
+
+}  // namespace
+
+std::expected<void, std::string> write(const fs::path& path, std::string_view bytes, mode_t mode) {
+    const fs::path name = path.filename();
+    if (name.empty() || name == "." || name == "..") {
+        return failure(path, "the path does not name a file", 0);
+    }
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+
+    std::string pattern = "." + name.string().substr(0, max_name_in_temporary) + ".XXXXXX";
+    std::string temporary_path = (folder / pattern).string();
+    const int fd = ::mkostemp(temporary_path.data(), O_CLOEXEC);
+    if (fd < 0) return failure(path, "creating a temporary file in " + folder.string(), errno);
+    Temporary temporary(fd, temporary_path);
+
+    if (::fchmod(temporary.fd(), mode & 07777) != 0) {
+        return failure(path, "setting the mode of the temporary file", errno);
+    }
+    if (const int error = write_all(temporary.fd(), bytes)) {
+        return failure(path, "writing the temporary file", error);
+    }
+    if (const int error = sync_fd(temporary.fd())) {
+        return failure(path, "syncing the temporary file", error);
+    }
+    if (const int error = temporary.close()) {
+        return failure(path, "closing the temporary file", error);
+    }
+    if (const auto seam = current_hook()) {
+        if (auto result = (*seam)(temporary.path()); !result) {
+            return failure(path, result.error(), 0);
+        }
+    }
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+        return failure(path, "replacing the file", errno);
+    }
+    temporary.keep();
+    if (const int error = sync_folder(folder)) {
+        return failure(path, "syncing the folder " + folder.string(), error);
+    }
+    return {};
+}
+
+std::expected<void, std::string> write_creating_parent(const fs::path& path, std::string_view bytes,
+                                                       mode_t file_mode, mode_t dir_mode) {
+    fs::path folder;
+    for (const fs::path& part : path.parent_path()) {
+        folder /= part;
+        if (::mkdir(folder.c_str(), dir_mode & 07777) == 0) {
+            // mkdir honours the umask; the folder must have exactly the requested mode.
+            if (::chmod(folder.c_str(), dir_mode & 07777) != 0) {
+                return failure(path, "setting the mode of the folder " + folder.string(), errno);
+            }
+            continue;
+        }
+        const int error = errno;
+        if (error != EEXIST) return failure(path, "creating the folder " + folder.string(), error);
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0) {
+            return failure(path, "checking the folder " + folder.string(), errno);
+        }
+        if (!S_ISDIR(info.st_mode)) return failure(path, folder.string() + " is not a folder", 0);
+    }
+    return write(path, bytes, file_mode);
+}
+
+BeforeRenameHookForTesting::BeforeRenameHookForTesting(Hook installed) {
+    auto shared = std::make_shared<const Hook>(std::move(installed));
+    std::lock_guard lock(hook_mutex);
+    previous_ = std::exchange(hook, std::move(shared));
+}
+
+BeforeRenameHookForTesting::~BeforeRenameHookForTesting() {
+    std::lock_guard lock(hook_mutex);
+    hook = std::move(previous_);
+}
+
+}  // namespace mirn::atomic_file

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mirn::atomic_file {
+
+// Replaces the file at `path` with `bytes` so that a reader, or the disk after a crash, sees
+// either the old file or the whole new one. The new file gets exactly `mode`, whatever the umask.
+// Steps: a uniquely named temporary file in the same folder, the mode, every byte, fsync, rename
+// over `path`, fsync of the folder. On failure before the rename the temporary file is removed and
+// the old file is untouched. The error names the path, the failing step and the system's reason.
+// A symbolic link at `path` is replaced by the file, not followed.
+std::expected<void, std::string> write(const std::filesystem::path& path, std::string_view bytes,
+                                       mode_t mode = 0644);
+
+// As write(), after creating each missing parent folder with exactly `dir_mode`. Folders that
+// already exist keep their mode.
+std::expected<void, std::string> write_creating_parent(const std::filesystem::path& path,
+                                                       std::string_view bytes, mode_t file_mode,
+                                                       mode_t dir_mode = 0700);
+
+// For tests: while alive, `hook` runs in every write() just before the rename, with the path of
+// the finished temporary file. An error from it fails the write at that point, which makes an
+// interrupted write observable. Installing one replaces the previous until this one ends.
+class BeforeRenameHookForTesting {
+  public:
+    using Hook = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;
+
+    explicit BeforeRenameHookForTesting(Hook hook);
+    ~BeforeRenameHookForTesting();
+    BeforeRenameHookForTesting(const BeforeRenameHookForTesting&) = delete;
+    BeforeRenameHookForTesting& operator=(const BeforeRenameHookForTesting&) = delete;
+
+  private:
+    std::shared_ptr<const Hook> previous_;
+};
+
+}  // namespace mirn::atomic_file

@@ -1,0 +1,223 @@
+#include "atomic_file/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mirn::atomic_file {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+class AtomicFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "atomic_file_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, NewFileGetsExactlyTheModeWhateverTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    const Case cases[] = {{022, 0644}, {022, 0600}, {077, 0644},
+                          {077, 0640}, {0, 0600},   {0777, 0644}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "umask " << std::oct << c.umask << " mode " << c.mode);
+        ScopedUmask mask(c.umask);
+        const fs::path target = dir_ / "prefs.json";
+        ASSERT_TRUE(write(target, "{\"a\":1}\n", c.mode));
+        EXPECT_EQ(mode_of(target), c.mode);
+        EXPECT_EQ(read(target), "{\"a\":1}\n");
+        EXPECT_EQ(names_in(dir_), std::vector<std::string>{"prefs.json"});
+    }
+}
+
+TEST_F(AtomicFileTest, ReplacesContentAndMode) {
+    const fs::path target = dir_ / "vault.enc";
+    ASSERT_TRUE(write(target, std::string(4096, 'o'), 0644));
+    ASSERT_TRUE(write(target, "short", 0600));
+    EXPECT_EQ(read(target), "short");
+    EXPECT_EQ(mode_of(target), 0600);
+    ASSERT_TRUE(write(target, "", 0600));
+    EXPECT_EQ(read(target), "");
+}
+
+TEST_F(AtomicFileTest, WritesLongContentWhole) {
+    std::string content;
+    content.reserve(16u << 20);
+    for (std::size_t i = 0; content.size() < (16u << 20); ++i) content += std::to_string(i) + ',';
+    const fs::path target = dir_ / "big.bin";
+    ASSERT_TRUE(write(target, content));
+    EXPECT_TRUE(read(target) == content);
+}
+
+TEST_F(AtomicFileTest, LongFileNameStillGetsATemporaryBeside) {
+    const fs::path target = dir_ / std::string(255, 'n');
+    ASSERT_TRUE(write(target, "x"));
+    EXPECT_EQ(read(target), "x");
+    EXPECT_EQ(names_in(dir_).size(), 1u);
+}
+
+TEST_F(AtomicFileTest, RelativePathWritesIntoTheWorkingFolder) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    const auto result = write("relative.txt", "r");
+    fs::current_path(before);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(read(dir_ / "relative.txt"), "r");
+}
+
+TEST_F(AtomicFileTest, WriteInterruptedBeforeRenameLeavesTheOldFileAndNoTemporary) {
+    const fs::path target = dir_ / "accounts.json";
+    ASSERT_TRUE(write(target, "old", 0600));
+
+    fs::path seen;
+    std::string seen_content;
+    mode_t seen_mode = 0;
+    {
+        BeforeRenameHookForTesting interrupt(
+            [&](const fs::path& temporary) -> std::expected<void, std::string> {
+                seen = temporary;
+                seen_content = read(temporary);
+                seen_mode = mode_of(temporary);
+                return std::unexpected("power lost");
+            });
+        const auto result = write(target, "new content", 0640);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "could not write " + target.string() + ": power lost");
+    }
+    EXPECT_EQ(seen.parent_path(), dir_);
+    EXPECT_EQ(seen_content, "new content");
+    EXPECT_EQ(seen_mode, 0640);
+    EXPECT_EQ(read(target), "old");
+    EXPECT_EQ(mode_of(target), 0600);
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"accounts.json"});
+
+    ASSERT_TRUE(write(target, "after the hook", 0600)) << "the hook ends with its scope";
+    EXPECT_EQ(read(target), "after the hook");
+}
+
+TEST_F(AtomicFileTest, FailuresNameThePathAndStepAndLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir)> prepare;
+        fs::path relative_target;
+        std::vector<std::string> expected_in_error;
+        std::vector<std::string> expected_names;
+    };
+    const Case cases[] = {
+        {"target is a folder",
+         [](const fs::path& d) { fs::create_directory(d / "taken"); },
+         "taken",
+         {"replacing the file", "Is a directory"},
+         {"taken"}},
+        {"missing folder",
+         [](const fs::path&) {},
+         "missing/file.json",
+         {"creating a temporary file in", "missing", "No such file or directory"},
+         {}},
+        {"parent is a file",
+         [](const fs::path& d) { std::ofstream(d / "plain") << "p"; },
+         "plain/file.json",
+         {"creating a temporary file in", "Not a directory"},
+         {"plain"}},
+        {"no file name", [](const fs::path&) {}, "sub/..", {"does not name a file"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path case_dir = dir_ / c.name;
+        fs::create_directory(case_dir);
+        c.prepare(case_dir);
+        const fs::path target = case_dir / c.relative_target;
+        const auto result = write(target, "data");
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find(target.string()), std::string::npos) << result.error();
+        for (const std::string& part : c.expected_in_error) {
+            EXPECT_NE(result.error().find(part), std::string::npos) << result.error();
+        }
+        EXPECT_EQ(names_in(case_dir), c.expected_names);
+    }
+}
+
+TEST_F(AtomicFileTest, CreatesMissingParentsWithExactlyTheFolderMode) {
+    ScopedUmask mask(077);
+    fs::create_directory(dir_ / "existing");
+    fs::permissions(dir_ / "existing", fs::perms(0755));
+    const fs::path target = dir_ / "existing" / "a" / "b" / "identity.bin";
+
+    const auto result = write_creating_parent(target, "key", 0600, 0750);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(read(target), "key");
+    EXPECT_EQ(mode_of(target), 0600);
+    EXPECT_EQ(mode_of(dir_ / "existing" / "a"), 0750);
+    EXPECT_EQ(mode_of(dir_ / "existing" / "a" / "b"), 0750);
+    EXPECT_EQ(mode_of(dir_ / "existing"), 0755) << "folders that exist keep their mode";
+
+    ASSERT_TRUE(write_creating_parent(target, "key 2", 0600));
+    EXPECT_EQ(read(target), "key 2");
+}
+
+TEST_F(AtomicFileTest, CreatingParentsStopsAtAFileInThePath) {
+    std::ofstream(dir_ / "blocker") << "b";
+    const auto result = write_creating_parent(dir_ / "blocker" / "sub" / "f", "x", 0600);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find((dir_ / "blocker").string()), std::string::npos)
+        << result.error();
+    EXPECT_EQ(read(dir_ / "blocker"), "b");
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"blocker"});
+}
+
+}  // namespace
+}  // namespace mirn::atomic_file
