@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "loopback/fake_server.hpp"
-#include "loopback/temp_dir.hpp"
 #include "loopback/test_ca.hpp"
 #include "mirn_net/resolve.hpp"
 #include "mirn_net/server_name.hpp"
@@ -25,13 +24,12 @@ using mirn_net::TlsError;
 class TlsStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto dir = loopback::TempDir::create();
-        ASSERT_TRUE(dir.has_value()) << dir.error();
-        dir_ = std::make_unique<loopback::TempDir>(std::move(*dir));
-        auto ca = loopback::TestCa::create(dir_->path());
-        ASSERT_TRUE(ca.has_value()) << ca.error();
-        ca_ = *ca;
+        auto folder = loopback::CaFolder::create();
+        ASSERT_TRUE(folder.has_value()) << folder.error();
+        folder_ = std::move(*folder);
     }
+
+    const loopback::TestCa& ca() const { return folder_->ca; }
 
     // Connects to `server` and runs the handshake for `name`, trusting `roots`.
     std::expected<mirn_net::TlsStream, TlsError> open(const loopback::FakeServer& server,
@@ -49,8 +47,7 @@ class TlsStreamTest : public ::testing::Test {
                                             Deadline::after(300ms));
     }
 
-    std::unique_ptr<loopback::TempDir> dir_;
-    loopback::TestCa ca_;
+    std::unique_ptr<loopback::CaFolder> folder_;
 };
 
 TEST_F(TlsStreamTest, HandshakeVerifiesTheChainAndTheName) {
@@ -83,10 +80,10 @@ TEST_F(TlsStreamTest, HandshakeVerifiesTheChainAndTheName) {
         {"closes at once", "localhost", true, [](FakeConnection&) {}, TlsError::failed},
     };
     for (const Case& c : cases) {
-        auto server = loopback::FakeServer::start(ca_, c.session);
+        auto server = loopback::FakeServer::start(ca(), c.session);
         ASSERT_TRUE(server.has_value()) << server.error();
         const auto roots =
-            c.trust_test_ca ? mirn_net::roots_from_file(ca_.ca_file) : mirn_net::system_roots();
+            c.trust_test_ca ? mirn_net::roots_from_file(ca().ca_file) : mirn_net::system_roots();
         const auto stream = open(**server, c.server_name, roots);
         if (c.expected) {
             ASSERT_FALSE(stream.has_value()) << c.name;
@@ -99,13 +96,13 @@ TEST_F(TlsStreamTest, HandshakeVerifiesTheChainAndTheName) {
 
 TEST_F(TlsStreamTest, ExchangesBytesAndSeesTheEndOfTheStream) {
     std::string received;
-    auto server = loopback::FakeServer::start(ca_, [&](FakeConnection& c) {
+    auto server = loopback::FakeServer::start(ca(), [&](FakeConnection& c) {
         if (c.start_tls() && c.send("hello\r\n")) {
             received = c.read_line().value_or("");
         }
     });
     ASSERT_TRUE(server.has_value()) << server.error();
-    auto stream = open(**server, "localhost", mirn_net::roots_from_file(ca_.ca_file));
+    auto stream = open(**server, "localhost", mirn_net::roots_from_file(ca().ca_file));
     ASSERT_TRUE(stream.has_value());
 
     std::array<char, 64> buffer{};
@@ -127,13 +124,13 @@ TEST_F(TlsStreamTest, ExchangesBytesAndSeesTheEndOfTheStream) {
 }
 
 TEST_F(TlsStreamTest, ReadGivesUpAtTheDeadline) {
-    auto server = loopback::FakeServer::start(ca_, [](FakeConnection& c) {
+    auto server = loopback::FakeServer::start(ca(), [](FakeConnection& c) {
         if (c.start_tls()) {
             c.hold();
         }
     });
     ASSERT_TRUE(server.has_value()) << server.error();
-    auto stream = open(**server, "localhost", mirn_net::roots_from_file(ca_.ca_file));
+    auto stream = open(**server, "localhost", mirn_net::roots_from_file(ca().ca_file));
     ASSERT_TRUE(stream.has_value());
     std::array<char, 16> buffer{};
     const auto read = stream->read_some(buffer, Deadline::after(100ms));

@@ -1,6 +1,7 @@
 #include "loopback/temp_dir.hpp"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <system_error>
@@ -20,6 +21,9 @@ std::expected<TempDir, std::string> TempDir::create() {
     if (mkdtemp(buffer.data()) == nullptr) {
         return std::unexpected("could not create a temporary folder under " + base.string());
     }
+    // Servers that serve requests as an unprivileged user (Apache run as root) must be able to
+    // pass through to their files; nobody else may list the folder.
+    ::chmod(buffer.data(), 0711);
     return TempDir(std::filesystem::path(buffer.data()));
 }
 

@@ -1,7 +1,6 @@
 #include "loopback/test_ca.hpp"
 
 #include "loopback/process.hpp"
-#include "loopback/temp_dir.hpp"
 
 namespace loopback {
 
@@ -55,6 +54,18 @@ std::expected<TestCa, std::string> TestCa::create(const std::filesystem::path& f
         }
     }
     return ca;
+}
+
+std::expected<std::unique_ptr<CaFolder>, std::string> CaFolder::create() {
+    auto dir = TempDir::create();
+    if (!dir) {
+        return std::unexpected(dir.error());
+    }
+    auto ca = TestCa::create(dir->path());
+    if (!ca) {
+        return std::unexpected(ca.error());
+    }
+    return std::make_unique<CaFolder>(CaFolder{std::move(*dir), std::move(*ca)});
 }
 
 }  // namespace loopback

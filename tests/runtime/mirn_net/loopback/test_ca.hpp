@@ -2,7 +2,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "loopback/temp_dir.hpp"
 
 namespace loopback {
 
@@ -14,6 +17,14 @@ struct TestCa {
     std::filesystem::path server_key;
 
     static std::expected<TestCa, std::string> create(const std::filesystem::path& folder);
+};
+
+// A private temporary folder holding a fresh TestCa; both go when the object dies.
+struct CaFolder {
+    TempDir dir;
+    TestCa ca;
+
+    static std::expected<std::unique_ptr<CaFolder>, std::string> create();
 };
 
 }  // namespace loopback
