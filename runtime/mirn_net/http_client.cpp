@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <string.h>
+#include <strings.h>
 
 #include <array>
 #include <cstring>
@@ -59,6 +60,7 @@ struct Client::Handle {
     };
     std::unique_ptr<CURL, EasyFree> easy;
     std::array<char, CURL_ERROR_SIZE> error{};
+    bool follows_redirects = false;
 };
 
 Client::Client(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -109,18 +111,36 @@ class HeaderList {
 
 struct HeadState {
     CURL* easy = nullptr;
+    bool follows_redirects = false;
+    bool saw_location = false;  // in the response head being read
     bool complete = false;
 };
 
-// Watches for the blank line that ends a final (non-1xx) response head and stops the transfer
-// there, so that no body byte is read.
+bool is_followed_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Watches for the blank line that ends the final response head and stops the transfer there,
+// so that no body byte is read. Interim (1xx) heads and redirects libcurl is about to follow
+// are not final.
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<HeadState*>(user);
     const std::string_view line(data, size * count);
-    if (line == "\r\n" || line == "\n") {
+    if (line.starts_with("HTTP/")) {
+        state->saw_location = false;
+    } else if (starts_with_ignoring_case(line, "location:")) {
+        state->saw_location = true;
+    } else if (line == "\r\n" || line == "\n") {
         long status = 0;
         curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200) {
+        const bool redirected =
+            state->follows_redirects && state->saw_location && is_followed_redirect(status);
+        if (status >= 200 && !redirected) {
             state->complete = true;
             return 0;
         }
@@ -128,7 +148,8 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-size_t refuse_body(char*, size_t, size_t, void*) { return 0; }
+// Only a redirect's body, which libcurl reads before it follows, ever gets here.
+size_t drop_body(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
 
@@ -158,6 +179,7 @@ std::expected<Client, std::string> ClientBuilder::build() const {
     }
     if (ok) {
         const bool follow = redirects_ == RedirectPolicy::follow;
+        handle->follows_redirects = follow;
         ok = set(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) &&
              (!follow || (set(easy, CURLOPT_MAXREDIRS, 10L) &&
                           set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https")));
@@ -176,14 +198,13 @@ std::expected<ResponseHead, std::string> Client::send_for_head(const Request& re
             return std::unexpected(std::string("could not build the request headers"));
         }
     }
-    HeadState state{easy, false};
+    HeadState state{easy, handle_->follows_redirects, false, false};
     handle_->error[0] = '\0';
     bool ok = set(easy, CURLOPT_URL, request.url().c_str()) &&
               set(easy, CURLOPT_CUSTOMREQUEST, request.method().c_str()) &&
               set(easy, CURLOPT_HTTPHEADER, headers.get()) &&
               set(easy, CURLOPT_HEADERFUNCTION, on_header_line) &&
-              set(easy, CURLOPT_HEADERDATA, &state) &&
-              set(easy, CURLOPT_WRITEFUNCTION, refuse_body);
+              set(easy, CURLOPT_HEADERDATA, &state) && set(easy, CURLOPT_WRITEFUNCTION, drop_body);
     if (ok && request.body()) {
         ok = set(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                  static_cast<curl_off_t>(request.body()->size())) &&
