@@ -32,9 +32,9 @@ class TlsStreamTest : public ::testing::Test {
     const loopback::TestCa& ca() const { return folder_->ca; }
 
     // Connects to `server` and runs the handshake for `name`, trusting `roots`.
-    std::expected<mirn_net::TlsStream, TlsError> open(const loopback::FakeServer& server,
-                                                      const std::string& name,
-                                                      const mirn_net::TrustRoots& roots) {
+    std::expected<mirn_net::TlsStream, TlsError> open(
+        const loopback::FakeServer& server, const std::string& name,
+        const mirn_net::TrustRoots& roots, std::chrono::milliseconds handshake_limit = 5s) {
         auto config = mirn_net::client_config_with_roots(roots);
         EXPECT_TRUE(config.has_value());
         auto addresses = mirn_net::resolve("127.0.0.1", server.port(), 5s);
@@ -44,7 +44,7 @@ class TlsStreamTest : public ::testing::Test {
         const auto server_name = mirn_net::parse_server_name(name);
         EXPECT_TRUE(server_name.has_value());
         return mirn_net::TlsStream::connect(std::move(*socket), *config, *server_name,
-                                            Deadline::after(300ms));
+                                            Deadline::after(handshake_limit));
     }
 
     std::unique_ptr<loopback::CaFolder> folder_;
@@ -84,7 +84,8 @@ TEST_F(TlsStreamTest, HandshakeVerifiesTheChainAndTheName) {
         ASSERT_TRUE(server.has_value()) << server.error();
         const auto roots =
             c.trust_test_ca ? mirn_net::roots_from_file(ca().ca_file) : mirn_net::system_roots();
-        const auto stream = open(**server, c.server_name, roots);
+        const auto limit = c.expected == TlsError::timed_out ? 300ms : 5s;
+        const auto stream = open(**server, c.server_name, roots, limit);
         if (c.expected) {
             ASSERT_FALSE(stream.has_value()) << c.name;
             EXPECT_EQ(stream.error(), *c.expected) << c.name;

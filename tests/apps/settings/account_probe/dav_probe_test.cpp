@@ -104,6 +104,9 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
         loopback::FakeServer::Session session;
         std::string expected_prefix;
         int expected_connections;
+        // Short only where the case waits for it, so that a loaded machine cannot turn the
+        // others into time-outs.
+        std::chrono::milliseconds limit = 5s;
     };
     const std::vector<Case> cases = {
         {"207 with a body that is never read", endless_body("HTTP/1.1 207 Multi-Status"),
@@ -128,7 +131,7 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
                  c.hold();
              }
          },
-         "error: connection failed: ", 1},
+         "error: connection failed: ", 1, 300ms},
         {"plain HTTP on the port",
          [](FakeConnection& c) {
              c.send("HTTP/1.1 400 Bad Request\r\n\r\n");
@@ -141,7 +144,7 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
         ASSERT_NE(server, nullptr);
         const std::string url = "https://localhost:" + std::to_string(server->port()) + "/dav/";
         const auto outcome = probe_dav_credentials(DavTarget{url, "alice"}, SecretString("pw"),
-                                                   trusting_test_ca(500ms));
+                                                   trusting_test_ca(c.limit));
         EXPECT_TRUE(describe(outcome).starts_with(c.expected_prefix))
             << c.name << ": " << describe(outcome);
         server->stop();

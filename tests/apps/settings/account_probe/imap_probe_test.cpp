@@ -246,13 +246,16 @@ TEST_F(ImapProbeTest, JudgesEachStepOfScriptedServers) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> seen;
+        // Only the cases that wait for a time-out get a short limit, so that a loaded machine
+        // cannot turn the others into time-outs.
+        const auto limit = c.expected.find("time") != std::string::npos ? 300ms : 5s;
         auto server =
             fake(c.greeting.empty() ? c.session
                                     : imap_script(c.greeting, c.login_answers, seen, c.after));
         ASSERT_NE(server, nullptr);
         const auto outcome =
             probe_imap_credentials(ImapTarget{"localhost", server->port(), "alice"},
-                                   SecretString("s3cret"), trusting_test_ca(250ms));
+                                   SecretString("s3cret"), trusting_test_ca(limit));
         EXPECT_EQ(describe(outcome), c.expected) << c.name;
     }
 }
@@ -280,7 +283,7 @@ TEST_F(ImapProbeTest, IgnoresAServerThatNeverAnswersLogout) {
     });
     ASSERT_NE(server, nullptr);
     const auto outcome = probe_imap_credentials(ImapTarget{"localhost", server->port(), "alice"},
-                                                SecretString("s3cret"), trusting_test_ca(250ms));
+                                                SecretString("s3cret"), trusting_test_ca(1s));
     EXPECT_EQ(describe(outcome), "ok: IMAP sign-in succeeded");
 }
 
