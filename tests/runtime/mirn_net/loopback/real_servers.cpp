@@ -96,7 +96,8 @@ std::expected<std::unique_ptr<DovecotServer>, ServerProblem> DovecotServer::star
         root ? "service auth {\n  user = root\n}\nservice auth-worker {\n  user = root\n}\n"
              : fmt::format(
                    "default_internal_user = {0}\ndefault_internal_group = {1}\n"
-                   "default_login_user = {0}\nservice imap-login {{\n  chroot =\n}}\n",
+                   "default_login_user = {0}\nservice imap-login {{\n  chroot =\n}}\n"
+                   "service anvil {{\n  chroot =\n}}\n",
                    current_user(), current_group());
     const std::string mail_user =
         root ? "uid=65534 gid=65534" : fmt::format("uid={} gid={}", ::geteuid(), ::getegid());
