@@ -131,7 +131,7 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
                  c.hold();
              }
          },
-         "error: connection failed: ", 1, 300ms},
+         "error: connection failed: Operation timed out after ", 1, 300ms},
         {"plain HTTP on the port",
          [](FakeConnection& c) {
              c.send("HTTP/1.1 400 Bad Request\r\n\r\n");
@@ -195,7 +195,9 @@ TEST_F(DavProbeTest, DistrustsCertificatesOutsideTheSystemRoots) {
     settings.roots = mirn_net::system_roots();
     const auto outcome =
         probe_dav_credentials(DavTarget{url, "alice"}, SecretString("pw"), settings);
-    EXPECT_TRUE(describe(outcome).starts_with("error: connection failed: ")) << describe(outcome);
+    EXPECT_EQ(describe(outcome),
+              "error: connection failed: SSL certificate problem: unable to get local issuer "
+              "certificate");
 }
 
 }  // namespace
