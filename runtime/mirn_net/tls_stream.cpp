@@ -22,7 +22,9 @@ bool wait_for(int fd, short events, Deadline deadline) {
             return true;
         }
         if (ready < 0 && errno != EINTR) {
-            return true;  // let the next OpenSSL call report the socket's error
+            // Let the next OpenSSL call report the socket's error; the deadline still bounds
+            // the retries should it not.
+            return !deadline.passed();
         }
         if (ready == 0 && deadline.passed()) {
             return false;
