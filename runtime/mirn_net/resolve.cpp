@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace mirn_net {
@@ -59,7 +60,7 @@ Answer resolve(const std::string& host, std::uint16_t port, std::chrono::millise
             lookup->done.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return std::unexpected(ResolveError::failed);
+        return std::unexpected(ResolveError::no_thread);
     }
     std::unique_lock lock(lookup->mutex);
     if (!lookup->done.wait_for(lock, limit, [&] { return lookup->answer.has_value(); })) {

@@ -19,6 +19,7 @@ enum class ResolveError {
     timed_out,   // the resolver did not answer within the limit
     failed,      // the resolver answered with an error
     no_address,  // the resolver answered with an empty list
+    no_thread,   // the helper thread could not be started
 };
 
 // Resolves `host` and `port` to stream socket addresses, in the resolver's order. The system

@@ -111,6 +111,8 @@ ProbeOutcome imap_probe(const ImapTarget& target, const mirn_net::ServerName& se
                 return failure(messages::resolution_failed);
             case mirn_net::ResolveError::no_address:
                 return failure(messages::resolution_empty);
+            case mirn_net::ResolveError::no_thread:
+                return failure(messages::imap_probe_start_failed);
         }
     }
 

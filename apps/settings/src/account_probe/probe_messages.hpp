@@ -22,6 +22,7 @@ inline constexpr std::string_view no_username = "account has no username";
 inline constexpr std::string_view tls_setup_failed =
     "could not initialize secure protocol versions";
 inline constexpr std::string_view invalid_imap_server_name = "invalid IMAP server name";
+inline constexpr std::string_view imap_probe_start_failed = "could not start the IMAP probe";
 inline constexpr std::string_view resolution_timed_out = "server name resolution timed out";
 inline constexpr std::string_view resolution_failed = "server name could not be resolved";
 inline constexpr std::string_view resolution_empty = "server name returned no address";
