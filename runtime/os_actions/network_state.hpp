@@ -28,7 +28,7 @@ const Json* visible_network(const Json& net, const std::string& ssid);
 bool modem_ready(const Json& doc);
 Connectivity connectivity(const Json& doc);
 Lease lease_of(const Json& net, const std::string& interface_name, const Json* profile);
-// The network whose scan entry goes with a saved Wi-Fi profile, when in range.
+// Signal strength in percent as 0 to 3 bars.
 std::uint8_t signal_bars(int percent);
 
 bool valid_ipv4(const std::string& text);

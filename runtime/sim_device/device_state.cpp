@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "atomic_file/atomic_file.hpp"
+#include "log/log.hpp"
 #include "sim_device/seed.hpp"
 #include "sim_device/state_path.hpp"
 
@@ -40,6 +41,7 @@ struct Cache {
     std::mutex mutex;
     std::filesystem::path path;
     std::optional<FileStamp> stamp;
+    std::optional<FileStamp> rejected;
     Json document;
     bool loaded = false;
 };
@@ -90,8 +92,15 @@ std::expected<void, Error> refresh(Cache& c) {
     Json parsed = Json::parse(bytes.str(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         c.loaded = false;
-        return std::unexpected(Error{"device state " + path.string() +
-                                     " is not a valid JSON object; it was left unchanged"});
+        Error error{"device state " + path.string() +
+                    " is not a valid JSON object; it was left unchanged"};
+        // One warning per broken version of the file, not one per call.
+        if (c.rejected != stamp) {
+            c.rejected = stamp;
+            mirn::log::warn("device state could not be loaded",
+                            {mirn::log::Field{mirn::log::field::error, error.message}});
+        }
+        return std::unexpected(std::move(error));
     }
     c.document = std::move(parsed);
     c.stamp = stamp;

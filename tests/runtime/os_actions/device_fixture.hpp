@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -22,10 +23,12 @@ class DeviceTest : public ::testing::Test {
         }));
     }
 
-    static Json document() {
-        Json copy;
-        EXPECT_TRUE(sim_device::read([&](const Json& doc) { copy = doc; }));
-        return copy;
+    // The document as saved on disk, so what a test inspects is what a restart would load.
+    Json document() const {
+        std::ifstream in(device_.path(), std::ios::binary);
+        Json saved = Json::parse(in, nullptr, false);
+        EXPECT_FALSE(saved.is_discarded()) << device_.path();
+        return saved;
     }
 
     sim_device::ScopedDeviceState device_;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/capture.hpp"
 #include "sim_device/scoped_state.hpp"
 #include "sim_device/system_facts.hpp"
 
@@ -96,6 +97,7 @@ TEST(DeviceState, AnUnreadableDocumentIsNeverOverwritten) {
         SCOPED_TRACE(c.name);
         sim_device::ScopedDeviceState device;
         write_text(device.path(), c.content);
+        mirn::log::CaptureForTesting log;
 
         auto read = sim_device::read([](const Json&) {});
         auto update = sim_device::update([](Json& doc) {
@@ -108,6 +110,7 @@ TEST(DeviceState, AnUnreadableDocumentIsNeverOverwritten) {
         EXPECT_NE(read.error().message.find(device.path().string()), std::string::npos);
         EXPECT_NE(update.error().message.find("left unchanged"), std::string::npos);
         EXPECT_EQ(file_text(device.path()), c.content);
+        EXPECT_EQ(log.count("device state could not be loaded"), 1U);
     }
 }
 
