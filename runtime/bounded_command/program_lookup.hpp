@@ -1,0 +1,22 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "bounded_command/error.hpp"
+
+namespace bounded_command {
+
+// Finds the file to execute for `program` the way execvp does: a name holding a "/" is taken as
+// given; any other name is looked up in the ":"-separated `search_path` (the system default
+// "/bin:/usr/bin" when absent; an empty entry means the current folder), and the first
+// executable regular file wins.
+std::expected<std::filesystem::path, Error> find_program(
+    std::string_view program, std::optional<std::string_view> search_path);
+
+// find_program with the process's PATH, read at the time of the call.
+std::expected<std::filesystem::path, Error> find_program_on_path(std::string_view program);
+
+}  // namespace bounded_command

@@ -1,0 +1,78 @@
+#include "json/error.hpp"
+
+#include <fmt/core.h>
+
+#include "json/text.hpp"
+
+namespace mirn::json {
+
+namespace message {
+
+std::string one_of(std::span<const std::string_view> names) {
+    std::string out;
+    if (names.size() == 1) {
+        return fmt::format("`{}`", names[0]);
+    }
+    if (names.size() == 2) {
+        return fmt::format("`{}` or `{}`", names[0], names[1]);
+    }
+    out = "one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) {
+            out += ", ";
+        }
+        out += '`';
+        out += names[i];
+        out += '`';
+    }
+    return out;
+}
+
+std::string unknown_variant(std::string_view found, std::span<const std::string_view> expected) {
+    if (expected.empty()) {
+        return fmt::format("unknown variant `{}`, there are no variants", found);
+    }
+    return fmt::format("unknown variant `{}`, expected {}", found, one_of(expected));
+}
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+
+std::string invalid_value(std::string_view found, std::string_view expected) {
+    return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+
+std::string invalid_length(std::size_t found, std::string_view expected) {
+    return fmt::format("invalid length {}, expected {}", found, expected);
+}
+
+std::string missing_field(std::string_view field) {
+    return fmt::format("missing field `{}`", field);
+}
+
+std::string duplicate_field(std::string_view field) {
+    return fmt::format("duplicate field `{}`", field);
+}
+
+}  // namespace message
+
+namespace found {
+
+std::string string(std::string_view text) {
+    std::string out = "string ";
+    append_debug_quoted(out, text);
+    return out;
+}
+
+std::string boolean(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
+
+std::string integer(std::uint64_t value) { return fmt::format("integer `{}`", value); }
+
+std::string integer(std::int64_t value) { return fmt::format("integer `{}`", value); }
+
+std::string floating(double value) { return fmt::format("floating point `{}`", float_text(value)); }
+
+}  // namespace found
+
+}  // namespace mirn::json

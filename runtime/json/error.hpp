@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace mirn::json {
+
+// A failed read or write. `message` is the whole person-facing text; for a read it ends in
+// " at line L column C". `reason` is the same text without the position.
+struct Error {
+    std::string message;
+    std::string reason;
+    std::size_t line = 0;    // 1-based; 0 when the error has no position (writing)
+    std::size_t column = 0;  // bytes into the line, counting the byte the reader stopped at
+
+    friend bool operator==(const Error&, const Error&) = default;
+};
+
+// The fixed message forms shared by every reader built on this kit.
+namespace message {
+
+std::string unknown_variant(std::string_view found, std::span<const std::string_view> expected);
+std::string invalid_type(std::string_view found, std::string_view expected);
+std::string invalid_value(std::string_view found, std::string_view expected);
+std::string invalid_length(std::size_t found, std::string_view expected);
+std::string missing_field(std::string_view field);
+std::string duplicate_field(std::string_view field);
+
+// "`A`", "`A` or `B`", "one of `A`, `B`, `C`".
+std::string one_of(std::span<const std::string_view> names);
+
+}  // namespace message
+
+// Descriptions of a JSON value found where something else was expected.
+namespace found {
+
+inline constexpr std::string_view null = "null";
+inline constexpr std::string_view map = "map";
+inline constexpr std::string_view sequence = "sequence";
+inline constexpr std::string_view unit_variant = "unit variant";
+
+std::string string(std::string_view text);  // string "abc", quoted and escaped
+std::string boolean(bool value);            // boolean `true`
+std::string integer(std::uint64_t value);   // integer `5`
+std::string integer(std::int64_t value);    // integer `-1`
+std::string floating(double value);         // floating point `2.0`
+
+}  // namespace found
+
+// The syntax errors of the reader.
+namespace syntax {
+
+inline constexpr std::string_view eof_value = "EOF while parsing a value";
+inline constexpr std::string_view eof_object = "EOF while parsing an object";
+inline constexpr std::string_view eof_list = "EOF while parsing a list";
+inline constexpr std::string_view eof_string = "EOF while parsing a string";
+inline constexpr std::string_view expected_value = "expected value";
+inline constexpr std::string_view expected_ident = "expected ident";
+inline constexpr std::string_view key_must_be_string = "key must be a string";
+inline constexpr std::string_view expected_colon = "expected `:`";
+inline constexpr std::string_view expected_comma_or_brace = "expected `,` or `}`";
+inline constexpr std::string_view expected_comma_or_bracket = "expected `,` or `]`";
+inline constexpr std::string_view trailing_characters = "trailing characters";
+inline constexpr std::string_view trailing_comma = "trailing comma";
+inline constexpr std::string_view invalid_number = "invalid number";
+inline constexpr std::string_view number_out_of_range = "number out of range";
+inline constexpr std::string_view invalid_escape = "invalid escape";
+inline constexpr std::string_view invalid_code_point = "invalid unicode code point";
+inline constexpr std::string_view control_character =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+inline constexpr std::string_view recursion_limit = "recursion limit exceeded";
+inline constexpr std::string_view invalid_utf8 = "invalid UTF-8";
+
+}  // namespace syntax
+
+// The words for what a reader expected.
+namespace expected {
+
+inline constexpr std::string_view boolean = "a boolean";
+inline constexpr std::string_view string = "a string";
+inline constexpr std::string_view sequence = "a sequence";
+inline constexpr std::string_view map = "a map";
+inline constexpr std::string_view unit = "unit";
+inline constexpr std::string_view struct_variant = "struct variant";
+inline constexpr std::string_view newtype_variant = "newtype variant";
+
+}  // namespace expected
+
+}  // namespace mirn::json
