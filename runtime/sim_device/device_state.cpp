@@ -1,6 +1,9 @@
 #include "sim_device/device_state.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -108,6 +111,34 @@ std::expected<void, Error> refresh(Cache& c) {
     return {};
 }
 
+// Holds an exclusive lock on "<state file>.lock" so that changes from several processes follow
+// one another instead of overwriting each other.
+class ProcessLock {
+  public:
+    explicit ProcessLock(const std::filesystem::path& state) {
+        const std::string lock_path = state.string() + ".lock";
+        fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~ProcessLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 Error malformed(const Cache& c, const std::exception& e) {
     return Error{"device state " + c.path.string() + " is malformed: " + e.what()};
 }
@@ -129,6 +160,13 @@ std::expected<void, Error> read(const std::function<void(const Json&)>& reader) 
 std::expected<void, Error> update(const std::function<bool(Json&)>& writer) {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
+    // The first refresh seeds a missing document, which also makes its folder.
+    if (auto fresh = refresh(c); !fresh) return fresh;
+    ProcessLock across_processes(c.path);
+    if (!across_processes.held()) {
+        return std::unexpected(Error{"device state " + c.path.string() + " could not be locked"});
+    }
+    // Another process may have saved between the first look and the lock.
     if (auto fresh = refresh(c); !fresh) return fresh;
     Json copy = c.document;
     try {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -149,6 +151,33 @@ TEST(DeviceState, ConcurrentChangesAreNotLost) {
     }
     for (auto& w : workers) w.join();
     EXPECT_EQ(Json::parse(file_text(device.path())).at("counter"), threads * rounds);
+}
+
+TEST(DeviceState, ChangesFromTwoProcessesAreNotLost) {
+    sim_device::ScopedDeviceState device;
+    ASSERT_TRUE(sim_device::update([](Json& doc) {
+        doc["counter"] = 0;
+        return true;
+    }));
+    const auto bump = [] {
+        for (int i = 0; i < 40; ++i) {
+            if (!sim_device::update([](Json& doc) {
+                    doc["counter"] = doc.at("counter").get<int>() + 1;
+                    return true;
+                })) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) ::_exit(bump() ? 0 : 1);
+    EXPECT_TRUE(bump());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Json::parse(file_text(device.path())).at("counter"), 80);
 }
 
 }  // namespace
