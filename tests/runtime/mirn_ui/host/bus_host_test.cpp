@@ -9,11 +9,14 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "child_process.hpp"
 #include "fake_app.hpp"
 #include "json/json.hpp"
 #include "log/capture.hpp"
@@ -262,6 +265,37 @@ TEST_F(BusHostTest, ASecondHostCannotTakeTheNameAndRunsWithout) {
     EXPECT_EQ(capture.count("running without the action host: the session bus cannot be used"), 1u);
     // The first host still serves.
     EXPECT_EQ(call("Snapshot"), R"({"app":"io.mirn.settings","ready":true})");
+}
+
+// Calls Snapshot with the bus's own command-line client, as the given user; answers the exit
+// status (none when it did not end in time) and what it printed.
+std::pair<std::optional<int>, std::string> snapshot_as(const std::string& address,
+                                                       std::optional<uid_t> user) {
+    testing::ChildProcess client(
+        {"dbus-send", "--bus=" + address, "--print-reply", std::string("--dest=") + kAppId,
+         "/io/mirn/settings", std::string(kInterface) + ".Snapshot"},
+        {user, true});
+    std::string printed = client.read(kCallLimit);
+    return {client.wait(kCallLimit), printed};
+}
+
+TEST(BusHostCallers, AnotherUserIsRefusedOnTheBus) {
+    if (geteuid() != 0) GTEST_SKIP() << "calling as another user needs root";
+    constexpr uid_t kNobody = 65534;
+    testing::PrivateBus bus(testing::PrivateBus::Users::Any);
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    UiLoop loop(bus.address());
+    ASSERT_TRUE(loop.serving());
+
+    auto [own_status, own_reply] = snapshot_as(bus.address(), std::nullopt);
+    EXPECT_EQ(own_status, 0) << own_reply;
+    EXPECT_NE(own_reply.find("io.mirn.settings"), std::string::npos) << own_reply;
+
+    auto [other_status, other_reply] = snapshot_as(bus.address(), kNobody);
+    EXPECT_NE(other_status, 0) << other_reply;
+    EXPECT_NE(other_reply.find("org.freedesktop.DBus.Error.AccessDenied"), std::string::npos)
+        << other_reply;
+    EXPECT_EQ(other_reply.find("ready"), std::string::npos) << other_reply;
 }
 
 TEST(BusHostWithoutBus, AnUnreachableBusGivesNoHostAndOneWarning) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "child_process.hpp"
 
 namespace mirn::ui::host::testing {
 
@@ -11,7 +12,12 @@ namespace mirn::ui::host::testing {
 // and removed with the object. `address` is empty when the daemon could not be started.
 class PrivateBus {
   public:
-    PrivateBus();
+    enum class Users : bool {
+        Own,  // like any session bus: only the user who runs it may connect
+        Any,  // every local user may connect and call, so that a program can refuse them itself
+    };
+
+    explicit PrivateBus(Users users = Users::Own);
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
     ~PrivateBus();
@@ -22,7 +28,7 @@ class PrivateBus {
 
   private:
     std::filesystem::path folder_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> daemon_;
     std::string address_;
     std::string error_;
 };
