@@ -29,16 +29,22 @@ struct BusHostOptions {
 // user are served; others get org.freedesktop.DBus.Error.AccessDenied.
 //
 // How the engine's loop drives it:
-//   auto host = BusHost::open({app_id, actor_id, std::nullopt, [&waiter] { waiter.wake(); }});
-//   // host is null when no session bus is reachable (one warning is logged): run without it.
-//   each turn, on the UI thread, after sync and before drawing:
-//     if (host) host->process(root, &dispatcher, &save_frame);
-// Requests are read and answered only inside `process`, on the UI thread, between frames, so
-// handlers may touch widgets. After each `process` a watcher thread polls the bus fd and calls
-// `wake` once when a request arrives, when the connection's own timeout is due, or every 50 ms
-// while an invocation is pending (so that pending operations are polled through the tree and
-// `Poll` sees their end). The loop needs no timer of its own for the host: sleeping in its
-// usual wait and calling `process` on every turn is enough.
+//   // at start, on the UI thread, once the loop's wake-up exists:
+//   std::unique_ptr<BusHost> host =
+//       BusHost::open({app_id, actor_id, std::nullopt, [&waiter] { waiter.wake(); }});
+//   // null when no session bus is reachable or the name is taken (one warning is logged):
+//   // the program runs without the host.
+//   // every turn, on the UI thread, after the events and before sync, so that what a request
+//   // changed is synced, laid out and drawn in the same turn:
+//   if (host) host->process(root, &dispatcher, &save_frame);
+//   // at exit, before the wake-up target goes away: host.reset();
+// Requests are read and answered only inside `process`, between frames, so handlers may
+// touch widgets. After each `process` a watcher thread polls the bus fd and calls `wake` once
+// when a request arrives, when the connection's own timeout is due, or after 50 ms while an
+// invocation is pending (so that pending operations are polled through the tree and `Poll`
+// sees their end). The loop needs no timer of its own for the host: sleeping in its usual wait
+// and calling `process` on every turn is enough. A turn that did not come from the host's wake
+// costs one non-blocking read of the bus.
 //
 // UI thread only, except that the watcher calls `wake` from its own thread.
 class BusHost {
