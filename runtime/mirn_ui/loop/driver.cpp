@@ -1,0 +1,189 @@
+#include "mirn_ui/loop/driver.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "mirn_ui/draw/cairo_canvas.hpp"
+#include "mirn_ui/draw/frame_context.hpp"
+#include "toolkit-bindings/sync_context.hpp"
+
+namespace mirn::ui::loop {
+namespace {
+
+class TurnSync final : public toolkit::SyncContext {
+  public:
+    explicit TurnSync(Clock::time_point now) : now_(now) {}
+    Clock::time_point now() const override { return now_; }
+
+  private:
+    Clock::time_point now_;
+};
+
+toolkit::Rect bounds_of(const std::vector<toolkit::Rect>& rects) {
+    toolkit::Rect b = rects.front();
+    for (const toolkit::Rect& r : rects) {
+        b.x0 = std::min(b.x0, r.x0);
+        b.y0 = std::min(b.y0, r.y0);
+        b.x1 = std::max(b.x1, r.x1);
+        b.y1 = std::max(b.y1, r.y1);
+    }
+    return b;
+}
+
+bool holds(toolkit::Widget& parent, const toolkit::Widget* target) {
+    bool found = false;
+    parent.children_mut([&](toolkit::Widget& child) {
+        found = &child == target || holds(child, target);
+        return found ? toolkit::Walk::Stop : toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+// The damage of the leaves under `widget`, clipped by every scroll view on the way. The
+// contract's default for containers answers the container's whole box as soon as any child
+// needs a redraw; asking the leaves keeps a changed value from repainting its whole page.
+void leaf_damage(const toolkit::Widget& widget, const toolkit::Rect& clip,
+                 std::vector<toolkit::Rect>& damage) {
+    const toolkit::Rect inner =
+        toolkit::visible_part(widget.child_clip_rect().value_or(clip), clip);
+    bool has_children = false;
+    widget.children([&](const toolkit::Widget& child) {
+        has_children = true;
+        leaf_damage(child, inner, damage);
+        return toolkit::Walk::Continue;
+    });
+    if (has_children || !widget.needs_redraw()) return;
+    const toolkit::Rect part = toolkit::visible_part(widget.get_rect(), clip);
+    if (!toolkit::is_culled(part, clip)) damage.push_back(part);
+}
+
+// Every box of a layout pass, to tell whether a new pass moved anything.
+std::vector<toolkit::Rect> boxes_of(const layout::Session& session) {
+    std::vector<toolkit::Rect> boxes;
+    boxes.reserve(session.tree().size());
+    for (layout::NodeId id = 0; id < session.tree().size(); ++id) {
+        boxes.push_back(session.box_of({id}).value_or(toolkit::Rect{}));
+    }
+    return boxes;
+}
+
+}  // namespace
+
+// What widgets may ask of the loop while they handle one event.
+class Driver::Events final : public toolkit::EventContext {
+  public:
+    Events(Driver& driver, double scale) : driver_(driver), scale_(scale) {}
+
+    void request_redraw() override { driver_.full_redraw_ = true; }
+    void request_layout() override { driver_.relayout_ = true; }
+    void request_focus(toolkit::Widget& widget) override {
+        if (driver_.focused_ == &widget) return;
+        if (driver_.focused_ != nullptr) driver_.focused_->set_focus(false);
+        driver_.focused_ = &widget;
+        widget.set_focus(true);
+    }
+    void set_pointer_capture(bool captured) override { driver_.pointer_captured_ = captured; }
+    double scale() const override { return scale_; }
+
+  private:
+    Driver& driver_;
+    double scale_;
+};
+
+Driver::Driver(std::unique_ptr<toolkit::Widget> root, theme::Theme theme)
+    : root_(std::move(root)),
+      theme_(std::move(theme)),
+      text_(std::make_unique<text::TextRenderer>()) {}
+
+Driver::~Driver() = default;
+
+void Driver::set_theme(theme::Theme theme) {
+    theme_ = std::move(theme);
+    invalidate();
+}
+
+void Driver::invalidate() {
+    relayout_ = true;
+    full_redraw_ = true;
+}
+
+toolkit::EventFlow Driver::handle_event(const toolkit::Event& event, double scale) {
+    Events context(*this, scale);
+    return root_->handle_event(event, context);
+}
+
+void Driver::sync(Clock::time_point now) {
+    TurnSync context(now);
+    root_->sync(context);
+}
+
+bool Driver::layout(toolkit::Size viewport, double scale) {
+    const bool structure = root_->take_structure_dirty();
+    const bool resized = viewport != viewport_ || scale != scale_;
+    if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
+    viewport_ = viewport;
+    scale_ = scale;
+    // Focus does not survive its widget.
+    if (structure && focused_ != nullptr && focused_ != root_.get() && !holds(*root_, focused_)) {
+        focused_ = nullptr;
+    }
+    // The previous pass's nodes point at widgets that may be gone; a new pass starts clean.
+    session_ = std::make_unique<layout::Session>(scale, viewport, *text_, theme_);
+    const toolkit::LayoutNode root = root_->build_layout(*session_);
+    layout::Style frame;
+    frame.direction = layout::Direction::column;
+    frame.width = layout::Dimension::points(viewport.width);
+    frame.height = layout::Dimension::points(viewport.height);
+    const toolkit::LayoutNode window = session_->add_node(frame, std::span(&root, root.is_valid()));
+    session_->compute(window, {viewport.width, viewport.height});
+    root_->apply_layout(*session_, {0.0, 0.0});
+    // A pass that moved nothing (a widget that always asks to be measured) repaints nothing.
+    std::vector<toolkit::Rect> boxes = boxes_of(*session_);
+    if (structure || resized || relayout_ || boxes != boxes_) full_redraw_ = true;
+    boxes_ = std::move(boxes);
+    relayout_ = false;
+    ++layouts_;
+    return true;
+}
+
+std::vector<toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock::time_point now) {
+    std::vector<toolkit::Rect> damage;
+    const toolkit::Rect whole{0.0, 0.0, viewport_.width, viewport_.height};
+    if (full_redraw_) {
+        damage.push_back(whole);
+    } else {
+        leaf_damage(*root_, whole, damage);
+    }
+    if (damage.empty()) return damage;
+
+    draw::CairoCanvas canvas(target.context());
+    canvas.push();
+    for (const toolkit::Rect& r : damage) {
+        const toolkit::Rect part = toolkit::visible_part(r, whole);
+        cairo_rectangle(target.context(), part.x0, part.y0, part.width(), part.height());
+    }
+    cairo_clip(target.context());
+    canvas.fill_rect(draw::Rect{0.0, 0.0, viewport_.width, viewport_.height},
+                     theme_.colors.background);
+    draw::FrameContext frame(theme_, target.scale(), *text_, now);
+    const toolkit::PresenceContext presence{toolkit::visible_part(bounds_of(damage), whole)};
+    root_->draw_with_presence(canvas, frame, presence);
+    canvas.pop();
+    root_->mark_drawn();
+    full_redraw_ = false;
+    return damage;
+}
+
+std::optional<Clock::time_point> Driver::next_turn(Clock::time_point now) const {
+    std::optional<Clock::time_point> next;
+    auto consider = [&](Clock::time_point t) {
+        if (!next || t < *next) next = t;
+    };
+    if (root_->needs_animation_frame()) consider(now + kAnimationFrame);
+    if (auto deadline = root_->next_wake_deadline()) consider(deadline->time_point());
+    if (operation_pending_ || root_->needs_idle_sync()) consider(now + kPendingTick);
+    return next;
+}
+
+}  // namespace mirn::ui::loop

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "mirn_ui/draw/image_surface.hpp"
+#include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/text/text_renderer.hpp"
+#include "mirn_ui/theme/theme.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::loop {
+
+using Clock = std::chrono::steady_clock;
+
+// The phases of one turn of the window loop for a root widget, without the window: events,
+// sync, layout (rebuilt when the structure, the size or a widget asks), damage-limited draw.
+// The window loop and headless tests drive it alike. UI thread only.
+class Driver {
+  public:
+    // How often the loop turns while something is pending without a deadline of its own.
+    static constexpr auto kPendingTick = std::chrono::milliseconds(50);
+    static constexpr auto kAnimationFrame = std::chrono::milliseconds(16);
+
+    Driver(std::unique_ptr<toolkit::Widget> root, theme::Theme theme);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    toolkit::Widget& root() { return *root_; }
+    const theme::Theme& theme() const { return theme_; }
+    void set_theme(theme::Theme theme);
+    const text::TextRenderer& text() const { return *text_; }
+
+    toolkit::EventFlow handle_event(const toolkit::Event& event, double scale);
+    void sync(Clock::time_point now);
+    // Lays the tree out for the viewport when anything asks for it; true when it did.
+    bool layout(toolkit::Size viewport, double scale);
+    // Draws what changed since the last frame (everything after a layout) into the target and
+    // answers the damaged rectangles; empty when nothing needed drawing.
+    std::vector<toolkit::Rect> draw(draw::ImageSurface& target, Clock::time_point now);
+    // Asks for a full layout and redraw at the next turn (the window was exposed or resized).
+    void invalidate();
+
+    // When the next turn is due without an event: the earliest widget deadline, the next
+    // animation frame, or the pending tick; none means sleep until something happens.
+    std::optional<Clock::time_point> next_turn(Clock::time_point now) const;
+    // An operation of the action host is in flight (keeps the pending tick going).
+    void set_operation_pending(bool pending) { operation_pending_ = pending; }
+
+    // The last layout pass, for reading computed boxes; null before the first.
+    const layout::Session* last_layout() const { return session_.get(); }
+    std::uint64_t layouts() const { return layouts_; }
+    bool pointer_captured() const { return pointer_captured_; }
+
+  private:
+    class Events;
+
+    std::unique_ptr<toolkit::Widget> root_;
+    theme::Theme theme_;
+    std::unique_ptr<text::TextRenderer> text_;
+    std::unique_ptr<layout::Session> session_;
+    std::vector<toolkit::Rect> boxes_;
+    toolkit::Size viewport_{};
+    double scale_ = 0.0;
+    bool relayout_ = true;
+    bool full_redraw_ = true;
+    bool operation_pending_ = false;
+    bool pointer_captured_ = false;
+    toolkit::Widget* focused_ = nullptr;
+    std::uint64_t layouts_ = 0;
+};
+
+}  // namespace mirn::ui::loop

@@ -1,0 +1,104 @@
+#include "mirn_ui/loop/window_loop.hpp"
+
+#include <SDL.h>
+
+#include "mirn_ui/loop/sdl_events.hpp"
+
+namespace mirn::ui::loop {
+
+std::expected<std::unique_ptr<WindowLoop>, std::string> WindowLoop::open(
+    const window::WindowOptions& options, std::unique_ptr<toolkit::Widget> root, theme::Theme theme,
+    std::shared_ptr<toolkit::WakeTarget> target) {
+    if (!target) return std::unexpected(std::string("no wake target for the window"));
+    if (!root) return std::unexpected(std::string("no root widget to show"));
+    auto window = window::Window::open(options);
+    if (!window) return std::unexpected(window.error());
+    auto driver = std::make_unique<Driver>(std::move(root), std::move(theme));
+    return std::unique_ptr<WindowLoop>(
+        new WindowLoop(std::move(*window), std::move(driver), std::move(target)));
+}
+
+WindowLoop::WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<Driver> driver,
+                       std::shared_ptr<toolkit::WakeTarget> target)
+    : window_(std::move(window)),
+      driver_(std::move(driver)),
+      waiter_(std::make_unique<window::EventWaiter>()),
+      target_(std::move(target)) {
+    window::EventWaiter* waiter = waiter_.get();
+    target_->set_waker([waiter] { waiter->wake(); });
+}
+
+WindowLoop::~WindowLoop() {
+    close();
+    // The waker points at this loop's waiter; nobody may call it once the loop is gone.
+    target_->set_waker({});
+}
+
+void WindowLoop::close() {
+    if (closed_) return;
+    closed_ = true;
+    target_->close();
+}
+
+void WindowLoop::dispatch(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            close();
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != window_->id()) return;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    close();
+                    return;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    driver_->invalidate();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+    if (auto translated = translate(event)) driver_->handle_event(*translated, window_->scale());
+}
+
+bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
+    if (closed_) return false;
+    // The first frame is drawn without waiting for anything.
+    std::optional<Clock::time_point> until =
+        frames_ == 0 ? Clock::now() : driver_->next_turn(Clock::now());
+    if (limit && (!until || *limit < *until)) until = limit;
+    if (auto first = waiter_->wait(until)) {
+        dispatch(*first);
+        SDL_Event more;
+        while (!closed_ && SDL_PollEvent(&more) == 1) dispatch(more);
+    }
+    if (closed_) return false;
+
+    const Clock::time_point now = Clock::now();
+    driver_->sync(now);
+    const draw::Rect bounds = window_->logical_bounds();
+    const double scale = window_->scale();
+    draw::ImageSurface& frame = window_->frame();
+    driver_->layout({bounds.width(), bounds.height()}, scale);
+    const std::vector<toolkit::Rect> damage = driver_->draw(frame, now);
+    if (!damage.empty()) {
+        std::vector<draw::Rect> rects;
+        rects.reserve(damage.size());
+        for (const toolkit::Rect& r : damage) rects.push_back({r.x0, r.y0, r.x1, r.y1});
+        window_->present(rects);
+        ++frames_;
+    }
+    return true;
+}
+
+void WindowLoop::run() {
+    while (run_turn()) {
+    }
+}
+
+}  // namespace mirn::ui::loop

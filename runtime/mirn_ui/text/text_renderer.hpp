@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "mirn_ui/draw/cairo_canvas.hpp"
+#include "mirn_ui/draw/color.hpp"
+#include "mirn_ui/draw/geometry.hpp"
+
+using PangoContext = struct _PangoContext;
+using PangoLayout = struct _PangoLayout;
+
+namespace mirn::ui::text {
+
+enum class Weight { normal, semibold, bold };
+
+struct TextStyle {
+    double size = 13.0;  // absolute: a 13-point text is 13 logical units
+    Weight weight = Weight::normal;
+};
+
+struct TextMetrics {
+    double width = 0.0;
+    double height = 0.0;  // lines x line height
+    int lines = 0;
+    bool operator==(const TextMetrics&) const = default;
+};
+
+// Shapes, measures and draws text with Pango. Metrics are unhinted, so they do not depend on the
+// scale factor of the target. UI thread only.
+class TextRenderer {
+  public:
+    static constexpr double kLineHeightFactor = 1.25;
+    static constexpr std::string_view kDefaultFamily = "DejaVu Sans";
+
+    explicit TextRenderer(std::string family = std::string(kDefaultFamily));
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    static double line_height(double size) { return size * kLineHeightFactor; }
+
+    // Lays the text out in lines no wider than max_width (none: one line per paragraph).
+    TextMetrics measure(std::string_view text, TextStyle style,
+                        std::optional<double> max_width = std::nullopt) const;
+    // Draws the text with its first line's box at `top_left`.
+    void draw(draw::CairoCanvas& canvas, std::string_view text, draw::Point top_left,
+              TextStyle style, draw::Color color,
+              std::optional<double> max_width = std::nullopt) const;
+
+    const std::string& family() const { return family_; }
+
+  private:
+    void prepare(std::string_view text, TextStyle style, std::optional<double> max_width) const;
+
+    std::string family_;
+    PangoContext* context_;
+    PangoLayout* layout_;
+    mutable std::unordered_map<std::string, TextMetrics> cache_;
+};
+
+}  // namespace mirn::ui::text

@@ -1,0 +1,77 @@
+#include "mirn_ui/widget/badge.hpp"
+
+#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/widget/geometry.hpp"
+
+namespace mirn::ui::widget {
+
+Badge::Badge(std::string label, std::uint8_t tone) : label_(std::move(label)), style_(tone) {}
+
+std::unique_ptr<Badge> Badge::with_color(std::string label, draw::Color color) {
+    auto badge = std::make_unique<Badge>(std::move(label), 0);
+    badge->style_ = color;
+    return badge;
+}
+
+void Badge::set_label(std::string label) {
+    if (label == label_) return;
+    label_ = std::move(label);
+    dirty_ = true;
+}
+
+toolkit::LayoutNode Badge::build_layout(toolkit::LayoutContext& context) {
+    layout::Session* session = layout::Session::find(context);
+    if (session == nullptr) return {};
+    text_scale_ = session->theme().text_scale;
+    const text::TextStyle style{kTextSize * text_scale_, text::Weight::semibold};
+    const text::TextMetrics m = session->text().measure(label_, style);
+    label_width_ = m.width;
+    layout::Style s;
+    s.width = layout::Dimension::points(m.width + 2 * kPaddingX);
+    s.height = layout::Dimension::points(m.height + 2 * kPaddingY);
+    s.shrink = 0.0;
+    s.align_self = layout::Align::center;
+    node_ = session->add_node(s);
+    session->register_widget(node_, *this);
+    return node_;
+}
+
+void Badge::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+    const layout::Session* session = layout::Session::find(layout);
+    if (session == nullptr) return;
+    const toolkit::Rect rect = session->place(node_, origin);
+    if (rect != rect_) dirty_ = true;
+    rect_ = rect;
+    pill_ = rect;
+}
+
+void Badge::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+    draw::CairoCanvas* cairo = draw::cairo_of(canvas);
+    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    if (cairo == nullptr || frame == nullptr) return;
+    const theme::Theme& theme = frame->mirn_theme();
+    theme::BadgeColors colors;
+    if (const auto* tone = std::get_if<std::uint8_t>(&style_)) {
+        colors = theme.badge(*tone);
+    } else {
+        const draw::Color c = std::get<draw::Color>(style_);
+        colors = {c.with_alpha(0.2F * c.a), c.mix(theme.colors.text, 0.2F)};
+    }
+    const draw::Rect pill = to_draw(pill_);
+    cairo->fill_rounded_rect(pill, pill.height() / 2.0, colors.background);
+    frame->text().draw(*cairo, label_, {pill.x0 + kPaddingX, pill.y0 + kPaddingY},
+                       {kTextSize * text_scale_, text::Weight::semibold}, colors.text);
+}
+
+std::optional<toolkit::AccessibilityNode> Badge::accessibility() const {
+    toolkit::AccessibilityNode node;
+    node.role = toolkit::Role::Text;
+    node.label = label_;
+    node.bounds = rect_;
+    return node;
+}
+
+bool Badge::is_layout_dirty() const { return never_laid_out(pill_); }
+
+}  // namespace mirn::ui::widget

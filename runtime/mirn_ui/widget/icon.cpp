@@ -1,0 +1,40 @@
+#include "mirn_ui/widget/icon.hpp"
+
+#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/widget/geometry.hpp"
+
+namespace mirn::ui::widget {
+
+IconWidget::IconWidget(std::uint8_t code, double size, double stroke)
+    : code_(code), size_(size), stroke_(stroke) {}
+
+toolkit::LayoutNode IconWidget::build_layout(toolkit::LayoutContext& context) {
+    layout::Session* session = layout::Session::find(context);
+    if (session == nullptr) return {};
+    layout::Style s;
+    s.width = layout::Dimension::points(size_);
+    s.height = layout::Dimension::points(size_);
+    s.shrink = 0.0;
+    s.align_self = layout::Align::center;
+    node_ = session->add_node(s);
+    session->register_widget(node_, *this);
+    return node_;
+}
+
+void IconWidget::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+    if (const layout::Session* session = layout::Session::find(layout)) {
+        rect_ = session->place(node_, origin);
+    }
+}
+
+void IconWidget::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+    draw::CairoCanvas* cairo = draw::cairo_of(canvas);
+    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    if (cairo == nullptr || frame == nullptr) return;
+    icons::Icon{code_}.draw(*cairo, to_draw(rect_), frame->mirn_theme().colors.text, stroke_);
+}
+
+bool IconWidget::is_layout_dirty() const { return never_laid_out(rect_); }
+
+}  // namespace mirn::ui::widget

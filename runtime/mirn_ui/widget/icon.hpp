@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "mirn_ui/icons/icon.hpp"
+#include "toolkit-bindings/identities.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::widget {
+
+// An icon of the toolkit's set in a square box.
+class IconWidget final : public toolkit::Widget {
+  public:
+    explicit IconWidget(std::uint8_t code, double size = icons::Icon::kDefaultSize,
+                        double stroke = icons::Icon::kDefaultStroke);
+
+    std::uint8_t code() const { return code_; }
+    double size() const { return size_; }
+    double stroke() const { return stroke_; }
+
+    std::string_view type_name() const override { return toolkit::identity::kIconWidget.type_name; }
+    std::string_view widget_name() const override {
+        return toolkit::identity::kIconWidget.widget_name;
+    }
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
+        return toolkit::EventFlow::Ignored;
+    }
+    toolkit::Rect get_rect() const override { return rect_; }
+    bool is_layout_dirty() const override;
+    bool layout_needs_measure() const override { return is_layout_dirty(); }
+
+  private:
+    std::uint8_t code_;
+    double size_;
+    double stroke_;
+    toolkit::LayoutNode node_;
+    toolkit::Rect rect_;
+};
+
+}  // namespace mirn::ui::widget

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "mirn_ui/layout/style.hpp"
+#include "toolkit-bindings/identities.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::widget {
+
+// A bar that shows a completed fraction, or an animated band while the amount is unknown.
+class ProgressBar final : public toolkit::Widget {
+  public:
+    static constexpr double kHeight = 6.0;
+    static constexpr double kMinWidth = 80.0;
+    // One sweep of the animated band.
+    static constexpr double kPeriodSeconds = 1.6;
+
+    // The fraction is clamped to [0, 1]; a NaN counts as 0.
+    explicit ProgressBar(float fraction);
+    // Turns the bar into its animated form.
+    ProgressBar& indeterminate();
+
+    void set_fraction(float fraction);
+    float fraction() const { return fraction_; }
+    bool is_indeterminate() const { return indeterminate_; }
+    // Stops the animation (reduced motion); the band then rests in the middle.
+    void set_animation_suppressed(bool suppressed);
+    bool animation_suppressed() const { return suppressed_; }
+    layout::Style& style() { return style_; }
+
+    std::string_view type_name() const override {
+        return toolkit::identity::kProgressBar.type_name;
+    }
+    std::string_view widget_name() const override {
+        return toolkit::identity::kProgressBar.widget_name;
+    }
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
+        return toolkit::EventFlow::Ignored;
+    }
+    toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    bool needs_redraw() const override;
+    bool needs_animation_frame() const override;
+    void collect_damage(std::vector<toolkit::Rect>& damage) const override;
+    void mark_drawn() override { dirty_ = false; }
+    bool is_layout_dirty() const override;
+    bool layout_needs_measure() const override { return is_layout_dirty(); }
+    void draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,
+                            const toolkit::PresenceContext& presence) override;
+
+  private:
+    float fraction_;
+    bool indeterminate_ = false;
+    bool suppressed_ = false;
+    bool dirty_ = true;
+    layout::Style style_;
+    toolkit::LayoutNode node_;
+    toolkit::Rect rect_;
+};
+
+}  // namespace mirn::ui::widget

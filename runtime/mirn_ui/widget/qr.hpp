@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mirn_ui/qr/encode.hpp"
+#include "toolkit-bindings/identities.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::widget {
+
+// A QR code of a payload text, or the encoder's reason when it cannot be encoded.
+class QrWidget final : public toolkit::Widget {
+  public:
+    static constexpr double kDefaultSide = 192.0;
+
+    explicit QrWidget(std::string payload);
+
+    // Replaces the payload and encodes it afresh; nothing of the previous symbol remains.
+    void set_payload(std::string payload);
+
+    const std::string& payload() const { return payload_; }
+    const std::vector<std::uint8_t>& modules() const { return modules_; }
+    int width() const { return width_; }
+    const std::optional<std::string>& error() const { return error_; }
+    qr::Level level() const { return level_; }
+    // Light modules around the symbol, as scanners need.
+    int quiet_zone() const { return quiet_zone_; }
+
+    std::string_view type_name() const override { return toolkit::identity::kQrWidget.type_name; }
+    std::string_view widget_name() const override {
+        return toolkit::identity::kQrWidget.widget_name;
+    }
+    std::optional<std::string_view> id() const override { return id_; }
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
+        return toolkit::EventFlow::Ignored;
+    }
+    toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    bool is_layout_dirty() const override { return true; }
+    bool layout_needs_measure() const override { return true; }
+
+  private:
+    std::string id_ = "qr_widget";
+    std::string label_ = "QR code";
+    std::string payload_;
+    std::vector<std::uint8_t> modules_;
+    int width_ = 0;
+    std::optional<std::string> error_;
+    qr::Level level_ = qr::Level::medium;
+    int quiet_zone_ = 4;
+    double side_ = kDefaultSide;
+    toolkit::LayoutNode node_;
+    toolkit::Rect rect_;
+};
+
+}  // namespace mirn::ui::widget

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "mirn_ui/draw/color.hpp"
+#include "mirn_ui/layout/style.hpp"
+#include "mirn_ui/text/text_renderer.hpp"
+#include "toolkit-bindings/identities.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::widget {
+
+// A label, value or note: one line, or wrapped to the width it is given.
+class Text final : public toolkit::Widget {
+  public:
+    enum class Tone { normal, muted, accent };
+
+    explicit Text(std::string text);
+
+    Text& with_size(double size);
+    Text& wrapping();
+    Text& with_id(std::string id);
+    Text& with_weight(text::Weight weight);
+    Text& with_tone(Tone tone);
+    Text& with_color(draw::Color color);
+    layout::Style& style() { return style_; }
+
+    void set_text(std::string text);
+    const std::string& text() const { return text_; }
+    double size() const { return size_; }
+    bool wraps() const { return wrap_; }
+
+    std::string_view type_name() const override { return toolkit::identity::kText.type_name; }
+    std::string_view widget_name() const override { return toolkit::identity::kText.widget_name; }
+    std::optional<std::string_view> id() const override;
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    toolkit::Size measure(toolkit::Size available) const override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
+        return toolkit::EventFlow::Ignored;
+    }
+    toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    bool needs_redraw() const override { return redraw_; }
+    bool is_layout_dirty() const override;
+    bool layout_needs_measure() const override { return is_layout_dirty(); }
+    void mark_drawn() override;
+    void draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,
+                            const toolkit::PresenceContext& presence) override;
+
+  private:
+    text::TextStyle text_style(double text_scale) const;
+
+    std::string text_;
+    std::optional<std::string> id_;
+    double size_ = 13.0;
+    bool wrap_ = false;
+    text::Weight weight_ = text::Weight::normal;
+    Tone tone_ = Tone::normal;
+    std::optional<draw::Color> color_;
+    layout::Style style_;
+    double text_scale_ = 1.0;  // of the theme the last layout used
+    toolkit::LayoutNode node_;
+    toolkit::Rect rect_;
+    bool redraw_ = true;    // the content changed since the last frame
+    bool relayout_ = true;  // the content changed since the last layout
+};
+
+}  // namespace mirn::ui::widget
