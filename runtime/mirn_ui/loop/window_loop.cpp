@@ -79,6 +79,7 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     }
     if (closed_) return false;
 
+    if (turn_hook_) turn_hook_(*driver_);
     const Clock::time_point now = Clock::now();
     driver_->sync(now);
     const draw::Rect bounds = window_->logical_bounds();
