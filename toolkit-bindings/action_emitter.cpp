@@ -1,11 +1,11 @@
 #include "toolkit-bindings/action_emitter.hpp"
 
-#include <spdlog/spdlog.h>
+#include "log/log.hpp"
 
 namespace toolkit::detail {
 
 void warn_backlog_eviction() {
-    spdlog::warn("control invocation backlog full; evicting oldest intent");
+    mirn::log::warn("control invocation backlog full; evicting oldest intent");
 }
 
 }  // namespace toolkit::detail

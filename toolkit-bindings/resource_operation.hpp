@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "mirn_actions/action_context.hpp"
 #include "mirn_actions/invocation.hpp"

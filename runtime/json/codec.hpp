@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/error.hpp"
@@ -153,7 +154,9 @@ struct Codec<std::vector<T>> {
         for (bool first = true;; first = false) {
             const auto step = r.next_element(first);
             if (step != Reader::Step::item) return step == Reader::Step::end;
-            if (!Codec<T>::read(r, out.emplace_back())) return false;
+            T item{};
+            if (!Codec<T>::read(r, item)) return false;
+            out.push_back(std::move(item));
         }
     }
     static void write(Writer& w, const std::vector<T>& value) {
@@ -164,9 +167,9 @@ struct Codec<std::vector<T>> {
 };
 
 // Objects with free keys, kept sorted by key; a repeated key is refused.
-template <Encodable T>
-struct Codec<std::map<std::string, T, std::less<>>> {
-    using Map = std::map<std::string, T, std::less<>>;
+template <Encodable T, class Compare>
+struct Codec<std::map<std::string, T, Compare>> {
+    using Map = std::map<std::string, T, Compare>;
     static std::string expecting() { return std::string(expected::map); }
     static bool read(Reader& r, Map& out) {
         out.clear();
@@ -176,9 +179,9 @@ struct Codec<std::map<std::string, T, std::less<>>> {
         for (bool first = true;; first = false) {
             const auto step = r.next_key(first, key);
             if (step != Reader::Step::item) return step == Reader::Step::end;
-            if (out.contains(key)) return r.fail_value(message::duplicate_field(key));
-            auto& slot = out[std::string(key)];
-            if (!r.expect_colon() || !Codec<T>::read(r, slot)) return false;
+            const auto [slot, inserted] = out.try_emplace(std::string(key));
+            if (!inserted) return r.fail_value(message::duplicate_field(key));
+            if (!r.expect_colon() || !Codec<T>::read(r, slot->second)) return false;
         }
     }
     static void write(Writer& w, const Map& value) {

@@ -170,7 +170,7 @@ bool Reader::literal(std::string_view rest) {
 }
 
 bool Reader::read_null() {
-    if (peek() != Kind::null) return fail_invalid_type(found::null);
+    if (peek() != Kind::null) return fail_invalid_type(expected::unit);
     return literal("ull");
 }
 

@@ -9,7 +9,6 @@
 // See json/json.hpp for an example and the reading rules.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "json/json.hpp"
@@ -75,6 +76,15 @@ TEST(Writer, IntegersAtTheirLimits) {
     EXPECT_EQ(write(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
     EXPECT_EQ(write(std::uint32_t{4294967295}), "4294967295");
     EXPECT_EQ(write(std::optional<std::uint32_t>{}), "null");
+}
+
+TEST(Writer, MapsAreWrittenSortedAndReadBack) {
+    const std::map<std::string, std::vector<bool>> map{{"b", {true}}, {"a", {}}};
+    EXPECT_EQ(write(map), R"({"a":[],"b":[true]})");
+    using Map = std::map<std::string, std::vector<bool>>;
+    EXPECT_EQ(read<Map>(R"({"b":[true],"a":[]})"), map);
+    EXPECT_EQ(read<Map>(R"({"a":[],"a":[]})").error().message,
+              "duplicate field `a` at line 1 column 11");
 }
 
 TEST(Writer, IntegerKindsCheckTheirWidth) {

@@ -1,12 +1,11 @@
 #include "toolkit-bindings/action_emitter.hpp"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
+
+#include "log/capture.hpp"
 
 namespace toolkit {
 namespace {
@@ -22,30 +21,6 @@ using mirn::actions::Resource;
 
 constexpr std::string_view kEvictionWarning =
     "control invocation backlog full; evicting oldest intent";
-
-// Captures what is logged while a test runs.
-class LogCapture {
-  public:
-    LogCapture()
-        : previous_(spdlog::default_logger()),
-          sink_(std::make_shared<spdlog::sinks::ostream_sink_st>(stream_)) {
-        sink_->set_pattern("%l|%v");
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink_));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-
-    int count(std::string_view line) const {
-        std::istringstream lines(stream_.str());
-        int n = 0;
-        for (std::string got; std::getline(lines, got);) n += got == line;
-        return n;
-    }
-
-  private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream stream_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_st> sink_;
-};
 
 Resource time_date_resource() {
     auto handler = std::make_shared<const mirn::actions::ActionHandler>([](const ActionArgs& args) {
@@ -83,12 +58,13 @@ TEST(ActionEmitter, BacklogKeepsTheLatest64AndWarnsOncePerEviction) {
     const Case cases[] = {{1, 1, 0, 0}, {64, 64, 0, 0}, {65, 64, 1, 1}, {70, 64, 6, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.emitted);
-        LogCapture log;
+        mirn::log::CaptureForTesting log;
         auto emitter = timezone_emitter();
         for (int i = 0; i < c.emitted; ++i) ASSERT_TRUE(emitter.emit(zone(i)));
 
         EXPECT_EQ(emitter.backlog_size(), c.kept);
-        EXPECT_EQ(log.count("warning|" + std::string(kEvictionWarning)), c.warnings);
+        EXPECT_EQ(log.count(kEvictionWarning), std::size_t(c.warnings));
+        for (const auto& event : log.events()) EXPECT_TRUE(event.fields.empty());
         // They leave oldest first, with the binding's resource and action.
         for (int i = c.first_kept; i < c.emitted; ++i) {
             auto taken = emitter.take_control_invocation();
@@ -102,7 +78,7 @@ TEST(ActionEmitter, BacklogKeepsTheLatest64AndWarnsOncePerEviction) {
 }
 
 TEST(ActionEmitter, FailedCheckAnswersTheErrorAndNeverEvicts) {
-    LogCapture log;
+    mirn::log::CaptureForTesting log;
     auto emitter = timezone_emitter();
     for (int i = 0; i < 64; ++i) ASSERT_TRUE(emitter.emit(zone(i)));
 
@@ -110,18 +86,19 @@ TEST(ActionEmitter, FailedCheckAnswersTheErrorAndNeverEvicts) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ActionErrorKind::InvalidArguments);
     EXPECT_EQ(emitter.backlog_size(), 64u);
-    EXPECT_EQ(log.count("warning|" + std::string(kEvictionWarning)), 0);
+    EXPECT_EQ(log.count(kEvictionWarning), 0u);
     EXPECT_EQ(emitter.take_control_invocation()->arguments.text("choice"), zone(0));
 }
 
 TEST(ActionEmitter, DisabledEmitterDropsIntentsSilently) {
-    LogCapture log;
+    mirn::log::CaptureForTesting log;
     auto emitter = timezone_emitter();
     ASSERT_TRUE(emitter.emit(zone(0)));
     emitter.set_enabled(false);
     EXPECT_TRUE(emitter.emit(zone(1)));
     EXPECT_TRUE(emitter.emit(""));  // not even checked
     EXPECT_EQ(emitter.backlog_size(), 1u);
+    EXPECT_TRUE(log.events().empty());
 }
 
 TEST(ActionEmitter, BindingToAnActionWithoutHandlerIsNotExported) {

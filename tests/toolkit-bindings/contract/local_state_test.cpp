@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,30 @@ TEST(LocalState, PublishingNeverWakesTheWindowButTheHandleCan) {
     EXPECT_FALSE(cell.wake_handle().is_active());
     cell.wake_handle().wake();
     EXPECT_EQ(wakes, 1) << "a closed target wakes nothing";
+}
+
+// Its assignment fails when asked to, like a value whose copy runs out of memory.
+struct Fragile {
+    int value = 0;
+    bool fail = false;
+
+    Fragile(int v, bool f) : value(v), fail(f) {}
+    Fragile(const Fragile&) = default;
+    Fragile& operator=(const Fragile& other) {
+        if (other.fail) throw std::runtime_error("assignment failed");
+        value = other.value;
+        return *this;
+    }
+};
+
+TEST(LocalState, AHolderThatFailedUnderTheLockLeavesTheCellUsable) {
+    auto cell =
+        LocalState<Fragile>::create(Fragile(1, false), WakeHandle(std::make_shared<WakeTarget>()));
+    EXPECT_THROW(cell.publish(Fragile(2, true)), std::runtime_error);
+    EXPECT_EQ(cell.version(), 0u) << "a failed store raises no version";
+    EXPECT_EQ(cell.get().value, 1);
+    EXPECT_EQ(cell.publish(Fragile(3, false)), std::optional<std::uint64_t>(1));
+    EXPECT_EQ(cell.get().value, 3);
 }
 
 TEST(LocalState, ConcurrentPublishersEachGetTheirOwnVersion) {

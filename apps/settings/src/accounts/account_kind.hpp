@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "accounts/ids.hpp"
+
+namespace settings::accounts {
+
+// The account type ids this application stores.
+namespace type_id {
+inline constexpr std::string_view email = "email";
+inline constexpr std::string_view caldav = "caldav";
+inline constexpr std::string_view webdav = "webdav";
+inline constexpr std::string_view nextcloud = "nextcloud";
+}  // namespace type_id
+
+// The kinds of account the person manages; the order is the order of every list and card.
+enum class AccountKind : std::uint8_t { mail = 0, caldav = 1, webdav = 2, nextcloud = 3 };
+
+inline constexpr std::array<AccountKind, 4> all_account_kinds = {
+    AccountKind::mail, AccountKind::caldav, AccountKind::webdav, AccountKind::nextcloud};
+
+// The kind of a byte, none for any value past nextcloud.
+std::optional<AccountKind> account_kind_from_byte(std::uint8_t value);
+
+// "mail", "caldav", "webdav", "nextcloud".
+std::string_view account_kind_id(AccountKind kind);
+// "Email", "Calendar (CalDAV)", "Files (WebDAV)", "Nextcloud".
+std::string_view account_kind_label(AccountKind kind);
+::accounts::AccountTypeId account_type_id(AccountKind kind);
+
+}  // namespace settings::accounts

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "lib/device_prefs.hpp"
+#include "lib/personal_prefs.hpp"
+
+// The preferences document: one JSON object at the settings store's path holding the eight
+// sections below, "version" and the "locale" record. Members owned by other writers survive
+// every save in their place.
+//
+// Loading never fails: what cannot be read falls back to defaults. Saving reads the file again,
+// merges into it and replaces it atomically; a file that exists but cannot be read or is not a
+// JSON object is left as it is and the save fails.
+namespace settings {
+
+// The eight sections in memory; default-constructed, every section holds its default.
+struct Preferences {
+    AudioPrefs audio;
+    DisplayPrefs display;
+    InputPrefs input;
+    PowerPrefs power;
+    UpdatePrefs updates;
+    AppearancePrefs appearance;
+    NotificationPrefs notifications;
+    AccessibilityPrefs accessibility;
+
+    friend bool operator==(const Preferences&, const Preferences&) = default;
+};
+
+// The document at the settings path, or the defaults when there is none or it cannot be read.
+Preferences load_preferences();
+
+// Reads each section on its own: a section that is absent or refused takes its default.
+Preferences parse_preferences(std::string_view text);
+
+// `existing` with "version" and the eight sections set from `prefs`. Empty `existing` starts a
+// new document. Fails, naming the cause, when `existing` is not a JSON object or a section
+// cannot be written (a number that is not finite, text that is not UTF-8).
+std::expected<std::string, std::string> merge_preferences_json(const Preferences& prefs,
+                                                               std::string_view existing);
+
+std::expected<void, std::string> save_preferences(const Preferences& prefs);
+
+Locale load_locale();
+// The "locale" member of `text`; the default locale when it is absent or refused.
+Locale parse_locale_json(std::string_view text);
+std::expected<std::string, std::string> merge_locale_json(const Locale& locale,
+                                                          std::string_view existing);
+std::expected<void, std::string> save_locale(const Locale& locale);
+
+}  // namespace settings

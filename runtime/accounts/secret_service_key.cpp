@@ -1,0 +1,183 @@
+#include "accounts/secret_service_key.hpp"
+
+#include <fmt/format.h>
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace accounts {
+
+namespace {
+
+constexpr std::string_view service_name = "org.freedesktop.secrets";
+constexpr int bus_probe_timeout_ms = 1000;
+constexpr const char* item_label = "Mirn Settings account vault key";
+
+const SecretSchema* vault_key_schema() {
+    static const SecretSchema schema = {
+        "io.mirn.settings.AccountVaultKey",
+        SECRET_SCHEMA_NONE,
+        {{"vault", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
+    return &schema;
+}
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+struct VariantUnref {
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+// GLib would otherwise try to autolaunch a bus when none is configured.
+bool session_bus_configured() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return true;
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime_dir == nullptr || *runtime_dir == '\0') return false;
+    std::error_code error;
+    return std::filesystem::is_socket(std::filesystem::path(runtime_dir) / "bus", error);
+}
+
+bool call_bool(GDBusConnection* bus, const char* method, GVariant* parameters) {
+    VariantPtr reply(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+        parameters, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, bus_probe_timeout_ms, nullptr,
+        nullptr));
+    if (!reply) return false;
+    gboolean answer = FALSE;
+    g_variant_get(reply.get(), "(b)", &answer);
+    return answer != FALSE;
+}
+
+bool service_activatable(GDBusConnection* bus) {
+    VariantPtr reply(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
+        bus_probe_timeout_ms, nullptr, nullptr));
+    if (!reply) return false;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply.get(), "(as)", &names);
+    bool found = false;
+    const gchar* name = nullptr;
+    while (!found && g_variant_iter_next(names, "&s", &name)) found = name == service_name;
+    g_variant_iter_free(names);
+    return found;
+}
+
+bool secret_service_answers() {
+    if (!session_bus_configured()) return false;
+    GError* raw_error = nullptr;
+    std::unique_ptr<GDBusConnection, ObjectUnref> bus(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    ErrorPtr error(raw_error);
+    if (!bus) return false;
+    // The shared connection would otherwise end the whole process when the bus goes away.
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    const std::string name(service_name);
+    return call_bool(bus.get(), "NameHasOwner", g_variant_new("(s)", name.c_str())) ||
+           service_activatable(bus.get());
+}
+
+std::string error_text(const ErrorPtr& error) {
+    return error ? std::string(error->message) : std::string("no answer");
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Hex text in and out of wiping storage, one character at a time, so that no plain buffer ever
+// holds the key.
+mirn::secret::SecretString to_hex(const mirn::secret::SecretString& key) {
+    static constexpr char digits[] = "0123456789abcdef";
+    mirn::secret::SecretString hex;
+    hex.reserve(key.size() * 2);
+    for (const char c : key.view()) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0x0f]);
+    }
+    return hex;
+}
+
+std::optional<mirn::secret::SecretString> from_hex(std::string_view hex) {
+    if (hex.size() != vault_key_size * 2) return std::nullopt;
+    mirn::secret::SecretString key;
+    key.reserve(vault_key_size);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = hex_value(hex[i]);
+        const int low = hex_value(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        key.push_back(static_cast<char>((high << 4) | low));
+    }
+    return key;
+}
+
+}  // namespace
+
+SecretServiceKey::SecretServiceKey(std::filesystem::path vault_dir)
+    : vault_attribute_(std::filesystem::absolute(vault_dir).lexically_normal().string()) {}
+
+bool SecretServiceKey::available() {
+    if (!available_) available_ = secret_service_answers();
+    return *available_;
+}
+
+std::expected<std::optional<mirn::secret::SecretString>, std::string> SecretServiceKey::load_key() {
+    if (!available()) return std::unexpected(std::string("no desktop Secret Service is available"));
+    GError* raw_error = nullptr;
+    gchar* hex = secret_password_lookup_nonpageable_sync(
+        vault_key_schema(), nullptr, &raw_error, "vault", vault_attribute_.c_str(), nullptr);
+    ErrorPtr error(raw_error);
+    if (error) {
+        return std::unexpected(
+            fmt::format("the Secret Service could not look up the vault key: {}", error->message));
+    }
+    if (hex == nullptr) return std::nullopt;
+    std::optional<mirn::secret::SecretString> key = from_hex(hex);
+    secret_password_free(hex);
+    if (!key) {
+        return std::unexpected(std::string("the Secret Service holds a damaged vault key"));
+    }
+    return key;
+}
+
+std::expected<mirn::secret::SecretString, std::string> SecretServiceKey::store_new_key(
+    const mirn::secret::SecretString& key) {
+    auto existing = load_key();
+    if (!existing) return std::unexpected(existing.error());
+    if (existing->has_value()) return std::move(**existing);
+    const mirn::secret::SecretString hex = to_hex(key);
+    GError* raw_error = nullptr;
+    const gboolean stored = secret_password_store_sync(
+        vault_key_schema(), SECRET_COLLECTION_DEFAULT, item_label, hex.data(), nullptr, &raw_error,
+        "vault", vault_attribute_.c_str(), nullptr);
+    ErrorPtr error(raw_error);
+    if (!stored) {
+        return std::unexpected(
+            fmt::format("the Secret Service could not store the vault key: {}", error_text(error)));
+    }
+    return key;
+}
+
+}  // namespace accounts

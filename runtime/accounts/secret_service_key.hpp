@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "accounts/key_source.hpp"
+
+namespace accounts {
+
+// The vault key kept by the desktop Secret Service (through libsecret), one item per vault
+// folder. Without a session bus, or with a bus on which no Secret Service is running or
+// activatable, the provider reports itself unavailable after at most one short bus call, and
+// never starts a bus of its own.
+class SecretServiceKey final : public KeyProvider {
+  public:
+    explicit SecretServiceKey(std::filesystem::path vault_dir);
+
+    KeySource source() const override { return KeySource::secret_service; }
+    bool available() override;
+    std::expected<std::optional<mirn::secret::SecretString>, std::string> load_key() override;
+    std::expected<mirn::secret::SecretString, std::string> store_new_key(
+        const mirn::secret::SecretString& key) override;
+
+  private:
+    std::string vault_attribute_;
+    std::optional<bool> available_;
+};
+
+}  // namespace accounts

@@ -1,0 +1,145 @@
+#include "accounts/secret_vault.hpp"
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include <array>
+
+#include "accounts/file_ops.hpp"
+#include "accounts/paths.hpp"
+#include "accounts/posix_file.hpp"
+
+namespace accounts {
+
+namespace {
+
+mirn::secret::SecretString random_key() {
+    std::array<unsigned char, vault_key_size> raw{};
+    crypto_aead_xchacha20poly1305_ietf_keygen(raw.data());
+    mirn::secret::SecretString key(
+        std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+    sodium_memzero(raw.data(), raw.size());
+    return key;
+}
+
+KeyProvider* provider_for(const KeyProviders& providers, KeySource source) {
+    for (const auto& provider : providers) {
+        if (provider->source() == source) return provider.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SecretVault::SecretVault(SecretVault&&) noexcept = default;
+SecretVault& SecretVault::operator=(SecretVault&&) noexcept = default;
+SecretVault::~SecretVault() = default;
+
+SecretVault SecretVault::unreadable(std::optional<std::filesystem::path> path, std::string reason) {
+    SecretVault vault;
+    vault.file_path_ = std::move(path);
+    vault.unreadable_reason_ = std::move(reason);
+    return vault;
+}
+
+SecretVault SecretVault::open() {
+    const auto root = config_root();
+    if (!root) return unreadable(std::nullopt, "no config dir");
+    return open_in(*root);
+}
+
+SecretVault SecretVault::open_in(const std::filesystem::path& accounts_dir) {
+    return open_with(accounts_dir, key_providers_for(vault_dir_in(accounts_dir)));
+}
+
+SecretVault SecretVault::open_with(const std::filesystem::path& accounts_dir,
+                                   KeyProviders providers) {
+    const std::filesystem::path path = vault_dir_in(accounts_dir) / vault_file_name;
+    auto file = read_file_if_exists(path);
+    if (!file) {
+        return unreadable(path, fmt::format("the credential vault could not be read: {}",
+                                            describe_errno(file.error())));
+    }
+
+    SecretVault vault;
+    vault.file_path_ = path;
+    vault.providers_ = std::move(providers);
+    if (!file->has_value()) {
+        // A new vault: its key goes to the first place that answers, once it is first saved.
+        for (const auto& provider : vault.providers_) {
+            if (provider->available()) {
+                vault.provider_ = provider.get();
+                break;
+            }
+        }
+        if (vault.provider_ == nullptr) {
+            return unreadable(path, "no place to keep the credential vault's key is available");
+        }
+        vault.key_source_ = vault.provider_->source();
+        return vault;
+    }
+
+    const std::string& bytes = **file;
+    const auto header = vault_file::read_header(bytes);
+    if (!header) return unreadable(path, header.error());
+    vault.key_source_ = header->key_source;
+    vault.provider_ = provider_for(vault.providers_, header->key_source);
+    if (vault.provider_ == nullptr || !vault.provider_->available()) {
+        vault.unreadable_reason_ =
+            fmt::format("the credential vault's key is kept by the {}, which is not available",
+                        key_source_name(header->key_source));
+        return vault;
+    }
+    auto key = vault.provider_->load_key();
+    if (!key) {
+        vault.unreadable_reason_ = key.error();
+        return vault;
+    }
+    if (!key->has_value()) {
+        vault.unreadable_reason_ = fmt::format("the credential vault's key is gone from the {}",
+                                               key_source_name(header->key_source));
+        return vault;
+    }
+    auto entries = vault_file::open(bytes, **key);
+    if (!entries) {
+        vault.unreadable_reason_ = entries.error();
+        return vault;
+    }
+    vault.entries_ = std::move(*entries);
+    vault.key_ = std::move(*key);
+    return vault;
+}
+
+std::optional<mirn::secret::SecretString> SecretVault::get(const AccountId& id) const {
+    const auto found = entries_.find(id.as_str());
+    if (found == entries_.end()) return std::nullopt;
+    return found->second;
+}
+
+void SecretVault::put(const AccountId& id, mirn::secret::SecretString secret) {
+    entries_.insert_or_assign(id.as_str(), std::move(secret));
+}
+
+bool SecretVault::remove(const AccountId& id) { return entries_.erase(id.as_str()) > 0; }
+
+std::expected<void, std::string> SecretVault::try_save() {
+    if (!file_path_) return std::unexpected(std::string("no config dir"));
+    if (unreadable_reason_) {
+        return std::unexpected(fmt::format(
+            "the credential vault {} cannot be read ({}); it was left as it is and nothing was "
+            "saved",
+            file_path_->string(), *unreadable_reason_));
+    }
+    if (!key_) {
+        auto key = provider_->store_new_key(random_key());
+        if (!key) return std::unexpected(key.error());
+        key_ = std::move(*key);
+    }
+    auto sealed = vault_file::seal(entries_, key_source_, *key_);
+    if (!sealed) return std::unexpected(sealed.error());
+    auto written = file_ops().write(*file_path_, *sealed, 0600);
+    if (!written) return std::unexpected(written.error());
+    return {};
+}
+
+}  // namespace accounts

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "accounts/ids.hpp"
+#include "accounts/key_providers.hpp"
+#include "accounts/vault_file.hpp"
+#include "secret/secret_string.hpp"
+
+namespace accounts {
+
+// The accounts' credentials, enciphered in one file, "vault.enc". get, put and remove work in
+// memory; try_save writes the whole vault atomically with mode 0600.
+//
+// A vault file that exists but cannot be read, recognised or deciphered (it was damaged or
+// altered, or its key is gone) opens unreadable: it answers no secrets and refuses every save,
+// so the file stays on disk exactly as it was.
+class SecretVault {
+  public:
+    // The vault of the default accounts folder; unreadable with "no config dir" when there is none.
+    static SecretVault open();
+    // The vault of `accounts_dir`, with the installed key providers (key_providers_for).
+    static SecretVault open_in(const std::filesystem::path& accounts_dir);
+    // The vault of `accounts_dir` with the given key providers.
+    static SecretVault open_with(const std::filesystem::path& accounts_dir, KeyProviders providers);
+
+    SecretVault(SecretVault&&) noexcept;
+    SecretVault& operator=(SecretVault&&) noexcept;
+    ~SecretVault();
+
+    std::optional<mirn::secret::SecretString> get(const AccountId& id) const;
+    void put(const AccountId& id, mirn::secret::SecretString secret);
+    // Whether a secret was there.
+    bool remove(const AccountId& id);
+    std::expected<void, std::string> try_save();
+
+    bool readable() const { return !unreadable_reason_.has_value(); }
+    // Why the vault cannot be read, when it cannot.
+    const std::optional<std::string>& unreadable_reason() const { return unreadable_reason_; }
+    // Where the vault's key is kept (or, for a vault not yet saved, will be kept).
+    KeySource key_source() const { return key_source_; }
+    // The vault file, or none without an accounts folder.
+    const std::optional<std::filesystem::path>& file_path() const { return file_path_; }
+
+  private:
+    SecretVault() = default;
+    static SecretVault unreadable(std::optional<std::filesystem::path> path, std::string reason);
+
+    std::optional<std::filesystem::path> file_path_;
+    KeyProviders providers_;
+    KeyProvider* provider_ = nullptr;
+    KeySource key_source_ = KeySource::local_key_file;
+    std::optional<mirn::secret::SecretString> key_;
+    vault_file::Entries entries_;
+    std::optional<std::string> unreadable_reason_;
+};
+
+}  // namespace accounts

@@ -1,0 +1,355 @@
+// Reading, merging and saving the preferences document.
+#include "lib/preferences.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "json/json.hpp"
+
+namespace settings {
+namespace {
+
+namespace fs = std::filesystem;
+using mirn::json::Value;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "apps/settings/lib";
+
+// The top-level member names of a document, in order.
+std::vector<std::string> member_names(std::string_view text, std::string_view inside = {}) {
+    auto doc = mirn::json::read<Value>(text);
+    EXPECT_TRUE(doc.has_value()) << text;
+    if (!doc) return {};
+    const Value* object = inside.empty() ? &*doc : doc->find(inside);
+    std::vector<std::string> names;
+    if (!object || !object->as_object()) return names;
+    for (const auto& [name, value] : *object->as_object()) names.push_back(name);
+    return names;
+}
+
+const std::vector<std::string> kOwnedMembers = {
+    "version", "audio",      "display",       "input",         "power",
+    "updates", "appearance", "notifications", "accessibility",
+};
+
+TEST(ParsePreferences, DerivesScrollFlagsFromTheCombinedSetting) {
+    struct Case {
+        const char* input;
+        bool natural;
+        bool touchpad;
+        bool mouse;
+    };
+    const Case cases[] = {
+        {R"({})", false, true, false},
+        {R"({"natural_scroll": true})", true, true, true},
+        {R"({"natural_scroll": true, "mouse_natural_scroll": false})", true, true, false},
+        {R"({"touchpad_natural_scroll": null})", false, true, false},
+        {R"({"natural_scroll": false, "touchpad_natural_scroll": true})", false, true, false},
+        {R"({"mouse_natural_scroll": true})", false, true, true},
+        {R"({"natural_scroll": "yes", "mouse_natural_scroll": true})", false, true, false},
+    };
+    for (const Case& c : cases) {
+        const InputPrefs input =
+            parse_preferences(std::string(R"({"input": )") + c.input + "}").input;
+        EXPECT_EQ(input.natural_scroll, c.natural) << c.input;
+        EXPECT_EQ(input.touchpad_natural_scroll, c.touchpad) << c.input;
+        EXPECT_EQ(input.mouse_natural_scroll, c.mouse) << c.input;
+    }
+}
+
+TEST(ParsePreferences, KeepsTheLayoutListOnlyWhenTheDocumentNamesIt) {
+    struct Case {
+        const char* document;
+        std::vector<std::string> layouts;
+    };
+    const Case cases[] = {
+        {R"({"input": {}})", {}},
+        {R"({"input": {"layouts": 7}})", {"us"}},
+        {R"({"input": {"keyboard_layouts": ["de", "fr"]}})", {"de", "fr"}},
+        {R"({"input": {"keyboard_layouts": ["de"], "tap_to_click": 1}})", {"us"}},
+        {R"([1, 2])", {}},
+        {"not json", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_preferences(c.document).input.keyboard_layouts, c.layouts) << c.document;
+    }
+}
+
+TEST(ParsePreferences, RefusedSectionsFallBackOneByOne) {
+    const Preferences prefs = parse_preferences(R"({
+        "audio": {"chat_join": true},
+        "display": {"auto_brightness": true, "night_light": false, "scale": 1.5},
+        "power": {"auto_suspend": false},
+        "updates": {"auto": false, "channel": "Beta", "last_checked": "Today"},
+        "notifications": {"per_app": {"a": {"banners": 1}}},
+        "accessibility": {"cursor_size": 36}
+    })");
+    EXPECT_EQ(prefs.audio, AudioPrefs{});
+    EXPECT_EQ(prefs.display.scale, 1.5);
+    EXPECT_EQ(prefs.power, PowerPrefs{});
+    EXPECT_EQ(prefs.updates.channel, "Beta");
+    EXPECT_EQ(prefs.notifications, NotificationPrefs{});
+    EXPECT_EQ(prefs.accessibility.cursor_size, 36u);
+
+    Preferences defaults;
+    defaults.input.keyboard_layouts.clear();
+    for (std::string_view text : {"", "[]", "42", "{", "{\"audio\": \"\xFF\"}"}) {
+        EXPECT_EQ(parse_preferences(text), defaults) << text;
+    }
+}
+
+TEST(MergePreferences, KeepsForeignMembersAndTheirOrder) {
+    struct Case {
+        const char* name;
+        std::string_view existing;
+        std::vector<std::string> top;
+        std::vector<std::string> appearance;
+    };
+    const std::vector<std::string> kAppearance = {"theme", "high_contrast", "reduce_motion",
+                                                  "text_scale", "ui_scale"};
+    std::vector<std::string> after_foreign = {"locale", "other"};
+    after_foreign.insert(after_foreign.end(), kOwnedMembers.begin(), kOwnedMembers.end());
+    const Case cases[] = {
+        {"new document", "", kOwnedMembers, kAppearance},
+        {"blank document", " \n", kOwnedMembers, kAppearance},
+        {"foreign members stay first", R"({"locale": {}, "other": 1})", after_foreign, kAppearance},
+        {"owned members keep their place",
+         R"({"power": 1, "x": 2, "version": 7, "appearance": "dark"})",
+         {"power", "x", "version", "appearance", "audio", "display", "input", "updates",
+          "notifications", "accessibility"},
+         kAppearance},
+        {"appearance merged member by member",
+         R"({"appearance": {"wallpaper": "w.png", "theme": "Light", "ui_scale": 2}})",
+         {"appearance", "version", "audio", "display", "input", "power", "updates", "notifications",
+          "accessibility"},
+         {"wallpaper", "theme", "ui_scale", "high_contrast", "reduce_motion", "text_scale"}},
+    };
+    for (const Case& c : cases) {
+        auto merged = merge_preferences_json(Preferences{}, c.existing);
+        ASSERT_TRUE(merged.has_value()) << c.name << ": " << merged.error();
+        EXPECT_EQ(member_names(*merged), c.top) << c.name;
+        EXPECT_EQ(member_names(*merged, "appearance"), c.appearance) << c.name;
+    }
+
+    auto merged = merge_preferences_json(Preferences{}, R"({"input": {"layouts": ["de"]}})");
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_EQ(merged->find("\"layouts\""), std::string::npos) << "the legacy name is dropped";
+}
+
+TEST(MergePreferences, RefusesWhatItCannotWriteFaithfully) {
+    Preferences infinite;
+    infinite.display.scale = std::numeric_limits<double>::infinity();
+    Preferences not_a_number;
+    not_a_number.appearance.text_scale = std::nan("");
+    Preferences bad_text;
+    bad_text.audio.output_device = std::string("Speak\xC3");
+
+    struct Case {
+        const char* name;
+        Preferences prefs;
+        std::string_view existing;
+        std::string_view error_part;
+    };
+    const Case cases[] = {
+        {"infinite scale", infinite, "{}", "\"display\""},
+        {"NaN text scale", not_a_number, "{}", "\"appearance\""},
+        {"record text not UTF-8", bad_text, "{}", "\"audio\""},
+        {"foreign member not UTF-8", Preferences{}, "{\"name\": \"\xFF\"}", "not valid JSON"},
+        {"not JSON", Preferences{}, "{\"audio\": ", "not valid JSON"},
+        {"an array", Preferences{}, "[1, 2]", "not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        auto merged = merge_preferences_json(c.prefs, c.existing);
+        ASSERT_FALSE(merged.has_value()) << c.name << " gave " << *merged;
+        EXPECT_NE(merged.error().find(c.error_part), std::string::npos)
+            << c.name << ": " << merged.error();
+    }
+}
+
+TEST(Locale, MergesAndParsesTheLocaleMemberAlone) {
+    auto merged = merge_locale_json(Locale{.currency = Currency::CHF}, R"({"audio": 1})");
+    ASSERT_TRUE(merged.has_value()) << merged.error();
+    EXPECT_EQ(member_names(*merged), (std::vector<std::string>{"audio", "version", "locale"}));
+    EXPECT_EQ(parse_locale_json(*merged).currency, Currency::CHF);
+
+    EXPECT_EQ(*merge_locale_json(Locale{}, ""),
+              "{\n  \"version\": 1,\n  \"locale\": {\n    \"currency\": \"USD\",\n"
+              "    \"date_format\": \"ISO\",\n    \"time_format\": \"H24\",\n"
+              "    \"measurement\": \"Metric\",\n    \"number_style\": \"DecimalPoint\",\n"
+              "    \"first_day_of_week\": \"Monday\"\n  }\n}");
+
+    struct Case {
+        std::string_view text;
+        Locale expected;
+    };
+    const Case cases[] = {
+        {R"({"locale": {"currency": "EUR"}})", Locale{.currency = Currency::EUR}},
+        {R"({"locale": {"currency": "eur"}})", Locale{}},
+        {R"({"locale": null})", Locale{}},
+        {"garbage", Locale{}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_locale_json(c.text), c.expected) << c.text;
+}
+
+// Saving for real, under a private XDG configuration folder.
+class SavePreferences : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirn-prefs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_env_ = old;
+        ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+        path_ = root_ / "mirn" / "settings.json";
+    }
+    void TearDown() override {
+        if (saved_env_) {
+            ::setenv("XDG_CONFIG_HOME", saved_env_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    void place(std::string_view bytes) {
+        fs::create_directories(path_.parent_path());
+        write_file(path_, bytes);
+    }
+
+    fs::path root_;
+    fs::path path_;
+    std::optional<std::string> saved_env_;
+};
+
+TEST_F(SavePreferences, WritesTheExactDocumentOverAFixture) {
+    const std::string existing = read_file(kFixtures / "foreign_members.json");
+    place(existing);
+
+    Preferences prefs = load_preferences();
+    prefs.appearance.high_contrast = true;
+    prefs.appearance.text_scale = 1.25;
+    prefs.audio.output_device = "Speakers";
+    prefs.audio.balance = 0.3F;
+    prefs.input.key_repeat_delay_ms = 400;
+    prefs.display.night_light = true;
+    prefs.display.scale = 2.0;
+    prefs.power.lid_close_action = PowerAction::Lock;
+    prefs.notifications.per_app["org.mail"] = {
+        .banners = false, .priority = true, .muted_until = -5};
+    prefs.notifications.per_app["Zed"] = {};
+    prefs.accessibility.color_filter = ColorFilter::GrayscaleInverted;
+
+    ASSERT_TRUE(save_preferences(prefs).has_value());
+    EXPECT_EQ(read_file(path_), read_file(kFixtures / "foreign_members.saved.json"));
+    EXPECT_EQ(load_locale().currency, Currency::EUR);
+    EXPECT_EQ(load_preferences().display, prefs.display);
+}
+
+TEST_F(SavePreferences, CreatesTheDocumentAndItsFolder) {
+    EXPECT_EQ(load_preferences(), Preferences{});
+    EXPECT_EQ(load_locale(), Locale{});
+
+    // Every section away from its default, so a reader that drops a member shows.
+    Preferences prefs;
+    prefs.audio = {false, false, true, "Speakers", "Mic", 0.25F, true};
+    prefs.display = {true, true, 4500, 1.5};
+    prefs.input.natural_scroll = true;
+    prefs.input.mouse_natural_scroll = false;
+    prefs.input.touchpad_pointer_speed = 0.75;
+    prefs.input.key_repeat_rate_hz = 30;
+    prefs.input.compose_key = "ralt";
+    prefs.input.keyboard_layouts = {"de", "fr"};
+    prefs.power.blank_minutes = 3;
+    prefs.power.critical_action = PowerAction::Ignore;
+    prefs.updates = {.auto_ = false, .channel = "Beta", .last_checked = "Today"};
+    prefs.appearance = {"Light", true, true, 1.15, 2.0};
+    prefs.notifications.do_not_disturb = true;
+    prefs.notifications.focus.weekdays = 0x1F;
+    prefs.notifications.per_app["org.chat"].muted_until = 1700000000;
+    prefs.accessibility.screen_reader_voice = ScreenReaderVoice::French;
+    prefs.accessibility.switch_scan_ms = 800;
+    ASSERT_TRUE(save_preferences(prefs).has_value());
+    ASSERT_TRUE(save_locale(Locale{.date_format = DateFormat::EU}).has_value());
+
+    EXPECT_EQ(load_preferences(), prefs);
+    EXPECT_EQ(load_locale(), Locale{.date_format = DateFormat::EU});
+    std::vector<std::string> expected = kOwnedMembers;
+    expected.push_back("locale");
+    EXPECT_EQ(member_names(read_file(path_)), expected);
+}
+
+TEST_F(SavePreferences, LeavesAFileItCannotReadOrParseUntouched) {
+    Preferences infinite;
+    infinite.display.scale = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        Preferences prefs;
+        bool file_refused;  // the locale cannot be saved over it either
+    };
+    const Case cases[] = {
+        {"corrupt JSON", "{\"audio\": {\"event_sounds\": tru", Preferences{}, true},
+        {"not an object", "[\"a\", \"b\"]", Preferences{}, true},
+        {"foreign text not UTF-8", "{\"name\": \"caf\xE9\"}", Preferences{}, true},
+        {"a number that is not finite", "{\"keep\": true}", infinite, false},
+    };
+    for (const Case& c : cases) {
+        place(c.bytes);
+        auto saved = save_preferences(c.prefs);
+        ASSERT_FALSE(saved.has_value()) << c.name;
+        EXPECT_NE(saved.error().find(path_.string()), std::string::npos) << saved.error();
+        EXPECT_EQ(read_file(path_), c.bytes) << c.name;
+        if (c.file_refused) {
+            EXPECT_FALSE(save_locale(Locale{}).has_value()) << c.name;
+            EXPECT_EQ(read_file(path_), c.bytes) << c.name;
+        }
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 1)
+            << c.name << ": no temporary file left behind";
+    }
+}
+
+// The unreadable case: the document's path is a folder, which cannot be read as a file even by
+// root (permission bits alone do not stop root).
+TEST_F(SavePreferences, LeavesAnUnreadablePathUntouched) {
+    fs::create_directories(path_);
+    write_file(path_ / "inside", "kept");
+
+    EXPECT_EQ(load_preferences(), Preferences{});
+    auto saved = save_preferences(Preferences{});
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_NE(saved.error().find("could not read"), std::string::npos) << saved.error();
+    EXPECT_FALSE(save_locale(Locale{}).has_value());
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_EQ(read_file(path_ / "inside"), "kept");
+}
+
+TEST_F(SavePreferences, KeepsTheModeOfAnExistingDocument) {
+    place("{}");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(save_preferences(Preferences{}).has_value());
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+}  // namespace settings
