@@ -82,7 +82,6 @@ TextInput& TextInput::with_initial_value(std::string_view text) {
 TextInput& TextInput::with_external_buffer(secret::SecretBuffer buffer) {
     buffer_ = std::move(buffer);
     kind_ = InputKind::secret;
-    text_.assign(text_.size(), '\0');
     text_.clear();
     cursor_ = anchor_ = buffer_->size();
     return *this;

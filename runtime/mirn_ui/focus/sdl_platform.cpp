@@ -29,7 +29,9 @@ void apply_cursor(std::optional<toolkit::CursorCode> code) {
 void SdlTextInput::apply(const TextInputRequest& request) {
     if (applied_ == request) return;
     const bool active = request.descriptor != 0;
-    const bool was_active = applied_ && applied_->descriptor != 0;
+    // SDL starts with text input on; the first request decides either way.
+    const bool was_active =
+        applied_ ? applied_->descriptor != 0 : SDL_IsTextInputActive() == SDL_TRUE;
     if (active && !was_active) SDL_StartTextInput();
     if (!active && was_active) SDL_StopTextInput();
     if (active && request.caret) {

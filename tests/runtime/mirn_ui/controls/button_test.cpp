@@ -56,6 +56,17 @@ TEST(Button, OnInvokeExposesOneControlResourceWithANullaryInvokeAction) {
     EXPECT_EQ(encoded->payload, "\"open-workspace-privacy\"");
     EXPECT_TRUE(button->has_action_control_bindings());
     EXPECT_EQ(button->resource_operation_handlers().count("mirn.ui.control.invoke"), 1U);
+
+    // Automation reaches it by id; its accessible name may differ from its label.
+    button->with_accessible_name("Workspace access");
+    const auto node = button->accessibility();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->label, "Workspace access");
+    EXPECT_EQ(node->id, "open-workspace-privacy");
+    const auto bindings = button->control_action_bindings();
+    ASSERT_EQ(bindings.size(), 1U);
+    EXPECT_EQ(bindings.front().target,
+              toolkit::BindingTarget(toolkit::TextTarget{"open-workspace-privacy"}));
 }
 
 TEST(Button, OnInvokeTwiceKeepsOnlyTheSecondHandler) {

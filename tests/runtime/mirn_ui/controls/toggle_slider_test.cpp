@@ -85,6 +85,28 @@ TEST(Toggle, UnavailableBindingDisablesButKeepsFocus) {
     EXPECT_EQ(p.toggle->cursor_at(Harness::centre(*p.toggle)), std::nullopt);
 }
 
+TEST(Toggle, EnvironmentWithItsFirstFlagClearsTheInteractionMark) {
+    TogglePage p;
+    p.h->click(*p.toggle);
+    ASSERT_TRUE(p.toggle->interacted());
+    struct Case {
+        const char* name;
+        toolkit::InteractionEnvironment environment;
+        bool interacted;
+    };
+    const Case cases[] = {
+        {"first flag clear: kept", {false, true, 1, 2, 3}, true},
+        {"first flag set: cleared", {true, false, 0, 0, 0}, false},
+        {"first flag clear again: stays cleared", {false, false, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.h->root().set_interaction_environment(c.environment);  // handed down by the column
+        EXPECT_EQ(p.toggle->environment(), c.environment);
+        EXPECT_EQ(p.toggle->interacted(), c.interacted);
+    }
+}
+
 TEST(Toggle, IdFallsBackOnlyWhenAbsent) {
     Toggle unnamed("Bluetooth");
     EXPECT_EQ(unnamed.id(), "toggle");
