@@ -70,11 +70,17 @@ void Button::set_label(std::string label) {
     relayout_ = true;
 }
 
-bool Button::activate() {
+bool Button::activate() { return press(!bound_to_itself()); }
+
+bool Button::bound_to_itself() const {
+    return resource_ && binding_.binding() && binding_.binding()->resource == resource_->id();
+}
+
+bool Button::press(bool queue_invocation) {
     if (!is_enabled()) return false;
     note_interaction();
     if (key_) key_->write_bool(true);
-    binding_.queue(actions::Unit{}, invocations());
+    if (queue_invocation) binding_.queue(actions::Unit{}, invocations());
     if (handler_) handler_();
     redraw_ = true;
     return true;
@@ -213,7 +219,8 @@ toolkit::ResultOutcome Button::invoke_resource_operation_v2(actions::OperationKi
     }
     auto target = json::read<std::string>(payload);
     if (!target || *target != id_) return toolkit::ResultOutcome::not_handled();
-    if (!activate()) return toolkit::ResultOutcome::failed(std::string(kControlUnavailable));
+    // Performing the action is the press itself; it queues nothing further.
+    if (!press(false)) return toolkit::ResultOutcome::failed(std::string(kControlUnavailable));
     return toolkit::ResultOutcome::completed({});
 }
 

@@ -44,7 +44,9 @@ class Button final : public BoundControl<Button, actions::Unit> {
     const std::string& label() const { return label_; }
     const std::optional<actions::Resource>& control_resource() const { return resource_; }
 
-    // One press; false (and nothing happens) while the button is not enabled.
+    // One press; false (and nothing happens) while the button is not enabled. A press queues
+    // the bound action's invocation, unless the binding is the button's own control resource:
+    // its handler is what that action runs.
     bool activate();
 
     std::string_view type_name() const override { return toolkit::identity::kButton.type_name; }
@@ -76,6 +78,8 @@ class Button final : public BoundControl<Button, actions::Unit> {
 
   private:
     std::optional<std::string_view> own_id() const override { return id_; }
+    bool press(bool queue_invocation);
+    bool bound_to_itself() const;
 
     std::string id_;
     std::string label_;

@@ -303,6 +303,12 @@ void TextInput::keep_caret_visible() {
 toolkit::Rect TextInput::box() const { return {rect_.x0, rect_.y1 - kHeight, rect_.x1, rect_.y1}; }
 
 void TextInput::sync(toolkit::SyncContext&) {
+    if (buffer_) {
+        // The owner may have wiped the buffer (handing the secret on): keep the caret inside.
+        const std::size_t size = buffer_->size();
+        cursor_ = std::min(cursor_, size);
+        anchor_ = std::min(anchor_, size);
+    }
     // The person's own typing wins over a value arriving while the field has focus.
     if (auto stored = source_.take_change(); stored && !focused_ && !buffer_) {
         text_ = sanitize_line(*stored);

@@ -213,6 +213,18 @@ TEST(Button, PressCountsWhereItEnds) {
     auto button = privacy_button(presses);
     Button* b = button.get();
     page->push(std::move(button));
+    // A button bound to a section's action queues that action's invocation on each press.
+    actions::Resource section("settings.updates", "section", "Updates");
+    section = std::move(section).with_action(actions::ActionSpec(
+        "check", "Check for updates", "", {}, actions::OperationKind::Effect, std::nullopt,
+        std::make_shared<const actions::ActionHandler>([](const actions::ActionArgs&) {
+            return std::expected<actions::EncodedAction, actions::ActionError>(
+                actions::EncodedAction{});
+        })));
+    auto check = std::make_unique<Button>("settings.updates.check", "Check");
+    check->on_action(*actions::ActionBinding<actions::Unit>::unit_for(section, "check"));
+    Button* c = check.get();
+    page->push(std::move(check));
     testing::Harness h(std::move(page));
 
     h.click(*b);
@@ -224,9 +236,17 @@ TEST(Button, PressCountsWhereItEnds) {
     h.release({b->get_rect().x1 + 40, b->get_rect().y1 + 40});
     EXPECT_EQ(presses, 1);
     EXPECT_FALSE(b->pressed());
-    // The bound invocation was queued once per press.
-    ASSERT_TRUE(b->take_control_invocation().has_value());
+    // Its own invoke action is what its handler does: nothing is queued to run it again.
     EXPECT_FALSE(b->take_control_invocation().has_value());
+
+    h.click(*c);
+    h.press(testing::Harness::centre(*c));
+    h.release({0, 0});
+    const auto invocation = h.root().take_control_invocation();
+    ASSERT_TRUE(invocation.has_value());
+    EXPECT_EQ(invocation->resource, "settings.updates");
+    EXPECT_EQ(invocation->action, "check");
+    EXPECT_FALSE(h.root().take_control_invocation().has_value());
 }
 
 }  // namespace

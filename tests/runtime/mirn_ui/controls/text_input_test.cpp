@@ -208,6 +208,14 @@ TEST(TextInput, MaskedInputKeepsItsSecretInTheBufferOnly) {
     p.h->key(Key::Other, kCtrl, U'a');
     p.h->key(Key::Backspace);
     EXPECT_TRUE(buffer.is_empty());
+
+    // The pane hands the secret on and wipes the buffer while the caret is at its end.
+    p.h->type("abc");
+    buffer.clear();
+    p.h->turn();
+    p.h->key(Key::Backspace);
+    p.h->type("x");
+    EXPECT_EQ(buffer.get().view(), "x");
     EXPECT_NE(p.h->interaction().text_input().descriptor & (1U << 16), 0U);
 }
 
