@@ -1,0 +1,118 @@
+#include "actions/resource_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/spec_builders.hpp"
+#include "mirn_actions/action_args.hpp"
+
+namespace settings::actions {
+namespace {
+
+namespace ma = mirn::actions;
+
+// The preferences are read from a folder of the test's own.
+class ResourceTree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("settings-resources-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_);
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
+        ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_) {
+            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        std::filesystem::remove_all(root_);
+    }
+
+    std::filesystem::path root_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(ResourceTree, TheRootHoldsEverySectionInSidebarOrderWithOpenFirst) {
+    const mirn::collab::Document document;
+    const auto tree = settings_resource_tree(document, {});
+    ASSERT_EQ(tree.size(), 1U);
+    const ma::Resource& root = tree.front();
+    EXPECT_EQ(root.id(), "settings.root");
+    EXPECT_EQ(root.kind(), "settings.root");
+    EXPECT_EQ(root.label(), "Settings");
+    ASSERT_EQ(root.children().size(), kSidebarOrder.size());
+    for (std::size_t i = 0; i < kSidebarOrder.size(); ++i) {
+        const Section section = kSidebarOrder[i];
+        const ma::Resource& child = root.children()[i];
+        SCOPED_TRACE(section_id(section));
+        EXPECT_EQ(child.id(), section_resource_id(section));
+        EXPECT_EQ(child.label(), section_title(section));
+        ASSERT_FALSE(child.actions().empty());
+        EXPECT_EQ(child.actions().front().id(), "open");
+    }
+}
+
+TEST_F(ResourceTree, SectionKindsDifferOnlyInTheFullResource) {
+    struct Case {
+        Section section;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {Section::DefaultApps, "settings.default-apps"},
+        {Section::ExternalAccounts, "settings.accounts"},
+        {Section::AgentModels, "settings.agent-models"},
+        {Section::Network, "settings.section"},
+        {Section::About, "settings.section"},
+    };
+    const mirn::collab::Document document;
+    const Preferences prefs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(section_id(c.section));
+        EXPECT_EQ(section_resource(c.section, document, prefs, {}).kind(), c.kind);
+        EXPECT_EQ(section_open_resource(c.section).kind(), "settings.section");
+    }
+    EXPECT_EQ(section_resource(Section::Permissions, document, prefs, {}).actions().size(), 1U);
+    EXPECT_EQ(section_resource(Section::About, document, prefs, {}).actions().size(), 1U);
+}
+
+TEST(OpenAction, IsANavigationWithTheSectionIdAsItsFixedPayload) {
+    const ma::Resource resource = section_open_resource(Section::DefaultApps);
+    ASSERT_EQ(resource.actions().size(), 1U);
+    const ma::ActionSpec& open = resource.actions().front();
+    EXPECT_EQ(open.label(), "Open Apps & Files");
+    EXPECT_EQ(open.kind(), ma::OperationKind::Navigation);
+    EXPECT_FALSE(open.contract());
+    EXPECT_TRUE(open.params().empty());
+    for (std::string_view args : {"{}", R"({"value":true,"choice":"x"})"}) {
+        const auto encoded = open.build_json(args);
+        ASSERT_TRUE(encoded) << args;
+        EXPECT_EQ(encoded->operation, "settings.open-pane");
+        EXPECT_EQ(encoded->payload, R"("default-apps")");
+    }
+}
+
+TEST(OpenAction, TheOpenOnlyRootAnswersItsOwnId) {
+    const auto found = ma::find_resource(open_only_root(), "settings.section:about");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->actions().size(), 1U);
+    EXPECT_TRUE(ma::find_resource(open_only_root(), "settings.root"));
+}
+
+TEST(SpecBuilders, TheOperationContractCarriesItsTagsAndATextOutput) {
+    const ma::ActionContract contract = operation_contract({"device-local", "storage"});
+    EXPECT_EQ(contract.tags, (std::vector<std::string>{"device-local", "storage"}));
+    EXPECT_EQ(contract.output_schema, R"({"type":"string"})");
+    EXPECT_TRUE(contract.effect.changes_state());
+    EXPECT_EQ(contract.first_marks, (std::array<std::uint8_t, 2>{0, 2}));
+    EXPECT_EQ(contract.second_marks, (std::array<std::uint8_t, 2>{1, 3}));
+}
+
+}  // namespace
+}  // namespace settings::actions
