@@ -22,7 +22,9 @@ endfunction()
 function(mirn_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${MIRN_WARNINGS})
+  # Test code is compiled for build speed: optimising it buys nothing, the libraries under test
+  # keep the build type's flags.
+  target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g1)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     MIRN_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"

@@ -4,16 +4,21 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace accounts {
 
 namespace {
 
 constexpr std::string_view service_name = "org.freedesktop.secrets";
-constexpr int bus_probe_timeout_ms = 1000;
+constexpr std::chrono::milliseconds bus_probe_timeout{1000};
+constexpr int bus_probe_timeout_ms = static_cast<int>(bus_probe_timeout.count());
 constexpr const char* item_label = "Mirn Settings account vault key";
 
 const SecretSchema* vault_key_schema() {
@@ -67,6 +72,15 @@ bool call_bool(GDBusConnection* bus, const char* method, GVariant* parameters) {
     return answer != FALSE;
 }
 
+// The Hello a bus expects before anything else, with a time limit.
+bool greet_bus(GDBusConnection* bus) {
+    VariantPtr reply(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello",
+        nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, bus_probe_timeout_ms, nullptr,
+        nullptr));
+    return reply != nullptr;
+}
+
 bool service_activatable(GDBusConnection* bus) {
     VariantPtr reply(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -82,18 +96,72 @@ bool service_activatable(GDBusConnection* bus) {
     return found;
 }
 
+// Cancels a blocking GIO call that has not finished within `limit`.
+class Deadline {
+  public:
+    explicit Deadline(std::chrono::milliseconds limit)
+        : cancellable_(g_cancellable_new()), timer_([this, limit](std::stop_token) {
+              std::unique_lock lock(mutex_);
+              if (!finished_.wait_for(lock, limit, [this] { return done_; })) {
+                  g_cancellable_cancel(cancellable_.get());
+              }
+          }) {}
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        finished_.notify_one();
+    }
+
+    GCancellable* cancellable() const { return cancellable_.get(); }
+
+  private:
+    std::unique_ptr<GCancellable, ObjectUnref> cancellable_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::jthread timer_;  // last: joined before the members it uses go away
+};
+
 bool secret_service_answers() {
     if (!session_bus_configured()) return false;
     GError* raw_error = nullptr;
-    std::unique_ptr<GDBusConnection, ObjectUnref> bus(
-        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error);
     ErrorPtr error(raw_error);
+    if (address == nullptr) return false;
+    // A private connection for the probe, so that a bus that accepts the connection but never
+    // answers costs one bounded wait and leaves nothing behind.
+    std::unique_ptr<GDBusConnection, ObjectUnref> bus;
+    {
+        const Deadline deadline(bus_probe_timeout);
+        raw_error = nullptr;
+        // Only authentication here: GIO's own greeting of the bus would wait without a limit.
+        bus.reset(g_dbus_connection_new_for_address_sync(
+            address, G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr, deadline.cancellable(),
+            &raw_error));
+        error.reset(raw_error);
+    }
+    g_free(address);
     if (!bus) return false;
-    // The shared connection would otherwise end the whole process when the bus goes away.
-    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
     const std::string name(service_name);
-    return call_bool(bus.get(), "NameHasOwner", g_variant_new("(s)", name.c_str())) ||
-           service_activatable(bus.get());
+    const bool answers = greet_bus(bus.get()) && (call_bool(bus.get(), "NameHasOwner",
+                                                            g_variant_new("(s)", name.c_str())) ||
+                                                  service_activatable(bus.get()));
+    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
+    if (!answers) return false;
+
+    // libsecret talks over the shared connection, which would otherwise end the whole process
+    // when the bus goes away.
+    raw_error = nullptr;
+    std::unique_ptr<GDBusConnection, ObjectUnref> shared(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    error.reset(raw_error);
+    if (!shared) return false;
+    g_dbus_connection_set_exit_on_close(shared.get(), FALSE);
+    return true;
 }
 
 std::string error_text(const ErrorPtr& error) {
@@ -135,8 +203,20 @@ std::optional<mirn::secret::SecretString> from_hex(std::string_view hex) {
 
 }  // namespace
 
+namespace {
+
+// One key item per vault folder, however the folder is reached.
+std::string vault_attribute(const std::filesystem::path& vault_dir) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(vault_dir, error);
+    if (error) resolved = std::filesystem::absolute(vault_dir, error).lexically_normal();
+    return resolved.string();
+}
+
+}  // namespace
+
 SecretServiceKey::SecretServiceKey(std::filesystem::path vault_dir)
-    : vault_attribute_(std::filesystem::absolute(vault_dir).lexically_normal().string()) {}
+    : vault_attribute_(vault_attribute(vault_dir)) {}
 
 bool SecretServiceKey::available() {
     if (!available_) available_ = secret_service_answers();

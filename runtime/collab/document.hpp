@@ -41,7 +41,7 @@ struct DocError {
 // text objects. Every change is an operation stamped with this document's actor; operations
 // stay pending until a commit gathers them into a change whose hash becomes the document's
 // head. A plain copy is a disposable clone with the same actor; `fork` gives a copy that
-// edits as a new actor.
+// edits as a new actor. Not for concurrent use: a pane's control document lives on the UI thread.
 class Document {
   public:
     // A document with a fresh random actor.

@@ -1,4 +1,9 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -79,29 +84,107 @@ TEST(LocalKeyFile, ServesARealVaultAcrossReopening) {
     EXPECT_FALSE(SecretVault::open_with(dir.path(), only_key_file(dir.path())).readable());
 }
 
-// Restores an environment variable when the test ends.
-class EnvVar {
+constexpr const char* answering_policy =
+    R"(<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>)";
+
+// A session bus of the test's own, with no services to activate, so that no Secret Service can
+// answer on it whatever the machine has installed. `policy` decides what the bus lets through.
+class PrivateBus {
   public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
+    PrivateBus(const std::filesystem::path& dir, std::string_view policy) {
+        const auto config = dir / "bus.conf";
+        testing::write_bytes(config, R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <auth>EXTERNAL</auth>
+  <listen>unix:path=)" + (dir / "bus").string() +
+                                         R"(</listen>
+  <policy context="default">)" + std::string(policy) +
+                                         R"(</policy>
+</busconfig>
+)");
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string config_arg = "--config-file=" + config.string();
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(config_arg.c_str()),
+                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"),
+                        nullptr};
+        if (::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // The daemon prints its address once it listens.
+        char buffer[512];
+        const ssize_t got = pid_ > 0 ? ::read(out[0], buffer, sizeof buffer - 1) : -1;
+        ::close(out[0]);
+        if (got > 0) address_ = std::string(buffer, static_cast<std::size_t>(got - 1));
     }
-    ~EnvVar() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
         }
     }
 
+    const std::string& address() const { return address_; }
+
   private:
-    const char* name_;
-    std::optional<std::string> old_;
+    pid_t pid_ = -1;
+    std::string address_;
 };
+
+TEST(SecretServiceKey, OnABusWithoutASecretServiceItIsUnavailable) {
+    struct Case {
+        const char* name;
+        const char* policy;
+    };
+    const Case cases[] = {
+        {"bus that answers", answering_policy},
+        // Replies are dropped, so every call would wait for the bus's full timeout.
+        {"bus that never answers", R"(<allow send_destination="*"/><allow own="*"/>)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        PrivateBus bus(dir.path(), c.policy);
+        if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon could not be started";
+        testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        SecretServiceKey keys(dir.path());
+        EXPECT_FALSE(keys.available());
+        const auto loaded = keys.load_key();
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_EQ(loaded.error(), "no desktop Secret Service is available");
+    }
+}
+
+TEST(SecretServiceKey, ANameOwnerOnTheBusCountsAsASecretService) {
+    TempDir dir;
+    PrivateBus bus(dir.path(), answering_policy);
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon could not be started";
+    testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    // Another client takes the service's name, as a keyring daemon would.
+    GDBusConnection* owner = g_dbus_connection_new_for_address_sync(
+        bus.address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        owner, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 0U), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    ASSERT_NE(reply, nullptr);
+    g_variant_unref(reply);
+
+    EXPECT_TRUE(SecretServiceKey(dir.path()).available());
+    g_dbus_connection_close_sync(owner, nullptr, nullptr);
+    g_object_unref(owner);
+}
 
 TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
     struct Case {
@@ -116,9 +199,9 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvVar bus("DBUS_SESSION_BUS_ADDRESS", c.bus_address);
-        EnvVar runtime("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
-        EnvVar display("DISPLAY", nullptr);
+        testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", c.bus_address);
+        testing::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
+        testing::ScopedEnv display("DISPLAY", nullptr);
         TempDir dir;
         SecretServiceKey keys(dir.path());
         EXPECT_FALSE(keys.available());

@@ -162,17 +162,10 @@ TEST(SecretVault, AVaultFileThatCannotBeReadOpensUnreadable) {
 TEST(SecretVault, OpensUnderTheXdgConfigFolderByDefault) {
     TempDir dir;
     MemoryKeys keys;
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = previous != nullptr ? previous : "";
-    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    testing::ScopedEnv config_home("XDG_CONFIG_HOME", dir.path().c_str());
     SecretVault vault = SecretVault::open();
     vault.put(AccountId("a"), secret("1"));
     const auto saved = vault.try_save();
-    if (previous != nullptr) {
-        ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "mirn" / "accounts" / "vault.enc"));
 }

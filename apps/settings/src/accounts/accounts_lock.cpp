@@ -46,7 +46,8 @@ std::expected<AccountsLock, std::string> AccountsLock::acquire(
     const std::filesystem::path& accounts_dir, std::chrono::milliseconds patience) {
     const std::filesystem::path folder = ::accounts::accounts_dir_in(accounts_dir);
     const std::filesystem::path path = folder / accounts_lock_file_name;
-    const std::string key = std::filesystem::absolute(path).lexically_normal().string();
+    std::error_code ignored;
+    const std::string key = std::filesystem::absolute(path, ignored).lexically_normal().string();
     if (auto found = held_here().find(key); found != held_here().end()) {
         if (auto held = found->second.lock()) return AccountsLock(std::move(held));
     }

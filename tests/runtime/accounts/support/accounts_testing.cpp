@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -86,6 +87,23 @@ std::expected<void, std::string> ScriptedFileOps::write(const std::filesystem::p
 std::expected<bool, std::string> ScriptedFileOps::remove(const std::filesystem::path& path) {
     if (auto failure = next(path)) return std::unexpected(*failure);
     return disk_file_ops().remove(path);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* previous = std::getenv(name)) previous_ = previous;
+    if (value != nullptr) {
+        ::setenv(name, value, 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_) {
+        ::setenv(name_, previous_->c_str(), 1);
+    } else {
+        ::unsetenv(name_);
+    }
 }
 
 std::optional<std::string> read_bytes(const std::filesystem::path& path) {

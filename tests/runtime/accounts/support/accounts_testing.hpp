@@ -100,6 +100,19 @@ class ScriptedFileOps final : public FileOps {
     ScopedFileOps scope_;
 };
 
+// Sets (or, given null, unsets) an environment variable, and puts it back at the end.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value);
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv();
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
 // The file's bytes, or none when it does not exist.
 std::optional<std::string> read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);

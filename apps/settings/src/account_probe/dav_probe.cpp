@@ -1,0 +1,66 @@
+#include "account_probe/dav_probe.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <memory>
+
+#include "account_probe/dav_client.hpp"
+#include "account_probe/probe_messages.hpp"
+#include "mirn_net/url.hpp"
+
+namespace settings::account_probe {
+namespace {
+
+std::unexpected<std::string> failure(std::string_view text) {
+    return std::unexpected(std::string(text));
+}
+
+}  // namespace
+
+ProbeOutcome probe_dav_credentials(const DavTarget& target,
+                                   const mirn::secret::SecretString& secret,
+                                   const ProbeSettings& settings) {
+    const auto url = mirn_net::parse_absolute_url(target.server_url);
+    if (!url) {
+        return failure(messages::invalid_server_url);
+    }
+    if (url->scheme != "https") {
+        return failure(messages::https_required);
+    }
+    if (url->has_credentials) {
+        return failure(messages::credentials_in_url);
+    }
+    if (!target.username) {
+        return failure(messages::no_username);
+    }
+
+    const DavClientOptions options{
+        .request_timeout = settings.step_limit,
+        .connect_timeout = settings.step_limit,
+        .user_agent = std::nullopt,
+        .no_redirects = true,
+    };
+    auto http = dav_http_client(options, settings.roots);
+    if (!http) {
+        return failure(messages::http_client_failed);
+    }
+    DavClient client{std::move(*http), std::make_shared<const DavCredential>(
+                                           DavCredential{*target.username, secret})};
+    const std::array properties = {DavProperty{"DAV:", "resourcetype"}};
+    const auto head = dav_propfind(client, url->text, PropfindDepth::zero, properties);
+    client.credential.reset();  // the secret's copy goes as soon as the answer is in
+    if (!head) {
+        return std::unexpected(
+            fmt::format(fmt::runtime(messages::connection_failed_format), head.error().text));
+    }
+    if (head->status >= 200 && head->status <= 299) {
+        return std::string(messages::dav_succeeded);
+    }
+    if (head->status == 401) {
+        return failure(messages::dav_rejected);
+    }
+    return std::unexpected(fmt::format(fmt::runtime(messages::http_status_format), head->status));
+}
+
+}  // namespace settings::account_probe

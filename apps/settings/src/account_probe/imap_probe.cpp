@@ -1,0 +1,157 @@
+#include "account_probe/imap_probe.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+#include "account_probe/imap_protocol.hpp"
+#include "account_probe/imap_reader.hpp"
+#include "account_probe/login_text.hpp"
+#include "account_probe/probe_messages.hpp"
+#include "mirn_net/resolve.hpp"
+#include "mirn_net/tcp_connect.hpp"
+#include "mirn_net/tls_stream.hpp"
+
+namespace settings::account_probe {
+namespace {
+
+using mirn::secret::SecretString;
+using mirn_net::Deadline;
+
+constexpr std::string_view login_tag = "A1";
+constexpr std::string_view logout_tag = "A2";
+
+std::unexpected<std::string> failure(std::string_view text) {
+    return std::unexpected(std::string(text));
+}
+
+// Sends LOGIN and waits for its tagged answer.
+ProbeOutcome sign_in(mirn_net::TlsStream& stream, imap::ResponseReader& reader,
+                     std::string_view login_name, const SecretString& secret, Deadline deadline) {
+    const auto command = imap::login_command(login_tag, login_name, secret);
+    if (!command) {
+        return failure(messages::login_control_characters);
+    }
+    if (auto sent = stream.write_all(command->view(), deadline); !sent) {
+        return failure(sent.error() == mirn_net::TlsError::timed_out ? messages::imap_no_answer
+                                                                     : messages::imap_closed);
+    }
+    while (true) {
+        const auto line = reader.read_line(deadline);
+        if (!line) {
+            return failure(line.error() == imap::ReadFailure::timed_out ? messages::imap_no_answer
+                                                                        : messages::imap_closed);
+        }
+        switch (imap::classify_response(*line, login_tag)) {
+            case imap::Response::untagged:
+                continue;
+            case imap::Response::tagged_ok:
+                return std::string(messages::imap_succeeded);
+            case imap::Response::tagged_no:
+            case imap::Response::tagged_bad:
+                return failure(messages::imap_rejected);
+            case imap::Response::continuation:
+            case imap::Response::unparsable:
+                return failure(messages::imap_closed);
+        }
+    }
+}
+
+// Says goodbye; whatever happens is of no interest any more.
+void log_out(mirn_net::TlsStream& stream, imap::ResponseReader& reader, Deadline deadline) {
+    const std::string command = fmt::format("{} LOGOUT\r\n", logout_tag);
+    if (!stream.write_all(command, deadline)) {
+        return;
+    }
+    while (true) {
+        const auto line = reader.read_line(deadline);
+        if (!line || imap::classify_response(*line, logout_tag) != imap::Response::untagged) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+ProbeOutcome probe_imap_credentials(const ImapTarget& target, const SecretString& secret,
+                                    const ProbeSettings& settings) {
+    if (secret.empty()) {
+        return failure(messages::no_saved_password);
+    }
+    const std::string_view login_name = trim_white_space(target.login_name);
+    const SecretString trimmed_secret(trim_white_space(secret.view()));
+    if (auto checked = check_login_text(login_name); !checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    if (auto checked = check_login_text(trimmed_secret.view()); !checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    const auto tls = mirn_net::client_config_with_roots(settings.roots);
+    if (!tls) {
+        return failure(messages::tls_setup_failed);
+    }
+    const auto server_name = mirn_net::parse_server_name(target.host);
+    if (!server_name) {
+        return failure(messages::invalid_imap_server_name);
+    }
+    ImapTarget trimmed_target = target;
+    trimmed_target.login_name = std::string(login_name);
+    return imap_probe(trimmed_target, *server_name, *tls, trimmed_secret, settings.step_limit);
+}
+
+ProbeOutcome imap_probe(const ImapTarget& target, const mirn_net::ServerName& server_name,
+                        const mirn_net::TlsClientConfig& tls, const SecretString& secret,
+                        std::chrono::milliseconds step_limit) {
+    const auto addresses = mirn_net::resolve(target.host, target.port, step_limit);
+    if (!addresses) {
+        switch (addresses.error()) {
+            case mirn_net::ResolveError::timed_out:
+                return failure(messages::resolution_timed_out);
+            case mirn_net::ResolveError::failed:
+                return failure(messages::resolution_failed);
+            case mirn_net::ResolveError::no_address:
+                return failure(messages::resolution_empty);
+            case mirn_net::ResolveError::no_thread:
+                return failure(messages::imap_probe_start_failed);
+        }
+    }
+
+    auto socket = mirn_net::connect_any(*addresses, Deadline::after(step_limit));
+    if (!socket) {
+        return std::unexpected(fmt::format(fmt::runtime(messages::unreachable_format), target.host,
+                                           target.port, socket.error()));
+    }
+
+    auto stream = mirn_net::TlsStream::connect(std::move(*socket), tls, server_name,
+                                               Deadline::after(step_limit));
+    if (!stream) {
+        return failure(stream.error() == mirn_net::TlsError::timed_out
+                           ? messages::imap_no_answer
+                           : messages::tls_handshake_failed);
+    }
+
+    imap::ResponseReader reader(*stream);
+    const auto greeting = reader.read_line(Deadline::after(step_limit));
+    if (!greeting) {
+        switch (greeting.error()) {
+            case imap::ReadFailure::timed_out:
+                return failure(messages::greeting_timed_out);
+            case imap::ReadFailure::closed:
+                return failure(messages::imap_closed);
+            case imap::ReadFailure::failed:
+                return failure(messages::invalid_greeting);
+        }
+    }
+    if (!imap::is_ok_greeting(*greeting)) {
+        return failure(messages::invalid_greeting);
+    }
+
+    ProbeOutcome signed_in =
+        sign_in(*stream, reader, target.login_name, secret, Deadline::after(step_limit));
+    if (signed_in) {
+        log_out(*stream, reader, Deadline::after(step_limit));
+    }
+    return signed_in;
+}
+
+}  // namespace settings::account_probe

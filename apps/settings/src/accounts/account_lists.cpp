@@ -1,0 +1,71 @@
+#include "accounts/account_lists.hpp"
+
+#include "accounts/account_kind.hpp"
+#include "accounts/mutation_journal.hpp"
+#include "json/json.hpp"
+
+namespace settings::accounts {
+
+namespace {
+
+// A record read from an account's config, none when the config does not hold one.
+template <class Record>
+std::optional<Record> record_from_config(const mirn::json::Value& config) {
+    auto record = mirn::json::read<Record>(mirn::json::write(config));
+    if (!record) return std::nullopt;
+    return std::move(*record);
+}
+
+std::string text_member(const mirn::json::Value& config, std::string_view key) {
+    const mirn::json::Value* member = config.find(key);
+    if (member == nullptr || member->as_string() == nullptr) return {};
+    return *member->as_string();
+}
+
+template <class Record>
+void list_file_accounts(const ::accounts::AccountStore& store, std::string_view type,
+                        std::vector<Record>& out) {
+    for (const ::accounts::Account& account : store.list(::accounts::AccountTypeId(type))) {
+        auto record = record_from_config<Record>(account.config);
+        if (!record) continue;
+        record->id = account.id.as_str();
+        record->label = account.display_name;
+        record->enabled = account.enabled;
+        record->tint = account.tint;
+        out.push_back(std::move(*record));
+    }
+}
+
+}  // namespace
+
+AccountLists account_lists_of(const ::accounts::AccountStore& store) {
+    AccountLists lists;
+    for (const ::accounts::Account& account :
+         store.list(::accounts::AccountTypeId(type_id::email))) {
+        if (auto config = record_from_config<AccountConfig>(account.config)) {
+            lists.mail.push_back({account.id.as_str(), std::move(*config), account.tint});
+        }
+    }
+    for (const ::accounts::Account& account :
+         store.list(::accounts::AccountTypeId(type_id::caldav))) {
+        lists.caldav.push_back(DavAccount{.id = account.id.as_str(),
+                                          .label = account.display_name,
+                                          .base_url = text_member(account.config, "server_url"),
+                                          .username = text_member(account.config, "username"),
+                                          .enabled = account.enabled,
+                                          .tint = account.tint});
+    }
+    list_file_accounts(store, type_id::webdav, lists.webdav);
+    list_file_accounts(store, type_id::nextcloud, lists.nextcloud);
+    return lists;
+}
+
+AccountLists load_account_lists(const DirOverride& dir_override,
+                                const SettingsConfigPath& settings_config) {
+    recover_interrupted_account_mutation(dir_override);
+    ::accounts::AccountStore store = load_account_store(dir_override);
+    import_legacy_accounts_once(dir_override, store, settings_config);
+    return account_lists_of(store);
+}
+
+}  // namespace settings::accounts

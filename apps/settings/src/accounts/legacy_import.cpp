@@ -1,0 +1,135 @@
+#include "accounts/legacy_import.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include "accounts/account_kind.hpp"
+#include "accounts/accounts_lock.hpp"
+#include "accounts/file_ops.hpp"
+#include "accounts/paths.hpp"
+#include "accounts/posix_file.hpp"
+#include "json/json.hpp"
+#include "log/log.hpp"
+#include "settings_store/settings_path.hpp"
+
+namespace settings::accounts {
+
+namespace {
+
+template <class Store>
+Store load_legacy_store(const std::optional<std::filesystem::path>& path) {
+    if (!path) return Store{.version = 1, .accounts = {}};
+    auto text = ::accounts::read_file_if_exists(*path);
+    if (!text || !*text) return Store{.version = 1, .accounts = {}};
+    auto store = mirn::json::read_bytes<Store>(**text);
+    if (!store) return Store{.version = 1, .accounts = {}};
+    return std::move(*store);
+}
+
+template <class Record>
+void set_config(::accounts::Account& account, const Record& record) {
+    auto text = mirn::json::write_strict(record);
+    if (!text) return;
+    auto value = mirn::json::read<mirn::json::Value>(*text);
+    if (!value) return;
+    account.config = std::move(*value);
+}
+
+template <class Record>
+void merge_records(::accounts::AccountStore& store, const std::vector<Record>& records,
+                   std::string_view type) {
+    for (const Record& record : records) {
+        const ::accounts::AccountId id(record.id);
+        if (store.get(id) != nullptr) continue;
+        ::accounts::Account account = new_account(id, ::accounts::AccountTypeId(type));
+        account.display_name = record.label;
+        account.enabled = record.enabled;
+        account.tint = record.tint;
+        account_config_from_record(account, record);
+        store.upsert(std::move(account));
+    }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> settings_config_path(std::string_view name) {
+    const auto settings = settings_store::settings_path();
+    if (!settings) return std::nullopt;
+    return settings->parent_path() / name;
+}
+
+std::optional<std::filesystem::path> legacy_config_path(const DirOverride& dir_override,
+                                                        std::string_view name,
+                                                        const SettingsConfigPath& settings_config) {
+    if (dir_override) return *dir_override / name;
+    if (!settings_config) return std::nullopt;
+    return settings_config(name);
+}
+
+DavStore load_legacy_dav_store(const std::optional<std::filesystem::path>& path) {
+    return load_legacy_store<DavStore>(path);
+}
+
+NextcloudStore load_legacy_nextcloud_store(const std::optional<std::filesystem::path>& path) {
+    return load_legacy_store<NextcloudStore>(path);
+}
+
+void account_config_from_record(::accounts::Account& account, const DavAccount& record) {
+    set_config(account, record);
+}
+
+void account_config_from_record(::accounts::Account& account, const NextcloudAccount& record) {
+    set_config(account, record);
+}
+
+bool merge_legacy_accounts(::accounts::AccountStore& store, const DavStore& dav,
+                           const NextcloudStore& nextcloud) {
+    const std::size_t before = store.accounts.size();
+    merge_records(store, dav.accounts, type_id::webdav);
+    merge_records(store, nextcloud.accounts, type_id::nextcloud);
+    return store.accounts.size() != before;
+}
+
+void import_legacy_accounts_once(const DirOverride& dir_override, ::accounts::AccountStore& store,
+                                 const SettingsConfigPath& settings_config) {
+    const auto dir = accounts_dir(dir_override);
+    if (!dir) return;
+    // Without a way to find the legacy files the import cannot be done, so it must not be marked
+    // done either.
+    if (!dir_override && !settings_config) return;
+    const std::filesystem::path marker = ::accounts::accounts_dir_in(*dir) / legacy_import_marker;
+    const auto marked = [&] {
+        struct stat info {};
+        return ::stat(marker.c_str(), &info) == 0;
+    };
+    if (marked()) return;
+
+    // Another program may be importing or changing the accounts: take the store afresh under the
+    // lock, so that nothing it saved is lost.
+    auto lock = AccountsLock::acquire(*dir);
+    if (!lock) {
+        mirn::log::warn("could not persist imported legacy accounts",
+                        {{mirn::log::field::error, lock.error()}});
+        return;
+    }
+    if (marked()) return;
+    store = load_account_store(dir_override);
+    const DavStore dav =
+        load_legacy_dav_store(legacy_config_path(dir_override, legacy_dav_file, settings_config));
+    const NextcloudStore nextcloud = load_legacy_nextcloud_store(
+        legacy_config_path(dir_override, legacy_nextcloud_file, settings_config));
+    if (merge_legacy_accounts(store, dav, nextcloud)) {
+        if (auto saved = save_account_store(dir_override, store); !saved) {
+            mirn::log::warn("could not persist imported legacy accounts",
+                            {{mirn::log::field::error, saved.error()}});
+            return;
+        }
+    }
+    if (auto written = ::accounts::file_ops().write(marker, legacy_import_marker_content, 0644);
+        !written) {
+        mirn::log::warn("could not mark legacy account import complete",
+                        {{mirn::log::field::error, written.error()}});
+    }
+}
+
+}  // namespace settings::accounts

@@ -1,0 +1,83 @@
+#pragma once
+
+// The journal that makes a change of several account files all-or-nothing. Before a change,
+// begin_account_mutation records the account store, the sync statuses and the vault file's bytes
+// in "mutation-journal.json"; deleting that file commits the change. A journal still present
+// means a change was interrupted, and roll_back_account_mutation restores what it recorded.
+//
+// Each operation takes the accounts lock while it runs. A caller making a change holds an
+// AccountsLock of its own from begin to commit, so that no other program changes the accounts in
+// between.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounts/account_files.hpp"
+#include "accounts/account_store.hpp"
+#include "accounts/ids.hpp"
+#include "accounts/sync_status.hpp"
+#include "json/error.hpp"
+#include "json/record.hpp"
+#include "secret/secret_string.hpp"
+
+namespace settings::accounts {
+
+inline constexpr std::string_view journal_file_name = "mutation-journal.json";
+
+struct AccountMutationJournal {
+    ::accounts::AccountStore previous_store;
+    ::accounts::status::AccountSyncStatusStore previous_statuses;
+    // The vault file exactly as stored (enciphered), or none when there was no vault file.
+    std::optional<std::vector<std::uint8_t>> previous_vault_ciphertext;
+
+    friend bool operator==(const AccountMutationJournal&, const AccountMutationJournal&) = default;
+};
+
+inline auto json_record(std::type_identity<AccountMutationJournal>) {
+    using namespace mirn::json;
+    using J = AccountMutationJournal;
+    return record<J>("AccountMutationJournal", field("previous_store", &J::previous_store),
+                     field("previous_statuses", &J::previous_statuses),
+                     field("previous_vault_ciphertext", &J::previous_vault_ciphertext));
+}
+
+std::expected<std::string, mirn::json::Error> write_journal_json(
+    const AccountMutationJournal& journal);
+std::expected<AccountMutationJournal, mirn::json::Error> read_journal_json(std::string_view text);
+
+using MutationResult = std::expected<void, std::string>;
+
+std::expected<std::filesystem::path, std::string> journal_path(const DirOverride& dir_override);
+
+// Undoes any interrupted change first, then records `store`, `statuses` and the vault file. Fails
+// without writing when a file it must record exists but cannot be read.
+MutationResult begin_account_mutation(const DirOverride& dir_override,
+                                      const ::accounts::AccountStore& store,
+                                      const ::accounts::status::AccountSyncStatusStore& statuses);
+
+// Restores the recorded state, if a journal is present, then removes the journal. Stops at the
+// first failure and leaves the journal in place.
+MutationResult roll_back_account_mutation(const DirOverride& dir_override);
+
+MutationResult clear_account_mutation(const DirOverride& dir_override);
+
+// Removes the journal; when that fails, rolls the change back. `operation` names the change in
+// the failure text ("account save", "account removal").
+MutationResult commit_account_mutation(const DirOverride& dir_override, std::string_view operation);
+
+// `message`, followed by the rollback's failure when there was one.
+std::string append_rollback_failure(std::string message, const MutationResult& rollback);
+
+// Sets (or, given none, removes) the secret of `id` in the vault and saves the vault.
+MutationResult store_vault_secret(const DirOverride& dir_override, const ::accounts::AccountId& id,
+                                  std::optional<mirn::secret::SecretString> secret);
+
+// Start-up recovery: rolls back an interrupted change; a failure is only logged.
+void recover_interrupted_account_mutation(const DirOverride& dir_override);
+
+}  // namespace settings::accounts

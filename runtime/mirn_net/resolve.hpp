@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace mirn_net {
+
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+};
+
+enum class ResolveError {
+    timed_out,   // the resolver did not answer within the limit
+    failed,      // the resolver answered with an error
+    no_address,  // the resolver answered with an empty list
+    no_thread,   // the helper thread could not be started
+};
+
+// Resolves `host` and `port` to stream socket addresses, in the resolver's order. The system
+// resolver cannot be interrupted, so it runs on a helper thread that is abandoned, not waited
+// for, once `limit` has passed.
+std::expected<std::vector<SocketAddress>, ResolveError> resolve(const std::string& host,
+                                                                std::uint16_t port,
+                                                                std::chrono::milliseconds limit);
+
+}  // namespace mirn_net

@@ -1,0 +1,88 @@
+#include "accounts/account_lists.hpp"
+
+#include <gtest/gtest.h>
+
+#include "accounts_fixture.hpp"
+#include "json/json.hpp"
+
+namespace settings::accounts {
+namespace {
+
+using ::accounts::Account;
+
+Account account_with(const char* id, std::string_view type, std::string_view config_json,
+                     std::uint8_t tint = 0) {
+    Account made = new_account(::accounts::AccountId(id), ::accounts::AccountTypeId(type));
+    made.display_name = std::string("Name ") + id;
+    made.tint = tint;
+    made.config = mirn::json::read<mirn::json::Value>(config_json).value();
+    return made;
+}
+
+constexpr std::string_view mail_config =
+    R"({"display_name":"Ada","email":"ada@example.org","imap_host":"imap.example.org",)"
+    R"("imap_port":993,"imap_tls":true,"smtp_host":"smtp.example.org","smtp_port":465,)"
+    R"("smtp_tls":true,"username":"ada"})";
+
+TEST(AccountLists, ListsEachKindFromItsConfigAndSkipsWhatDoesNotRead) {
+    ::accounts::AccountStore store;
+    store.upsert(account_with("m1", type_id::email, mail_config, 3));
+    store.upsert(account_with("m2", type_id::email, R"({"email":"no-smtp_tls@example.org"})"));
+    store.upsert(
+        account_with("c1", type_id::caldav,
+                     R"({"display_name":"x","server_url":"https://cal/","username":"u"})"));
+    store.upsert(account_with("c2", type_id::caldav, R"({"server_url":7})"));
+    store.upsert(account_with("c3", type_id::caldav, "null"));
+    store.upsert(account_with(
+        "w1", type_id::webdav,
+        R"({"id":"old","label":"Old","base_url":"https://w","username":"u","enabled":true})", 5));
+    store.upsert(account_with("w2", type_id::webdav, R"({"label":"no id"})"));
+    store.upsert(account_with(
+        "n1", type_id::nextcloud,
+        R"({"id":"old","label":"Old","server_url":"https://n","username":"u","use_files":false})"));
+    store.upsert(account_with("x1", "matrix", "{}"));
+    store.accounts[5].enabled = false;  // w1
+
+    const AccountLists lists = account_lists_of(store);
+
+    ASSERT_EQ(lists.mail.size(), 1U);
+    EXPECT_EQ(lists.mail[0].id, "m1");
+    EXPECT_EQ(lists.mail[0].config.imap_port, 993);
+    EXPECT_EQ(lists.mail[0].tint, 3);
+
+    const std::vector<DavAccount> caldav = {
+        {"c1", "Name c1", "https://cal/", "u", true, 0},
+        {"c2", "Name c2", "", "", true, 0},
+        {"c3", "Name c3", "", "", true, 0},
+    };
+    EXPECT_EQ(lists.caldav, caldav);
+
+    // The record comes from the config; the account's own id, name, flag and tint replace its.
+    const std::vector<DavAccount> webdav = {{"w1", "Name w1", "https://w", "u", false, 5}};
+    EXPECT_EQ(lists.webdav, webdav);
+    ASSERT_EQ(lists.nextcloud.size(), 1U);
+    EXPECT_EQ(lists.nextcloud[0].id, "n1");
+    EXPECT_EQ(lists.nextcloud[0].label, "Name n1");
+    EXPECT_FALSE(lists.nextcloud[0].use_files);
+
+    // Accounts left out of the lists stay in the store.
+    EXPECT_EQ(store.accounts.size(), 9U);
+}
+
+class LoadAccountLists : public testing::AccountsFixture {};
+
+TEST_F(LoadAccountLists, RecoversAnInterruptedChangeBeforeListing) {
+    ::accounts::AccountStore store;
+    store.upsert(account_with("m1", type_id::email, mail_config));
+    ASSERT_TRUE(save_account_store(dir, store));
+    ASSERT_TRUE(begin_account_mutation(dir, store, {}));
+    ASSERT_TRUE(save_account_store(dir, {}));
+
+    const AccountLists lists = load_account_lists(dir);
+    ASSERT_EQ(lists.mail.size(), 1U);
+    EXPECT_EQ(lists.mail[0].id, "m1");
+    EXPECT_EQ(snapshot().journal, std::nullopt);
+}
+
+}  // namespace
+}  // namespace settings::accounts
