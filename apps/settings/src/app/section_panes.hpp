@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "account_probe/account_prober.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/widget.hpp"
 
@@ -13,6 +15,7 @@ namespace settings {
 // give. Each pane takes only the entries its row of the pane table names.
 struct PaneInputs {
     std::optional<std::filesystem::path> accounts_dir;
+    std::shared_ptr<const account_probe::AccountProber> prober;
     // Region & Formats only: the width its page may use, when the content area is laid out.
     std::optional<float> region_width;
 };

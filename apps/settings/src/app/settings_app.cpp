@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "accounts/account_store.hpp"
-#include "accounts/paths.hpp"
+#include "account_probe/account_prober.hpp"
+#include "accounts/account_files.hpp"
+#include "accounts/mutation_journal.hpp"
 #include "actions/resource_tree.hpp"
 #include "actions/spec_builders.hpp"
 #include "app/deep_links.hpp"
@@ -21,26 +22,29 @@ namespace {
 
 using mirn::ui::widget::AppShell;
 
-// The cached account list of the store in `dir` (the default folder without one); any failure
-// to load gives an empty list.
+// The cached account list of the store in `dir` (the default folder without one); a store that
+// cannot be loaded gives an empty list. The loaded store itself is dropped.
 std::vector<::accounts::Account> load_cached_accounts(
     const std::optional<std::filesystem::path>& dir) {
-    const std::optional<std::filesystem::path> folder = dir ? dir : ::accounts::config_root();
-    if (!folder) return {};
-    auto store = ::accounts::AccountStore::load_in(*folder);
-    if (!store) return {};
-    return std::move(store->accounts);
+    const ::accounts::AccountStore store = accounts::load_account_store(dir);
+    return accounts::clone_accounts(store.accounts);
+}
+
+// Runs first, so that nothing reads a half-applied account change.
+std::optional<std::filesystem::path> recovered(std::optional<std::filesystem::path> dir) {
+    accounts::recover_interrupted_account_mutation(dir);
+    return dir;
 }
 
 }  // namespace
 
 SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
-    : accounts_dir_(std::move(accounts_dir)),
+    : accounts_dir_(recovered(std::move(accounts_dir))),
       section_requests_(SectionRequests::create(kNoSection)),
       search_cell_(SearchText::create(std::string())),
-      search_catalog_(section_entries()) {
-    accounts_ = load_cached_accounts(accounts_dir_);
-}
+      search_catalog_(section_entries()),
+      accounts_(load_cached_accounts(accounts_dir_)),
+      prober_(std::make_shared<const account_probe::DefaultAccountProber>()) {}
 
 SettingsApp::~SettingsApp() = default;
 
@@ -51,6 +55,7 @@ toolkit::WidgetBox SettingsApp::build_navigation() const {
 toolkit::WidgetBox SettingsApp::build_section_content() const {
     PaneInputs inputs;
     inputs.accounts_dir = accounts_dir_;
+    inputs.prober = prober_;
     if (selected_ == Section::RegionFormats && shell_) {
         const toolkit::Rect area = shell_->content_area();
         inputs.region_width = region_available_width(std::pair{area.x0, area.x1});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "account_probe/account_prober.hpp"
 #include "accounts/account.hpp"
 #include "app/search_field.hpp"
 #include "collab/document.hpp"
@@ -72,6 +73,7 @@ class SettingsApp final : public toolkit::Widget {
     const SectionRequests& section_requests() const { return section_requests_; }
     const SearchText& search_cell() const { return search_cell_; }
     const std::vector<::accounts::Account>& accounts() const { return accounts_; }
+    const std::shared_ptr<const account_probe::AccountProber>& prober() const { return prober_; }
     const mirn::ui::widget::AppShell* shell() const { return shell_.get(); }
     double scale() const { return scale_; }
 
@@ -108,13 +110,16 @@ class SettingsApp final : public toolkit::Widget {
     void build_shell(double scale);
     toolkit::InvokeOutcome open_pane(std::string_view payload);
 
-    std::unique_ptr<mirn::ui::widget::AppShell> shell_;
-    std::string search_text_;
-    std::vector<::accounts::Account> accounts_;
+    // Members are made in this order: the construction order of the application.
     std::optional<std::filesystem::path> accounts_dir_;
     SectionRequests section_requests_;
     SearchText search_cell_;
     mirn::ui::SearchCatalog search_catalog_;
+    std::vector<::accounts::Account> accounts_;
+    // Tests an account's saved credential; replaceable, shared with the checks that use it.
+    std::shared_ptr<const account_probe::AccountProber> prober_;
+    std::unique_ptr<mirn::ui::widget::AppShell> shell_;
+    std::string search_text_;
     // The application's document, where setting actions read current values and whose state
     // the snapshot reports.
     mirn::collab::Document document_;

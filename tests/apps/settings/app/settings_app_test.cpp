@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "account_probe/account_prober.hpp"  // before any settings::accounts name
+#include "accounts/account_files.hpp"
 #include "actions/spec_builders.hpp"
 #include "app_test_support.hpp"
 #include "mirn_actions/resource.hpp"
@@ -311,6 +313,41 @@ TEST(SettingsApp, ContentWidthFollowsTheSection) {
         const double area = h.app().shell()->content_area().width();
         EXPECT_DOUBLE_EQ(widest, c.max_width > 0 ? c.max_width : area);
     }
+}
+
+TEST(SettingsApp, TheAccountListIsLoadedAtStartAndReloadedWhileExternalAccountsIsShown) {
+    testing::ScratchConfig config;
+    const std::filesystem::path dir = config.root() / "accounts";
+    auto store_with = [&](std::vector<std::string> ids) {
+        ::accounts::AccountStore store;
+        for (const auto& id : ids) {
+            store.upsert(accounts::new_account(::accounts::AccountId(id),
+                                               ::accounts::AccountTypeId("email")));
+        }
+        ASSERT_TRUE(accounts::save_account_store(dir, store));
+    };
+    store_with({"a1"});
+    SettingsApp app(dir);
+    ASSERT_EQ(app.accounts().size(), 1U);
+    EXPECT_EQ(app.accounts()[0].id.as_str(), "a1");
+    EXPECT_TRUE(app.prober());
+
+    // Changes to the store are seen when the shell reports a change under External Accounts.
+    mirn::ui::loop::Driver driver(std::make_unique<SettingsApp>(dir),
+                                  mirn::ui::theme::Theme::dark());
+    auto& root = static_cast<SettingsApp&>(driver.root());
+    driver.layout({1280, 800}, 1.0);
+    store_with({"a1", "a2"});
+    driver.layout({1280, 800}, 1.0);
+    EXPECT_EQ(root.accounts().size(), 1U);
+    root.select_section(Section::ExternalAccounts);
+    EXPECT_TRUE(root.take_structure_dirty());
+    EXPECT_EQ(root.accounts().size(), 2U);
+
+    // A store that cannot be read gives an empty list.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "accounts.json");
+    EXPECT_TRUE(SettingsApp(dir).accounts().empty());
 }
 
 TEST(SettingsApp, RendersTheWindowWithSidebarSearchAndContent) {
