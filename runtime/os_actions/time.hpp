@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os_actions/error.hpp"
+
+// Time service of the device: automatic time (NTP), the time zone, and the local clock.
+// The zone list comes from the installed tzdata; setting the zone or NTP changes the simulated
+// device only, never the machine.
+namespace os_actions::time {
+
+struct TimeSyncStatus {
+    std::optional<std::string> timezone;
+    std::optional<std::string> ntp_server;
+    std::optional<bool> ntp;
+    std::optional<bool> synchronized;
+};
+
+inline const std::filesystem::path default_zoneinfo_dir = "/usr/share/zoneinfo";
+
+std::expected<TimeSyncStatus, Error> get_time_sync_status();
+std::expected<bool, Error> get_ntp();
+std::expected<void, Error> set_ntp(bool enabled);
+
+// The zone names of `zoneinfo_dir`/zone1970.tab, else of zone.tab, plus "UTC"; sorted, each once.
+std::expected<std::vector<std::string>, Error> list_timezones(
+    const std::filesystem::path& zoneinfo_dir = default_zoneinfo_dir);
+
+// Refuses a name that list_timezones does not hold.
+std::expected<void, Error> set_timezone(const std::string& timezone);
+
+// The current date ("Monday 14 December 2026") and time ("14:05", or "2:05 PM" when `h24` is
+// false) in the device's zone.
+std::expected<std::string, Error> now_date();
+std::expected<std::string, Error> now_clock(bool h24);
+
+// The offset from UTC of `zone` at `when`, from its tzdata file.
+std::expected<std::chrono::seconds, Error> utc_offset(
+    const std::string& zone, std::chrono::system_clock::time_point when,
+    const std::filesystem::path& zoneinfo_dir = default_zoneinfo_dir);
+
+}  // namespace os_actions::time

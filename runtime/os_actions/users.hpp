@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "os_actions/error.hpp"
+#include "secret/secret_string.hpp"
+
+// Login accounts of the device. The device keeps whether an account has a password, never the
+// password.
+namespace os_actions::users {
+
+struct UserAccount {
+    std::string name;
+    std::string full_name;
+    std::uint32_t uid = 0;
+    bool administrator = false;
+    bool password_set = false;
+};
+
+std::expected<std::vector<UserAccount>, Error> list_users();
+// A new account with the next free uid from 1000; the name must be a valid login name.
+std::expected<void, Error> create_user(const std::string& name, const std::string& full_name,
+                                       bool administrator);
+// At least 10 characters.
+std::expected<void, Error> set_password(const std::string& name,
+                                        const mirn::secret::SecretString& password);
+// `uid` guards against removing an account that was replaced since it was listed. The account
+// signed in now and the last administrator cannot be removed.
+std::expected<void, Error> delete_user(const std::string& name, std::uint32_t uid,
+                                       bool remove_files);
+// The last administrator keeps the role.
+std::expected<void, Error> set_role(const std::string& name, bool administrator);
+std::expected<bool, Error> automatic_login(const std::string& name);
+// At most one account logs in automatically; enabling it for one disables it for the others.
+std::expected<void, Error> set_automatic_login(const std::string& name, bool enabled);
+
+}  // namespace os_actions::users

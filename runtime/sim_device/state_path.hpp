@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+
+namespace sim_device {
+
+// $MIRN_DEVICE_STATE when set and non-empty, else $XDG_STATE_HOME/mirn/device.json.
+// Read from the environment on every call, so a test can point the device elsewhere.
+std::filesystem::path state_path();
+
+}  // namespace sim_device
