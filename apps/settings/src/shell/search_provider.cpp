@@ -22,6 +22,16 @@ bool SettingsSearchProvider::cursor_is_current(const mirn::ui::SearchCursor& cur
     return catalog_ && catalog_->cursor_is_current(cursor);
 }
 
+std::vector<mirn::ui::host::SearchHit> SettingsSearchProvider::query(std::string_view text,
+                                                                     std::size_t limit) const {
+    std::vector<mirn::ui::host::SearchHit> hits;
+    for (mirn::ui::SearchEntry& entry : query_limited(text, limit)) {
+        hits.push_back({std::move(entry.title), std::move(entry.group), std::move(entry.key),
+                        std::move(entry.subtitle), std::move(entry.detail)});
+    }
+    return hits;
+}
+
 std::vector<mirn::ui::SearchEntry> SettingsSearchProvider::query(std::string_view text) const {
     return query_limited(text, kMaxHits);
 }

@@ -7,6 +7,7 @@
 
 #include "mirn_actions/action_address.hpp"
 #include "mirn_actions/resource.hpp"
+#include "mirn_ui/host/search_query.hpp"
 #include "mirn_ui/search/search_catalog.hpp"
 #include "toolkit-bindings/search_provider.hpp"
 
@@ -15,7 +16,8 @@ namespace settings {
 // What the application offers the toolkit's global search: the sections of its catalogue. A hit
 // carries its section's navigation key; the toolkit turns it back into the section's "open"
 // action and asks `resource_for_action` for the resource to invoke it on.
-class SettingsSearchProvider final : public toolkit::SearchProvider {
+class SettingsSearchProvider final : public toolkit::SearchProvider,
+                                     public mirn::ui::host::SearchQuery {
   public:
     static constexpr std::string_view kProviderId = "settings";
     // The most hits any query answers.
@@ -24,6 +26,9 @@ class SettingsSearchProvider final : public toolkit::SearchProvider {
     explicit SettingsSearchProvider(std::optional<mirn::ui::SearchCatalog> catalog);
 
     std::string_view provider_id() const override { return kProviderId; }
+    // The action host's search: query_limited's hits.
+    std::vector<mirn::ui::host::SearchHit> query(std::string_view text,
+                                                 std::size_t limit) const override;
 
     std::string_view section_title() const;
     std::optional<mirn::ui::SearchStats> stats() const;

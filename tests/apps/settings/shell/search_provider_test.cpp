@@ -44,6 +44,18 @@ TEST(SettingsSearchProvider, FindsSectionsAndTheirOpenResource) {
     EXPECT_FALSE(provider.resource_for_action({"settings.section:wallpaper", "open"}));
 }
 
+TEST(SettingsSearchProvider, AnswersTheHostsSearchWithTheEntriesNavigationKeys) {
+    const SettingsSearchProvider provider(section_entries());
+    const mirn::ui::host::SearchQuery& host_view = provider;
+    const auto hits = host_view.query("sound", 10);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().title, "Sound");
+    EXPECT_EQ(hits.front().group, "Personal Settings");
+    EXPECT_EQ(hits.front().subtitle, "Output, input, volume, and system sounds");
+    EXPECT_EQ(hits.front().key, navigation_key(section_open_action(Section::Sound)));
+    EXPECT_EQ(host_view.query("e", 2).size(), 2U);
+}
+
 TEST(SettingsSearchProvider, WithoutACatalogueAnswersNothing) {
     const SettingsSearchProvider provider(std::nullopt);
     EXPECT_FALSE(provider.stats());
