@@ -1,6 +1,7 @@
 #include "app/launch.hpp"
 
 #include "app/app_identity.hpp"
+#include "app/setting_action_handler.hpp"
 #include "app/settings_app.hpp"
 #include "mirn_ui/persist/open.hpp"
 
@@ -9,6 +10,7 @@ namespace settings {
 std::unique_ptr<toolkit::Widget> create_settings_app() { return std::make_unique<SettingsApp>(); }
 
 void register_settings_actions(mirn::ui::app::App& app) {
+    register_settings_action_handler(app.action_registry_mut());
     app.serve_actions = 1;
     app.list_actions = 1;
 }

@@ -37,6 +37,16 @@ double title_width(double row_width) { return std::max(row_width - kTitleReserve
 SidebarRow::SidebarRow(Section section, Section selected, SectionRequests requests)
     : requests_(std::move(requests)), section_(section), selected_(section == selected) {}
 
+void SidebarRow::set_focus(bool focused) {
+    if (focused != focused_) redraw_ = true;
+    focused_ = focused;
+}
+
+void SidebarRow::changed(toolkit::EventContext& context) {
+    redraw_ = true;
+    context.request_redraw();
+}
+
 void SidebarRow::activate() { requests_.publish(static_cast<std::uint8_t>(section_)); }
 
 toolkit::LayoutNode SidebarRow::build_layout(toolkit::LayoutContext& context) {
@@ -69,7 +79,10 @@ toolkit::LayoutNode SidebarRow::build_layout(toolkit::LayoutContext& context) {
 
 void SidebarRow::apply_layout(const toolkit::ComputedLayout& computed, toolkit::Point origin) {
     const layout::Session* session = layout::Session::find(computed);
-    rect_ = session != nullptr ? session->place(node_, origin) : toolkit::Rect{};
+    const toolkit::Rect placed =
+        session != nullptr ? session->place(node_, origin) : toolkit::Rect{};
+    if (placed != rect_) redraw_ = true;
+    rect_ = placed;
 }
 
 void SidebarRow::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
@@ -115,7 +128,7 @@ toolkit::EventFlow SidebarRow::handle_event(const toolkit::Event& event,
         const bool inside = toolkit::contains(rect_, moved->position);
         if (inside != hovered_) {
             hovered_ = inside;
-            context.request_redraw();
+            changed(context);
         }
         return toolkit::EventFlow::Ignored;
     }
@@ -123,7 +136,7 @@ toolkit::EventFlow SidebarRow::handle_event(const toolkit::Event& event,
         if (hovered_ || pressed_) {
             hovered_ = false;
             pressed_ = false;
-            context.request_redraw();
+            changed(context);
         }
         return toolkit::EventFlow::Ignored;
     }
@@ -136,7 +149,7 @@ toolkit::EventFlow SidebarRow::handle_event(const toolkit::Event& event,
         const bool down = press != nullptr;
         if (hovered_ && down != pressed_) {
             pressed_ = down;
-            context.request_redraw();
+            changed(context);
             if (down) {
                 context.set_pointer_capture(true);
             } else {
@@ -148,7 +161,7 @@ toolkit::EventFlow SidebarRow::handle_event(const toolkit::Event& event,
         if (!hovered_ && pressed_) {
             pressed_ = false;
             context.set_pointer_capture(false);
-            context.request_redraw();
+            changed(context);
         }
         return toolkit::EventFlow::Ignored;
     }
@@ -156,7 +169,7 @@ toolkit::EventFlow SidebarRow::handle_event(const toolkit::Event& event,
         if (!focused_ || key->repeat) return toolkit::EventFlow::Ignored;
         if (key->key == toolkit::Key::Enter || key->key == toolkit::Key::Space) {
             activate();
-            context.request_redraw();
+            changed(context);
             return toolkit::EventFlow::Consumed;
         }
     }

@@ -46,15 +46,20 @@ class SidebarRow final : public toolkit::Widget {
     toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
     bool is_focusable() const override { return true; }
-    void set_focus(bool focused) override { focused_ = focused; }
+    void set_focus(bool focused) override;
     bool is_focused() const override { return focused_; }
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
                         toolkit::ActionOrigin origin) override;
     bool is_enabled() const override { return true; }
     std::optional<std::string> get_state() const override;
+    // Only a change of the row's look asks for a repaint, so an idle sidebar is not redrawn.
+    bool needs_redraw() const override { return redraw_; }
+    void mark_drawn() override { redraw_ = false; }
 
   private:
+    void changed(toolkit::EventContext& context);
+
     toolkit::Rect rect_;
     SectionRequests requests_;
     double text_size_ = kBaseTextSize;
@@ -63,6 +68,7 @@ class SidebarRow final : public toolkit::Widget {
     bool hovered_ = false;
     bool pressed_ = false;
     bool focused_ = false;
+    bool redraw_ = true;
     toolkit::LayoutNode node_;
 };
 

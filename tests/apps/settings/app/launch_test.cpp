@@ -27,6 +27,7 @@ TEST(Launch, TheDescriptorCarriesTheApplicationsValues) {
     d.register_actions(app);
     EXPECT_EQ(app.serve_actions, 1);
     EXPECT_EQ(app.list_actions, 1);
+    EXPECT_EQ(app.registry.names(), std::vector<std::string>{"settings.action"});
 
     testing::ScratchConfig config;
     const auto root = d.create();

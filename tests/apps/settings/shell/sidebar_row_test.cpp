@@ -125,6 +125,22 @@ TEST(SidebarRow, PressingShowsUntilReleaseAndCapturesThePointer) {
     EXPECT_EQ(r.requests.get(), kNoSection);
 }
 
+TEST(SidebarRow, AsksForARepaintOnlyWhenItsLookChanges) {
+    LaidOutRow r(Section::Sound, Section::Network);
+    EXPECT_TRUE(r.row.needs_redraw());
+    r.row.mark_drawn();
+    RecordingContext context;
+    r.row.handle_event(move(20, 300), context);
+    EXPECT_FALSE(r.row.needs_redraw());
+    EXPECT_EQ(context.redraws, 0);
+    r.row.handle_event(move(20, 20), context);
+    EXPECT_TRUE(r.row.needs_redraw());
+    EXPECT_EQ(context.redraws, 1);
+    r.row.mark_drawn();
+    r.row.set_focus(true);
+    EXPECT_TRUE(r.row.needs_redraw());
+}
+
 TEST(SidebarRow, AnswersItsIdentityStateAndAccessibility) {
     LaidOutRow selected(Section::DefaultApps, Section::DefaultApps);
     LaidOutRow other(Section::Network, Section::DefaultApps);
