@@ -13,6 +13,7 @@
 #include "mirn_ui/draw/image_surface.hpp"
 #include "mirn_ui/loop/driver.hpp"
 #include "mirn_ui/loop/window_loop.hpp"
+#include "support/running_app.hpp"
 
 namespace {
 
@@ -43,6 +44,46 @@ struct Frame {
     mirn::ui::loop::Driver driver;
     mirn::ui::draw::ImageSurface surface{1280, 800};
 };
+
+// These two run before the window benchmarks: closing a window ends the authorisation of the
+// process's wake target, and with it every publication into the application's cells.
+// One sidebar activation: the request, the sync that builds the new content, layout and draw.
+void BM_SectionSwitch(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        const Section next = flip ? Section::Displays : Section::Sound;
+        f.app().section_requests().publish(static_cast<std::uint8_t>(next));
+        f.turn();
+        if (f.app().selected() != next) {
+            state.SkipWithError("the section request was not taken");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
+
+// One character typed into the search: the navigation rebuilt, laid out and drawn.
+void BM_SearchKeystroke(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    const std::string texts[] = {"b", "bl", "blu", "blue", "blu", "bl"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ % std::size(texts)];
+        f.app().search_cell().publish(text);
+        f.turn();
+        if (f.app().search_text() != text) {
+            state.SkipWithError("the search text was not taken");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 // From an empty process state to the first frame presented in an offscreen window: the video
 // system, the application object, the window, and the first turn of its loop.
@@ -75,33 +116,20 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One sidebar activation: the request, the sync that builds the new content, layout and draw.
-void BM_SectionSwitch(benchmark::State& state) {
-    use_scratch_config();
-    Frame f;
-    f.turn();
-    bool flip = false;
+// The whole program: from spawning the process until its action host reports the window laid
+// out and drawn, on a private session bus, offscreen.
+void BM_ProcessStartToFirstFrame(benchmark::State& state) {
+    settings::testing::RunningApp app;
     for (auto _ : state) {
-        flip = !flip;
-        const Section next = flip ? Section::Displays : Section::Sound;
-        f.app().section_requests().publish(static_cast<std::uint8_t>(next));
-        f.turn();
+        if (!app.launch()) {
+            state.SkipWithError(app.error().c_str());
+            return;
+        }
+        state.PauseTiming();
+        app.stop();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
-
-// One character typed into the search: the navigation rebuilt, laid out and drawn.
-void BM_SearchKeystroke(benchmark::State& state) {
-    use_scratch_config();
-    Frame f;
-    f.turn();
-    const std::string texts[] = {"b", "bl", "blu", "blue", "blu", "bl"};
-    std::size_t i = 0;
-    for (auto _ : state) {
-        f.app().search_cell().publish(texts[i++ % std::size(texts)]);
-        f.turn();
-    }
-}
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
