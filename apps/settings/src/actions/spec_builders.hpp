@@ -4,12 +4,18 @@
 // operation contract, and the "open" action's payload.
 
 #include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "actions/payload.hpp"
+#include "mirn_actions/action_args.hpp"
+#include "mirn_actions/action_binding.hpp"
 #include "mirn_actions/action_error.hpp"
+#include "mirn_actions/action_param.hpp"
 #include "mirn_actions/action_spec.hpp"
 #include "mirn_actions/encoded_action.hpp"
 #include "mirn_actions/operation_kind.hpp"
@@ -60,6 +66,37 @@ std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> operation_s
                                       mirn::actions::OperationKind::Effect, operation, value);
     if (!spec) return spec;
     return std::move(*spec).with_contract(operation_contract(std::move(tags)));
+}
+
+// A parameterised action: `closure` turns the invocation's arguments into the operation. With
+// an operation name, every result must name that operation.
+using ActionClosure =
+    std::function<std::expected<mirn::actions::EncodedAction, mirn::actions::ActionError>(
+        const mirn::actions::ActionArgs&)>;
+mirn::actions::ActionSpec param_action_spec(std::string id, std::string label,
+                                            std::string description,
+                                            mirn::actions::OperationKind kind,
+                                            std::optional<std::string> operation_name,
+                                            std::vector<mirn::actions::ActionParam> params,
+                                            ActionClosure closure);
+
+// How a control's value becomes an invocation's arguments.
+mirn::actions::ActionArgs bool_value_args(bool value);                   // {"value": b}
+mirn::actions::ActionArgs choice_value_args(const std::string& choice);  // {"choice": s}
+// {"value": n}; a number that is not finite gives {"value": null}.
+mirn::actions::ActionArgs number_value_args(double value);
+// {"percent": s}, the text as a string.
+mirn::actions::ActionArgs charge_cap_args(const std::string& percent);
+// {P: s}: P is "choice" when `spec` has a parameter of that name, else "label" when it has one,
+// else "value".
+mirn::actions::ActionArgs param_name_args(const mirn::actions::ActionSpec& spec,
+                                          const std::string& text);
+
+// Shared converters for bindings.
+template <class T>
+typename mirn::actions::ActionBinding<T>::Converter converter(
+    mirn::actions::ActionArgs (*convert)(const T&)) {
+    return std::make_shared<const std::function<mirn::actions::ActionArgs(const T&)>>(convert);
 }
 
 }  // namespace settings::actions

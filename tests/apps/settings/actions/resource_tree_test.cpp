@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -112,6 +113,61 @@ TEST(SpecBuilders, TheOperationContractCarriesItsTagsAndATextOutput) {
     EXPECT_TRUE(contract.effect.changes_state());
     EXPECT_EQ(contract.first_marks, (std::array<std::uint8_t, 2>{0, 2}));
     EXPECT_EQ(contract.second_marks, (std::array<std::uint8_t, 2>{1, 3}));
+}
+
+TEST(SpecBuilders, ConvertersShapeTheControlValueAsArguments) {
+    const ma::ActionSpec with_choice = param_action_spec(
+        "set-layout", "Set layout", "", ma::OperationKind::Configuration, std::nullopt,
+        {ma::ActionParam::choice("choice", "Choice")},
+        [](const ma::ActionArgs&) -> std::expected<ma::EncodedAction, ma::ActionError> {
+            return ma::EncodedAction{};
+        });
+    const ma::ActionSpec with_label = param_action_spec(
+        "set-shortcut", "Set shortcut", "", ma::OperationKind::Configuration, std::nullopt,
+        {ma::ActionParam::choice("label", "Shortcut")},
+        [](const ma::ActionArgs&) -> std::expected<ma::EncodedAction, ma::ActionError> {
+            return ma::EncodedAction{};
+        });
+    const ma::ActionSpec with_neither = fixed_action_spec("x", "X", ma::OperationKind::Effect, {});
+    struct Case {
+        const char* name;
+        ma::ActionArgs args;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"bool", bool_value_args(true), R"({"value":true})"},
+        {"choice", choice_value_args("dark"), R"({"choice":"dark"})"},
+        {"number", number_value_args(0.5), R"({"value":0.5})"},
+        {"not a number", number_value_args(std::nan("")), R"({"value":null})"},
+        {"infinity", number_value_args(HUGE_VAL), R"({"value":null})"},
+        {"charge cap", charge_cap_args("80"), R"({"percent":"80"})"},
+        {"parameter named choice", param_name_args(with_choice, "us"), R"({"choice":"us"})"},
+        {"parameter named label", param_name_args(with_label, "Super+A"), R"({"label":"Super+A"})"},
+        {"neither", param_name_args(with_neither, "x"), R"({"value":"x"})"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.args.to_json(), c.json) << c.name;
+}
+
+TEST(SpecBuilders, AParameterisedActionHoldsItsClosureToItsOperation) {
+    const auto closure =
+        [](const ma::ActionArgs& args) -> std::expected<ma::EncodedAction, ma::ActionError> {
+        const std::string payload = args.boolean("value").value_or(false) ? "true" : "false";
+        return ma::EncodedAction{args.text("to").value_or("settings.power-operation"), payload};
+    };
+    const ma::ActionSpec spec =
+        param_action_spec("enable", "Enable", "Turns it on", ma::OperationKind::Effect,
+                          std::string("settings.power-operation"),
+                          {ma::ActionParam::boolean("value", "Enabled")}, closure);
+    const auto on = spec.build_json(bool_value_args(true));
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->payload, "true");
+    // A closure that names another operation is refused, not run.
+    const auto other =
+        spec.build_json(std::string_view(R"({"value":true,"to":"settings.user-operation"})"));
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().kind, ma::ActionErrorKind::OperationMismatch);
+    // Arguments are checked against the parameters first.
+    EXPECT_FALSE(spec.build_json(std::string_view(R"({"value":"yes"})")));
 }
 
 }  // namespace
