@@ -73,4 +73,17 @@ std::vector<ma::Resource> settings_resource_tree(const mirn::collab::Document& d
     return tree;
 }
 
+std::optional<ma::ActionContext> preference_pane_context(bool changed, std::string_view pane_id,
+                                                         std::string_view title,
+                                                         std::string_view summary) {
+    if (!changed) return std::nullopt;
+    ma::ActionContext context;
+    context.resource_id = std::string(preference_resource_prefix) + std::string(pane_id);
+    context.resource_kind = std::string(preference_pane_kind);
+    context.title = std::string(title);
+    context.summary = std::string(summary);
+    return std::move(context).with_app(std::string(resource_app_id),
+                                       std::string(resource_app_name));
+}
+
 }  // namespace settings::actions

@@ -12,10 +12,17 @@
 #include "accounts/account.hpp"
 #include "collab/document.hpp"
 #include "lib/preferences.hpp"
+#include "mirn_actions/action_context.hpp"
 #include "mirn_actions/resource.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings::actions {
+
+// The application identifier that resources and action contexts carry.
+inline constexpr std::string_view resource_app_id = "io.mirn.settings";
+inline constexpr std::string_view resource_app_name = "Settings";
+inline constexpr std::string_view preference_resource_prefix = "settings.preference:";
+inline constexpr std::string_view preference_pane_kind = "settings.preference-pane";
 
 inline constexpr std::string_view root_resource_id = "settings.root";
 inline constexpr std::string_view root_resource_kind = "settings.root";
@@ -42,5 +49,12 @@ mirn::actions::Resource section_resource(Section section, const mirn::collab::Do
 // The whole tree with the preferences read afresh: a list holding the one root.
 std::vector<mirn::actions::Resource> settings_resource_tree(
     const mirn::collab::Document& document, std::span<const ::accounts::Account> accounts);
+
+// What a pane whose preferences changed tells the action host about itself; none when nothing
+// changed.
+std::optional<mirn::actions::ActionContext> preference_pane_context(bool changed,
+                                                                    std::string_view pane_id,
+                                                                    std::string_view title,
+                                                                    std::string_view summary);
 
 }  // namespace settings::actions

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "accounts/account.hpp"
+#include "actions/resource_tree.hpp"
 #include "collab/document.hpp"
 #include "mirn_actions/resource.hpp"
 #include "sidebar/section.hpp"
@@ -13,7 +14,7 @@ namespace settings {
 
 // The prefix of the resource ids that name a pane's preferences ("settings.preference:" and
 // the pane id); such an id leads to its section's resource.
-inline constexpr std::string_view kPreferencePrefix = "settings.preference:";
+inline constexpr std::string_view kPreferencePrefix = actions::preference_resource_prefix;
 
 // The section that can build the resource `id`: a section's own resource id, else the first
 // item-id prefix the id starts with (bytes, case-sensitive); none for any other id.

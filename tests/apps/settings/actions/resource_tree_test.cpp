@@ -115,6 +115,19 @@ TEST(SpecBuilders, TheOperationContractCarriesItsTagsAndATextOutput) {
     EXPECT_EQ(contract.second_marks, (std::array<std::uint8_t, 2>{1, 3}));
 }
 
+TEST(PreferencePaneContext, NamesThePaneOnlyWhenItsPreferencesChanged) {
+    EXPECT_FALSE(preference_pane_context(false, "power", "Power", "Change power preferences"));
+    const auto context = preference_pane_context(true, "personal-apps", "Personal app defaults",
+                                                 "Change default apps");
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->resource_id, "settings.preference:personal-apps");
+    EXPECT_EQ(context->resource_kind, "settings.preference-pane");
+    EXPECT_EQ(context->title, "Personal app defaults");
+    EXPECT_EQ(context->summary, "Change default apps");
+    EXPECT_EQ(context->app_id, "io.mirn.settings");
+    EXPECT_EQ(context->app_name, "Settings");
+}
+
 TEST(SpecBuilders, ConvertersShapeTheControlValueAsArguments) {
     const ma::ActionSpec with_choice = param_action_spec(
         "set-layout", "Set layout", "", ma::OperationKind::Configuration, std::nullopt,
