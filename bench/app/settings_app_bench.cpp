@@ -85,6 +85,18 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// The application's own share of the first frame: the application object, the shell and the
+// first sync, layout and draw of the whole window, without the window itself.
+void BM_CreateAndFirstTurn(benchmark::State& state) {
+    use_scratch_config();
+    for (auto _ : state) {
+        Frame f;
+        f.turn();
+        benchmark::DoNotOptimize(f.app().shell());
+    }
+}
+BENCHMARK(BM_CreateAndFirstTurn)->Unit(benchmark::kMillisecond);
+
 // From an empty process state to the first frame presented in an offscreen window: the video
 // system, the application object, the window, and the first turn of its loop.
 void BM_StartToFirstFrame(benchmark::State& state) {
