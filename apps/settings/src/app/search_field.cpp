@@ -3,17 +3,15 @@
 #include <memory>
 
 #include "app/app_identity.hpp"
-#include "mirn_ui/widget/text.hpp"
+#include "mirn_ui/controls/text_input.hpp"
 
 namespace settings {
 
-toolkit::WidgetBox make_search_field(const SearchText&) {
-    // The toolkit's text input takes this place once it is part of the engine; until then the
-    // field shows its placeholder under its id, and the search text arrives through the cell.
-    auto field = std::make_unique<mirn::ui::widget::Text>(std::string(kSearchPlaceholder));
-    field->with_size(kSearchTextSize)
-        .with_tone(mirn::ui::widget::Text::Tone::muted)
-        .with_id(std::string(kSearchFieldId));
+toolkit::WidgetBox make_search_field(const SearchText& search_text) {
+    auto field = mirn::ui::controls::TextInput::from_state(search_text);
+    field->with_kind(mirn::ui::controls::InputKind::search)
+        .with_id(std::string(kSearchFieldId))
+        .with_placeholder(std::string(kSearchPlaceholder));
     return field;
 }
 

@@ -9,8 +9,6 @@ namespace settings {
 
 using SearchText = toolkit::LocalState<std::string>;
 
-inline constexpr double kSearchTextSize = 13.0;
-
 // The search field above the navigation, id "settings.search": what the person types is
 // published into `search_text`, which the application reads at its sync.
 toolkit::WidgetBox make_search_field(const SearchText& search_text);

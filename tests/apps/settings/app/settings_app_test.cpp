@@ -152,6 +152,31 @@ TEST(SettingsApp, SearchTextRebuildsOnlyTheNavigation) {
     }
 }
 
+TEST(SettingsApp, TypingIntoTheSearchFieldFiltersTheSidebar) {
+    HeadlessApp h;
+    h.frame();
+    const auto before = snapshot_of(h.app());
+    ASSERT_TRUE(before["search_rect"].is_array());
+    const auto rect = before["search_rect"];
+    const toolkit::Point inside{(rect[0].get<double>() + rect[2].get<double>()) / 2,
+                                (rect[1].get<double>() + rect[3].get<double>()) / 2};
+    h.driver().handle_event(toolkit::PointerPressed{inside, toolkit::PointerButton::Primary, 1, {}},
+                            1.0);
+    h.driver().handle_event(toolkit::PointerReleased{inside, toolkit::PointerButton::Primary, {}},
+                            1.0);
+    h.driver().handle_event(toolkit::TextEntered{"blue"}, 1.0);
+    h.frame();
+
+    const auto after = snapshot_of(h.app());
+    EXPECT_EQ(after["search_focused"], true);
+    EXPECT_EQ(after["search_widget_text"], "blue");
+    EXPECT_EQ(after["search_caret_byte"], 4);
+    EXPECT_EQ(after["local_search_text"], "blue");
+    EXPECT_EQ(after["synchronized_search_query"], "blue");
+    EXPECT_EQ(after["rendered_category_ids"].get<std::vector<std::string>>(),
+              (std::vector<std::string>{"bluetooth", "displays"}));
+}
+
 TEST(SettingsApp, ARowRequestSelectsItsSectionAtTheNextSync) {
     HeadlessApp h;
     h.frame();
