@@ -23,7 +23,8 @@ TEST(Launch, TheDescriptorCarriesTheApplicationsValues) {
     EXPECT_TRUE(d.flags.resizable());
     EXPECT_TRUE(d.flags.decorated());
 
-    mirn::ui::app::App app{"io.mirn.settings"};
+    mirn::ui::app::App app;
+    app.app_id = "io.mirn.settings";
     d.register_actions(app);
     EXPECT_EQ(app.serve_actions, 1);
     EXPECT_EQ(app.list_actions, 1);
