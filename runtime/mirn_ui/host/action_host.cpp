@@ -72,13 +72,30 @@ void write_hit(json::Writer& out, std::string_view provider, const SearchHit& hi
 
 }  // namespace
 
+namespace {
+
+// A resource that a widget below the root exposes itself, such as a button's control resource.
+// Widgets answer only their own resources (the children are not asked), so the host walks the
+// tree, depth first in child order.
+std::optional<actions::Resource> find_widget_resource(const toolkit::Widget& widget,
+                                                      std::string_view id) {
+    for (const actions::Resource& own : widget.resources()) {
+        if (const actions::Resource* found = actions::find_resource_in(own, id)) return *found;
+    }
+    std::optional<actions::Resource> result;
+    widget.children([&](const toolkit::Widget& child) {
+        result = find_widget_resource(child, id);
+        return result ? toolkit::Walk::Stop : toolkit::Walk::Continue;
+    });
+    return result;
+}
+
+}  // namespace
+
 std::optional<actions::Resource> resolve_resource(const toolkit::Widget& root,
                                                   std::string_view id) {
     if (auto linked = root.resource_by_id(id)) return linked;
-    for (const actions::Resource& top : root.resources()) {
-        if (const actions::Resource* found = actions::find_resource_in(top, id)) return *found;
-    }
-    return std::nullopt;
+    return find_widget_resource(root, id);
 }
 
 ActionHost::ActionHost(std::string app_id, std::string actor_id, IdSource ids)
