@@ -96,8 +96,8 @@ class ActionHost {
     std::deque<Outcome> finished_;
 };
 
-// The resource a deep-link id resolves to: the root's own answer, else the resource of that id
-// in its resource tree.
+// The resource an id resolves to: the root's deep-link answer, else the resource of that id in
+// the resources of the root or of a widget below it (a button's control resource, say).
 std::optional<actions::Resource> resolve_resource(const toolkit::Widget& root, std::string_view id);
 
 }  // namespace mirn::ui::host
