@@ -26,6 +26,17 @@ constexpr std::uint32_t kMaxSide = 16384;
     std::exit(1);
 }
 
+// Headless windows (offscreen, dummy) are drawn on the CPU and never take a GL context, yet the
+// offscreen video driver loads EGL and Mesa as it starts, which costs hundreds of milliseconds
+// before the first frame. Naming no EGL library keeps it from doing so; a caller that chose one
+// keeps its choice.
+void skip_gl_when_headless() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr) return;
+    const std::string_view name(driver);
+    if (name == "offscreen" || name == "dummy") ::setenv("SDL_VIDEO_EGL_DRIVER", "none", 0);
+}
+
 }  // namespace
 
 std::expected<void, std::string> validate(const LaunchDescriptor& d) {
@@ -53,6 +64,7 @@ void run_or_exit(LaunchDescriptor d) {
                             {{mirn::log::field::error, store.error()}});
         }
     }
+    skip_gl_when_headless();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(d.app_id, std::string("cannot start the video system: ") + SDL_GetError());
     }
