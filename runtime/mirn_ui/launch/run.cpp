@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "collab/object_id.hpp"
 #include "log/log.hpp"
+#include "mirn_actions/executor.hpp"
+#include "mirn_ui/host/action_dispatcher.hpp"
+#include "mirn_ui/host/bus_host.hpp"
 #include "mirn_ui/launch/descriptor.hpp"
 #include "mirn_ui/loop/window_loop.hpp"
 #include "mirn_ui/theme/theme.hpp"
@@ -52,7 +56,8 @@ void run_or_exit(LaunchDescriptor d) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(d.app_id, std::string("cannot start the video system: ") + SDL_GetError());
     }
-    app::App app{std::string(d.app_id)};
+    app::App app;
+    app.app_id = std::string(d.app_id);
     if (d.register_actions != nullptr) d.register_actions(app);
 
     std::unique_ptr<toolkit::Widget> root = d.create();
@@ -68,7 +73,30 @@ void run_or_exit(LaunchDescriptor d) {
     options.decorated = d.flags.decorated();
     auto loop = loop::WindowLoop::open(options, std::move(root), theme::Theme::dark());
     if (!loop) fail(d.app_id, loop.error());
-    (*loop)->run();
+
+    // Automation reaches the program through the action host; without a session bus the
+    // window runs on alone (the host has logged why).
+    const collab::ActorId& actor = app.document.actor_id();
+    std::unique_ptr<host::BusHost> bus = host::BusHost::open(
+        {std::string(d.app_id), collab::to_hex(actor), std::nullopt,
+         [] { toolkit::WakeTarget::process_default()->wake(); }});
+    actions::LocalTransport transport;
+    host::RegistryDispatcher<collab::Document> dispatcher(app.registry, app.document, transport,
+                                                          actor);
+    loop::WindowLoop& window_loop = **loop;
+    const host::FrameSaver save_frame = [&window_loop](const std::filesystem::path& file) {
+        return window_loop.window().frame().write_png(file);
+    };
+    if (bus) {
+        window_loop.set_turn_hook([&](loop::Driver& driver) {
+            bus->process(driver.root(), app.serve_actions != 0 ? &dispatcher : nullptr,
+                         &save_frame);
+            driver.set_operation_pending(bus->has_pending());
+        });
+    }
+    window_loop.run();
+    window_loop.set_turn_hook({});
+    bus.reset();
     loop->reset();
     SDL_Quit();
     std::exit(0);

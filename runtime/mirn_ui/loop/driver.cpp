@@ -1,7 +1,5 @@
 #include "mirn_ui/loop/driver.hpp"
 
-#include <cairo.h>
-
 #include <algorithm>
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
@@ -19,17 +17,6 @@ class TurnSync final : public toolkit::SyncContext {
   private:
     Clock::time_point now_;
 };
-
-toolkit::Rect bounds_of(const std::vector<toolkit::Rect>& rects) {
-    toolkit::Rect b = rects.front();
-    for (const toolkit::Rect& r : rects) {
-        b.x0 = std::min(b.x0, r.x0);
-        b.y0 = std::min(b.y0, r.y0);
-        b.x1 = std::max(b.x1, r.x1);
-        b.y1 = std::max(b.y1, r.y1);
-    }
-    return b;
-}
 
 bool holds(toolkit::Widget& parent, const toolkit::Widget* target) {
     bool found = false;
@@ -157,19 +144,18 @@ std::vector<toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock::time_
     }
     if (damage.empty()) return damage;
 
+    // Each damaged rectangle is painted on its own: a widget outside it is culled before it
+    // draws, so a changed value costs what it covers rather than the span of all damage.
     draw::CairoCanvas canvas(target.context());
-    canvas.push();
+    draw::FrameContext frame(theme_, target.scale(), *text_, now);
     for (const toolkit::Rect& r : damage) {
         const toolkit::Rect part = toolkit::visible_part(r, whole);
-        cairo_rectangle(target.context(), part.x0, part.y0, part.width(), part.height());
+        canvas.push();
+        canvas.clip(draw::Rect{part.x0, part.y0, part.x1, part.y1});
+        canvas.fill_rect(draw::Rect{part.x0, part.y0, part.x1, part.y1}, theme_.colors.background);
+        root_->draw_with_presence(canvas, frame, toolkit::PresenceContext{part});
+        canvas.pop();
     }
-    cairo_clip(target.context());
-    canvas.fill_rect(draw::Rect{0.0, 0.0, viewport_.width, viewport_.height},
-                     theme_.colors.background);
-    draw::FrameContext frame(theme_, target.scale(), *text_, now);
-    const toolkit::PresenceContext presence{toolkit::visible_part(bounds_of(damage), whole)};
-    root_->draw_with_presence(canvas, frame, presence);
-    canvas.pop();
     root_->mark_drawn();
     full_redraw_ = false;
     return damage;

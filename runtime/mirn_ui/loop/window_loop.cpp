@@ -71,14 +71,19 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     // The first frame is drawn without waiting for anything.
     std::optional<Clock::time_point> until =
         frames_ == 0 ? Clock::now() : driver_->next_turn(Clock::now());
-    if (limit && (!until || *limit < *until)) until = limit;
+    const bool limited = limit && (!until || *limit < *until);
+    if (limited) until = limit;
     if (auto first = waiter_->wait(until)) {
         dispatch(*first);
         SDL_Event more;
         while (!closed_ && SDL_PollEvent(&more) == 1) dispatch(more);
+    } else if (limited) {
+        // Only the caller's limit passed: nothing happened that needs a frame.
+        return true;
     }
     if (closed_) return false;
 
+    if (turn_hook_) turn_hook_(*driver_);
     const Clock::time_point now = Clock::now();
     driver_->sync(now);
     const draw::Rect bounds = window_->logical_bounds();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ class WindowLoop {
     // Turns until the window closes.
     void run();
 
+    // Runs on every turn after the events and before sync, so that what it changes is synced,
+    // laid out and drawn in the same turn (the action host serves its requests here).
+    using TurnHook = std::function<void(Driver&)>;
+    void set_turn_hook(TurnHook hook) { turn_hook_ = std::move(hook); }
+
     Driver& driver() { return *driver_; }
     window::Window& window() { return *window_; }
     std::uint64_t frames() const { return frames_; }
@@ -49,6 +55,7 @@ class WindowLoop {
     std::unique_ptr<Driver> driver_;
     std::unique_ptr<window::EventWaiter> waiter_;
     std::shared_ptr<toolkit::WakeTarget> target_;
+    TurnHook turn_hook_;
     std::uint64_t frames_ = 0;
     bool closed_ = false;
 };

@@ -23,14 +23,18 @@ PangoWeight pango_weight(Weight w) {
     return PANGO_WEIGHT_NORMAL;
 }
 
+// The raw bytes of the size, weight and width, then the text: cheap to build, exact to compare.
 std::string cache_key(std::string_view text, TextStyle style, std::optional<double> max_width) {
-    std::string key;
-    key.reserve(text.size() + 40);
-    key.append(std::to_string(style.size)).push_back('/');
-    key.push_back(static_cast<char>('0' + static_cast<int>(style.weight)));
-    key.push_back('/');
-    key.append(max_width ? std::to_string(*max_width) : "-").push_back('/');
-    key.append(text);
+    const double width = max_width ? *max_width : -1.0;
+    const auto weight = static_cast<char>(style.weight);
+    std::string key(sizeof style.size + sizeof width + 1 + text.size(), '\0');
+    char* out = key.data();
+    std::memcpy(out, &style.size, sizeof style.size);
+    out += sizeof style.size;
+    std::memcpy(out, &width, sizeof width);
+    out += sizeof width;
+    *out++ = weight;
+    std::memcpy(out, text.data(), text.size());
     return key;
 }
 

@@ -1,9 +1,11 @@
 #include "mirn_ui/theme/theme.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <span>
 
 #include "xdg_paths/xdg_paths.hpp"
 
@@ -42,52 +44,81 @@ double clamp_scale(double scale) {
     return std::clamp(scale, Theme::kMinScale, Theme::kMaxScale);
 }
 
+// A theme's own colours; the rest of its palette is derived from them.
+struct Scheme {
+    std::string_view name;
+    bool dark;
+    std::uint32_t background, sidebar, card, border, text, muted, accent, on_accent;
+    std::uint32_t success, warning, danger;
+};
+
+// The named themes, in the order the appearance settings list them.
+constexpr std::array kSchemes = {
+    Scheme{"Dark", true, 0x16181D, 0x1C1F26, 0x23262E, 0x343843, 0xE8EAED, 0xA3A9B4, 0x5B9CF6,
+           0x0B1526, 0x4CB782, 0xE3A63B, 0xE5534B},
+    Scheme{"Light", false, 0xF4F5F7, 0xEBEDF0, 0xFFFFFF, 0xD7DAE0, 0x1C1E22, 0x5A606B, 0x2F6FDB,
+           0xFFFFFF, 0x1E8A4F, 0xB26B00, 0xC62F26},
+    Scheme{"Mirn Blue", true, 0x0F1B2D, 0x13233A, 0x1A2D47, 0x2A4266, 0xE6EEF8, 0x9FB3CC, 0x4DA3FF,
+           0x06121F, 0x4CC38A, 0xF0B44C, 0xFF6B6B},
+    Scheme{"Catppuccin Mocha", true, 0x1E1E2E, 0x181825, 0x313244, 0x45475A, 0xCDD6F4, 0xA6ADC8,
+           0x89B4FA, 0x11111B, 0xA6E3A1, 0xF9E2AF, 0xF38BA8},
+    Scheme{"Catppuccin Latte", false, 0xEFF1F5, 0xE6E9EF, 0xFAFBFC, 0xCCD0DA, 0x4C4F69, 0x6C6F85,
+           0x1E66F5, 0xFFFFFF, 0x40A02B, 0xDF8E1D, 0xD20F39},
+    Scheme{"Dracula", true, 0x282A36, 0x21222C, 0x343746, 0x44475A, 0xF8F8F2, 0xB0B4CC, 0xBD93F9,
+           0x21222C, 0x50FA7B, 0xF1FA8C, 0xFF5555},
+    Scheme{"Nord", true, 0x2E3440, 0x292E39, 0x3B4252, 0x4C566A, 0xECEFF4, 0xAEB6C4, 0x88C0D0,
+           0x2E3440, 0xA3BE8C, 0xEBCB8B, 0xBF616A},
+    Scheme{"Gruvbox", true, 0x282828, 0x1D2021, 0x3C3836, 0x504945, 0xEBDBB2, 0xBDAE93, 0x83A598,
+           0x1D2021, 0xB8BB26, 0xFABD2F, 0xFB4934},
+    Scheme{"Gruvbox Light", false, 0xFBF1C7, 0xF2E5BC, 0xF9F5D7, 0xD5C4A1, 0x3C3836, 0x665C54,
+           0x076678, 0xFBF1C7, 0x79740E, 0xB57614, 0x9D0006},
+    Scheme{"Solarized", true, 0x002B36, 0x00252F, 0x073642, 0x586E75, 0xEEE8D5, 0x93A1A1, 0x268BD2,
+           0xFDF6E3, 0x859900, 0xB58900, 0xDC322F},
+    Scheme{"OLED", true, 0x000000, 0x000000, 0x0D0D0D, 0x262626, 0xF2F2F2, 0xA6A6A6, 0x5B9CF6,
+           0x000000, 0x4CB782, 0xE3A63B, 0xE5534B},
+    Scheme{"Beige", false, 0xF5EFE3, 0xEDE4D3, 0xFBF8F1, 0xDCCFB8, 0x3B3226, 0x6E604D, 0x9C6B30,
+           0xFFFFFF, 0x5F7F3A, 0xB07A1E, 0xB23A2E},
+};
+
+Theme from_scheme(const Scheme& s) {
+    Theme t;
+    t.name = std::string(s.name);
+    t.is_dark = s.dark;
+    const Color text = Color::rgb(s.text);
+    const Color accent = Color::rgb(s.accent);
+    t.colors = Palette{
+        .background = Color::rgb(s.background),
+        .sidebar = Color::rgb(s.sidebar),
+        .card = Color::rgb(s.card),
+        .card_border = Color::rgb(s.border),
+        .text = text,
+        .text_muted = Color::rgb(s.muted),
+        .accent = accent,
+        .on_accent = Color::rgb(s.on_accent),
+        .focus_ring = accent.mix(text, 0.3F),
+        .hover = s.dark ? Color::rgb(0xFFFFFF, 0.06F) : Color::rgb(0x000000, 0.05F),
+        .track = Color::rgb(s.border),
+        .success = Color::rgb(s.success),
+        .warning = Color::rgb(s.warning),
+        .danger = Color::rgb(s.danger),
+    };
+    return t;
+}
+
 }  // namespace
 
-Theme Theme::dark() {
-    Theme t;
-    t.name = std::string(kDarkName);
-    t.colors = Palette{
-        .background = Color::rgb(0x16181D),
-        .sidebar = Color::rgb(0x1C1F26),
-        .card = Color::rgb(0x23262E),
-        .card_border = Color::rgb(0x343843),
-        .text = Color::rgb(0xE8EAED),
-        .text_muted = Color::rgb(0xA3A9B4),
-        .accent = Color::rgb(0x5B9CF6),
-        .on_accent = Color::rgb(0x0B1526),
-        .focus_ring = Color::rgb(0x8AB4FF),
-        .hover = Color::rgb(0xFFFFFF, 0.06F),
-        .track = Color::rgb(0x3A3F4B),
-        .success = Color::rgb(0x4CB782),
-        .warning = Color::rgb(0xE3A63B),
-        .danger = Color::rgb(0xE5534B),
-    };
-    return t;
+std::span<const std::string_view> Theme::names() {
+    static constexpr auto kNames = [] {
+        std::array<std::string_view, kSchemes.size()> names{};
+        for (std::size_t i = 0; i < kSchemes.size(); ++i) names[i] = kSchemes[i].name;
+        return names;
+    }();
+    return kNames;
 }
 
-Theme Theme::light() {
-    Theme t;
-    t.name = std::string(kLightName);
-    t.is_dark = false;
-    t.colors = Palette{
-        .background = Color::rgb(0xF4F5F7),
-        .sidebar = Color::rgb(0xEBEDF0),
-        .card = Color::rgb(0xFFFFFF),
-        .card_border = Color::rgb(0xD7DAE0),
-        .text = Color::rgb(0x1C1E22),
-        .text_muted = Color::rgb(0x5A606B),
-        .accent = Color::rgb(0x2F6FDB),
-        .on_accent = Color::rgb(0xFFFFFF),
-        .focus_ring = Color::rgb(0x1F5BC4),
-        .hover = Color::rgb(0x000000, 0.05F),
-        .track = Color::rgb(0xD9DCE2),
-        .success = Color::rgb(0x1E8A4F),
-        .warning = Color::rgb(0xB26B00),
-        .danger = Color::rgb(0xC62F26),
-    };
-    return t;
-}
+Theme Theme::dark() { return from_scheme(kSchemes[0]); }
+
+Theme Theme::light() { return from_scheme(kSchemes[1]); }
 
 Theme Theme::high_contrast() {
     Theme t;
@@ -113,8 +144,9 @@ Theme Theme::high_contrast() {
 }
 
 std::optional<Theme> Theme::named(std::string_view name) {
-    if (name == kDarkName) return dark();
-    if (name == kLightName) return light();
+    for (const Scheme& s : kSchemes) {
+        if (s.name == name) return from_scheme(s);
+    }
     if (name == kHighContrastName) return high_contrast();
     return std::nullopt;
 }
@@ -130,6 +162,7 @@ Theme Theme::configured_from(const std::filesystem::path& file) {
     std::optional<Color> accent;
     std::optional<double> corner;
     std::optional<double> card;
+    std::string shown_name(kCustomName);
     while (std::getline(in, line)) {
         std::string_view view = trim(line);
         if (view.empty() || view.front() == '#') continue;
@@ -145,12 +178,14 @@ Theme Theme::configured_from(const std::filesystem::path& file) {
             corner = parse_length(value);
         } else if (key == "card_radius") {
             card = parse_length(value);
+        } else if (key == "name" && !value.empty() && value.size() <= kMaxNameLength) {
+            shown_name = std::string(value);
         }
     }
     if (accent) t.colors.accent = *accent;
     if (corner) t.corner_radius = *corner;
     if (card) t.card_radius = *card;
-    t.name = std::string(kCustomName);
+    t.name = std::move(shown_name);
     return t;
 }
 

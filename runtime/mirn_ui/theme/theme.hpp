@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,10 +39,11 @@ struct BadgeColors {
 
 // Colours, metrics and preferences every widget draws with. A plain value: copy freely.
 struct Theme : toolkit::Theme {
-    static constexpr std::string_view kDarkName = "dark";
-    static constexpr std::string_view kLightName = "light";
-    static constexpr std::string_view kHighContrastName = "high_contrast";
-    static constexpr std::string_view kCustomName = "custom";
+    static constexpr std::string_view kDarkName = "Dark";
+    static constexpr std::string_view kLightName = "Light";
+    static constexpr std::string_view kHighContrastName = "High Contrast";
+    static constexpr std::string_view kCustomName = "Custom";
+    static constexpr std::size_t kMaxNameLength = 64;
     static constexpr double kMinScale = 0.5;
     static constexpr double kMaxScale = 3.0;
 
@@ -58,12 +60,15 @@ struct Theme : toolkit::Theme {
     static Theme dark();
     static Theme light();
     static Theme high_contrast();
-    // A built-in theme by name; none for a name the toolkit does not know.
+    // The names of the built-in themes in the order the appearance settings list them.
+    static std::span<const std::string_view> names();
+    // A built-in theme by name ("High Contrast" too); none for a name the toolkit does not know.
     static std::optional<Theme> named(std::string_view name);
     // The person's custom theme from $XDG_CONFIG_HOME/mirn/theme.conf (dark when absent).
     static Theme configured();
     // The same from a given file: lines "key = value" with the keys base (a built-in name),
-    // accent (#rrggbb), corner_radius and card_radius. Unknown keys and bad values are skipped.
+    // accent (#rrggbb), corner_radius, card_radius and name (shown for it). Unknown keys and bad
+    // values are skipped.
     static Theme configured_from(const std::filesystem::path& file);
 
     // Scales are clamped to [kMinScale, kMaxScale]; a value that is not a number keeps 1.0.

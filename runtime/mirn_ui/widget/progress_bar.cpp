@@ -19,7 +19,9 @@ constexpr double kBandShare = 0.3;
 }  // namespace
 
 ProgressBar::ProgressBar(float fraction) : fraction_(clamp_fraction(fraction)) {
+    // Grows along a row; in a column the limits keep it a bar.
     style_.height = layout::Dimension::points(kHeight);
+    style_.max_height = layout::Dimension::points(kHeight);
     style_.min_width = layout::Dimension::points(kMinWidth);
     style_.grow = 1.0;
 }

@@ -67,12 +67,19 @@ void QrWidget::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context
     const double y0 = std::round((box.y0 + (box.height() - side) / 2.0) * scale) / scale;
     cairo->fill_rect({x0, y0, x0 + side, y0 + side}, draw::Color::rgb(0xFFFFFF));
     const draw::Color dark = draw::Color::rgb(0x000000);
+    // One rectangle per horizontal run of dark modules keeps the fill count low.
     for (int row = 0; row < width_; ++row) {
-        for (int col = 0; col < width_; ++col) {
-            if (modules_[static_cast<std::size_t>(row) * width_ + col] == 0) continue;
-            const double x = x0 + (col + quiet_zone_) * module;
-            const double y = y0 + (row + quiet_zone_) * module;
-            cairo->fill_rect({x, y, x + module, y + module}, dark);
+        const std::uint8_t* line = modules_.data() + static_cast<std::size_t>(row) * width_;
+        const double y = y0 + (row + quiet_zone_) * module;
+        for (int col = 0; col < width_;) {
+            if (line[col] == 0) {
+                ++col;
+                continue;
+            }
+            const int start = col;
+            while (col < width_ && line[col] != 0) ++col;
+            const double x = x0 + (start + quiet_zone_) * module;
+            cairo->fill_rect({x, y, x + (col - start) * module, y + module}, dark);
         }
     }
 }

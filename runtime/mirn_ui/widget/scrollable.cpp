@@ -111,6 +111,13 @@ toolkit::EventFlow Scrollable::handle_event(const toolkit::Event& event,
         child_->handle_event(event, context) == toolkit::EventFlow::Consumed) {
         return toolkit::EventFlow::Consumed;
     }
+    if (std::holds_alternative<toolkit::PointerPressed>(event) && !outside && at != nullptr) {
+        // A click on the view that nothing inside took gives it the keyboard for scrolling;
+        // taking the click keeps an enclosing scroll view from claiming the focus after it.
+        if (focused_) return toolkit::EventFlow::Ignored;
+        context.request_focus(*this);
+        return toolkit::EventFlow::Consumed;
+    }
     bool moved = false;
     if (const auto* wheel = std::get_if<toolkit::WheelScrolled>(&event)) {
         if (!outside) moved = scroll_by(-wheel->dy * kWheelStep);

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 union SDL_Event;
@@ -11,15 +10,19 @@ union SDL_Event;
 namespace mirn::ui::window {
 
 // Where the window loop sleeps: until an SDL event, a wake from any thread, or a deadline.
-// Drivers that can block natively (X11, Wayland) sleep inside SDL; the others (offscreen,
-// dummy) produce no input of their own, so the loop sleeps on a condition variable that wakes
-// signal, and looks at SDL's queue twice a second for anything else (a quit request).
+// Drivers that can block natively (X11, Wayland) sleep inside SDL. The others (offscreen,
+// dummy) produce no input of their own, so the loop sleeps in poll() on an eventfd that wakes
+// write; an interrupt or termination signal also writes it and becomes SDL's quit event, so
+// an idle headless window never wakes by itself.
 class EventWaiter {
   public:
     using Clock = std::chrono::steady_clock;
 
     // SDL's video subsystem must be initialised.
     EventWaiter();
+    ~EventWaiter();
+    EventWaiter(const EventWaiter&) = delete;
+    EventWaiter& operator=(const EventWaiter&) = delete;
 
     // The SDL event type that wakes carry.
     std::uint32_t wake_event_type() const { return wake_type_; }
@@ -32,11 +35,14 @@ class EventWaiter {
     std::optional<SDL_Event> wait(std::optional<Clock::time_point> deadline);
 
   private:
+    void drain();
+
     std::uint32_t wake_type_;
     bool native_;
-    std::mutex lock_;
-    std::condition_variable woken_cv_;
-    bool woken_ = false;
+    int wake_fd_ = -1;
+    bool signals_installed_ = false;
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
 };
 
 }  // namespace mirn::ui::window

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mirn::ui::window {
 
@@ -24,7 +25,12 @@ std::expected<std::unique_ptr<Window>, std::string> Window::open(const WindowOpt
     if (window == nullptr) {
         return std::unexpected(std::string("cannot open the window: ") + SDL_GetError());
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    // Frames are drawn on the CPU; without a display to show them on (offscreen, dummy) a GL
+    // renderer would only add a software rasteriser and its threads.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                std::strcmp(driver, "dummy") == 0);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, headless ? SDL_RENDERER_SOFTWARE : 0);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
         std::string error = std::string("cannot draw into the window: ") + SDL_GetError();

@@ -1,23 +1,9 @@
 #include "actions/audio_display_operations.hpp"
 
 #include "actions/payload_codec.hpp"
+#include "settings_store/hardware/output_mode_json.hpp"
 
 namespace settings::actions {
-
-constexpr auto json_record(std::type_identity<OutputMode>) {
-    using namespace mirn::json;
-    return record<OutputMode>("OutputMode", field("width", &OutputMode::width),
-                              field("height", &OutputMode::height),
-                              field("refresh_mhz", &OutputMode::refresh_mhz));
-}
-
-constexpr auto json_enum(std::type_identity<OutputTransform>) {
-    return mirn::json::enumeration<OutputTransform>("OutputTransform",
-                                                    {{OutputTransform::normal, "normal"},
-                                                     {OutputTransform::rotate90, "rotate90"},
-                                                     {OutputTransform::rotate180, "rotate180"},
-                                                     {OutputTransform::rotate270, "rotate270"}});
-}
 
 namespace audio {
 

@@ -120,6 +120,25 @@ TEST(PageRender, LaysOutAndDrawsTheSamplePageAtWideAndNarrowSizes) {
     }
 }
 
+TEST(PageRender, ADoubledDisplayDrawsTheSameLayoutAtTwiceThePixels) {
+    sample::Handles h;
+    loop::Driver driver(sample::page(h), theme::Theme::dark());
+    driver.layout({1280, 800}, 2.0);
+    const toolkit::Rect card = h.first_card->get_rect();
+    EXPECT_NEAR(card.x0, 264.0 + sample::kPagePadding, 1e-6);
+    draw::ImageSurface surface(2560, 1600, 2.0);
+    driver.draw(surface, Clock::now());
+    ASSERT_TRUE(surface.write_png(kArtifacts / "page-1280x800@2.png").has_value());
+    // The card's surface lies at twice its logical position, its border still one unit wide.
+    const theme::Theme theme = theme::Theme::dark();
+    const std::uint32_t inside =
+        surface.pixel(static_cast<int>(card.x0 * 2 + 12), static_cast<int>(card.y1 * 2 - 12));
+    EXPECT_EQ(draw::Color::rgb(inside & 0xFFFFFFU), theme.colors.card);
+    const std::uint32_t outside =
+        surface.pixel(static_cast<int>(card.x0 * 2 - 6), static_cast<int>(card.y1 * 2 - 12));
+    EXPECT_EQ(draw::Color::rgb(outside & 0xFFFFFFU), theme.colors.background);
+}
+
 TEST(PageRender, ValueChangeRedrawsOnlyTheChangedWidget) {
     sample::Handles h;
     loop::Driver driver(sample::page(h), theme::Theme::dark());

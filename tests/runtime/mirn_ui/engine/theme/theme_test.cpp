@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "mirn_ui/chrome/shell.hpp"
 #include "mirn_ui/surface/edge_outline.hpp"
@@ -17,13 +18,28 @@ const std::filesystem::path kFixtures =
     std::filesystem::path(MIRN_TEST_FIXTURES) / "runtime/mirn_ui/theme";
 
 TEST(Theme, NamedThemesAndUnknownNames) {
-    for (const char* name : {"dark", "light", "high_contrast"}) {
+    const std::vector<std::string_view> expected = {
+        "Dark",    "Light", "Mirn Blue", "Catppuccin Mocha", "Catppuccin Latte",
+        "Dracula", "Nord",  "Gruvbox",   "Gruvbox Light",    "Solarized",
+        "OLED",    "Beige"};
+    const auto names = Theme::names();
+    EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()), expected);
+    std::set<std::tuple<float, float, float>> backgrounds;
+    for (std::string_view name : names) {
         SCOPED_TRACE(name);
         const auto theme = Theme::named(name);
         ASSERT_TRUE(theme.has_value());
         EXPECT_EQ(theme->name, name);
+        const draw::Color bg = theme->colors.background;
+        backgrounds.insert({bg.r, bg.g, bg.b});
+        // Text stays readable on every background: the luminance gap is large.
+        auto luma = [](draw::Color c) { return 0.2126F * c.r + 0.7152F * c.g + 0.0722F * c.b; };
+        EXPECT_GT(std::abs(luma(theme->colors.text) - luma(bg)), 0.5F);
+        EXPECT_EQ(theme->is_dark, luma(bg) < 0.5F);
     }
-    EXPECT_FALSE(Theme::named("solarized").has_value());
+    EXPECT_EQ(backgrounds.size(), names.size());
+    EXPECT_EQ(Theme::named("High Contrast")->name, "High Contrast");
+    EXPECT_FALSE(Theme::named("dark").has_value());  // names are exact
     EXPECT_FALSE(Theme::named("").has_value());
     EXPECT_TRUE(Theme::high_contrast().is_high_contrast);
     EXPECT_FALSE(Theme::light().is_dark);
@@ -51,14 +67,14 @@ TEST(Theme, ScalesAreClamped) {
 
 TEST(Theme, ConfiguredThemeReadsItsFileAndSkipsBadValues) {
     const Theme t = Theme::configured_from(kFixtures / "custom.conf");
-    EXPECT_EQ(t.name, "custom");
+    EXPECT_EQ(t.name, "Sunset");
     EXPECT_FALSE(t.is_dark);
     EXPECT_EQ(t.colors.accent, draw::Color::rgb(0xFF8800));
     EXPECT_DOUBLE_EQ(t.corner_radius, 6.0);
     EXPECT_DOUBLE_EQ(t.card_radius, Theme::light().card_radius);
 
     const Theme missing = Theme::configured_from(kFixtures / "absent.conf");
-    EXPECT_EQ(missing.name, "custom");
+    EXPECT_EQ(missing.name, "Custom");
     EXPECT_EQ(missing.colors.accent, Theme::dark().colors.accent);
 }
 

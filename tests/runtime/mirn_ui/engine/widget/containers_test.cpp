@@ -20,9 +20,13 @@ class NoContext final : public toolkit::EventContext {
   public:
     void request_redraw() override { ++redraws; }
     void request_layout() override { ++layouts; }
-    void request_focus(toolkit::Widget&) override {}
+    void request_focus(toolkit::Widget& w) override {
+        focus_asked = &w;
+        w.set_focus(true);
+    }
     void set_pointer_capture(bool) override {}
     double scale() const override { return 1.0; }
+    toolkit::Widget* focus_asked = nullptr;
     int redraws = 0;
     int layouts = 0;
 };
@@ -77,7 +81,14 @@ TEST(Scrollable, WheelAndKeysScrollWithinTheContent) {
     toolkit::KeyPressed key;
     key.key = toolkit::Key::End;
     EXPECT_EQ(f.scroll->handle_event(key, context), toolkit::EventFlow::Ignored);  // not focused
-    f.scroll->set_focus(true);
+    toolkit::PointerPressed click;
+    click.position = {500, 10};  // outside: no focus
+    f.scroll->handle_event(click, context);
+    EXPECT_EQ(context.focus_asked, nullptr);
+    click.position = {100, 10};
+    f.scroll->handle_event(click, context);
+    EXPECT_EQ(context.focus_asked, f.scroll);
+    EXPECT_TRUE(f.scroll->is_focused());
     const KeyCase keys[] = {{toolkit::Key::End, 700.0},     {toolkit::Key::Down, 700.0},
                             {toolkit::Key::Up, 660.0},      {toolkit::Key::PageUp, 390.0},
                             {toolkit::Key::Home, 0.0},      {toolkit::Key::Up, 0.0},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -66,6 +67,16 @@ TEST_F(HeadlessVideo, WaiterReturnsWakesFromOtherThreadsAndHonoursDeadlines) {
     const auto event = waiter.wait(std::nullopt);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->type, waiter.wake_event_type());
+}
+
+TEST_F(HeadlessVideo, ATerminationSignalBecomesTheQuitEvent) {
+    EventWaiter waiter;
+    while (waiter.wait(EventWaiter::Clock::now())) {
+    }
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    const auto event = waiter.wait(std::nullopt);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->type, static_cast<std::uint32_t>(SDL_QUIT));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include "mirn_ui/accessibility/tree.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "mirn_ui/accessibility/selection.hpp"
+
+namespace mirn::ui::accessibility {
+namespace {
+
+// Appends the nodes of `widget`'s subtree to `out`: its own node holding those of its
+// descendants, or, when it has none, its descendants' nodes directly.
+void collect(const toolkit::Widget& widget, std::vector<TreeNode>& out) {
+    std::optional<toolkit::AccessibilityNode> own = widget.accessibility();
+    std::vector<TreeNode>* target = &out;
+    if (own) {
+        const auto* selectable = dynamic_cast<const Selectable*>(&widget);
+        out.push_back(
+            TreeNode{std::move(*own), selectable != nullptr && selectable->is_selected(), {}});
+        target = &out.back().children;
+    }
+    widget.children([&](const toolkit::Widget& child) {
+        collect(child, *target);
+        return toolkit::Walk::Continue;
+    });
+}
+
+}  // namespace
+
+std::vector<TreeNode> build_tree(const toolkit::Widget& root) {
+    std::vector<TreeNode> roots;
+    collect(root, roots);
+    return roots;
+}
+
+}  // namespace mirn::ui::accessibility

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "toolkit-bindings/accessibility.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::accessibility {
+
+// One node of the accessibility tree: the widget's own node, its selected state and the nodes
+// found below it.
+struct TreeNode {
+    toolkit::AccessibilityNode node;
+    bool selected = false;
+    std::vector<TreeNode> children;
+
+    friend bool operator==(const TreeNode&, const TreeNode&) = default;
+};
+
+// The accessibility tree of the widgets under and including `root`, depth first in child order.
+// A widget that answers a node becomes a node; a widget without one is transparent, and the
+// nodes found below it attach to its nearest ancestor that has one. The answer is a list
+// because a root without a node of its own may have several top-level nodes. UI thread only.
+std::vector<TreeNode> build_tree(const toolkit::Widget& root);
+
+}  // namespace mirn::ui::accessibility

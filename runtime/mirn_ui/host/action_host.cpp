@@ -1,0 +1,250 @@
+#include "mirn_ui/host/action_host.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "json/value.hpp"
+#include "json/writer.hpp"
+#include "log/log.hpp"
+#include "mirn_actions/action_context.hpp"
+#include "mirn_actions/action_error.hpp"
+#include "mirn_ui/accessibility/tree.hpp"
+#include "mirn_ui/accessibility/tree_json.hpp"
+#include "mirn_ui/host/invocation_id.hpp"
+#include "mirn_ui/host/json_fields.hpp"
+#include "mirn_ui/host/resource_json.hpp"
+#include "mirn_ui/host/search_query.hpp"
+#include "mirn_ui/host/vocabulary.hpp"
+
+namespace mirn::ui::host {
+namespace {
+
+constexpr std::size_t kKeptOutcomes = 256;
+constexpr std::size_t kHitsPerProvider = 256;
+
+json::Value receipt_output(const actions::DispatchReceipt& receipt) {
+    return json::Value::Object{{"action", json::Value(receipt.action)},
+                               {"actor_id", json::Value(receipt.actor_id)}};
+}
+
+Outcome from_start(const actions::InvocationId& id, const toolkit::StartOutcome& started) {
+    switch (started.state) {
+        case toolkit::StartOutcome::State::Completed:
+            return Outcome::completed(id, result_output(started.record));
+        case toolkit::StartOutcome::State::Pending:
+            return Outcome::pending(id);
+        case toolkit::StartOutcome::State::NotHandled:
+            return Outcome::not_handled(id);
+        case toolkit::StartOutcome::State::Failed:
+            return Outcome::failed(id, code::operation_failed, started.message);
+    }
+    return Outcome::not_handled(id);
+}
+
+Outcome from_poll(const actions::InvocationId& id, const toolkit::PollOutcome& polled) {
+    switch (polled.state) {
+        case toolkit::PollOutcome::State::Completed:
+            return Outcome::completed(id, json::Value(polled.message));
+        case toolkit::PollOutcome::State::Failed:
+            return Outcome::failed(id, polled.code.empty() ? code::operation_failed : polled.code,
+                                   polled.message);
+        case toolkit::PollOutcome::State::Cancelled:
+            return Outcome::cancelled(id, polled.message);
+    }
+    return Outcome::failed(id, code::operation_failed, polled.message);
+}
+
+void write_hit(json::Writer& out, std::string_view provider, const SearchHit& hit) {
+    out.begin_object();
+    out.key("provider");
+    out.string(provider);
+    out.key("title");
+    out.string(hit.title);
+    write_optional_text(out, "subtitle", hit.subtitle);
+    write_optional_text(out, "detail", hit.detail);
+    out.key("group");
+    out.string(hit.group);
+    out.key("key");
+    out.string(hit.key);
+    out.end_object();
+}
+
+}  // namespace
+
+std::optional<actions::Resource> resolve_resource(const toolkit::Widget& root,
+                                                  std::string_view id) {
+    if (auto linked = root.resource_by_id(id)) return linked;
+    for (const actions::Resource& top : root.resources()) {
+        if (const actions::Resource* found = actions::find_resource_in(top, id)) return *found;
+    }
+    return std::nullopt;
+}
+
+ActionHost::ActionHost(std::string app_id, std::string actor_id, IdSource ids)
+    : app_id_(std::move(app_id)),
+      actor_id_(std::move(actor_id)),
+      ids_(ids ? std::move(ids) : IdSource(random_invocation_id)) {}
+
+std::string ActionHost::resources(const toolkit::Widget& root) const {
+    return resources_json(root.resources());
+}
+
+std::string ActionHost::resource(const toolkit::Widget& root, std::string_view id) const {
+    std::optional<actions::Resource> found = resolve_resource(root, id);
+    return found ? resource_json(*found) : std::string("null");
+}
+
+std::expected<actions::InvocationId, Outcome> ActionHost::next_id() {
+    auto id = ids_();
+    if (!id) {
+        log::warn("no invocation id",
+                  {{log::field::op, "action_host"}, {log::field::error, id.error()}});
+        return std::unexpected(
+            Outcome::failed({}, code::invocation_id_unavailable, std::move(id).error()));
+    }
+    return *id;
+}
+
+Outcome ActionHost::invoke(const Turn& turn, std::string_view resource_id,
+                           std::string_view action_id, std::string_view args) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+
+    std::optional<actions::Resource> resource = resolve_resource(turn.root, resource_id);
+    if (!resource) {
+        return finish(
+            Outcome::failed(*id, code::unknown_resource,
+                            "no resource is known by the id \"" + std::string(resource_id) + "\""));
+    }
+    const actions::ActionSpec* spec = resource->find_action(action_id);
+    if (spec == nullptr) {
+        return finish(
+            Outcome::from_error(*id, actions::ActionError::not_exported(resource_id, action_id)));
+    }
+    auto encoded = spec->build_json(args.empty() ? std::string_view("{}") : args);
+    if (!encoded) return finish(Outcome::from_error(*id, encoded.error()));
+
+    if (turn.dispatcher != nullptr && turn.dispatcher->handles(encoded->operation)) {
+        return run_dispatch(*turn.dispatcher, *id, encoded->operation, encoded->payload);
+    }
+    if (encoded->operation == settings_action) {
+        return finish(
+            Outcome::failed(*id, code::no_action_registry,
+                            "the application has no registry for \"" + encoded->operation + "\""));
+    }
+    actions::ActionContext context{spec->label(),    spec->description(), resource->id(),
+                                   resource->kind(), resource->label(),   app_id_,
+                                   std::string()};
+    return start(turn.root, *id, spec->kind(), encoded->operation, encoded->payload,
+                 toolkit::OperationOrigin{actor_id_, std::move(context)});
+}
+
+Outcome ActionHost::start_operation(const Turn& turn, std::string_view name, std::uint8_t kind,
+                                    std::string_view payload) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    return start(turn.root, *id, static_cast<actions::OperationKind>(kind), name, payload,
+                 toolkit::OperationOrigin{actor_id_, std::nullopt});
+}
+
+Outcome ActionHost::start(toolkit::Widget& root, const actions::InvocationId& id,
+                          actions::OperationKind kind, std::string_view name,
+                          std::string_view payload, toolkit::OperationOrigin origin) {
+    // The tree's outermost start entry: the root's own, which falls back through the
+    // children's start and invoke entries.
+    toolkit::StartOutcome started =
+        root.start_resource_operation_with_document(id, kind, name, payload, origin);
+    Outcome outcome = from_start(id, started);
+    if (outcome.state == OutcomeState::Pending) {
+        pending_.push_back(Running{id, std::move(origin)});
+        return outcome;
+    }
+    return finish(std::move(outcome));
+}
+
+Outcome ActionHost::dispatch(const Turn& turn, std::string_view action, std::string_view payload) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    if (turn.dispatcher == nullptr) {
+        return finish(Outcome::failed(*id, code::no_action_registry,
+                                      "the application registered no actions"));
+    }
+    return run_dispatch(*turn.dispatcher, *id, action, payload);
+}
+
+Outcome ActionHost::run_dispatch(ActionDispatcher& dispatcher, const actions::InvocationId& id,
+                                 std::string_view action, std::string_view payload) {
+    auto receipt = dispatcher.dispatch(action, payload);
+    if (!receipt) return finish(Outcome::from_error(id, receipt.error()));
+    return finish(Outcome::completed(id, receipt_output(*receipt)));
+}
+
+Outcome ActionHost::finish(Outcome outcome) {
+    if (finished_.size() == kKeptOutcomes) finished_.pop_front();
+    finished_.push_back(outcome);
+    return outcome;
+}
+
+Outcome ActionHost::poll(std::string_view invocation) const {
+    std::optional<actions::InvocationId> id = parse_invocation_hex(invocation);
+    if (!id) {
+        return Outcome::failed(
+            {}, code::unknown_invocation,
+            "\"" + std::string(invocation) + "\" is not an invocation id (32 hexadecimal digits)");
+    }
+    for (const Running& running : pending_) {
+        if (running.id == *id) return Outcome::pending(*id);
+    }
+    for (auto it = finished_.rbegin(); it != finished_.rend(); ++it) {
+        if (it->invocation == *id) return *it;
+    }
+    return Outcome::failed(*id, code::unknown_invocation, "no invocation with this id is known");
+}
+
+void ActionHost::poll_pending(toolkit::Widget& root) {
+    std::erase_if(pending_, [&](const Running& running) {
+        std::optional<toolkit::PollOutcome> answer =
+            root.poll_resource_operation(running.id, false, running.origin);
+        if (!answer) return false;
+        finish(from_poll(running.id, *answer));
+        return true;
+    });
+}
+
+std::string ActionHost::snapshot(const toolkit::Widget& root) const {
+    std::optional<std::string> snapshot = root.state_snapshot();
+    return snapshot ? std::move(*snapshot) : std::string("null");
+}
+
+std::string ActionHost::accessibility(const toolkit::Widget& root) const {
+    return accessibility::tree_json(accessibility::build_tree(root));
+}
+
+std::string ActionHost::search(const toolkit::Widget& root, std::string_view text) const {
+    json::Writer out;
+    out.begin_array();
+    for (const std::shared_ptr<toolkit::SearchProvider>& provider : root.search_provider()) {
+        const auto* queryable = dynamic_cast<const SearchQuery*>(provider.get());
+        if (queryable == nullptr) continue;
+        for (const SearchHit& hit : queryable->query(text, kHitsPerProvider)) {
+            write_hit(out, provider->provider_id(), hit);
+        }
+    }
+    out.end_array();
+    return std::move(out).text();
+}
+
+bool ActionHost::save_frame(const Turn& turn, std::string_view path) const {
+    std::filesystem::path target(path);
+    if (turn.save_frame == nullptr || !*turn.save_frame || !target.is_absolute()) return false;
+    auto saved = (*turn.save_frame)(target);
+    if (!saved) {
+        log::warn("frame not saved",
+                  {{log::field::op, "save_frame"}, {log::field::error, saved.error()}});
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mirn::ui::host

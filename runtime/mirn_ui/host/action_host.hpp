@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mirn_actions/invocation.hpp"
+#include "mirn_actions/resource.hpp"
+#include "mirn_ui/host/action_dispatcher.hpp"
+#include "mirn_ui/host/outcome.hpp"
+#include "toolkit-bindings/resource_operation.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::host {
+
+// Writes the current frame as a PNG file at an absolute path; the engine's loop provides it.
+using FrameSaver = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;
+
+// What every request of one turn is served against. The references are valid for that turn.
+struct Turn {
+    toolkit::Widget& root;
+    ActionDispatcher* dispatcher = nullptr;  // none: the application registered no actions
+    const FrameSaver* save_frame = nullptr;  // none: frames cannot be saved
+};
+
+// Answers automation requests against the widget tree and follows the invocations that are
+// still running until they end. Transport-free: the bus service calls it with each request.
+// UI thread only.
+//
+// Every invocation (Invoke, StartOperation, Dispatch) gets a fresh random id and ends in one
+// outcome. A pending one is polled through the tree at every `poll_pending`; once final, its
+// outcome stays for `poll` (the latest 256 outcomes are kept).
+class ActionHost {
+  public:
+    using IdSource = std::function<std::expected<actions::InvocationId, std::string>()>;
+
+    // `app_id` goes into the context of invoked actions; `actor_id` (lower-case hex) is handed
+    // to the tree with every operation.
+    explicit ActionHost(std::string app_id, std::string actor_id = {}, IdSource ids = {});
+
+    // The root's resource tree, a JSON array.
+    std::string resources(const toolkit::Widget& root) const;
+    // The resource a deep-link id resolves to, as JSON; "null" when none.
+    std::string resource(const toolkit::Widget& root, std::string_view id) const;
+
+    // Runs one action of one resource with its arguments (a JSON object; empty text is {}).
+    // An action whose operation the dispatcher handles ("settings.action") is dispatched to
+    // the application's registry; any other goes to the tree's start entry.
+    Outcome invoke(const Turn& turn, std::string_view resource, std::string_view action,
+                   std::string_view args);
+    // Offers a named operation to the tree's start entry.
+    Outcome start_operation(const Turn& turn, std::string_view name, std::uint8_t kind,
+                            std::string_view payload);
+    // Runs a typed action of the application's registry by name.
+    Outcome dispatch(const Turn& turn, std::string_view action, std::string_view payload);
+    // The current outcome of an invocation given as 32 hexadecimal digits.
+    Outcome poll(std::string_view invocation) const;
+
+    // The root's state snapshot, "null" when it gives none.
+    std::string snapshot(const toolkit::Widget& root) const;
+    // The accessibility tree, a JSON array of its top-level nodes.
+    std::string accessibility(const toolkit::Widget& root) const;
+    // The hits of the root's search providers for the text, a JSON array.
+    std::string search(const toolkit::Widget& root, std::string_view text) const;
+    // Saves the current frame as a PNG at an absolute path; false when it was not saved.
+    bool save_frame(const Turn& turn, std::string_view path) const;
+
+    // Asks the tree once for each pending invocation.
+    void poll_pending(toolkit::Widget& root);
+    bool has_pending() const { return !pending_.empty(); }
+
+  private:
+    struct Running {
+        actions::InvocationId id;
+        toolkit::OperationOrigin origin;
+    };
+
+    std::expected<actions::InvocationId, Outcome> next_id();
+    Outcome start(toolkit::Widget& root, const actions::InvocationId& id,
+                  actions::OperationKind kind, std::string_view name, std::string_view payload,
+                  toolkit::OperationOrigin origin);
+    Outcome run_dispatch(ActionDispatcher& dispatcher, const actions::InvocationId& id,
+                         std::string_view action, std::string_view payload);
+    Outcome finish(Outcome outcome);
+
+    std::string app_id_;
+    std::string actor_id_;
+    IdSource ids_;
+    std::vector<Running> pending_;
+    std::deque<Outcome> finished_;
+};
+
+// The resource a deep-link id resolves to: the root's own answer, else the resource of that id
+// in its resource tree.
+std::optional<actions::Resource> resolve_resource(const toolkit::Widget& root, std::string_view id);
+
+}  // namespace mirn::ui::host

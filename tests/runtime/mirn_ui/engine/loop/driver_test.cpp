@@ -1,0 +1,90 @@
+#include "mirn_ui/loop/driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "mirn_ui/widget/progress_bar.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+
+namespace mirn::ui::loop {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A leaf whose wishes towards the loop are set by the test.
+class Wishes final : public toolkit::Widget {
+  public:
+    bool idle_sync = false;
+    bool animation = false;
+    std::optional<Clock::time_point> deadline;
+
+    std::string_view type_name() const override { return "test::Wishes"; }
+    std::string_view widget_name() const override { return "Wishes"; }
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext&) override { return {}; }
+    void apply_layout(const toolkit::ComputedLayout&, toolkit::Point) override {}
+    void draw(toolkit::Canvas&, const toolkit::DrawContext&) override {}
+    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
+        return toolkit::EventFlow::Ignored;
+    }
+    toolkit::Rect get_rect() const override { return {}; }
+    bool needs_idle_sync() const override { return idle_sync; }
+    bool needs_animation_frame() const override { return animation; }
+    std::optional<toolkit::Deadline> next_wake_deadline() const override {
+        if (!deadline) return std::nullopt;
+        return toolkit::Deadline::from(*deadline);
+    }
+};
+
+TEST(Driver, NextTurnIsTheEarliestOfDeadlineAnimationAndPendingTick) {
+    const Clock::time_point now = Clock::now();
+    struct Case {
+        std::string name;
+        bool idle_sync;
+        bool animation;
+        bool operation_pending;
+        std::optional<Clock::duration> deadline;
+        std::optional<Clock::duration> expected;
+    };
+    const Case cases[] = {
+        {"nothing to do: sleep until an event", false, false, false, std::nullopt, std::nullopt},
+        {"idle sync ticks every 50 ms", true, false, false, std::nullopt, 50ms},
+        {"a pending operation ticks too", false, false, true, std::nullopt, 50ms},
+        {"animation runs at frame rate", true, true, false, std::nullopt, 16ms},
+        {"a near deadline wins", true, false, false, 5ms, 5ms},
+        {"a far deadline alone", false, false, false, 3s, 3s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widget = std::make_unique<Wishes>();
+        widget->idle_sync = c.idle_sync;
+        widget->animation = c.animation;
+        if (c.deadline) widget->deadline = now + *c.deadline;
+        Driver driver(std::move(widget), theme::Theme::dark());
+        driver.set_operation_pending(c.operation_pending);
+        const auto next = driver.next_turn(now);
+        ASSERT_EQ(next.has_value(), c.expected.has_value());
+        if (next) {
+            EXPECT_LE(std::chrono::abs(*next - (now + *c.expected)), 1us);
+        }
+    }
+}
+
+TEST(Driver, LaysOutOnlyWhenSomethingAsks) {
+    auto bar = std::make_unique<widget::ProgressBar>(0.5F);
+    widget::ProgressBar* p = bar.get();
+    Driver driver(std::move(bar), theme::Theme::dark());
+    EXPECT_TRUE(driver.layout({300, 100}, 1.0));   // first pass
+    EXPECT_FALSE(driver.layout({300, 100}, 1.0));  // nothing changed
+    EXPECT_TRUE(driver.layout({400, 100}, 1.0));   // resized
+    EXPECT_TRUE(driver.layout({400, 100}, 2.0));   // new scale
+    driver.invalidate();
+    EXPECT_TRUE(driver.layout({400, 100}, 2.0));
+    EXPECT_EQ(driver.layouts(), 4U);
+    EXPECT_EQ(p->get_rect(), (toolkit::Rect{0, 0, 400, widget::ProgressBar::kHeight}));
+}
+
+}  // namespace
+}  // namespace mirn::ui::loop
