@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "actions/output_mode.hpp"
+#include "input/keyboard_layouts.hpp"
+#include "settings_store/hardware/display_snapshot.hpp"
 
 namespace settings {
 
@@ -46,22 +46,6 @@ struct AudioInventory {
     std::vector<AudioCardState> devices;
 };
 
-// One live display output, with each mode's label beside it.
-struct DisplayOutputCaps {
-    std::string connector;
-    std::vector<actions::OutputMode> modes;
-    std::vector<std::string> mode_labels;
-    std::vector<std::string> colour_profiles;
-    std::map<std::string, std::string> colour_profile_table;
-    bool hdr_capable = false;
-    bool vrr_capable = false;
-};
-
-struct KeyboardSourceEntry {
-    std::string code;
-    std::string label;
-};
-
 struct DeviceAccess {
     // True when a wired device exists; the layer's error text otherwise.
     std::function<std::expected<bool, std::string>()> wired_present;
@@ -80,10 +64,11 @@ struct DeviceAccess {
     std::function<AudioInventory()> audio_inventory;
     // The live output with that connector, or "live display capabilities are unavailable" /
     // "display output is no longer available".
-    std::function<std::expected<DisplayOutputCaps, std::string>(const std::string& connector)>
+    std::function<std::expected<settings_store::hardware::OutputDescriptor, std::string>(
+        const std::string& connector)>
         live_display_output;
     // The keyboard layout catalogue.
-    std::function<std::vector<KeyboardSourceEntry>()> keyboard_layouts;
+    std::function<std::vector<input::KeyboardLayoutEntry>()> keyboard_layouts;
 };
 
 }  // namespace settings

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "display/display_labels.hpp"
 #include "executor/messages.hpp"
 #include "executor/overloaded.hpp"
 
@@ -33,13 +34,6 @@ constexpr std::array<std::string_view, 7> kSuspendTimeouts = {
 constexpr std::array<std::string_view, 4> kSuspendProfiles = {"default", "saver", "balanced",
                                                               "performance"};
 constexpr std::array<std::string_view, 3> kPowerActions = {"Suspend", "Lock screen", "Do nothing"};
-constexpr std::array<std::string_view, 3> kWarmths = {"Subtle · 4500 K", "Warm · 3700 K",
-                                                      "Very warm · 2800 K"};
-constexpr std::array<std::string_view, 5> kScales = {"100%", "125%", "150%", "175%", "200%"};
-constexpr std::array<std::string_view, 4> kOrientations = {"Landscape", "Portrait right",
-                                                           "Upside down", "Portrait left"};
-constexpr std::size_t kMaxLayoutLabelBytes = 160;
-constexpr std::string_view kSystemDefaultProfile = "System default";
 
 Refusal require(bool allowed, std::string_view message) {
     return allowed ? Refusal{} : refuse(message);
@@ -245,48 +239,49 @@ Refusal check_audio(const act::AudioOperation& operation, const AudioInventory& 
 namespace {
 
 // Checks of the variants that name an output, once the output has been found.
-Refusal check_output(const act::DisplayOperation& operation, const DisplayOutputCaps& output) {
+Refusal check_output(const act::DisplayOperation& operation,
+                     const settings_store::hardware::OutputDescriptor& output) {
     return std::visit(
         Overloaded{
             [](const act::display::SetOutputScale& op) {
-                return require(one_of(op.label, kScales), msg::unsupported_output_scale);
+                return require(display::scale_from_label(op.label).has_value(),
+                               msg::unsupported_output_scale);
             },
             [](const act::display::SetPosition& op) {
-                return require(op.label.size() <= kMaxLayoutLabelBytes, msg::position_too_long);
+                return require(op.label.size() <= display::max_output_label_bytes,
+                               msg::position_too_long);
             },
             [](const act::display::SetMirror& op) {
-                return require(op.label.size() <= kMaxLayoutLabelBytes, msg::mirror_too_long);
+                return require(op.label.size() <= display::max_output_label_bytes,
+                               msg::mirror_too_long);
             },
             [&](const act::display::SetModeLabel& op) {
-                return require(
-                    std::ranges::find(output.mode_labels, op.label) != output.mode_labels.end(),
-                    msg::mode_unsupported);
+                return require(display::find_mode_by_label(output.modes, op.label).has_value(),
+                               msg::mode_unsupported);
             },
             [](const act::display::SetTransformLabel& op) {
-                return require(one_of(op.label, kOrientations), msg::unsupported_orientation);
+                return require(display::orientation_from_label(op.label).has_value(),
+                               msg::unsupported_orientation);
             },
             [&](const act::display::SetColorProfileLabel& op) {
-                bool known = op.label == kSystemDefaultProfile ||
-                             std::ranges::any_of(output.colour_profile_table, [&](const auto& e) {
-                                 return op.label == e.second + " · " + e.first;
-                             });
-                return require(known, msg::colour_profile_gone);
+                return require(
+                    display::color_profile_from_label(op.label, output.profile_names).has_value(),
+                    msg::colour_profile_gone);
             },
             [&](const act::display::SetMode& op) {
                 return require(std::ranges::find(output.modes, op.mode) != output.modes.end(),
                                msg::mode_unsupported);
             },
             [&](const act::display::SetHdr&) {
-                return require(output.hdr_capable, msg::hdr_unavailable);
+                return require(output.hdr_available, msg::hdr_unavailable);
             },
             [&](const act::display::SetVrr&) {
-                return require(output.vrr_capable, msg::vrr_unavailable);
+                return require(output.vrr_available, msg::vrr_unavailable);
             },
             [&](const act::display::SetColorProfile& op) {
-                return require(
-                    !op.profile || std::ranges::find(output.colour_profiles, *op.profile) !=
-                                       output.colour_profiles.end(),
-                    msg::colour_profile_gone);
+                return require(!op.profile || std::ranges::find(output.profile_ids, *op.profile) !=
+                                                  output.profile_ids.end(),
+                               msg::colour_profile_gone);
             },
             [](const auto&) -> Refusal { return std::nullopt; },
         },
@@ -306,10 +301,12 @@ Refusal check_display(const act::DisplayOperation& operation, const DeviceAccess
                               return require(in_unit_range(op.value), msg::brightness);
                           },
                           [](const act::display::SetNightLightTemperature& op) {
-                              return require(one_of(op.label, kWarmths), msg::unsupported_warmth);
+                              return require(display::warmth_from_label(op.label).has_value(),
+                                             msg::unsupported_warmth);
                           },
                           [](const act::display::SetScale& op) {
-                              return require(one_of(op.label, kScales), msg::unsupported_scale);
+                              return require(display::scale_from_label(op.label).has_value(),
+                                             msg::unsupported_scale);
                           },
                           [&]<NamesConnector T>(const T& op) -> Refusal {
                               auto output = device.live_display_output(op.connector);

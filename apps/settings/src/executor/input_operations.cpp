@@ -10,6 +10,7 @@
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
 #include "executor/overloaded.hpp"
+#include "input/input_prefs.hpp"
 #include "lib/preferences.hpp"
 
 namespace settings {
@@ -56,7 +57,7 @@ DeviceLocalOutcome set_unit(Field& field, double value, std::string_view message
 DeviceLocalOutcome set_active_source(const std::string& label, InputPrefs& input,
                                      const DeviceAccess& device) {
     auto catalogue = device.keyboard_layouts();
-    auto entry = std::ranges::find(catalogue, label, &KeyboardSourceEntry::label);
+    auto entry = std::ranges::find(catalogue, label, &input::KeyboardLayoutEntry::label);
     if (entry == catalogue.end()) return DeviceLocalOutcome::failure(msg::source_not_installed);
     if (std::ranges::find(input.keyboard_layouts, entry->code) == input.keyboard_layouts.end()) {
         return DeviceLocalOutcome::failure(msg::source_not_active);
@@ -140,6 +141,7 @@ DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
     Preferences prefs = load_preferences();
     DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
+    input::normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_input) + saved.error());
     }
@@ -154,7 +156,8 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
         Overloaded{
             [&](const act::keyboard_source::Add& op) {
                 auto catalogue = device.keyboard_layouts();
-                auto entry = std::ranges::find(catalogue, op.label, &KeyboardSourceEntry::label);
+                auto entry =
+                    std::ranges::find(catalogue, op.label, &input::KeyboardLayoutEntry::label);
                 if (entry == catalogue.end())
                     return DeviceLocalOutcome::failure(msg::source_not_installed);
                 if (std::ranges::find(sources, entry->code) != sources.end()) {
@@ -197,8 +200,10 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
 DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
                                                  const DeviceAccess& device) {
     Preferences prefs = load_preferences();
+    input::normalise_input_prefs(prefs.input);
     DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
+    input::normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + saved.error());
     }

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "display/live_output.hpp"
+#include "input/keyboard_layouts.hpp"
 #include "media/audio_graph.hpp"
 #include "os_actions/battery.hpp"
 #include "os_actions/bluez.hpp"
@@ -104,6 +106,14 @@ AudioInventory audio_inventory() {
     return inventory;
 }
 
+// A fresh snapshot for every request, so that an output unplugged since the page was drawn is
+// noticed.
+std::expected<settings_store::hardware::OutputDescriptor, std::string> live_display_output(
+    const std::string& connector) {
+    return display::require_live_display_output(
+        settings_store::hardware::DisplayHardwareSnapshot::load(), connector);
+}
+
 }  // namespace
 
 DeviceAccess live_device_access() {
@@ -117,6 +127,8 @@ DeviceAccess live_device_access() {
     access.set_ntp = set_ntp;
     access.set_timezone = set_timezone;
     access.audio_inventory = audio_inventory;
+    access.live_display_output = live_display_output;
+    access.keyboard_layouts = [] { return input::load_xkb_layouts(); };
     return access;
 }
 

@@ -30,11 +30,12 @@ T read(std::string_view payload) {
 DeviceAccess with_catalogue() {
     DeviceAccess access = live_device_access();
     access.keyboard_layouts = [] {
-        return std::vector<KeyboardSourceEntry>{{"de", "German"},
-                                                {"fr", "French"},
-                                                {"us", "English (US)"},
-                                                {"us:intl", "English (US, intl., with dead keys)"},
-                                                {"gb", "English (UK)"}};
+        return std::vector<input::KeyboardLayoutEntry>{
+            {"de", "German"},
+            {"fr", "French"},
+            {"us", "English (US)"},
+            {"us:intl", "English (US, intl., with dead keys)"},
+            {"gb", "English (UK)"}};
     };
     return access;
 }

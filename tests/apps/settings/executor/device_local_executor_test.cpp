@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
+#include "settings_store/hardware/display_backend.hpp"
 
 namespace settings {
 namespace {
@@ -159,12 +161,54 @@ TEST_F(Executor, DeviceMeshOperationsTravelInTheirOwnCell) {
     EXPECT_EQ(host_.selected, std::vector<Section>{Section::DevicesSync});
 }
 
+// A compositor with one built-in output without HDR.
+class OneOutput final : public settings_store::hardware::DisplayBackend {
+  public:
+    settings_store::hardware::DisplayHardwareSnapshot snapshot() const override {
+        settings_store::hardware::OutputDescriptor output;
+        output.connector = "eDP-1";
+        output.modes = {{2560, 1600, 60000}};
+        output.connected = true;
+        return {std::vector<settings_store::hardware::OutputDescriptor>{output}};
+    }
+    settings_store::hardware::DisplayConfig config() const override { return {}; }
+};
+
 TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
-    CellVersions before = CellVersions::of(cells_);
-    auto answer = start("settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})");
-    EXPECT_EQ(refusal_of(answer), msg::unsupported_schedule);
-    EXPECT_EQ(CellVersions::of(cells_), before);
-    EXPECT_EQ(host_.selected, std::vector<Section>{Section::Updates});
+    struct Case {
+        std::string_view command;
+        std::string_view payload;
+        bool compositor;
+        Section section;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", true,
+         Section::Updates, msg::unsupported_schedule},
+        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})", true,
+         Section::Power, msg::unsupported_blank},
+        {"settings.bluetooth-operation",
+         R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", true, Section::Bluetooth,
+         msg::bluetooth_changed},
+        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", true, Section::Sound,
+         msg::audio_input_gone},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", true,
+         Section::Displays, msg::hdr_unavailable},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-1","enabled":true}})", true,
+         Section::Displays, "display output is no longer available"},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", false,
+         Section::Displays, "live display capabilities are unavailable"},
+    };
+    for (const Case& c : cases) {
+        settings_store::hardware::install_display_backend(
+            c.compositor ? std::make_shared<OneOutput>() : nullptr);
+        host_.selected.clear();
+        CellVersions before = CellVersions::of(cells_);
+        EXPECT_EQ(refusal_of(start(c.command, c.payload)), c.message) << c.payload;
+        EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
+        EXPECT_EQ(host_.selected, std::vector<Section>{c.section}) << c.payload;
+    }
+    settings_store::hardware::install_display_backend(nullptr);
 }
 
 TEST_F(Executor, AnOperationCarriedOutAtOnceIsFinalBeforeTheAnswer) {

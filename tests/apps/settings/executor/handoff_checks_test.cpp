@@ -232,30 +232,26 @@ TEST(UpdateChecks, OnlyTheScheduleIsChecked) {
 // Two outputs: eDP-1 with HDR, two modes and a profile table; DP-2 with nothing.
 DeviceAccess displays(int* lookups) {
     DeviceAccess access;
-    access.live_display_output =
-        [lookups](const std::string& connector) -> std::expected<DisplayOutputCaps, std::string> {
+    access.live_display_output = [lookups](const std::string& connector)
+        -> std::expected<settings_store::hardware::OutputDescriptor, std::string> {
         ++*lookups;
+        settings_store::hardware::OutputDescriptor output;
+        output.connector = connector;
         if (connector == "eDP-1") {
-            DisplayOutputCaps caps;
-            caps.connector = connector;
-            caps.modes = {{2560, 1600, 165000}, {1920, 1200, 60000}};
-            caps.mode_labels = {"2560 × 1600 · 165 Hz", "1920 × 1200 · 60 Hz"};
-            caps.colour_profiles = {"sRGB", "Display P3"};
-            caps.colour_profile_table = {{"srgb.icc", "sRGB"}};
-            caps.hdr_capable = true;
-            return caps;
+            output.modes = {{2560, 1600, 165000}, {1920, 1200, 60000}};
+            output.profile_ids = {"srgb.icc", "p3.icc"};
+            output.profile_names = {{"srgb.icc", "sRGB"}, {"p3.icc", "Display P3"}};
+            output.hdr_available = true;
+            return output;
         }
-        if (connector == "DP-2") {
-            DisplayOutputCaps caps;
-            caps.connector = connector;
-            return caps;
-        }
+        if (connector == "DP-2") return output;
         return std::unexpected(std::string("display output is no longer available"));
     };
     return access;
 }
 
 TEST(DisplayChecks, AgainstTheLiveOutput) {
+    const std::string mode_label = settings_store::hardware::OutputMode{1920, 1200, 60000}.label();
     const std::string label160(160, 'x');
     const std::string label161(161, 'x');
     const std::string position160 =
@@ -283,9 +279,11 @@ TEST(DisplayChecks, AgainstTheLiveOutput) {
         {position161, msg::position_too_long, true},
         {R"({"SetMirror":{"connector":"DP-2","label":")" + label161 + R"("}})",
          msg::mirror_too_long, true},
-        {R"({"SetModeLabel":{"connector":"eDP-1","label":"1920 × 1200 · 60 Hz"}})", "", true},
-        {R"({"SetModeLabel":{"connector":"DP-2","label":"1920 × 1200 · 60 Hz"}})",
+        {R"({"SetModeLabel":{"connector":"eDP-1","label":")" + mode_label + R"("}})", "", true},
+        {R"({"SetModeLabel":{"connector":"DP-2","label":")" + mode_label + R"("}})",
          msg::mode_unsupported, true},
+        {R"({"SetModeLabel":{"connector":"eDP-1","label":"1920 × 1200"}})", msg::mode_unsupported,
+         true},
         {R"({"SetTransformLabel":{"connector":"DP-2","label":"Portrait left"}})", "", true},
         {R"({"SetTransformLabel":{"connector":"DP-2","label":"portrait"}})",
          msg::unsupported_orientation, true},
@@ -302,8 +300,8 @@ TEST(DisplayChecks, AgainstTheLiveOutput) {
         {R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", "", true},
         {R"({"SetVrr":{"connector":"eDP-1","enabled":true}})", msg::vrr_unavailable, true},
         {R"({"SetColorProfile":{"connector":"DP-2","profile":null}})", "", true},
-        {R"({"SetColorProfile":{"connector":"eDP-1","profile":"Display P3"}})", "", true},
-        {R"({"SetColorProfile":{"connector":"eDP-1","profile":"Adobe RGB"}})",
+        {R"({"SetColorProfile":{"connector":"eDP-1","profile":"p3.icc"}})", "", true},
+        {R"({"SetColorProfile":{"connector":"eDP-1","profile":"Display P3"}})",
          msg::colour_profile_gone, true},
     };
     for (const DisplayCase& c : cases) {
