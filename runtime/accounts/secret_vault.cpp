@@ -54,7 +54,10 @@ SecretVault SecretVault::open_in(const std::filesystem::path& accounts_dir) {
 
 SecretVault SecretVault::open_with(const std::filesystem::path& accounts_dir,
                                    KeyProviders providers) {
-    const std::filesystem::path path = vault_dir_in(accounts_dir) / vault_file_name;
+    return open_file(vault_dir_in(accounts_dir) / vault_file_name, std::move(providers));
+}
+
+SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProviders providers) {
     auto file = read_file_if_exists(path);
     if (!file) {
         return unreadable(path, fmt::format("the credential vault could not be read: {}",

@@ -27,6 +27,8 @@ class SecretVault {
     static SecretVault open_in(const std::filesystem::path& accounts_dir);
     // The vault of `accounts_dir` with the given key providers.
     static SecretVault open_with(const std::filesystem::path& accounts_dir, KeyProviders providers);
+    // A vault of the same format kept in another file, for secrets that are not the accounts'.
+    static SecretVault open_file(const std::filesystem::path& path, KeyProviders providers);
 
     SecretVault(SecretVault&&) noexcept;
     SecretVault& operator=(SecretVault&&) noexcept;

@@ -4,6 +4,7 @@
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/focus/tooltip_painter.hpp"
 #include "toolkit-bindings/sync_context.hpp"
 
 namespace mirn::ui::loop {
@@ -17,15 +18,6 @@ class TurnSync final : public toolkit::SyncContext {
   private:
     Clock::time_point now_;
 };
-
-bool holds(toolkit::Widget& parent, const toolkit::Widget* target) {
-    bool found = false;
-    parent.children_mut([&](toolkit::Widget& child) {
-        found = &child == target || holds(child, target);
-        return found ? toolkit::Walk::Stop : toolkit::Walk::Continue;
-    });
-    return found;
-}
 
 // The damage of the leaves under `widget`, clipped by every scroll view on the way. The
 // contract's default for containers answers the container's whole box as soon as any child
@@ -65,12 +57,11 @@ class Driver::Events final : public toolkit::EventContext {
     void request_redraw() override { driver_.full_redraw_ = true; }
     void request_layout() override { driver_.relayout_ = true; }
     void request_focus(toolkit::Widget& widget) override {
-        if (driver_.focused_ == &widget) return;
-        if (driver_.focused_ != nullptr) driver_.focused_->set_focus(false);
-        driver_.focused_ = &widget;
-        widget.set_focus(true);
+        // Focus rings and open lists change outside the widgets' own boxes.
+        if (driver_.interaction_.focus().focus(widget)) driver_.full_redraw_ = true;
     }
-    void set_pointer_capture(bool captured) override { driver_.pointer_captured_ = captured; }
+    // The widget holding the pointer is the one whose wants_pointer_capture answers true.
+    void set_pointer_capture(bool) override {}
     double scale() const override { return scale_; }
 
   private:
@@ -95,12 +86,15 @@ void Driver::invalidate() {
     full_redraw_ = true;
 }
 
-toolkit::EventFlow Driver::handle_event(const toolkit::Event& event, double scale) {
+toolkit::EventFlow Driver::handle_event(const toolkit::Event& event, double scale,
+                                      Clock::time_point now) {
     Events context(*this, scale);
-    return root_->handle_event(event, context);
+    return interaction_.dispatch(*root_, event, context, now);
 }
 
 void Driver::sync(Clock::time_point now) {
+    // A tooltip whose delay passed shows outside any widget's box.
+    if (interaction_.tick(now)) full_redraw_ = true;
     TurnSync context(now);
     root_->sync(context);
 }
@@ -111,10 +105,8 @@ bool Driver::layout(toolkit::Size viewport, double scale) {
     if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
     viewport_ = viewport;
     scale_ = scale;
-    // Focus does not survive its widget.
-    if (structure && focused_ != nullptr && focused_ != root_.get() && !holds(*root_, focused_)) {
-        focused_ = nullptr;
-    }
+    // Focus and capture do not survive their widget.
+    if (structure) interaction_.forget_missing(*root_);
     // The previous pass's nodes point at widgets that may be gone; a new pass starts clean.
     session_ = std::make_unique<layout::Session>(scale, viewport, *text_, theme_);
     const toolkit::LayoutNode root = root_->build_layout(*session_);
@@ -154,6 +146,11 @@ std::vector<toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock::time_
         canvas.clip(draw::Rect{part.x0, part.y0, part.x1, part.y1});
         canvas.fill_rect(draw::Rect{part.x0, part.y0, part.x1, part.y1}, theme_.colors.background);
         root_->draw_with_presence(canvas, frame, toolkit::PresenceContext{part});
+        // Open lists, then the tooltip, over everything else.
+        root_->draw_overlay(canvas, {}, frame);
+        if (const auto& tip = interaction_.tooltip()) {
+            focus::draw_tooltip(canvas, frame, *tip, viewport_);
+        }
         canvas.pop();
     }
     root_->mark_drawn();
@@ -169,6 +166,7 @@ std::optional<Clock::time_point> Driver::next_turn(Clock::time_point now) const 
     if (root_->needs_animation_frame()) consider(now + kAnimationFrame);
     if (auto deadline = root_->next_wake_deadline()) consider(deadline->time_point());
     if (operation_pending_ || root_->needs_idle_sync()) consider(now + kPendingTick);
+    if (auto tooltip = interaction_.next_deadline()) consider(*tooltip);
     return next;
 }
 

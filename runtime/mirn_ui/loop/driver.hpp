@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mirn_ui/draw/image_surface.hpp"
+#include "mirn_ui/focus/interaction.hpp"
 #include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/theme/theme.hpp"
@@ -34,7 +35,8 @@ class Driver {
     void set_theme(theme::Theme theme);
     const text::TextRenderer& text() const { return *text_; }
 
-    toolkit::EventFlow handle_event(const toolkit::Event& event, double scale);
+    toolkit::EventFlow handle_event(const toolkit::Event& event, double scale,
+                                    Clock::time_point now = Clock::now());
     void sync(Clock::time_point now);
     // Lays the tree out for the viewport when anything asks for it; true when it did.
     bool layout(toolkit::Size viewport, double scale);
@@ -53,7 +55,10 @@ class Driver {
     // The last layout pass, for reading computed boxes; null before the first.
     const layout::Session* last_layout() const { return session_.get(); }
     std::uint64_t layouts() const { return layouts_; }
-    bool pointer_captured() const { return pointer_captured_; }
+    bool pointer_captured() const { return interaction_.capture().target() != nullptr; }
+    // Focus, pointer capture, hover and tooltips of this window.
+    focus::Interaction& interaction() { return interaction_; }
+    const focus::Interaction& interaction() const { return interaction_; }
 
   private:
     class Events;
@@ -68,8 +73,7 @@ class Driver {
     bool relayout_ = true;
     bool full_redraw_ = true;
     bool operation_pending_ = false;
-    bool pointer_captured_ = false;
-    toolkit::Widget* focused_ = nullptr;
+    focus::Interaction interaction_;
     std::uint64_t layouts_ = 0;
 };
 

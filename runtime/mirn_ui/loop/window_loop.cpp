@@ -98,6 +98,8 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
         window_->present(rects);
         ++frames_;
     }
+    focus::apply_cursor(driver_->interaction().cursor());
+    text_input_.apply(driver_->interaction().text_input());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "mirn_ui/focus/sdl_platform.hpp"
 #include "mirn_ui/loop/driver.hpp"
 #include "mirn_ui/window/event_waiter.hpp"
 #include "mirn_ui/window/window.hpp"
@@ -56,6 +57,7 @@ class WindowLoop {
     std::unique_ptr<window::EventWaiter> waiter_;
     std::shared_ptr<toolkit::WakeTarget> target_;
     TurnHook turn_hook_;
+    focus::SdlTextInput text_input_;
     std::uint64_t frames_ = 0;
     bool closed_ = false;
 };

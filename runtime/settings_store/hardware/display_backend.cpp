@@ -1,7 +1,10 @@
 #include "settings_store/hardware/display_backend.hpp"
 
+#include <memory>
 #include <mutex>
 #include <utility>
+
+#include "settings_store/hardware/sim_display_backend.hpp"
 
 namespace settings_store::hardware {
 namespace {
@@ -27,17 +30,15 @@ void install_display_backend(std::shared_ptr<const DisplayBackend> backend) {
 std::shared_ptr<const DisplayBackend> installed_display_backend() {
     auto& slot = installed();
     const std::scoped_lock lock(slot.mutex);
-    return slot.backend;
+    if (slot.backend) return slot.backend;
+    static const auto simulated = std::make_shared<const SimDisplayBackend>();
+    return simulated;
 }
 
 DisplayHardwareSnapshot DisplayHardwareSnapshot::load() {
-    const auto backend = installed_display_backend();
-    return backend ? backend->snapshot() : DisplayHardwareSnapshot{};
+    return installed_display_backend()->snapshot();
 }
 
-DisplayConfig DisplayConfig::load() {
-    const auto backend = installed_display_backend();
-    return backend ? backend->config() : DisplayConfig{};
-}
+DisplayConfig DisplayConfig::load() { return installed_display_backend()->config(); }
 
 }  // namespace settings_store::hardware

@@ -17,7 +17,7 @@ class DisplayBackend {
 };
 
 // Makes `backend` the source of DisplayHardwareSnapshot::load and DisplayConfig::load; null
-// removes it.
+// restores the default, the simulated device (SimDisplayBackend).
 void install_display_backend(std::shared_ptr<const DisplayBackend> backend);
 std::shared_ptr<const DisplayBackend> installed_display_backend();
 

@@ -82,8 +82,7 @@ inline constexpr double max_output_scale = 4.0;
 struct DisplayConfig {
     std::map<std::string, OutputConfig> outputs = {};
 
-    // From the installed display backend (display_backend.hpp); an empty configuration without
-    // one.
+    // From the installed display backend (display_backend.hpp).
     static DisplayConfig load();
 
     // Checks the configuration against the outputs that exist now; outputs without an entry

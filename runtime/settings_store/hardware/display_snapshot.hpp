@@ -41,8 +41,7 @@ struct DisplayHardwareSnapshot {
     // None when the compositor's capabilities are unavailable.
     std::optional<std::vector<OutputDescriptor>> outputs = std::nullopt;
 
-    // From the installed display backend (display_backend.hpp); without one, a snapshot
-    // without outputs.
+    // From the installed display backend (display_backend.hpp).
     static DisplayHardwareSnapshot load();
 };
 

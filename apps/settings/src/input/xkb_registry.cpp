@@ -1,5 +1,6 @@
 #include "input/xkb_registry.hpp"
 
+#include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
 #include <memory>
@@ -98,6 +99,9 @@ std::optional<std::vector<KeyboardLayoutEntry>> read_xkb_registry(
     // libxml2 reports a file it cannot open on stderr before any handler can be set.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    // libxml2 must be initialised once before any thread uses it.
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
     const Reader reader(xmlReaderForFile(path.c_str(), "UTF-8", options));
     if (!reader) return std::nullopt;
     xmlTextReaderSetStructuredErrorHandler(reader.get(), ignore_error, nullptr);

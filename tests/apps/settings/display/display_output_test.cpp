@@ -135,16 +135,16 @@ TEST(DisplayOutputs, BuiltInThenConnectedThenNameKeepingSnapshotOrder) {
 class OneOutputBackend final : public hw::DisplayBackend {
   public:
     hw::DisplayHardwareSnapshot snapshot() const override {
-        return {.outputs = std::vector{descriptor("DP-1", "Monitor", true)}};
+        return {.outputs = std::vector{descriptor("DP-1", "Monitor", true),
+                                       descriptor("eDP-1", "", true, true)}};
     }
     hw::DisplayConfig config() const override { return {}; }
 };
 
 TEST(DisplayOutputs, LoadReadsTheInstalledBackend) {
-    hw::install_display_backend(nullptr);
-    EXPECT_TRUE(load_display_outputs().empty());
     hw::install_display_backend(std::make_shared<OneOutputBackend>());
-    EXPECT_EQ(names(load_display_outputs()), std::vector<std::string>{"Monitor|DP-1"});
+    EXPECT_EQ(names(load_display_outputs()),
+              (std::vector<std::string>{"Built-in display|eDP-1", "Monitor|DP-1"}));
     hw::install_display_backend(nullptr);
 }
 

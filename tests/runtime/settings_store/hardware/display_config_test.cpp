@@ -161,10 +161,6 @@ class FixedBackend final : public DisplayBackend {
 };
 
 TEST(DisplayBackend, LoadsComeFromTheInstalledBackend) {
-    install_display_backend(nullptr);
-    EXPECT_EQ(DisplayHardwareSnapshot::load().outputs, std::nullopt);
-    EXPECT_TRUE(DisplayConfig::load().outputs.empty());
-
     install_display_backend(std::make_shared<FixedBackend>());
     const auto snapshot = DisplayHardwareSnapshot::load();
     ASSERT_TRUE(snapshot.outputs.has_value());

@@ -1,0 +1,73 @@
+#include "actions/spec_builders.hpp"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "json/writer.hpp"
+
+namespace settings::actions {
+
+namespace ma = mirn::actions;
+
+ma::EncodedAction encode_open_pane(std::string_view section_id) {
+    std::string payload;
+    mirn::json::append_quoted(payload, section_id);
+    return ma::EncodedAction{std::string(open_pane_command), std::move(payload)};
+}
+
+ma::ActionSpec fixed_action_spec(std::string id, std::string label, ma::OperationKind kind,
+                                 ma::EncodedAction encoded) {
+    std::string operation = encoded.operation;
+    auto handler = std::make_shared<const ma::ActionHandler>(
+        [encoded = std::move(encoded)](const ma::ActionArgs&)
+            -> std::expected<ma::EncodedAction, ma::ActionError> { return encoded; });
+    return ma::ActionSpec(std::move(id), std::move(label), std::string(), {}, kind,
+                          std::move(operation), std::move(handler));
+}
+
+ma::ActionContract operation_contract(std::vector<std::string> tags) {
+    ma::ActionContract contract;
+    contract.tags = std::move(tags);
+    contract.output_schema = R"({"type":"string"})";
+    contract.effect = ma::effect_profile_for(ma::OperationKind::Effect);
+    contract.first_marks = {0, 2};
+    contract.second_marks = {1, 3};
+    return contract;
+}
+
+ma::ActionSpec param_action_spec(std::string id, std::string label, std::string description,
+                                 ma::OperationKind kind, std::optional<std::string> operation_name,
+                                 std::vector<ma::ActionParam> params, ActionClosure closure) {
+    auto handler = std::make_shared<const ma::ActionHandler>(std::move(closure));
+    return ma::ActionSpec(std::move(id), std::move(label), std::move(description),
+                          std::move(params), kind, std::move(operation_name), std::move(handler));
+}
+
+ma::ActionArgs bool_value_args(bool value) { return ma::ActionArgs().with("value", value); }
+
+ma::ActionArgs choice_value_args(const std::string& choice) {
+    return ma::ActionArgs().with("choice", choice);
+}
+
+ma::ActionArgs number_value_args(double value) {
+    if (!std::isfinite(value)) return ma::ActionArgs().with("value", nullptr);
+    return ma::ActionArgs().with("value", value);
+}
+
+ma::ActionArgs charge_cap_args(const std::string& percent) {
+    return ma::ActionArgs().with("percent", percent);
+}
+
+ma::ActionArgs param_name_args(const ma::ActionSpec& spec, const std::string& text) {
+    auto has = [&](std::string_view name) {
+        for (const ma::ActionParam& param : spec.params()) {
+            if (param.name == name) return true;
+        }
+        return false;
+    };
+    const char* name = has("choice") ? "choice" : has("label") ? "label" : "value";
+    return ma::ActionArgs().with(name, text);
+}
+
+}  // namespace settings::actions

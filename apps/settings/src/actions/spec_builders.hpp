@@ -1,0 +1,102 @@
+#pragma once
+
+// How the application builds the actions it offers to automation: fixed-payload actions, the
+// operation contract, and the "open" action's payload.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/payload.hpp"
+#include "mirn_actions/action_args.hpp"
+#include "mirn_actions/action_binding.hpp"
+#include "mirn_actions/action_error.hpp"
+#include "mirn_actions/action_param.hpp"
+#include "mirn_actions/action_spec.hpp"
+#include "mirn_actions/encoded_action.hpp"
+#include "mirn_actions/operation_kind.hpp"
+
+namespace settings::actions {
+
+// The command that selects a section; its payload is the section id as a JSON string.
+inline constexpr std::string_view open_pane_command = "settings.open-pane";
+
+// The value as JSON under its command name; a value that cannot be written is a failure.
+template <Payload T>
+std::expected<mirn::actions::EncodedAction, mirn::actions::ActionError> encode_fixed_operation(
+    const T& value, std::string_view operation) {
+    auto json = operation_json_finite(value);
+    if (!json) return std::unexpected(mirn::actions::ActionError::internal(json.error()));
+    return mirn::actions::EncodedAction{std::string(operation), std::move(*json)};
+}
+
+// The "settings.open-pane" payload for a section id.
+mirn::actions::EncodedAction encode_open_pane(std::string_view section_id);
+
+// An action without parameters whose handler answers `encoded` whatever the arguments.
+mirn::actions::ActionSpec fixed_action_spec(std::string id, std::string label,
+                                            mirn::actions::OperationKind kind,
+                                            mirn::actions::EncodedAction encoded);
+
+// A fixed-payload action for one operation value, or the failure to encode it (the caller then
+// leaves the action out).
+template <Payload T>
+std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> operation_action_spec(
+    std::string id, std::string label, mirn::actions::OperationKind kind,
+    std::string_view operation, const T& value) {
+    auto encoded = encode_fixed_operation(value, operation);
+    if (!encoded) return std::unexpected(std::move(encoded).error());
+    return fixed_action_spec(std::move(id), std::move(label), kind, std::move(*encoded));
+}
+
+// The contract of an operation command: the tags in order, a text output, the state-changing
+// effect profile.
+mirn::actions::ActionContract operation_contract(std::vector<std::string> tags);
+
+// An Effect action of one operation value carrying the operation contract with `tags`.
+template <Payload T>
+std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> operation_spec(
+    std::string id, std::string label, std::string_view operation, const T& value,
+    std::vector<std::string> tags) {
+    auto spec = operation_action_spec(std::move(id), std::move(label),
+                                      mirn::actions::OperationKind::Effect, operation, value);
+    if (!spec) return spec;
+    return std::move(*spec).with_contract(operation_contract(std::move(tags)));
+}
+
+// A parameterised action: `closure` turns the invocation's arguments into the operation. With
+// an operation name, every result must name that operation.
+using ActionClosure =
+    std::function<std::expected<mirn::actions::EncodedAction, mirn::actions::ActionError>(
+        const mirn::actions::ActionArgs&)>;
+mirn::actions::ActionSpec param_action_spec(std::string id, std::string label,
+                                            std::string description,
+                                            mirn::actions::OperationKind kind,
+                                            std::optional<std::string> operation_name,
+                                            std::vector<mirn::actions::ActionParam> params,
+                                            ActionClosure closure);
+
+// How a control's value becomes an invocation's arguments.
+mirn::actions::ActionArgs bool_value_args(bool value);                   // {"value": b}
+mirn::actions::ActionArgs choice_value_args(const std::string& choice);  // {"choice": s}
+// {"value": n}; a number that is not finite gives {"value": null}.
+mirn::actions::ActionArgs number_value_args(double value);
+// {"percent": s}, the text as a string.
+mirn::actions::ActionArgs charge_cap_args(const std::string& percent);
+// {P: s}: P is "choice" when `spec` has a parameter of that name, else "label" when it has one,
+// else "value".
+mirn::actions::ActionArgs param_name_args(const mirn::actions::ActionSpec& spec,
+                                          const std::string& text);
+
+// Shared converters for bindings.
+template <class T>
+typename mirn::actions::ActionBinding<T>::Converter converter(
+    mirn::actions::ActionArgs (*convert)(const T&)) {
+    return std::make_shared<const std::function<mirn::actions::ActionArgs(const T&)>>(convert);
+}
+
+}  // namespace settings::actions

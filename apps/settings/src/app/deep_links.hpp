@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "accounts/account.hpp"
+#include "actions/resource_tree.hpp"
+#include "collab/document.hpp"
+#include "mirn_actions/resource.hpp"
+#include "sidebar/section.hpp"
+
+namespace settings {
+
+// The prefix of the resource ids that name a pane's preferences ("settings.preference:" and
+// the pane id); such an id leads to its section's resource.
+inline constexpr std::string_view kPreferencePrefix = actions::preference_resource_prefix;
+
+// The section that can build the resource `id`: a section's own resource id, else the first
+// item-id prefix the id starts with (bytes, case-sensitive); none for any other id.
+std::optional<Section> section_for_resource_id(std::string_view id);
+
+// The section a preference-pane id names ("appearance", "personal-apps" ...); none otherwise.
+std::optional<Section> section_for_preference_pane(std::string_view pane_id);
+
+// Deep-link resolution: "settings.root" answers the open-only root without reading anything;
+// any other id is routed to its section, whose full resource is built with the preferences
+// read afresh and searched depth first for the id. None when nothing carries it.
+std::optional<mirn::actions::Resource> resolve_deep_link(
+    std::string_view id, const mirn::collab::Document& document,
+    std::span<const ::accounts::Account> accounts);
+
+}  // namespace settings

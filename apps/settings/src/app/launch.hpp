@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "mirn_ui/app/app.hpp"
+#include "mirn_ui/launch/descriptor.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+// The callbacks through which the toolkit starts the application.
+namespace settings {
+
+inline constexpr std::uint32_t kDefaultWindowWidth = 1280;
+inline constexpr std::uint32_t kDefaultWindowHeight = 800;
+
+// The application object, boxed as the root widget.
+std::unique_ptr<toolkit::Widget> create_settings_app();
+// Registers the application's generic setting action and lets the toolkit serve and list it.
+void register_settings_actions(mirn::ui::app::App& app);
+mirn::ui::launch::WindowSize default_window_size();
+// The layout of the launch descriptor this program fills.
+int descriptor_version();
+
+// The descriptor `main` hands to the toolkit.
+mirn::ui::launch::LaunchDescriptor settings_launch_descriptor();
+
+}  // namespace settings

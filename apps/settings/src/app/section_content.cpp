@@ -1,0 +1,78 @@
+#include "app/section_content.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "mirn_ui/widget/column.hpp"
+#include "mirn_ui/widget/container.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "shell/navigation_list.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::ui::layout::Dimension;
+using mirn::ui::layout::Edges;
+using mirn::ui::widget::Column;
+using mirn::ui::widget::Text;
+
+constexpr std::string_view kHeaderEyebrow = "SETTINGS";
+constexpr double kEyebrowSize = 12.0;
+constexpr double kTitleSize = 24.0;
+constexpr double kSubtitleSize = 13.0;
+constexpr double kHeaderSpacing = 4.0;
+
+}  // namespace
+
+toolkit::WidgetBox section_header(std::string_view title, std::string_view subtitle) {
+    auto column = std::make_unique<Column>();
+    column->with_spacing(kHeaderSpacing);
+    auto eyebrow = std::make_unique<Text>(std::string(kHeaderEyebrow));
+    eyebrow->with_size(kEyebrowSize).with_tone(Text::Tone::muted);
+    auto heading = std::make_unique<Text>(std::string(title));
+    heading->with_size(kTitleSize).with_weight(mirn::ui::text::Weight::bold);
+    auto lead = std::make_unique<Text>(std::string(subtitle));
+    lead->with_size(kSubtitleSize).with_tone(Text::Tone::muted).wrapping();
+    column->push(std::move(eyebrow));
+    column->push(std::move(heading));
+    column->push(std::move(lead));
+    return column;
+}
+
+std::optional<double> content_max_width(Section section) {
+    switch (section) {
+        case Section::ExternalAccounts:
+            return kAccountsMaxWidth;
+        case Section::RegionFormats:
+            return kRegionMaxWidth;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<float> region_available_width(std::optional<std::pair<double, double>> edges) {
+    if (!edges || !(edges->second > edges->first)) return std::nullopt;
+    return static_cast<float>(std::max(edges->second - edges->first - kRegionWidthReserve, 0.0));
+}
+
+toolkit::WidgetBox section_content(Section section, toolkit::WidgetBox pane) {
+    auto column = std::make_unique<Column>();
+    column->with_spacing(kContentSpacing)
+        .with_padding(Edges::symmetric(kContentPadding, kContentPadding));
+    column->push(section_header(section_title(section), section_subtitle(section)));
+    if (pane) column->push(std::move(pane));
+
+    toolkit::WidgetBox body = std::move(column);
+    if (const auto max_width = content_max_width(section)) {
+        mirn::ui::layout::Style style;
+        style.max_width = Dimension::points(*max_width);
+        style.width = Dimension::percent(100);
+        auto limited = std::make_unique<mirn::ui::widget::Container>(style);
+        limited->with_child(std::move(body));
+        body = std::move(limited);
+    }
+    return scrolled(std::move(body));
+}
+
+}  // namespace settings

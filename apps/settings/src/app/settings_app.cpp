@@ -1,0 +1,249 @@
+#include "app/settings_app.hpp"
+
+#include <utility>
+
+#include "account_probe/account_prober.hpp"
+#include "accounts/account_files.hpp"
+#include "accounts/mutation_journal.hpp"
+#include "actions/resource_tree.hpp"
+#include "actions/spec_builders.hpp"
+#include "app/deep_links.hpp"
+#include "app/section_content.hpp"
+#include "app/section_panes.hpp"
+#include "app/snapshot.hpp"
+#include "json/json.hpp"
+#include "mirn_ui/layout/session.hpp"
+#include "shell/navigation_list.hpp"
+#include "shell/search_provider.hpp"
+#include "sidebar/section_entries.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::ui::widget::AppShell;
+
+// The cached account list of the store in `dir` (the default folder without one); a store that
+// cannot be loaded gives an empty list. The loaded store itself is dropped.
+std::vector<::accounts::Account> load_cached_accounts(
+    const std::optional<std::filesystem::path>& dir) {
+    const ::accounts::AccountStore store = accounts::load_account_store(dir);
+    return accounts::clone_accounts(store.accounts);
+}
+
+// Runs first, so that nothing reads a half-applied account change.
+std::optional<std::filesystem::path> recovered(std::optional<std::filesystem::path> dir) {
+    accounts::recover_interrupted_account_mutation(dir);
+    return dir;
+}
+
+}  // namespace
+
+SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
+    : accounts_dir_(recovered(std::move(accounts_dir))),
+      section_requests_(SectionRequests::create(kNoSection)),
+      search_cell_(SearchText::create(std::string())),
+      search_catalog_(section_entries()),
+      accounts_(load_cached_accounts(accounts_dir_)),
+      prober_(std::make_shared<const account_probe::DefaultAccountProber>()) {}
+
+SettingsApp::~SettingsApp() = default;
+
+toolkit::WidgetBox SettingsApp::build_navigation() const {
+    return navigation_list(selected_, search_text_, section_requests_);
+}
+
+toolkit::WidgetBox SettingsApp::build_section_content() const {
+    PaneInputs inputs;
+    inputs.accounts_dir = accounts_dir_;
+    inputs.prober = prober_;
+    if (selected_ == Section::RegionFormats && shell_) {
+        const toolkit::Rect area = shell_->content_area();
+        inputs.region_width = region_available_width(std::pair{area.x0, area.x1});
+    }
+    return section_content(selected_, make_section_pane(selected_, inputs));
+}
+
+void SettingsApp::select_section(Section section) {
+    if (section == selected_) return;
+    selected_ = section;
+    structure_dirty_ = true;
+    rebuild_shell();
+    if (shell_) shell_->notify_selection();
+}
+
+void SettingsApp::rebuild_shell() {
+    toolkit::WidgetBox nav = build_navigation();
+    toolkit::WidgetBox content = build_section_content();
+    if (!shell_) return;
+    shell_->set_nav(std::move(nav));
+    shell_->set_content(std::move(content));
+}
+
+void SettingsApp::reload_account_list() { accounts_ = load_cached_accounts(accounts_dir_); }
+
+bool SettingsApp::is_narrow() const { return shell_ && shell_->is_narrow(); }
+
+void SettingsApp::build_shell(double scale) {
+    scale_ = scale;
+    auto shell = std::make_unique<AppShell>(build_navigation(), build_section_content());
+    shell->with_search(make_search_field(search_cell_));
+    shell->set_nav_width(kNavWidth);
+    shell->set_breakpoint(kNarrowBreakpoint);
+    shell->with_narrow_screen(true);
+    shell_ = std::move(shell);
+}
+
+std::optional<std::string> SettingsApp::state_snapshot() const {
+    SnapshotWalk walk;
+    snapshot_walk(*this, walk);
+    AppFacts facts;
+    facts.local_search_text = search_cell_.get();
+    facts.synchronized_search_query = search_text_;
+    facts.root_rect = rect_;
+    facts.selected = selected_;
+    facts.narrow = is_narrow();
+    facts.sidebar_open = shell_ && (!shell_->is_narrow() || !shell_->nav_hidden());
+    return state_snapshot_json(walk, facts, document_, mirn::collab::ObjId::root());
+}
+
+void SettingsApp::sync(toolkit::SyncContext& context) {
+    const std::uint8_t requested = section_requests_.get();
+    if (requested != kNoSection) {
+        section_requests_.publish(kNoSection);
+        if (const auto section = section_from_index(requested)) select_section(*section);
+    }
+    std::string text = search_cell_.get();
+    if (text != search_text_) {
+        search_text_ = std::move(text);
+        structure_dirty_ = true;
+        toolkit::WidgetBox nav = build_navigation();
+        if (shell_) shell_->set_nav(std::move(nav));
+    }
+    if (shell_) shell_->sync(context);
+}
+
+toolkit::LayoutNode SettingsApp::build_layout(toolkit::LayoutContext& context) {
+    mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);
+    if (session == nullptr) return {};
+    if (!shell_ || scale_ != context.scale()) build_shell(context.scale());
+    const toolkit::LayoutNode shell_node = shell_->build_layout(context);
+    mirn::ui::layout::Style root;
+    root.width = mirn::ui::layout::Dimension::percent(100);
+    root.height = mirn::ui::layout::Dimension::percent(100);
+    node_ = session->add_node(root, std::span(&shell_node, shell_node.is_valid() ? 1 : 0));
+    session->register_widget(node_, *this);
+    return node_;
+}
+
+void SettingsApp::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+    const mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(layout);
+    const std::optional<toolkit::Rect> box = layout.box_of(node_);
+    const toolkit::Rect local = box.value_or(toolkit::Rect{});
+    rect_ = {origin.x + local.x0, origin.y + local.y0, origin.x + local.x1, origin.y + local.y1};
+    if (shell_ && session != nullptr && box && !session->tree().children(node_.index).empty()) {
+        shell_->apply_layout(layout, {rect_.x0, rect_.y0});
+    }
+}
+
+void SettingsApp::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+    if (shell_) shell_->draw(canvas, context);
+}
+
+void SettingsApp::draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,
+                                     const toolkit::PresenceContext& presence) {
+    if (shell_) shell_->draw_with_presence(canvas, context, presence);
+}
+
+toolkit::EventFlow SettingsApp::handle_event(const toolkit::Event& event,
+                                             toolkit::EventContext& context) {
+    if (!shell_ || !node_.is_valid()) return toolkit::EventFlow::Ignored;
+    return shell_->handle_event(event, context);
+}
+
+void SettingsApp::children(toolkit::ChildVisitor visit) const {
+    if (shell_) visit(*shell_);
+}
+
+void SettingsApp::children_mut(toolkit::ChildVisitorMut visit) {
+    if (shell_) visit(*shell_);
+}
+
+std::span<const std::string_view> SettingsApp::resource_operation_names() const {
+    return kServedOperations;
+}
+
+std::optional<toolkit::AccessibilityNode> SettingsApp::accessibility() const {
+    toolkit::AccessibilityNode node;
+    node.label = std::string(kAccessibleLabel);
+    node.id = std::string(kAccessibleId);
+    return node;
+}
+
+bool SettingsApp::needs_idle_sync() const { return shell_ && shell_->needs_idle_sync(); }
+
+std::vector<mirn::actions::Resource> SettingsApp::resources() const {
+    return actions::settings_resource_tree(document_, accounts_);
+}
+
+std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_view id) const {
+    return resolve_deep_link(id, document_, accounts_);
+}
+
+std::vector<std::shared_ptr<toolkit::SearchProvider>> SettingsApp::search_provider() const {
+    return {std::make_shared<SettingsSearchProvider>(search_catalog_)};
+}
+
+std::optional<mirn::actions::DispatchReceipt> SettingsApp::take_pending() {
+    std::optional<mirn::actions::DispatchReceipt> found;
+    std::function<void(toolkit::Widget&)> search = [&](toolkit::Widget& widget) {
+        widget.children_mut([&](toolkit::Widget& child) {
+            found = child.take_pending();
+            if (!found) search(child);
+            return found ? toolkit::Walk::Stop : toolkit::Walk::Continue;
+        });
+    };
+    search(*this);
+    return found;
+}
+
+toolkit::InvokeOutcome SettingsApp::invoke_resource_operation(mirn::actions::OperationKind kind,
+                                                              std::string_view name,
+                                                              std::string_view payload,
+                                                              const toolkit::OperationOrigin&) {
+    // The commands that open a section by the kind they carry; the operation commands of the
+    // sections are not taken here.
+    if (kind != mirn::actions::OperationKind::Navigation)
+        return toolkit::InvokeOutcome::not_handled();
+    if (name == actions::open_pane_command) return open_pane(payload);
+    return toolkit::InvokeOutcome::not_handled();
+}
+
+toolkit::InvokeOutcome SettingsApp::open_pane(std::string_view payload) {
+    auto id = mirn::json::read<std::string>(payload);
+    if (!id) return toolkit::InvokeOutcome::failed(id.error().message);
+    for (Section section : kSidebarOrder) {
+        if (section_id(section) == *id) {
+            select_section(section);
+            return toolkit::InvokeOutcome::handled();
+        }
+    }
+    return toolkit::InvokeOutcome::failed(std::string(kPaneUnavailable));
+}
+
+bool SettingsApp::needs_animation_frame() const {
+    return shell_ && shell_->needs_animation_frame();
+}
+
+bool SettingsApp::take_structure_dirty() {
+    bool dirty = std::exchange(structure_dirty_, false);
+    if (!shell_) return dirty;
+    if (shell_->take_structure_dirty()) {
+        dirty = true;
+        if (selected_ == Section::ExternalAccounts) reload_account_list();
+    }
+    return dirty;
+}
+
+bool SettingsApp::layout_needs_measure() const { return shell_ && shell_->layout_needs_measure(); }
+
+}  // namespace settings

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account_probe/account_prober.hpp"
+#include "accounts/account.hpp"
+#include "app/search_field.hpp"
+#include "collab/document.hpp"
+#include "mirn_ui/search/search_catalog.hpp"
+#include "mirn_ui/widget/app_shell.hpp"
+#include "shell/sidebar_row.hpp"
+#include "sidebar/section.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings {
+
+// The operation commands the application serves, in their order.
+inline constexpr std::array<std::string_view, 17> kServedOperations = {
+    "settings.open-pane",
+    "settings.account-operation",
+    "settings.update-operation",
+    "settings.keyboard-source-operation",
+    "settings.input-operation",
+    "settings.time-date-operation",
+    "settings.power-operation",
+    "settings.network-operation",
+    "settings.bluetooth-operation",
+    "settings.storage-operation",
+    "settings.audio-operation",
+    "settings.display-operation",
+    "settings.printer-operation",
+    "settings.user-operation",
+    "settings.agent-model-operation",
+    "settings.device-mesh-operation",
+    "settings.agent-provider-operation",
+};
+
+inline constexpr std::string_view kPaneUnavailable = "Settings pane is no longer available";
+
+// The root of the widget tree: holds the application's shared state, builds the shell (search
+// field, navigation, the selected section's content) at the first layout pass, and answers the
+// widget contract itself or through the shell. UI thread only.
+class SettingsApp final : public toolkit::Widget {
+  public:
+    static constexpr std::string_view kTypeName = "settings::settings_app::SettingsApp";
+    static constexpr std::string_view kWidgetName = "SettingsApp";
+    static constexpr std::string_view kAccessibleLabel = "Settings";
+    static constexpr std::string_view kAccessibleId = "settings.app";
+    static constexpr double kNavWidth = 264.0;
+    static constexpr double kNarrowBreakpoint = 720.0;
+
+    // `accounts_dir` overrides where the account store is read; none uses the default folder.
+    explicit SettingsApp(std::optional<std::filesystem::path> accounts_dir = std::nullopt);
+    ~SettingsApp() override;
+
+    // Selects `section` and rebuilds navigation and content; nothing when it is selected already.
+    void select_section(Section section);
+    // Replaces the shell's navigation and content with fresh ones.
+    void rebuild_shell();
+    void reload_account_list();
+    bool is_narrow() const;
+    // A fresh content widget for the selected section.
+    toolkit::WidgetBox build_section_content() const;
+
+    Section selected() const { return selected_; }
+    const std::string& search_text() const { return search_text_; }
+    const SectionRequests& section_requests() const { return section_requests_; }
+    const SearchText& search_cell() const { return search_cell_; }
+    const std::vector<::accounts::Account>& accounts() const { return accounts_; }
+    const std::shared_ptr<const account_probe::AccountProber>& prober() const { return prober_; }
+    const mirn::ui::widget::AppShell* shell() const { return shell_.get(); }
+    double scale() const { return scale_; }
+
+    std::string_view type_name() const override { return kTypeName; }
+    std::optional<std::string> state_snapshot() const override;
+    void sync(toolkit::SyncContext& context) override;
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event& event,
+                                    toolkit::EventContext& context) override;
+    void children(toolkit::ChildVisitor visit) const override;
+    void children_mut(toolkit::ChildVisitorMut visit) override;
+    std::span<const std::string_view> resource_operation_names() const override;
+    std::string_view widget_name() const override { return kWidgetName; }
+    toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    bool needs_idle_sync() const override;
+    std::vector<mirn::actions::Resource> resources() const override;
+    std::optional<mirn::actions::Resource> resource_by_id(std::string_view id) const override;
+    std::vector<std::shared_ptr<toolkit::SearchProvider>> search_provider() const override;
+    std::optional<mirn::actions::DispatchReceipt> take_pending() override;
+    toolkit::InvokeOutcome invoke_resource_operation(
+        mirn::actions::OperationKind kind, std::string_view name, std::string_view payload,
+        const toolkit::OperationOrigin& origin) override;
+    bool needs_animation_frame() const override;
+    bool take_structure_dirty() override;
+    bool layout_needs_measure() const override;
+    void draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,
+                            const toolkit::PresenceContext& presence) override;
+
+  private:
+    toolkit::WidgetBox build_navigation() const;
+    void build_shell(double scale);
+    toolkit::InvokeOutcome open_pane(std::string_view payload);
+
+    // Members are made in this order: the construction order of the application.
+    std::optional<std::filesystem::path> accounts_dir_;
+    SectionRequests section_requests_;
+    SearchText search_cell_;
+    mirn::ui::SearchCatalog search_catalog_;
+    std::vector<::accounts::Account> accounts_;
+    // Tests an account's saved credential; replaceable, shared with the checks that use it.
+    std::shared_ptr<const account_probe::AccountProber> prober_;
+    std::unique_ptr<mirn::ui::widget::AppShell> shell_;
+    std::string search_text_;
+    // The application's document, where setting actions read current values and whose state
+    // the snapshot reports.
+    mirn::collab::Document document_;
+    toolkit::Rect rect_;
+    double scale_ = 1.0;
+    bool structure_dirty_ = false;
+    Section selected_ = Section::Network;
+    toolkit::LayoutNode node_;
+};
+
+}  // namespace settings

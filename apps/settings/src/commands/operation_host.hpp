@@ -1,0 +1,72 @@
+#pragma once
+
+// What the operation commands need of the application object. SettingsApp implements it; tests
+// give a fake.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "account_probe/account_check.hpp"
+#include "account_probe/account_prober.hpp"
+#include "accounts/account_files.hpp"
+#include "commands/account_request.hpp"
+#include "mirn_actions/operation_kind.hpp"
+#include "sidebar/section.hpp"
+#include "toolkit-bindings/resource_operation.hpp"
+
+namespace settings {
+
+// A device-local operation's final status as the operation-status cell holds it.
+struct DeviceLocalResult {
+    bool succeeded = false;
+    std::string key;
+    std::string message;
+};
+
+// Where the model providers and their API keys are kept.
+struct ProviderFiles {
+    std::filesystem::path config;
+    std::filesystem::path key_dir;
+
+    // The user's configuration folder.
+    static ProviderFiles defaults();
+};
+
+class OperationHost {
+  public:
+    virtual ~OperationHost() = default;
+
+    // The device-local executor: failed at once with a message, pending when started, or any
+    // other answer that the start entry passes on.
+    virtual toolkit::StartOutcome apply_device_local_operation(std::string_view name,
+                                                               mirn::actions::OperationKind kind,
+                                                               std::string_view payload) = 0;
+    // The operation-status cell when it holds Succeeded or Failed; none for Idle and Running.
+    virtual std::optional<DeviceLocalResult> final_operation_status() const = 0;
+    virtual void publish_idle_status() = 0;
+
+    virtual void select_section(Section section) = 0;
+    virtual void rebuild_shell() = 0;
+    virtual void reload_account_list() = 0;
+    virtual accounts::DirOverride accounts_dir_override() const = 0;
+    virtual void publish_account_request(AccountRequest request) = 0;
+    // Never null: connection checks run on it.
+    virtual std::shared_ptr<const account_probe::AccountProber> account_prober() const = 0;
+    virtual ProviderFiles provider_files() const { return ProviderFiles::defaults(); }
+
+    // The widget contract's own start: the children first, then the invoke entry.
+    virtual toolkit::StartOutcome default_start(mirn::actions::InvocationId invocation,
+                                                mirn::actions::OperationKind kind,
+                                                std::string_view name, std::string_view payload,
+                                                const toolkit::OperationOrigin& origin) = 0;
+    // The widget contract's own poll over the children; asked only while a shell exists.
+    virtual bool has_shell() const = 0;
+    virtual std::optional<toolkit::PollOutcome> default_poll(
+        mirn::actions::InvocationId invocation, bool cancel,
+        const toolkit::OperationOrigin& origin) = 0;
+};
+
+}  // namespace settings

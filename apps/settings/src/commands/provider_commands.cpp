@@ -1,0 +1,129 @@
+#include "commands/provider_commands.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "agent_provider_config/provider_config.hpp"
+#include "commands/command_messages.hpp"
+#include "mirn_model_gateway/api_keys.hpp"
+#include "xdg_paths/xdg_paths.hpp"
+
+namespace settings {
+
+ProviderFiles ProviderFiles::defaults() {
+    return {agent_provider_config::ProviderConfig::default_path(),
+            mirn_model_gateway::default_key_dir()};
+}
+
+namespace {
+
+namespace msg = command_messages;
+namespace provider = actions::agent_provider;
+using agent_provider_config::ProviderConfig;
+using agent_provider_config::ProviderProfile;
+using Result = std::expected<void, std::string>;
+
+bool blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+std::unexpected<std::string> refuse(std::string_view message) {
+    return std::unexpected(std::string(message));
+}
+
+Result save(const ProviderConfig& config) {
+    if (auto saved = config.save(); !saved) {
+        return std::unexpected(std::string(msg::provider_not_saved) + saved.error());
+    }
+    return {};
+}
+
+// Each variant changes `config` in memory; the caller saves.
+struct Apply {
+    ProviderConfig& config;
+
+    Result operator()(const provider::Add& add) const {
+        const auto protocol = agent_provider_config::parse_provider_protocol(add.protocol);
+        if (!protocol) return std::unexpected(protocol.error());
+        // A new provider beside any of the same protocol, never in place of one.
+        config.upsert(ProviderProfile::hosted(*protocol, config.fresh_id(add.protocol)));
+        return {};
+    }
+
+    Result operator()(const provider::SetProtocol& change) const {
+        ProviderProfile* profile = config.find(change.id);
+        if (profile == nullptr) return refuse(msg::provider_unavailable);
+        const auto protocol = agent_provider_config::parse_provider_protocol(change.protocol);
+        if (!protocol) return std::unexpected(protocol.error());
+        profile->protocol = *protocol;
+        return {};
+    }
+
+    Result operator()(const provider::SetEnabled& change) const {
+        ProviderProfile* profile = config.find(change.id);
+        if (profile == nullptr) return refuse(msg::provider_unavailable);
+        profile->enabled = change.enabled;
+        return {};
+    }
+
+    Result operator()(const provider::SetDefault& change) const {
+        const ProviderProfile* profile = config.find(change.id);
+        if (profile == nullptr || !profile->enabled || !profile->model) {
+            return refuse(msg::provider_not_defaultable);
+        }
+        config.set_default_provider(change.id);
+        return {};
+    }
+
+    Result operator()(const provider::SetDetails& change) const {
+        if (blank(change.label) || blank(change.endpoint)) {
+            return refuse(msg::provider_details_required);
+        }
+        ProviderProfile* profile = config.find(change.id);
+        if (profile == nullptr) return refuse(msg::provider_unavailable);
+        profile->label = change.label;
+        profile->endpoint = change.endpoint;
+        if (change.model && !blank(*change.model)) {
+            profile->model = *change.model;
+            const bool listed = std::ranges::any_of(
+                profile->models, [&](const auto& model) { return model.name == *change.model; });
+            if (!listed) {
+                profile->models.push_back(
+                    agent_provider_config::ModelDescriptor::typed(*change.model));
+            }
+        }
+        return {};
+    }
+
+    Result operator()(const provider::Remove&) const { return {}; }  // see remove_provider
+};
+
+// The configuration is saved without the provider before its key goes, so that a failed save
+// never leaves a provider without its key; when the key cannot be removed the provider is put
+// back.
+Result remove_provider(const ProviderFiles& files, ProviderConfig config, const std::string& id) {
+    const ProviderConfig before = config;
+    if (!config.remove(id)) return refuse(msg::provider_unavailable);
+    if (auto saved = save(config); !saved) return saved;
+    if (auto removed = mirn_model_gateway::remove_api_key_in(files.key_dir, id); !removed) {
+        (void)before.save();
+        return std::unexpected(std::string(msg::provider_key_not_removed) +
+                               removed.error().message);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result apply_provider_operation(const ProviderFiles& files,
+                                const actions::AgentProviderOperation& operation) {
+    ProviderConfig config = ProviderConfig::load_from(files.config);
+    if (const auto* remove = std::get_if<provider::Remove>(&operation)) {
+        return remove_provider(files, std::move(config), remove->id);
+    }
+    if (auto applied = std::visit(Apply{config}, operation); !applied) return applied;
+    return save(config);
+}
+
+}  // namespace settings

@@ -1,0 +1,110 @@
+#include "shell/navigation_list.hpp"
+
+#include <glib.h>
+
+#include <memory>
+#include <string>
+
+#include "lib/view_builders.hpp"
+#include "mirn_ui/search/ascii_text.hpp"
+#include "mirn_ui/widget/column.hpp"
+#include "mirn_ui/widget/container.hpp"
+#include "mirn_ui/widget/scrollable.hpp"
+#include "mirn_ui/widget/text.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::ui::layout::Dimension;
+using mirn::ui::layout::Edges;
+using mirn::ui::widget::Column;
+
+constexpr double kGroupSpacing = 24.0;
+constexpr double kListPadding = 4.0;
+constexpr double kHeadingSize = 12.0;
+constexpr double kHeadingIndent = 20.0;  // lines the heading up with the rows' icons
+constexpr double kItemSpacing = 4.0;
+constexpr double kHeadingGap = 8.0;
+
+// Full Unicode upper-casing, so that every heading shows in capitals.
+std::string upper_cased(std::string_view text) {
+    gchar* upper = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
+    if (upper == nullptr) return std::string(text);
+    std::string result(upper);
+    g_free(upper);
+    return result;
+}
+
+}  // namespace
+
+std::string no_match_hint(std::string_view trimmed_text) {
+    return "No settings match \u201C" + std::string(trimmed_text) + "\u201D";
+}
+
+toolkit::WidgetBox navigation_group(std::string_view heading,
+                                    std::vector<toolkit::WidgetBox> items) {
+    auto items_column = std::make_unique<Column>();
+    items_column->with_spacing(kItemSpacing);
+    for (toolkit::WidgetBox& item : items) items_column->push(std::move(item));
+
+    auto heading_text = std::make_unique<mirn::ui::widget::Text>(upper_cased(heading));
+    heading_text->with_size(kHeadingSize)
+        .with_weight(mirn::ui::text::Weight::semibold)
+        .with_tone(mirn::ui::widget::Text::Tone::muted);
+    auto heading_column = std::make_unique<Column>();
+    heading_column->with_padding(Edges::symmetric(kHeadingIndent, 0.0));
+    heading_column->push(std::move(heading_text));
+
+    auto group = std::make_unique<Column>();
+    group->with_spacing(kHeadingGap);
+    group->push(std::move(heading_column));
+    group->push(std::move(items_column));
+    return group;
+}
+
+toolkit::WidgetBox scrolled(toolkit::WidgetBox content) {
+    auto scroll = std::make_unique<mirn::ui::widget::Scrollable>();
+    scroll->style().grow = 1.0;
+    scroll->style().min_height = Dimension::points(0.0);
+    scroll->with_child(std::move(content));
+    mirn::ui::layout::Style box;
+    box.grow = 1.0;
+    box.shrink = 1.0;
+    box.min_height = Dimension::points(0.0);
+    box.min_width = Dimension::points(0.0);
+    auto container = std::make_unique<mirn::ui::widget::Container>(box);
+    container->with_child(std::move(scroll));
+    return container;
+}
+
+toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
+                                   const SectionRequests& requests) {
+    auto column = std::make_unique<Column>();
+    column->with_spacing(kGroupSpacing).with_padding(Edges::symmetric(kListPadding, kListPadding));
+
+    const std::string_view trimmed = mirn::ui::trim_white_space(search_text);
+    if (!trimmed.empty()) {
+        std::vector<toolkit::WidgetBox> rows;
+        for (Section section : kSidebarOrder) {
+            if (section_matches(section, trimmed)) {
+                rows.push_back(std::make_unique<SidebarRow>(section, selected, requests));
+            }
+        }
+        if (rows.empty()) rows.push_back(hint_text(no_match_hint(trimmed)));
+        column->push(navigation_group(kResultsHeading, std::move(rows)));
+    } else {
+        for (std::size_t g = 0; g < kSidebarGroupCount; ++g) {
+            const auto group = static_cast<SidebarGroup>(g);
+            std::vector<toolkit::WidgetBox> rows;
+            for (Section section : kSidebarOrder) {
+                if (section_group(section) == group) {
+                    rows.push_back(std::make_unique<SidebarRow>(section, selected, requests));
+                }
+            }
+            column->push(navigation_group(sidebar_group_name(group), std::move(rows)));
+        }
+    }
+    return scrolled(std::move(column));
+}
+
+}  // namespace settings

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "shell/sidebar_row.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings {
+
+// The heading of the single group shown while search text is present.
+inline constexpr std::string_view kResultsHeading = "Results";
+
+// The sidebar's sections: the five headed groups, or, while the trimmed search text is not
+// empty, one "Results" group of the matching sections (or a hint when none matches), in a
+// scrollable column. UI thread only.
+toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
+                                   const SectionRequests& requests);
+
+// A heading shown in capitals above its items.
+toolkit::WidgetBox navigation_group(std::string_view heading,
+                                    std::vector<toolkit::WidgetBox> items);
+
+// The hint shown when no section matches the trimmed search text.
+std::string no_match_hint(std::string_view trimmed_text);
+
+// The scrollable area the navigation and the section content sit in.
+toolkit::WidgetBox scrolled(toolkit::WidgetBox content);
+
+}  // namespace settings

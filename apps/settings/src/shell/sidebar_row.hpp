@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sidebar/section.hpp"
+#include "toolkit-bindings/layout.hpp"
+#include "toolkit-bindings/local_state.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings {
+
+// The cell through which sidebar rows ask the application to select a section: a section index,
+// or kNoSection when nothing is asked.
+using SectionRequests = toolkit::LocalState<std::uint8_t>;
+
+// One section in the navigation column. A row never selects its section itself: activating it
+// publishes the section's index, and the application selects it at its next sync. UI thread only.
+class SidebarRow final : public toolkit::Widget {
+  public:
+    static constexpr std::string_view kTypeName = "settings::sidebar::SidebarRow";
+    static constexpr std::string_view kWidgetName = "SidebarRow";
+    static constexpr double kBaseTextSize = 14.0;
+    static constexpr double kMinHeight = 40.0;
+
+    SidebarRow(Section section, Section selected, SectionRequests requests);
+
+    Section section() const { return section_; }
+    bool selected() const { return selected_; }
+    bool hovered() const { return hovered_; }
+    bool pressed() const { return pressed_; }
+
+    // Publishes the row's section index into the request cell.
+    void activate();
+
+    std::string_view type_name() const override { return kTypeName; }
+    std::string_view widget_name() const override { return kWidgetName; }
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event& event,
+                                    toolkit::EventContext& context) override;
+    std::optional<std::string_view> id() const override;
+    toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
+    bool is_focusable() const override { return true; }
+    void set_focus(bool focused) override;
+    bool is_focused() const override { return focused_; }
+    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
+                        toolkit::ActionOrigin origin) override;
+    bool is_enabled() const override { return true; }
+    std::optional<std::string> get_state() const override;
+    // Only a change of the row's look asks for a repaint, so an idle sidebar is not redrawn.
+    bool needs_redraw() const override { return redraw_; }
+    void mark_drawn() override { redraw_ = false; }
+
+  private:
+    void changed(toolkit::EventContext& context);
+
+    toolkit::Rect rect_;
+    SectionRequests requests_;
+    double text_size_ = kBaseTextSize;
+    Section section_;
+    bool selected_ = false;
+    bool hovered_ = false;
+    bool pressed_ = false;
+    bool focused_ = false;
+    bool redraw_ = true;
+    toolkit::LayoutNode node_;
+};
+
+}  // namespace settings

@@ -1,0 +1,147 @@
+// Speed of the application's frame: start to first frame, a section switch, a search keystroke.
+// Run with SDL_VIDEODRIVER=offscreen for the first-frame case.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/launch.hpp"
+#include "app/settings_app.hpp"
+#include "mirn_ui/draw/image_surface.hpp"
+#include "mirn_ui/loop/driver.hpp"
+#include "mirn_ui/loop/window_loop.hpp"
+#include "support/running_app.hpp"
+
+namespace {
+
+using settings::Section;
+using settings::SettingsApp;
+
+// Preferences and accounts come from an empty folder of the benchmark's own.
+void use_scratch_config() {
+    static const std::filesystem::path root = [] {
+        auto dir = std::filesystem::temp_directory_path() / "settings-app-bench";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+}
+
+struct Frame {
+    Frame() : driver(settings::create_settings_app(), mirn::ui::theme::Theme::dark()) {}
+
+    SettingsApp& app() { return static_cast<SettingsApp&>(driver.root()); }
+    void turn() {
+        const auto now = mirn::ui::loop::Clock::now();
+        driver.sync(now);
+        driver.layout({1280, 800}, 1.0);
+        driver.draw(surface, now);
+    }
+
+    mirn::ui::loop::Driver driver;
+    mirn::ui::draw::ImageSurface surface{1280, 800};
+};
+
+// These two run before the window benchmarks: closing a window ends the authorisation of the
+// process's wake target, and with it every publication into the application's cells.
+// One sidebar activation: the request, the sync that builds the new content, layout and draw.
+void BM_SectionSwitch(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        const Section next = flip ? Section::Displays : Section::Sound;
+        f.app().section_requests().publish(static_cast<std::uint8_t>(next));
+        f.turn();
+        if (f.app().selected() != next) {
+            state.SkipWithError("the section request was not taken");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
+
+// One character typed into the search: the navigation rebuilt, laid out and drawn.
+void BM_SearchKeystroke(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    const std::string texts[] = {"b", "bl", "blu", "blue", "blu", "bl"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ % std::size(texts)];
+        f.app().search_cell().publish(text);
+        f.turn();
+        if (f.app().search_text() != text) {
+            state.SkipWithError("the search text was not taken");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The application's own share of the first frame: the application object, the shell and the
+// first sync, layout and draw of the whole window, without the window itself.
+void BM_CreateAndFirstTurn(benchmark::State& state) {
+    use_scratch_config();
+    for (auto _ : state) {
+        Frame f;
+        f.turn();
+        benchmark::DoNotOptimize(f.app().shell());
+    }
+}
+BENCHMARK(BM_CreateAndFirstTurn)->Unit(benchmark::kMillisecond);
+
+// From an empty process state to the first frame presented in an offscreen window: the video
+// system, the application object, the window, and the first turn of its loop.
+void BM_StartToFirstFrame(benchmark::State& state) {
+    use_scratch_config();
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    for (auto _ : state) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        const auto size = settings::default_window_size();
+        mirn::ui::window::WindowOptions options;
+        options.title = "io.mirn.settings";
+        options.width = static_cast<int>(size.width);
+        options.height = static_cast<int>(size.height);
+        auto loop = mirn::ui::loop::WindowLoop::open(options, settings::create_settings_app(),
+                                                     mirn::ui::theme::Theme::dark());
+        if (!loop) {
+            state.SkipWithError(loop.error().c_str());
+            SDL_Quit();
+            return;
+        }
+        while ((*loop)->frames() == 0 && (*loop)->run_turn(mirn::ui::loop::Clock::now())) {
+        }
+        benchmark::DoNotOptimize((*loop)->frames());
+        loop->reset();
+        SDL_Quit();
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole program: from spawning the process until its action host reports the window laid
+// out and drawn, on a private session bus, offscreen.
+void BM_ProcessStartToFirstFrame(benchmark::State& state) {
+    settings::testing::RunningApp app;
+    for (auto _ : state) {
+        if (!app.launch()) {
+            state.SkipWithError(app.error().c_str());
+            return;
+        }
+        state.PauseTiming();
+        app.stop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProcessStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "agent_provider_config/provider_config.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "atomic_file/atomic_file.hpp"
+#include "json/json.hpp"
+#include "xdg_paths/xdg_paths.hpp"
+
+namespace agent_provider_config {
+
+constexpr auto json_enum(std::type_identity<ProviderProtocol>) {
+    return mirn::json::enumeration<ProviderProtocol>(
+        "ProviderProtocol", {{ProviderProtocol::openai_compatible, "openai-compatible"},
+                             {ProviderProtocol::anthropic, "anthropic"}});
+}
+
+constexpr auto json_enum(std::type_identity<ProviderKind>) {
+    return mirn::json::enumeration<ProviderKind>("ProviderKind",
+                                                 {{ProviderKind::hosted, "hosted"},
+                                                  {ProviderKind::local, "local"},
+                                                  {ProviderKind::private_network, "private"}});
+}
+
+inline auto json_record(std::type_identity<ModelDescriptor>) {
+    using namespace mirn::json;
+    using M = ModelDescriptor;
+    return record<M>("ModelDescriptor", field("id", &M::id), field("name", &M::name),
+                     field("revision", &M::revision), field("context_tokens", &M::context_tokens),
+                     field("vision", &M::vision).or_value(false),
+                     field("face_recognition", &M::face_recognition).or_value(false),
+                     field("tool_use", &M::tool_use).or_value(true));
+}
+
+inline auto json_record(std::type_identity<ProviderProfile>) {
+    using namespace mirn::json;
+    using P = ProviderProfile;
+    return record<P>("ProviderProfile", field("id", &P::id), field("label", &P::label),
+                     field("endpoint", &P::endpoint),
+                     field("models", &P::models).or_value(std::vector<ModelDescriptor>{}),
+                     field("settings", &P::settings), field("model", &P::model),
+                     field("protocol", &P::protocol), field("enabled", &P::enabled),
+                     field("kind", &P::kind).or_value(ProviderKind::hosted));
+}
+
+// The file's shape, separate from the class so that the class keeps its invariants.
+struct ConfigDocument {
+    std::optional<std::string> default_provider;
+    std::vector<ProviderProfile> providers;
+};
+
+inline auto json_record(std::type_identity<ConfigDocument>) {
+    using namespace mirn::json;
+    using D = ConfigDocument;
+    return record<D>("ProviderConfig", field("default_provider", &D::default_provider),
+                     field("providers", &D::providers).or_value(std::vector<ProviderProfile>{}));
+}
+
+namespace {
+
+// The bytes of `path`, none when it does not exist, or why it could not be read.
+std::expected<std::optional<std::string>, std::string> read_if_exists(
+    const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (error) return std::unexpected(error.message());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected(std::string(std::strerror(errno)));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::unexpected(std::string("read error"));
+    return bytes.str();
+}
+
+}  // namespace
+
+std::filesystem::path ProviderConfig::default_path() {
+    return mirn::xdg::config_home() / "mirn" / config_file_name;
+}
+
+ProviderConfig ProviderConfig::load() { return load_from(default_path()); }
+
+ProviderConfig ProviderConfig::load_from(std::filesystem::path path) {
+    ProviderConfig config;
+    config.path_ = std::move(path);
+    auto bytes = read_if_exists(config.path_);
+    if (!bytes) {
+        config.unreadable_reason_ =
+            fmt::format("{} could not be read: {}", config.path_.string(), bytes.error());
+        return config;
+    }
+    if (!bytes->has_value()) return config;
+    auto document = mirn::json::read_bytes<ConfigDocument>(**bytes);
+    if (!document) {
+        config.unreadable_reason_ = fmt::format("{} is not a valid provider configuration: {}",
+                                                config.path_.string(), document.error().message);
+        return config;
+    }
+    config.providers_ = std::move(document->providers);
+    config.default_provider_ = std::move(document->default_provider);
+    return config;
+}
+
+const ProviderProfile* ProviderConfig::find(std::string_view id) const {
+    const auto found = std::ranges::find(providers_, id, &ProviderProfile::id);
+    return found == providers_.end() ? nullptr : &*found;
+}
+
+ProviderProfile* ProviderConfig::find(std::string_view id) {
+    const auto found = std::ranges::find(providers_, id, &ProviderProfile::id);
+    return found == providers_.end() ? nullptr : &*found;
+}
+
+void ProviderConfig::upsert(ProviderProfile profile) {
+    if (ProviderProfile* existing = find(profile.id)) {
+        *existing = std::move(profile);
+    } else {
+        providers_.push_back(std::move(profile));
+    }
+}
+
+std::optional<ProviderProfile> ProviderConfig::remove(std::string_view id) {
+    const auto found = std::ranges::find(providers_, id, &ProviderProfile::id);
+    if (found == providers_.end()) return std::nullopt;
+    ProviderProfile removed = std::move(*found);
+    providers_.erase(found);
+    if (default_provider_ == removed.id) default_provider_.reset();
+    return removed;
+}
+
+std::string ProviderConfig::fresh_id(std::string_view base) const {
+    if (find(base) == nullptr) return std::string(base);
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = fmt::format("{}-{}", base, n);
+        if (find(candidate) == nullptr) return candidate;
+    }
+}
+
+std::expected<void, std::string> ProviderConfig::save() const {
+    if (unreadable_reason_) {
+        return std::unexpected(
+            fmt::format("{}; it was left as it is and nothing was saved", *unreadable_reason_));
+    }
+    const std::string text = mirn::json::write(
+        ConfigDocument{.default_provider = default_provider_, .providers = providers_});
+    return mirn::atomic_file::write_creating_parent(path_, text, 0600);
+}
+
+}  // namespace agent_provider_config

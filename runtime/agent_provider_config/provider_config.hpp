@@ -1,0 +1,63 @@
+#pragma once
+
+// The model providers, kept in "mirn/agent-providers.json" under the XDG configuration folder:
+//
+//   {"default_provider":"anthropic","providers":[{"id":"anthropic","label":"Anthropic",...}]}
+//
+// A file that exists but cannot be read or parsed loads as an empty configuration that refuses
+// to be saved, so the file stays on disk exactly as it was. Saves are atomic.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent_provider_config/provider_profile.hpp"
+
+namespace agent_provider_config {
+
+inline constexpr std::string_view config_file_name = "agent-providers.json";
+
+class ProviderConfig {
+  public:
+    // "mirn/agent-providers.json" under the XDG configuration folder.
+    static std::filesystem::path default_path();
+
+    // The configuration of default_path(); loading never fails, see unreadable_reason().
+    static ProviderConfig load();
+    // An absent file is an empty configuration.
+    static ProviderConfig load_from(std::filesystem::path path);
+
+    std::span<const ProviderProfile> providers() const { return providers_; }
+    const ProviderProfile* find(std::string_view id) const;
+    ProviderProfile* find(std::string_view id);
+
+    // Replaces the profile with the same id in place, or appends it.
+    void upsert(ProviderProfile profile);
+    // Takes the profile out and answers it; the default is cleared when it named that profile.
+    std::optional<ProviderProfile> remove(std::string_view id);
+    // `base` when no profile has that id, else the first free "base-2", "base-3" ...
+    std::string fresh_id(std::string_view base) const;
+
+    const std::optional<std::string>& default_provider() const { return default_provider_; }
+    void set_default_provider(std::optional<std::string> id) { default_provider_ = std::move(id); }
+
+    // Writes the whole configuration atomically (mode 0600), creating the folder when needed.
+    // Refused while the file on disk could not be read.
+    std::expected<void, std::string> save() const;
+
+    // Why the file on disk could not be read, when it could not.
+    const std::optional<std::string>& unreadable_reason() const { return unreadable_reason_; }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+    std::vector<ProviderProfile> providers_;
+    std::optional<std::string> default_provider_;
+    std::optional<std::string> unreadable_reason_;
+};
+
+}  // namespace agent_provider_config

@@ -1,0 +1,75 @@
+#include "mirn_model_gateway/api_keys.hpp"
+
+#include <utility>
+
+#include "accounts/key_providers.hpp"
+#include "accounts/secret_vault.hpp"
+#include "xdg_paths/xdg_paths.hpp"
+
+namespace mirn_model_gateway {
+
+namespace {
+
+constexpr std::string_view key_file_name = "api-keys.enc";
+
+accounts::SecretVault open_keys(const std::filesystem::path& dir) {
+    return accounts::SecretVault::open_file(dir / key_file_name, accounts::key_providers_for(dir));
+}
+
+// The vault's entries are keyed by text; a provider id takes the place of an account id.
+accounts::AccountId entry_id(std::string_view provider_id) {
+    return accounts::AccountId(provider_id);
+}
+
+std::unexpected<ClientError> failure(std::string message) {
+    return std::unexpected(ClientError{std::move(message)});
+}
+
+}  // namespace
+
+std::filesystem::path default_key_dir() {
+    return mirn::xdg::config_home() / "mirn" / "model-gateway";
+}
+
+std::expected<void, ClientError> set_api_key(std::string_view provider_id,
+                                             mirn::secret::SecretString key) {
+    return set_api_key_in(default_key_dir(), provider_id, std::move(key));
+}
+
+std::expected<void, ClientError> remove_api_key(std::string_view provider_id) {
+    return remove_api_key_in(default_key_dir(), provider_id);
+}
+
+std::expected<bool, ClientError> secret_configured(std::string_view provider_id) {
+    return secret_configured_in(default_key_dir(), provider_id);
+}
+
+std::expected<void, ClientError> set_api_key_in(const std::filesystem::path& dir,
+                                                std::string_view provider_id,
+                                                mirn::secret::SecretString key) {
+    if (provider_id.empty()) return failure("a provider id is required");
+    auto vault = open_keys(dir);
+    if (!vault.readable()) return failure(*vault.unreadable_reason());
+    vault.put(entry_id(provider_id), std::move(key));
+    if (auto saved = vault.try_save(); !saved) return failure(std::move(saved.error()));
+    return {};
+}
+
+std::expected<void, ClientError> remove_api_key_in(const std::filesystem::path& dir,
+                                                   std::string_view provider_id) {
+    auto vault = open_keys(dir);
+    if (!vault.readable()) return failure(*vault.unreadable_reason());
+    // Nothing to write when the key was never there: an absent key file stays absent.
+    if (!vault.remove(entry_id(provider_id))) return {};
+    if (auto saved = vault.try_save(); !saved) return failure(std::move(saved.error()));
+    return {};
+}
+
+std::expected<bool, ClientError> secret_configured_in(const std::filesystem::path& dir,
+                                                      std::string_view provider_id) {
+    const auto vault = open_keys(dir);
+    if (!vault.readable()) return failure(*vault.unreadable_reason());
+    return vault.get(entry_id(provider_id)).has_value();
+}
+
+}  // namespace mirn_model_gateway

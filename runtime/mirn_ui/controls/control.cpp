@@ -1,0 +1,80 @@
+#include "mirn_ui/controls/control.hpp"
+
+#include <charconv>
+
+#include "log/log.hpp"
+#include "mirn_ui/layout/session.hpp"
+
+namespace mirn::ui::controls {
+
+void warn_refused_invocation(const actions::ActionError& error) {
+    log::warn("control invocation refused", {log::Field{log::field::error, error.text()}});
+}
+
+std::optional<std::string_view> Control::id() const { return own_id(); }
+
+void Control::set_interaction_environment(const toolkit::InteractionEnvironment& environment) {
+    environment_ = environment;
+    if (environment.reduce_motion) interacted_ = false;
+}
+
+toolkit::LayoutNode Control::build_layout(toolkit::LayoutContext& context) {
+    layout::Session* session = layout::Session::find(context);
+    if (session == nullptr) return {};
+    node_ = session->add_node(style_);
+    session->register_widget(node_, *this);
+    return node_;
+}
+
+void Control::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+    const layout::Session* session = layout::Session::find(layout);
+    if (session == nullptr) return;
+    rect_ = session->place(node_, origin);
+}
+
+std::optional<actions::ControlInvocation> Control::take_control_invocation() {
+    if (invocations_.empty()) return std::nullopt;
+    actions::ControlInvocation next = std::move(invocations_.front());
+    invocations_.pop_front();
+    return next;
+}
+
+bool Control::track_pointer(const toolkit::Event& event) {
+    const bool was_hovered = hovered_;
+    const bool was_pressed = pressed_;
+    if (const auto* moved = std::get_if<toolkit::PointerMoved>(&event)) {
+        hovered_ = toolkit::contains(rect_, moved->position);
+    } else if (std::holds_alternative<toolkit::PointerLeft>(event)) {
+        hovered_ = false;
+    } else if (const auto* press = primary_press(event)) {
+        hovered_ = toolkit::contains(rect_, press->position);
+        pressed_ = hovered_;
+        if (pressed_) interacted_ = true;
+    } else if (const auto* release = std::get_if<toolkit::PointerReleased>(&event)) {
+        hovered_ = toolkit::contains(rect_, release->position);
+        if (release->button == toolkit::PointerButton::Primary) pressed_ = false;
+    }
+    return hovered_ != was_hovered || pressed_ != was_pressed;
+}
+
+std::string shortest_number(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::optional<toolkit::Point> pointer_position(const toolkit::Event& event) {
+    if (const auto* e = std::get_if<toolkit::PointerMoved>(&event)) return e->position;
+    if (const auto* e = std::get_if<toolkit::PointerPressed>(&event)) return e->position;
+    if (const auto* e = std::get_if<toolkit::PointerReleased>(&event)) return e->position;
+    if (const auto* e = std::get_if<toolkit::WheelScrolled>(&event)) return e->position;
+    return std::nullopt;
+}
+
+const toolkit::PointerPressed* primary_press(const toolkit::Event& event) {
+    const auto* press = std::get_if<toolkit::PointerPressed>(&event);
+    if (press == nullptr || press->button != toolkit::PointerButton::Primary) return nullptr;
+    return press;
+}
+
+}  // namespace mirn::ui::controls

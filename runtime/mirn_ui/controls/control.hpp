@@ -1,0 +1,136 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mirn_actions/action_binding.hpp"
+#include "mirn_actions/control_invocation.hpp"
+#include "mirn_ui/layout/style.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace mirn::ui::controls {
+
+// A control's action binding with the availability of its action. A control whose person-made
+// change has a binding queues the matching invocation for the loop to take.
+template <class T>
+class BindingSlot {
+  public:
+    void install(actions::ActionBinding<T> binding) {
+        binding_ = std::move(binding);
+        available_ = true;
+    }
+    bool installed() const { return binding_.has_value(); }
+    // Without a binding there is nothing to be unavailable.
+    bool available() const { return !binding_ || available_; }
+    const std::optional<actions::ActionBinding<T>>& binding() const { return binding_; }
+
+    void refresh(const toolkit::ActionAvailability& availability) {
+        if (binding_) available_ = availability.is_available(binding_->resource, binding_->action);
+    }
+
+    // Queues the invocation for `value`; a value the action refuses is logged and dropped.
+    void queue(const T& value, std::deque<actions::ControlInvocation>& queue) const;
+
+  private:
+    std::optional<actions::ActionBinding<T>> binding_;
+    bool available_ = true;
+};
+
+// Logs a control value that its bound action refused.
+void warn_refused_invocation(const actions::ActionError& error);
+
+template <class T>
+void BindingSlot<T>::queue(const T& value, std::deque<actions::ControlInvocation>& queue) const {
+    if (!binding_) return;
+    auto invocation = binding_->to_invocation(value);
+    if (!invocation) {
+        warn_refused_invocation(invocation.error());
+        return;
+    }
+    queue.push_back(std::move(*invocation));
+}
+
+// What every control keeps: its layout box, focus, enablement, pointer state and interaction
+// environment, and the invocations its changes queued. UI thread only.
+class Control : public toolkit::Widget {
+  public:
+    std::optional<std::string_view> id() const override;
+    toolkit::Rect get_rect() const override { return rect_; }
+    bool is_focusable() const override { return true; }
+    void set_focus(bool focused) override { focused_ = focused; }
+    bool is_focused() const override { return focused_; }
+    void set_interaction_environment(const toolkit::InteractionEnvironment& environment) override;
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    std::optional<actions::ControlInvocation> take_control_invocation() override;
+
+    // The enabled flag; a page that found no binding for a control clears it.
+    void set_enabled(bool enabled) { enabled_ = enabled; }
+    bool enabled_flag() const { return enabled_; }
+    bool hovered() const { return hovered_; }
+    bool pressed() const { return pressed_; }
+    const toolkit::InteractionEnvironment& environment() const { return environment_; }
+    // Set by the person's pointer or keyboard use since keyboard navigation last began.
+    bool interacted() const { return interacted_; }
+    layout::Style& style() { return style_; }
+
+  protected:
+    explicit Control(layout::Style style) : style_(style) {}
+
+    // The id answered by `id`; none for a control that answers none.
+    virtual std::optional<std::string_view> own_id() const = 0;
+
+    // Keeps the hover and pressed flags in step with pointer events; true when either changed.
+    bool track_pointer(const toolkit::Event& event);
+    void note_interaction() { interacted_ = true; }
+
+    std::deque<actions::ControlInvocation>& invocations() { return invocations_; }
+
+    toolkit::Rect rect_;
+    toolkit::LayoutNode node_;
+    layout::Style style_;
+    bool focused_ = false;
+    bool enabled_ = true;
+
+  private:
+    bool hovered_ = false;
+    bool pressed_ = false;
+    bool interacted_ = false;
+    toolkit::InteractionEnvironment environment_;
+    std::deque<actions::ControlInvocation> invocations_;
+};
+
+// The shortest text that reads back as `value`.
+std::string shortest_number(double value);
+
+// A control whose person-made changes may be bound to an action: enabled exactly when its
+// enabled flag is set and either no binding is installed or the bound action is available.
+template <class Derived, class T>
+class BoundControl : public Control {
+  public:
+    // Installs the binding a page looked up for the control.
+    Derived& on_action(actions::ActionBinding<T> binding) {
+        binding_.install(std::move(binding));
+        return static_cast<Derived&>(*this);
+    }
+    bool is_enabled() const override { return enabled_ && binding_.available(); }
+    void refresh_control_action_availability(
+        const toolkit::ActionAvailability& availability) override {
+        binding_.refresh(availability);
+    }
+
+  protected:
+    using Control::Control;
+
+    BindingSlot<T> binding_;
+};
+
+// A pointer event's position, for the events that have one.
+std::optional<toolkit::Point> pointer_position(const toolkit::Event& event);
+// A press of the primary button.
+const toolkit::PointerPressed* primary_press(const toolkit::Event& event);
+
+}  // namespace mirn::ui::controls

@@ -1,0 +1,187 @@
+#include "mirn_ui/controls/shortcut_recorder.hpp"
+
+#include <SDL_keyboard.h>
+
+#include "mirn_ui/controls/paint.hpp"
+
+namespace mirn::ui::controls {
+namespace {
+
+layout::Style recorder_style() {
+    layout::Style style;
+    style.height = layout::Dimension::points(ShortcutRecorder::kHeight);
+    style.min_width = layout::Dimension::points(ShortcutRecorder::kMinWidth);
+    style.width = layout::Dimension::percent(100.0);
+    return style;
+}
+
+bool is_modifier(std::int32_t code) {
+    switch (code) {
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE:
+        case SDLK_CAPSLOCK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string_view named_key(toolkit::Key key) {
+    switch (key) {
+        case toolkit::Key::Enter:
+            return "Enter";
+        case toolkit::Key::Escape:
+            return "Escape";
+        case toolkit::Key::Tab:
+            return "Tab";
+        case toolkit::Key::Backspace:
+            return "Backspace";
+        case toolkit::Key::Delete:
+            return "Delete";
+        case toolkit::Key::Space:
+            return "Space";
+        case toolkit::Key::Left:
+            return "Left";
+        case toolkit::Key::Right:
+            return "Right";
+        case toolkit::Key::Up:
+            return "Up";
+        case toolkit::Key::Down:
+            return "Down";
+        case toolkit::Key::Home:
+            return "Home";
+        case toolkit::Key::End:
+            return "End";
+        case toolkit::Key::PageUp:
+            return "Page Up";
+        case toolkit::Key::PageDown:
+            return "Page Down";
+        case toolkit::Key::Other:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<std::string> shortcut_text(const toolkit::KeyPressed& key) {
+    if (is_modifier(key.key_code)) return std::nullopt;
+    std::string name(named_key(key.key));
+    if (name.empty() && key.character >= U'!' && key.character < 0x7F) {
+        char c = static_cast<char>(key.character);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        name.assign(1, c);
+    }
+    if (name.empty() && key.key_code != 0) name = SDL_GetKeyName(key.key_code);
+    if (name.empty()) return std::nullopt;
+    std::string text;
+    if (key.modifiers.control) text += "Ctrl+";
+    if (key.modifiers.alt) text += "Alt+";
+    if (key.modifiers.shift) text += "Shift+";
+    if (key.modifiers.super) text += "Super+";
+    return text + name;
+}
+
+ShortcutRecorder::ShortcutRecorder(std::string id, std::string shortcut,
+                                   std::optional<DocumentKey> key)
+    : Control(recorder_style()),
+      id_(std::move(id)),
+      shortcut_(std::move(shortcut)),
+      key_(std::move(key)) {}
+
+ShortcutRecorder& ShortcutRecorder::with_unavailable(bool unavailable) {
+    unavailable_ = unavailable;
+    return *this;
+}
+
+void ShortcutRecorder::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+    draw::CairoCanvas* cairo = draw::cairo_of(canvas);
+    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    if (cairo == nullptr || frame == nullptr) return;
+    const theme::Theme& theme = frame->mirn_theme();
+    const draw::Rect box = paint::to_draw(rect_);
+    paint::field_box(*cairo, *frame, box, armed_, hovered());
+    const text::TextStyle style{kTextSize * theme.text_scale};
+    const double line = text::TextRenderer::line_height(style.size);
+    const std::string_view shown = armed_ ? kShortcutPrompt : std::string_view(shortcut_);
+    draw::Color color = armed_ ? theme.colors.text_muted : theme.colors.text;
+    if (unavailable_ && !armed_) color = theme.colors.warning;
+    frame->text().draw(*cairo, shown, {box.x0 + kPaddingX, box.y0 + (box.height() - line) / 2.0},
+                       style, color);
+    if (focused_ && !armed_) paint::focus_ring(*cairo, *frame, box, theme.corner_radius);
+}
+
+toolkit::EventFlow ShortcutRecorder::handle_event(const toolkit::Event& event,
+                                                  toolkit::EventContext& context) {
+    if (track_pointer(event)) context.request_redraw();
+    if (const auto* press = primary_press(event);
+        press && toolkit::contains(rect_, press->position)) {
+        context.request_focus(*this);
+        armed_ = true;
+        context.request_redraw();
+        return toolkit::EventFlow::Consumed;
+    }
+    if (!armed_) return toolkit::EventFlow::Ignored;
+    if (const auto* key = std::get_if<toolkit::KeyPressed>(&event)) {
+        if (key->key == toolkit::Key::Escape && key->modifiers == toolkit::Modifiers{}) {
+            armed_ = false;
+        } else if (auto text = shortcut_text(*key)) {
+            shortcut_ = std::move(*text);
+            armed_ = false;
+            if (key_) key_->write_text(shortcut_);
+        }
+        context.request_redraw();
+        return toolkit::EventFlow::Consumed;
+    }
+    // The keys of a combination type nothing while it is recorded.
+    if (std::holds_alternative<toolkit::KeyReleased>(event) ||
+        std::holds_alternative<toolkit::TextEntered>(event) ||
+        std::holds_alternative<toolkit::TextComposing>(event)) {
+        return toolkit::EventFlow::Consumed;
+    }
+    return toolkit::EventFlow::Ignored;
+}
+
+void ShortcutRecorder::set_focus(bool focused) {
+    focused_ = focused;
+    if (!focused) armed_ = false;
+}
+
+std::optional<toolkit::CursorCode> ShortcutRecorder::cursor_at(toolkit::Point point) const {
+    if (!toolkit::contains(rect_, point)) return std::nullopt;
+    return toolkit::kCursorPointingHand;
+}
+
+std::optional<std::string_view> ShortcutRecorder::tooltip() const {
+    if (!unavailable_) return std::nullopt;
+    return kShortcutUnavailable;
+}
+
+std::optional<toolkit::AccessibilityNode> ShortcutRecorder::accessibility() const {
+    toolkit::AccessibilityNode node;
+    node.role = toolkit::Role::Button;
+    node.label = shortcut_;
+    if (!id_.empty()) node.id = id_;
+    if (unavailable_) node.description = std::string(kShortcutUnavailable);
+    node.bounds = rect_;
+    node.focusable = true;
+    node.focused = focused_;
+    node.actions = {toolkit::WidgetAction::Click};
+    return node;
+}
+
+bool ShortcutRecorder::perform_action(toolkit::WidgetAction action, const toolkit::ActionValue&,
+                                      toolkit::ActionOrigin) {
+    if (action != toolkit::WidgetAction::Click) return false;
+    armed_ = true;
+    return true;
+}
+
+}  // namespace mirn::ui::controls

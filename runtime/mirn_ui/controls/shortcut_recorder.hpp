@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "mirn_ui/controls/control.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "toolkit-bindings/identities.hpp"
+
+namespace mirn::ui::controls {
+
+inline constexpr std::string_view kShortcutUnavailable = "Shortcut unavailable";
+inline constexpr std::string_view kShortcutPrompt = "Press keys…";
+
+// Shows a key combination and records a new one. Activating it arms it; while armed the next
+// key pressed with its modifiers becomes the shortcut (written as text such as "Ctrl+Shift+K"
+// under its key), Escape cancels, and losing focus disarms it. UI thread only.
+class ShortcutRecorder final : public Control {
+  public:
+    static constexpr double kHeight = 32.0;
+    static constexpr double kMinWidth = 120.0;
+    static constexpr double kPaddingX = 10.0;
+    static constexpr double kTextSize = 13.0;
+
+    ShortcutRecorder(std::string id, std::string shortcut,
+                     std::optional<DocumentKey> key = std::nullopt);
+
+    // Marks the shortcut as one the desktop cannot take (it shows a tooltip saying so).
+    ShortcutRecorder& with_unavailable(bool unavailable);
+
+    const std::string& shortcut() const { return shortcut_; }
+    bool is_armed() const { return armed_; }
+    bool is_unavailable() const { return unavailable_; }
+
+    std::string_view type_name() const override {
+        return toolkit::identity::kShortcutRecorder.type_name;
+    }
+    std::string_view widget_name() const override {
+        return toolkit::identity::kShortcutRecorder.widget_name;
+    }
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event& event,
+                                    toolkit::EventContext& context) override;
+    void set_focus(bool focused) override;
+    std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
+    std::optional<std::string_view> tooltip() const override;
+    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
+                        toolkit::ActionOrigin origin) override;
+
+  private:
+    std::optional<std::string_view> own_id() const override { return id_; }
+
+    std::string id_;
+    std::string shortcut_;
+    std::optional<DocumentKey> key_;
+    bool unavailable_ = false;
+    bool armed_ = false;
+};
+
+// "Ctrl+Alt+Shift+Super+" before the key's name, for a key press; none for a press of a
+// modifier alone.
+std::optional<std::string> shortcut_text(const toolkit::KeyPressed& key);
+
+}  // namespace mirn::ui::controls

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "mirn_ui/controls/clipboard.hpp"
+#include "mirn_ui/controls/control.hpp"
+#include "mirn_ui/controls/value_source.hpp"
+#include "secret/secret_buffer.hpp"
+#include "toolkit-bindings/identities.hpp"
+
+namespace mirn::ui::text {
+class TextRenderer;
+}
+
+namespace mirn::ui::controls {
+
+// What a field holds, for the input method and assistive technology. The application's search
+// field is `search`; masked fields are `secret`.
+enum class InputKind : std::uint8_t { text = 0, search = 2, secret = 9 };
+
+// A one-line text field. Typed and composed text arrives as text events (the input method's
+// composition shows at the caret until committed); the caret moves by code point, Shift extends
+// the selection, Ctrl+A selects all, Ctrl+C, Ctrl+X and Ctrl+V use the clipboard, and Enter
+// marks the text for commit.
+//
+// A masked field keeps its text only in its external secret buffer and shows a bullet per code
+// point: it never writes the text to a document, a cell, an action or the clipboard, and never
+// answers it as state. UI thread only.
+class TextInput final : public Control {
+  public:
+    static constexpr double kHeight = 32.0;
+    static constexpr double kPaddingX = 10.0;
+    static constexpr double kTextSize = 13.0;
+    static constexpr double kLabelSize = 12.0;
+    static constexpr double kLabelGap = 4.0;
+    static constexpr std::uint64_t kNothingPending = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::string_view kBullet = "\u2022";
+
+    // An empty field whose text stays in the widget until a source is given.
+    TextInput();
+    static std::unique_ptr<TextInput> local() { return std::make_unique<TextInput>(); }
+    static std::unique_ptr<TextInput> from_state(toolkit::LocalState<std::string> cell);
+
+    TextInput& with_id(std::string id);
+    TextInput& with_placeholder(std::string placeholder);
+    TextInput& with_label(std::string label);
+    TextInput& with_kind(InputKind kind);
+    TextInput& with_initial_value(std::string_view text);
+    // Masks the field and keeps its text in `buffer` (the text already there is kept).
+    TextInput& with_external_buffer(secret::SecretBuffer buffer);
+    // Writes every change of the text under `key` (a masked field never does).
+    TextInput& with_on_change_path(DocumentKey key);
+    TextInput& with_clipboard(Clipboard& clipboard);
+    TextInput& on_action(actions::ActionBinding<std::string> binding);
+
+    void set_disabled(bool disabled) { disabled_ = disabled; }
+    bool is_masked() const { return buffer_.has_value(); }
+    InputKind kind() const { return kind_; }
+    // The text of an unmasked field; empty for a masked one.
+    const std::string& text() const { return text_; }
+    std::size_t cursor() const { return cursor_; }
+    // The selected byte range, ordered; empty when nothing is selected.
+    std::pair<std::size_t, std::size_t> selection() const;
+    const std::string& composition() const { return composition_; }
+
+    // Editing as the person does it; each answers whether the text or the caret changed.
+    bool insert(std::string_view text);
+    bool backspace();
+    bool delete_forward();
+    bool move_left(bool extend);
+    bool move_right(bool extend);
+    bool move_home(bool extend);
+    bool move_end(bool extend);
+    void select_all();
+    bool copy() const;
+    bool cut();
+    bool paste();
+    void set_composition(std::string_view text, std::size_t cursor);
+
+    std::string_view type_name() const override { return toolkit::identity::kTextInput.type_name; }
+    std::string_view widget_name() const override {
+        return toolkit::identity::kTextInput.widget_name;
+    }
+    void sync(toolkit::SyncContext& context) override;
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    toolkit::Size measure(toolkit::Size available) const override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
+    toolkit::EventFlow handle_event(const toolkit::Event& event,
+                                    toolkit::EventContext& context) override;
+    bool is_focusable() const override;
+    void set_focus(bool focused) override;
+    bool is_enabled() const override { return true; }
+    std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
+    bool wants_pointer_capture() const override { return selecting_; }
+    toolkit::TextEntryDescriptor accepts_text_input() const override;
+    std::optional<toolkit::Rect> ime_cursor_rect() const override;
+    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
+                        toolkit::ActionOrigin origin) override;
+    bool needs_commit() const override { return commit_marker_ != kNothingPending; }
+    void on_commit() override { commit_marker_ = kNothingPending; }
+    void refresh_control_action_availability(
+        const toolkit::ActionAvailability& availability) override {
+        binding_.refresh(availability);
+    }
+    std::optional<std::string> get_state() const override;
+    void set_state(std::string_view state) override;
+    std::optional<toolkit::TextReview> text_review() const override;
+    bool layout_needs_measure() const override;
+
+    // The field's box, below its label.
+    toolkit::Rect box() const;
+
+  private:
+    std::optional<std::string_view> own_id() const override;
+
+    // Runs `f(std::string_view)` over the current content (the secret for a masked field).
+    template <class F>
+    decltype(auto) with_content(F&& f) const;
+    // Replaces bytes [from, to) with `inserted` and puts the caret after it.
+    void replace(std::size_t from, std::size_t to, std::string_view inserted);
+    void set_caret(std::size_t caret, bool extend);
+    void text_changed();
+    // The shown text: the content, or a bullet per code point when masked.
+    std::string display() const;
+    std::size_t display_offset(std::size_t offset) const;
+    double display_width(std::size_t offset) const;
+    std::size_t offset_at(double x) const;
+    void keep_caret_visible();
+    double text_left() const { return box().x0 + kPaddingX - scroll_; }
+    toolkit::EventFlow handle_key(const toolkit::KeyPressed& key, toolkit::EventContext& context);
+
+    std::string id_;
+    std::string placeholder_;
+    std::string label_;
+    InputKind kind_ = InputKind::text;
+    std::string text_;
+    std::optional<secret::SecretBuffer> buffer_;
+    ValueSource<std::string> source_;
+    BindingSlot<std::string> binding_;
+    Clipboard* clipboard_;
+    const text::TextRenderer* renderer_ = nullptr;  // the engine's, from the last layout
+    std::size_t cursor_ = 0;
+    std::size_t anchor_ = 0;
+    std::string composition_;
+    std::size_t composition_cursor_ = 0;
+    double scroll_ = 0.0;
+    double text_scale_ = 1.0;
+    std::uint64_t revision_ = 0;
+    std::uint64_t commit_marker_ = kNothingPending;
+    bool disabled_ = false;
+    bool focus_gained_ = false;
+    bool selecting_ = false;
+    bool label_changed_ = true;  // the label's line appeared, went or changed
+    bool style_changed_ = true;  // the text scale or kind changed
+};
+
+}  // namespace mirn::ui::controls

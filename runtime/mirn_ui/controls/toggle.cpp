@@ -1,0 +1,119 @@
+#include "mirn_ui/controls/toggle.hpp"
+
+#include "mirn_ui/controls/paint.hpp"
+
+namespace mirn::ui::controls {
+namespace {
+
+layout::Style toggle_style() {
+    layout::Style style;
+    style.width = layout::Dimension::points(Toggle::kWidth);
+    style.height = layout::Dimension::points(Toggle::kHeight);
+    style.shrink = 0.0;
+    style.align_self = layout::Align::end;
+    return style;
+}
+
+}  // namespace
+
+Toggle::Toggle(std::string name, DocumentKey key)
+    : BoundControl(toggle_style()), name_(std::move(name)), source_(std::move(key)) {
+    if (auto stored = source_.take_change()) value_ = *stored;
+}
+
+Toggle::Toggle(std::string name, bool value)
+    : BoundControl(toggle_style()), name_(std::move(name)), value_(value) {}
+
+std::unique_ptr<Toggle> Toggle::from_state(std::string name, toolkit::LocalState<bool> cell) {
+    auto toggle = std::make_unique<Toggle>(std::move(name));
+    toggle->source_ = ValueSource<bool>(std::move(cell));
+    if (auto stored = toggle->source_.take_change()) toggle->value_ = *stored;
+    return toggle;
+}
+
+Toggle& Toggle::with_id(std::string id) {
+    id_ = std::move(id);
+    return *this;
+}
+
+std::optional<std::string_view> Toggle::own_id() const {
+    return toolkit::optional_id_or(id_, toolkit::kToggleDefaultId);
+}
+
+bool Toggle::set_value(bool value) {
+    if (!is_enabled()) return false;
+    note_interaction();
+    value_ = value;
+    source_.write(value);
+    binding_.queue(value, invocations());
+    return true;
+}
+
+void Toggle::sync(toolkit::SyncContext&) {
+    if (auto stored = source_.take_change()) value_ = *stored;
+}
+
+void Toggle::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+    draw::CairoCanvas* cairo = draw::cairo_of(canvas);
+    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    if (cairo == nullptr || frame == nullptr) return;
+    const theme::Palette& colors = frame->mirn_theme().colors;
+    const draw::Rect track = paint::to_draw(rect_);
+    const double radius = track.height() / 2.0;
+    const bool enabled = is_enabled();
+    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha);
+    cairo->fill_rounded_rect(track, radius, value_ ? colors.accent : colors.track);
+    if (enabled && hovered()) cairo->fill_rounded_rect(track, radius, colors.hover);
+    const double knob = radius - 3.0;
+    const double x = value_ ? track.x1 - radius : track.x0 + radius;
+    cairo->fill_circle({x, track.centre().y}, knob, value_ ? colors.on_accent : colors.text);
+    if (!enabled) cairo->pop_alpha();
+    if (focused_) paint::focus_ring(*cairo, *frame, track, radius);
+}
+
+toolkit::EventFlow Toggle::handle_event(const toolkit::Event& event,
+                                        toolkit::EventContext& context) {
+    const bool was_pressed = pressed();
+    if (track_pointer(event)) context.request_redraw();
+    if (const auto* press = primary_press(event);
+        press && toolkit::contains(rect_, press->position)) {
+        context.request_focus(*this);
+        return toolkit::EventFlow::Consumed;
+    }
+    if (const auto* release = std::get_if<toolkit::PointerReleased>(&event);
+        release && was_pressed && release->button == toolkit::PointerButton::Primary) {
+        if (toolkit::contains(rect_, release->position)) set_value(!value_);
+        context.request_redraw();
+        return toolkit::EventFlow::Consumed;
+    }
+    return toolkit::EventFlow::Ignored;
+}
+
+std::optional<toolkit::AccessibilityNode> Toggle::accessibility() const {
+    toolkit::AccessibilityNode node;
+    node.role = toolkit::Role::Toggle;
+    node.label = name_;
+    node.id = std::string(*own_id());
+    node.bounds = rect_;
+    node.focusable = true;
+    node.focused = focused_;
+    node.enabled = is_enabled();
+    node.checked = value_;
+    node.actions = {toolkit::WidgetAction::Click, toolkit::WidgetAction::SetValue};
+    return node;
+}
+
+bool Toggle::perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
+                            toolkit::ActionOrigin) {
+    switch (action) {
+        case toolkit::WidgetAction::Click:
+            return set_value(!value_);
+        case toolkit::WidgetAction::SetValue:
+            if (const bool* b = std::get_if<bool>(&value)) return set_value(*b);
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace mirn::ui::controls

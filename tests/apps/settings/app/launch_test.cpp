@@ -1,0 +1,61 @@
+#include "app/launch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/setting_action_handler.hpp"
+#include "app/settings_app.hpp"
+#include "app_test_support.hpp"
+
+namespace settings {
+namespace {
+
+TEST(Launch, TheDescriptorCarriesTheApplicationsValues) {
+    const auto d = settings_launch_descriptor();
+    EXPECT_TRUE(mirn::ui::launch::validate(d));
+    EXPECT_EQ(d.app_id, "io.mirn.settings");
+    EXPECT_EQ(d.app_id.size(), 16U);
+    for (const auto& list : d.reserved_lists) EXPECT_TRUE(list.empty());
+    EXPECT_EQ(d.window_size().width, 1280U);
+    EXPECT_EQ(d.window_size().height, 800U);
+    EXPECT_EQ(d.descriptor_version(), 1);
+    EXPECT_EQ(d.persistence, &mirn::ui::persist::open);
+    EXPECT_EQ(d.flags.word, 0x01010001U);
+    EXPECT_TRUE(d.flags.resizable());
+    EXPECT_TRUE(d.flags.decorated());
+
+    mirn::ui::app::App app{"io.mirn.settings"};
+    d.register_actions(app);
+    EXPECT_EQ(app.serve_actions, 1);
+    EXPECT_EQ(app.list_actions, 1);
+    EXPECT_EQ(app.registry.names(), std::vector<std::string>{"settings.action"});
+
+    testing::ScratchConfig config;
+    const auto root = d.create();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->type_name(), "settings::settings_app::SettingsApp");
+    EXPECT_EQ(root->widget_name(), "SettingsApp");
+    EXPECT_EQ(root->id(), std::nullopt);
+    const auto node = root->accessibility();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->label, "Settings");
+    EXPECT_EQ(node->id, "settings.app");
+}
+
+TEST(SettingActionHandler, RefusesEveryActionAndNamesItsKey) {
+    mirn::actions::ActionRegistry<mirn::collab::Document> registry;
+    register_settings_action_handler(registry);
+    ASSERT_TRUE(registry.contains("settings.action"));
+
+    const auto refused = registry.decode(
+        "settings.action", R"({"SetSetting":{"key":"text.check_spelling","value":{"Bool":true}}})");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, mirn::actions::ActionErrorKind::Rejected);
+    EXPECT_NE(refused.error().message.find("text.check_spelling"), std::string::npos);
+
+    const auto malformed = registry.decode("settings.action", R"({"SetSetting":{}})");
+    ASSERT_FALSE(malformed);
+    EXPECT_EQ(malformed.error().kind, mirn::actions::ActionErrorKind::InvalidArguments);
+}
+
+}  // namespace
+}  // namespace settings

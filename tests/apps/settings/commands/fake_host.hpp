@@ -1,0 +1,73 @@
+#pragma once
+
+// An application object that records what the operation commands ask of it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/operation_host.hpp"
+
+namespace settings::testing {
+
+class FakeHost : public OperationHost {
+  public:
+    toolkit::StartOutcome executor_answer = toolkit::StartOutcome::pending();
+    std::optional<DeviceLocalResult> status;
+    bool shell = true;
+    std::optional<toolkit::PollOutcome> children_poll;
+    toolkit::StartOutcome children_start = toolkit::StartOutcome::not_handled();
+    accounts::DirOverride accounts_dir;
+    ProviderFiles files;
+    std::shared_ptr<const account_probe::AccountProber> prober;
+
+    std::vector<Section> selected;
+    std::vector<AccountRequest> requests;
+    int executor_calls = 0;
+    int default_starts = 0;
+    int idle_published = 0;
+    int rebuilds = 0;
+    int reloads = 0;
+
+    toolkit::StartOutcome apply_device_local_operation(std::string_view,
+                                                       mirn::actions::OperationKind,
+                                                       std::string_view) override {
+        ++executor_calls;
+        return executor_answer;
+    }
+    std::optional<DeviceLocalResult> final_operation_status() const override { return status; }
+    void publish_idle_status() override {
+        ++idle_published;
+        status.reset();
+    }
+    void select_section(Section section) override { selected.push_back(section); }
+    void rebuild_shell() override { ++rebuilds; }
+    void reload_account_list() override { ++reloads; }
+    accounts::DirOverride accounts_dir_override() const override { return accounts_dir; }
+    void publish_account_request(AccountRequest request) override {
+        requests.push_back(std::move(request));
+    }
+    std::shared_ptr<const account_probe::AccountProber> account_prober() const override {
+        return prober;
+    }
+    ProviderFiles provider_files() const override { return files; }
+    toolkit::StartOutcome default_start(mirn::actions::InvocationId, mirn::actions::OperationKind,
+                                        std::string_view, std::string_view,
+                                        const toolkit::OperationOrigin&) override {
+        ++default_starts;
+        return children_start;
+    }
+    bool has_shell() const override { return shell; }
+    std::optional<toolkit::PollOutcome> default_poll(mirn::actions::InvocationId, bool,
+                                                     const toolkit::OperationOrigin&) override {
+        return children_poll;
+    }
+};
+
+inline mirn::actions::InvocationId invocation(std::uint8_t n) {
+    mirn::actions::InvocationId id;
+    id.bytes[0] = n;
+    return id;
+}
+
+}  // namespace settings::testing

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "agent_provider_config/provider_config.hpp"
+#include "commands/operation_commands.hpp"
+#include "fake_host.hpp"
+#include "mirn_model_gateway/api_keys.hpp"
+#include "support/accounts_testing.hpp"
+
+namespace settings {
+namespace {
+
+using agent_provider_config::ProviderConfig;
+using agent_provider_config::ProviderProfile;
+using agent_provider_config::ProviderProtocol;
+using mirn::actions::OperationKind;
+using testing::FakeHost;
+using toolkit::InvokeOutcome;
+
+class ProviderCommandsTest : public ::testing::Test {
+  protected:
+    ::accounts::testing::TempDir temp;
+    ::accounts::testing::MemoryKeys keys;
+    FakeHost host;
+    OperationCommands commands{host};
+
+    void SetUp() override {
+        host.files = {temp.path() / "config" / "agent-providers.json", temp.path() / "keys"};
+    }
+
+    ProviderConfig config() const { return ProviderConfig::load_from(host.files.config); }
+
+    InvokeOutcome run(std::string_view payload) {
+        return commands.invoke(OperationKind::Effect, "settings.agent-provider-operation", payload);
+    }
+
+    // "a" (anthropic, enabled, model "m") as default, "b" (disabled, model "m"), "c" (no model);
+    // "a" has a key.
+    void seed() {
+        ProviderConfig seeded = config();
+        auto a = ProviderProfile::hosted(ProviderProtocol::anthropic, "a");
+        a.model = "m";
+        auto b = ProviderProfile::hosted(ProviderProtocol::openai_compatible, "b");
+        b.model = "m";
+        b.enabled = false;
+        seeded.upsert(a);
+        seeded.upsert(b);
+        seeded.upsert(ProviderProfile::hosted(ProviderProtocol::openai_compatible, "c"));
+        seeded.set_default_provider("a");
+        ASSERT_TRUE(seeded.save().has_value());
+        ASSERT_TRUE(mirn_model_gateway::set_api_key_in(host.files.key_dir, "a",
+                                                       mirn::secret::SecretString("sk-a"))
+                        .has_value());
+    }
+
+    bool has_key(std::string_view id) const {
+        return mirn_model_gateway::secret_configured_in(host.files.key_dir, id).value_or(false);
+    }
+};
+
+TEST_F(ProviderCommandsTest, RefusalsLeaveTheConfigurationAsItWas) {
+    seed();
+    const auto before = ::accounts::testing::read_bytes(host.files.config);
+    struct Case {
+        const char* name;
+        std::string_view payload;
+        std::string message;
+    } const cases[] = {
+        {"add unknown protocol", R"({"Add":{"protocol":"gopher"}})",
+         "unsupported provider protocol"},
+        {"protocol of missing provider", R"({"SetProtocol":{"id":"z","protocol":"anthropic"}})",
+         "provider is no longer available"},
+        {"unknown protocol", R"({"SetProtocol":{"id":"a","protocol":"x"}})",
+         "unsupported provider protocol"},
+        {"enable missing provider", R"({"SetEnabled":{"id":"z","enabled":true}})",
+         "provider is no longer available"},
+        {"remove missing provider", R"({"Remove":{"id":"z"}})", "provider is no longer available"},
+        {"default of missing provider", R"({"SetDefault":{"id":"z"}})",
+         "provider cannot currently be selected as default"},
+        {"default of disabled provider", R"({"SetDefault":{"id":"b"}})",
+         "provider cannot currently be selected as default"},
+        {"default without a model", R"({"SetDefault":{"id":"c"}})",
+         "provider cannot currently be selected as default"},
+        {"blank label before lookup", R"({"SetDetails":{"id":"z","label":"  ","endpoint":"e"}})",
+         "provider name and endpoint are required"},
+        {"blank endpoint", R"({"SetDetails":{"id":"a","label":"A","endpoint":""}})",
+         "provider name and endpoint are required"},
+        {"details of missing provider", R"({"SetDetails":{"id":"z","label":"Z","endpoint":"e"}})",
+         "provider is no longer available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.payload), InvokeOutcome::failed(c.message));
+        EXPECT_EQ(::accounts::testing::read_bytes(host.files.config), before);
+    }
+    EXPECT_TRUE(host.selected.empty());
+}
+
+TEST_F(ProviderCommandsTest, AddGivesEachNewProviderItsOwnId) {
+    ASSERT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"), InvokeOutcome::handled());
+    ASSERT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"), InvokeOutcome::handled());
+    ASSERT_EQ(run(R"({"Add":{"protocol":"openai-compatible"}})"), InvokeOutcome::handled());
+    const auto saved = config();
+    ASSERT_EQ(saved.providers().size(), 3u);
+    EXPECT_EQ(saved.providers()[0].id, "anthropic");
+    EXPECT_EQ(saved.providers()[1].id, "anthropic-2");
+    EXPECT_EQ(saved.providers()[1].protocol, ProviderProtocol::anthropic);
+    EXPECT_EQ(saved.providers()[2].protocol, ProviderProtocol::openai_compatible);
+    EXPECT_EQ(host.selected.back(), Section::AgentModels);
+}
+
+TEST_F(ProviderCommandsTest, ChangesAreSaved) {
+    seed();
+    ASSERT_EQ(run(R"({"SetProtocol":{"id":"c","protocol":"anthropic"}})"),
+              InvokeOutcome::handled());
+    ASSERT_EQ(run(R"({"SetEnabled":{"id":"b","enabled":true}})"), InvokeOutcome::handled());
+    ASSERT_EQ(run(R"({"SetDefault":{"id":"b"}})"), InvokeOutcome::handled());
+    const auto saved = config();
+    EXPECT_EQ(saved.find("c")->protocol, ProviderProtocol::anthropic);
+    EXPECT_TRUE(saved.find("b")->enabled);
+    EXPECT_EQ(saved.default_provider(), "b");
+}
+
+TEST_F(ProviderCommandsTest, DetailsKeepTextsAndAddTheModelOnce) {
+    seed();
+    ASSERT_EQ(run(R"({"SetDetails":{"id":"c","label":"A","endpoint":"http://h/v1","model":"x"}})"),
+              InvokeOutcome::handled());
+    ASSERT_EQ(run(R"({"SetDetails":{"id":"c","label":"B","endpoint":"http://h/v1","model":"x"}})"),
+              InvokeOutcome::handled());
+    // A blank model keeps the chosen one; the texts are taken as given.
+    ASSERT_EQ(
+        run(R"({"SetDetails":{"id":"c","label":" Mine ","endpoint":"http://h/v2","model":"  "}})"),
+        InvokeOutcome::handled());
+    const auto saved = config();
+    const auto* c = saved.find("c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->label, " Mine ");
+    EXPECT_EQ(c->endpoint, "http://h/v2");
+    EXPECT_EQ(c->model, "x");
+    ASSERT_EQ(c->models.size(), 1u);
+    EXPECT_EQ(c->models[0].id, "x");
+}
+
+TEST_F(ProviderCommandsTest, RemovingTheDefaultClearsItAndTakesTheKey) {
+    seed();
+    ASSERT_EQ(run(R"({"Remove":{"id":"a"}})"), InvokeOutcome::handled());
+    const auto saved = config();
+    EXPECT_EQ(saved.find("a"), nullptr);
+    EXPECT_EQ(saved.default_provider(), std::nullopt);
+    EXPECT_FALSE(has_key("a"));
+}
+
+TEST_F(ProviderCommandsTest, FailedKeyRemovalPutsTheProviderBack) {
+    seed();
+    // A key file that cannot be deciphered is never rewritten, so its key cannot be removed.
+    ::accounts::testing::write_bytes(host.files.key_dir / "api-keys.enc", "damaged");
+    const auto answer = run(R"({"Remove":{"id":"a"}})");
+    ASSERT_EQ(answer.state, InvokeOutcome::State::Failed);
+    EXPECT_TRUE(answer.message.starts_with("provider vault key was not removed: "))
+        << answer.message;
+    const auto saved = config();
+    EXPECT_NE(saved.find("a"), nullptr);
+    EXPECT_EQ(saved.default_provider(), "a");
+}
+
+TEST_F(ProviderCommandsTest, FailedSaveKeepsTheKey) {
+    seed();
+    // A configuration that cannot be parsed is never overwritten.
+    ::accounts::testing::write_bytes(host.files.config, "{not json");
+    const auto answer = run(R"({"Remove":{"id":"a"}})");
+    ASSERT_EQ(answer.state, InvokeOutcome::State::Failed);
+    EXPECT_EQ(answer.message, "provider is no longer available");
+    const auto add = run(R"({"Add":{"protocol":"anthropic"}})");
+    EXPECT_TRUE(add.message.starts_with("provider settings were not saved: ")) << add.message;
+    EXPECT_EQ(::accounts::testing::read_bytes(host.files.config), "{not json");
+    EXPECT_TRUE(has_key("a"));
+}
+
+}  // namespace
+}  // namespace settings

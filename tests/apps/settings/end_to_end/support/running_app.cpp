@@ -1,0 +1,135 @@
+#include "support/running_app.hpp"
+
+#include <sdbus-c++/sdbus-c++.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace settings::testing {
+namespace {
+
+const std::filesystem::path kProgram =
+    std::filesystem::path(MIRN_BINARY_DIR) / "apps" / "settings" / "mirn-settings";
+constexpr const char* kBusName = "io.mirn.settings";
+constexpr const char* kObject = "/io/mirn/settings";
+constexpr const char* kReady = "\"ready\":true";
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             int stdout_fd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Child::~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+}
+
+bool Child::running() const {
+    int status = 0;
+    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+RunningApp::RunningApp() {
+    static int counter = 0;
+    home_ = std::filesystem::temp_directory_path() /
+            ("settings-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(home_ / "config");
+    std::filesystem::create_directories(home_ / "state");
+
+    // The daemon prints its address on the pipe.
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        error_ = "cannot make a pipe";
+        return;
+    }
+    bus_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session",
+                                                            "--nofork", "--print-address=1"},
+                                   std::vector<std::string>{"PATH=/usr/bin:/bin"}, pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    char c = 0;
+    while (bus_->started() && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') address_ += c;
+    ::close(pipe_fds[0]);
+    if (address_.empty()) {
+        error_ = "the private bus did not start";
+        return;
+    }
+    connection_ = sdbus::createSessionBusConnectionWithAddress(address_);
+    proxy_ = sdbus::createProxy(*connection_, kBusName, kObject);
+}
+
+RunningApp::~RunningApp() {
+    proxy_.reset();
+    connection_.reset();
+    app_.reset();
+    bus_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+}
+
+bool RunningApp::launch(std::chrono::milliseconds limit) {
+    if (!proxy_) return false;
+    app_ = std::make_unique<Child>(
+        std::vector<std::string>{kProgram.string()},
+        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
+                                 "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+                                 "XDG_STATE_HOME=" + (home_ / "state").string(),
+                                 "XDG_DATA_HOME=" + (home_ / "data").string(),
+                                 "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
+                                 "SDL_VIDEODRIVER=offscreen",
+                                 "DBUS_SESSION_BUS_ADDRESS=" + address_});
+    if (!app_->started()) {
+        error_ = "the program did not start";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto text = snapshot(); text && text->find(kReady) != std::string::npos) return true;
+        if (!app_->running()) {
+            error_ = "the program ended before it served the bus";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    error_ = "the program never answered on the bus";
+    return false;
+}
+
+void RunningApp::stop() { app_.reset(); }
+
+std::optional<std::string> RunningApp::snapshot() {
+    try {
+        std::string answer;
+        proxy_->callMethod("Snapshot").onInterface(kInterface).storeResultsTo(answer);
+        return answer;
+    } catch (const sdbus::Error&) {
+        return std::nullopt;
+    }
+}
+
+std::string RunningApp::call(const char* method, const std::string& argument) {
+    std::string answer;
+    proxy_->callMethod(method)
+        .onInterface(kInterface)
+        .withArguments(argument)
+        .storeResultsTo(answer);
+    return answer;
+}
+
+}  // namespace settings::testing

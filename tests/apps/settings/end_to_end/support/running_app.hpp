@@ -1,0 +1,71 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sdbus {
+class IConnection;
+class IProxy;
+}  // namespace sdbus
+
+namespace settings::testing {
+
+// A program started with an argument vector and an environment of its own; stopped and reaped
+// when dropped.
+class Child {
+  public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          int stdout_fd = -1);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool running() const;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// The real program, headless, on a session bus of its own with a scratch HOME, reached through
+// its action host. `error()` says what went wrong when it could not be started.
+class RunningApp {
+  public:
+    static constexpr const char* kInterface = "io.mirn.ActionHost1";
+
+    // Starts the bus; the program is started by `launch`.
+    RunningApp();
+    ~RunningApp();
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+
+    // Starts the program and waits until its snapshot reports a laid-out window. False, with
+    // `error()` set, when it did not within the limit.
+    bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Stops the program (the bus stays).
+    void stop();
+
+    // The snapshot text, or none while the program does not answer.
+    std::optional<std::string> snapshot();
+    // A method of the host with one text argument, answering text.
+    std::string call(const char* method, const std::string& argument);
+    sdbus::IProxy& proxy() { return *proxy_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::filesystem::path home_;
+    std::unique_ptr<Child> bus_;
+    std::unique_ptr<Child> app_;
+    std::string address_;
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IProxy> proxy_;
+    std::string error_;
+};
+
+}  // namespace settings::testing

@@ -1,0 +1,81 @@
+#include "lib/view_builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mirn_ui/widget/container.hpp"
+#include "mirn_ui/widget/text.hpp"
+
+namespace settings {
+namespace {
+
+// The tree's shape as one line: short names with children in brackets, texts with their size.
+std::string shape(const toolkit::Widget& widget) {
+    std::string out(widget.widget_name());
+    if (const auto* text = dynamic_cast<const mirn::ui::widget::Text*>(&widget)) {
+        out += "(" + text->text() + "," + std::to_string(static_cast<int>(text->size())) +
+               (text->wraps() ? ",wrap" : "") + ")";
+    }
+    if (const auto* box = dynamic_cast<const mirn::ui::widget::Container*>(&widget)) {
+        if (auto w = const_cast<mirn::ui::widget::Container*>(box)->style().width.resolve(
+                std::nullopt)) {
+            out += "<" + std::to_string(static_cast<int>(*w)) + ">";
+        }
+    }
+    std::vector<std::string> children;
+    widget.for_each_child([&](const toolkit::Widget& child) { children.push_back(shape(child)); });
+    if (!children.empty()) {
+        out += "[";
+        for (std::size_t i = 0; i < children.size(); ++i) out += (i ? " " : "") + children[i];
+        out += "]";
+    }
+    return out;
+}
+
+WidgetBox toggle_stand_in() { return std::make_unique<mirn::ui::widget::Text>("on"); }
+
+TEST(ViewBuilders, ComposeTheSharedShapes) {
+    struct Case {
+        const char* name;
+        WidgetBox built;
+        std::string shape;
+    };
+    Case cases[] = {
+        {"labeled row", labeled_row("Volume", toggle_stand_in()),
+         "Row[Text(Volume,13) Spacer Text(on,13)]"},
+        {"labeled control row", labeled_control_row("Volume", toggle_stand_in()),
+         "Row[Text(Volume,13) Spacer Container<220>[Text(on,13)]]"},
+        {"described control row",
+         described_control_row("Mono", "Play both channels on each side.", toggle_stand_in()),
+         "Column[Row[Text(Mono,13) Spacer Container<220>[Text(on,13)]] "
+         "Text(Play both channels on each side.,12,wrap)]"},
+        {"value row with empty value", value_row("Kernel", ""),
+         "Row[Text(Kernel,13) Spacer Text(,13)]"},
+        {"hint", hint_text("Restart to apply."), "Text(Restart to apply.,12,wrap)"},
+        {"labeled block", labeled_block("Name", toggle_stand_in()),
+         "Column[Text(Name,13) Text(on,13)]"},
+        {"empty card column", card_column({}), "Column"},
+        {"empty page column", page_column({}), "Column"},
+        {"fixed gap", fixed_gap(8.0), "Container<8>"},
+        {"header card", header_card(70, "Workspace identity", "Who this device is."),
+         "Card[Row[IconWidget Container[Column[Text(Workspace identity,20) "
+         "Text(Who this device is.,12,wrap)]]]]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shape(*c.built), c.shape) << c.name;
+}
+
+TEST(ViewBuilders, ColumnsSpaceRowsAndCardsApart) {
+    WidgetList rows;
+    rows.push_back(toggle_stand_in());
+    rows.push_back(toggle_stand_in());
+    const auto column = column_with_spacing(std::move(rows), 7.0);
+    EXPECT_EQ(column->size(), 2U);
+    EXPECT_EQ(column->spacing(), 7.0);
+    EXPECT_EQ(static_cast<mirn::ui::widget::Column&>(*card_column({})).spacing(), kCardRowSpacing);
+    EXPECT_EQ(static_cast<mirn::ui::widget::Column&>(*page_column({})).spacing(), kPageCardSpacing);
+}
+
+}  // namespace
+}  // namespace settings

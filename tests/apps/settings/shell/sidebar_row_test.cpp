@@ -1,0 +1,171 @@
+#include "shell/sidebar_row.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/text/text_renderer.hpp"
+#include "mirn_ui/theme/theme.hpp"
+#include "sidebar/section_entries.hpp"
+
+namespace settings {
+namespace {
+
+class RecordingContext final : public toolkit::EventContext {
+  public:
+    void request_redraw() override { ++redraws; }
+    void request_layout() override {}
+    void request_focus(toolkit::Widget&) override {}
+    void set_pointer_capture(bool captured) override { capture = captured; }
+    double scale() const override { return 1.0; }
+
+    int redraws = 0;
+    std::optional<bool> capture;
+};
+
+// A row laid out at (0, 0, 264, 40).
+struct LaidOutRow {
+    LaidOutRow(Section section, Section selected)
+        : requests(SectionRequests::create(kNoSection)),
+          row(section, selected, requests),
+          theme(mirn::ui::theme::Theme::dark()),
+          session(1.0, {264, 800}, text, theme) {
+        const toolkit::LayoutNode node = row.build_layout(session);
+        mirn::ui::layout::Style frame;
+        frame.width = mirn::ui::layout::Dimension::points(264);
+        const toolkit::LayoutNode root = session.add_node(frame, std::span(&node, 1));
+        session.compute(root, {264.0, 800.0});
+        row.apply_layout(session, {0, 0});
+    }
+
+    SectionRequests requests;
+    SidebarRow row;
+    mirn::ui::text::TextRenderer text;
+    mirn::ui::theme::Theme theme;
+    mirn::ui::layout::Session session;
+};
+
+toolkit::Event press(double x, double y,
+                     toolkit::PointerButton b = toolkit::PointerButton::Primary) {
+    return toolkit::PointerPressed{{x, y}, b, 1, {}};
+}
+toolkit::Event release(double x, double y,
+                       toolkit::PointerButton b = toolkit::PointerButton::Primary) {
+    return toolkit::PointerReleased{{x, y}, b, {}};
+}
+toolkit::Event move(double x, double y) { return toolkit::PointerMoved{{x, y}, {}}; }
+toolkit::Event key(toolkit::Key k, bool repeat = false) {
+    return toolkit::KeyPressed{k, 0, 0, {}, repeat};
+}
+
+TEST(SidebarRow, IsLaidOutAcrossTheColumnAtLeastFortyHigh) {
+    LaidOutRow r(Section::Network, Section::Network);
+    EXPECT_EQ(r.row.get_rect().x0, 0.0);
+    EXPECT_EQ(r.row.get_rect().x1, 264.0);
+    EXPECT_GE(r.row.get_rect().height(), SidebarRow::kMinHeight);
+}
+
+TEST(SidebarRow, ActivatesOnlyWhenPressAndReleaseHappenOverIt) {
+    struct Case {
+        const char* name;
+        bool focused;
+        std::vector<toolkit::Event> events;
+        bool activated;
+    };
+    const Case cases[] = {
+        {"click inside", false, {move(20, 20), press(20, 20), release(20, 20)}, true},
+        {"press inside, release outside",
+         false,
+         {move(20, 20), press(20, 20), move(20, 200), release(20, 200)},
+         false},
+        {"press outside, release inside",
+         false,
+         {press(20, 200), move(20, 20), release(20, 20)},
+         false},
+        {"secondary button",
+         false,
+         {move(20, 20), press(20, 20, toolkit::PointerButton::Secondary),
+          release(20, 20, toolkit::PointerButton::Secondary)},
+         false},
+        {"enter while focused", true, {key(toolkit::Key::Enter)}, true},
+        {"space while focused", true, {key(toolkit::Key::Space)}, true},
+        {"enter without focus", false, {key(toolkit::Key::Enter)}, false},
+        {"repeated enter", true, {key(toolkit::Key::Enter, true)}, false},
+        {"other key", true, {key(toolkit::Key::Down)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaidOutRow r(Section::Sound, Section::Network);
+        r.row.set_focus(c.focused);
+        RecordingContext context;
+        for (const auto& event : c.events) r.row.handle_event(event, context);
+        EXPECT_EQ(r.requests.get(),
+                  c.activated ? static_cast<std::uint8_t>(Section::Sound) : kNoSection);
+        EXPECT_FALSE(r.row.pressed());
+    }
+}
+
+TEST(SidebarRow, PressingShowsUntilReleaseAndCapturesThePointer) {
+    LaidOutRow r(Section::Sound, Section::Network);
+    RecordingContext context;
+    r.row.handle_event(move(20, 20), context);
+    EXPECT_TRUE(r.row.hovered());
+    r.row.handle_event(press(20, 20), context);
+    EXPECT_TRUE(r.row.pressed());
+    EXPECT_EQ(context.capture, true);
+    r.row.handle_event(move(20, 300), context);
+    EXPECT_FALSE(r.row.hovered());
+    EXPECT_TRUE(r.row.pressed());
+    r.row.handle_event(release(20, 300), context);
+    EXPECT_FALSE(r.row.pressed());
+    EXPECT_EQ(context.capture, false);
+    EXPECT_EQ(r.requests.get(), kNoSection);
+}
+
+TEST(SidebarRow, AsksForARepaintOnlyWhenItsLookChanges) {
+    LaidOutRow r(Section::Sound, Section::Network);
+    EXPECT_TRUE(r.row.needs_redraw());
+    r.row.mark_drawn();
+    RecordingContext context;
+    r.row.handle_event(move(20, 300), context);
+    EXPECT_FALSE(r.row.needs_redraw());
+    EXPECT_EQ(context.redraws, 0);
+    r.row.handle_event(move(20, 20), context);
+    EXPECT_TRUE(r.row.needs_redraw());
+    EXPECT_EQ(context.redraws, 1);
+    r.row.mark_drawn();
+    r.row.set_focus(true);
+    EXPECT_TRUE(r.row.needs_redraw());
+}
+
+TEST(SidebarRow, AnswersItsIdentityStateAndAccessibility) {
+    LaidOutRow selected(Section::DefaultApps, Section::DefaultApps);
+    LaidOutRow other(Section::Network, Section::DefaultApps);
+    EXPECT_EQ(selected.row.type_name(), "settings::sidebar::SidebarRow");
+    EXPECT_EQ(selected.row.id(), std::optional<std::string_view>("Apps & Files"));
+    EXPECT_EQ(selected.row.get_state(), "active");
+    EXPECT_EQ(other.row.get_state(), "inactive");
+    EXPECT_EQ(selected.row.cursor_at({10, 10}), toolkit::kCursorPointingHand);
+    EXPECT_EQ(selected.row.cursor_at({10, 400}), std::nullopt);
+
+    const auto node = selected.row.accessibility();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role, toolkit::Role::ListItem);
+    EXPECT_EQ(node->label, "Apps & Files");
+    EXPECT_EQ(node->id, section_open_action(Section::DefaultApps).encode());
+    EXPECT_TRUE(node->focusable);
+    EXPECT_EQ(node->checked, true);
+
+    EXPECT_FALSE(other.row.perform_action(toolkit::WidgetAction::Focus, {},
+                                          toolkit::ActionOrigin::Automation));
+    EXPECT_EQ(other.requests.get(), kNoSection);
+    EXPECT_TRUE(other.row.perform_action(toolkit::WidgetAction::Click, {},
+                                         toolkit::ActionOrigin::Automation));
+    EXPECT_EQ(other.requests.get(), static_cast<std::uint8_t>(Section::Network));
+}
+
+}  // namespace
+}  // namespace settings

@@ -1,0 +1,100 @@
+#include "agent_provider_config/provider_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/accounts_testing.hpp"
+
+namespace agent_provider_config {
+namespace {
+
+using ::accounts::testing::read_bytes;
+using ::accounts::testing::write_bytes;
+
+TEST(ParseProviderProtocol, KnowsExactlyTheTwoIds) {
+    EXPECT_EQ(parse_provider_protocol("anthropic"), ProviderProtocol::anthropic);
+    EXPECT_EQ(parse_provider_protocol("openai-compatible"), ProviderProtocol::openai_compatible);
+    for (const auto text : {"Anthropic", "openai", "", " anthropic"}) {
+        EXPECT_EQ(parse_provider_protocol(text),
+                  std::unexpected(std::string("unsupported provider protocol")))
+            << text;
+    }
+}
+
+class ProviderConfigTest : public ::testing::Test {
+  protected:
+    ::accounts::testing::TempDir temp;
+    std::filesystem::path path = temp.path() / "mirn" / "agent-providers.json";
+};
+
+TEST_F(ProviderConfigTest, AbsentFileIsEmptyAndASaveRoundTrips) {
+    ProviderConfig config = ProviderConfig::load_from(path);
+    EXPECT_TRUE(config.providers().empty());
+    EXPECT_FALSE(config.unreadable_reason());
+
+    auto profile = ProviderProfile::hosted(ProviderProtocol::anthropic, "anthropic");
+    profile.model = "m";
+    profile.models.push_back(ModelDescriptor::typed("m"));
+    profile.settings = mirn::json::Value(mirn::json::Value::Object{{"timeout", 30}});
+    config.upsert(profile);
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::openai_compatible, "other"));
+    config.set_default_provider("anthropic");
+    ASSERT_TRUE(config.save().has_value());
+    EXPECT_EQ(::accounts::testing::file_mode(path) & 0777, 0600u);
+
+    const ProviderConfig again = ProviderConfig::load_from(path);
+    ASSERT_EQ(again.providers().size(), 2u);
+    EXPECT_EQ(again.providers()[0], profile);
+    EXPECT_EQ(again.default_provider(), "anthropic");
+}
+
+TEST_F(ProviderConfigTest, UpsertReplacesInPlaceAndFreshIdsAvoidTakenOnes) {
+    ProviderConfig config = ProviderConfig::load_from(path);
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "anthropic"));
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "anthropic-2"));
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::openai_compatible, "x"));
+    auto changed = ProviderProfile::hosted(ProviderProtocol::openai_compatible, "anthropic");
+    config.upsert(changed);
+    ASSERT_EQ(config.providers().size(), 3u);
+    EXPECT_EQ(config.providers()[0], changed);
+    EXPECT_EQ(config.fresh_id("anthropic"), "anthropic-3");
+    EXPECT_EQ(config.fresh_id("openai-compatible"), "openai-compatible");
+}
+
+TEST_F(ProviderConfigTest, RemovingTheDefaultClearsIt) {
+    ProviderConfig config = ProviderConfig::load_from(path);
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "a"));
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "b"));
+    config.set_default_provider("a");
+    EXPECT_FALSE(config.remove("missing"));
+    ASSERT_TRUE(config.remove("b"));
+    EXPECT_EQ(config.default_provider(), "a");
+    ASSERT_TRUE(config.remove("a"));
+    EXPECT_EQ(config.default_provider(), std::nullopt);
+}
+
+TEST_F(ProviderConfigTest, UnreadableFileIsNeverOverwritten) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"not json", "{\"providers\": ["},
+        {"wrong member type", R"({"default_provider":null,"providers":{}})"},
+        {"unknown protocol", R"({"providers":[{"id":"a","label":"A","endpoint":"e",)"
+                             R"("settings":null,"model":null,"protocol":"smtp","enabled":true}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path, c.bytes);
+        ProviderConfig config = ProviderConfig::load_from(path);
+        EXPECT_TRUE(config.unreadable_reason());
+        EXPECT_TRUE(config.providers().empty());
+        config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "a"));
+        const auto saved = config.save();
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_NE(saved.error().find(path.string()), std::string::npos) << saved.error();
+        EXPECT_EQ(read_bytes(path), c.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace agent_provider_config

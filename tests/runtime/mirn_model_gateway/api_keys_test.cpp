@@ -1,0 +1,51 @@
+#include "mirn_model_gateway/api_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/accounts_testing.hpp"
+
+namespace mirn_model_gateway {
+namespace {
+
+using ::accounts::testing::read_bytes;
+
+class ApiKeysTest : public ::testing::Test {
+  protected:
+    ::accounts::testing::TempDir temp;
+    ::accounts::testing::MemoryKeys keys;
+    std::filesystem::path dir = temp.path() / "model-gateway";
+    std::filesystem::path file = dir / "api-keys.enc";
+
+    bool configured(std::string_view id) { return secret_configured_in(dir, id).value(); }
+};
+
+TEST_F(ApiKeysTest, KeysAreStoredEncipheredAndRemoved) {
+    ASSERT_TRUE(set_api_key_in(dir, "a", mirn::secret::SecretString("sk-secret-a")).has_value());
+    ASSERT_TRUE(set_api_key_in(dir, "b", mirn::secret::SecretString("sk-secret-b")).has_value());
+    EXPECT_TRUE(configured("a"));
+    EXPECT_FALSE(configured("c"));
+    const auto bytes = read_bytes(file);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->find("sk-secret"), std::string::npos);
+    EXPECT_EQ(::accounts::testing::file_mode(file) & 0777, 0600u);
+
+    ASSERT_TRUE(remove_api_key_in(dir, "a").has_value());
+    EXPECT_FALSE(configured("a"));
+    EXPECT_TRUE(configured("b"));
+}
+
+TEST_F(ApiKeysTest, RemovingAnAbsentKeyWritesNothing) {
+    ASSERT_TRUE(remove_api_key_in(dir, "a").has_value());
+    EXPECT_FALSE(read_bytes(file));
+}
+
+TEST_F(ApiKeysTest, DamagedKeyFileAnswersErrorsAndStaysAsItWas) {
+    ::accounts::testing::write_bytes(file, "MIRNVLT\ngarbage");
+    EXPECT_FALSE(remove_api_key_in(dir, "a").has_value());
+    EXPECT_FALSE(set_api_key_in(dir, "a", mirn::secret::SecretString("k")).has_value());
+    EXPECT_FALSE(secret_configured_in(dir, "a").has_value());
+    EXPECT_EQ(read_bytes(file), "MIRNVLT\ngarbage");
+}
+
+}  // namespace
+}  // namespace mirn_model_gateway

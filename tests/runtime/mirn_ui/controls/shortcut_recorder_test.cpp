@@ -1,0 +1,93 @@
+#include "mirn_ui/controls/shortcut_recorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/widget/column.hpp"
+#include "support/harness.hpp"
+
+namespace mirn::ui::controls {
+namespace {
+
+using testing::Harness;
+using toolkit::Key;
+
+struct RecorderPage {
+    collab::Document doc;
+    ShortcutRecorder* recorder = nullptr;
+    Button* next = nullptr;
+    std::unique_ptr<Harness> h;
+
+    RecorderPage() {
+        auto column = std::make_unique<widget::Column>();
+        auto r = std::make_unique<ShortcutRecorder>("shortcuts.launcher", "Super+Space",
+                                                    ControlDocument(doc).key("shortcuts.launcher"));
+        recorder = r.get();
+        auto b = std::make_unique<Button>("reset", "Reset");
+        next = b.get();
+        column->push(std::move(r));
+        column->push(std::move(b));
+        h = std::make_unique<Harness>(std::move(column));
+    }
+};
+
+TEST(ShortcutRecorder, RecordsTheNextCombinationOnceArmed) {
+    RecorderPage p;
+    p.h->key(Key::Tab);
+    ASSERT_EQ(p.h->interaction().focus().focused(), p.recorder);
+    EXPECT_FALSE(p.recorder->is_armed());  // gaining focus does not arm it
+    p.h->key(Key::Enter);
+    ASSERT_TRUE(p.recorder->is_armed());
+    // A modifier alone records nothing; Tab while armed is part of a combination.
+    p.h->send(toolkit::KeyPressed{Key::Other, 0, 0x400000E0, {.control = true}, false});
+    EXPECT_TRUE(p.recorder->is_armed());
+    p.h->key(Key::Other, {.shift = true, .control = true}, U'k');
+    EXPECT_FALSE(p.recorder->is_armed());
+    EXPECT_EQ(p.recorder->shortcut(), "Ctrl+Shift+K");
+    EXPECT_EQ(ControlDocument(p.doc).key("shortcuts.launcher").read_text(), "Ctrl+Shift+K");
+
+    // Escape cancels a recording.
+    p.h->click(*p.recorder);
+    ASSERT_TRUE(p.recorder->is_armed());
+    p.h->key(Key::Escape);
+    EXPECT_FALSE(p.recorder->is_armed());
+    EXPECT_EQ(p.recorder->shortcut(), "Ctrl+Shift+K");
+}
+
+TEST(ShortcutRecorder, DisarmsWhenFocusMovesAway) {
+    RecorderPage p;
+    p.h->click(*p.recorder);
+    ASSERT_TRUE(p.recorder->is_armed());
+    p.h->click(*p.next);
+    EXPECT_EQ(p.h->interaction().focus().focused(), p.next);
+    EXPECT_FALSE(p.recorder->is_armed());
+    // Arming needs no focus, and a well-formed key action arms it as well.
+    EXPECT_TRUE(p.recorder->perform_key_action("mirn.key-action:record:0",
+                                               toolkit::WidgetAction::Click, {},
+                                               toolkit::ActionOrigin::Automation));
+    EXPECT_TRUE(p.recorder->is_armed());
+    EXPECT_FALSE(p.recorder->perform_action(toolkit::WidgetAction::Focus, {},
+                                            toolkit::ActionOrigin::Person));
+}
+
+TEST(ShortcutRecorder, TooltipOnlyWhileUnavailable) {
+    RecorderPage p;
+    const toolkit::Point inside = Harness::centre(*p.recorder);
+    EXPECT_EQ(p.recorder->tooltip_at(inside), std::nullopt);
+    p.recorder->with_unavailable(true);
+    const auto tip = p.recorder->tooltip_at(inside);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->text, "Shortcut unavailable");
+    EXPECT_EQ(tip->rect, p.recorder->get_rect());
+    EXPECT_TRUE(p.recorder->is_enabled());
+    EXPECT_EQ(p.recorder->cursor_at(inside), toolkit::kCursorPointingHand);
+    EXPECT_EQ(p.recorder->cursor_at({p.recorder->get_rect().x1, inside.y}), std::nullopt);
+    EXPECT_EQ(p.recorder->id(), "shortcuts.launcher");
+    ShortcutRecorder unnamed("", "");
+    EXPECT_EQ(unnamed.id(), "");
+}
+
+}  // namespace
+}  // namespace mirn::ui::controls
