@@ -48,7 +48,7 @@ struct ActionBinding {
         return for_spec(resource, action_id, std::move(none));
     }
 
-    // Converts the value, checks the arguments against the spec (the encoded form is only a
+    // Converts the value, checks the arguments against the ActionSpec (the encoded form is only a
     // check and is dropped) and answers the invocation.
     std::expected<ControlInvocation, ActionError> to_invocation(const T& value) const {
         if (!converter || !*converter)

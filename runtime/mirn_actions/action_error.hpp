@@ -12,7 +12,7 @@ enum class ActionErrorKind {
     ActionNotExported,
     // No decoder is registered under the action name.
     UnknownAction,
-    // A handler produced an operation other than the one its specification names.
+    // A handler produced an operation other than the one its ActionSpec names.
     OperationMismatch,
     // The typed action refused to apply to the document.
     Rejected,

@@ -81,7 +81,7 @@ class ActionSpec {
     ActionSpec privileged() &&;
 
     std::expected<void, ActionError> check_arguments(const ActionArgs& args) const;
-    // Checks the arguments, runs the handler and, when the spec names an operation, holds the
+    // Checks the arguments, runs the handler and, when the ActionSpec names an operation, holds the
     // result to it.
     std::expected<EncodedAction, ActionError> build_json(const ActionArgs& args) const;
     std::expected<EncodedAction, ActionError> build_json(std::string_view args_json) const;

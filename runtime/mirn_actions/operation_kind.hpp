@@ -4,7 +4,7 @@
 
 namespace mirn::actions {
 
-// How an operation is invoked. Every action specification and every invocation carries one.
+// How an operation is invoked. Every ActionSpec and every invocation carries one.
 // The byte may hold values above 2 when it comes from outside; callers decide what those mean.
 enum class OperationKind : std::uint8_t {
     Configuration = 0,
