@@ -206,9 +206,32 @@ constexpr const char* seed_text = R"json({
   "display": {
     "ambient_light_sensor": true,
     "outputs": [
-      {"connector": "eDP-1", "name": "Built-in display", "backlight": true, "brightness": 0.62},
-      {"connector": "DP-2", "name": "DELL U2720Q", "backlight": false, "brightness": null}
-    ]
+      {"connector": "eDP-1", "name": "Built-in display", "backlight": true, "brightness": 0.62,
+       "built_in": true,
+       "modes": [{"width": 2880, "height": 1800, "refresh_mhz": 120000},
+                 {"width": 2880, "height": 1800, "refresh_mhz": 60000},
+                 {"width": 1920, "height": 1200, "refresh_mhz": 60000},
+                 {"width": 1440, "height": 900, "refresh_mhz": 60000}],
+       "current_mode": {"width": 2880, "height": 1800, "refresh_mhz": 120000},
+       "color_profiles": [{"id": "srgb", "name": "sRGB"},
+                          {"id": "display-p3", "name": "Display P3"}],
+       "hdr_available": false, "vrr_available": true, "vrr_advertised": true},
+      {"connector": "DP-2", "name": "DELL U2720Q", "backlight": false, "brightness": null,
+       "built_in": false,
+       "modes": [{"width": 3840, "height": 2160, "refresh_mhz": 60000},
+                 {"width": 3840, "height": 2160, "refresh_mhz": 29970},
+                 {"width": 2560, "height": 1440, "refresh_mhz": 59951},
+                 {"width": 1920, "height": 1080, "refresh_mhz": 60000}],
+       "current_mode": {"width": 3840, "height": 2160, "refresh_mhz": 60000},
+       "color_profiles": [{"id": "srgb", "name": "sRGB"}],
+       "hdr_available": true, "hdr_advertised": true, "vrr_available": false}
+    ],
+    "config": {
+      "eDP-1": {"enabled": true, "primary": true, "scale": 2.0, "position": {"x": 0, "y": 0},
+                "mode": {"width": 2880, "height": 1800, "refresh_mhz": 120000}},
+      "DP-2": {"enabled": true, "primary": false, "scale": 1.5, "position": {"x": 1440, "y": 0},
+               "mode": {"width": 3840, "height": 2160, "refresh_mhz": 60000}}
+    }
   },
   "battery": {
     "present": true, "vendor": "SMP", "model": "5B10W51867", "technology": "Li-polymer",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -31,7 +32,23 @@ TEST(SimDisplayBackend, SeededDeviceHasItsPanelAndAMonitor) {
     EXPECT_EQ((*snapshot.outputs)[1].connector, "DP-2");
     EXPECT_EQ((*snapshot.outputs)[1].display_name, "DELL U2720Q");
     EXPECT_FALSE((*snapshot.outputs)[1].built_in);
-    EXPECT_TRUE(SimDisplayBackend{}.config().outputs.empty());
+
+    // Both outputs offer modes and profiles, and the seeded arrangement is a valid one for
+    // them, so display changes can be checked against the simulated device.
+    std::vector<OutputCapabilities> capabilities;
+    for (const OutputDescriptor& output : *snapshot.outputs) {
+        EXPECT_FALSE(output.modes.empty()) << output.connector;
+        ASSERT_TRUE(output.current_mode.has_value()) << output.connector;
+        EXPECT_NE(std::find(output.modes.begin(), output.modes.end(), *output.current_mode),
+                  output.modes.end())
+            << output.connector;
+        EXPECT_FALSE(output.profile_ids.empty()) << output.connector;
+        capabilities.push_back({output.connector, output.display_name, output.modes,
+                                output.profile_ids, output.hdr_available, output.vrr_available});
+    }
+    const DisplayConfig config = SimDisplayBackend{}.config();
+    EXPECT_EQ(config.outputs.size(), 2U);
+    EXPECT_TRUE(config.validate_for(capabilities).has_value());
 
     // Without an installed backend the loads read the simulated device.
     install_display_backend(nullptr);
