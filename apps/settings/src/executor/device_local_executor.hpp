@@ -1,0 +1,107 @@
+#pragma once
+
+// The device-local executor: runs the fourteen device-local operation commands one at a time.
+// Input, keyboard-source and time-and-date operations it carries out itself; every other one it
+// checks against the device and hands to the pane that owns it through the request cells.
+//
+// The application keeps the in-flight flag, the invocation and the key of the operation the
+// poll waits for; the executor keeps the operation it handed off, so that the operation fails
+// rather than stays Running when its pane closes, or never takes it, or the caller cancels.
+// UI thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "executor/device_access.hpp"
+#include "executor/operation_state.hpp"
+#include "sidebar/section.hpp"
+
+namespace settings {
+
+// What the executor needs of the application object.
+class DeviceLocalHost {
+  public:
+    virtual ~DeviceLocalHost() = default;
+    // Shows `section`, rebuilding the content with a fresh pane when it changes.
+    virtual void select_section(Section section) = 0;
+    // Marks the structure dirty and rebuilds the shown section with a fresh pane.
+    virtual void rebuild_shell() = 0;
+};
+
+namespace device_local {
+
+// The operation runs under `key`; its final status arrives in the status cell.
+struct Started {
+    std::string key;
+    bool operator==(const Started&) const = default;
+};
+// Refused before anything was published.
+struct Refused {
+    std::string message;
+    bool operator==(const Refused&) const = default;
+};
+struct NotDeviceLocal {
+    bool operator==(const NotDeviceLocal&) const = default;
+};
+
+}  // namespace device_local
+
+using DeviceLocalAnswer =
+    std::variant<device_local::Started, device_local::Refused, device_local::NotDeviceLocal>;
+
+// The kind byte of an operation that changes the device.
+inline constexpr std::uint8_t kEffectKind = 1;
+
+class DeviceLocalExecutor {
+  public:
+    DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device);
+
+    // Runs `command` with its JSON `payload`. `in_flight` is the application's flag of an
+    // operation the poll has not yet completed.
+    DeviceLocalAnswer apply(std::string_view command, std::uint8_t kind, std::string_view payload,
+                            bool in_flight);
+
+    // The application calls this after it replaced the section content, dropping the old pane,
+    // with the section now shown. A handed-off operation that the dropped pane had taken, or
+    // whose request no pane of `shown` will take, fails.
+    void content_replaced(Section shown);
+
+    // The application calls this after the shown pane's sync has run. A request still waiting
+    // then was not taken by the pane shown, and its operation fails.
+    void content_synced();
+
+    // Ends the handed-off operation running under `key` as Failed with `message`, withdrawing its
+    // request when no pane took it yet; for a poll that honours cancellation. Nothing happens
+    // when that operation is no longer running.
+    void abandon(const std::string& key, std::string_view message);
+
+    const DeviceLocalCells& cells() const { return cells_; }
+
+  private:
+    struct HandedOff {
+        std::string key;
+        Section section;
+    };
+
+    template <class T>
+    DeviceLocalAnswer run(std::string_view command, std::string_view payload, Section section);
+    template <class T>
+    DeviceLocalAnswer finish(std::string_view command, const T& operation,
+                             DeviceLocalOutcome outcome);
+    template <class T>
+    DeviceLocalAnswer hand_off(std::string_view command, T operation, Section section);
+
+    bool request_waiting(const std::string& key) const;
+    void withdraw_request(const std::string& key);
+    void fail_handed_off(std::string_view message);
+
+    DeviceLocalCells cells_;
+    DeviceLocalHost& host_;
+    DeviceAccess device_;
+    std::optional<HandedOff> handed_off_;
+};
+
+}  // namespace settings

@@ -1,0 +1,213 @@
+#include "executor/input_operations.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "executor/handoff_checks.hpp"
+#include "executor/messages.hpp"
+#include "executor/overloaded.hpp"
+#include "input/input_prefs.hpp"
+#include "lib/preferences.hpp"
+
+namespace settings {
+
+namespace {
+
+namespace msg = executor_message;
+namespace act = actions;
+
+struct ComposeKeyLabel {
+    std::string_view label;
+    std::optional<std::string_view> stored;
+};
+
+// At most four sources are in use at once.
+constexpr std::size_t kMaxKeyboardSources = 4;
+
+constexpr std::array<ComposeKeyLabel, 6> kComposeKeys = {{
+    {"Disabled", std::nullopt},
+    {"Right Alt", "ralt"},
+    {"Menu", "menu"},
+    {"Caps Lock", "caps"},
+    {"Right Super", "rwin"},
+    {"Left Super", "lwin"},
+}};
+
+DeviceLocalOutcome set_flag(bool& field, bool value, std::string_view message) {
+    field = value;
+    return DeviceLocalOutcome::success(message);
+}
+
+DeviceLocalOutcome set_flag(std::optional<bool>& field, bool value, std::string_view message) {
+    field = value;
+    return DeviceLocalOutcome::success(message);
+}
+
+template <class Field>
+DeviceLocalOutcome set_unit(Field& field, double value, std::string_view message) {
+    if (!in_unit_range(value)) return DeviceLocalOutcome::failure(msg::unit_interval);
+    field = value;
+    return DeviceLocalOutcome::success(message);
+}
+
+DeviceLocalOutcome set_active_source(const std::string& label, InputPrefs& input,
+                                     const DeviceAccess& device) {
+    auto catalogue = device.keyboard_layouts();
+    auto entry = std::ranges::find(catalogue, label, &input::KeyboardLayoutEntry::label);
+    if (entry == catalogue.end()) return DeviceLocalOutcome::failure(msg::source_not_installed);
+    if (std::ranges::find(input.keyboard_layouts, entry->code) == input.keyboard_layouts.end()) {
+        return DeviceLocalOutcome::failure(msg::source_not_active);
+    }
+    input.keyboard_layout = entry->code;
+    return DeviceLocalOutcome::success("active keyboard source updated");
+}
+
+}  // namespace
+
+DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, InputPrefs& input,
+                                      const DeviceAccess& device) {
+    return std::visit(
+        Overloaded{
+            [&](const act::input::SetTouchpadNaturalScroll& op) {
+                return set_flag(input.touchpad_natural_scroll, op.enabled,
+                                "touchpad natural scrolling updated");
+            },
+            [&](const act::input::SetMouseNaturalScroll& op) {
+                return set_flag(input.mouse_natural_scroll, op.enabled,
+                                "mouse natural scrolling updated");
+            },
+            [&](const act::input::SetTapToClick& op) {
+                return set_flag(input.tap_to_click, op.enabled, "tap to click updated");
+            },
+            [&](const act::input::SetTouchpadPointerSpeed& op) {
+                return set_unit(input.touchpad_pointer_speed, op.value, "touchpad speed updated");
+            },
+            [&](const act::input::SetMousePointerSpeed& op) {
+                return set_unit(input.mouse_pointer_speed, op.value, "mouse speed updated");
+            },
+            [&](const act::input::SetKeyRepeat& op) {
+                auto outcome = set_unit(input.key_repeat, op.value, "key repeat updated");
+                if (outcome.succeeded) {
+                    input.key_repeat_delay_ms.reset();
+                    input.key_repeat_rate_hz.reset();
+                }
+                return outcome;
+            },
+            [&](const act::input::SetTapDrag& op) {
+                return set_flag(input.tap_drag, op.enabled, "tap and drag updated");
+            },
+            [&](const act::input::SetDisableWhileTyping& op) {
+                return set_flag(input.disable_while_typing, op.enabled,
+                                "disable while typing updated");
+            },
+            [&](const act::input::SetMiddleEmulation& op) {
+                return set_flag(input.middle_emulation, op.enabled,
+                                "middle-button emulation updated");
+            },
+            [&](const act::input::SetLeftHanded& op) {
+                return set_flag(input.left_handed, op.enabled, "pointer handedness updated");
+            },
+            [&](const act::input::SetTouchpadGestures& op) {
+                return set_flag(input.touchpad_gestures, op.enabled, "touchpad gestures updated");
+            },
+            [&](const act::input::SetAccelerationProfile& op) {
+                if (op.profile != "Adaptive" && op.profile != "Flat") {
+                    return DeviceLocalOutcome::failure(msg::unsupported_acceleration);
+                }
+                input.accel_profile = op.profile == "Flat" ? "flat" : "adaptive";
+                return DeviceLocalOutcome::success("pointer acceleration updated");
+            },
+            [&](const act::input::SetComposeKey& op) {
+                auto key = std::ranges::find(kComposeKeys, op.key, &ComposeKeyLabel::label);
+                if (key == kComposeKeys.end())
+                    return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
+                input.compose_key =
+                    key->stored ? std::optional<std::string>(*key->stored) : std::nullopt;
+                return DeviceLocalOutcome::success("compose key updated");
+            },
+            [&](const act::input::SetActiveSource& op) {
+                return set_active_source(op.label, input, device);
+            },
+        },
+        operation);
+}
+
+DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
+                                       const DeviceAccess& device) {
+    Preferences prefs = load_preferences();
+    DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
+    if (!outcome.succeeded) return outcome;
+    input::normalise_input_prefs(prefs.input);
+    if (auto saved = save_preferences(prefs); !saved) {
+        return DeviceLocalOutcome::failure(std::string(msg::persist_input) + saved.error());
+    }
+    return outcome;
+}
+
+DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperation& operation,
+                                                InputPrefs& input, const DeviceAccess& device) {
+    auto& sources = input.keyboard_layouts;
+    const std::size_t count = sources.size();
+    return std::visit(
+        Overloaded{
+            [&](const act::keyboard_source::Add& op) {
+                auto catalogue = device.keyboard_layouts();
+                auto entry =
+                    std::ranges::find(catalogue, op.label, &input::KeyboardLayoutEntry::label);
+                if (entry == catalogue.end())
+                    return DeviceLocalOutcome::failure(msg::source_not_installed);
+                if (std::ranges::find(sources, entry->code) != sources.end()) {
+                    return DeviceLocalOutcome::failure(msg::source_already_active);
+                }
+                if (count >= kMaxKeyboardSources)
+                    return DeviceLocalOutcome::failure(msg::source_limit);
+                input.keyboard_layout = entry->code;
+                sources.push_back(entry->code);
+                return DeviceLocalOutcome::success("keyboard input source added");
+            },
+            [&](const act::keyboard_source::MoveUp& op) {
+                if (op.index < 1 || op.index >= count)
+                    return DeviceLocalOutcome::failure(msg::source_cannot_move_up);
+                std::swap(sources[op.index - 1], sources[op.index]);
+                return DeviceLocalOutcome::success("keyboard input source moved up");
+            },
+            [&](const act::keyboard_source::MoveDown& op) {
+                if (count == 0 || op.index >= count - 1) {
+                    return DeviceLocalOutcome::failure(msg::source_cannot_move_down);
+                }
+                std::swap(sources[op.index], sources[op.index + 1]);
+                return DeviceLocalOutcome::success("keyboard input source moved down");
+            },
+            [&](const act::keyboard_source::Remove& op) {
+                if (count < 2 || op.index >= count)
+                    return DeviceLocalOutcome::failure(msg::source_cannot_remove);
+                const bool was_active = sources[op.index] == input.keyboard_layout;
+                sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(op.index));
+                if (was_active) {
+                    // The next source, or the new last one when the last was removed.
+                    input.keyboard_layout = sources[std::min(op.index, count - 2)];
+                }
+                return DeviceLocalOutcome::success("keyboard input source removed");
+            },
+        },
+        operation);
+}
+
+DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
+                                                 const DeviceAccess& device) {
+    Preferences prefs = load_preferences();
+    input::normalise_input_prefs(prefs.input);
+    DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);
+    if (!outcome.succeeded) return outcome;
+    input::normalise_input_prefs(prefs.input);
+    if (auto saved = save_preferences(prefs); !saved) {
+        return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + saved.error());
+    }
+    return outcome;
+}
+
+}  // namespace settings

@@ -1,0 +1,50 @@
+#include "executor/time_date_operations.hpp"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "executor/messages.hpp"
+#include "executor/overloaded.hpp"
+#include "lib/preferences.hpp"
+
+namespace settings {
+
+namespace msg = executor_message;
+namespace act = actions;
+
+DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operation,
+                                           const DeviceAccess& device) {
+    return std::visit(Overloaded{
+                          [&](const act::time_date::SetAutomaticTime& op) {
+                              if (auto done = device.set_ntp(op.enabled); !done) {
+                                  return DeviceLocalOutcome::failure(
+                                      std::string(msg::automatic_time_failed) + done.error());
+                              }
+                              return DeviceLocalOutcome::success("automatic time updated");
+                          },
+                          [&](const act::time_date::SetTimezone& op) {
+                              auto zones = device.timezones();
+                              if (std::ranges::find(zones, op.timezone) == zones.end()) {
+                                  return DeviceLocalOutcome::failure(msg::timezone_unavailable);
+                              }
+                              if (auto done = device.set_timezone(op.timezone); !done) {
+                                  return DeviceLocalOutcome::failure(
+                                      std::string(msg::timezone_failed) + done.error());
+                              }
+                              return DeviceLocalOutcome::success("time zone updated");
+                          },
+                          [](const act::time_date::SetHourCycle& op) {
+                              Locale locale = load_locale();
+                              locale.time_format = op.h24 ? TimeFormat::H24 : TimeFormat::H12;
+                              if (auto saved = save_locale(locale); !saved) {
+                                  return DeviceLocalOutcome::failure(
+                                      std::string(msg::persist_clock) + saved.error());
+                              }
+                              return DeviceLocalOutcome::success("clock format updated");
+                          },
+                      },
+                      operation);
+}
+
+}  // namespace settings

@@ -1,0 +1,314 @@
+// The executor's frame: refusals, hand-off, operations carried out at once, and the ways a
+// handed-off operation ends when its pane cannot finish it.
+#include "executor/device_local_executor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "executor/messages.hpp"
+#include "executor_env.hpp"
+#include "settings_store/hardware/display_backend.hpp"
+
+namespace settings {
+namespace {
+
+using testing::CellVersions;
+using testing::PrivateHome;
+using testing::RecordingHost;
+namespace msg = executor_message;
+
+class Executor : public ::testing::Test {
+  protected:
+    PrivateHome home_;
+    RecordingHost host_;
+    DeviceLocalCells cells_ = DeviceLocalCells::create();
+    DeviceLocalExecutor executor_{cells_, host_, live_device_access()};
+
+    DeviceLocalAnswer start(std::string_view command, std::string_view payload,
+                            bool in_flight = false) {
+        return executor_.apply(command, kEffectKind, payload, in_flight);
+    }
+
+    // Starts a handed-off operation and answers its key.
+    std::string hand_off(std::string_view command, std::string_view payload) {
+        auto answer = start(command, payload);
+        auto* started = std::get_if<device_local::Started>(&answer);
+        EXPECT_NE(started, nullptr) << command << " " << payload;
+        return started ? started->key : std::string();
+    }
+};
+
+std::string refusal_of(const DeviceLocalAnswer& answer) {
+    const auto* refused = std::get_if<device_local::Refused>(&answer);
+    return refused ? refused->message : std::string("<not refused>");
+}
+
+TEST_F(Executor, RefusalsBeforeTheBranchChangeNothing) {
+    struct Case {
+        std::string_view name;
+        std::string_view command;
+        std::uint8_t kind;
+        std::string_view payload;
+        bool in_flight;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"configuration kind", "settings.power-operation", 0,
+         R"({"SetAutoSuspend":{"enabled":true}})", false, msg::not_effect},
+        {"navigation kind while in flight", "settings.power-operation", 2,
+         R"({"SetAutoSuspend":{"enabled":true}})", true, msg::not_effect},
+        {"second operation while one runs", "settings.audio-operation", 1,
+         R"({"SetMono":{"enabled":true}})", true, msg::still_running},
+        {"missing field", "settings.audio-operation", 1, R"({"SetMono":{}})", false,
+         "missing field `enabled` at line 1 column 13"},
+        {"unknown variant", "settings.power-operation", 1, R"("Reboot")", false,
+         "unknown variant `Reboot`, expected one of `SetChargeLimit`, `SetProfile`, "
+         "`SetAutoSuspend`, `SetBlankTimeout`, `SetLockTimeout`, `SetSuspendTimeout`, "
+         "`SetLidAction`, `SetPowerKeyAction`, `SetCriticalAction` at line 1 column 8"},
+        {"not JSON", "settings.input-operation", 1, "{", false,
+         "EOF while parsing an object at line 1 column 1"},
+        {"wrong type", "settings.time-date-operation", 1,
+         R"({"SetAutomaticTime":{"enabled":"yes"}})", false,
+         "invalid type: string \"yes\", expected a boolean at line 1 column 36"},
+    };
+    for (const Case& c : cases) {
+        CellVersions before = CellVersions::of(cells_);
+        auto answer = executor_.apply(c.command, c.kind, c.payload, c.in_flight);
+        EXPECT_EQ(refusal_of(answer), c.message) << c.name;
+        EXPECT_EQ(CellVersions::of(cells_), before) << c.name;
+        EXPECT_TRUE(host_.selected.empty()) << c.name;
+    }
+}
+
+TEST_F(Executor, OtherCommandsAreNotDeviceLocal) {
+    for (std::string_view command :
+         {"settings.account-operation", "settings.agent-provider-operation", "settings.action",
+          "settings.power-operation "}) {
+        auto answer = start(command, R"("Refresh")");
+        EXPECT_TRUE(std::holds_alternative<device_local::NotDeviceLocal>(answer)) << command;
+    }
+    EXPECT_TRUE(host_.selected.empty());
+}
+
+TEST_F(Executor, HandsEachOperationToThePaneThatOwnsIt) {
+    struct Case {
+        std::string_view command;
+        std::string_view payload;
+        Section section;
+        std::uint8_t tag;
+        std::string_view key;
+    };
+    // Payloads spelt loosely; the key is written again from the value read.
+    const Case cases[] = {
+        {"settings.update-operation", R"({"SetSchedule":{"schedule":"Weekly"}})", Section::Updates,
+         0, R"(settings.update-operation:{"SetSchedule":{"schedule":"Weekly"}})"},
+        {"settings.power-operation", R"({"SetChargeLimit": {"percent": 80}})", Section::Power, 1,
+         R"(settings.power-operation:{"SetChargeLimit":{"percent":80}})"},
+        {"settings.network-operation", R"({"SetWiredEnabled":{"enabled":false}})", Section::Network,
+         2, R"(settings.network-operation:{"SetWiredEnabled":{"enabled":false}})"},
+        {"settings.bluetooth-operation",
+         R"({"Connect":{"path":"/org/bluez/hci0/dev_F4_73_35_9A_10_C2"}})", Section::Bluetooth, 3,
+         R"(settings.bluetooth-operation:{"Connect":{"path":"/org/bluez/hci0/dev_F4_73_35_9A_10_C2"}})"},
+        {"settings.audio-operation", R"({"RoutePlayback":{"device_id":63,"stream_id":101}})",
+         Section::Sound, 4,
+         R"(settings.audio-operation:{"RoutePlayback":{"stream_id":101,"device_id":63}})"},
+        {"settings.display-operation", R"({"Apply":null})", Section::Displays, 5,
+         R"(settings.display-operation:"Apply")"},
+        {"settings.storage-operation", R"("CleanupCaches")", Section::Storage, 6,
+         R"(settings.storage-operation:"CleanupCaches")"},
+        {"settings.printer-operation", R"({"SetEnabled":{"name":"Photo_Inkjet","enabled":true}})",
+         Section::Printers, 7,
+         R"(settings.printer-operation:{"SetEnabled":{"name":"Photo_Inkjet","enabled":true}})"},
+        {"settings.user-operation", R"({"SetAdmin":["dana",true]})", Section::Users, 8,
+         R"(settings.user-operation:{"SetAdmin":{"username":"dana","admin":true}})"},
+        {"settings.agent-model-operation", R"({"Start":{"id":"m1"}})", Section::AgentModels, 9,
+         R"(settings.agent-model-operation:{"Start":{"id":"m1"}})"},
+    };
+    for (const Case& c : cases) {
+        host_.selected.clear();
+        std::string key = hand_off(c.command, c.payload);
+        EXPECT_EQ(key, c.key) << c.command;
+        OperationRequest request = cells_.requests.get();
+        EXPECT_EQ(request.tag(), c.tag) << c.command;
+        EXPECT_EQ(request.key, key) << c.command;
+        EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}))
+            << c.command;
+        EXPECT_EQ(host_.selected, std::vector<Section>{c.section}) << c.command;
+        EXPECT_TRUE(cells_.mesh_requests.get().empty()) << c.command;
+        EXPECT_EQ(host_.rebuilds, 0) << c.command;
+        // The pane finishes it, so the next case starts from a final status.
+        cells_.requests.publish(OperationRequest{});
+        publish_outcome(cells_.status, key, DeviceLocalOutcome::success("done"));
+    }
+}
+
+TEST_F(Executor, DeviceMeshOperationsTravelInTheirOwnCell) {
+    auto requests_before = cells_.requests.version();
+    std::string key =
+        hand_off("settings.device-mesh-operation", R"({"SetWorkspace":{"enabled":true,"id":7}})");
+    EXPECT_EQ(key, R"(settings.device-mesh-operation:{"SetWorkspace":{"id":7,"enabled":true}})");
+    EXPECT_EQ(cells_.requests.version(), requests_before);
+    auto taken = take_device_mesh_request(cells_.mesh_requests);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->key, key);
+    EXPECT_EQ(taken->operation,
+              actions::DeviceMeshOperation(actions::device_mesh::SetWorkspace{7, true}));
+    EXPECT_TRUE(cells_.mesh_requests.get().empty());
+    EXPECT_EQ(host_.selected, std::vector<Section>{Section::DevicesSync});
+}
+
+// A compositor with one built-in output without HDR.
+class OneOutput final : public settings_store::hardware::DisplayBackend {
+  public:
+    settings_store::hardware::DisplayHardwareSnapshot snapshot() const override {
+        settings_store::hardware::OutputDescriptor output;
+        output.connector = "eDP-1";
+        output.modes = {{2560, 1600, 60000}};
+        output.connected = true;
+        return {std::vector<settings_store::hardware::OutputDescriptor>{output}};
+    }
+    settings_store::hardware::DisplayConfig config() const override { return {}; }
+};
+
+TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
+    struct Case {
+        std::string_view command;
+        std::string_view payload;
+        bool compositor;
+        Section section;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", true,
+         Section::Updates, msg::unsupported_schedule},
+        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})", true,
+         Section::Power, msg::unsupported_blank},
+        {"settings.bluetooth-operation",
+         R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", true, Section::Bluetooth,
+         msg::bluetooth_changed},
+        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", true, Section::Sound,
+         msg::audio_input_gone},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", true,
+         Section::Displays, msg::hdr_unavailable},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-1","enabled":true}})", true,
+         Section::Displays, "display output is no longer available"},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", false,
+         Section::Displays, "live display capabilities are unavailable"},
+    };
+    for (const Case& c : cases) {
+        settings_store::hardware::install_display_backend(
+            c.compositor ? std::make_shared<OneOutput>() : nullptr);
+        host_.selected.clear();
+        CellVersions before = CellVersions::of(cells_);
+        EXPECT_EQ(refusal_of(start(c.command, c.payload)), c.message) << c.payload;
+        EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
+        EXPECT_EQ(host_.selected, std::vector<Section>{c.section}) << c.payload;
+    }
+    settings_store::hardware::install_display_backend(nullptr);
+}
+
+TEST_F(Executor, AnOperationCarriedOutAtOnceIsFinalBeforeTheAnswer) {
+    auto before = cells_.status.version();
+    auto answer = start("settings.time-date-operation", R"({"SetHourCycle":{"h24":false}})");
+    ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer));
+    const std::string key = std::get<device_local::Started>(answer).key;
+    EXPECT_EQ(key, R"(settings.time-date-operation:{"SetHourCycle":{"h24":false}})");
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Succeeded{key, "clock format updated"}));
+    EXPECT_EQ(cells_.status.version(), before + 2);
+    EXPECT_EQ(host_.selected, std::vector<Section>{Section::TimeDate});
+    EXPECT_EQ(host_.rebuilds, 1);
+}
+
+TEST_F(Executor, AFailureOfAnOperationCarriedOutAtOnceArrivesAsItsStatus) {
+    auto answer = start("settings.input-operation", R"({"SetKeyRepeat":{"value":1.5}})");
+    ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer));
+    const std::string key = std::get<device_local::Started>(answer).key;
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Failed{key, std::string(msg::unit_interval)}));
+    EXPECT_FALSE(std::filesystem::exists(home_.settings_file()));
+}
+
+// Whatever becomes of the pane, a handed-off operation ends, and the next one is accepted.
+TEST_F(Executor, AHandedOffOperationNeverStaysRunning) {
+    const std::string_view command = "settings.power-operation";
+    const std::string_view payload = R"({"SetProfile":{"profile":"Balanced"}})";
+    struct Case {
+        std::string_view name;
+        // What happens between the hand-off and the check.
+        void (*after_hand_off)(DeviceLocalExecutor&, const DeviceLocalCells&, const std::string&);
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"the person moved to another section before the pane took it",
+         [](DeviceLocalExecutor& executor, const DeviceLocalCells&, const std::string&) {
+             executor.content_replaced(Section::About);
+         },
+         msg::request_not_taken},
+        {"the pane shown did not take it at its sync",
+         [](DeviceLocalExecutor& executor, const DeviceLocalCells&, const std::string&) {
+             executor.content_synced();
+         },
+         msg::request_not_taken},
+        {"the pane took it and was dropped before it finished",
+         [](DeviceLocalExecutor& executor, const DeviceLocalCells& cells, const std::string&) {
+             ASSERT_TRUE(take_operation_request<actions::PowerOperation>(cells.requests));
+             executor.content_synced();
+             executor.content_replaced(Section::Power);
+         },
+         msg::pane_closed},
+        {"the caller cancelled it",
+         [](DeviceLocalExecutor& executor, const DeviceLocalCells&, const std::string& key) {
+             executor.abandon(key, "operation cancelled");
+         },
+         "operation cancelled"},
+    };
+    for (const Case& c : cases) {
+        std::string key = hand_off(command, payload);
+        c.after_hand_off(executor_, cells_, key);
+        EXPECT_EQ(cells_.status.get(),
+                  OperationStatus(operation_status::Failed{key, std::string(c.message)}))
+            << c.name;
+        EXPECT_TRUE(cells_.requests.get().empty()) << c.name;
+        // A late answer of the dropped pane changes nothing.
+        EXPECT_FALSE(publish_outcome(cells_.status, key, DeviceLocalOutcome::success("late")))
+            << c.name;
+        // The poll has seen the final status and cleared the application's flag.
+        auto next = start("settings.storage-operation", R"("OpenDisks")", false);
+        EXPECT_TRUE(std::holds_alternative<device_local::Started>(next)) << c.name;
+        executor_.abandon(std::get<device_local::Started>(next).key, "reset");
+    }
+}
+
+TEST_F(Executor, APaneThatKeepsItsOperationIsLeftToFinish) {
+    std::string key =
+        hand_off("settings.power-operation", R"({"SetAutoSuspend":{"enabled":true}})");
+    // The owning section rebuilt before its sync: the new pane will take the request.
+    executor_.content_replaced(Section::Power);
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
+    auto taken = take_operation_request<actions::PowerOperation>(cells_.requests);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->key, key);
+    executor_.content_synced();
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
+    // Finished by the pane: dropping it afterwards or cancelling late changes nothing.
+    EXPECT_TRUE(publish_outcome(cells_.status, key, DeviceLocalOutcome::success("power updated")));
+    executor_.content_replaced(Section::About);
+    executor_.abandon(key, "operation cancelled");
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Succeeded{key, "power updated"}));
+}
+
+TEST_F(Executor, CancellingAnotherKeyLeavesTheRunningOperation) {
+    std::string key = hand_off("settings.storage-operation", R"("OpenBackups")");
+    executor_.abandon(R"(settings.storage-operation:"OpenDisks")", "operation cancelled");
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
+    EXPECT_FALSE(cells_.requests.get().empty());
+}
+
+}  // namespace
+}  // namespace settings
