@@ -89,6 +89,7 @@ void SettingsApp::rebuild_shell() {
     if (shell_) {
         shell_->set_nav(std::move(nav));
         shell_->set_content(std::move(content));
+        structure_dirty_ = true;
     }
     // The old pane is gone: an operation it had taken, or that no pane now shown will take,
     // fails rather than stays running.

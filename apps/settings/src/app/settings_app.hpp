@@ -45,7 +45,7 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
 
     // Selects `section` and rebuilds navigation and content; nothing when it is selected already.
     void select_section(Section section) override;
-    // Replaces the shell's navigation and content with fresh ones.
+    // Replaces the shell's navigation and content with fresh ones, marking the structure dirty.
     void rebuild_shell() override;
     void reload_account_list() override;
     bool is_narrow() const;

@@ -35,10 +35,15 @@ TEST(SettingsAppOperations, ADeviceLocalOperationRunsAloneAndEndsAtThePoll) {
     HeadlessApp h;
     h.frame();
     SettingsApp& app = h.app();
+    app.select_section(Section::TimeDate);
+    h.frame();
+    ASSERT_FALSE(app.take_structure_dirty());
 
+    // Finished by the application itself: the page is rebuilt to read what changed.
     const auto first = start(app, 1, Kind::Effect, kTimeDate, kHourCycle);
     ASSERT_EQ(first.state, StartState::Pending) << first.message;
     EXPECT_EQ(app.selected(), Section::TimeDate);
+    EXPECT_TRUE(app.take_structure_dirty());
     EXPECT_TRUE(app.commands().device_local_in_flight());
     ASSERT_TRUE(app.commands().device_local_key());
     const OperationStatus finished = app.operation_status().get();
