@@ -18,6 +18,7 @@
 #include "executor/device_access.hpp"
 #include "executor/operation_state.hpp"
 #include "sidebar/section.hpp"
+#include "toolkit-bindings/resource_operation.hpp"
 
 namespace settings {
 
@@ -51,6 +52,10 @@ struct NotDeviceLocal {
 
 using DeviceLocalAnswer =
     std::variant<device_local::Started, device_local::Refused, device_local::NotDeviceLocal>;
+
+// The start entry's answer: pending when started (the poll completes it), failed with the
+// message, or not handled.
+toolkit::StartOutcome start_outcome(const DeviceLocalAnswer& answer);
 
 // The kind byte of an operation that changes the device.
 inline constexpr std::uint8_t kEffectKind = 1;

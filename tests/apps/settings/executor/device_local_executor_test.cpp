@@ -84,6 +84,14 @@ TEST_F(Executor, RefusalsBeforeTheBranchChangeNothing) {
     }
 }
 
+TEST(StartOutcome, EachAnswerAsTheStartEntryGivesIt) {
+    using toolkit::StartOutcome;
+    EXPECT_EQ(start_outcome(device_local::Started{"k"}), StartOutcome::pending());
+    EXPECT_EQ(start_outcome(device_local::Refused{"unsupported power profile"}),
+              StartOutcome::failed("unsupported power profile"));
+    EXPECT_EQ(start_outcome(device_local::NotDeviceLocal{}), StartOutcome::not_handled());
+}
+
 TEST_F(Executor, OtherCommandsAreNotDeviceLocal) {
     for (std::string_view command :
          {"settings.account-operation", "settings.agent-provider-operation", "settings.action",
@@ -174,34 +182,42 @@ class OneOutput final : public settings_store::hardware::DisplayBackend {
     settings_store::hardware::DisplayConfig config() const override { return {}; }
 };
 
+// A compositor whose capabilities cannot be read.
+class NoCapabilities final : public settings_store::hardware::DisplayBackend {
+  public:
+    settings_store::hardware::DisplayHardwareSnapshot snapshot() const override { return {}; }
+    settings_store::hardware::DisplayConfig config() const override { return {}; }
+};
+
 TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
     struct Case {
         std::string_view command;
         std::string_view payload;
-        bool compositor;
+        // None: the simulated device's displays.
+        std::shared_ptr<const settings_store::hardware::DisplayBackend> compositor;
         Section section;
         std::string_view message;
     };
     const Case cases[] = {
-        {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", true,
+        {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", nullptr,
          Section::Updates, msg::unsupported_schedule},
-        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})", true,
+        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})", nullptr,
          Section::Power, msg::unsupported_blank},
         {"settings.bluetooth-operation",
-         R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", true, Section::Bluetooth,
-         msg::bluetooth_changed},
-        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", true, Section::Sound,
+         R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", nullptr,
+         Section::Bluetooth, msg::bluetooth_changed},
+        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", nullptr, Section::Sound,
          msg::audio_input_gone},
-        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", true,
-         Section::Displays, msg::hdr_unavailable},
-        {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-1","enabled":true}})", true,
-         Section::Displays, "display output is no longer available"},
-        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", false,
-         Section::Displays, "live display capabilities are unavailable"},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
+         std::make_shared<OneOutput>(), Section::Displays, msg::hdr_unavailable},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-1","enabled":true}})",
+         nullptr, Section::Displays, "display output is no longer available"},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
+         std::make_shared<NoCapabilities>(), Section::Displays,
+         "live display capabilities are unavailable"},
     };
     for (const Case& c : cases) {
-        settings_store::hardware::install_display_backend(
-            c.compositor ? std::make_shared<OneOutput>() : nullptr);
+        settings_store::hardware::install_display_backend(c.compositor);
         host_.selected.clear();
         CellVersions before = CellVersions::of(cells_);
         EXPECT_EQ(refusal_of(start(c.command, c.payload)), c.message) << c.payload;
