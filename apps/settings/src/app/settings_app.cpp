@@ -250,12 +250,8 @@ toolkit::StartOutcome SettingsApp::apply_device_local_operation(std::string_view
                                                      commands_.device_local_in_flight());
     if (const auto* started = std::get_if<device_local::Started>(&answer)) {
         commands_.device_local_key() = started->key;
-        return toolkit::StartOutcome::pending();
     }
-    if (const auto* refused = std::get_if<device_local::Refused>(&answer)) {
-        return toolkit::StartOutcome::failed(refused->message);
-    }
-    return toolkit::StartOutcome::not_handled();
+    return start_outcome(answer);
 }
 
 std::optional<DeviceLocalResult> SettingsApp::final_operation_status() const {
