@@ -1,8 +1,8 @@
 #include "app/launch.hpp"
 
 #include "app/app_identity.hpp"
-#include "app/setting_action_handler.hpp"
 #include "app/settings_app.hpp"
+#include "commands/setting_action.hpp"
 #include "mirn_ui/persist/open.hpp"
 
 namespace settings {

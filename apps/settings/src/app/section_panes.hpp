@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "account_probe/account_prober.hpp"
+#include "commands/account_request.hpp"
+#include "executor/operation_state.hpp"
 #include "sidebar/section.hpp"
+#include "toolkit-bindings/local_state.hpp"
 #include "toolkit-bindings/widget.hpp"
 
 namespace settings {
@@ -16,6 +19,13 @@ namespace settings {
 struct PaneInputs {
     std::optional<std::filesystem::path> accounts_dir;
     std::shared_ptr<const account_probe::AccountProber> prober;
+    // The External Accounts pane's requests.
+    std::optional<toolkit::LocalState<AccountRequest>> account_requests;
+    // The Devices & Sync pane's requests; it never takes the general ones.
+    std::optional<toolkit::LocalState<DeviceMeshRequest>> device_mesh_requests;
+    // The operations handed to the pane that owns them, and where it reports their outcome.
+    std::optional<toolkit::LocalState<OperationStatus>> operation_status;
+    std::optional<toolkit::LocalState<OperationRequest>> operation_requests;
     // Region & Formats only: the width its page may use, when the content area is laid out.
     std::optional<float> region_width;
 };

@@ -11,6 +11,8 @@
 #include "app/section_content.hpp"
 #include "app/section_panes.hpp"
 #include "app/snapshot.hpp"
+#include "commands/served_commands.hpp"
+#include "executor/live_device_access.hpp"
 #include "json/json.hpp"
 #include "mirn_ui/layout/session.hpp"
 #include "shell/navigation_list.hpp"
@@ -44,7 +46,13 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       search_cell_(SearchText::create(std::string())),
       search_catalog_(section_entries()),
       accounts_(load_cached_accounts(accounts_dir_)),
-      prober_(std::make_shared<const account_probe::DefaultAccountProber>()) {}
+      account_requests_(toolkit::LocalState<AccountRequest>::create(AccountRequest{})),
+      device_mesh_requests_(toolkit::LocalState<DeviceMeshRequest>::create(DeviceMeshRequest{})),
+      prober_(std::make_shared<const account_probe::DefaultAccountProber>()),
+      operation_status_(toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
+      operation_requests_(toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
+      executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
+                static_cast<DeviceLocalHost&>(*this), live_device_access()) {}
 
 SettingsApp::~SettingsApp() = default;
 
@@ -56,6 +64,10 @@ toolkit::WidgetBox SettingsApp::build_section_content() const {
     PaneInputs inputs;
     inputs.accounts_dir = accounts_dir_;
     inputs.prober = prober_;
+    inputs.account_requests = account_requests_;
+    inputs.device_mesh_requests = device_mesh_requests_;
+    inputs.operation_status = operation_status_;
+    inputs.operation_requests = operation_requests_;
     if (selected_ == Section::RegionFormats && shell_) {
         const toolkit::Rect area = shell_->content_area();
         inputs.region_width = region_available_width(std::pair{area.x0, area.x1});
@@ -74,9 +86,14 @@ void SettingsApp::select_section(Section section) {
 void SettingsApp::rebuild_shell() {
     toolkit::WidgetBox nav = build_navigation();
     toolkit::WidgetBox content = build_section_content();
-    if (!shell_) return;
-    shell_->set_nav(std::move(nav));
-    shell_->set_content(std::move(content));
+    if (shell_) {
+        shell_->set_nav(std::move(nav));
+        shell_->set_content(std::move(content));
+        structure_dirty_ = true;
+    }
+    // The old pane is gone: an operation it had taken, or that no pane now shown will take,
+    // fails rather than stays running.
+    executor_.content_replaced(selected_);
 }
 
 void SettingsApp::reload_account_list() { accounts_ = load_cached_accounts(accounts_dir_); }
@@ -119,7 +136,9 @@ void SettingsApp::sync(toolkit::SyncContext& context) {
         toolkit::WidgetBox nav = build_navigation();
         if (shell_) shell_->set_nav(std::move(nav));
     }
-    if (shell_) shell_->sync(context);
+    if (!shell_) return;
+    shell_->sync(context);
+    executor_.content_synced();
 }
 
 toolkit::LayoutNode SettingsApp::build_layout(toolkit::LayoutContext& context) {
@@ -169,7 +188,7 @@ void SettingsApp::children_mut(toolkit::ChildVisitorMut visit) {
 }
 
 std::span<const std::string_view> SettingsApp::resource_operation_names() const {
-    return kServedOperations;
+    return served_operation_names;
 }
 
 std::optional<toolkit::AccessibilityNode> SettingsApp::accessibility() const {
@@ -210,24 +229,58 @@ toolkit::InvokeOutcome SettingsApp::invoke_resource_operation(mirn::actions::Ope
                                                               std::string_view name,
                                                               std::string_view payload,
                                                               const toolkit::OperationOrigin&) {
-    // The commands that open a section by the kind they carry; the operation commands of the
-    // sections are not taken here.
-    if (kind != mirn::actions::OperationKind::Navigation)
-        return toolkit::InvokeOutcome::not_handled();
-    if (name == actions::open_pane_command) return open_pane(payload);
-    return toolkit::InvokeOutcome::not_handled();
+    return commands_.invoke(kind, name, payload);
 }
 
-toolkit::InvokeOutcome SettingsApp::open_pane(std::string_view payload) {
-    auto id = mirn::json::read<std::string>(payload);
-    if (!id) return toolkit::InvokeOutcome::failed(id.error().message);
-    for (Section section : kSidebarOrder) {
-        if (section_id(section) == *id) {
-            select_section(section);
-            return toolkit::InvokeOutcome::handled();
-        }
+toolkit::StartOutcome SettingsApp::start_resource_operation_with_document(
+    mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
+    std::string_view name, std::string_view payload, const toolkit::OperationOrigin& origin) {
+    return commands_.start(invocation, kind, name, payload, origin);
+}
+
+std::optional<toolkit::PollOutcome> SettingsApp::poll_resource_operation(
+    mirn::actions::InvocationId invocation, bool cancel, const toolkit::OperationOrigin& origin) {
+    return commands_.poll(invocation, cancel, origin);
+}
+
+toolkit::StartOutcome SettingsApp::apply_device_local_operation(std::string_view name,
+                                                                mirn::actions::OperationKind kind,
+                                                                std::string_view payload) {
+    const DeviceLocalAnswer answer = executor_.apply(name, static_cast<std::uint8_t>(kind), payload,
+                                                     commands_.device_local_in_flight());
+    if (const auto* started = std::get_if<device_local::Started>(&answer)) {
+        commands_.device_local_key() = started->key;
     }
-    return toolkit::InvokeOutcome::failed(std::string(kPaneUnavailable));
+    return start_outcome(answer);
+}
+
+std::optional<DeviceLocalResult> SettingsApp::final_operation_status() const {
+    const OperationStatus status = operation_status_.get();
+    if (const auto* done = std::get_if<operation_status::Succeeded>(&status)) {
+        return DeviceLocalResult{true, done->key, done->message};
+    }
+    if (const auto* failed = std::get_if<operation_status::Failed>(&status)) {
+        return DeviceLocalResult{false, failed->key, failed->message};
+    }
+    return std::nullopt;
+}
+
+void SettingsApp::publish_idle_status() { operation_status_.publish(operation_status::Idle{}); }
+
+void SettingsApp::publish_account_request(AccountRequest request) {
+    account_requests_.publish(std::move(request));
+}
+
+toolkit::StartOutcome SettingsApp::default_start(mirn::actions::InvocationId invocation,
+                                                 mirn::actions::OperationKind kind,
+                                                 std::string_view name, std::string_view payload,
+                                                 const toolkit::OperationOrigin& origin) {
+    return toolkit::Widget::start_resource_operation(invocation, kind, name, payload, origin);
+}
+
+std::optional<toolkit::PollOutcome> SettingsApp::default_poll(
+    mirn::actions::InvocationId invocation, bool cancel, const toolkit::OperationOrigin& origin) {
+    return toolkit::Widget::poll_resource_operation(invocation, cancel, origin);
 }
 
 bool SettingsApp::needs_animation_frame() const {

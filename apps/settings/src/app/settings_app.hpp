@@ -12,41 +12,25 @@
 #include "accounts/account.hpp"
 #include "app/search_field.hpp"
 #include "collab/document.hpp"
+#include "commands/account_request.hpp"
+#include "commands/operation_commands.hpp"
+#include "commands/operation_host.hpp"
+#include "executor/device_local_executor.hpp"
+#include "executor/operation_state.hpp"
 #include "mirn_ui/search/search_catalog.hpp"
 #include "mirn_ui/widget/app_shell.hpp"
 #include "shell/sidebar_row.hpp"
 #include "sidebar/section.hpp"
+#include "toolkit-bindings/local_state.hpp"
 #include "toolkit-bindings/widget.hpp"
 
 namespace settings {
 
-// The operation commands the application serves, in their order.
-inline constexpr std::array<std::string_view, 17> kServedOperations = {
-    "settings.open-pane",
-    "settings.account-operation",
-    "settings.update-operation",
-    "settings.keyboard-source-operation",
-    "settings.input-operation",
-    "settings.time-date-operation",
-    "settings.power-operation",
-    "settings.network-operation",
-    "settings.bluetooth-operation",
-    "settings.storage-operation",
-    "settings.audio-operation",
-    "settings.display-operation",
-    "settings.printer-operation",
-    "settings.user-operation",
-    "settings.agent-model-operation",
-    "settings.device-mesh-operation",
-    "settings.agent-provider-operation",
-};
-
-inline constexpr std::string_view kPaneUnavailable = "Settings pane is no longer available";
-
 // The root of the widget tree: holds the application's shared state, builds the shell (search
 // field, navigation, the selected section's content) at the first layout pass, and answers the
-// widget contract itself or through the shell. UI thread only.
-class SettingsApp final : public toolkit::Widget {
+// widget contract itself or through the shell. It serves the operation commands through
+// `OperationCommands` and runs the device-local ones on its executor. UI thread only.
+class SettingsApp final : public toolkit::Widget, private OperationHost, private DeviceLocalHost {
   public:
     static constexpr std::string_view kTypeName = "settings::settings_app::SettingsApp";
     static constexpr std::string_view kWidgetName = "SettingsApp";
@@ -60,10 +44,10 @@ class SettingsApp final : public toolkit::Widget {
     ~SettingsApp() override;
 
     // Selects `section` and rebuilds navigation and content; nothing when it is selected already.
-    void select_section(Section section);
-    // Replaces the shell's navigation and content with fresh ones.
-    void rebuild_shell();
-    void reload_account_list();
+    void select_section(Section section) override;
+    // Replaces the shell's navigation and content with fresh ones, marking the structure dirty.
+    void rebuild_shell() override;
+    void reload_account_list() override;
     bool is_narrow() const;
     // A fresh content widget for the selected section.
     toolkit::WidgetBox build_section_content() const;
@@ -74,6 +58,19 @@ class SettingsApp final : public toolkit::Widget {
     const SearchText& search_cell() const { return search_cell_; }
     const std::vector<::accounts::Account>& accounts() const { return accounts_; }
     const std::shared_ptr<const account_probe::AccountProber>& prober() const { return prober_; }
+    const toolkit::LocalState<AccountRequest>& account_requests() const {
+        return account_requests_;
+    }
+    const toolkit::LocalState<DeviceMeshRequest>& device_mesh_requests() const {
+        return device_mesh_requests_;
+    }
+    const toolkit::LocalState<OperationStatus>& operation_status() const {
+        return operation_status_;
+    }
+    const toolkit::LocalState<OperationRequest>& operation_requests() const {
+        return operation_requests_;
+    }
+    const OperationCommands& commands() const { return commands_; }
     const mirn::ui::widget::AppShell* shell() const { return shell_.get(); }
     double scale() const { return scale_; }
 
@@ -99,6 +96,13 @@ class SettingsApp final : public toolkit::Widget {
     toolkit::InvokeOutcome invoke_resource_operation(
         mirn::actions::OperationKind kind, std::string_view name, std::string_view payload,
         const toolkit::OperationOrigin& origin) override;
+    toolkit::StartOutcome start_resource_operation_with_document(
+        mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
+        std::string_view name, std::string_view payload,
+        const toolkit::OperationOrigin& origin) override;
+    std::optional<toolkit::PollOutcome> poll_resource_operation(
+        mirn::actions::InvocationId invocation, bool cancel,
+        const toolkit::OperationOrigin& origin) override;
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool layout_needs_measure() const override;
@@ -108,7 +112,26 @@ class SettingsApp final : public toolkit::Widget {
   private:
     toolkit::WidgetBox build_navigation() const;
     void build_shell(double scale);
-    toolkit::InvokeOutcome open_pane(std::string_view payload);
+
+    // OperationHost.
+    toolkit::StartOutcome apply_device_local_operation(std::string_view name,
+                                                       mirn::actions::OperationKind kind,
+                                                       std::string_view payload) override;
+    std::optional<DeviceLocalResult> final_operation_status() const override;
+    void publish_idle_status() override;
+    accounts::DirOverride accounts_dir_override() const override { return accounts_dir_; }
+    void publish_account_request(AccountRequest request) override;
+    std::shared_ptr<const account_probe::AccountProber> account_prober() const override {
+        return prober_;
+    }
+    toolkit::StartOutcome default_start(mirn::actions::InvocationId invocation,
+                                        mirn::actions::OperationKind kind, std::string_view name,
+                                        std::string_view payload,
+                                        const toolkit::OperationOrigin& origin) override;
+    bool has_shell() const override { return shell_ != nullptr; }
+    std::optional<toolkit::PollOutcome> default_poll(
+        mirn::actions::InvocationId invocation, bool cancel,
+        const toolkit::OperationOrigin& origin) override;
 
     // Members are made in this order: the construction order of the application.
     std::optional<std::filesystem::path> accounts_dir_;
@@ -116,8 +139,17 @@ class SettingsApp final : public toolkit::Widget {
     SearchText search_cell_;
     mirn::ui::SearchCatalog search_catalog_;
     std::vector<::accounts::Account> accounts_;
+    // Requests for the External Accounts pane and the Devices & Sync pane.
+    toolkit::LocalState<AccountRequest> account_requests_;
+    toolkit::LocalState<DeviceMeshRequest> device_mesh_requests_;
     // Tests an account's saved credential; replaceable, shared with the checks that use it.
     std::shared_ptr<const account_probe::AccountProber> prober_;
+    // The status of the device-local operation under way or last finished, and the operation
+    // handed to the pane that owns it.
+    toolkit::LocalState<OperationStatus> operation_status_;
+    toolkit::LocalState<OperationRequest> operation_requests_;
+    DeviceLocalExecutor executor_;
+    OperationCommands commands_{static_cast<OperationHost&>(*this)};
     std::unique_ptr<mirn::ui::widget::AppShell> shell_;
     std::string search_text_;
     // The application's document, where setting actions read current values and whose state

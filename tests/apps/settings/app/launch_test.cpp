@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/setting_action_handler.hpp"
 #include "app/settings_app.hpp"
 #include "app_test_support.hpp"
+#include "commands/setting_action.hpp"
 
 namespace settings {
 namespace {
@@ -42,16 +42,16 @@ TEST(Launch, TheDescriptorCarriesTheApplicationsValues) {
     EXPECT_EQ(node->id, "settings.app");
 }
 
-TEST(SettingActionHandler, RefusesEveryActionAndNamesItsKey) {
-    mirn::actions::ActionRegistry<mirn::collab::Document> registry;
-    register_settings_action_handler(registry);
+TEST(SettingActionHandler, TheLaunchRegistersTheDecoderOfSettingsActions) {
+    mirn::ui::app::App app;
+    settings_launch_descriptor().register_actions(app);
+    mirn::actions::ActionRegistry<mirn::collab::Document>& registry = app.action_registry_mut();
     ASSERT_TRUE(registry.contains("settings.action"));
 
-    const auto refused = registry.decode(
-        "settings.action", R"({"SetSetting":{"key":"text.check_spelling","value":{"Bool":true}}})");
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, mirn::actions::ActionErrorKind::Rejected);
-    EXPECT_NE(refused.error().message.find("text.check_spelling"), std::string::npos);
+    // A well-formed action decodes; what it names is judged when it is applied.
+    EXPECT_TRUE(
+        registry.decode("settings.action",
+                        R"({"SetSetting":{"key":"text.check_spelling","value":{"Bool":true}}})"));
 
     const auto malformed = registry.decode("settings.action", R"({"SetSetting":{}})");
     ASSERT_FALSE(malformed);

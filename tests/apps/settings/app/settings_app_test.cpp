@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "account_probe/account_prober.hpp"  // before any settings::accounts name
+#include "account_probe/account_check.hpp"  // before any settings::accounts name
+#include "account_probe/account_prober.hpp"
 #include "accounts/account_files.hpp"
 #include "actions/spec_builders.hpp"
 #include "app_test_support.hpp"
+#include "commands/served_commands.hpp"
 #include "mirn_actions/resource.hpp"
 #include "shell/sidebar_row.hpp"
 
@@ -80,8 +82,9 @@ TEST(SettingsApp, BeforeTheFirstLayoutItAnswersAsAWidgetWithoutChildren) {
 
     // All 17 served names, with or without a pane.
     const auto handlers = app.resource_operation_handlers();
-    EXPECT_EQ(handlers.size(), kServedOperations.size());
-    for (std::string_view name : kServedOperations) EXPECT_TRUE(handlers.contains(name)) << name;
+    EXPECT_EQ(handlers.size(), served_operation_names.size());
+    for (std::string_view name : served_operation_names)
+        EXPECT_TRUE(handlers.contains(name)) << name;
 }
 
 TEST(SettingsApp, TheFirstFrameShowsTheSidebarInFiveGroupsAndTheSelectedSection) {

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
+#include "actions/device_operations.hpp"
+#include "actions/payload.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -67,6 +73,96 @@ TEST(EndToEnd, ServesSnapshotSearchOpenAndDeepLinks) {
         .storeResultsTo(saved);
     EXPECT_TRUE(saved);
     EXPECT_GT(std::filesystem::file_size(frame), 1000U);
+}
+
+constexpr std::uint8_t kEffect = 1;
+constexpr std::uint8_t kNavigation = 2;
+
+nlohmann::json start_operation(testing::RunningApp& app, const std::string& name, std::uint8_t kind,
+                               const std::string& payload) {
+    std::string outcome;
+    app.proxy()
+        .callMethod("StartOperation")
+        .onInterface(testing::RunningApp::kInterface)
+        .withArguments(name, kind, payload)
+        .storeResultsTo(outcome);
+    return nlohmann::json::parse(outcome);
+}
+
+nlohmann::json dispatch(testing::RunningApp& app, const std::string& action,
+                        const std::string& payload) {
+    std::string outcome;
+    app.proxy()
+        .callMethod("Dispatch")
+        .onInterface(testing::RunningApp::kInterface)
+        .withArguments(action, payload)
+        .storeResultsTo(outcome);
+    return nlohmann::json::parse(outcome);
+}
+
+// The invocation's outcome once the program no longer reports it pending.
+nlohmann::json settled(testing::RunningApp& app, const std::string& invocation) {
+    nlohmann::json outcome;
+    for (int turn = 0; turn < 5000; ++turn) {
+        outcome = nlohmann::json::parse(app.call("Poll", invocation));
+        if (outcome["state"] != "pending") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return outcome;
+}
+
+nlohmann::json device_document(const testing::RunningApp& app) {
+    std::ifstream in(app.home() / "state" / "device.json");
+    return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+}
+
+TEST(EndToEnd, DeviceLocalOperationsRunThroughStartAndPoll) {
+    testing::RunningApp app;
+    ASSERT_TRUE(app.launch()) << app.error();
+
+    // Carried out by the program itself: pending at the start, completed at the poll, and the
+    // device changed.
+    const auto started = start_operation(app, "settings.time-date-operation", kEffect,
+                                         R"({"SetAutomaticTime":{"enabled":false}})");
+    ASSERT_EQ(started["state"], "pending") << started;
+    const auto done = settled(app, started["invocation"]);
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(device_document(app)["time"]["ntp"], false);
+    EXPECT_EQ(nlohmann::json::parse(*app.snapshot())["selected_category"], "time_date");
+
+    // Handed to a page that does not take it: it fails rather than stays running.
+    const auto handed = start_operation(app, "settings.power-operation", kEffect,
+                                        R"({"SetProfile":{"profile":"Balanced"}})");
+    ASSERT_EQ(handed["state"], "pending") << handed;
+    const auto ended = settled(app, handed["invocation"]);
+    EXPECT_EQ(ended["state"], "failed") << ended;
+    EXPECT_EQ(ended["message"], "no settings page took the operation");
+
+    // A malformed payload fails at once with the reader's own text.
+    const std::string malformed = R"({"SetAutomaticTime":{}})";
+    const auto expected = actions::parse_operation<actions::TimeDateOperation>(malformed);
+    ASSERT_FALSE(expected);
+    const auto refused = start_operation(app, "settings.time-date-operation", kEffect, malformed);
+    EXPECT_EQ(refused["state"], "failed") << refused;
+    EXPECT_EQ(refused["message"], expected.error().message);
+
+    const auto no_pane = start_operation(app, "settings.open-pane", kNavigation, R"("nosuch")");
+    EXPECT_EQ(no_pane["state"], "failed") << no_pane;
+    EXPECT_EQ(no_pane["message"], "Settings pane is no longer available");
+
+    const auto opened = start_operation(app, "settings.open-pane", kNavigation, R"("power")");
+    EXPECT_EQ(opened["state"], "completed") << opened;
+    EXPECT_EQ(nlohmann::json::parse(*app.snapshot())["selected_category"], "power");
+}
+
+TEST(EndToEnd, TheSettingsActionRefusesAnUnknownKey) {
+    testing::RunningApp app;
+    ASSERT_TRUE(app.launch()) << app.error();
+    const auto refused = dispatch(app, "settings.action",
+                                  R"({"SetSetting":{"key":"no.such.key","value":{"Bool":true}}})");
+    EXPECT_EQ(refused["state"], "failed") << refused;
+    EXPECT_EQ(refused["message"],
+              "settings target is stale, unknown, or has an invalid value: no.such.key");
 }
 
 }  // namespace

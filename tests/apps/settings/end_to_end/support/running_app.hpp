@@ -56,6 +56,8 @@ class RunningApp {
     // A method of the host with one text argument, answering text.
     std::string call(const char* method, const std::string& argument);
     sdbus::IProxy& proxy() { return *proxy_; }
+    // The scratch HOME; the simulated device document is state/device.json below it.
+    const std::filesystem::path& home() const { return home_; }
     const std::string& error() const { return error_; }
 
   private:
