@@ -267,6 +267,10 @@ std::optional<DeviceLocalResult> SettingsApp::final_operation_status() const {
 
 void SettingsApp::publish_idle_status() { operation_status_.publish(operation_status::Idle{}); }
 
+void SettingsApp::abandon_device_local_operation(const std::string& key, std::string_view message) {
+    executor_.abandon(key, message);
+}
+
 void SettingsApp::publish_account_request(AccountRequest request) {
     account_requests_.publish(std::move(request));
 }

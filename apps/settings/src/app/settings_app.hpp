@@ -119,6 +119,8 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
                                                        std::string_view payload) override;
     std::optional<DeviceLocalResult> final_operation_status() const override;
     void publish_idle_status() override;
+    void abandon_device_local_operation(const std::string& key,
+                                        std::string_view message) override;
     accounts::DirOverride accounts_dir_override() const override { return accounts_dir_; }
     void publish_account_request(AccountRequest request) override;
     std::shared_ptr<const account_probe::AccountProber> account_prober() const override {

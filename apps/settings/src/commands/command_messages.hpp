@@ -31,5 +31,6 @@ inline constexpr std::string_view pane_unavailable = "Settings pane is no longer
 inline constexpr std::string_view device_local_failed_code = "device_local_operation_failed";
 inline constexpr std::string_view account_connection_failed_code = "account_connection_failed";
 inline constexpr std::string_view check_cancelled = "connection check cancelled";
+inline constexpr std::string_view device_local_cancelled = "the operation was cancelled";
 
 }  // namespace settings::command_messages

@@ -241,8 +241,7 @@ InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
 std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool cancel,
                                                    const toolkit::OperationOrigin& origin) {
     if (device_local_in_flight_ && invocation == device_local_invocation_) {
-        // A device-local operation cannot be cancelled from here: the cancel flag is not read.
-        return poll_device_local(invocation);
+        return poll_device_local(invocation, cancel);
     }
     if (pending_account_check_ && pending_account_check_->invocation == invocation) {
         return poll_account_check(cancel);
@@ -251,9 +250,21 @@ std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool
     return host_.default_poll(invocation, cancel, origin);
 }
 
-std::optional<PollOutcome> OperationCommands::poll_device_local(InvocationId invocation) {
+std::optional<PollOutcome> OperationCommands::poll_device_local(InvocationId invocation,
+                                                                bool cancel) {
     auto status = host_.final_operation_status();
-    if (!status || device_local_key_ != status->key) return std::nullopt;
+    if (!status || device_local_key_ != status->key) {
+        if (!cancel) return std::nullopt;
+        // Cancelled while still running: the operation ends as Failed, so a pane that answers
+        // later cannot bring it back, and later device-local operations are accepted again.
+        if (device_local_key_) {
+            host_.abandon_device_local_operation(*device_local_key_, msg::device_local_cancelled);
+        }
+        device_local_in_flight_ = false;
+        device_local_key_.reset();
+        host_.publish_idle_status();
+        return PollOutcome::cancelled(invocation, std::string(msg::device_local_cancelled));
+    }
     device_local_in_flight_ = false;
     device_local_key_.reset();
     host_.publish_idle_status();

@@ -55,7 +55,8 @@ class OperationCommands {
                                                     std::string_view payload);
     toolkit::InvokeOutcome invoke_provider_operation(mirn::actions::OperationKind kind,
                                                      std::string_view payload);
-    std::optional<toolkit::PollOutcome> poll_device_local(mirn::actions::InvocationId invocation);
+    std::optional<toolkit::PollOutcome> poll_device_local(mirn::actions::InvocationId invocation,
+                                                          bool cancel);
     std::optional<toolkit::PollOutcome> poll_account_check(bool cancel);
 
     OperationHost& host_;

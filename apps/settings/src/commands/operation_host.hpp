@@ -47,6 +47,10 @@ class OperationHost {
     // The operation-status cell when it holds Succeeded or Failed; none for Idle and Running.
     virtual std::optional<DeviceLocalResult> final_operation_status() const = 0;
     virtual void publish_idle_status() = 0;
+    // Ends the device-local operation running under `key` as Failed with `message` (a poll that
+    // was asked to cancel it); nothing happens when that operation already ended.
+    virtual void abandon_device_local_operation(const std::string& key,
+                                                std::string_view message) = 0;
 
     virtual void select_section(Section section) = 0;
     virtual void rebuild_shell() = 0;

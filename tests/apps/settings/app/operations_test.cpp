@@ -126,6 +126,25 @@ TEST(SettingsAppOperations, AHandedOffOperationNoPaneTakesFailsAtTheNextSync) {
     EXPECT_FALSE(app.commands().device_local_in_flight());
 }
 
+TEST(SettingsAppOperations, ACancelledHandOffEndsAndWithdrawsItsRequest) {
+    HeadlessApp h;
+    h.frame();
+    SettingsApp& app = h.app();
+
+    ASSERT_EQ(start(app, 1, Kind::Effect, kPower, R"({"SetProfile":{"profile":"Balanced"}})").state,
+              StartState::Pending);
+    EXPECT_FALSE(app.operation_requests().get().empty());
+
+    const auto cancelled = app.poll_resource_operation(invocation(1), true, {});
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->state, PollState::Cancelled);
+    EXPECT_EQ(cancelled->message, "the operation was cancelled");
+    EXPECT_TRUE(app.operation_requests().get().empty());
+    EXPECT_FALSE(app.commands().device_local_in_flight());
+    EXPECT_TRUE(std::holds_alternative<operation_status::Idle>(app.operation_status().get()));
+    EXPECT_EQ(start(app, 2, Kind::Effect, kTimeDate, kHourCycle).state, StartState::Pending);
+}
+
 TEST(SettingsAppOperations, AccountRequestsTravelThroughTheAccountRequestCell) {
     HeadlessApp h;
     h.frame();

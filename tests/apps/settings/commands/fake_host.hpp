@@ -26,6 +26,7 @@ class FakeHost : public OperationHost {
     int executor_calls = 0;
     int default_starts = 0;
     int idle_published = 0;
+    std::vector<std::pair<std::string, std::string>> abandoned;
     int rebuilds = 0;
     int reloads = 0;
 
@@ -39,6 +40,9 @@ class FakeHost : public OperationHost {
     void publish_idle_status() override {
         ++idle_published;
         status.reset();
+    }
+    void abandon_device_local_operation(const std::string& key, std::string_view message) override {
+        abandoned.emplace_back(key, std::string(message));
     }
     void select_section(Section section) override { selected.push_back(section); }
     void rebuild_shell() override { ++rebuilds; }

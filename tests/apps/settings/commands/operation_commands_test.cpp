@@ -346,11 +346,52 @@ TEST(OperationCommandsPoll, DeviceLocalAnswersOnlyForTheRecordedKey) {
                   StartOutcome::pending());
         commands.device_local_key() = "k";
         host.status = c.status;
-        // The cancel flag cannot stop a device-local operation.
-        EXPECT_EQ(commands.poll(id, true, {}), c.expected);
+        EXPECT_EQ(commands.poll(id, false, {}), c.expected);
         EXPECT_EQ(commands.device_local_in_flight(), c.still_in_flight);
         EXPECT_EQ(commands.device_local_key().has_value(), c.still_in_flight);
         EXPECT_EQ(host.idle_published, c.still_in_flight ? 0 : 1);
+    }
+}
+
+TEST(OperationCommandsPoll, CancellingAStillRunningDeviceLocalOperationEndsIt) {
+    const auto id = invocation(9);
+    struct Case {
+        const char* name;
+        std::optional<DeviceLocalResult> status;
+        std::optional<PollOutcome> expected;
+        bool abandons;
+    };
+    const Case cases[] = {
+        // Still running (or its key was overtaken): the executor ends it and the poll says so.
+        {"running", std::nullopt, PollOutcome::cancelled(id, "the operation was cancelled"), true},
+        {"another key", DeviceLocalResult{true, "other", "done"},
+         PollOutcome::cancelled(id, "the operation was cancelled"), true},
+        // Already finished: the result stands.
+        {"finished", DeviceLocalResult{true, "k", "time zone updated"},
+         PollOutcome::completed(id, "time zone updated"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        OperationCommands commands(host);
+        ASSERT_EQ(commands.start(id, Effect, "settings.power-operation", R"("Refresh")", {}),
+                  StartOutcome::pending());
+        commands.device_local_key() = "k";
+        host.status = c.status;
+        EXPECT_EQ(commands.poll(id, true, {}), c.expected);
+        EXPECT_FALSE(commands.device_local_in_flight());
+        EXPECT_FALSE(commands.device_local_key().has_value());
+        EXPECT_EQ(host.idle_published, 1);
+        if (c.abandons) {
+            ASSERT_EQ(host.abandoned.size(), 1U);
+            EXPECT_EQ(host.abandoned[0].first, "k");
+        } else {
+            EXPECT_TRUE(host.abandoned.empty());
+        }
+        // The next device-local operation is accepted.
+        EXPECT_EQ(
+            commands.start(invocation(10), Effect, "settings.power-operation", R"("Refresh")", {}),
+            StartOutcome::pending());
     }
 }
 
