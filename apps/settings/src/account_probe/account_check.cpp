@@ -6,7 +6,7 @@
 
 namespace settings::account_probe {
 
-void account_check_worker(std::shared_ptr<const AccountProber> prober, accounts::Account account,
+void account_check_worker(std::shared_ptr<const AccountProber> prober, ::accounts::Account account,
                           mirn::secret::SecretString secret, CheckSender sender) {
     try {
         ProbeOutcome outcome = prober->probe_account_credentials(account, secret);
@@ -19,7 +19,7 @@ void account_check_worker(std::shared_ptr<const AccountProber> prober, accounts:
 }
 
 CheckReceiver start_account_check(std::shared_ptr<const AccountProber> prober,
-                                  const accounts::Account& account,
+                                  const ::accounts::Account& account,
                                   const mirn::secret::SecretString& secret) {
     auto [sender, receiver] = make_check_channel();
     try {

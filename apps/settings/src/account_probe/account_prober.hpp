@@ -16,7 +16,7 @@ class AccountProber {
     // Answers a success or failure text for the person. Blocks the calling thread for up to
     // the network limits; never call it on the user-interface thread.
     virtual ProbeOutcome probe_account_credentials(
-        const accounts::Account& account, const mirn::secret::SecretString& secret) const = 0;
+        const ::accounts::Account& account, const mirn::secret::SecretString& secret) const = 0;
 };
 
 // Signs in over IMAP for "email" accounts and sends one DAV request for "caldav", "webdav" and
@@ -28,7 +28,7 @@ class DefaultAccountProber final : public AccountProber {
     // Other roots or limits, for private deployments and tests.
     explicit DefaultAccountProber(ProbeSettings settings) : settings_(std::move(settings)) {}
 
-    ProbeOutcome probe_account_credentials(const accounts::Account& account,
+    ProbeOutcome probe_account_credentials(const ::accounts::Account& account,
                                            const mirn::secret::SecretString& secret) const override;
 
   private:
