@@ -9,7 +9,7 @@
 #include "actions/spec_builders.hpp"
 #include "app/deep_links.hpp"
 #include "app/section_content.hpp"
-#include "app/section_panes.hpp"
+#include "app/pane_table.hpp"
 #include "app/snapshot.hpp"
 #include "commands/served_commands.hpp"
 #include "executor/live_device_access.hpp"
@@ -202,7 +202,7 @@ std::optional<toolkit::AccessibilityNode> SettingsApp::accessibility() const {
 bool SettingsApp::needs_idle_sync() const { return shell_ && shell_->needs_idle_sync(); }
 
 std::vector<mirn::actions::Resource> SettingsApp::resources() const {
-    return actions::settings_resource_tree(*document_, accounts_);
+    return actions::settings_resource_tree(*document_, accounts_, section_catalogue);
 }
 
 std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_view id) const {

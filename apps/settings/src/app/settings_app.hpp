@@ -16,7 +16,7 @@
 #include "commands/operation_commands.hpp"
 #include "commands/operation_host.hpp"
 #include "executor/device_local_executor.hpp"
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 #include "mirn_ui/search/search_catalog.hpp"
 #include "mirn_ui/widget/app_shell.hpp"
 #include "shell/sidebar_row.hpp"
