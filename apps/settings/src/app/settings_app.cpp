@@ -120,10 +120,11 @@ std::optional<std::string> SettingsApp::state_snapshot() const {
     facts.selected = selected_;
     facts.narrow = is_narrow();
     facts.sidebar_open = shell_ && (!shell_->is_narrow() || !shell_->nav_hidden());
-    return state_snapshot_json(walk, facts, document_, mirn::collab::ObjId::root());
+    return state_snapshot_json(walk, facts, *document_, mirn::collab::ObjId::root());
 }
 
 void SettingsApp::sync(toolkit::SyncContext& context) {
+    document_ = &context.document();
     const std::uint8_t requested = section_requests_.get();
     if (requested != kNoSection) {
         section_requests_.publish(kNoSection);
@@ -201,11 +202,11 @@ std::optional<toolkit::AccessibilityNode> SettingsApp::accessibility() const {
 bool SettingsApp::needs_idle_sync() const { return shell_ && shell_->needs_idle_sync(); }
 
 std::vector<mirn::actions::Resource> SettingsApp::resources() const {
-    return actions::settings_resource_tree(document_, accounts_);
+    return actions::settings_resource_tree(*document_, accounts_);
 }
 
 std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_view id) const {
-    return resolve_deep_link(id, document_, accounts_);
+    return resolve_deep_link(id, *document_, accounts_);
 }
 
 std::vector<std::shared_ptr<toolkit::SearchProvider>> SettingsApp::search_provider() const {

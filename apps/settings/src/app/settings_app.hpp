@@ -154,9 +154,11 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     OperationCommands commands_{static_cast<OperationHost&>(*this)};
     std::unique_ptr<mirn::ui::widget::AppShell> shell_;
     std::string search_text_;
-    // The application's document, where setting actions read current values and whose state
-    // the snapshot reports.
-    mirn::collab::Document document_;
+    // The application's control document as the loop handed it to the last sync: setting
+    // actions land there, the resource tree reads current values from it and the snapshot
+    // reports its state. A private empty document stands in before the first sync.
+    mirn::collab::Document unsynced_document_;
+    mirn::collab::Document* document_ = &unsynced_document_;
     toolkit::Rect rect_;
     double scale_ = 1.0;
     bool structure_dirty_ = false;
