@@ -11,6 +11,7 @@
 namespace settings::panes {
 
 void Pane::sync(toolkit::SyncContext& context) {
+    document_ = &context.document();
     sync_state(context);
     SingleChild::sync(context);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "collab/document.hpp"
 #include "toolkit-bindings/single_child.hpp"
 #include "toolkit-bindings/widget.hpp"
 
@@ -33,6 +34,10 @@ class Pane : public toolkit::SingleChild {
     // The page for the current state. Nothing but the state may decide what it shows.
     virtual toolkit::WidgetBox view() const = 0;
 
+    // The application's control document as the last sync handed it (an empty one of the
+    // pane's own before the first sync): the page's controls keep their values there.
+    mirn::collab::Document& document() const { return *document_; }
+
     // The state changed: the page is built anew at the next layout.
     void state_changed();
     void set_waiting(bool waiting) { waiting_ = waiting; }
@@ -44,6 +49,8 @@ class Pane : public toolkit::SingleChild {
                     const toolkit::PresenceContext& presence) override;
 
   private:
+    mutable mirn::collab::Document unsynced_;
+    mirn::collab::Document* document_ = &unsynced_;
     toolkit::LayoutNode node_;
     bool view_stale_ = true;
     bool waiting_ = false;
