@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/power/power_catalogue.hpp"
+#include "panes/power/power_pane.hpp"
 
 namespace settings {
 namespace {
@@ -43,7 +45,11 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {Section::Notifications, nullptr, Prefixes(kNotificationItems)},
     {Section::DefaultApps, nullptr, Prefixes(kDefaultAppItems), "personal-apps"},
     {Section::Storage},
-    {Section::Power, nullptr, {}, "power"},
+    {Section::Power,
+     [](const PaneInputs& in) -> toolkit::WidgetBox {
+         return panes::PowerPane::create(in.operation_requests, in.operation_status);
+     },
+     {}, "power", std::nullopt, panes::power_catalogue},
     {Section::TimeDate, nullptr, {}, "time-date"},
     {Section::Users, nullptr, Prefixes(kUserItems)},
     {Section::RegionFormats, nullptr, {}, "region", kRegionMaxWidth},

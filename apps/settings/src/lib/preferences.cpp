@@ -187,6 +187,20 @@ std::optional<std::string> read_settings_text() {
     return **std::move(text);
 }
 
+// `existing` with "version" and one member replaced.
+template <class Section>
+std::expected<std::string, std::string> merge_one_section(std::string_view existing,
+                                                          std::string_view name,
+                                                          const Section& section) {
+    auto object = existing_members(existing);
+    if (!object) return std::unexpected(std::move(object.error()));
+    set_member(*object, "version", Value(1));
+    if (auto step = put_section(*object, name, section); !step) {
+        return std::unexpected(std::move(step.error()));
+    }
+    return finish(*std::move(object));
+}
+
 }  // namespace
 
 Preferences parse_preferences(std::string_view text) {
@@ -242,6 +256,16 @@ std::expected<void, std::string> save_preferences(const Preferences& prefs) {
         [&](std::string_view existing) { return merge_preferences_json(prefs, existing); });
 }
 
+std::expected<std::string, std::string> merge_power_json(const PowerPrefs& power,
+                                                         std::string_view existing) {
+    return merge_one_section(existing, "power", power);
+}
+
+std::expected<void, std::string> save_power_prefs(const PowerPrefs& power) {
+    return save_document(
+        [&](std::string_view existing) { return merge_power_json(power, existing); });
+}
+
 Locale parse_locale_json(std::string_view text) {
     return read_section<Locale>(parse_document(text), "locale");
 }
@@ -254,13 +278,7 @@ Locale load_locale() {
 
 std::expected<std::string, std::string> merge_locale_json(const Locale& locale,
                                                           std::string_view existing) {
-    auto object = existing_members(existing);
-    if (!object) return std::unexpected(std::move(object.error()));
-    set_member(*object, "version", Value(1));
-    if (auto step = put_section(*object, "locale", locale); !step) {
-        return std::unexpected(std::move(step.error()));
-    }
-    return finish(*std::move(object));
+    return merge_one_section(existing, "locale", locale);
 }
 
 std::expected<void, std::string> save_locale(const Locale& locale) {

@@ -44,6 +44,13 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs);
 
+// `existing` with "version" and the "power" member set from `power`; every other member stays as
+// it is, one this build cannot read included.
+std::expected<std::string, std::string> merge_power_json(const PowerPrefs& power,
+                                                         std::string_view existing);
+// Saves the power section alone, so that a section the pane never read is never rewritten.
+std::expected<void, std::string> save_power_prefs(const PowerPrefs& power);
+
 Locale load_locale();
 // The "locale" member of `text`; the default locale when it is absent or refused.
 Locale parse_locale_json(std::string_view text);

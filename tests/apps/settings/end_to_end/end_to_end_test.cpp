@@ -131,8 +131,8 @@ TEST(EndToEnd, DeviceLocalOperationsRunThroughStartAndPoll) {
     EXPECT_EQ(nlohmann::json::parse(*app.snapshot())["selected_category"], "time_date");
 
     // Handed to a page that does not take it: it fails rather than stays running.
-    const auto handed = start_operation(app, "settings.power-operation", kEffect,
-                                        R"({"SetProfile":{"profile":"Balanced"}})");
+    const auto handed =
+        start_operation(app, "settings.storage-operation", kEffect, R"("CleanupCaches")");
     ASSERT_EQ(handed["state"], "pending") << handed;
     const auto ended = settled(app, handed["invocation"]);
     EXPECT_EQ(ended["state"], "failed") << ended;
