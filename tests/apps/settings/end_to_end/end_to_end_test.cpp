@@ -13,6 +13,7 @@
 
 #include "actions/device_operations.hpp"
 #include "actions/payload.hpp"
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -75,46 +76,12 @@ TEST(EndToEnd, ServesSnapshotSearchOpenAndDeepLinks) {
     EXPECT_GT(std::filesystem::file_size(frame), 1000U);
 }
 
-constexpr std::uint8_t kEffect = 1;
-constexpr std::uint8_t kNavigation = 2;
-
-nlohmann::json start_operation(testing::RunningApp& app, const std::string& name, std::uint8_t kind,
-                               const std::string& payload) {
-    std::string outcome;
-    app.proxy()
-        .callMethod("StartOperation")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(name, kind, payload)
-        .storeResultsTo(outcome);
-    return nlohmann::json::parse(outcome);
-}
-
-nlohmann::json dispatch(testing::RunningApp& app, const std::string& action,
-                        const std::string& payload) {
-    std::string outcome;
-    app.proxy()
-        .callMethod("Dispatch")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(action, payload)
-        .storeResultsTo(outcome);
-    return nlohmann::json::parse(outcome);
-}
-
-// The invocation's outcome once the program no longer reports it pending.
-nlohmann::json settled(testing::RunningApp& app, const std::string& invocation) {
-    nlohmann::json outcome;
-    for (int turn = 0; turn < 5000; ++turn) {
-        outcome = nlohmann::json::parse(app.call("Poll", invocation));
-        if (outcome["state"] != "pending") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return outcome;
-}
-
-nlohmann::json device_document(const testing::RunningApp& app) {
-    std::ifstream in(app.home() / "state" / "device.json");
-    return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
-}
+using testing::device_document;
+using testing::dispatch;
+using testing::kEffect;
+using testing::kNavigation;
+using testing::settled;
+using testing::start_operation;
 
 TEST(EndToEnd, DeviceLocalOperationsRunThroughStartAndPoll) {
     testing::RunningApp app;
