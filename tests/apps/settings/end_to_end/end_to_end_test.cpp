@@ -61,19 +61,9 @@ TEST(EndToEnd, ServesSnapshotSearchOpenAndDeepLinks) {
     EXPECT_EQ(app.call("Resource", "settings.section:wallpaper"), "null");
 
     // The window's current frame, Displays shown.
-    const std::filesystem::path artifacts =
-        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    const std::filesystem::path frame = artifacts / "settings-window-displays.png";
-    std::filesystem::remove(frame);
-    bool saved = false;
-    app.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
-    EXPECT_TRUE(saved);
-    EXPECT_GT(std::filesystem::file_size(frame), 1000U);
+    const auto frame = testing::save_frame(app, "settings-window-displays");
+    ASSERT_TRUE(frame);
+    EXPECT_GT(std::filesystem::file_size(*frame), 1000U);
 }
 
 using testing::device_document;

@@ -120,17 +120,7 @@ TEST(PowerEndToEnd, ProfilesTimeoutsAndActionsLandOnTheDeviceAndInTheSettings) {
     EXPECT_EQ(done["output"], "hardware confirmed a 60% charge cap");
     EXPECT_EQ(device_document(app)["battery"]["charge_control"]["current"], 60);
 
-    const std::filesystem::path artifacts =
-        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    const std::filesystem::path frame = artifacts / "settings-window-power.png";
-    bool saved = false;
-    app.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
-    EXPECT_TRUE(saved);
+    EXPECT_TRUE(testing::save_frame(app, "settings-window-power"));
 }
 
 }  // namespace

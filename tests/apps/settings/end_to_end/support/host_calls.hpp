@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,24 @@ inline nlohmann::json device_document(const RunningApp& app) {
 
 inline nlohmann::json settings_document(const RunningApp& app) {
     return json_file(app.home() / "config" / "mirn" / "settings.json");
+}
+
+// Writes the window's current frame into the test artefacts folder as `name`.png; answers the
+// file, or none when the program did not write it.
+inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const std::string& name) {
+    const std::filesystem::path artifacts =
+        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    const std::filesystem::path frame = artifacts / (name + ".png");
+    std::filesystem::remove(frame);
+    bool saved = false;
+    app.proxy()
+        .callMethod("SaveFrame")
+        .onInterface(RunningApp::kInterface)
+        .withArguments(frame.string())
+        .storeResultsTo(saved);
+    if (!saved) return std::nullopt;
+    return frame;
 }
 
 }  // namespace settings::testing
