@@ -14,6 +14,7 @@
 #include "mirn_ui/controls/document_key.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
 #include "panes/power/power_outcomes.hpp"
+#include "panes/power/power_view.hpp"
 
 namespace settings::panes {
 namespace {
@@ -109,6 +110,11 @@ void PowerPane::sync_state(toolkit::SyncContext&) {
         reset_document();
     }
     set_waiting(change_key_.has_value());
+}
+
+toolkit::WidgetBox PowerPane::view() const {
+    if (!reading_) return power_page_waiting();
+    return power_page({*reading_, applied_, profile_notice_, charge_notice_, document()});
 }
 
 void PowerPane::run_appliers() {

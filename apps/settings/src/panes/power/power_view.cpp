@@ -1,4 +1,4 @@
-// The Power page: built from the pane's state alone.
+#include "panes/power/power_view.hpp"
 
 #include <string>
 #include <utility>
@@ -99,15 +99,16 @@ WidgetBox choice_row(std::string_view label, const controls::ControlDocument& do
 
 }  // namespace
 
-toolkit::WidgetBox PowerPane::view() const {
-    if (!reading_) {
-        WidgetList waiting;
-        waiting.push_back(card("Power", hint_text("Reading the battery and power settings…")));
-        return page_column(std::move(waiting));
-    }
-    const controls::ControlDocument doc(document());
-    const PowerReading& reading = *reading_;
-    const PowerPrefs& prefs = applied_;
+toolkit::WidgetBox power_page_waiting() {
+    WidgetList waiting;
+    waiting.push_back(card("Power", hint_text("Reading the battery and power settings…")));
+    return page_column(std::move(waiting));
+}
+
+toolkit::WidgetBox power_page(const PowerPageState& state) {
+    const controls::ControlDocument doc(state.document);
+    const PowerReading& reading = state.reading;
+    const PowerPrefs& prefs = state.prefs;
     WidgetList cards;
 
     if (reading.battery.present) {
@@ -151,7 +152,7 @@ toolkit::WidgetBox PowerPane::view() const {
         } else {
             rows.push_back(value_row("Charge cap", "Not supported by this hardware"));
         }
-        if (charge_notice_) rows.push_back(hint_text(*charge_notice_));
+        if (state.charge_notice) rows.push_back(hint_text(*state.charge_notice));
         cards.push_back(card("Battery", card_column(std::move(rows))));
     } else {
         WidgetList rows;
@@ -176,7 +177,7 @@ toolkit::WidgetBox PowerPane::view() const {
             rows.push_back(value_row("Profile", "Power-profile service unavailable"));
         }
         rows.push_back(hint_text(kProfileHint));
-        if (profile_notice_) rows.push_back(hint_text(*profile_notice_));
+        if (state.profile_notice) rows.push_back(hint_text(*state.profile_notice));
         cards.push_back(card("Power profile", card_column(std::move(rows))));
     }
 
