@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "panes/bluetooth/bluetooth_pane.hpp"
 
 namespace settings {
 namespace {
@@ -31,7 +33,11 @@ constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-me
 // In sidebar order; `pane_row` relies on it.
 const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {Section::Network},
-    {Section::Bluetooth, nullptr, Prefixes(kBluetoothItems)},
+    {Section::Bluetooth,
+     [](const PaneInputs& in) {
+         return panes::bluetooth::make_bluetooth_pane(in.operation_requests, in.operation_status);
+     },
+     Prefixes(kBluetoothItems), std::nullopt, std::nullopt, panes::bluetooth::bluetooth_catalogue},
     {Section::DevicesSync, nullptr, Prefixes(kWorkspaceItems), "devices-sync"},
     {Section::Sound, nullptr, Prefixes(kSoundItems)},
     {Section::Displays, nullptr, Prefixes(kDisplayItems)},
