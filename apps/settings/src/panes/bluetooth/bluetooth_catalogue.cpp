@@ -30,7 +30,7 @@ auto fixed(std::string_view id, std::string_view label, const BluetoothOperation
                                    std::move(flags));
 }
 
-ma::ActionSpec power_switch() {
+std::expected<ma::ActionSpec, ma::ActionError> power_switch() {
     auto closure = [](const ma::ActionArgs& args) {
         const BluetoothOperation operation =
             op::SetPowered{args.boolean("value").value_or(false)};
@@ -39,7 +39,8 @@ ma::ActionSpec power_switch() {
     return actions::param_action_spec(std::string(power_action), "Set Bluetooth power",
                                       "On or off on this device", ma::OperationKind::Effect,
                                       std::string(kCommand),
-                                      {ma::ActionParam::boolean("value", "Enabled")}, closure);
+                                      {ma::ActionParam::boolean("value", "Enabled")}, closure)
+        .with_contract(actions::operation_contract(tags({"hardware"})));
 }
 
 }  // namespace

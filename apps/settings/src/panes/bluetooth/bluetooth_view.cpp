@@ -32,6 +32,9 @@ using mirn::ui::widget::Spacer;
 using mirn::ui::widget::Text;
 
 constexpr double kButtonSpacing = 8.0;
+// Keeps a device's texts off the edge of its tinted block.
+constexpr double kBlockPaddingX = 12.0;
+constexpr double kBlockPaddingY = 8.0;
 constexpr std::string_view kTrustNote =
     "A trusted device may use previously authorised services without another confirmation. "
     "This does not force reconnection.";
@@ -130,6 +133,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
 
     auto block = std::make_unique<Column>();
     block->with_framed(true).with_dividers(true);
+    block->with_padding(mirn::ui::layout::Edges::symmetric(kBlockPaddingX, kBlockPaddingY));
     block->push(card_column(std::move(parts)));
     return block;
 }
