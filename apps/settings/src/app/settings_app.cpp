@@ -142,6 +142,8 @@ void SettingsApp::sync(toolkit::SyncContext& context) {
     executor_.content_synced();
 }
 
+bool SettingsApp::update() { return shell_ && shell_->update(); }
+
 toolkit::LayoutNode SettingsApp::build_layout(toolkit::LayoutContext& context) {
     mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);
     if (session == nullptr) return {};

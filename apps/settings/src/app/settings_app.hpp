@@ -77,6 +77,8 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     std::string_view type_name() const override { return kTypeName; }
     std::optional<std::string> state_snapshot() const override;
     void sync(toolkit::SyncContext& context) override;
+    // The shown pane's update, through the shell: a busy pane keeps the loop turning.
+    bool update() override;
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
