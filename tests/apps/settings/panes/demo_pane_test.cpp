@@ -12,6 +12,9 @@
 #include "lib/control_doc.hpp"
 #include "lib/view_builders.hpp"
 #include "mirn_ui/controls/toggle.hpp"
+#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/theme/theme.hpp"
+#include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/widget/column.hpp"
 #include "mirn_ui/widget/text.hpp"
 #include "panes/kit/operation_inbox.hpp"
@@ -207,6 +210,72 @@ TEST_F(DemoPaneTest, ActivateRefusesWhatTheNodeDoesNotOffer) {
     const auto bad_value = fixture_.activate(kSwitchKey, "set-value", "maybe");
     EXPECT_EQ(bad_value.message, "a toggle takes the value \"true\" or \"false\"");
     EXPECT_EQ(pane_->applied, 0);
+}
+
+// Remembers the theme it was drawn with.
+class ThemeProbe final : public toolkit::Widget {
+  public:
+    explicit ThemeProbe(std::optional<mirn::ui::draw::Color>& seen) : seen_(seen) {}
+    std::string_view type_name() const override { return "settings::testing::ThemeProbe"; }
+    std::string_view widget_name() const override { return "ThemeProbe"; }
+    void sync(toolkit::SyncContext&) override {}
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override {
+        auto* session = mirn::ui::layout::Session::find(context);
+        mirn::ui::layout::Style style;
+        style.height = mirn::ui::layout::Dimension::points(10);
+        node_ = session->add_node(style);
+        return node_;
+    }
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override {
+        rect_ = mirn::ui::layout::Session::find(layout)->place(node_, origin);
+    }
+    void draw(toolkit::Canvas&, const toolkit::DrawContext& context) override {
+        if (const auto* frame = mirn::ui::draw::FrameContext::find(context)) {
+            seen_ = frame->mirn_theme().colors.background;
+        }
+    }
+    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
+        return toolkit::EventFlow::Ignored;
+    }
+    toolkit::Rect get_rect() const override { return rect_; }
+
+  private:
+    std::optional<mirn::ui::draw::Color>& seen_;
+    toolkit::LayoutNode node_;
+    toolkit::Rect rect_;
+};
+
+// A pane that previews another theme, as Appearance does.
+class PreviewPane final : public panes::Pane {
+  public:
+    PreviewPane(std::optional<mirn::ui::draw::Color>& seen, bool light) : seen_(seen), light_(light) {}
+    std::string_view type_name() const override { return "settings::testing::PreviewPane"; }
+    std::string_view widget_name() const override { return "PreviewPane"; }
+    std::shared_ptr<const toolkit::Theme> theme_override() const override {
+        if (!light_) return nullptr;
+        return std::make_shared<const mirn::ui::theme::Theme>(mirn::ui::theme::Theme::light());
+    }
+
+  private:
+    void sync_state(toolkit::SyncContext&) override {}
+    toolkit::WidgetBox view() const override { return std::make_unique<ThemeProbe>(seen_); }
+
+    std::optional<mirn::ui::draw::Color>& seen_;
+    bool light_;
+};
+
+TEST(PaneTheme, APaneThatAnswersAThemeOverrideDrawsItsPageWithIt) {
+    for (const bool light : {false, true}) {
+        std::optional<mirn::ui::draw::Color> seen;
+        PaneFixture fixture(
+            [&](const PaneInputs&) { return std::make_unique<PreviewPane>(seen, light); },
+            Section::Appearance);
+        fixture.turn();
+        const auto expected = light ? mirn::ui::theme::Theme::light().colors.background
+                                    : mirn::ui::theme::Theme::dark().colors.background;
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(*seen, expected) << (light ? "light" : "dark");
+    }
 }
 
 }  // namespace
