@@ -193,10 +193,13 @@ TEST_F(DemoPaneTest, AnIdlePaneTakesNoTurnsAndIsNotRebuilt) {
     const int views = views_;
     for (int i = 0; i < 5; ++i) fixture_.turn();
     EXPECT_EQ(views_, views);
-    // A change of state rebuilds the page once.
+    // A change of state rebuilds the page once; then the window is quiet again.
     fixture_.hand(PowerOperation(actions::power::SetAutoSuspend{false}));
     fixture_.settle();
     EXPECT_EQ(views_, views + 1);
+    for (int i = 0; i < 3; ++i) fixture_.turn();
+    EXPECT_EQ(views_, views + 1);
+    EXPECT_TRUE(fixture_.idle());
 }
 
 TEST_F(DemoPaneTest, ActivateRefusesWhatTheNodeDoesNotOffer) {
