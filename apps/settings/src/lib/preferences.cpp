@@ -8,9 +8,10 @@
 
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
+#include "json/pretty.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
-#include "lib/pretty_json.hpp"
+#include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings {
@@ -140,7 +141,7 @@ std::expected<void, std::string> merge_appearance(Value::Object& object,
 }
 
 std::expected<std::string, std::string> finish(Value::Object object) {
-    auto text = write_pretty_json(Value(std::move(object)));
+    auto text = mirn::json::write_pretty(Value(std::move(object)));
     if (!text) {
         return std::unexpected(
             fmt::format("the preferences document cannot be written: {}", text.error()));
@@ -185,20 +186,6 @@ std::optional<std::string> read_settings_text() {
     auto text = read_existing_file(*path);
     if (!text || !text->has_value()) return std::nullopt;
     return **std::move(text);
-}
-
-// `existing` with "version" and one member replaced.
-template <class Section>
-std::expected<std::string, std::string> merge_one_section(std::string_view existing,
-                                                          std::string_view name,
-                                                          const Section& section) {
-    auto object = existing_members(existing);
-    if (!object) return std::unexpected(std::move(object.error()));
-    set_member(*object, "version", Value(1));
-    if (auto step = put_section(*object, name, section); !step) {
-        return std::unexpected(std::move(step.error()));
-    }
-    return finish(*std::move(object));
 }
 
 }  // namespace
@@ -256,14 +243,14 @@ std::expected<void, std::string> save_preferences(const Preferences& prefs) {
         [&](std::string_view existing) { return merge_preferences_json(prefs, existing); });
 }
 
-std::expected<std::string, std::string> merge_power_json(const PowerPrefs& power,
-                                                         std::string_view existing) {
-    return merge_one_section(existing, "power", power);
-}
-
 std::expected<void, std::string> save_power_prefs(const PowerPrefs& power) {
-    return save_document(
-        [&](std::string_view existing) { return merge_power_json(power, existing); });
+    auto tree = to_tree(power, "power");
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    const Value::Object* section = tree->as_object();
+    if (section == nullptr) {
+        return std::unexpected(std::string("the \"power\" section is not a JSON object"));
+    }
+    return settings_store::update_section("power", *section);
 }
 
 Locale parse_locale_json(std::string_view text) {
@@ -278,7 +265,13 @@ Locale load_locale() {
 
 std::expected<std::string, std::string> merge_locale_json(const Locale& locale,
                                                           std::string_view existing) {
-    return merge_one_section(existing, "locale", locale);
+    auto object = existing_members(existing);
+    if (!object) return std::unexpected(std::move(object.error()));
+    set_member(*object, "version", Value(1));
+    if (auto step = put_section(*object, "locale", locale); !step) {
+        return std::unexpected(std::move(step.error()));
+    }
+    return finish(*std::move(object));
 }
 
 std::expected<void, std::string> save_locale(const Locale& locale) {

@@ -44,11 +44,8 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs);
 
-// `existing` with "version" and the "power" member set from `power`; every other member stays as
-// it is, one this build cannot read included.
-std::expected<std::string, std::string> merge_power_json(const PowerPrefs& power,
-                                                         std::string_view existing);
-// Saves the power section alone, so that a section the pane never read is never rewritten.
+// Replaces the "power" member alone; every other member keeps its text, one this build cannot
+// read included.
 std::expected<void, std::string> save_power_prefs(const PowerPrefs& power);
 
 Locale load_locale();
