@@ -11,17 +11,17 @@ namespace accounts {
 LocalKeyFile::LocalKeyFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::expected<std::optional<mirn::secret::SecretString>, std::string> LocalKeyFile::load_key() {
-    auto bytes = read_secret_file(path_, vault_key_size + 1);
+    auto bytes = read_secret_file(path_);
     if (!bytes) {
-        if (bytes.error() == ENOENT) return std::nullopt;
-        return std::unexpected(fmt::format("could not read the vault key file {}: {}",
-                                           path_.string(), describe_errno(bytes.error())));
+        return std::unexpected(
+            fmt::format("could not read the vault key file {}: {}", path_.string(), bytes.error()));
     }
-    if (bytes->size() != vault_key_size) {
+    if (!bytes->has_value()) return std::nullopt;
+    if ((*bytes)->size() != vault_key_size) {
         return std::unexpected(
             fmt::format("the vault key file {} does not hold a key", path_.string()));
     }
-    return std::optional<mirn::secret::SecretString>(std::move(*bytes));
+    return std::move(*bytes);
 }
 
 std::expected<mirn::secret::SecretString, std::string> LocalKeyFile::store_new_key(

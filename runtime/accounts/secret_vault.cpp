@@ -37,6 +37,7 @@ SecretVault::~SecretVault() = default;
 
 SecretVault SecretVault::unreadable(std::optional<std::filesystem::path> path, std::string reason) {
     SecretVault vault;
+    vault.has_file_ = path.has_value();
     vault.file_path_ = std::move(path);
     vault.unreadable_reason_ = std::move(reason);
     return vault;
@@ -58,10 +59,11 @@ SecretVault SecretVault::open_with(const std::filesystem::path& accounts_dir,
 }
 
 SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProviders providers) {
-    auto file = read_file_if_exists(path);
+    // A link in place of the vault is how its contents would be redirected: refused.
+    auto file = read_file_if_exists(path, mirn::atomic_file::Links::refuse);
     if (!file) {
-        return unreadable(path, fmt::format("the credential vault could not be read: {}",
-                                            describe_errno(file.error())));
+        return unreadable(path,
+                          fmt::format("the credential vault could not be read: {}", file.error()));
     }
 
     SecretVault vault;
@@ -76,12 +78,16 @@ SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProvide
             }
         }
         if (vault.provider_ == nullptr) {
-            return unreadable(path, "no place to keep the credential vault's key is available");
+            auto none =
+                unreadable(path, "no place to keep the credential vault's key is available");
+            none.has_file_ = false;
+            return none;
         }
         vault.key_source_ = vault.provider_->source();
         return vault;
     }
 
+    vault.has_file_ = true;
     const std::string& bytes = **file;
     const auto header = vault_file::read_header(bytes);
     if (!header) return unreadable(path, header.error());

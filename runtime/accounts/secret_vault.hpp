@@ -41,6 +41,8 @@ class SecretVault {
     std::expected<void, std::string> try_save();
 
     bool readable() const { return !unreadable_reason_.has_value(); }
+    // Whether a vault file was there when the vault was opened.
+    bool has_file() const { return has_file_; }
     // Why the vault cannot be read, when it cannot.
     const std::optional<std::string>& unreadable_reason() const { return unreadable_reason_; }
     // Where the vault's key is kept (or, for a vault not yet saved, will be kept).
@@ -59,6 +61,7 @@ class SecretVault {
     std::optional<mirn::secret::SecretString> key_;
     vault_file::Entries entries_;
     std::optional<std::string> unreadable_reason_;
+    bool has_file_ = false;
 };
 
 }  // namespace accounts

@@ -75,7 +75,7 @@ TEST_F(LoadAccountLists, RecoversAnInterruptedChangeBeforeListing) {
     ::accounts::AccountStore store;
     store.upsert(account_with("m1", type_id::email, mail_config));
     ASSERT_TRUE(save_account_store(dir, store));
-    ASSERT_TRUE(begin_account_mutation(dir, store, {}));
+    ASSERT_TRUE(begin_account_mutation(locked(), store, {}));
     ASSERT_TRUE(save_account_store(dir, {}));
 
     const AccountLists lists = load_account_lists(dir);

@@ -322,9 +322,10 @@ TEST_F(SavePreferences, LeavesAFileItCannotReadOrParseUntouched) {
             EXPECT_FALSE(save_locale(Locale{}).has_value()) << c.name;
             EXPECT_EQ(read_file(path_), c.bytes) << c.name;
         }
-        EXPECT_EQ(
-            std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 1)
-            << c.name << ": no temporary file left behind";
+        for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("."))
+                << c.name << ": temporary file left behind: " << entry.path();
+        }
     }
 }
 
