@@ -25,6 +25,14 @@ accounts::SecretVault open_keys(const std::filesystem::path& dir) {
     return accounts::SecretVault::open_file(dir / key_file_name, accounts::key_providers_for(dir));
 }
 
+// Opens the keys to change them, under their lock: a key still in the local key file moves to
+// the Secret Service first when one answers now (a failed move keeps the local key in use).
+accounts::SecretVault open_keys_to_change(const std::filesystem::path& dir) {
+    auto vault = open_keys(dir);
+    (void)vault.move_key_to_preferred_place();
+    return vault;
+}
+
 // The vault's entries are keyed by text; a provider id takes the place of an account id.
 accounts::AccountId entry_id(std::string_view provider_id) {
     return accounts::AccountId(provider_id);
@@ -59,7 +67,7 @@ std::expected<void, ClientError> set_api_key_in(const std::filesystem::path& dir
     if (provider_id.empty()) return failure("a provider id is required");
     const auto lock = lock_keys(dir);
     if (!lock) return failure(lock.error());
-    auto vault = open_keys(dir);
+    auto vault = open_keys_to_change(dir);
     if (!vault.readable()) return failure(*vault.unreadable_reason());
     vault.put(entry_id(provider_id), std::move(key));
     if (auto saved = vault.try_save(); !saved) return failure(std::move(saved.error()));
@@ -70,7 +78,7 @@ std::expected<void, ClientError> remove_api_key_in(const std::filesystem::path& 
                                                    std::string_view provider_id) {
     const auto lock = lock_keys(dir);
     if (!lock) return failure(lock.error());
-    auto vault = open_keys(dir);
+    auto vault = open_keys_to_change(dir);
     if (!vault.readable()) return failure(*vault.unreadable_reason());
     // Nothing to write when the key was never there: an absent key file stays absent.
     if (!vault.remove(entry_id(provider_id))) return {};

@@ -1,6 +1,7 @@
 #include "accounts/mutation_journal.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "accounts/file_ops.hpp"
 #include "accounts/paths.hpp"
@@ -166,6 +167,22 @@ void recover_interrupted_account_mutation(const DirOverride& dir_override) {
     if (auto rolled_back = roll_back_account_mutation(*folder); !rolled_back) {
         mirn::log::warn("could not recover interrupted account mutation",
                         {{mirn::log::field::error, rolled_back.error()}});
+        return;
+    }
+    move_vault_key_to_preferred_place(*folder);
+}
+
+void move_vault_key_to_preferred_place(const AccountsFolder& folder) {
+    struct stat info {};
+    if (::lstat(vault_path_in(folder.path()).c_str(), &info) != 0) return;
+    const auto locked = folder.lock();
+    if (!locked) return;
+    // No change is journaled under the lock, so nothing still depends on the vault's old key.
+    if (auto rolled_back = roll_back_account_mutation(*locked); !rolled_back) return;
+    ::accounts::SecretVault vault = locked->open_vault();
+    if (auto moved = vault.move_key_to_preferred_place(); !moved) {
+        mirn::log::warn("could not move the credential vault's key to the Secret Service",
+                        {{mirn::log::field::error, moved.error()}});
     }
 }
 

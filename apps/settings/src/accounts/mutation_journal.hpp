@@ -80,7 +80,11 @@ MutationResult store_vault_secret(const LockedAccountsFolder& folder,
                                   const ::accounts::AccountId& id,
                                   std::optional<mirn::secret::SecretString> secret);
 
-// Start-up recovery: rolls back an interrupted change; a failure is only logged.
+// Start-up recovery: rolls back an interrupted change, then moves a vault key kept in the local
+// key file into the Secret Service when one answers now. A failure is only logged.
 void recover_interrupted_account_mutation(const DirOverride& dir_override);
+
+// The second step of the recovery, on its own.
+void move_vault_key_to_preferred_place(const AccountsFolder& folder);
 
 }  // namespace settings::accounts

@@ -208,5 +208,20 @@ TEST_F(MutationJournal, StoreVaultSecretSetsAndRemoves) {
     EXPECT_FALSE(open_secret_vault(dir).get(AccountId("a")).has_value());
 }
 
+// A recovery that starts with nothing to undo moves a vault key kept locally into the Secret
+// Service once it answers; the secrets stay readable.
+TEST_F(MutationJournal, RecoveryMovesALocalVaultKeyIntoTheSecretService) {
+    seed();
+    recover_interrupted_account_mutation(dir);
+    EXPECT_EQ(open_secret_vault(dir).key_source(), ::accounts::KeySource::local_key_file);
+
+    keys.secret_service->available = true;
+    recover_interrupted_account_mutation(dir);
+    const auto vault = open_secret_vault(dir);
+    EXPECT_EQ(vault.key_source(), ::accounts::KeySource::secret_service);
+    EXPECT_EQ(vault.get(AccountId("m1"))->view(), "pw-m1");
+    EXPECT_EQ(keys.secret_service->stores, 1);
+}
+
 }  // namespace
 }  // namespace settings::accounts
