@@ -1,7 +1,13 @@
 #include "mirn_model_gateway/api_keys.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <vector>
+
+#include "accounts/key_providers.hpp"
+#include "accounts/local_key_file.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace mirn_model_gateway {
@@ -45,6 +51,44 @@ TEST_F(ApiKeysTest, DamagedKeyFileAnswersErrorsAndStaysAsItWas) {
     EXPECT_FALSE(set_api_key_in(dir, "a", mirn::secret::SecretString("k")).has_value());
     EXPECT_FALSE(secret_configured_in(dir, "a").has_value());
     EXPECT_EQ(read_bytes(file), "MIRNVLT\ngarbage");
+}
+
+// Two programs saving keys at once: every key each of them was told was saved is there.
+TEST(ApiKeysBetweenProcesses, NoKeyIsLostWhenTwoProgramsSaveAtOnce) {
+    ::accounts::testing::TempDir temp;
+    const std::filesystem::path dir = temp.path() / "model-gateway";
+    const std::filesystem::path key = temp.path() / "state" / "vault.key";
+    // A key both processes find: the local key file, not memory.
+    ::accounts::ScopedKeyProviderFactory keys([key](const std::filesystem::path&) {
+        ::accounts::KeyProviders providers;
+        providers.push_back(std::make_unique<::accounts::LocalKeyFile>(key));
+        return providers;
+    });
+    constexpr int rounds = 100;
+    std::vector<pid_t> children;
+    for (const char* who : {"a", "b"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0; i < rounds; ++i) {
+                const std::string id = std::string(who) + "-" + std::to_string(i);
+                if (!set_api_key_in(dir, id, mirn::secret::SecretString("k"))) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save was refused";
+    }
+    for (const char* who : {"a", "b"}) {
+        for (int i = 0; i < rounds; ++i) {
+            const std::string id = std::string(who) + "-" + std::to_string(i);
+            EXPECT_TRUE(secret_configured_in(dir, id).value_or(false)) << id;
+        }
+    }
 }
 
 }  // namespace

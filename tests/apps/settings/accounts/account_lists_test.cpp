@@ -1,6 +1,7 @@
 #include "accounts/account_lists.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "accounts_fixture.hpp"
 #include "json/json.hpp"
@@ -82,6 +83,22 @@ TEST_F(LoadAccountLists, RecoversAnInterruptedChangeBeforeListing) {
     ASSERT_EQ(lists.mail.size(), 1U);
     EXPECT_EQ(lists.mail[0].id, "m1");
     EXPECT_EQ(snapshot().journal, std::nullopt);
+}
+
+// A FIFO at the store or the journal would hang the start: the lists come back at once, empty,
+// and the FIFO is left where it is.
+TEST_F(LoadAccountLists, AFifoInPlaceOfAnAccountFileIsAnsweredAtOnce) {
+    for (const std::string_view name : {::accounts::account_store_file_name, journal_file_name}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(*dir);
+        std::filesystem::create_directories(*dir);
+        ASSERT_EQ(::mkfifo(file(name).c_str(), 0600), 0);
+        EXPECT_EQ(load_account_lists(dir), AccountLists{});
+        if (name == ::accounts::account_store_file_name) {
+            EXPECT_FALSE(save_account_store(dir, {}).has_value());
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(file(name)));
+    }
 }
 
 }  // namespace
