@@ -49,7 +49,8 @@ class WindowLoop {
   private:
     WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<Driver> driver,
                std::shared_ptr<toolkit::WakeTarget> target);
-    void dispatch(const SDL_Event& event);
+    // Wipes the event's text once it is delivered.
+    void dispatch(SDL_Event& event);
     void close();
 
     std::unique_ptr<window::Window> window_;
