@@ -57,8 +57,14 @@ std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> operation_a
 // effect profile.
 mirn::actions::ActionContract operation_contract(std::vector<std::string> tags);
 
+// The payloads whose actions take their contract tags from the caller. Keyboard sources,
+// accounts and agent providers make their own contracts (actions/operation_specs.hpp).
+template <class T>
+concept CallerTaggedPayload = Payload<T> &&
+    !detail::one_of<T, KeyboardSourceOperation, AccountOperation, AgentProviderOperation>;
+
 // An Effect action of one operation value carrying the operation contract with `tags`.
-template <Payload T>
+template <CallerTaggedPayload T>
 std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> operation_spec(
     std::string id, std::string label, std::string_view operation, const T& value,
     std::vector<std::string> tags) {

@@ -6,6 +6,7 @@
 #include "actions/operation_commands.hpp"
 #include "actions/payload.hpp"
 #include "commands/setting_keys.hpp"
+#include "lib/setting_entries.hpp"
 #include "mirn_actions/executor.hpp"
 
 namespace settings {
@@ -15,19 +16,31 @@ namespace {
 using mirn::actions::ActionError;
 using mirn::collab::Document;
 
+// Where a setting action comes from decides who applies it: a pane's own dispatch is that
+// pane's change already; one from outside waits, marked unapplied, for the pane owning its key.
+enum class SettingSource : bool { Pane, Outside };
+
 class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
   public:
-    explicit SettingsTypedAction(actions::SettingsAction action) : action_(std::move(action)) {}
+    SettingsTypedAction(actions::SettingsAction action, SettingSource source)
+        : action_(std::move(action)), source_(source) {}
 
     std::string debug_text() const override { return actions::debug_text(action_); }
     std::expected<void, ActionError> apply(Document& document) const override {
-        return classify_setting_key(action_, document);
+        if (auto applied = classify_setting_key(action_, document); !applied) return applied;
+        if (source_ == SettingSource::Pane) return {};
+        const auto& set = std::get<actions::setting::SetSetting>(action_);
+        if (auto marked = mark_setting_unapplied(document, set.key); !marked) {
+            return std::unexpected(ActionError::rejected(marked.error()));
+        }
+        return {};
     }
     bool is_read_only() const override { return false; }
     bool is_idempotent() const override { return true; }
 
   private:
     actions::SettingsAction action_;
+    SettingSource source_;
 };
 
 // The scalar a valid setting is written as; none when the key refuses the value.
@@ -57,7 +70,7 @@ std::expected<mirn::actions::TypedActionPtr<Document>, ActionError> decode_setti
         return std::unexpected(ActionError::invalid_arguments(actions::command::settings_action,
                                                               action.error().message));
     }
-    return std::make_unique<SettingsTypedAction>(std::move(*action));
+    return std::make_unique<SettingsTypedAction>(std::move(*action), SettingSource::Outside);
 }
 
 std::expected<void, ActionError> classify_setting_key(const actions::SettingsAction& action,
@@ -114,7 +127,7 @@ std::expected<mirn::actions::DispatchReceipt, ActionError> dispatch_with_context
     }
     if (host_context) context = context ? context->enriched_by(*host_context) : *host_context;
 
-    const SettingsTypedAction typed(action);
+    const SettingsTypedAction typed(action, SettingSource::Pane);
     mirn::actions::LocalTransport transport;
     const auto& actor = document.actor_id();
     if (context) {

@@ -16,7 +16,7 @@
 #include <variant>
 
 #include "executor/device_access.hpp"
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 

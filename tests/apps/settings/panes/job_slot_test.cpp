@@ -1,5 +1,5 @@
 // Job slots: only the newest job's result reaches the pane, and nothing once the window closes.
-#include "executor/job_slot.hpp"
+#include "panes/kit/job_slot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "executor/dispatcher_handle.hpp"
+#include "panes/kit/dispatcher_handle.hpp"
 
 namespace settings {
 namespace {

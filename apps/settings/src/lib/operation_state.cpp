@@ -1,4 +1,4 @@
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "executor/dispatcher_handle.hpp"
+#include "panes/kit/dispatcher_handle.hpp"
 
 #include <utility>
 

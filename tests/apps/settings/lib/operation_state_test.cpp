@@ -1,5 +1,5 @@
 // The cell values and the pane-side calls: taking a request, publishing an outcome.
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 
 #include <gtest/gtest.h>
 
