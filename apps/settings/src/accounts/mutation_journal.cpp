@@ -36,6 +36,10 @@ MutationResult restore(const std::filesystem::path& dir, const AccountMutationJo
         }
         return {};
     }
+    // The vault is never written through a link, which would send it elsewhere.
+    if (struct stat info{}; ::lstat(vault.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return fail("could not recover credential vault: it is a symbolic link, which is refused");
+    }
     const auto& bytes = *journal.previous_vault_ciphertext;
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (auto written = ::accounts::file_ops().write(vault, view, private_file_mode); !written) {

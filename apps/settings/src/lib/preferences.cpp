@@ -22,7 +22,7 @@ using mirn::json::Value;
 constexpr std::string_view kNoConfigDir = "no config dir";
 constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kNewFolderMode = 0700;
-constexpr std::string_view preferences_lock_subject = "the preferences";
+constexpr std::string_view kPreferencesLockSubject = "the preferences";
 
 // The document as read: strings must be UTF-8, as in any JSON text.
 std::optional<Value> parse_document(std::string_view text) {
@@ -186,7 +186,7 @@ template <class Merge>
 std::expected<void, std::string> save_document(Merge&& merge) {
     const auto path = settings_store::settings_path();
     if (!path) return std::unexpected(std::string(kNoConfigDir));
-    return mirn::file_lock::with_document_lock(*path, preferences_lock_subject,
+    return mirn::file_lock::with_document_lock(*path, kPreferencesLockSubject,
                                                [&] { return merge_and_write(path, merge); });
 }
 
@@ -252,7 +252,7 @@ std::expected<mirn::file_lock::FileLock, std::string> lock_preferences() {
     const auto path = settings_store::settings_path();
     if (!path) return std::unexpected(std::string(kNoConfigDir));
     return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(*path),
-                                              preferences_lock_subject);
+                                              kPreferencesLockSubject);
 }
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {

@@ -85,19 +85,32 @@ TEST_F(LoadAccountLists, RecoversAnInterruptedChangeBeforeListing) {
     EXPECT_EQ(snapshot().journal, std::nullopt);
 }
 
-// A FIFO at the store or the journal would hang the start: the lists come back at once, empty,
-// and the FIFO is left where it is.
-TEST_F(LoadAccountLists, AFifoInPlaceOfAnAccountFileIsAnsweredAtOnce) {
+// A FIFO at the store or the journal would hang the start, /dev/zero would be read until memory
+// runs out: the lists come back at once, empty, and what is there is left where it is.
+TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
+    using Path = std::filesystem::path;
+    struct Placement {
+        const char* name;
+        void (*place)(const Path&);
+    };
+    const Placement placements[] = {
+        {"FIFO", [](const Path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"/dev/zero", [](const Path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const Path& p) { std::filesystem::create_directory(p); }},
+    };
     for (const std::string_view name : {::accounts::account_store_file_name, journal_file_name}) {
-        SCOPED_TRACE(name);
-        std::filesystem::remove_all(*dir);
-        std::filesystem::create_directories(*dir);
-        ASSERT_EQ(::mkfifo(file(name).c_str(), 0600), 0);
-        EXPECT_EQ(load_account_lists(dir), AccountLists{});
-        if (name == ::accounts::account_store_file_name) {
-            EXPECT_FALSE(save_account_store(dir, {}).has_value());
+        for (const Placement& placement : placements) {
+            SCOPED_TRACE(std::string(name) + ": " + placement.name);
+            std::filesystem::remove_all(*dir);
+            std::filesystem::create_directories(*dir);
+            placement.place(file(name));
+            const auto type = std::filesystem::symlink_status(file(name)).type();
+            EXPECT_EQ(load_account_lists(dir), AccountLists{});
+            if (name == ::accounts::account_store_file_name) {
+                EXPECT_FALSE(save_account_store(dir, {}).has_value());
+            }
+            EXPECT_EQ(std::filesystem::symlink_status(file(name)).type(), type);
         }
-        EXPECT_TRUE(std::filesystem::is_fifo(file(name)));
     }
 }
 
