@@ -6,6 +6,7 @@
 #include "accounts/file_ops.hpp"
 #include "accounts/paths.hpp"
 #include "accounts/posix_file.hpp"
+#include "accounts/vault_file.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
 
@@ -177,8 +178,13 @@ void recover_interrupted_account_mutation(const DirOverride& dir_override) {
 }
 
 void move_vault_key_to_preferred_place(const AccountsFolder& folder) {
-    struct stat info {};
-    if (::lstat(vault_path_in(folder.path()).c_str(), &info) != 0) return;
+    // Only a vault sealed under the local key has anything to move; the header says so without
+    // asking any key store, which keeps the start quick.
+    const auto bytes = ::accounts::read_file_if_exists(vault_path_in(folder.path()),
+                                                       mirn::atomic_file::Links::refuse);
+    if (!bytes || !*bytes) return;
+    const auto header = ::accounts::vault_file::read_header(**bytes);
+    if (!header || header->key_source != ::accounts::KeySource::local_key_file) return;
     const auto locked = folder.lock();
     if (!locked) return;
     // No change is journaled under the lock, so nothing still depends on the vault's old key.
