@@ -3,7 +3,7 @@
 #include "app/app_identity.hpp"
 #include "app/settings_app.hpp"
 #include "app/stale_temporaries.hpp"
-#include "commands/setting_action.hpp"
+#include "commands/setting_dispatch.hpp"
 #include "mirn_ui/persist/open.hpp"
 
 namespace settings {

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "atomic_file/atomic_file.hpp"
-#include "file_lock/file_lock.hpp"
 #include "json/json.hpp"
+#include "json/pretty.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
-#include "lib/pretty_json.hpp"
+#include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings {
@@ -22,7 +22,6 @@ using mirn::json::Value;
 constexpr std::string_view kNoConfigDir = "no config dir";
 constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kNewFolderMode = 0700;
-constexpr std::string_view kPreferencesLockSubject = "the preferences";
 
 // The document as read: strings must be UTF-8, as in any JSON text.
 std::optional<Value> parse_document(std::string_view text) {
@@ -142,7 +141,7 @@ std::expected<void, std::string> merge_appearance(Value::Object& object,
 }
 
 std::expected<std::string, std::string> finish(Value::Object object) {
-    auto text = write_pretty_json(Value(std::move(object)));
+    auto text = mirn::json::write_pretty(Value(std::move(object)));
     if (!text) {
         return std::unexpected(
             fmt::format("the preferences document cannot be written: {}", text.error()));
@@ -186,8 +185,9 @@ template <class Merge>
 std::expected<void, std::string> save_document(Merge&& merge) {
     const auto path = settings_store::settings_path();
     if (!path) return std::unexpected(std::string(kNoConfigDir));
-    return mirn::file_lock::with_document_lock(*path, kPreferencesLockSubject,
-                                               [&] { return merge_and_write(path, merge); });
+    const auto lock = settings_store::lock_document(*path);
+    if (!lock) return std::unexpected(lock.error());
+    return merge_and_write(path, merge);
 }
 
 std::optional<std::string> read_settings_text() {
@@ -251,8 +251,7 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
 std::expected<mirn::file_lock::FileLock, std::string> lock_preferences() {
     const auto path = settings_store::settings_path();
     if (!path) return std::unexpected(std::string(kNoConfigDir));
-    return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(*path),
-                                              kPreferencesLockSubject);
+    return settings_store::lock_document(*path);
 }
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {

@@ -1,4 +1,4 @@
-#include "commands/setting_action.hpp"
+#include "commands/setting_dispatch.hpp"
 
 #include <utility>
 #include <variant>
