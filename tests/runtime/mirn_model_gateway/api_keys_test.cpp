@@ -1,13 +1,10 @@
 #include "mirn_model_gateway/api_keys.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <vector>
 
 #include "accounts/key_providers.hpp"
 #include "accounts/local_key_file.hpp"
+#include "shared/program_rounds.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace mirn_model_gateway {
@@ -65,24 +62,14 @@ TEST(ApiKeysBetweenProcesses, NoKeyIsLostWhenTwoProgramsSaveAtOnce) {
         return providers;
     });
     constexpr int rounds = 100;
-    std::vector<pid_t> children;
-    for (const char* who : {"a", "b"}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0; i < rounds; ++i) {
-                const std::string id = std::string(who) + "-" + std::to_string(i);
-                if (!set_api_key_in(dir, id, mirn::secret::SecretString("k"))) ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save was refused";
-    }
+    ASSERT_TRUE(mirn::testing::run_programs_at_once(
+        {"a", "b"}, rounds,
+        [&](std::string who, int i) {
+            return set_api_key_in(dir, who + "-" + std::to_string(i),
+                                  mirn::secret::SecretString("k"))
+                .has_value();
+        }))
+        << "a save was refused";
     for (const char* who : {"a", "b"}) {
         for (int i = 0; i < rounds; ++i) {
             const std::string id = std::string(who) + "-" + std::to_string(i);

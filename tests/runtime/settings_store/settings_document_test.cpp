@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
 #include "settings_store/settings_path.hpp"
+#include "shared/program_rounds.hpp"
 
 namespace settings_store {
 namespace {
@@ -238,24 +237,12 @@ TEST_F(SettingsDocumentTest, UpdateSectionWritesTheSettingsDocument) {
 // was saved is there afterwards.
 TEST_F(SettingsDocumentTest, NoSectionIsLostWhenTwoProgramsUpdateAtOnce) {
     constexpr int rounds = 100;
-    std::vector<pid_t> children;
-    for (const char* who : {"a", "b"}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0; i < rounds; ++i) {
-                const std::string name = std::string(who) + std::to_string(i);
-                if (!update_section_at(path_, name, kContinuity)) ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an update was refused";
-    }
+    ASSERT_TRUE(mirn::testing::run_programs_at_once(
+        {"a", "b"}, rounds,
+        [&](std::string who, int i) {
+            return update_section_at(path_, who + std::to_string(i), kContinuity).has_value();
+        }))
+        << "an update was refused";
     const auto doc = load_at(path_);
     ASSERT_TRUE(doc.has_value()) << doc.error();
     for (const char* who : {"a", "b"}) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "shared/program_rounds.hpp"
 
 namespace settings {
 namespace {
@@ -409,27 +408,13 @@ TEST_F(SavePreferences, ALinkedDocumentStaysALinkAndItsTargetChanges) {
 // save): every change each was told was saved is in the document afterwards.
 TEST_F(SavePreferences, NoChangeIsLostWhenTwoProgramsSaveAtOnce) {
     constexpr int rounds = 100;
-    std::vector<pid_t> children;
-    for (const char* who : {"a", "b"}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0; i < rounds; ++i) {
-                const auto lock = lock_preferences();
-                if (!lock) ::_exit(1);
-                Preferences prefs = load_preferences();
-                prefs.notifications.per_app[std::string(who) + std::to_string(i)] = {};
-                if (!save_preferences(prefs)) ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save was refused";
-    }
+    ASSERT_TRUE(mirn::testing::run_programs_at_once({"a", "b"}, rounds, [](std::string who, int i) {
+        const auto lock = lock_preferences();
+        if (!lock) return false;
+        Preferences prefs = load_preferences();
+        prefs.notifications.per_app[who + std::to_string(i)] = {};
+        return save_preferences(prefs).has_value();
+    })) << "a save was refused";
     const Preferences saved = load_preferences();
     for (const char* who : {"a", "b"}) {
         for (int i = 0; i < rounds; ++i) {
