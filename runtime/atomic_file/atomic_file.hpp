@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,12 @@ std::expected<void, std::string> write_creating_parent(const std::filesystem::pa
                                                        std::string_view bytes, mode_t file_mode,
                                                        mode_t dir_mode = 0700);
 
-// Removes from `folder` the temporary files of writes that never finished (".<name>.XXXXXX", the
-// pattern write() uses, and that no running write holds). Answers how many were removed.
+// Removes from `folder` the temporary files of writes of the files `names` that never finished
+// (".<name>.XXXXXX", the pattern write() uses, that no running write holds). Answers how many
+// were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
+                                     std::span<const std::string_view> names);
+// The same for every name, in a folder that holds nothing but this program's files.
 std::size_t remove_stale_temporaries(const std::filesystem::path& folder);
 
 // For tests: while alive, `hook` runs in every write() just before the rename, with the path of

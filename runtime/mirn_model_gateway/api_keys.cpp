@@ -11,7 +11,6 @@ namespace mirn_model_gateway {
 
 namespace {
 
-constexpr std::string_view key_file_name = "api-keys.enc";
 
 constexpr std::string_view lock_subject = "the API keys";
 

@@ -334,7 +334,12 @@ TEST_F(AtomicFileTest, OnlyTheTemporariesOfWritesThatEndedAreRemoved) {
     const int running = ::open((dir_ / ".device.json.Zz99Yy").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_EQ(remove_stale_temporaries(dir_), 2U);
+    // Given the names of the files written there, only their temporaries go.
+    constexpr std::string_view written[] = {"settings.json", "device.json"};
+    EXPECT_EQ(remove_stale_temporaries(dir_, written), 1U);
+    EXPECT_TRUE(fs::exists(dir_ / ".vault.enc.zzzzzz"));
+    // In a folder that is wholly this program's, any name.
+    EXPECT_EQ(remove_stale_temporaries(dir_), 1U);
     ::close(running);
     EXPECT_EQ(names_in(dir_),
               (std::vector<std::string>{".device.json.Zz99Yy", ".hidden", ".x.Ab12C!", ".x.short",
