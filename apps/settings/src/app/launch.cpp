@@ -1,9 +1,9 @@
 #include "app/launch.hpp"
 
+#include "actions/setting_dispatch.hpp"
 #include "app/app_identity.hpp"
 #include "app/settings_app.hpp"
 #include "app/stale_temporaries.hpp"
-#include "commands/setting_dispatch.hpp"
 #include "mirn_ui/persist/open.hpp"
 
 namespace settings {
