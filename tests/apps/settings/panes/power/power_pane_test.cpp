@@ -14,6 +14,7 @@
 #include "lib/control_doc.hpp"
 #include "log/capture.hpp"
 #include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/toggle.hpp"
 #include "power_test_support.hpp"
 #include "sim_device/device_state.hpp"
 
@@ -392,6 +393,26 @@ TEST_F(PowerPaneTest, WhatAPersonPicksOnThePageReachesTheDeviceAndTheSettings) {
     EXPECT_EQ(stored["lid_close_action"], "ignore");
     EXPECT_EQ(stored["blank_minutes"], 30);
     EXPECT_EQ(stored["auto_suspend"], false);
+}
+
+TEST_F(PowerPaneTest, APressOnThePageReportsAChangeOfPowerPreferencesOnce) {
+    harness.start();
+    EXPECT_EQ(harness.pane().action_context(), std::nullopt);
+    const auto toggles = widgets_of<mirn::ui::controls::Toggle>(harness.fixture.pane());
+    ASSERT_EQ(toggles.size(), 1U);
+    const toolkit::Rect box = toggles[0]->get_rect();
+    const toolkit::Point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+    harness.fixture.driver().handle_event(toolkit::PointerPressed{centre}, 1.0);
+    harness.fixture.driver().handle_event(toolkit::PointerReleased{centre}, 1.0);
+    const auto context = harness.pane().action_context();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->resource_id, "settings.preference:power");
+    EXPECT_EQ(context->resource_kind, "settings.preference-pane");
+    EXPECT_EQ(context->title, "Power");
+    EXPECT_EQ(context->summary, "Change power preferences");
+    EXPECT_EQ(harness.pane().action_context(), std::nullopt);
+    harness.fixture.settle();
+    EXPECT_FALSE(harness.pane().applied().auto_suspend);
 }
 
 TEST_F(PowerPaneTest, ARequestInHandWhenThePaneIsDroppedFails) {
