@@ -46,9 +46,8 @@ void BM_PowerPageBuildLayoutAndDraw(benchmark::State& state) {
     mirn::collab::Document document;
     mirn::ui::draw::ImageSurface surface(1280, 800);
     for (auto _ : state) {
-        mirn::ui::loop::Driver driver(
-            power_page({reading, prefs, notice, std::nullopt, document}),
-            mirn::ui::theme::Theme::dark(), &document);
+        mirn::ui::loop::Driver driver(power_page({reading, prefs, notice, std::nullopt, document}),
+                                      mirn::ui::theme::Theme::dark(), &document);
         driver.layout({1280, 800}, 1.0);
         benchmark::DoNotOptimize(driver.draw(surface, mirn::ui::loop::Clock::now()));
     }

@@ -1,8 +1,8 @@
 #include "mirn_power_mgmt/history.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "sim_device/device_state.hpp"
 

@@ -104,10 +104,12 @@ Refusal check_power(const act::PowerOperation& operation, const DeviceAccess& de
             },
             [](const act::power::SetAutoSuspend&) -> Refusal { return std::nullopt; },
             [](const act::power::SetBlankTimeout& op) {
-                return require(idle_minutes_from_label(op.label).has_value(), msg::unsupported_blank);
+                return require(idle_minutes_from_label(op.label).has_value(),
+                               msg::unsupported_blank);
             },
             [](const act::power::SetLockTimeout& op) {
-                return require(idle_minutes_from_label(op.label).has_value(), msg::unsupported_lock);
+                return require(idle_minutes_from_label(op.label).has_value(),
+                               msg::unsupported_lock);
             },
             [](const act::power::SetSuspendTimeout& op) -> Refusal {
                 if (!suspend_minutes_from_label(op.label)) return refuse(msg::unsupported_suspend);

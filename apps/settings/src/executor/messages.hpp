@@ -51,7 +51,8 @@ inline constexpr std::string_view unsupported_lock = power_refusal::unsupported_
 inline constexpr std::string_view unsupported_suspend = power_refusal::unsupported_suspend;
 inline constexpr std::string_view unsupported_profile_timeout =
     power_refusal::unsupported_profile_timeout;
-inline constexpr std::string_view unsupported_power_action = power_refusal::unsupported_power_action;
+inline constexpr std::string_view unsupported_power_action =
+    power_refusal::unsupported_power_action;
 
 // Network, Bluetooth, printers.
 inline constexpr std::string_view wired_unavailable =

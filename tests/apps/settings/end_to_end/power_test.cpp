@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +38,10 @@ TEST(PowerEndToEnd, TheCatalogueListsItsActionsWithTheChargeCapLast) {
     ASSERT_TRUE(resource.is_object()) << resource;
     std::vector<std::string> ids;
     for (const auto& action : resource["actions"]) ids.push_back(action["id"]);
-    EXPECT_EQ(ids, (std::vector<std::string>{
-                       "open", "auto_suspend", "profile", "suspend-after", "blank-after",
-                       "lock-after", "saver-suspend", "balanced-suspend", "performance-suspend",
-                       "lid", "power_key", "critical", "set-charge-cap"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"open", "auto_suspend", "profile", "suspend-after",
+                                             "blank-after", "lock-after", "saver-suspend",
+                                             "balanced-suspend", "performance-suspend", "lid",
+                                             "power_key", "critical", "set-charge-cap"}));
     const auto& cap = resource["actions"].back();
     EXPECT_TRUE(cap["privileged"]);
     EXPECT_EQ(cap["label"], "Set battery charge cap");
@@ -107,8 +107,9 @@ TEST(PowerEndToEnd, ProfilesTimeoutsAndActionsLandOnTheDeviceAndInTheSettings) {
     // executor's text.
     done = run(app, "suspend-after", R"({"choice":"1 minute"})");
     EXPECT_EQ(done["state"], "failed") << done;
-    done = testing::start_operation(app, "settings.power-operation", testing::kEffect,
-                                    R"({"SetSuspendTimeout":{"profile":"default","label":"1 minute"}})");
+    done = testing::start_operation(
+        app, "settings.power-operation", testing::kEffect,
+        R"({"SetSuspendTimeout":{"profile":"default","label":"1 minute"}})");
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "unsupported suspend timeout");
 

@@ -1,11 +1,11 @@
 // The four appliers: each compares its keys of the control document with what is applied and
 // carries out the difference, when the operation it stands for may act now.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "lib/control_doc.hpp"
 #include "lib/power_labels.hpp"
@@ -56,9 +56,9 @@ void PowerPane::apply_profile() {
         return;
     }
     const std::string key = key_of(operation);
-    const bool started = change_job_.spawn(
-        [dispatcher = dispatcher_, operation, key, chosen = *profile](
-            JobTicket<DeviceChange> ticket, std::stop_token) {
+    const bool started =
+        change_job_.spawn([dispatcher = dispatcher_, operation, key, chosen = *profile](
+                              JobTicket<DeviceChange> ticket, std::stop_token) {
             DeviceChange change{operation, key, std::nullopt, std::nullopt};
             if (auto set = dispatcher->set_power_profile(chosen); !set) {
                 change.error = set.error().message;
@@ -81,9 +81,9 @@ void PowerPane::apply_charge_limit() {
     const actions::PowerOperation operation = pw::SetChargeLimit{*percent};
     if (!may_apply(operation)) return;
     const std::string key = key_of(operation);
-    const bool started = change_job_.spawn(
-        [set = options_.sources.set_charge_limit, operation, key, chosen = *percent](
-            JobTicket<DeviceChange> ticket, std::stop_token) {
+    const bool started =
+        change_job_.spawn([set = options_.sources.set_charge_limit, operation, key,
+                           chosen = *percent](JobTicket<DeviceChange> ticket, std::stop_token) {
             DeviceChange change{operation, key, std::nullopt, std::nullopt};
             auto confirmed = set(chosen);
             if (confirmed) {
@@ -121,7 +121,8 @@ void PowerPane::finish_device_change(DeviceChange change) {
     }
     const auto& cap = std::get<pw::SetChargeLimit>(change.operation);
     if (change.error) {
-        const std::string message = fmt::format(fmt::runtime(power_text::cap_failed), *change.error);
+        const std::string message =
+            fmt::format(fmt::runtime(power_text::cap_failed), *change.error);
         mirn::log::warn("battery cap failed", {{mirn::log::field::op, "set_charge_limit"},
                                                {mirn::log::field::requested, cap.percent},
                                                {mirn::log::field::error, *change.error}});
@@ -176,9 +177,9 @@ void PowerPane::apply_idle() {
         const std::optional<std::string> label = doc_text(doc, ObjId::root(), key);
         if (!label) continue;
         if (auto minutes = suspend_minutes_from_label(*label)) {
-            change_preference(key, suspend_minutes_field(word), *minutes,
-                              actions::PowerOperation(
-                                  pw::SetSuspendTimeout{std::string(word), *label}));
+            change_preference(
+                key, suspend_minutes_field(word), *minutes,
+                actions::PowerOperation(pw::SetSuspendTimeout{std::string(word), *label}));
         }
     }
 }

@@ -36,8 +36,7 @@ const std::array<PickRow, 7> kPicks = {{
     {"lock-after", "Set automatic lock delay", idle_timeout_labels, "lock"},
     {"saver-suspend", "Set Power Saver suspend delay", suspend_timeout_labels, "saver"},
     {"balanced-suspend", "Set Balanced suspend delay", suspend_timeout_labels, "balanced"},
-    {"performance-suspend", "Set Performance suspend delay", suspend_timeout_labels,
-     "performance"},
+    {"performance-suspend", "Set Performance suspend delay", suspend_timeout_labels, "performance"},
 }};
 
 // The second table: the three actions, each offering the three action labels.
@@ -75,12 +74,9 @@ auto encode(const PowerOperation& operation) {
 }
 
 // An Effect action of "settings.power-operation" with its contract.
-std::expected<ma::ActionSpec, ma::ActionError> power_action(std::string_view id,
-                                                            std::string_view label,
-                                                            std::string_view description,
-                                                            ma::ActionParam param,
-                                                            actions::ActionClosure closure,
-                                                            std::string_view group_tag) {
+std::expected<ma::ActionSpec, ma::ActionError> power_action(
+    std::string_view id, std::string_view label, std::string_view description,
+    ma::ActionParam param, actions::ActionClosure closure, std::string_view group_tag) {
     return actions::param_action_spec(std::string(id), std::string(label), std::string(description),
                                       ma::OperationKind::Effect,
                                       std::string(actions::command_of<PowerOperation>()),
@@ -89,11 +85,9 @@ std::expected<ma::ActionSpec, ma::ActionError> power_action(std::string_view id,
 }
 
 // A choice whose text is sent unchanged, the empty text when absent.
-std::expected<ma::ActionSpec, ma::ActionError> pick_action(std::string_view id,
-                                                           std::string_view label, Choices choices,
-                                                           PowerOperation (*make)(std::string_view,
-                                                                                  std::string),
-                                                           std::string_view tag) {
+std::expected<ma::ActionSpec, ma::ActionError> pick_action(
+    std::string_view id, std::string_view label, Choices choices,
+    PowerOperation (*make)(std::string_view, std::string), std::string_view tag) {
     auto closure = [make, tag = std::string(tag)](const ma::ActionArgs& args) {
         return encode(make(tag, args.text("choice").value_or("")));
     };
@@ -155,11 +149,10 @@ ma::ActionSpec charge_cap_action(std::span<const std::uint32_t> supported, std::
     auto closure = [current](const ma::ActionArgs& args) {
         return encode(pw::SetChargeLimit{charge_cap_percent(args, current)});
     };
-    auto spec = power_action(charge_cap_action_id, "Set battery charge cap",
-                             "Choose a supported charge percentage",
-                             ma::ActionParam::choice("percent", "Charge percentage",
-                                                     std::move(choices)),
-                             closure, "hardware");
+    auto spec = power_action(
+        charge_cap_action_id, "Set battery charge cap", "Choose a supported charge percentage",
+        ma::ActionParam::choice("percent", "Charge percentage", std::move(choices)), closure,
+        "hardware");
     // The contract is attached to a fresh spec, which cannot already hold one.
     return std::move(*spec).privileged();
 }
@@ -172,7 +165,8 @@ std::uint32_t charge_cap_percent(const ma::ActionArgs& args, std::uint32_t curre
     if (digits.starts_with('+')) digits.remove_prefix(1);
     if (digits.empty() || digits.front() < '0' || digits.front() > '9') return current;
     std::uint32_t percent = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), percent);
     if (error != std::errc() || end != digits.data() + digits.size()) return current;
     return percent;
 }
@@ -188,8 +182,7 @@ std::optional<ma::ActionBinding<std::string>> power_choice_binding(std::string_v
 
 std::optional<ma::ActionBinding<std::string>> charge_limit_binding(
     std::span<const std::uint32_t> supported, std::uint32_t current) {
-    ma::Resource resource =
-        section_shell().with_action(charge_cap_action(supported, current));
+    ma::Resource resource = section_shell().with_action(charge_cap_action(supported, current));
     return ma::ActionBinding<std::string>::for_spec(resource, charge_cap_action_id,
                                                     actions::converter(actions::charge_cap_args));
 }

@@ -1,9 +1,9 @@
 #include "panes/power/power_outcomes.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <type_traits>
-
-#include <fmt/format.h>
 
 #include "lib/power_labels.hpp"
 
@@ -53,17 +53,16 @@ DeviceLocalOutcome unchanged_outcome(const actions::PowerOperation& operation,
     auto outcome = [&]<class Op>(const Op& op) -> DeviceLocalOutcome {
         if constexpr (std::is_same_v<Op, pw::SetChargeLimit>) {
             const auto& cap = applied.capability;
-            const bool supported = cap && std::ranges::find(cap->supported_percentages,
-                                                            op.percent) !=
-                                              cap->supported_percentages.end();
+            const bool supported =
+                cap && std::ranges::find(cap->supported_percentages, op.percent) !=
+                           cap->supported_percentages.end();
             return settled(supported && cap->current == op.percent, operation,
                            power_refusal::charge_cap_unavailable);
         } else if constexpr (std::is_same_v<Op, pw::SetProfile>) {
             return settled(power_profile_from_label(op.profile) == applied.profile, operation,
                            power_refusal::unsupported_profile);
         } else if constexpr (std::is_same_v<Op, pw::SetAutoSuspend>) {
-            return settled(op.enabled == prefs.auto_suspend, operation,
-                           power_text::not_applicable);
+            return settled(op.enabled == prefs.auto_suspend, operation, power_text::not_applicable);
         } else if constexpr (std::is_same_v<Op, pw::SetBlankTimeout>) {
             return settled(idle_minutes_from_label(op.label) == prefs.blank_minutes, operation,
                            power_refusal::unsupported_blank);

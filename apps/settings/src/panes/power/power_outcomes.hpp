@@ -19,8 +19,10 @@ namespace settings::panes {
 namespace power_text {
 inline constexpr std::string_view not_saved = "Power preference was not saved: {}";
 inline constexpr std::string_view profile_active = "{} is now active.";
-inline constexpr std::string_view profile_unsupported_notice = "{} is not supported by this device.";
-inline constexpr std::string_view profile_unsupported = "Power profile is not supported by this device.";
+inline constexpr std::string_view profile_unsupported_notice =
+    "{} is not supported by this device.";
+inline constexpr std::string_view profile_unsupported =
+    "Power profile is not supported by this device.";
 inline constexpr std::string_view profile_failed = "Could not change the power profile: {}";
 inline constexpr std::string_view cap_confirmed_notice = "Hardware confirmed a {}% charge cap.";
 inline constexpr std::string_view cap_confirmed = "hardware confirmed a {}% charge cap";

@@ -1,8 +1,8 @@
 #include "panes/power/power_pane.hpp"
 
-#include <utility>
-
 #include <fmt/format.h>
+
+#include <utility>
 
 #include "actions/command_of.hpp"
 #include "actions/operation_key.hpp"
@@ -42,10 +42,10 @@ PowerPane::PowerPane(Options options)
     : options_(std::move(options)), dispatcher_(default_dispatcher(options_.dispatcher)) {
     if (!options_.save) options_.save = save_power_prefs;
     applied_ = load_preferences().power;
-    reading_job_.spawn([sources = options_.sources](JobTicket<PowerReading> ticket,
-                                                    std::stop_token) {
-        std::move(ticket).publish(read_power(sources));
-    });
+    reading_job_.spawn(
+        [sources = options_.sources](JobTicket<PowerReading> ticket, std::stop_token) {
+            std::move(ticket).publish(read_power(sources));
+        });
     set_waiting(true);
 }
 
@@ -80,8 +80,7 @@ toolkit::EventFlow PowerPane::handle_event(const toolkit::Event& event,
 std::optional<mirn::actions::ActionContext> PowerPane::action_context() {
     const bool pending = child() != nullptr && child()->needs_commit();
     const bool changed = std::exchange(changed_, false) || pending;
-    return actions::preference_pane_context(changed, "power", "Power",
-                                            "Change power preferences");
+    return actions::preference_pane_context(changed, "power", "Power", "Change power preferences");
 }
 
 void PowerPane::sync_state(toolkit::SyncContext&) {
@@ -141,9 +140,9 @@ void PowerPane::answer_unchanged(const TakenOperation<actions::PowerOperation>& 
 std::expected<void, std::string> PowerPane::persist_prefs() {
     auto saved = options_.save(applied_);
     if (!saved) {
-        mirn::log::warn("failed to persist power prefs",
-                        {{mirn::log::field::op, "power_prefs_save"},
-                         {mirn::log::field::error, saved.error()}});
+        mirn::log::warn(
+            "failed to persist power prefs",
+            {{mirn::log::field::op, "power_prefs_save"}, {mirn::log::field::error, saved.error()}});
         return std::unexpected(fmt::format(fmt::runtime(power_text::not_saved), saved.error()));
     }
     return {};
@@ -199,8 +198,8 @@ void PowerPane::reset_document() {
     for (std::string_view key :
          {power_key::profile, power_key::auto_suspend, power_key::suspend, power_key::blank,
           power_key::lock, power_key::saver_suspend, power_key::balanced_suspend,
-          power_key::performance_suspend, power_key::lid, power_key::power_key,
-          power_key::critical, power_key::charge_limit}) {
+          power_key::performance_suspend, power_key::lid, power_key::power_key, power_key::critical,
+          power_key::charge_limit}) {
         restore_key(key);
     }
 }

@@ -1,10 +1,10 @@
 #include "panes/power/power_sources.hpp"
 
-#include <algorithm>
-#include <utility>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace settings::panes {
 namespace {

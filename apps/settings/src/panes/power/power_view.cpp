@@ -1,10 +1,10 @@
 #include "panes/power/power_view.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "lib/power_labels.hpp"
 #include "lib/view_builders.hpp"
@@ -84,8 +84,8 @@ struct ChoiceControl {
 
 std::unique_ptr<controls::Dropdown> choice(const controls::ControlDocument& doc,
                                            ChoiceControl spec) {
-    auto dropdown =
-        std::make_unique<controls::Dropdown>(std::move(spec.options), doc.key(std::string(spec.key)));
+    auto dropdown = std::make_unique<controls::Dropdown>(std::move(spec.options),
+                                                         doc.key(std::string(spec.key)));
     if (spec.id) dropdown->with_id(std::string(*spec.id));
     dropdown->with_placeholder(std::move(spec.placeholder));
     bind_required(*dropdown, power_choice_binding(spec.action), spec.invariant);
@@ -146,7 +146,7 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
             dropdown->with_id(std::string(power_key::charge_limit));
             dropdown->with_placeholder(fmt::format("{}%", cap->current));
             bind_required(*dropdown, charge_limit_binding(cap->supported_percentages, cap->current),
-                 "charge-cap resource exists when the hardware control is visible");
+                          "charge-cap resource exists when the hardware control is visible");
             rows.push_back(labeled_control_row("Charge cap", std::move(dropdown)));
             rows.push_back(hint_text(capability_hint(cap->kind)));
         } else {
@@ -168,11 +168,11 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
             for (auto profile : reading.profiles.available) {
                 options.emplace_back(power_profile_label(profile));
             }
-            rows.push_back(choice_row(
-                "Profile", doc,
-                {power_key::profile, power_key::profile, std::move(options), "profile",
-                 std::string(power_profile_label(reading.profiles.current)),
-                 "power profile action is part of the static resource contract"}));
+            rows.push_back(
+                choice_row("Profile", doc,
+                           {power_key::profile, power_key::profile, std::move(options), "profile",
+                            std::string(power_profile_label(reading.profiles.current)),
+                            "power profile action is part of the static resource contract"}));
         } else {
             rows.push_back(value_row("Profile", "Power-profile service unavailable"));
         }
@@ -187,7 +187,7 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
             "settings.power.auto_suspend", doc.key(std::string(power_key::auto_suspend)));
         toggle->with_id(std::string(power_key::auto_suspend));
         bind_required(*toggle, power_switch_binding("auto_suspend"),
-             "automatic-suspend action is part of the static resource contract");
+                      "automatic-suspend action is part of the static resource contract");
         rows.push_back(labeled_row("Suspend when idle", std::move(toggle)));
         const Labels suspend = texts(suspend_timeout_labels());
         const Labels idle = texts(idle_timeout_labels());
@@ -204,16 +204,16 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
                                    std::string(lock_timeout_label(prefs.lock_minutes)),
                                    "lock action is part of the static resource contract"}));
         rows.push_back(hint_text(kIdleHint));
-        rows.push_back(choice_row(
-            "Power Saver suspend", doc,
-            {power_key::saver_suspend, std::nullopt, suspend, "saver-suspend",
-             std::string(suspend_timeout_label(prefs.saver_suspend_minutes)),
-             "saver suspend action is part of the static resource contract"}));
-        rows.push_back(choice_row(
-            "Balanced suspend", doc,
-            {power_key::balanced_suspend, std::nullopt, suspend, "balanced-suspend",
-             std::string(suspend_timeout_label(prefs.balanced_suspend_minutes)),
-             "balanced suspend action is part of the static resource contract"}));
+        rows.push_back(
+            choice_row("Power Saver suspend", doc,
+                       {power_key::saver_suspend, std::nullopt, suspend, "saver-suspend",
+                        std::string(suspend_timeout_label(prefs.saver_suspend_minutes)),
+                        "saver suspend action is part of the static resource contract"}));
+        rows.push_back(
+            choice_row("Balanced suspend", doc,
+                       {power_key::balanced_suspend, std::nullopt, suspend, "balanced-suspend",
+                        std::string(suspend_timeout_label(prefs.balanced_suspend_minutes)),
+                        "balanced suspend action is part of the static resource contract"}));
         rows.push_back(choice_row(
             "Performance suspend", doc,
             {power_key::performance_suspend, std::nullopt, suspend, "performance-suspend",
@@ -238,9 +238,9 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
                                   {power_key::critical, power_key::critical, actions, "critical",
                                    std::string(power_action_label(prefs.critical_action)),
                                    "critical action is part of the static resource contract"}));
-        rows.push_back(hint_text(fmt::format("You'll be warned at {}% and this action runs at {}%.",
-                                             prefs.low_battery_percent,
-                                             prefs.critical_battery_percent)));
+        rows.push_back(
+            hint_text(fmt::format("You'll be warned at {}% and this action runs at {}%.",
+                                  prefs.low_battery_percent, prefs.critical_battery_percent)));
         cards.push_back(card("Power behaviour", card_column(std::move(rows))));
     }
 

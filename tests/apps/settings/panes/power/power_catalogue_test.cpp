@@ -48,8 +48,12 @@ TEST(PowerCatalogue, OffersItsActionsInOrderWithTheChargeCapLastAndPrivileged) {
     };
     const std::vector<Row> rows = {
         {"auto_suspend", "Set automatic suspend", "value", "Enabled", {}, "power"},
-        {"profile", "Set power profile", "choice", "Choice",
-         {"Power Saver", "Balanced", "Performance"}, "power"},
+        {"profile",
+         "Set power profile",
+         "choice",
+         "Choice",
+         {"Power Saver", "Balanced", "Performance"},
+         "power"},
         {"suspend-after", "Set idle suspend delay", "choice", "Choice", kSuspend, "power"},
         {"blank-after", "Set screen blank delay", "choice", "Choice", kIdle, "power"},
         {"lock-after", "Set automatic lock delay", "choice", "Choice", kIdle, "power"},
@@ -60,8 +64,12 @@ TEST(PowerCatalogue, OffersItsActionsInOrderWithTheChargeCapLastAndPrivileged) {
         {"lid", "Set lid-close action", "choice", "Choice", kActions, "power"},
         {"power_key", "Set power-key action", "choice", "Choice", kActions, "power"},
         {"critical", "Set critical-battery action", "choice", "Choice", kActions, "power"},
-        {"set-charge-cap", "Set battery charge cap", "percent", "Charge percentage",
-         {"60%", "80%", "100%"}, "hardware"},
+        {"set-charge-cap",
+         "Set battery charge cap",
+         "percent",
+         "Charge percentage",
+         {"60%", "80%", "100%"},
+         "hardware"},
     };
     ASSERT_EQ(resource.actions().size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -78,9 +86,10 @@ TEST(PowerCatalogue, OffersItsActionsInOrderWithTheChargeCapLastAndPrivileged) {
         EXPECT_TRUE(param.required) << row.id;
         EXPECT_EQ(param.description, std::nullopt) << row.id;
         EXPECT_EQ(param.choices, row.choices) << row.id;
-        const std::string description = i == 0                    ? "On or off on this device"
-                                        : i + 1 == rows.size() ? "Choose a supported charge percentage"
-                                                               : "Choose a value available on this device";
+        const std::string description = i == 0 ? "On or off on this device"
+                                        : i + 1 == rows.size()
+                                            ? "Choose a supported charge percentage"
+                                            : "Choose a value available on this device";
         EXPECT_EQ(spec.description(), description) << row.id;
         ASSERT_TRUE(spec.contract()) << row.id;
         EXPECT_EQ(spec.contract()->tags, (Texts{"device-local", row.tag})) << row.id;
@@ -147,9 +156,9 @@ TEST(PowerCatalogue, TheChargeCapArgumentFallsBackToTheCapturedLimit) {
         std::uint32_t sent;
     };
     const Case cases[] = {
-        {"60%", 60},   {"60%%", 60},     {"60", 60},     {"+90", 90},          {" 60", 80},
-        {"6O", 80},    {std::nullopt, 80}, {"-5", 80},   {"%", 80},            {"+", 80},
-        {"++5", 80},   {"60 %", 80},     {"0x3c", 80},   {"4294967296%", 80},  {"", 80},
+        {"60%", 60}, {"60%%", 60},       {"60", 60},   {"+90", 90},         {" 60", 80},
+        {"6O", 80},  {std::nullopt, 80}, {"-5", 80},   {"%", 80},           {"+", 80},
+        {"++5", 80}, {"60 %", 80},       {"0x3c", 80}, {"4294967296%", 80}, {"", 80},
     };
     for (const Case& c : cases) {
         ma::ActionArgs args;

@@ -30,10 +30,8 @@ TEST(PowerLabels, TimeoutsFallBackToEachTablesOwnDefault) {
         std::string_view suspend;
     };
     const Case cases[] = {
-        {1, "1 minute", "1 minute", "15 minutes"},
-        {0, "Never", "Never", "Never"},
-        {45, "10 minutes", "5 minutes", "45 minutes"},
-        {60, "10 minutes", "5 minutes", "1 hour"},
+        {1, "1 minute", "1 minute", "15 minutes"},     {0, "Never", "Never", "Never"},
+        {45, "10 minutes", "5 minutes", "45 minutes"}, {60, "10 minutes", "5 minutes", "1 hour"},
         {7, "10 minutes", "5 minutes", "15 minutes"},
     };
     for (const Case& c : cases) {

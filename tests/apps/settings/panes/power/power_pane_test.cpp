@@ -5,11 +5,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "lib/control_doc.hpp"
 #include "log/capture.hpp"
@@ -101,20 +101,26 @@ TEST(PowerProfiles, TheServiceReadingsBecomeTheStartingProfiles) {
                           PowerProfile::Performance};
     const Case cases[] = {
         {"both read", PowerProfile::Performance, all, {PowerProfile::Performance, all, {}}},
-        {"service down", std::unexpected("no service"), std::unexpected("timed out"),
+        {"service down",
+         std::unexpected("no service"),
+         std::unexpected("timed out"),
          {PowerProfile::Balanced,
           {},
           "Power-profile service is unavailable: no service; capabilities: timed out."}},
-        {"current unread", std::unexpected("no service"),
+        {"current unread",
+         std::unexpected("no service"),
          Profiles{PowerProfile::Performance, PowerProfile::Balanced},
          {PowerProfile::Performance,
           {PowerProfile::Performance, PowerProfile::Balanced},
           "Power-profile service is unavailable: no service."}},
-        {"list unread", PowerProfile::PowerSaver, std::unexpected("timed out"),
+        {"list unread",
+         PowerProfile::PowerSaver,
+         std::unexpected("timed out"),
          {PowerProfile::PowerSaver,
           {PowerProfile::PowerSaver},
           "Power-profile service is unavailable: capabilities: timed out."}},
-        {"a current profile the list lacks is appended", PowerProfile::Performance,
+        {"a current profile the list lacks is appended",
+         PowerProfile::Performance,
          Profiles{PowerProfile::Balanced},
          {PowerProfile::Performance, {PowerProfile::Balanced, PowerProfile::Performance}, {}}},
     };
@@ -182,8 +188,8 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
     };
     const Case cases[] = {
         {"80% against 60 and 100",
-         os_actions::battery::ChargeCapability{{60, 100}, 100,
-                                               os_actions::battery::ChargeControlKind::KernelStopOnly}},
+         os_actions::battery::ChargeCapability{
+             {60, 100}, 100, os_actions::battery::ChargeControlKind::KernelStopOnly}},
         {"no capability at all", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -199,7 +205,8 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
         };
         harness.start();
         const PowerOperation op = pw::SetChargeLimit{80};
-        EXPECT_EQ(harness.run(op), failed(op, "battery charge-cap control is unavailable on this device"))
+        EXPECT_EQ(harness.run(op),
+                  failed(op, "battery charge-cap control is unavailable on this device"))
             << c.name;
         EXPECT_EQ(device(harness)["battery"]["charge_control"]["current"], 100) << c.name;
     }
@@ -265,7 +272,8 @@ TEST_F(PowerPaneTest, ADocumentEditWithoutAnOperationIsReplacedByTheAppliedValue
 TEST_F(PowerPaneTest, ASuspendLabelFromTheIdleTableIsRefusedBeforeThePane) {
     harness.start();
     const PowerOperation op = pw::SetSuspendTimeout{"default", "1 minute"};
-    EXPECT_EQ(harness.run(op), (OperationStatus(operation_status::Failed{{}, "unsupported suspend timeout"})));
+    EXPECT_EQ(harness.run(op),
+              (OperationStatus(operation_status::Failed{{}, "unsupported suspend timeout"})));
     EXPECT_EQ(harness.pane().applied().suspend_minutes, 15U);
 }
 
@@ -288,8 +296,9 @@ TEST_F(PowerPaneTest, AFailedSaveLeavesFileValueKeyAndDropdownAsTheyWere) {
     EXPECT_EQ(harness.pane().applied().blank_minutes, 10U);
     EXPECT_EQ(doc_value(harness, "power.blank"), "10 minutes");
     const auto dropdowns = widgets_of<mirn::ui::controls::Dropdown>(harness.fixture.pane());
-    const auto blank = std::ranges::find_if(
-        dropdowns, [](const auto* d) { return d->id() == std::optional<std::string_view>("power.blank"); });
+    const auto blank = std::ranges::find_if(dropdowns, [](const auto* d) {
+        return d->id() == std::optional<std::string_view>("power.blank");
+    });
     ASSERT_NE(blank, dropdowns.end());
     EXPECT_EQ((*blank)->selected(), "10 minutes");
     EXPECT_EQ(log.count("failed to persist power prefs"), 1U);
@@ -305,7 +314,8 @@ TEST_F(PowerPaneTest, ASettingsPathTakenByAFolderFailsTheSave) {
     const auto* failure = std::get_if<operation_status::Failed>(&status);
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->key, power_key_of(op));
-    EXPECT_TRUE(failure->message.starts_with("Power preference was not saved: ")) << failure->message;
+    EXPECT_TRUE(failure->message.starts_with("Power preference was not saved: "))
+        << failure->message;
     EXPECT_EQ(harness.pane().applied().lid_close_action, PowerAction::Suspend);
     EXPECT_EQ(doc_value(harness, "power.lid"), "Suspend");
 }
@@ -334,7 +344,8 @@ TEST_F(PowerPaneTest, AProfileTheDeviceDoesNotOfferOrRefusesIsSetBack) {
     const PowerOperation saver = pw::SetProfile{"Power Saver"};
     EXPECT_EQ(harness.run(saver),
               failed(saver, "Could not change the power profile: service refused"));
-    EXPECT_EQ(harness.pane().profile_notice(), "Could not change the power profile: service refused");
+    EXPECT_EQ(harness.pane().profile_notice(),
+              "Could not change the power profile: service refused");
     EXPECT_EQ(doc_value(harness, "power.profile"), "Balanced");
     EXPECT_EQ(harness.pane().reading()->profiles.current, PowerProfile::Balanced);
     EXPECT_EQ(log.count("power pane dispatch failed"), 1U);
@@ -430,7 +441,8 @@ TEST_F(PowerPaneTest, ARequestInHandWhenThePaneIsDroppedFails) {
     };
     harness.start();
     const PowerOperation op = pw::SetProfile{"Performance"};
-    EXPECT_EQ(harness.fixture.hand(op), (OperationStatus(operation_status::Running{power_key_of(op)})));
+    EXPECT_EQ(harness.fixture.hand(op),
+              (OperationStatus(operation_status::Running{power_key_of(op)})));
     ASSERT_EQ(held->entered.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     harness.fixture.drop_pane();
     EXPECT_EQ(harness.fixture.cells().status.get(),

@@ -72,7 +72,9 @@ TEST_F(PowerViewTest, TheSeededLaptopShowsEveryCardAndTheControlsCarryTheirIds) 
 }
 
 TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
-    show([](panes::PowerSources& sources) { sources.battery = [] { return battery::BatteryInfo{}; }; });
+    show([](panes::PowerSources& sources) {
+        sources.battery = [] { return battery::BatteryInfo{}; };
+    });
     const auto texts = harness.texts();
     EXPECT_TRUE(shows(texts, "Power source"));
     EXPECT_TRUE(shows(texts, "AC power"));
@@ -93,7 +95,8 @@ TEST_F(PowerViewTest, TheChartAndTheDevicesCardNeedTwoOfEach) {
         {{{1, 50.0}, {2, 51.5}},
          {device_named("BAT0", "battery", 50, "charging"),
           device_named("ups_hiddev0", "ups", 90, "discharging")},
-         true, true},
+         true,
+         true},
         {{}, {}, false, false},
     };
     for (const Case& c : cases) {
