@@ -8,6 +8,8 @@
 // through the dispatcher, the cap through the battery layer (both on workers), the timeouts and
 // actions as preferences. Every request taken is answered. UI thread only.
 
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
