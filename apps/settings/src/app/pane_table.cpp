@@ -3,6 +3,10 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/region/region_catalogue.hpp"
+#include "panes/region/region_pane.hpp"
+#include "panes/time_date/time_date_catalogue.hpp"
+#include "panes/time_date/time_date_pane.hpp"
 
 namespace settings {
 namespace {
@@ -44,9 +48,16 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .preference_id = "personal-apps"},
     {.section = Section::Storage},
     {.section = Section::Power, .preference_id = "power"},
-    {.section = Section::TimeDate, .preference_id = "time-date"},
+    {.section = Section::TimeDate,
+     .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
+     .preference_id = panes::kTimeDatePreferenceId,
+     .catalogue = panes::time_date_catalogue},
     {.section = Section::Users, .item_prefixes = kUserItems},
-    {.section = Section::RegionFormats, .preference_id = "region", .max_width = kRegionMaxWidth},
+    {.section = Section::RegionFormats,
+     .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
+     .preference_id = panes::kRegionPreferenceId,
+     .max_width = kRegionMaxWidth,
+     .catalogue = panes::region_catalogue},
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
