@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "lib/control_doc.hpp"
 #include "lib/preferences.hpp"
@@ -38,6 +39,17 @@ class RegionPaneTest : public ::testing::Test {
         (void)fixture_.document().put(ObjId::root(), key,
                                       mirn::collab::ScalarValue(std::move(value)));
         ASSERT_TRUE(mark_setting_unapplied(fixture_.document(), key));
+    }
+
+    // Where the currency row's label and list stand.
+    std::pair<std::optional<toolkit::Rect>, std::optional<toolkit::Rect>> currency_label_and_list() {
+        std::optional<toolkit::Rect> label;
+        std::optional<toolkit::Rect> list;
+        for (const auto& node : page_nodes(fixture_.pane())) {
+            if (node.role == toolkit::Role::Text && node.label == "Currency") label = node.bounds;
+            if (node.id == "region.currency") list = node.bounds;
+        }
+        return {label, list};
     }
 
     RegionPane* pane_ = nullptr;
@@ -113,13 +125,7 @@ TEST_F(NarrowRegionPaneTest, BelowTheNarrowWidthLabelsStandAboveTheirLists) {
     fixture_.settle();
     ASSERT_EQ(fixture_.pane().get_rect().width(), 300.0);
     EXPECT_TRUE(pane_->narrow());
-    const auto nodes = page_nodes(fixture_.pane());
-    std::optional<toolkit::Rect> label;
-    std::optional<toolkit::Rect> list;
-    for (const auto& node : nodes) {
-        if (node.role == toolkit::Role::Text && node.label == "Currency") label = node.bounds;
-        if (node.id == "region.currency") list = node.bounds;
-    }
+    const auto [label, list] = currency_label_and_list();
     ASSERT_TRUE(label && list);
     EXPECT_GE(list->y0, label->y1);
     fixture_.save_frame("region_pane_narrow");
@@ -128,13 +134,7 @@ TEST_F(NarrowRegionPaneTest, BelowTheNarrowWidthLabelsStandAboveTheirLists) {
 TEST_F(RegionPaneTest, FromTheNarrowWidthOnLabelAndListShareARow) {
     fixture_.settle();
     EXPECT_FALSE(pane_->narrow());
-    const auto nodes = page_nodes(fixture_.pane());
-    std::optional<toolkit::Rect> label;
-    std::optional<toolkit::Rect> list;
-    for (const auto& node : nodes) {
-        if (node.role == toolkit::Role::Text && node.label == "Currency") label = node.bounds;
-        if (node.id == "region.currency") list = node.bounds;
-    }
+    const auto [label, list] = currency_label_and_list();
     ASSERT_TRUE(label && list);
     EXPECT_LT(list->y0, label->y1);
     EXPECT_GT(list->x0, label->x1);
