@@ -33,11 +33,6 @@ class PreferencePane : public Pane {
     PreferencePane(std::string_view id, std::string_view title, std::string_view summary)
         : id_(id), title_(title), summary_(summary) {}
 
-    // The pane's context, for what it dispatches itself.
-    mirn::actions::ActionContext own_context() const {
-        return *actions::preference_pane_context(true, id_, title_, summary_);
-    }
-
   private:
     std::string_view id_;
     std::string_view title_;

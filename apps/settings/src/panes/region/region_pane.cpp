@@ -5,9 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "actions/resource_tree.hpp"
 #include "actions/setting_action.hpp"
-#include "commands/setting_dispatch.hpp"
 #include "lib/preferences.hpp"
 #include "lib/setting_entries.hpp"
 #include "log/log.hpp"
@@ -20,7 +18,6 @@ namespace {
 
 constexpr std::string_view kTitle = "Region & formats";
 constexpr std::string_view kSummary = "Change region preferences";
-constexpr std::string_view kSettingsAction = "settings.action";
 
 bool is_narrow(double width) { return width > 0.0 && width < kRegionNarrowWidth; }
 
@@ -43,12 +40,12 @@ void RegionPane::sync_state(toolkit::SyncContext&) {
         for (const RegionFieldInfo& info : kRegionFields) {
             // A value a setting action left for the pane is taken below, not overwritten.
             if (is_setting_unapplied(document, info.setting_key)) continue;
-            dispatch_setting(info.setting_key, region_label(locale_, info.field));
+            record_setting(info.setting_key, region_label(locale_, info.field));
         }
     }
     const bool changed =
         take_region_changes(document, locale_, [this](std::string_view key, std::string_view text) {
-            dispatch_setting(key, text);
+            record_setting(key, text);
         });
     if (!changed) return;
     if (auto saved = save_locale(locale_); !saved) {
@@ -59,19 +56,9 @@ void RegionPane::sync_state(toolkit::SyncContext&) {
     state_changed();
 }
 
-void RegionPane::dispatch_setting(std::string_view key, std::string_view text) {
-    const actions::SettingsAction action = actions::setting::SetSetting{
-        std::string(key), actions::setting_value::Text{std::string(text)}};
-    auto context = settings_action_context(std::string(actions::resource_app_id),
-                                           std::string(actions::resource_app_name), action);
-    auto dispatched = dispatch_with_context(
-        document(), kSettingsAction, action, std::move(context),
-        own_context());
-    if (!dispatched) {
-        mirn::log::warn("action dispatch failed",
-                        {{mirn::log::field::error, dispatched.error().message},
-                         {mirn::log::field::action, kSettingsAction}});
-    }
+void RegionPane::record_setting(std::string_view key, std::string_view text) {
+    dispatch_setting(actions::setting::SetSetting{
+        std::string(key), actions::setting_value::Text{std::string(text)}});
 }
 
 toolkit::WidgetBox RegionPane::view() const { return region_view(locale_, document(), narrow_); }

@@ -32,7 +32,8 @@ class RegionPane final : public PreferencePane {
   private:
     void sync_state(toolkit::SyncContext& context) override;
     toolkit::WidgetBox view() const override;
-    void dispatch_setting(std::string_view key, std::string_view text);
+    // Tells the action host about a setting's text, as "settings.action".
+    void record_setting(std::string_view key, std::string_view text);
 
     Locale locale_;
     bool seed_pending_ = true;

@@ -1,4 +1,4 @@
-#include "commands/setting_dispatch.hpp"
+#include "actions/setting_dispatch.hpp"
 
 #include "lib/setting_entries.hpp"
 
