@@ -48,8 +48,9 @@ void BM_DrawMap(benchmark::State& state) {
     auto binding = time_date_choice_binding(kTimezoneAction);
     std::optional<toolkit::ActionEmitter<std::string>> emitter;
     if (binding) emitter.emplace(std::move(*binding));
-    ui::loop::Driver driver(std::make_unique<TimeZoneMap>(read.table, read.zone, std::move(emitter)),
-                            ui::theme::Theme::dark());
+    ui::loop::Driver driver(
+        std::make_unique<TimeZoneMap>(read.table, read.zone, std::move(emitter)),
+        ui::theme::Theme::dark());
     ui::draw::ImageSurface surface(1232, 176);
     for (auto _ : state) {
         driver.invalidate();

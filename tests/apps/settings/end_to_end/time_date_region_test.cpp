@@ -30,7 +30,9 @@ class TimeDateRegion : public ::testing::Test {
     json call(const char* method, const std::string& a, const std::string& b,
               const std::string& c) {
         std::string outcome;
-        app_.proxy().callMethod(method).onInterface(testing::RunningApp::kInterface)
+        app_.proxy()
+            .callMethod(method)
+            .onInterface(testing::RunningApp::kInterface)
             .withArguments(a, b, c)
             .storeResultsTo(outcome);
         return json::parse(outcome);
@@ -48,7 +50,9 @@ class TimeDateRegion : public ::testing::Test {
     }
     json accessibility() {
         std::string tree;
-        app_.proxy().callMethod("Accessibility").onInterface(testing::RunningApp::kInterface)
+        app_.proxy()
+            .callMethod("Accessibility")
+            .onInterface(testing::RunningApp::kInterface)
             .storeResultsTo(tree);
         return json::parse(tree);
     }
@@ -89,7 +93,9 @@ class TimeDateRegion : public ::testing::Test {
         const fs::path artifacts = fs::path(MIRN_BINARY_DIR) / "test-artifacts";
         fs::create_directories(artifacts);
         bool saved = false;
-        app_.proxy().callMethod("SaveFrame").onInterface(testing::RunningApp::kInterface)
+        app_.proxy()
+            .callMethod("SaveFrame")
+            .onInterface(testing::RunningApp::kInterface)
             .withArguments((artifacts / name).string())
             .storeResultsTo(saved);
         EXPECT_TRUE(saved) << name;
@@ -129,22 +135,22 @@ TEST_F(TimeDateRegion, TheTimeZoneMapCountsTheMachinesZonesAndAChosenZoneReaches
     save_frame("time-date-1280x800.png");
 
     // From outside: the executor applies it and the page is built again around the new zone.
-    const json chosen = settled(invoke("settings.section:time_date", "timezone",
-                                       {{"choice", "Europe/Brussels"}}));
+    const json chosen =
+        settled(invoke("settings.section:time_date", "timezone", {{"choice", "Europe/Brussels"}}));
     EXPECT_EQ(chosen["state"], "completed") << chosen;
     EXPECT_EQ(device()["time"]["timezone"], "Europe/Brussels");
     EXPECT_TRUE(wait_for_id("time.timezone-map", "Europe/Brussels"));
 
     // As a person picks it on the map.
-    const json picked = settled(json::parse(app_.activate("time.timezone-map", "set-value",
-                                                          "Asia/Tokyo")));
+    const json picked =
+        settled(json::parse(app_.activate("time.timezone-map", "set-value", "Asia/Tokyo")));
     EXPECT_EQ(picked["state"], "completed") << picked;
     EXPECT_EQ(device()["time"]["timezone"], "Asia/Tokyo");
     EXPECT_TRUE(wait_for_id("time.timezone-map", "Asia/Tokyo"));
 
     // A zone the device does not offer is refused, and the next operation still runs.
-    const json refused = settled(invoke("settings.section:time_date", "timezone",
-                                        {{"choice", "Mars/Olympus_Mons"}}));
+    const json refused = settled(
+        invoke("settings.section:time_date", "timezone", {{"choice", "Mars/Olympus_Mons"}}));
     EXPECT_EQ(refused["state"], "failed") << refused;
     EXPECT_EQ(refused["message"], "time zone is not available on this device");
     const json clock = settled(json::parse(app_.activate("time.h24", "click")));
@@ -157,8 +163,8 @@ TEST_F(TimeDateRegion, FormatsSetFromOutsideLandInThePreferencesAndThePreview) {
               "completed");
     ASSERT_TRUE(wait_for_id("region.currency", "USD"));
 
-    const json currency = settled(invoke("settings.section:region_formats", "currency",
-                                         {{"choice", "EUR"}}));
+    const json currency =
+        settled(invoke("settings.section:region_formats", "currency", {{"choice", "EUR"}}));
     EXPECT_EQ(currency["state"], "completed") << currency;
     const json number = json::parse(app_.dispatch(
         "settings.action",

@@ -44,8 +44,7 @@ inline std::vector<std::string> page_texts(const toolkit::Widget& root) {
 }
 
 // The text that follows `label` on the page: a value row's value.
-inline std::optional<std::string> value_after(const toolkit::Widget& root,
-                                              std::string_view label) {
+inline std::optional<std::string> value_after(const toolkit::Widget& root, std::string_view label) {
     const std::vector<std::string> texts = page_texts(root);
     for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
         if (texts[i] == label) return texts[i + 1];

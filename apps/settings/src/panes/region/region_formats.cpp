@@ -18,8 +18,8 @@ constexpr std::array<std::string_view, 3> kFirstDays = {"Monday", "Sunday", "Sat
 
 constexpr std::array<std::string_view, 9> kCurrencySymbols = {"$", "€", "£", "¥", "CHF",
                                                               "$", "$", "¥", "₹"};
-constexpr std::array<std::string_view, 4> kDateSamples = {"2023-03-15", "03/15/2023",
-                                                          "15/03/2023", "15 Mar 2023"};
+constexpr std::array<std::string_view, 4> kDateSamples = {"2023-03-15", "03/15/2023", "15/03/2023",
+                                                          "15 Mar 2023"};
 constexpr std::array<std::string_view, 2> kTimeSamples = {"14:05", "2:05 PM"};
 constexpr std::array<std::string_view, 2> kTemperatureSamples = {"21 °C", "70 °F"};
 
@@ -71,9 +71,8 @@ void set_field_index(Locale& locale, RegionField field, std::size_t at) {
 
 std::string ascii_upper(std::string_view text) {
     std::string upper(text);
-    std::ranges::transform(upper, upper.begin(), [](unsigned char c) {
-        return static_cast<char>(std::toupper(c));
-    });
+    std::ranges::transform(upper, upper.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper;
 }
 
@@ -104,8 +103,8 @@ std::string_view region_label(const Locale& locale, RegionField field) {
 }
 
 bool apply_region_text(Locale& locale, RegionField field, std::string_view text) {
-    const std::string wanted = field == RegionField::Currency ? ascii_upper(text)
-                                                               : std::string(text);
+    const std::string wanted =
+        field == RegionField::Currency ? ascii_upper(text) : std::string(text);
     const auto labels = region_labels(field);
     const auto found = std::ranges::find(labels, wanted);
     if (found == labels.end()) return false;

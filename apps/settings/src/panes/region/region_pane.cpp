@@ -43,22 +43,21 @@ void RegionPane::sync_state(toolkit::SyncContext&) {
             record_setting(info.setting_key, region_label(locale_, info.field));
         }
     }
-    const bool changed =
-        take_region_changes(document, locale_, [this](std::string_view key, std::string_view text) {
-            record_setting(key, text);
-        });
+    const bool changed = take_region_changes(
+        document, locale_,
+        [this](std::string_view key, std::string_view text) { record_setting(key, text); });
     if (!changed) return;
     if (auto saved = save_locale(locale_); !saved) {
-        mirn::log::warn("failed to persist region settings",
-                        {{mirn::log::field::op, "region_save"},
-                         {mirn::log::field::error, saved.error()}});
+        mirn::log::warn(
+            "failed to persist region settings",
+            {{mirn::log::field::op, "region_save"}, {mirn::log::field::error, saved.error()}});
     }
     state_changed();
 }
 
 void RegionPane::record_setting(std::string_view key, std::string_view text) {
-    dispatch_setting(actions::setting::SetSetting{
-        std::string(key), actions::setting_value::Text{std::string(text)}});
+    dispatch_setting(actions::setting::SetSetting{std::string(key),
+                                                  actions::setting_value::Text{std::string(text)}});
 }
 
 toolkit::WidgetBox RegionPane::view() const { return region_view(locale_, document(), narrow_); }

@@ -18,8 +18,9 @@ using mirn::ui::controls::Dropdown;
 WidgetBox format_row(const RegionFieldInfo& info, const Locale& locale,
                      const ControlDocument& controls, bool narrow) {
     const auto labels = region_labels(info.field);
-    auto dropdown = std::make_unique<Dropdown>(std::vector<std::string>(labels.begin(), labels.end()),
-                                               controls.key(std::string(info.edit_key)));
+    auto dropdown =
+        std::make_unique<Dropdown>(std::vector<std::string>(labels.begin(), labels.end()),
+                                   controls.key(std::string(info.edit_key)));
     dropdown->with_id(std::string(info.widget_id))
         .with_placeholder(std::string(region_label(locale, info.field)));
     if (narrow) return labeled_block(info.row_label, std::move(dropdown));

@@ -83,18 +83,15 @@ ma::Resource time_date_resource() {
 }
 
 std::optional<ma::ActionBinding<bool>> time_date_switch_binding(std::string_view action_id) {
-    return ma::ActionBinding<bool>::for_spec(time_date_resource(), action_id,
-                                             actions::converter<bool>(
-                                                 [](const bool& on) {
-                                                     return actions::bool_value_args(on);
-                                                 }));
+    return ma::ActionBinding<bool>::for_spec(
+        time_date_resource(), action_id,
+        actions::converter<bool>([](const bool& on) { return actions::bool_value_args(on); }));
 }
 
-std::optional<ma::ActionBinding<std::string>> time_date_choice_binding(
-    std::string_view action_id) {
-    return ma::ActionBinding<std::string>::for_spec(time_date_resource(), action_id,
-                                                    actions::converter<std::string>(
-                                                        actions::choice_value_args));
+std::optional<ma::ActionBinding<std::string>> time_date_choice_binding(std::string_view action_id) {
+    return ma::ActionBinding<std::string>::for_spec(
+        time_date_resource(), action_id,
+        actions::converter<std::string>(actions::choice_value_args));
 }
 
 }  // namespace settings::panes

@@ -20,8 +20,7 @@ inline constexpr std::string_view kTimezoneAction = "timezone";
 inline constexpr std::string_view kDefaultZoneChoice = "UTC";
 
 // Adds the three actions after "open".
-void time_date_catalogue(mirn::actions::Resource& resource,
-                         const actions::CatalogueInputs& inputs);
+void time_date_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
 
 // The section's resource built afresh, "open" first.
 mirn::actions::Resource time_date_resource();

@@ -11,18 +11,16 @@ TimeDatePane::TimeDatePane(ZoneFiles files)
     : PreferencePane(kTimeDatePreferenceId, "Time & date", "Change time and date preferences"),
       files_(std::move(files)) {}
 
-toolkit::WidgetBox TimeDatePane::boxed() {
-    return std::make_unique<TimeDatePane>();
-}
+toolkit::WidgetBox TimeDatePane::boxed() { return std::make_unique<TimeDatePane>(); }
 
 void TimeDatePane::sync_state(toolkit::SyncContext&) {
     if (!reading_started_) {
-        reading_started_ = reading_.spawn([files = files_](JobTicket<Reading> ticket,
-                                                           std::stop_token) {
-            TimeDateState state = read_time_date_state(files);
-            ClockTexts clock = read_clock_texts(state.h24);
-            std::move(ticket).publish(Reading{std::move(state), std::move(clock)});
-        });
+        reading_started_ =
+            reading_.spawn([files = files_](JobTicket<Reading> ticket, std::stop_token) {
+                TimeDateState state = read_time_date_state(files);
+                ClockTexts clock = read_clock_texts(state.h24);
+                std::move(ticket).publish(Reading{std::move(state), std::move(clock)});
+            });
     }
     if (auto read = reading_.poll()) {
         state_ = std::move(read->state);
@@ -71,10 +69,10 @@ std::optional<toolkit::Deadline> TimeDatePane::next_wake_deadline() const {
     std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
     if (!next_minute_) return deadline;
     const auto wait = *next_minute_ - std::chrono::system_clock::now();
-    const toolkit::Deadline minute = toolkit::Deadline::from(
-        std::chrono::steady_clock::now() +
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::max(wait, std::chrono::system_clock::duration::zero())));
+    const toolkit::Deadline minute =
+        toolkit::Deadline::from(std::chrono::steady_clock::now() +
+                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::max(wait, std::chrono::system_clock::duration::zero())));
     if (!deadline || minute < *deadline) return minute;
     return deadline;
 }

@@ -82,8 +82,7 @@ std::string map_hint(std::size_t records) {
         records);
 }
 
-WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock,
-                         ClockValues& values) {
+WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock, ClockValues& values) {
     WidgetList clock_rows;
     clock_rows.push_back(
         switch_row("Set time automatically", "time.auto", kAutomaticTimeAction, state.automatic));
@@ -94,8 +93,9 @@ WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock,
 
     WidgetList display_rows;
     display_rows.push_back(value_row("Clock format", state.h24 ? "24-hour" : "12-hour"));
-    display_rows.push_back(hint_text("Date and number formats are set system-wide in Region & "
-                                     "Formats; this pane shows the clock surface."));
+    display_rows.push_back(
+        hint_text("Date and number formats are set system-wide in Region & "
+                  "Formats; this pane shows the clock surface."));
 
     WidgetList map_rows;
     map_rows.push_back(zone_map(state));
@@ -106,9 +106,10 @@ WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock,
         value_row("Synchronization", synchronization_text(state.status, state.automatic)));
     source_rows.push_back(value_row(
         "Source", state.status.ntp_server.value_or("Not reported by the active NTP provider")));
-    source_rows.push_back(hint_text("Time zones come from the installed IANA tzdata database. "
-                                    "Both pickers submit only identifiers from timedated's "
-                                    "accepted list."));
+    source_rows.push_back(
+        hint_text("Time zones come from the installed IANA tzdata database. "
+                  "Both pickers submit only identifiers from timedated's "
+                  "accepted list."));
 
     WidgetList cards;
     cards.push_back(card("Clock", card_column(std::move(clock_rows))));

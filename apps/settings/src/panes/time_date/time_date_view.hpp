@@ -21,8 +21,7 @@ struct ClockValues {
 // The hint under the map for a table of `records` zones.
 std::string map_hint(std::size_t records);
 
-WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock,
-                         ClockValues& values);
+WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock, ClockValues& values);
 
 // The page while the device is being read.
 WidgetBox time_date_reading_view();

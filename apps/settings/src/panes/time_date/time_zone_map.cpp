@@ -51,7 +51,8 @@ void TimeZoneMap::place(toolkit::Rect rect) {
 }
 
 toolkit::Rect TimeZoneMap::map_rect() const {
-    return {rect_.x0 + kInset, rect_.y0 + kInset, std::max(rect_.x1 - kInset, rect_.x0 + kInset + 1),
+    return {rect_.x0 + kInset, rect_.y0 + kInset,
+            std::max(rect_.x1 - kInset, rect_.x0 + kInset + 1),
             std::max(rect_.y1 - kBottomInset, rect_.y0 + kInset + 1)};
 }
 
@@ -150,8 +151,8 @@ void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& cont
     cairo->fill_rounded_rect(box, theme.card_radius, colors.card);
     cairo->stroke_rounded_rect(box.inset(0.5, 0.5), theme.card_radius, 1.0, colors.card_border);
     if (focused_) {
-        cairo->stroke_rounded_rect(box.inset(kRingWidth / 2.0, kRingWidth / 2.0),
-                                   theme.card_radius, kRingWidth, colors.focus_ring);
+        cairo->stroke_rounded_rect(box.inset(kRingWidth / 2.0, kRingWidth / 2.0), theme.card_radius,
+                                   kRingWidth, colors.focus_ring);
     }
 
     const toolkit::Rect map = map_rect();
@@ -168,8 +169,8 @@ void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& cont
     const mirn::ui::text::TextStyle caption_style{theme.text_size(kCaptionSize)};
     if (records_.empty()) {
         const double middle = (map.y0 + map.y1) / 2.0;
-        frame->text().draw(*cairo, kNoCoordinatesText, {map.x0 + 8.0, middle - 6.0},
-                           caption_style, colors.text_muted, std::max(map.width() - 16.0, 1.0));
+        frame->text().draw(*cairo, kNoCoordinatesText, {map.x0 + 8.0, middle - 6.0}, caption_style,
+                           colors.text_muted, std::max(map.width() - 16.0, 1.0));
         return;
     }
 
@@ -191,9 +192,9 @@ void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& cont
         cairo->stroke_circle({dot.x, dot.y}, radius, kRingWidth, colors.text);
     }
 
-    const std::string caption =
-        emphasis ? records_[*emphasis].city + " — " + records_[*emphasis].region
-                 : "Selected: " + current_;
+    const std::string caption = emphasis
+                                    ? records_[*emphasis].city + " — " + records_[*emphasis].region
+                                    : "Selected: " + current_;
     frame->text().draw(*cairo, caption, {rect_.x0 + 10.0, rect_.y1 - 23.0}, caption_style,
                        colors.text_muted, std::max(rect_.width() - 20.0, 1.0));
 }
@@ -276,8 +277,8 @@ std::optional<toolkit::AccessibilityNode> TimeZoneMap::accessibility() const {
     node.label = std::string(kTimeZoneMapLabel);
     node.id = std::string(kTimeZoneMapId);
     node.description = std::string(kTimeZoneMapDescription);
-    node.value = highlight_ && *highlight_ < records_.size() ? records_[*highlight_].name
-                                                             : current_;
+    node.value =
+        highlight_ && *highlight_ < records_.size() ? records_[*highlight_].name : current_;
     node.bounds = rect_;
     node.focusable = is_focusable();
     node.focused = focused_;

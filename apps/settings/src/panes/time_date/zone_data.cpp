@@ -116,8 +116,8 @@ std::optional<ZoneRecord> parse_zone_line(std::string_view line, const ZoneNameS
     if (!taken.insert(name).second) return std::nullopt;
 
     const std::string_view coordinates = fields[1];
-    const auto split = coordinates.empty() ? std::string_view::npos
-                                           : coordinates.find_first_of("+-", 1);
+    const auto split =
+        coordinates.empty() ? std::string_view::npos : coordinates.find_first_of("+-", 1);
     if (split == std::string_view::npos) return std::nullopt;
     const auto latitude = parse_coordinate(coordinates.substr(0, split), true);
     const auto longitude = parse_coordinate(coordinates.substr(split), false);

@@ -79,7 +79,8 @@ class RegionCatalogueTest : public ::testing::Test {
   protected:
     ma::Resource resource() {
         const Preferences prefs;
-        ma::Resource made("settings.section:region_formats", "settings.section", "Region & Formats");
+        ma::Resource made("settings.section:region_formats", "settings.section",
+                          "Region & Formats");
         region_catalogue(made, {document_, prefs, {}});
         return made;
     }

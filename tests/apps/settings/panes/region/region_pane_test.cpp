@@ -42,7 +42,8 @@ class RegionPaneTest : public ::testing::Test {
     }
 
     // Where the currency row's label and list stand.
-    std::pair<std::optional<toolkit::Rect>, std::optional<toolkit::Rect>> currency_label_and_list() {
+    std::pair<std::optional<toolkit::Rect>, std::optional<toolkit::Rect>>
+    currency_label_and_list() {
         std::optional<toolkit::Rect> label;
         std::optional<toolkit::Rect> list;
         for (const auto& node : page_nodes(fixture_.pane())) {
@@ -74,8 +75,7 @@ TEST_F(RegionPaneTest, TheFirstSyncTellsTheHostEveryCurrentValue) {
 TEST_F(RegionPaneTest, APickInAListIsSavedAndPreviewed) {
     fixture_.settle();
     const auto picked = fixture_.activate("region.date", "set-value", "European (15/03/2023)");
-    EXPECT_EQ(picked.state, mirn::ui::host::OutcomeState::Completed)
-        << picked.message.value_or("");
+    EXPECT_EQ(picked.state, mirn::ui::host::OutcomeState::Completed) << picked.message.value_or("");
     fixture_.settle();
     EXPECT_EQ(load_locale().date_format, DateFormat::EU);
     EXPECT_EQ(value_after(fixture_.pane(), "Date"), "15/03/2023");
@@ -113,6 +113,23 @@ TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheChoiceKept) {
     EXPECT_EQ(pane_->locale().first_day_of_week, FirstDayOfWeek::Sunday);
     EXPECT_EQ(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
     EXPECT_EQ(read_text(fixture_.home().settings_file()), "{ not json");
+}
+
+TEST_F(RegionPaneTest, APressOnThePageNamesThePaneToTheHostOnce) {
+    fixture_.settle();
+    EXPECT_FALSE(fixture_.pane().action_context());
+    const auto list = node_with_id(fixture_.pane(), "region.currency");
+    ASSERT_TRUE(list);
+    toolkit::PointerPressed press;
+    press.position = {(list->bounds.x0 + list->bounds.x1) / 2,
+                      (list->bounds.y0 + list->bounds.y1) / 2};
+    fixture_.driver().handle_event(press, 1.0, mirn::ui::loop::Clock::now());
+    const auto context = fixture_.pane().action_context();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->resource_id, "settings.preference:region");
+    EXPECT_EQ(context->title, "Region & formats");
+    EXPECT_EQ(context->summary, "Change region preferences");
+    EXPECT_FALSE(fixture_.pane().action_context());
 }
 
 // The row form follows the width the pane was given.

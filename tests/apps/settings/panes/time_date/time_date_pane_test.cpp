@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -78,8 +77,8 @@ TEST_F(TimeDatePaneTest, ThePageShowsTheDeviceAndTheZonesTzdataPlaces) {
     show();
     const panes::TimeDateState& state = *pane_->state();
     EXPECT_EQ(state.zone, "Asia/Tokyo");
-    EXPECT_EQ(state.zones, (std::vector<std::string>{"America/Argentina/Buenos_Aires",
-                                                      "Asia/Tokyo", "Europe/Brussels", "UTC"}));
+    EXPECT_EQ(state.zones, (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
+                                                     "Europe/Brussels", "UTC"}));
     EXPECT_EQ(state.table.size(), 3U);
 
     const auto map = node_with_id(fixture_.pane(), "time.timezone-map");
@@ -112,9 +111,17 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
              t.erase("ntp_server");
          },
          true, "Not reported by the time service"},
-        {"automatic time off", [](sim_device::Json& t) { t["ntp"] = false; t["synchronized"] = false; },
+        {"automatic time off",
+         [](sim_device::Json& t) {
+             t["ntp"] = false;
+             t["synchronized"] = false;
+         },
          false, "Automatic time is disabled"},
-        {"still synchronising", [](sim_device::Json& t) { t["ntp"] = true; t["synchronized"] = false; },
+        {"still synchronising",
+         [](sim_device::Json& t) {
+             t["ntp"] = true;
+             t["synchronized"] = false;
+         },
          true, "Waiting for synchronization"},
     };
     for (const Case& c : cases) {

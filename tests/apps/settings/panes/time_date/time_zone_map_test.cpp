@@ -48,9 +48,9 @@ class TimeZoneMapTest : public ::testing::Test {
     std::unique_ptr<TimeZoneMap> make(std::vector<ZoneRecord> records, std::string current) {
         auto binding = time_date_choice_binding(kTimezoneAction);
         EXPECT_TRUE(binding);
-        auto map = std::make_unique<TimeZoneMap>(
-            std::move(records), std::move(current),
-            toolkit::ActionEmitter<std::string>(std::move(*binding)));
+        auto map =
+            std::make_unique<TimeZoneMap>(std::move(records), std::move(current),
+                                          toolkit::ActionEmitter<std::string>(std::move(*binding)));
         map->place({-10.0, -10.0, 370.0, 214.0});
         return map;
     }
@@ -86,8 +86,8 @@ TEST_F(TimeZoneMapTest, TheMapRectangleIsInsetAndNeverCollapses) {
 }
 
 TEST_F(TimeZoneMapTest, AClickPicksTheNearestDotWithinElevenTheWesternOnATie) {
-    auto map_owner = make({zone("A/West", 0, 0), zone("A/East", 0, 10), zone("A/Far", 40, 100)},
-                           "A/Far");
+    auto map_owner =
+        make({zone("A/West", 0, 0), zone("A/East", 0, 10), zone("A/Far", 40, 100)}, "A/Far");
     TimeZoneMap& map = *map_owner;
     EXPECT_EQ(map.project(1), (toolkit::Point{190.0, 90.0}));
     struct Case {
@@ -107,16 +107,13 @@ TEST_F(TimeZoneMapTest, AClickPicksTheNearestDotWithinElevenTheWesternOnATie) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(map.zone_at(c.point), c.expected);
     }
-    const auto pressed = map.handle_event(
-        press({187.0, 90.0}), events_);
+    const auto pressed = map.handle_event(press({187.0, 90.0}), events_);
     EXPECT_EQ(pressed, toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.current(), "A/East");
     EXPECT_EQ(sent(map), std::vector<std::string>{"A/East"});
     // Away from every dot, and with the other button, nothing happens.
-    EXPECT_EQ(map.handle_event(press({20.0, 20.0}), events_),
-              toolkit::EventFlow::Ignored);
-    EXPECT_EQ(map.handle_event(press({180.0, 90.0}, toolkit::PointerButton::Secondary),
-                               events_),
+    EXPECT_EQ(map.handle_event(press({20.0, 20.0}), events_), toolkit::EventFlow::Ignored);
+    EXPECT_EQ(map.handle_event(press({180.0, 90.0}, toolkit::PointerButton::Secondary), events_),
               toolkit::EventFlow::Ignored);
     EXPECT_TRUE(sent(map).empty());
 }
@@ -124,21 +121,18 @@ TEST_F(TimeZoneMapTest, AClickPicksTheNearestDotWithinElevenTheWesternOnATie) {
 TEST_F(TimeZoneMapTest, ClickingTheCurrentZoneSendsNothing) {
     auto map_owner = make({zone("A/Here", 0, 0)}, "A/Here");
     TimeZoneMap& map = *map_owner;
-    EXPECT_EQ(map.handle_event(press(at(0, 0)), events_),
-              toolkit::EventFlow::Consumed);
+    EXPECT_EQ(map.handle_event(press(at(0, 0)), events_), toolkit::EventFlow::Consumed);
     EXPECT_TRUE(sent(map).empty());
 }
 
 TEST_F(TimeZoneMapTest, HoverFollowsThePointerAndGivesTheTooltip) {
     auto map_owner = make({zone("A/Here", 0, 0)}, "B/Elsewhere");
     TimeZoneMap& map = *map_owner;
-    EXPECT_EQ(map.handle_event(move(at(0, 1)), events_),
-              toolkit::EventFlow::Consumed);
+    EXPECT_EQ(map.handle_event(move(at(0, 1)), events_), toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.tooltip(), "A/Here");
     EXPECT_EQ(map.cursor_at(at(0, 1)), toolkit::kCursorPointingHand);
     // The same hover again changes nothing and is not consumed.
-    EXPECT_EQ(map.handle_event(move(at(0, 2)), events_),
-              toolkit::EventFlow::Ignored);
+    EXPECT_EQ(map.handle_event(move(at(0, 2)), events_), toolkit::EventFlow::Ignored);
     map.handle_event(move(at(60, 60)), events_);
     EXPECT_EQ(map.tooltip(), std::nullopt);
     EXPECT_EQ(map.cursor_at(at(60, 60)), std::nullopt);
@@ -147,8 +141,8 @@ TEST_F(TimeZoneMapTest, HoverFollowsThePointerAndGivesTheTooltip) {
 TEST_F(TimeZoneMapTest, ArrowKeysMoveAlongTheDirectionWithSidewaysWeighed) {
     // From the equator, Up prefers 10 N 1 E (12.5) over 5 N 4 E (15).
     auto map_owner = make({zone("A/Start", 0, 0), zone("A/Near", 5, 4), zone("A/Ahead", 10, 1),
-                            zone("A/East", 0, 30)},
-                           "A/Start");
+                           zone("A/East", 0, 30)},
+                          "A/Start");
     TimeZoneMap& map = *map_owner;
     map.set_focus(true);
     EXPECT_EQ(key(map, toolkit::Key::Up), toolkit::EventFlow::Consumed);

@@ -32,8 +32,8 @@ TEST(CurrentTimeZone, StatusThenFileThenLinkThenFallback) {
         {"an empty status zone is taken as it is", "", "Europe/Paris\n", std::nullopt, ""},
         {"file trimmed", std::nullopt, "  Europe/Paris \n", "/usr/share/zoneinfo/Europe/Berlin",
          "Europe/Paris"},
-        {"blank file falls to the link", std::nullopt, " \n\t", "/usr/share/zoneinfo/America/New_York",
-         "America/New_York"},
+        {"blank file falls to the link", std::nullopt, " \n\t",
+         "/usr/share/zoneinfo/America/New_York", "America/New_York"},
         {"link without zoneinfo", std::nullopt, std::nullopt, "/etc/elsewhere/UTC",
          "Europe/Amsterdam"},
         {"nothing at all", std::nullopt, std::nullopt, std::nullopt, "Europe/Amsterdam"},
@@ -73,10 +73,11 @@ TEST(AutomaticTimeFlag, OnUnlessKnownOff) {
         TimeSyncStatus status;
         status.ntp = c.status_ntp;
         bool asked = false;
-        EXPECT_EQ(automatic_time_flag(status, [&] {
-                      asked = true;
-                      return c.read;
-                  }),
+        EXPECT_EQ(automatic_time_flag(status,
+                                      [&] {
+                                          asked = true;
+                                          return c.read;
+                                      }),
                   c.expected);
         EXPECT_EQ(asked, c.reads);
     }
@@ -85,9 +86,9 @@ TEST(AutomaticTimeFlag, OnUnlessKnownOff) {
 TEST(ZoneList, AMissingCurrentZoneIsAddedAndTheListSorted) {
     const std::vector<std::string> listed = {"UTC", "Europe/Berlin", "America/New_York"};
     EXPECT_EQ(zone_list(listed, "Europe/Berlin"), listed);
-    EXPECT_EQ(zone_list(listed, "Europe/Amsterdam"),
-              (std::vector<std::string>{"America/New_York", "Europe/Amsterdam", "Europe/Berlin",
-                                        "UTC"}));
+    EXPECT_EQ(
+        zone_list(listed, "Europe/Amsterdam"),
+        (std::vector<std::string>{"America/New_York", "Europe/Amsterdam", "Europe/Berlin", "UTC"}));
     EXPECT_EQ(zone_list({}, "Europe/Amsterdam"), std::vector<std::string>{"Europe/Amsterdam"});
 }
 
@@ -131,14 +132,14 @@ TEST(ParseZoneLine, RecordsAndRefusals) {
     const ZoneNameSet available = {"America/Argentina/Buenos_Aires", "America/New_York", "UTC",
                                    "Europe/Paris", "Asia/Tokyo"};
     ZoneNameSet taken;
-    const auto buenos_aires =
-        parse_zone_line("AR\t-3436-05827\tAmerica/Argentina/Buenos_Aires\tBuenos Aires", available,
-                        taken);
+    const auto buenos_aires = parse_zone_line(
+        "AR\t-3436-05827\tAmerica/Argentina/Buenos_Aires\tBuenos Aires", available, taken);
     ASSERT_TRUE(buenos_aires);
     EXPECT_EQ(*buenos_aires, (ZoneRecord{"America/Argentina/Buenos_Aires", "America",
                                          "Argentina · Buenos Aires", -34600000, -58450000}));
 
-    const auto new_york = parse_zone_line("US\t+404251-0740023\tAmerica/New_York", available, taken);
+    const auto new_york =
+        parse_zone_line("US\t+404251-0740023\tAmerica/New_York", available, taken);
     ASSERT_TRUE(new_york);
     EXPECT_EQ(new_york->latitude, 40714167);  // 40.7141666... rounded half away from zero
     EXPECT_EQ(new_york->longitude, -74006389);
@@ -169,15 +170,17 @@ std::vector<std::string> names_of(const std::vector<ZoneRecord>& records) {
 }
 
 TEST(LoadZoneTable, WestToEastFromTheFirstReadableTable) {
-    const std::vector<std::string> zones = {"America/Argentina/Buenos_Aires", "Asia/Tokyo",
-                                            "Europe/Amsterdam", "Europe/Berlin", "Europe/Brussels",
+    const std::vector<std::string> zones = {"America/Argentina/Buenos_Aires",
+                                            "Asia/Tokyo",
+                                            "Europe/Amsterdam",
+                                            "Europe/Berlin",
+                                            "Europe/Brussels",
                                             "UTC"};
     const auto modern = load_zone_table(zones, kFixtures / "zoneinfo_1970");
     EXPECT_EQ(names_of(modern), (std::vector<std::string>{"America/Argentina/Buenos_Aires",
                                                           "Europe/Brussels", "Asia/Tokyo"}));
     const auto legacy = load_zone_table(zones, kFixtures / "zoneinfo_legacy");
-    EXPECT_EQ(names_of(legacy),
-              (std::vector<std::string>{"Europe/Amsterdam", "Europe/Berlin"}));
+    EXPECT_EQ(names_of(legacy), (std::vector<std::string>{"Europe/Amsterdam", "Europe/Berlin"}));
     EXPECT_TRUE(load_zone_table(zones, kFixtures / "no_such_folder").empty());
 }
 
