@@ -181,6 +181,11 @@ TEST_F(TimeDatePaneTest, SwitchingToTheTwentyFourHourClockRebuildsThePage) {
 TEST_F(TimeDatePaneTest, AZonePickedOnTheMapReachesTheDevice) {
     set_device_time([](sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
     show();
+    // Focused, the map rings the zone the keys act on and names it in the caption.
+    ASSERT_EQ(fixture_.activate("time.timezone-map", "focus").state, OutcomeState::Completed);
+    fixture_.turn();
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone-map")->focused, true);
+    fixture_.save_frame("time_date_map_focused");
     const auto picked = fixture_.activate("time.timezone-map", "set-value", "Europe/Brussels");
     ASSERT_EQ(picked.state, OutcomeState::Pending) << picked.message.value_or("");
     fixture_.settle();
