@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "os_actions/device_access.hpp"
+#include "sim_device/system_facts.hpp"
 
 namespace os_actions::time {
 namespace {
@@ -96,6 +97,11 @@ std::expected<TimeSyncStatus, Error> get_time_sync_status() {
             time.contains("synchronized") ? std::optional(time.at("synchronized").get<bool>())
                                           : std::nullopt};
     });
+}
+
+std::optional<std::string> system_timezone(const std::filesystem::path& timezone_file,
+                                           const std::filesystem::path& localtime_link) {
+    return sim_device::system_timezone(timezone_file, localtime_link);
 }
 
 std::expected<bool, Error> get_ntp() {

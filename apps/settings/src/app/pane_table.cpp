@@ -7,6 +7,10 @@
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
+#include "panes/region/region_catalogue.hpp"
+#include "panes/region/region_pane.hpp"
+#include "panes/time_date/time_date_catalogue.hpp"
+#include "panes/time_date/time_date_pane.hpp"
 
 namespace settings {
 namespace {
@@ -61,9 +65,16 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .preference_id = "power",
      .catalogue = panes::power_catalogue},
-    {.section = Section::TimeDate, .preference_id = "time-date"},
+    {.section = Section::TimeDate,
+     .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
+     .preference_id = panes::kTimeDatePreferenceId,
+     .catalogue = panes::time_date_catalogue},
     {.section = Section::Users, .item_prefixes = kUserItems},
-    {.section = Section::RegionFormats, .preference_id = "region", .max_width = kRegionMaxWidth},
+    {.section = Section::RegionFormats,
+     .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
+     .preference_id = panes::kRegionPreferenceId,
+     .max_width = kRegionMaxWidth,
+     .catalogue = panes::region_catalogue},
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},

@@ -413,8 +413,8 @@ TEST_F(PowerPaneTest, APressOnThePageReportsAChangeOfPowerPreferencesOnce) {
     ASSERT_EQ(toggles.size(), 1U);
     const toolkit::Rect box = toggles[0]->get_rect();
     const toolkit::Point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
-    harness.fixture.driver().handle_event(toolkit::PointerPressed{centre}, 1.0);
-    harness.fixture.driver().handle_event(toolkit::PointerReleased{centre}, 1.0);
+    harness.fixture.driver().handle_event(toolkit::PointerPressed{.position = centre}, 1.0);
+    harness.fixture.driver().handle_event(toolkit::PointerReleased{.position = centre}, 1.0);
     const auto context = harness.pane().action_context();
     ASSERT_TRUE(context);
     EXPECT_EQ(context->resource_id, "settings.preference:power");

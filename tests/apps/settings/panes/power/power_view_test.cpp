@@ -111,8 +111,10 @@ TEST_F(PowerViewTest, TheChartAndTheDevicesCardNeedTwoOfEach) {
         }
         const auto texts = harness.texts();
         EXPECT_EQ(shows(texts, "Power devices"), c.devices_card) << c.devices.size();
-        if (c.devices_card) EXPECT_TRUE(shows(texts, "UPS · 90% · discharging"));
-        if (c.devices_card) EXPECT_TRUE(shows(texts, "ups_hiddev0"));
+        if (c.devices_card) {
+            EXPECT_TRUE(shows(texts, "UPS · 90% · discharging"));
+            EXPECT_TRUE(shows(texts, "ups_hiddev0"));
+        }
     }
 }
 
