@@ -153,6 +153,8 @@ TEST_F(TimeDateRegion, TheTimeZoneMapCountsTheMachinesZonesAndAChosenZoneReaches
         invoke("settings.section:time_date", "timezone", {{"choice", "Mars/Olympus_Mons"}}));
     EXPECT_EQ(refused["state"], "failed") << refused;
     EXPECT_EQ(refused["message"], "time zone is not available on this device");
+    // The page is built anew after each operation and reads the device on a worker first.
+    ASSERT_TRUE(wait_for_id("time.h24"));
     const json clock = settled(json::parse(app_.activate("time.h24", "click")));
     EXPECT_EQ(clock["state"], "completed") << clock;
     EXPECT_EQ(preferences()["locale"]["time_format"], "H12");
