@@ -10,7 +10,7 @@
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
 #include "executor/overloaded.hpp"
-#include "input/input_prefs.hpp"
+#include "lib/input_prefs.hpp"
 #include "lib/preferences.hpp"
 
 namespace settings {
@@ -141,7 +141,7 @@ DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
     Preferences prefs = load_preferences();
     DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_input) + saved.error());
     }
@@ -200,10 +200,10 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
 DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
                                                  const DeviceAccess& device) {
     Preferences prefs = load_preferences();
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + saved.error());
     }
