@@ -88,6 +88,8 @@ toolkit::LayoutNode AppShell::build_layout(toolkit::LayoutContext& context) {
         if (search_) {
             layout::Style slot;
             slot.padding = layout::Edges::symmetric(kNavPadding, 0.0);
+            // The navigation below scrolls; the field keeps its height and the padding above.
+            slot.shrink = 0.0;
             const toolkit::LayoutNode search = search_->build_layout(context);
             nav_parts.push_back(session->add_node(slot, std::span(&search, 1)));
         }
