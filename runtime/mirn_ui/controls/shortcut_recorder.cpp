@@ -184,4 +184,9 @@ bool ShortcutRecorder::perform_action(toolkit::WidgetAction action, const toolki
     return true;
 }
 
+void ShortcutRecorder::set_input_modality(std::uint8_t modality) {
+    input_modality_ = modality;
+    set_keyboard_navigation(modality == 0);
+}
+
 }  // namespace mirn::ui::controls

@@ -13,6 +13,11 @@ Container& Container::with_child(std::unique_ptr<toolkit::Widget> child) {
     return *this;
 }
 
+Container& Container::with_hidden_from_accessibility(bool hidden) {
+    hidden_from_accessibility_ = hidden;
+    return *this;
+}
+
 void Container::sync(toolkit::SyncContext& context) {
     if (child_) child_->sync(context);
 }

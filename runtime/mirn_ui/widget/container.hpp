@@ -16,6 +16,8 @@ class Container final : public toolkit::Widget {
     Container& with_child(std::unique_ptr<toolkit::Widget> child);
     layout::Style& style() { return style_; }
     toolkit::Widget* child() const { return child_.get(); }
+    // Keeps the container and its subtree out of the accessibility tree; off unless set.
+    Container& with_hidden_from_accessibility(bool hidden);
 
     std::string_view type_name() const override { return toolkit::identity::kContainer.type_name; }
     std::string_view widget_name() const override {
@@ -30,6 +32,7 @@ class Container final : public toolkit::Widget {
     void children(toolkit::ChildVisitor visit) const override;
     void children_mut(toolkit::ChildVisitorMut visit) override;
     toolkit::Rect get_rect() const override { return rect_; }
+    bool hides_from_accessibility() const override { return hidden_from_accessibility_; }
     bool take_structure_dirty() override;
     void mark_drawn() override;
     void draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,
@@ -42,6 +45,7 @@ class Container final : public toolkit::Widget {
     toolkit::Rect rect_;
     bool built_ = false;
     bool structure_dirty_ = false;
+    bool hidden_from_accessibility_ = false;
 };
 
 }  // namespace mirn::ui::widget
