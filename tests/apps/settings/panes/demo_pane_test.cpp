@@ -193,10 +193,12 @@ TEST_F(DemoPaneTest, AnIdlePaneTakesNoTurnsAndIsNotRebuilt) {
     const int views = views_;
     for (int i = 0; i < 5; ++i) fixture_.turn();
     EXPECT_EQ(views_, views);
-    // A change of state rebuilds the page once.
+    // A change of state rebuilds the page once, in one layout pass.
+    const std::uint64_t layouts = fixture_.driver().layouts();
     fixture_.hand(PowerOperation(actions::power::SetAutoSuspend{false}));
     fixture_.settle();
     EXPECT_EQ(views_, views + 1);
+    EXPECT_EQ(fixture_.driver().layouts(), layouts + 1);
 }
 
 TEST_F(DemoPaneTest, ActivateRefusesWhatTheNodeDoesNotOffer) {

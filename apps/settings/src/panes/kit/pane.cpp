@@ -46,6 +46,8 @@ toolkit::LayoutNode Pane::build_layout(toolkit::LayoutContext& context) {
     if (session == nullptr) return {};
     if (view_stale_ || child() == nullptr) {
         view_stale_ = false;
+        // The new page is laid out right here: no further pass is needed for it.
+        built_ = false;
         set_child(view());
     }
     const toolkit::LayoutNode page =
