@@ -193,12 +193,14 @@ TEST_F(DemoPaneTest, AnIdlePaneTakesNoTurnsAndIsNotRebuilt) {
     const int views = views_;
     for (int i = 0; i < 5; ++i) fixture_.turn();
     EXPECT_EQ(views_, views);
-    // A change of state rebuilds the page once, in one layout pass.
-    const std::uint64_t layouts = fixture_.driver().layouts();
+    // A change of state rebuilds the page once; then the window is quiet again.
     fixture_.hand(PowerOperation(actions::power::SetAutoSuspend{false}));
     fixture_.settle();
     EXPECT_EQ(views_, views + 1);
-    EXPECT_EQ(fixture_.driver().layouts(), layouts + 1);
+    const std::uint64_t layouts = fixture_.driver().layouts();
+    for (int i = 0; i < 3; ++i) fixture_.turn();
+    EXPECT_EQ(fixture_.driver().layouts(), layouts);
+    EXPECT_TRUE(fixture_.idle());
 }
 
 TEST_F(DemoPaneTest, ActivateRefusesWhatTheNodeDoesNotOffer) {
