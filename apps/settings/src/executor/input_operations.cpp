@@ -9,8 +9,8 @@
 
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
-#include "executor/overloaded.hpp"
 #include "lib/input_prefs.hpp"
+#include "lib/overloaded.hpp"
 #include "lib/preferences.hpp"
 
 namespace settings {

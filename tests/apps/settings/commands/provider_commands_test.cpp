@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "agent_provider_config/provider_config.hpp"
-#include "commands/operation_commands.hpp"
+#include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
 #include "mirn_model_gateway/api_keys.hpp"
 #include "support/accounts_testing.hpp"
