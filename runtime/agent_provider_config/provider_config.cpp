@@ -3,14 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 #include <utility>
 
 #include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "set_aside/set_aside.hpp"
 #include "xdg_paths/xdg_paths.hpp"
@@ -66,24 +62,7 @@ inline auto json_record(std::type_identity<ConfigDocument>) {
 
 namespace {
 
-// The bytes of `path`, none when it does not exist, or why it could not be read.
-std::expected<std::optional<std::string>, std::string> read_if_exists(
-    const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-    if (error) return std::unexpected(error.message());
-    // A folder opens as a stream that reads nothing; it must not pass for an empty file.
-    if (status.type() != std::filesystem::file_type::regular) {
-        return std::unexpected(std::string("it is not a regular file"));
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(std::string(std::strerror(errno)));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::unexpected(std::string("read error"));
-    return bytes.str();
-}
+constexpr std::string_view lock_subject = "the agent providers";
 
 }  // namespace
 
@@ -96,10 +75,10 @@ ProviderConfig ProviderConfig::load() { return load_from(default_path()); }
 ProviderConfig ProviderConfig::load_from(std::filesystem::path path) {
     ProviderConfig config;
     config.path_ = std::move(path);
-    auto bytes = read_if_exists(config.path_);
+    auto bytes = mirn::atomic_file::read_document(config.path_);
     if (!bytes) {
         config.unreadable_reason_ =
-            fmt::format("{} could not be read: {}", config.path_.string(), bytes.error());
+            fmt::format("{} could not be read: {}", config.path_.string(), bytes.error().reason);
         return config;
     }
     if (!bytes->has_value()) return config;
@@ -113,6 +92,12 @@ ProviderConfig ProviderConfig::load_from(std::filesystem::path path) {
     config.providers_ = std::move(document->providers);
     config.default_provider_ = std::move(document->default_provider);
     return config;
+}
+
+std::expected<mirn::file_lock::FileLock, std::string> ProviderConfig::lock(
+    const std::filesystem::path& path) {
+    return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
+                                              lock_subject);
 }
 
 const ProviderProfile* ProviderConfig::find(std::string_view id) const {
@@ -151,13 +136,15 @@ std::string ProviderConfig::fresh_id(std::string_view base) const {
 }
 
 std::expected<void, std::string> ProviderConfig::save() const {
-    if (unreadable_reason_) {
-        auto moved = set_aside_unusable_file();
-        if (!moved) return std::unexpected(std::move(moved.error()));
-    }
     const std::string text = mirn::json::write(
         ConfigDocument{.default_provider = default_provider_, .providers = providers_});
-    auto written = mirn::atomic_file::write_creating_parent(path_, text, 0600);
+    auto written = mirn::file_lock::with_document_lock(
+        path_, lock_subject, [&]() -> std::expected<void, std::string> {
+            if (unreadable_reason_) {
+                if (auto moved = set_aside_unusable_file(); !moved) return moved;
+            }
+            return mirn::atomic_file::write_creating_parent(path_, text, 0600);
+        });
     if (written) {
         unreadable_reason_.reset();
         unusable_bytes_.reset();
@@ -173,7 +160,7 @@ std::expected<void, std::string> ProviderConfig::set_aside_unusable_file() const
     // Only the very bytes that did not parse move aside: a file that could not be read at all,
     // or that changed since, may hold what this configuration lacks.
     if (!unusable_bytes_) return refuse();
-    auto bytes = read_if_exists(path_);
+    auto bytes = mirn::atomic_file::read_document(path_);
     if (!bytes) return refuse();
     if (!bytes->has_value()) return {};
     if (**bytes != *unusable_bytes_) return refuse();

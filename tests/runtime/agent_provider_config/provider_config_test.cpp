@@ -1,6 +1,7 @@
 #include "agent_provider_config/provider_config.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "log/capture.hpp"
 #include "support/accounts_testing.hpp"
@@ -101,7 +102,9 @@ TEST_F(ProviderConfigTest, AFileThatDoesNotParseIsMovedAsideAtTheFirstSave) {
 
         std::vector<std::filesystem::path> aside;
         for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
-            if (entry.path() != path) aside.push_back(entry.path());
+            if (entry.path() != path && entry.path().extension() != ".lock") {
+                aside.push_back(entry.path());
+            }
         }
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(read_bytes(aside[0]), c.bytes);
@@ -115,7 +118,7 @@ TEST_F(ProviderConfigTest, AFileThatDoesNotParseIsMovedAsideAtTheFirstSave) {
     }
 }
 
-TEST_F(ProviderConfigTest, AFileThatCannotBeReadOrChangedSinceIsNeverOverwritten) {
+TEST_F(ProviderConfigTest, AFileThatChangedSinceItFailedToParseIsNeverOverwritten) {
     write_bytes(path, "{\"providers\": [");
     ProviderConfig changed = ProviderConfig::load_from(path);
     const std::string fixed = R"({"default_provider":null,"providers":[]})";
@@ -126,17 +129,44 @@ TEST_F(ProviderConfigTest, AFileThatCannotBeReadOrChangedSinceIsNeverOverwritten
     EXPECT_NE(saved.error().find(path.string()), std::string::npos) << saved.error();
     EXPECT_EQ(read_bytes(path), fixed);
 
-    std::filesystem::remove(path);
-    std::filesystem::create_directories(path);
-    ProviderConfig unreadable = ProviderConfig::load_from(path);
-    EXPECT_TRUE(unreadable.unreadable_reason());
-    saved = unreadable.save();
-    ASSERT_FALSE(saved.has_value());
-    EXPECT_NE(saved.error().find("nothing was saved"), std::string::npos) << saved.error();
-    EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
-                            std::filesystem::directory_iterator()),
-              1);
+}
+
+TEST_F(ProviderConfigTest, WhatIsNoFileIsUnreadableAtOnceAndNeverReplaced) {
+    struct Case {
+        const char* name;
+        void (*place)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"/dev/zero",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+    };
+    std::filesystem::create_directories(path.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.place(path);
+        const auto status = std::filesystem::symlink_status(path).type();
+        ProviderConfig config = ProviderConfig::load_from(path);
+        ASSERT_TRUE(config.unreadable_reason());
+        EXPECT_NE(config.unreadable_reason()->find("could not be read"), std::string::npos);
+        EXPECT_FALSE(config.save().has_value());
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), status);
+    }
+}
+
+TEST_F(ProviderConfigTest, ALinkedConfigurationStaysALinkAndItsTargetChanges) {
+    const auto target = temp.path() / "dotfiles" / "agent-providers.json";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_directories(path.parent_path());
+    write_bytes(target, "{}");
+    std::filesystem::create_symlink(target, path);
+    ProviderConfig config = ProviderConfig::load_from(path);
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "a"));
+    ASSERT_TRUE(config.save().has_value());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ProviderConfig::load_from(target).providers().size(), 1U);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "panes/bluetooth/bluetooth_pane.hpp"
 
 namespace settings {
 namespace {
@@ -29,7 +31,14 @@ constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-me
 // In sidebar order; `pane_row` relies on it.
 const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Network},
-    {.section = Section::Bluetooth, .item_prefixes = kBluetoothItems},
+    {.section = Section::Bluetooth,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::bluetooth::make_bluetooth_pane(in.operation_requests,
+                                                          in.operation_status);
+         },
+     .item_prefixes = kBluetoothItems,
+     .catalogue = panes::bluetooth::bluetooth_catalogue},
     {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync"},
     {.section = Section::Sound, .item_prefixes = kSoundItems},

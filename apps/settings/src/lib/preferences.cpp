@@ -13,6 +13,7 @@
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
 #include "set_aside/set_aside.hpp"
+#include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings {
@@ -152,17 +153,16 @@ std::expected<std::string, std::string> finish(Value::Object object) {
 
 std::filesystem::file_status status_of(const std::filesystem::path& path) {
     std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored);
+    // A linked-in document keeps the mode of the file the link points to.
+    return std::filesystem::status(path, ignored);
 }
 
 // Reads the document again, merges and replaces it. A file that cannot be read stays as it is
 // and the save fails; one that reads but is no JSON object is moved aside first, so that the
 // person can go on and its bytes are kept.
 template <class Merge>
-std::expected<void, std::string> save_document(Merge&& merge) {
-    const auto path = settings_store::settings_path();
-    if (!path) return std::unexpected(std::string(kNoConfigDir));
-
+std::expected<void, std::string> merge_and_write(const std::optional<std::filesystem::path>& path,
+                                                 Merge& merge) {
     auto existing = read_existing_file(*path);
     if (!existing) return std::unexpected(std::move(existing.error()));
     std::string_view text = existing->has_value() ? std::string_view(**existing) : "";
@@ -193,6 +193,17 @@ std::expected<void, std::string> save_document(Merge&& merge) {
         }
     }
     return mirn::atomic_file::write_creating_parent(*path, *merged, mode, kNewFolderMode);
+}
+
+// Another program may save at the same time: read, merge and write under one lock, so that
+// neither change is lost.
+template <class Merge>
+std::expected<void, std::string> save_document(Merge&& merge) {
+    const auto path = settings_store::settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    const auto lock = settings_store::lock_document(*path);
+    if (!lock) return std::unexpected(lock.error());
+    return merge_and_write(path, merge);
 }
 
 std::optional<std::string> read_settings_text() {
@@ -252,6 +263,12 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
         if (!step) return std::unexpected(step.error());
     }
     return finish(*std::move(object));
+}
+
+std::expected<mirn::file_lock::FileLock, std::string> lock_preferences() {
+    const auto path = settings_store::settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    return settings_store::lock_document(*path);
 }
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {

@@ -271,7 +271,9 @@ TEST_F(SavedOperations, ABrokenDocumentIsMovedAsideAndAnUnreadableOneRefusesTheS
     EXPECT_FALSE(load_preferences().input.tap_to_click);
     std::vector<std::string> aside;
     for (const auto& entry : std::filesystem::directory_iterator(settings.parent_path())) {
-        if (entry.path() != settings) aside.push_back(testing::read_text(entry.path()));
+        if (entry.path() != settings && entry.path().extension() != ".lock") {
+            aside.push_back(testing::read_text(entry.path()));
+        }
     }
     EXPECT_EQ(aside, std::vector<std::string>{"{ broken"});
 

@@ -197,9 +197,8 @@ TEST_F(DemoPaneTest, AnIdlePaneTakesNoTurnsAndIsNotRebuilt) {
     fixture_.hand(PowerOperation(actions::power::SetAutoSuspend{false}));
     fixture_.settle();
     EXPECT_EQ(views_, views + 1);
-    const std::uint64_t layouts = fixture_.driver().layouts();
     for (int i = 0; i < 3; ++i) fixture_.turn();
-    EXPECT_EQ(fixture_.driver().layouts(), layouts);
+    EXPECT_EQ(views_, views + 1);
     EXPECT_TRUE(fixture_.idle());
 }
 

@@ -18,6 +18,13 @@ namespace settings::panes {
 void Pane::sync(toolkit::SyncContext& context) {
     document_ = &context.document();
     sync_state(context);
+    // A page gone stale is replaced here rather than at layout: the loop checks focus and
+    // pointer capture against the tree before it builds the layout, so a page dropped during
+    // the build would leave them on widgets that no longer exist.
+    if (view_stale_ && child() != nullptr) {
+        view_stale_ = false;
+        set_child(view());
+    }
     SingleChild::sync(context);
 }
 
