@@ -61,10 +61,10 @@ std::expected<std::filesystem::path, std::string> move_aside(
                                                path.string(), target.string(),
                                                std::strerror(error)));
         }
-        mirn::log::warn("an unreadable file was moved aside before a save",
-                        {mirn::log::Field{"path", path.string()},
-                         mirn::log::Field{"moved_to", target.string()},
-                         mirn::log::Field{mirn::log::field::error, reason}});
+        mirn::log::warn(
+            "an unreadable file was moved aside before a save",
+            {mirn::log::Field{"path", path.string()}, mirn::log::Field{"moved_to", target.string()},
+             mirn::log::Field{mirn::log::field::error, reason}});
         return target;
     }
     return std::unexpected(

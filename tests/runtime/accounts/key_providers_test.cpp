@@ -111,8 +111,7 @@ class PrivateBus {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         const bounded_command::Command command{
-            "dbus-daemon",
-            {"--config-file=" + config.string(), "--nofork", "--print-address=1"}};
+            "dbus-daemon", {"--config-file=" + config.string(), "--nofork", "--print-address=1"}};
         auto program = bounded_command::find_program_on_path(command.program);
         if (program) {
             auto pid = bounded_command::spawn_process(

@@ -98,18 +98,16 @@ TEST(ParsePreferences, NormalisesTheKeyboardSourcesTheDocumentNames) {
          {"de", "fr"}},
         {R"j({"input": {"keyboard_layout": "fr(azerty)", "keyboard_layouts": []}})j",
          "fr:azerty",
-         {
-        "fr:azerty"
+         {"fr:azerty"}},
+        {R"({"input": {"keyboard_layouts": ["de"], "tap_to_click": 1}})", "us", {"us"}},
+        {R"([1, 2])", "us", {"us"}},
+        {"not json", "us", {"us"}},
+    };
+    for (const Case& c : cases) {
+        const InputPrefs input = parse_preferences(c.document).input;
+        EXPECT_EQ(input.keyboard_layout, c.layout) << c.document;
+        EXPECT_EQ(input.keyboard_layouts, c.layouts) << c.document;
     }
-}
-, {R"({"input": {"keyboard_layouts": ["de"], "tap_to_click": 1}})", "us", {"us"}},
-    {R"([1, 2])", "us", {"us"}}, {"not json", "us", {"us"}},
-};
-for (const Case& c : cases) {
-    const InputPrefs input = parse_preferences(c.document).input;
-    EXPECT_EQ(input.keyboard_layout, c.layout) << c.document;
-    EXPECT_EQ(input.keyboard_layouts, c.layouts) << c.document;
-}
 }
 
 TEST(ParsePreferences, RefusedSectionsFallBackOneByOne) {
@@ -378,8 +376,8 @@ TEST_F(SavePreferences, ADocumentItCannotWriteFaithfullyLeavesTheFileUntouched) 
         EXPECT_EQ(read_file(path_), bytes);
         for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
             EXPECT_TRUE(entry.path() == path_ || is_lock(entry.path()))
-                << bytes << ": nothing moved aside, no temporary file left behind: "
-                << entry.path();
+                << bytes
+                << ": nothing moved aside, no temporary file left behind: " << entry.path();
         }
     }
 }
