@@ -1,7 +1,8 @@
 #pragma once
 
 // For the implementation files of os_actions only: typed reads and changes of the simulated
-// device document, with the document's own failures turned into os_actions errors.
+// device document. Each area reads its section as records through the JSON record kit and
+// writes them back, so a malformed document answers an error naming the refused member.
 
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -43,39 +44,6 @@ auto change_device(F&& fn) -> std::invoke_result_t<F, Json&> {
     });
     if (!done) return std::unexpected(storage_error(done.error()));
     return std::move(*result);
-}
-
-// The first element of the array `list` whose `key` holds `value`; null when none.
-inline Json* find_by(Json& list, std::string_view key, std::string_view value) {
-    if (!list.is_array()) return nullptr;
-    for (Json& item : list) {
-        auto it = item.find(key);
-        if (it != item.end() && it->is_string() && it->get_ref<const std::string&>() == value) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
-
-inline const Json* find_by(const Json& list, std::string_view key, std::string_view value) {
-    return find_by(const_cast<Json&>(list), key, value);
-}
-
-inline std::optional<std::string> optional_text(const Json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-template <class T>
-std::optional<T> optional_number(const Json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return std::nullopt;
-    return it->get<T>();
-}
-
-inline Json text_or_null(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
 }
 
 inline std::unexpected<Error> fail(ErrorKind kind, std::string text) {

@@ -152,7 +152,9 @@ bool FirmwareInstallStream::closed() const {
 
 std::expected<void, Error> refresh_firmware_metadata() {
     return detail::change_device([](Json& doc) -> std::expected<void, Error> {
-        if (network::detail::connectivity(doc) != network::connectivity_full) {
+        auto online = network::detail::connectivity(doc);
+        if (!online) return std::unexpected(std::move(online.error()));
+        if (*online != network::connectivity_full) {
             return fail(
                 ErrorKind::Unavailable,
                 "firmware metadata could not be downloaded: the device has no internet connection");

@@ -150,7 +150,9 @@ std::expected<std::vector<PrintJob>, Error> jobs() {
 std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless() {
     return detail::change_device(
         [](Json& doc) -> std::expected<std::vector<DriverlessPrinter>, Error> {
-            if (network::detail::connectivity(doc) == network::connectivity_none) {
+            auto online = network::detail::connectivity(doc);
+            if (!online) return std::unexpected(std::move(online.error()));
+            if (*online == network::connectivity_none) {
                 return fail(ErrorKind::Unavailable, "printer discovery needs a network connection");
             }
             auto printing = detail::read_record<Printing>(doc, kSection);
