@@ -5,6 +5,8 @@
 #include "lib/view_builders.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/power/power_catalogue.hpp"
+#include "panes/power/power_pane.hpp"
 
 namespace settings {
 namespace {
@@ -52,7 +54,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
     {.section = Section::Storage},
-    {.section = Section::Power, .preference_id = "power"},
+    {.section = Section::Power,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::PowerPane::create(in.operation_requests, in.operation_status);
+         },
+     .preference_id = "power",
+     .catalogue = panes::power_catalogue},
     {.section = Section::TimeDate, .preference_id = "time-date"},
     {.section = Section::Users, .item_prefixes = kUserItems},
     {.section = Section::RegionFormats, .preference_id = "region", .max_width = kRegionMaxWidth},

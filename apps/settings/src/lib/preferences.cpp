@@ -276,6 +276,16 @@ std::expected<void, std::string> save_preferences(const Preferences& prefs) {
         [&](std::string_view existing) { return merge_preferences_json(prefs, existing); });
 }
 
+std::expected<void, std::string> save_power_prefs(const PowerPrefs& power) {
+    auto tree = to_tree(power, "power");
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    const Value::Object* section = tree->as_object();
+    if (section == nullptr) {
+        return std::unexpected(std::string("the \"power\" section is not a JSON object"));
+    }
+    return settings_store::update_section("power", *section);
+}
+
 Locale parse_locale_json(std::string_view text) {
     return read_section<Locale>(parse_document(text), "locale");
 }

@@ -52,6 +52,10 @@ std::expected<void, std::string> save_preferences(const Preferences& prefs);
 // saves take the same lock again (it is re-entrant on one thread).
 std::expected<mirn::file_lock::FileLock, std::string> lock_preferences();
 
+// Replaces the "power" member alone; every other member keeps its text, one this build cannot
+// read included.
+std::expected<void, std::string> save_power_prefs(const PowerPrefs& power);
+
 Locale load_locale();
 // The "locale" member of `text`; the default locale when it is absent or refused.
 Locale parse_locale_json(std::string_view text);

@@ -1,7 +1,11 @@
 #include "support/pane_fixture.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include "app/deep_links.hpp"
 #include "commands/served_commands.hpp"
 #include "mirn_ui/host/invocation_id.hpp"
 #include "executor/live_device_access.hpp"
@@ -65,6 +69,12 @@ class PaneFixture::Root final : public toolkit::SingleChild {
         if (session == nullptr) return;
         rect_ = session->place(node_, origin);
         if (child() != nullptr) child()->apply_layout(layout, {rect_.x0, rect_.y0});
+    }
+
+    // The section's resource as the application builds it, so that the controls' bindings and
+    // `invoke` reach the section's catalogue.
+    std::optional<mirn::actions::Resource> resource_by_id(std::string_view id) const override {
+        return resolve_deep_link(id, fixture_.document_, {});
     }
 
     toolkit::StartOutcome start_resource_operation_with_document(
@@ -170,6 +180,12 @@ void PaneFixture::settle(int limit) {
     for (int i = 0; i < limit; ++i) {
         turn();
         if (idle()) return;
+        // As the loop does, wait for the turn the tree asks for, so that a worker's result has
+        // time to arrive; never longer than the pending tick.
+        const auto now = mirn::ui::loop::Clock::now();
+        const auto next = driver_->next_turn(now);
+        const auto limit_at = now + std::chrono::milliseconds(50);
+        if (next && *next > now) std::this_thread::sleep_until(std::min(*next, limit_at));
     }
 }
 
