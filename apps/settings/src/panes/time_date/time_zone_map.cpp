@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/widget/geometry.hpp"
@@ -143,7 +143,7 @@ std::optional<std::size_t> TimeZoneMap::emphasised() const {
 
 void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const mirn::ui::render::FrameContext* frame = mirn::ui::render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const auto& theme = frame->mirn_theme();
     const auto& colors = theme.colors;

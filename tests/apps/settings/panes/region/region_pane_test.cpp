@@ -104,15 +104,15 @@ TEST_F(RegionPaneTest, AnOutsideSettingAfterAPickInTheListIsApplied) {
 
 TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheChoiceKept) {
     fixture_.settle();
-    std::filesystem::create_directories(fixture_.home().settings_file().parent_path());
-    std::ofstream(fixture_.home().settings_file()) << "{ not json";
+    // A folder where the document should be cannot be read, moved aside or replaced.
+    std::filesystem::create_directories(fixture_.home().settings_file());
     mirn::log::CaptureForTesting log;
     set_from_outside("region.first_day", "Sunday");
     fixture_.settle();
     EXPECT_EQ(log.count("failed to persist region settings"), 1U);
     EXPECT_EQ(pane_->locale().first_day_of_week, FirstDayOfWeek::Sunday);
     EXPECT_EQ(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
-    EXPECT_EQ(read_text(fixture_.home().settings_file()), "{ not json");
+    EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
 }
 
 TEST_F(RegionPaneTest, APressOnThePageNamesThePaneToTheHostOnce) {

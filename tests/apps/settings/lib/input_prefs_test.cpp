@@ -1,11 +1,11 @@
-#include "input/input_prefs.hpp"
+#include "lib/input_prefs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace settings::input {
+namespace settings {
 namespace {
 
 TEST(NormaliseInputPrefs, RewritesOnlyTheKeyboardSources) {
@@ -60,4 +60,4 @@ TEST(NormaliseInputPrefs, SourceCases) {
 }
 
 }  // namespace
-}  // namespace settings::input
+}  // namespace settings

@@ -1,10 +1,10 @@
-#include "input/input_prefs.hpp"
+#include "lib/input_prefs.hpp"
 
 #include <utility>
 
 #include "settings_store/hardware/input_config.hpp"
 
-namespace settings::input {
+namespace settings {
 namespace {
 
 settings_store::hardware::RichInputConfig to_input_config(const InputPrefs& prefs) {
@@ -40,4 +40,4 @@ void normalise_input_prefs(InputPrefs& prefs) {
     prefs.keyboard_layouts = std::move(config.sources);
 }
 
-}  // namespace settings::input
+}  // namespace settings

@@ -2,15 +2,15 @@
 
 #include <chrono>
 
-#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/theme/theme.hpp"
 #include "toolkit-bindings/drawing.hpp"
 
-namespace mirn::ui::draw {
+namespace mirn::ui::render {
 
 // What the engine hands every `draw` of one frame: the theme, the scale, the text renderer and
-// the frame's time (for animations). UI thread only.
+// the frame's time (for animations). It joins draw, text and theme, so it sits above all three.
+// UI thread only.
 class FrameContext final : public toolkit::DrawContext {
   public:
     using Clock = std::chrono::steady_clock;
@@ -38,9 +38,4 @@ class FrameContext final : public toolkit::DrawContext {
     Clock::time_point now_;
 };
 
-// The Cairo canvas behind a contract canvas, or null when the engine did not make it.
-inline CairoCanvas* cairo_of(toolkit::Canvas& canvas) {
-    return dynamic_cast<CairoCanvas*>(&canvas);
-}
-
-}  // namespace mirn::ui::draw
+}  // namespace mirn::ui::render
