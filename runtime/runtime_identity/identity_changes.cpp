@@ -26,7 +26,9 @@ constexpr std::size_t sealing_key_size = crypto_aead_xchacha20poly1305_ietf_KEYB
 constexpr std::size_t nonce_size = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t signing_key_size = 32;
 
-std::string unknown(std::string_view id) { return fmt::format("identity \"{}\" does not exist", id); }
+std::string unknown(std::string_view id) {
+    return fmt::format("identity \"{}\" does not exist", id);
+}
 
 // Reads the index, lets `change` alter the entries, and writes them back, all under the index's
 // lock. `change` answers whether anything changed; an unchanged index is not rewritten.
@@ -58,9 +60,11 @@ std::expected<SecretString, std::string> read_signing_key(const std::filesystem:
         return std::unexpected(fmt::format("the signing key {} cannot be read: {}", path.string(),
                                            found.error().reason));
     }
-    if (!*found) return std::unexpected(fmt::format("the signing key {} is missing", path.string()));
+    if (!*found)
+        return std::unexpected(fmt::format("the signing key {} is missing", path.string()));
     if (key.size() != signing_key_size) {
-        return std::unexpected(fmt::format("the signing key {} does not hold a key", path.string()));
+        return std::unexpected(
+            fmt::format("the signing key {} does not hold a key", path.string()));
     }
     return key;
 }
@@ -98,9 +102,9 @@ std::expected<void, std::string> write_key_file(const std::filesystem::path& pat
     if (!written) return written;
     // The folder may predate custody with a looser mode.
     if (::chmod(path.parent_path().c_str(), 0700) != 0) {
-        return std::unexpected(fmt::format("could not restrict the folder {}: {}",
-                                           path.parent_path().string(),
-                                           std::error_code(errno, std::generic_category()).message()));
+        return std::unexpected(
+            fmt::format("could not restrict the folder {}: {}", path.parent_path().string(),
+                        std::error_code(errno, std::generic_category()).message()));
     }
     return {};
 }
@@ -145,8 +149,8 @@ std::expected<void, std::string> remove_identity(const std::filesystem::path& di
     std::error_code error;
     std::filesystem::remove_all(dir / std::string(id), error);
     if (error) {
-        return std::unexpected(fmt::format("the key folder of \"{}\" could not be removed: {}", id,
-                                           error.message()));
+        return std::unexpected(
+            fmt::format("the key folder of \"{}\" could not be removed: {}", id, error.message()));
     }
     return {};
 }

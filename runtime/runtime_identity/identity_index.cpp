@@ -34,8 +34,8 @@ std::expected<std::vector<IdentityEntry>, std::string> read_index(
     if (!bytes->has_value()) return std::vector<IdentityEntry>{};
     auto entries = mirn::json::read_bytes<std::vector<IdentityEntry>>(**bytes);
     if (!entries) {
-        return std::unexpected(fmt::format("the identity index {} is not valid: {}",
-                                           path.string(), entries.error().message));
+        return std::unexpected(fmt::format("the identity index {} is not valid: {}", path.string(),
+                                           entries.error().message));
     }
     for (const IdentityEntry& entry : *entries) {
         if (entry.public_key.size() != public_key_size) {

@@ -53,7 +53,8 @@ TEST_F(Identities, TheFolderComesFromTheEnvironmentOrTheDataHome) {
         {"chosen folder", "/srv/ids", "/data", "/srv/ids"},
         {"relative choice falls back", "ids", "/data", "/data/mirn/identities"},
         {"empty choice falls back", "", "/data", "/data/mirn/identities"},
-        {"data home under HOME", std::nullopt, std::nullopt, "/home/dana/.local/share/mirn/identities"},
+        {"data home under HOME", std::nullopt, std::nullopt,
+         "/home/dana/.local/share/mirn/identities"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,9 +74,18 @@ TEST_F(Identities, AMissingFolderOrIndexListsNothing) {
 }
 
 TEST_F(Identities, ListsTheIndexInOrderWithEveryField) {
-    make({{.id = "home", .label = "Home", .first_key_byte = 0xde, .threshold = 2, .shares = 3,
-           .active = true, .protection = 0},
-          {.id = "work", .label = "", .first_key_byte = 1, .threshold = 1, .shares = 1,
+    make({{.id = "home",
+           .label = "Home",
+           .first_key_byte = 0xde,
+           .threshold = 2,
+           .shares = 3,
+           .active = true,
+           .protection = 0},
+          {.id = "work",
+           .label = "",
+           .first_key_byte = 1,
+           .threshold = 1,
+           .shares = 1,
            .protection = 3}});
     auto listed = ident::list_identities(dir());
     ASSERT_TRUE(listed) << listed.error();
@@ -101,12 +111,14 @@ TEST_F(Identities, AnUnreadableIndexIsReportedAndNeverRewritten) {
         R"({"id":"a","label":"","threshold":1,"shares":1,"active":false,"protection":1,)";
     const Case cases[] = {
         {"not JSON", "[{", "is not valid"},
-        {"extra member", R"([{"id":"a","label":"","public_key":[],"threshold":1,"shares":1,)"
-                         R"("active":true,"protection":1,"colour":"red"}])",
+        {"extra member",
+         R"([{"id":"a","label":"","public_key":[],"threshold":1,"shares":1,)"
+         R"("active":true,"protection":1,"colour":"red"}])",
          "unknown field `colour`"},
         {"short key", "[" + entry_start + R"("public_key":[1,2,3]}])", "holds 3 bytes"},
-        {"protection out of range", R"([{"id":"a","label":"","public_key":[],"threshold":1,)"
-                                    R"("shares":1,"active":true,"protection":300}])",
+        {"protection out of range",
+         R"([{"id":"a","label":"","public_key":[],"threshold":1,)"
+         R"("shares":1,"active":true,"protection":300}])",
          "expected u8"},
     };
     for (const Case& c : cases) {
@@ -221,7 +233,8 @@ TEST_F(Identities, SecuringFallsBackToAnOwnerOnlyFile) {
 
 TEST_F(Identities, SecuringLeavesProtectedIdentitiesAloneAndRefusesWhatItCannotSeal) {
     MemoryKeys sealing(true);
-    make({{.id = "kept", .protection = 1}, {.id = "lost", .protection = 4},
+    make({{.id = "kept", .protection = 1},
+          {.id = "lost", .protection = 4},
           {.id = "broken", .protection = 3}});
     std::ofstream(dir() / "broken" / "signing-key.bin", std::ios::trunc) << "short";
     const std::string before = read_all(dir() / "identities.json");

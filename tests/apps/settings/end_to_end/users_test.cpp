@@ -112,8 +112,7 @@ TEST_F(UsersEndToEnd, TheSectionOffersEveryAccountButTheSignedInOne) {
                                         "remove-files"}));
     EXPECT_EQ(values_of(items[0]["actions"], "label"),
               (std::vector<std::string>{"Make standard user", "Enable automatic login",
-                                        "Remove account, keep files",
-                                        "Remove account and files"}));
+                                        "Remove account, keep files", "Remove account and files"}));
     EXPECT_EQ(items[1]["actions"][0]["label"], "Make administrator");
 }
 

@@ -49,8 +49,7 @@ inline std::string index_text(const std::vector<MadeIdentity>& identities) {
 
 // The index and one signing key per identity (the key's bytes count down from 200 + n).
 inline void make_identities(const std::filesystem::path& dir,
-                            const std::vector<MadeIdentity>& identities,
-                            mode_t key_mode = 0600) {
+                            const std::vector<MadeIdentity>& identities, mode_t key_mode = 0600) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "identities.json") << index_text(identities);
     for (std::size_t n = 0; n < identities.size(); ++n) {

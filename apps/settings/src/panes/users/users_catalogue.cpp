@@ -30,12 +30,12 @@ ma::Resource user_item(const LocalUser& user) {
         .with_action(user_action("set-admin",
                                  user.administrator ? "Make standard user" : "Make administrator",
                                  op::SetAdmin{name, !user.administrator}))
-        .with_action(user_action("set-autologin",
-                                 user.automatic_login ? "Disable automatic login"
-                                                      : "Enable automatic login",
-                                 op::SetAutologin{name, !user.automatic_login}))
-        .with_action(user_action("remove-keep-files", "Remove account, keep files",
-                                 op::Remove{name, false}))
+        .with_action(
+            user_action("set-autologin",
+                        user.automatic_login ? "Disable automatic login" : "Enable automatic login",
+                        op::SetAutologin{name, !user.automatic_login}))
+        .with_action(
+            user_action("remove-keep-files", "Remove account, keep files", op::Remove{name, false}))
         .with_action(
             user_action("remove-files", "Remove account and files", op::Remove{name, true}));
 }

@@ -103,9 +103,9 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         std::vector<WidgetBox> buttons;
         buttons.push_back(button(controls, control_for(control::role, name),
                                  user.administrator ? "Make standard" : "Make administrator"));
-        buttons.push_back(button(controls, control_for(control::autologin, name),
-                                 user.automatic_login ? "Disable automatic login"
-                                                      : "Enable automatic login"));
+        buttons.push_back(
+            button(controls, control_for(control::autologin, name),
+                   user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
         if (state.pending_user_removal == name) {
             buttons.push_back(button(controls, control_for(control::confirm_remove_keep, name),
                                      "Remove, keep files"));
@@ -153,8 +153,8 @@ WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
         }
     }
     if (identity.protection == 3) {
-        buttons.push_back(button(controls, control_for(control::identity_protect, id),
-                                 "Protect now"));
+        buttons.push_back(
+            button(controls, control_for(control::identity_protect, id), "Protect now"));
     }
     if (!buttons.empty()) {
         buttons.push_back(Spacer::flexible());
@@ -175,10 +175,10 @@ WidgetBox text_field(const ControlDocument& controls, std::string_view key,
 
 WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBuffer& password) {
     WidgetList rows;
-    rows.push_back(labeled_control_row(
-        "Full name", text_field(controls, control::full_name, "Full name")));
-    rows.push_back(labeled_control_row(
-        "User name", text_field(controls, control::username, "login-name")));
+    rows.push_back(
+        labeled_control_row("Full name", text_field(controls, control::full_name, "Full name")));
+    rows.push_back(
+        labeled_control_row("User name", text_field(controls, control::username, "login-name")));
     auto secret = std::make_unique<TextInput>();
     secret->with_id(std::string(control::password))
         .with_placeholder("At least 10 characters")
@@ -188,10 +188,9 @@ WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBu
     rows.push_back(hint_text(kFormHint));
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
-    buttons.push_back(button(controls, std::string(control::cancel), "Cancel",
-                             control::cancel_button));
-    buttons.push_back(button(controls, std::string(control::save), "Create",
-                             control::save_button));
+    buttons.push_back(
+        button(controls, std::string(control::cancel), "Cancel", control::cancel_button));
+    buttons.push_back(button(controls, std::string(control::save), "Create", control::save_button));
     rows.push_back(row_of(std::move(buttons)));
     return card("Add login account", card_column(std::move(rows)));
 }
@@ -200,9 +199,8 @@ WidgetBox identity_cards_protection(const UsersState& state) {
     WidgetList hints;
     hints.push_back(hint_text(kSecretServiceHint));
     auto any = [&](std::uint8_t protection) {
-        return std::ranges::any_of(state.identities, [&](const IdentityEntry& e) {
-            return e.protection == protection;
-        });
+        return std::ranges::any_of(
+            state.identities, [&](const IdentityEntry& e) { return e.protection == protection; });
     };
     if (any(1)) hints.push_back(hint_text(kPrivateFileHint));
     if (any(2)) hints.push_back(hint_text(kHardwareHint));
@@ -238,9 +236,9 @@ toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& d
     WidgetList accounts;
     for (const LocalUser& user : state.users) accounts.push_back(user_row(state, user, controls));
     if (accounts.empty()) accounts.push_back(hint_text(kNoAccounts));
-    page.push_back(card_with_action(
-        "Login accounts", button(controls, std::string(control::add), "Add user"),
-        card_column(std::move(accounts))));
+    page.push_back(card_with_action("Login accounts",
+                                    button(controls, std::string(control::add), "Add user"),
+                                    card_column(std::move(accounts))));
 
     WidgetList identities;
     for (const IdentityEntry& identity : state.identities) {

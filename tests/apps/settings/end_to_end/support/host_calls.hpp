@@ -109,7 +109,10 @@ inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const st
 // The window's accessibility tree.
 inline nlohmann::json accessibility(RunningApp& app) {
     std::string text;
-    app.proxy().callMethod("Accessibility").onInterface(RunningApp::kInterface).storeResultsTo(text);
+    app.proxy()
+        .callMethod("Accessibility")
+        .onInterface(RunningApp::kInterface)
+        .storeResultsTo(text);
     return nlohmann::json::parse(text);
 }
 

@@ -14,8 +14,8 @@
 namespace settings::testing {
 namespace {
 
-using panes::users::LocalUser;
 using panes::users::load_local_users;
+using panes::users::LocalUser;
 
 TEST(SystemUsers, OnlyRegularLoginAccountsWithTheirNamesAndRoles) {
     struct Case {
@@ -33,18 +33,30 @@ TEST(SystemUsers, OnlyRegularLoginAccountsWithTheirNamesAndRoles) {
         {"nologin shell", "nol:x:1001:1::/home/nol:/usr/sbin/nologin", "", std::nullopt},
         {"false shell", "fal:x:1001:1::/home/fal:/bin/false", "", std::nullopt},
         {"six fields", "six:x:1001:1::/home/six", "", std::nullopt},
-        {"name and room", "dana:x:1000:1000: Dana Reyes ,Room 4,,:/home/dana:/bin/bash", "",
+        {"name and room",
+         "dana:x:1000:1000: Dana Reyes ,Room 4,,:/home/dana:/bin/bash",
+         "",
          {{"dana", "Dana Reyes", 1000, false}}},
         {"empty comment", "kim:x:1002:1002::/home/kim:/bin/zsh", "", {{"kim", "kim", 1002, false}}},
-        {"comment of commas", "lee:x:1003:1003:,,,:/home/lee:/bin/bash", "",
+        {"comment of commas",
+         "lee:x:1003:1003:,,,:/home/lee:/bin/bash",
+         "",
          {{"lee", "lee", 1003, false}}},
-        {"wheel member", "kim:x:1002:10::/home/kim:/bin/zsh", "wheel:x:10:ana,kim\n",
+        {"wheel member",
+         "kim:x:1002:10::/home/kim:/bin/zsh",
+         "wheel:x:10:ana,kim\n",
          {{"kim", "kim", 1002, true}}},
-        {"sudo member", "kim:x:1002:27::/home/kim:/bin/zsh", "sudo:x:27:kim\n",
+        {"sudo member",
+         "kim:x:1002:27::/home/kim:/bin/zsh",
+         "sudo:x:27:kim\n",
          {{"kim", "kim", 1002, true}}},
-        {"wheel only as primary group", "kim:x:1002:10::/home/kim:/bin/zsh", "wheel:x:10:\n",
+        {"wheel only as primary group",
+         "kim:x:1002:10::/home/kim:/bin/zsh",
+         "wheel:x:10:\n",
          {{"kim", "kim", 1002, false}}},
-        {"another group's member", "kim:x:1002:5::/home/kim:/bin/zsh", "adm:x:5:kim\n",
+        {"another group's member",
+         "kim:x:1002:5::/home/kim:/bin/zsh",
+         "adm:x:5:kim\n",
          {{"kim", "kim", 1002, false}}},
     };
     for (const Case& c : cases) {

@@ -43,8 +43,7 @@ TEST(UsersCatalogue, AnItemPerAccountButTheSignedInOne) {
                                                          "remove-keep-files", "remove-files"}));
     EXPECT_EQ(action_labels(lee),
               (std::vector<std::string>{"Make standard user", "Disable automatic login",
-                                        "Remove account, keep files",
-                                        "Remove account and files"}));
+                                        "Remove account, keep files", "Remove account and files"}));
     const auto& kim = resource.children()[1];
     EXPECT_EQ(action_labels(kim)[0], "Make administrator");
     EXPECT_EQ(action_labels(kim)[1], "Enable automatic login");

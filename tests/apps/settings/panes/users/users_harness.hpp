@@ -5,9 +5,9 @@
 // the identity folder in the private home. The backend records every call and passes it on.
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

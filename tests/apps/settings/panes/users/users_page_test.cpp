@@ -56,26 +56,49 @@ TEST(UsersPage, IdentityRowsFollowActivityAndProtection) {
         bool protect;
     };
     const Case cases[] = {
-        {"active, sealed", {.id = "home", .label = "Home", .first_key_byte = 0xab,
-                            .threshold = 2, .shares = 3, .active = true, .protection = 0},
+        {"active, sealed",
+         {.id = "home",
+          .label = "Home",
+          .first_key_byte = 0xab,
+          .threshold = 2,
+          .shares = 3,
+          .active = true,
+          .protection = 0},
          "home \u00b7 key abacadae\u2026 \u00b7 2-of-3 \u00b7 Secret Service + app-scoped signing "
          "broker",
-         false, false, false},
-        {"available, migration", {.id = "old", .label = "", .first_key_byte = 1, .threshold = 1,
-                                  .shares = 1, .protection = 3},
-         "old \u00b7 key 01020304\u2026 \u00b7 1-of-1 \u00b7 Migration required", true, true,
+         false,
+         false,
+         false},
+        {"available, migration",
+         {.id = "old",
+          .label = "",
+          .first_key_byte = 1,
+          .threshold = 1,
+          .shares = 1,
+          .protection = 3},
+         "old \u00b7 key 01020304\u2026 \u00b7 1-of-1 \u00b7 Migration required",
+         true,
+         true,
          true},
-        {"active, migration", {.id = "mine", .first_key_byte = 0, .active = true,
-                               .protection = 3},
-         "mine \u00b7 key 00010203\u2026 \u00b7 2-of-3 \u00b7 Migration required", false, false,
+        {"active, migration",
+         {.id = "mine", .first_key_byte = 0, .active = true, .protection = 3},
+         "mine \u00b7 key 00010203\u2026 \u00b7 2-of-3 \u00b7 Migration required",
+         false,
+         false,
          true},
-        {"hardware", {.id = "hw", .first_key_byte = 16, .protection = 2},
+        {"hardware",
+         {.id = "hw", .first_key_byte = 16, .protection = 2},
          "hw \u00b7 key 10111213\u2026 \u00b7 2-of-3 \u00b7 Hardware-backed + app-scoped signing "
          "broker",
-         true, true, false},
-        {"provider gone", {.id = "gone", .first_key_byte = 16, .protection = 4},
+         true,
+         true,
+         false},
+        {"provider gone",
+         {.id = "gone", .first_key_byte = 16, .protection = 4},
          "gone \u00b7 key 10111213\u2026 \u00b7 2-of-3 \u00b7 Protection provider unavailable",
-         true, true, false},
+         true,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,10 +138,17 @@ TEST(UsersPage, ProtectionHintsFollowTheKindsInUse) {
 TEST(UsersPage, TheFormOpenWithThreeAccountsAndTwoIdentitiesIsSavedForALook) {
     UsersHarness harness;
     set_device_users(three_accounts(), "lee");
-    harness.identities({{.id = "home-7f3a", .label = "Dana at home", .first_key_byte = 0x9c,
-                         .active = true, .protection = 0},
-                        {.id = "laptop-2019", .label = "Old laptop", .first_key_byte = 0x41,
-                         .threshold = 1, .shares = 1, .protection = 3}});
+    harness.identities({{.id = "home-7f3a",
+                         .label = "Dana at home",
+                         .first_key_byte = 0x9c,
+                         .active = true,
+                         .protection = 0},
+                        {.id = "laptop-2019",
+                         .label = "Old laptop",
+                         .first_key_byte = 0x41,
+                         .threshold = 1,
+                         .shares = 1,
+                         .protection = 3}});
     harness.press("settings.users.add");
     harness.press("settings.users.remove.kim");
     harness.fixture.activate("users.form.full_name", "set-value", "Ana Diaz");

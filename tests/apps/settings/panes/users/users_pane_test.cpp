@@ -24,27 +24,48 @@ TEST(UsersPane, HandedOperationsEndSucceededOrFailedUnderTheirKey) {
     };
     const Case cases[] = {
         {"role already held", user_op::SetAdmin{"lee", true}, true, "User account updated.", {}},
-        {"automatic login already off", user_op::SetAutologin{"kim", false}, true,
-         "User account updated.", {}},
-        {"new role", user_op::SetAdmin{"kim", true}, true, "User account updated.",
+        {"automatic login already off",
+         user_op::SetAutologin{"kim", false},
+         true,
+         "User account updated.",
+         {}},
+        {"new role",
+         user_op::SetAdmin{"kim", true},
+         true,
+         "User account updated.",
          {"role kim admin"}},
-        {"automatic login on", user_op::SetAutologin{"kim", true}, true, "User account updated.",
+        {"automatic login on",
+         user_op::SetAutologin{"kim", true},
+         true,
+         "User account updated.",
          {"autologin kim on"}},
-        {"removal", user_op::Remove{"kim", false}, true, "User account updated.",
+        {"removal",
+         user_op::Remove{"kim", false},
+         true,
+         "User account updated.",
          {"delete kim keep"}},
-        {"signed-in user", user_op::SetAutologin{"dana", true}, false,
-         "User account is no longer available.", {}},
-        {"signed-in removal", user_op::Remove{"dana", true}, false,
-         "User account is no longer available.", {}},
-        {"unknown user", user_op::SetAdmin{"ghost", true}, false,
-         "User account is no longer available.", {}},
+        {"signed-in user",
+         user_op::SetAutologin{"dana", true},
+         false,
+         "User account is no longer available.",
+         {}},
+        {"signed-in removal",
+         user_op::Remove{"dana", true},
+         false,
+         "User account is no longer available.",
+         {}},
+        {"unknown user",
+         user_op::SetAdmin{"ghost", true},
+         false,
+         "User account is no longer available.",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UsersHarness harness;
         const OperationStatus status = harness.hand(c.operation);
-        EXPECT_EQ(status, c.succeeds ? succeeded(c.operation, c.message)
-                                     : failed(c.operation, c.message));
+        EXPECT_EQ(status,
+                  c.succeeds ? succeeded(c.operation, c.message) : failed(c.operation, c.message));
         EXPECT_EQ(harness.backend->calls, c.calls);
         EXPECT_EQ(harness.state().message,
                   c.succeeds ? std::nullopt : std::optional<std::string>(c.message));
@@ -61,11 +82,10 @@ TEST(UsersPane, AnUnchangedRoleLeavesTheDeviceAsItWas) {
 TEST(UsersPane, ADeviceRefusalFailsTheOperationAndShowsItsText) {
     UsersHarness harness;
     // Kim was replaced under another uid since the pane listed the accounts.
-    set_device_users(sim_device::Json::array({account("dana", "Dana Reyes", 1000, true),
-                                              account("kim", "Kim Ito", 2000, false)}));
+    set_device_users(sim_device::Json::array(
+        {account("dana", "Dana Reyes", 1000, true), account("kim", "Kim Ito", 2000, false)}));
     const UserOperation remove = user_op::Remove{"kim", true};
-    EXPECT_EQ(harness.hand(remove),
-              failed(remove, "user \"kim\" changed; refresh and try again"));
+    EXPECT_EQ(harness.hand(remove), failed(remove, "user \"kim\" changed; refresh and try again"));
     EXPECT_TRUE(harness.shows_text("user \"kim\" changed; refresh and try again"));
     // The lists are read again after the failure: Kim's row now shows the new uid.
     EXPECT_TRUE(harness.shows_text("kim \u00b7 UID 2000"));
@@ -136,12 +156,12 @@ TEST(UsersPane, AFailedCreateKeepsTheFormOpenAndEmptyAndLeavesNoAccount) {
     EXPECT_EQ(harness.backend->calls, (std::vector<std::string>{"create ana Ana Diaz"}));
     EXPECT_TRUE(harness.state().form_open);
     EXPECT_EQ(harness.state().message, "the password must be at least 10 characters");
-    EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
-                       "users.form.username"),
-              "");
-    EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
-                       "users.form.full_name"),
-              "");
+    EXPECT_EQ(
+        doc_text(harness.fixture.document(), mirn::collab::ObjId::root(), "users.form.username"),
+        "");
+    EXPECT_EQ(
+        doc_text(harness.fixture.document(), mirn::collab::ObjId::root(), "users.form.full_name"),
+        "");
     EXPECT_EQ(harness.device_users()["accounts"].size(), 3U);
     // The password never reached the document.
     EXPECT_EQ(harness.fixture.home().device_document().find("short"), std::string::npos);
@@ -169,9 +189,9 @@ TEST(UsersPane, CancelClosesTheFormAndForgetsWhatWasTyped) {
     harness.fixture.activate("settings.users.cancel", "click");
     harness.fixture.settle();
     EXPECT_FALSE(harness.state().form_open);
-    EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
-                       "users.form.username"),
-              "");
+    EXPECT_EQ(
+        doc_text(harness.fixture.document(), mirn::collab::ObjId::root(), "users.form.username"),
+        "");
     EXPECT_TRUE(harness.backend->calls.empty());
 }
 
@@ -206,8 +226,9 @@ TEST(UsersPane, IdentityPressesActivateRemoveAndProtect) {
 
 TEST(UsersPane, WithoutAnIdentityFolderTheIdentityPressesAnswerThatTheStoreIsUnavailable) {
     UsersHarness harness("dana", false);
-    EXPECT_TRUE(harness.shows_text("No signing identity is available. Identity setup runs in your "
-                                   "personal session; it never runs as root."));
+    EXPECT_TRUE(
+        harness.shows_text("No signing identity is available. Identity setup runs in your "
+                           "personal session; it never runs as root."));
     // The folder appears later: the list follows it, the store stays as the pane was made.
     runtime_identity::testing::make_identities(harness.fixture.home().root() / "ids",
                                                {{.id = "home", .protection = 3}});
