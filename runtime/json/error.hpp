@@ -23,6 +23,8 @@ struct Error {
 namespace message {
 
 std::string unknown_variant(std::string_view found, std::span<const std::string_view> expected);
+// A member of a record that refuses members it does not have.
+std::string unknown_field(std::string_view found, std::span<const std::string_view> expected);
 std::string invalid_type(std::string_view found, std::string_view expected);
 std::string invalid_value(std::string_view found, std::string_view expected);
 std::string invalid_length(std::size_t found, std::string_view expected);

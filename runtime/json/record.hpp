@@ -84,6 +84,15 @@ template <class T, class... Fields>
 struct RecordDesc {
     std::string_view name;
     std::tuple<Fields...> fields;
+    // Members the record does not have are refused rather than skipped.
+    bool refuse_unknown = false;
+
+    // The same record, refusing unknown members ("unknown field `x`, expected `a` or `b`").
+    constexpr RecordDesc refusing_unknown() const {
+        RecordDesc strict = *this;
+        strict.refuse_unknown = true;
+        return strict;
+    }
 };
 
 template <class T, class... Fields>
@@ -229,6 +238,13 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
             if (step == Reader::Step::end) break;
             const std::size_t index = find_name(desc.fields, key);
             if (index == count) {
+                if (desc.refuse_unknown) {
+                    if constexpr (count == 0) {
+                        return r.fail_value(message::unknown_field(key, {}));
+                    } else {
+                        return r.fail_value(message::unknown_field(key, names_of(desc.fields)));
+                    }
+                }
                 if (!r.expect_colon() || !r.skip_value()) return false;
                 continue;
             }
