@@ -1,5 +1,7 @@
 #include "support/pane_fixture.hpp"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "commands/served_commands.hpp"
@@ -7,6 +9,7 @@
 #include "executor/live_device_access.hpp"
 #include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/theme/theme.hpp"
+#include "panes/kit/pane.hpp"
 #include "toolkit-bindings/single_child.hpp"
 
 namespace settings {
@@ -170,6 +173,12 @@ void PaneFixture::settle(int limit) {
     for (int i = 0; i < limit; ++i) {
         turn();
         if (idle()) return;
+        // The next turn comes when the loop would run it, so work on other threads has the
+        // time it has under the real loop.
+        const auto now = mirn::ui::loop::Clock::now();
+        if (const auto due = driver_->next_turn(now); due && *due > now) {
+            std::this_thread::sleep_until(std::min(*due, now + panes::Pane::kWaitingTick));
+        }
     }
 }
 

@@ -53,7 +53,8 @@ class PaneFixture final : private DeviceLocalHost {
 
     // One turn of the loop: the controls' invocations and the pending polls, sync, layout, draw.
     void turn();
-    // Turns until no invocation is pending and the pane asks for no turn, at most `limit`.
+    // Turns until no invocation is pending and the pane asks for no turn, at most `limit`; a
+    // turn that is not yet due is waited for, as the loop does (at most one waiting tick).
     void settle(int limit = 200);
     // Whether the loop would sleep until an event: nothing pending, no deadline, no tick.
     bool idle() const;
