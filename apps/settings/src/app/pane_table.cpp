@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/printers/printers_catalogue.hpp"
+#include "panes/printers/printers_pane.hpp"
 
 namespace settings {
 namespace {
@@ -37,7 +39,16 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {Section::Displays, nullptr, Prefixes(kDisplayItems)},
     {Section::MouseKeyboard, nullptr, Prefixes(kInputSourceItems), "input"},
     {Section::KeyboardShortcuts, nullptr, {}, "keyboard-shortcuts"},
-    {Section::Printers, nullptr, Prefixes(kPrinterItems)},
+    {Section::Printers,
+     [](const PaneInputs& in) -> toolkit::WidgetBox {
+         namespace printers = panes::printers;
+         auto pane = std::make_unique<printers::PrintersPane>(
+             std::make_shared<printers::LivePrinterBackend>());
+         if (in.operation_requests) pane->with_operation_requests(*in.operation_requests);
+         if (in.operation_status) pane->with_operation_status(*in.operation_status);
+         return pane;
+     },
+     Prefixes(kPrinterItems), std::nullopt, std::nullopt, panes::printers::printers_catalogue},
     {Section::Appearance, nullptr, {}, "appearance"},
     {Section::Accessibility, nullptr, {}, "accessibility"},
     {Section::Notifications, nullptr, Prefixes(kNotificationItems)},
