@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "actions/command_of.hpp"
@@ -27,21 +28,27 @@ using mirn::ui::host::OutcomeState;
 class ScriptedBackend final : public PrinterBackend {
   public:
     PrinterResult<std::vector<PrintQueue>> queues() const override {
+        const InFlight counted(*this);
         queue_reads.fetch_add(1);
         std::unique_lock lock(mutex_);
         opened_.wait(lock, [&] { return open_; });
         return live_.queues();
     }
     PrinterResult<std::vector<PrintJob>> jobs() const override {
+        const InFlight counted(*this);
         if (auto failure = failing_jobs()) return std::unexpected(*failure);
         return live_.jobs();
     }
     PrinterResult<std::vector<DriverlessPrinter>> discover_driverless() const override {
+        const InFlight counted(*this);
         std::lock_guard lock(mutex_);
         if (discovery_failure_) return std::unexpected(*discovery_failure_);
         return live_.discover_driverless();
     }
-    PrinterResult<std::vector<Scanner>> scanners() const override { return live_.scanners(); }
+    PrinterResult<std::vector<Scanner>> scanners() const override {
+        const InFlight counted(*this);
+        return live_.scanners();
+    }
     PrinterResult<void> add_driverless(const DriverlessPrinter& printer) const override {
         return live_.add_driverless(printer);
     }
@@ -81,9 +88,26 @@ class ScriptedBackend final : public PrinterBackend {
         discovery_failure_ = std::move(failure);
     }
 
+    // Waits (boundedly) until no worker is inside a call: the device document a test set up
+    // outlives every read of it.
+    void wait_for_workers() const {
+        for (int i = 0; i < 500 && in_flight_.load() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     mutable std::atomic<int> queue_reads{0};
 
   private:
+    struct InFlight {
+        explicit InFlight(const ScriptedBackend& backend) : backend_(backend) {
+            backend_.in_flight_.fetch_add(1);
+        }
+        ~InFlight() { backend_.in_flight_.fetch_sub(1); }
+        const ScriptedBackend& backend_;
+    };
+
+    mutable std::atomic<int> in_flight_{0};
     std::optional<std::string> failing_jobs() const {
         std::lock_guard lock(mutex_);
         return jobs_failure_;
@@ -126,6 +150,10 @@ class PrintersPaneTest : public ::testing::Test {
               Section::Printers, {1280, 2000}) {
         fixture_.settle();
     }
+    ~PrintersPaneTest() override {
+        backend_->release_reads();
+        backend_->wait_for_workers();
+    }
 
     nlohmann::json device() const {
         return nlohmann::json::parse(fixture_home().device_document());
@@ -142,6 +170,7 @@ class PrintersPaneTest : public ::testing::Test {
     void edit_device(Edit edit) {
         nlohmann::json doc = device();
         edit(doc["printing"]);
+        backend_->wait_for_workers();
         std::ofstream(fixture_.home().device_file()) << doc.dump();
         fixture_.rebuild_pane();
         fixture_.settle();
