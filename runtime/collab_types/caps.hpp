@@ -207,7 +207,7 @@ inline auto json_variant(std::type_identity<Scope>) {
         newtype<scope::NetHost>("NetHost", &scope::NetHost::host),
         record<scope::Action>("Action", field("app", &scope::Action::app),
                               field("action", &scope::Action::action))
-            .refusing_unknown(),
+            .strict(),
         newtype<scope::Room>("Room", &scope::Room::room),
         newtype<scope::FsRecord>("FsRecord", &scope::FsRecord::record));
 }
@@ -246,7 +246,7 @@ inline auto json_record(std::type_identity<CapOverride>) {
                                field("expiry", &CapOverride::expiry).or_value(Expiry{}),
                                field("granted_by", &CapOverride::granted_by)
                                    .or_value(std::optional<Principal>()))
-        .refusing_unknown();
+        .strict();
 }
 
 }  // namespace collab_types::caps

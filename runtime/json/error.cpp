@@ -35,13 +35,6 @@ std::string unknown_variant(std::string_view found, std::span<const std::string_
     return fmt::format("unknown variant `{}`, expected {}", found, one_of(expected));
 }
 
-std::string unknown_field(std::string_view found, std::span<const std::string_view> expected) {
-    if (expected.empty()) {
-        return fmt::format("unknown field `{}`, there are no fields", found);
-    }
-    return fmt::format("unknown field `{}`, expected {}", found, one_of(expected));
-}
-
 std::string invalid_type(std::string_view found, std::string_view expected) {
     return fmt::format("invalid type: {}, expected {}", found, expected);
 }
@@ -60,6 +53,13 @@ std::string missing_field(std::string_view field) {
 
 std::string duplicate_field(std::string_view field) {
     return fmt::format("duplicate field `{}`", field);
+}
+
+std::string unknown_field(std::string_view found, std::span<const std::string_view> expected) {
+    if (expected.empty()) {
+        return fmt::format("unknown field `{}`, there are no fields", found);
+    }
+    return fmt::format("unknown field `{}`, expected {}", found, one_of(expected));
 }
 
 }  // namespace message

@@ -23,13 +23,12 @@ struct Error {
 namespace message {
 
 std::string unknown_variant(std::string_view found, std::span<const std::string_view> expected);
-// A member of a record that refuses members it does not have.
-std::string unknown_field(std::string_view found, std::span<const std::string_view> expected);
 std::string invalid_type(std::string_view found, std::string_view expected);
 std::string invalid_value(std::string_view found, std::string_view expected);
 std::string invalid_length(std::size_t found, std::string_view expected);
 std::string missing_field(std::string_view field);
 std::string duplicate_field(std::string_view field);
+std::string unknown_field(std::string_view found, std::span<const std::string_view> expected);
 
 // "`A`", "`A` or `B`", "one of `A`, `B`, `C`".
 std::string one_of(std::span<const std::string_view> names);

@@ -84,14 +84,14 @@ template <class T, class... Fields>
 struct RecordDesc {
     std::string_view name;
     std::tuple<Fields...> fields;
-    // Members the record does not have are refused rather than skipped.
-    bool refuse_unknown = false;
+    // Unknown members are refused ("unknown field `x`, expected ...") instead of skipped.
+    bool deny_unknown = false;
 
-    // The same record, refusing unknown members ("unknown field `x`, expected `a` or `b`").
-    constexpr RecordDesc refusing_unknown() const {
-        RecordDesc strict = *this;
-        strict.refuse_unknown = true;
-        return strict;
+    // The same record, read strictly: a member outside its fields fails the whole read.
+    constexpr RecordDesc strict() const {
+        RecordDesc copy = *this;
+        copy.deny_unknown = true;
+        return copy;
     }
 };
 
@@ -238,7 +238,7 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
             if (step == Reader::Step::end) break;
             const std::size_t index = find_name(desc.fields, key);
             if (index == count) {
-                if (desc.refuse_unknown) {
+                if (desc.deny_unknown) {
                     if constexpr (count == 0) {
                         return r.fail_value(message::unknown_field(key, {}));
                     } else {

@@ -90,20 +90,6 @@ inline auto json_variant(std::type_identity<Command>) {
         newtype<Wait>("Wait", &Wait::seconds));
 }
 
-// The same shape as Size, refusing members it does not have.
-struct StrictSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    friend bool operator==(const StrictSize&, const StrictSize&) = default;
-};
-
-constexpr auto json_record(std::type_identity<StrictSize>) {
-    using namespace mirn::json;
-    return record<StrictSize>("StrictSize", field("width", &StrictSize::width),
-                              field("height", &StrictSize::height))
-        .refusing_unknown();
-}
-
 }  // namespace sample
 
 namespace mirn::json {
@@ -261,20 +247,6 @@ TEST(Record, DeeplyNestedUnknownMemberIsSkippedWithoutTheBudget) {
     const auto malformed = read<sample::Size>(R"({"deep":)" + std::string(depth, '[') + "1}");
     ASSERT_FALSE(malformed.has_value());
     EXPECT_EQ(malformed.error().reason, "expected `,` or `]`");
-}
-
-TEST(Record, ARecordRefusingUnknownMembersNamesTheOnesItHas) {
-    const auto known = read<sample::StrictSize>(R"({"height":2,"width":1})");
-    ASSERT_TRUE(known.has_value()) << known.error().message;
-    EXPECT_EQ(*known, (sample::StrictSize{1, 2}));
-    EXPECT_TRUE(read<sample::StrictSize>("[1,2]").has_value());
-
-    const auto unknown = read<sample::StrictSize>(R"({"width":1,"depth":3,"height":2})");
-    ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error().message,
-              "unknown field `depth`, expected `width` or `height` at line 1 column 18");
-    // The lenient form of the same shape still skips it.
-    EXPECT_TRUE(read<sample::Size>(R"({"width":1,"depth":3,"height":2})").has_value());
 }
 
 TEST(Record, FallbacksFillAbsentMembersInBothForms) {

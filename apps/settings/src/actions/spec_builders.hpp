@@ -22,9 +22,6 @@
 
 namespace settings::actions {
 
-// The command that selects a section; its payload is the section id as a JSON string.
-inline constexpr std::string_view open_pane_command = "settings.open-pane";
-
 // The value as JSON under its command name; a value that cannot be written is a failure.
 template <Payload T>
 std::expected<mirn::actions::EncodedAction, mirn::actions::ActionError> encode_fixed_operation(

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/printers/printers_catalogue.hpp"
 #include "panes/printers/printers_pane.hpp"
 
@@ -11,8 +13,6 @@ namespace {
 
 constexpr double kAccountsMaxWidth = 1040.0;
 constexpr double kRegionMaxWidth = 720.0;
-
-using Prefixes = std::span<const std::string_view>;
 
 constexpr std::array<std::string_view, 1> kNotificationItems = {"settings.notification-app:"};
 constexpr std::array<std::string_view, 1> kDefaultAppItems = {"settings.default-app:"};
@@ -32,37 +32,45 @@ constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-me
 
 // In sidebar order; `pane_row` relies on it.
 const std::array<PaneRow, kSectionCount> kPaneTable = {{
-    {Section::Network},
-    {Section::Bluetooth, nullptr, Prefixes(kBluetoothItems)},
-    {Section::DevicesSync, nullptr, Prefixes(kWorkspaceItems), "devices-sync"},
-    {Section::Sound, nullptr, Prefixes(kSoundItems)},
-    {Section::Displays, nullptr, Prefixes(kDisplayItems)},
-    {Section::MouseKeyboard, nullptr, Prefixes(kInputSourceItems), "input"},
-    {Section::KeyboardShortcuts, nullptr, {}, "keyboard-shortcuts"},
-    {Section::Printers,
-     [](const PaneInputs& in) -> toolkit::WidgetBox {
-         namespace printers = panes::printers;
-         auto pane = std::make_unique<printers::PrintersPane>(
-             std::make_shared<printers::LivePrinterBackend>());
-         if (in.operation_requests) pane->with_operation_requests(*in.operation_requests);
-         if (in.operation_status) pane->with_operation_status(*in.operation_status);
-         return pane;
-     },
-     Prefixes(kPrinterItems), std::nullopt, std::nullopt, panes::printers::printers_catalogue},
-    {Section::Appearance, nullptr, {}, "appearance"},
-    {Section::Accessibility, nullptr, {}, "accessibility"},
-    {Section::Notifications, nullptr, Prefixes(kNotificationItems)},
-    {Section::DefaultApps, nullptr, Prefixes(kDefaultAppItems), "personal-apps"},
-    {Section::Storage},
-    {Section::Power, nullptr, {}, "power"},
-    {Section::TimeDate, nullptr, {}, "time-date"},
-    {Section::Users, nullptr, Prefixes(kUserItems)},
-    {Section::RegionFormats, nullptr, {}, "region", kRegionMaxWidth},
-    {Section::ExternalAccounts, nullptr, Prefixes(kAccountItems), std::nullopt, kAccountsMaxWidth},
-    {Section::AgentModels, nullptr, Prefixes(kAgentModelItems)},
-    {Section::Permissions},
-    {Section::Updates},
-    {Section::About},
+    {.section = Section::Network},
+    {.section = Section::Bluetooth,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::bluetooth::make_bluetooth_pane(in.operation_requests,
+                                                          in.operation_status);
+         },
+     .item_prefixes = kBluetoothItems,
+     .catalogue = panes::bluetooth::bluetooth_catalogue},
+    {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
+     .preference_id = "devices-sync"},
+    {.section = Section::Sound, .item_prefixes = kSoundItems},
+    {.section = Section::Displays, .item_prefixes = kDisplayItems},
+    {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
+    {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
+    {.section = Section::Printers,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::printers::make_printers_pane(in.operation_requests,
+                                                        in.operation_status);
+         },
+     .item_prefixes = kPrinterItems,
+     .catalogue = panes::printers::printers_catalogue},
+    {.section = Section::Appearance, .preference_id = "appearance"},
+    {.section = Section::Accessibility, .preference_id = "accessibility"},
+    {.section = Section::Notifications, .item_prefixes = kNotificationItems},
+    {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
+     .preference_id = "personal-apps"},
+    {.section = Section::Storage},
+    {.section = Section::Power, .preference_id = "power"},
+    {.section = Section::TimeDate, .preference_id = "time-date"},
+    {.section = Section::Users, .item_prefixes = kUserItems},
+    {.section = Section::RegionFormats, .preference_id = "region", .max_width = kRegionMaxWidth},
+    {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
+     .max_width = kAccountsMaxWidth},
+    {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
+    {.section = Section::Permissions},
+    {.section = Section::Updates},
+    {.section = Section::About},
 }};
 
 }  // namespace

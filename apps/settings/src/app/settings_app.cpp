@@ -142,6 +142,8 @@ void SettingsApp::sync(toolkit::SyncContext& context) {
     executor_.content_synced();
 }
 
+bool SettingsApp::update() { return shell_ && shell_->update(); }
+
 toolkit::LayoutNode SettingsApp::build_layout(toolkit::LayoutContext& context) {
     mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);
     if (session == nullptr) return {};
@@ -244,26 +246,11 @@ std::optional<toolkit::PollOutcome> SettingsApp::poll_resource_operation(
     return commands_.poll(invocation, cancel, origin);
 }
 
-toolkit::StartOutcome SettingsApp::apply_device_local_operation(std::string_view name,
-                                                                mirn::actions::OperationKind kind,
-                                                                std::string_view payload) {
-    const DeviceLocalAnswer answer = executor_.apply(name, static_cast<std::uint8_t>(kind), payload,
-                                                     commands_.device_local_in_flight());
-    if (const auto* started = std::get_if<device_local::Started>(&answer)) {
-        commands_.device_local_key() = started->key;
-    }
-    return start_outcome(answer);
-}
-
-std::optional<DeviceLocalResult> SettingsApp::final_operation_status() const {
-    const OperationStatus status = operation_status_.get();
-    if (const auto* done = std::get_if<operation_status::Succeeded>(&status)) {
-        return DeviceLocalResult{true, done->key, done->message};
-    }
-    if (const auto* failed = std::get_if<operation_status::Failed>(&status)) {
-        return DeviceLocalResult{false, failed->key, failed->message};
-    }
-    return std::nullopt;
+DeviceLocalAnswer SettingsApp::apply_device_local_operation(std::string_view name,
+                                                            mirn::actions::OperationKind kind,
+                                                            std::string_view payload,
+                                                            bool in_flight) {
+    return executor_.apply(name, static_cast<std::uint8_t>(kind), payload, in_flight);
 }
 
 void SettingsApp::publish_idle_status() { operation_status_.publish(operation_status::Idle{}); }

@@ -13,7 +13,7 @@
 #include "app/search_field.hpp"
 #include "collab/document.hpp"
 #include "commands/account_request.hpp"
-#include "commands/operation_commands.hpp"
+#include "commands/operation_entries.hpp"
 #include "commands/operation_host.hpp"
 #include "executor/device_local_executor.hpp"
 #include "lib/operation_state.hpp"
@@ -77,6 +77,8 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     std::string_view type_name() const override { return kTypeName; }
     std::optional<std::string> state_snapshot() const override;
     void sync(toolkit::SyncContext& context) override;
+    // The shown pane's update, through the shell: a busy pane keeps the loop turning.
+    bool update() override;
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
@@ -114,10 +116,11 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     void build_shell(double scale);
 
     // OperationHost.
-    toolkit::StartOutcome apply_device_local_operation(std::string_view name,
-                                                       mirn::actions::OperationKind kind,
-                                                       std::string_view payload) override;
-    std::optional<DeviceLocalResult> final_operation_status() const override;
+    DeviceLocalAnswer apply_device_local_operation(std::string_view name,
+                                                   mirn::actions::OperationKind kind,
+                                                   std::string_view payload,
+                                                   bool in_flight) override;
+    OperationStatus operation_status_now() const override { return operation_status_.get(); }
     void publish_idle_status() override;
     void abandon_device_local_operation(const std::string& key,
                                         std::string_view message) override;

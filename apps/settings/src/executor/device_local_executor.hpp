@@ -32,31 +32,6 @@ class DeviceLocalHost {
     virtual void rebuild_shell() = 0;
 };
 
-namespace device_local {
-
-// The operation runs under `key`; its final status arrives in the status cell.
-struct Started {
-    std::string key;
-    bool operator==(const Started&) const = default;
-};
-// Refused before anything was published.
-struct Refused {
-    std::string message;
-    bool operator==(const Refused&) const = default;
-};
-struct NotDeviceLocal {
-    bool operator==(const NotDeviceLocal&) const = default;
-};
-
-}  // namespace device_local
-
-using DeviceLocalAnswer =
-    std::variant<device_local::Started, device_local::Refused, device_local::NotDeviceLocal>;
-
-// The start entry's answer: pending when started (the poll completes it), failed with the
-// message, or not handled.
-toolkit::StartOutcome start_outcome(const DeviceLocalAnswer& answer);
-
 // The kind byte of an operation that changes the device.
 inline constexpr std::uint8_t kEffectKind = 1;
 

@@ -53,4 +53,14 @@ bool publish_outcome(const toolkit::LocalState<OperationStatus>& cell, const std
     return cell.publish(final_status(key, std::move(outcome))).has_value();
 }
 
+toolkit::StartOutcome start_outcome(const DeviceLocalAnswer& answer) {
+    if (std::holds_alternative<device_local::Started>(answer)) {
+        return toolkit::StartOutcome::pending();
+    }
+    if (const auto* refused = std::get_if<device_local::Refused>(&answer)) {
+        return toolkit::StartOutcome::failed(refused->message);
+    }
+    return toolkit::StartOutcome::not_handled();
+}
+
 }  // namespace settings

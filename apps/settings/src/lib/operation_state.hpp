@@ -12,6 +12,7 @@
 
 #include "actions/payload.hpp"
 #include "toolkit-bindings/local_state.hpp"
+#include "toolkit-bindings/resource_operation.hpp"
 
 namespace settings {
 
@@ -91,6 +92,18 @@ constexpr std::uint8_t request_tag() {
                                      1);
 }
 
+// The tags the panes and the executor agree on.
+static_assert(request_tag<actions::UpdateOperation>() == 0);
+static_assert(request_tag<actions::PowerOperation>() == 1);
+static_assert(request_tag<actions::NetworkOperation>() == 2);
+static_assert(request_tag<actions::BluetoothOperation>() == 3);
+static_assert(request_tag<actions::AudioOperation>() == 4);
+static_assert(request_tag<actions::DisplayOperation>() == 5);
+static_assert(request_tag<actions::StorageOperation>() == 6);
+static_assert(request_tag<actions::PrinterOperation>() == 7);
+static_assert(request_tag<actions::UserOperation>() == 8);
+static_assert(request_tag<actions::AgentModelOperation>() == 9);
+
 // A device-mesh operation for the Devices & Sync pane, with its key; empty when none waits.
 struct DeviceMeshRequest {
     std::optional<actions::DeviceMeshOperation> operation;
@@ -110,6 +123,31 @@ struct DeviceLocalCells {
     static DeviceLocalCells create();
     static DeviceLocalCells create(const toolkit::WakeHandle& wake);
 };
+
+namespace device_local {
+
+// The operation runs under `key`; its final status arrives in the status cell.
+struct Started {
+    std::string key;
+    bool operator==(const Started&) const = default;
+};
+// Refused before anything was published.
+struct Refused {
+    std::string message;
+    bool operator==(const Refused&) const = default;
+};
+struct NotDeviceLocal {
+    bool operator==(const NotDeviceLocal&) const = default;
+};
+
+}  // namespace device_local
+
+using DeviceLocalAnswer =
+    std::variant<device_local::Started, device_local::Refused, device_local::NotDeviceLocal>;
+
+// The start entry's answer: pending when started (the poll completes it), failed with the
+// message, or not handled.
+toolkit::StartOutcome start_outcome(const DeviceLocalAnswer& answer);
 
 // An operation a pane has taken, with the key to publish its outcome under.
 template <class T>

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "panes/printers/pressed_flag.hpp"
+#include "lib/doc_flag.hpp"
 #include "panes/printers/printer_keys.hpp"
 #include "panes/printers/printers_pane.hpp"
 

@@ -174,4 +174,12 @@ const PrintJob* PrintersPane::find_job(std::string_view id) const {
     return nullptr;
 }
 
+toolkit::WidgetBox make_printers_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                      std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<PrintersPane>(std::make_shared<LivePrinterBackend>());
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
 }  // namespace settings::panes::printers

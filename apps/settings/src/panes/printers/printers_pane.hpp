@@ -102,4 +102,9 @@ class PrintersPane final : public Pane {
     std::optional<HandedRemoval> handed_removal_;
 };
 
+// The pane the Printers section shows: over the device's printing system, with the
+// application's cells when it hands them over.
+toolkit::WidgetBox make_printers_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                      std::optional<toolkit::LocalState<OperationStatus>> status);
+
 }  // namespace settings::panes::printers

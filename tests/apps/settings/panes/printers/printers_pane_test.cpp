@@ -285,10 +285,12 @@ TEST_F(PrintersPaneTest, RefreshAndDiscoverCompleteWhenTheirWorkersAnswer) {
 TEST_F(PrintersPaneTest, APressWhileItsWorkerRunsStartsNoOther) {
     backend_->hold_reads();
     const int reads = backend_->queue_reads.load();
-    press(std::string(kRefreshId));
-    for (int i = 0; i < 5; ++i) fixture_.turn();
-    const auto again = fixture_.activate(std::string(kRefreshId), "click");
-    for (int i = 0; i < 5; ++i) fixture_.turn();
+    // The reads are held, so the pane keeps waiting: turns, not settling.
+    for (int press = 0; press < 2; ++press) {
+        const auto outcome = fixture_.activate(std::string(kRefreshId), "click");
+        ASSERT_NE(outcome.state, OutcomeState::Failed) << outcome.message.value_or("");
+        for (int i = 0; i < 5; ++i) fixture_.turn();
+    }
     EXPECT_TRUE(pane_->state().refreshing);
     EXPECT_FALSE(fixture_.idle());
     backend_->release_reads();
@@ -296,7 +298,6 @@ TEST_F(PrintersPaneTest, APressWhileItsWorkerRunsStartsNoOther) {
     EXPECT_EQ(backend_->queue_reads.load(), reads + 1);
     EXPECT_FALSE(pane_->state().refreshing);
     EXPECT_EQ(doc_bool(fixture_.document(), mirn::collab::ObjId::root(), kRefreshId), kDocFalse);
-    (void)again;
 }
 
 TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheNamedQueue) {

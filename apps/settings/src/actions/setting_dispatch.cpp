@@ -1,12 +1,13 @@
-#include "commands/setting_action.hpp"
+#include "actions/setting_dispatch.hpp"
 
 #include <utility>
 #include <variant>
 
 #include "actions/operation_commands.hpp"
 #include "actions/payload.hpp"
-#include "commands/setting_keys.hpp"
+#include "actions/setting_keys.hpp"
 #include "lib/setting_entries.hpp"
+#include "log/log.hpp"
 #include "mirn_actions/executor.hpp"
 
 namespace settings {
@@ -122,19 +123,26 @@ std::expected<mirn::actions::DispatchReceipt, ActionError> dispatch_with_context
     Document& document, std::string_view action_name, const actions::SettingsAction& action,
     std::optional<mirn::actions::ActionContext> context,
     const std::optional<mirn::actions::ActionContext>& host_context) {
-    if (auto encoded = actions::operation_json_finite(action); !encoded) {
-        return std::unexpected(ActionError::invalid_arguments(action_name, encoded.error()));
+    auto receipt = [&]() -> std::expected<mirn::actions::DispatchReceipt, ActionError> {
+        if (auto encoded = actions::operation_json_finite(action); !encoded) {
+            return std::unexpected(ActionError::invalid_arguments(action_name, encoded.error()));
+        }
+        if (host_context) context = context ? context->enriched_by(*host_context) : *host_context;
+        const SettingsTypedAction typed(action, SettingSource::Pane);
+        mirn::actions::LocalTransport transport;
+        const auto& actor = document.actor_id();
+        if (context) {
+            return mirn::actions::executor::dispatch_by_with_context(typed, document, transport,
+                                                                     actor, std::move(context));
+        }
+        return mirn::actions::executor::dispatch_by(typed, document, transport, actor);
+    }();
+    if (!receipt) {
+        mirn::log::warn("action dispatch failed",
+                        {{mirn::log::field::error, receipt.error().text()},
+                         {mirn::log::field::action, action_name}});
     }
-    if (host_context) context = context ? context->enriched_by(*host_context) : *host_context;
-
-    const SettingsTypedAction typed(action, SettingSource::Pane);
-    mirn::actions::LocalTransport transport;
-    const auto& actor = document.actor_id();
-    if (context) {
-        return mirn::actions::executor::dispatch_by_with_context(typed, document, transport, actor,
-                                                                 std::move(context));
-    }
-    return mirn::actions::executor::dispatch_by(typed, document, transport, actor);
+    return receipt;
 }
 
 }  // namespace settings

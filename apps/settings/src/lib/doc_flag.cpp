@@ -1,4 +1,4 @@
-#include "panes/printers/pressed_flag.hpp"
+#include "lib/doc_flag.hpp"
 
 #include "lib/control_doc.hpp"
 

@@ -1,4 +1,6 @@
-#include "commands/setting_action.hpp"
+#include "actions/setting_dispatch.hpp"
+
+#include "lib/setting_entries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,50 @@ TEST(SettingsActionDispatch, ContextIsLabelledAndEnrichedByTheHost) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message,
               "settings target is stale, unknown, or has an invalid value: appearance.theme");
+}
+
+// A setting from outside waits for the pane that owns its key, even when that pane is not shown:
+// the pane's first writing of its own values must not overwrite it. A pane's own dispatch is
+// its change already and is not marked.
+TEST(SettingsActionFromOutside, WaitsMarkedForItsPaneWhoseSeedingKeepsIt) {
+    SettingsRegistry registry;
+    register_settings_action_handler(registry);
+    mirn::collab::Document doc;
+    auto typed = registry.decode(
+        "settings.action", R"({"SetSetting":{"key":"appearance.theme","value":{"Text":"Light"}}})");
+    ASSERT_TRUE(typed.has_value());
+    ASSERT_TRUE((*typed)->apply(doc).has_value());
+    EXPECT_TRUE(is_setting_unapplied(doc, "appearance.theme"));
+
+    // The Appearance pane comes up with its current theme and seeds it: the request stays.
+    seed_setting(doc, "appearance.theme", std::string_view("Dark"));
+    EXPECT_EQ(entry(doc, "appearance.theme"), mirn::collab::ScalarValue(std::string("Light")));
+    // It then finds the change, which is its to apply from now on.
+    EXPECT_EQ(take_setting_change(doc, "appearance.theme", std::string_view("Dark")), "Light");
+    EXPECT_FALSE(is_setting_unapplied(doc, "appearance.theme"));
+    // Once applied, the key is the pane's again: its seeding writes its values.
+    seed_setting(doc, "appearance.theme", std::string_view("Dark"));
+    EXPECT_EQ(entry(doc, "appearance.theme"), mirn::collab::ScalarValue(std::string("Dark")));
+
+    // The same value as the one shown still counts as requested until a pane has seen it.
+    auto same = registry.decode(
+        "settings.action", R"({"SetSetting":{"key":"appearance.theme","value":{"Text":"Dark"}}})");
+    ASSERT_TRUE((*same)->apply(doc).has_value());
+    EXPECT_TRUE(is_setting_unapplied(doc, "appearance.theme"));
+    EXPECT_EQ(take_setting_change(doc, "appearance.theme", std::string_view("Dark")), std::nullopt);
+    EXPECT_FALSE(is_setting_unapplied(doc, "appearance.theme"));
+
+    // A refused setting marks nothing; a pane's own dispatch marks nothing.
+    auto refused = registry.decode(
+        "settings.action", R"({"SetSetting":{"key":"appearance.theme","value":{"Bool":true}}})");
+    EXPECT_FALSE((*refused)->apply(doc).has_value());
+    EXPECT_FALSE(is_setting_unapplied(doc, "appearance.theme"));
+    ASSERT_TRUE(dispatch_with_context(doc, "settings.action", set("a11y.high_contrast", value::Bool{true}),
+                                      std::nullopt, std::nullopt)
+                    .has_value());
+    EXPECT_FALSE(is_setting_unapplied(doc, "a11y.high_contrast"));
+    EXPECT_EQ(take_setting_change(doc, "a11y.high_contrast", false), true);
+    EXPECT_EQ(take_setting_change(doc, "a11y.high_contrast", true), std::nullopt);
 }
 
 }  // namespace

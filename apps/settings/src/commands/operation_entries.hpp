@@ -32,14 +32,19 @@ class OperationCommands {
                                              const toolkit::OperationOrigin& origin);
 
     // While set, the executor refuses every device-local command.
-    bool device_local_in_flight() const { return device_local_in_flight_; }
-    // The key of the device-local operation in flight or last finished; the executor stores it
-    // when it marks an operation Running.
-    std::optional<std::string>& device_local_key() { return device_local_key_; }
-    const std::optional<std::string>& device_local_key() const { return device_local_key_; }
+    bool device_local_in_flight() const { return device_local_.has_value(); }
+    // The key of the device-local operation in flight, which its poll waits for.
+    std::optional<std::string> device_local_key() const {
+        return device_local_ ? std::optional(device_local_->key) : std::nullopt;
+    }
     bool account_check_running() const { return pending_account_check_.has_value(); }
 
   private:
+    // The device-local operation started and not yet polled to its end.
+    struct DeviceLocalInFlight {
+        mirn::actions::InvocationId invocation;
+        std::string key;
+    };
     struct PendingAccountCheck {
         mirn::actions::InvocationId invocation;
         account_probe::CheckReceiver receiver;
@@ -60,9 +65,7 @@ class OperationCommands {
     std::optional<toolkit::PollOutcome> poll_account_check(bool cancel);
 
     OperationHost& host_;
-    bool device_local_in_flight_ = false;
-    mirn::actions::InvocationId device_local_invocation_;
-    std::optional<std::string> device_local_key_;
+    std::optional<DeviceLocalInFlight> device_local_;
     std::optional<PendingAccountCheck> pending_account_check_;
 };
 

@@ -1,10 +1,10 @@
-#include "os_actions/profile_uuid.hpp"
+#include "uuid/uuid.hpp"
 
 #include <uuid/uuid.h>
 
-namespace os_actions::detail {
+namespace mirn::uuid {
 
-std::string new_profile_uuid() {
+std::string new_v4() {
     uuid_t id;
     uuid_generate_random(id);
     char text[37];
@@ -12,4 +12,4 @@ std::string new_profile_uuid() {
     return text;
 }
 
-}  // namespace os_actions::detail
+}  // namespace mirn::uuid

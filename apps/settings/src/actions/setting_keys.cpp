@@ -1,4 +1,4 @@
-#include "commands/setting_keys.hpp"
+#include "actions/setting_keys.hpp"
 
 #include <algorithm>
 #include <array>

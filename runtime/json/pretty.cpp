@@ -1,4 +1,4 @@
-#include "lib/pretty_json.hpp"
+#include "json/pretty.hpp"
 
 #include <cmath>
 #include <string_view>
@@ -6,10 +6,8 @@
 #include "json/text.hpp"
 #include "json/writer.hpp"
 
-namespace settings {
+namespace mirn::json {
 namespace {
-
-using mirn::json::Value;
 
 void indent(std::string& out, std::size_t depth) { out.append(depth * 2, ' '); }
 
@@ -24,9 +22,9 @@ bool write_value(const Value& value, std::size_t depth, std::string& out) {
         out += std::to_string(*i);
     } else if (const double* d = value.as_double()) {
         if (!std::isfinite(*d)) return false;
-        mirn::json::append_float(out, *d);
+        append_float(out, *d);
     } else if (const std::string* s = value.as_string()) {
-        mirn::json::append_quoted(out, *s);
+        append_quoted(out, *s);
     } else if (const Value::Array* array = value.as_array()) {
         if (array->empty()) {
             out += "[]";
@@ -52,7 +50,7 @@ bool write_value(const Value& value, std::size_t depth, std::string& out) {
             if (!first) out += ",\n";
             first = false;
             indent(out, depth + 1);
-            mirn::json::append_quoted(out, key);
+            append_quoted(out, key);
             out += ": ";
             if (!write_value(member, depth + 1, out)) return false;
         }
@@ -65,12 +63,12 @@ bool write_value(const Value& value, std::size_t depth, std::string& out) {
 
 }  // namespace
 
-std::expected<std::string, std::string> write_pretty_json(const Value& value) {
+std::expected<std::string, std::string> write_pretty(const Value& value, std::size_t depth) {
     std::string out;
-    if (!write_value(value, 0, out)) {
+    if (!write_value(value, depth, out)) {
         return std::unexpected(std::string("a number that is not finite cannot be written"));
     }
     return out;
 }
 
-}  // namespace settings
+}  // namespace mirn::json

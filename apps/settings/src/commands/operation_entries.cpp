@@ -1,4 +1,4 @@
-#include "commands/operation_commands.hpp"
+#include "commands/operation_entries.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -10,6 +10,7 @@
 #include "commands/command_messages.hpp"
 #include "commands/provider_commands.hpp"
 #include "commands/served_commands.hpp"
+#include "lib/overloaded.hpp"
 #include "json/json.hpp"
 
 namespace settings {
@@ -23,11 +24,6 @@ using mirn::actions::OperationKind;
 using toolkit::InvokeOutcome;
 using toolkit::PollOutcome;
 using toolkit::StartOutcome;
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
 
 // Any byte above Effect counts as Navigation for the account command.
 bool navigation_or_above(OperationKind kind) {
@@ -64,12 +60,12 @@ StartOutcome OperationCommands::start(InvocationId invocation, OperationKind kin
                                       std::string_view name, std::string_view payload,
                                       const toolkit::OperationOrigin& origin) {
     if (is_device_local_command(name) && kind == OperationKind::Effect) {
-        StartOutcome answer = host_.apply_device_local_operation(name, kind, payload);
-        if (answer.state == StartOutcome::State::Pending) {
-            device_local_in_flight_ = true;
-            device_local_invocation_ = invocation;
+        const DeviceLocalAnswer answer =
+            host_.apply_device_local_operation(name, kind, payload, device_local_in_flight());
+        if (const auto* started = std::get_if<device_local::Started>(&answer)) {
+            device_local_ = DeviceLocalInFlight{invocation, started->key};
         }
-        return answer;
+        return start_outcome(answer);
     }
     if (name == actions::command::account_operation) {
         return start_account_operation(invocation, kind, payload);
@@ -98,11 +94,12 @@ StartOutcome OperationCommands::start_account_operation(InvocationId invocation,
     return std::visit(
         Overloaded{
             [&](const account::Test& test) {
-        return effect ? start_account_check(invocation, test.id)
-                      : start_failed(msg::account_kind_mismatch);
+                return effect ? start_account_check(invocation, test.id)
+                              : start_failed(msg::account_kind_mismatch);
             },
             [&](const account::Remove& remove) {
-        return effect ? remove_account(remove.id) : start_failed(msg::account_kind_mismatch);
+                return effect ? remove_account(remove.id)
+                              : start_failed(msg::account_kind_mismatch);
             },
             [&]<class V>(const V&)
                 requires(std::same_as<V, account::SubmitForm> ||
@@ -110,13 +107,12 @@ StartOutcome OperationCommands::start_account_operation(InvocationId invocation,
             {
                 return effect ? forward(OperationKind::Effect)
                               : start_failed(msg::account_kind_mismatch);
-}
-, [&](const auto&) {
-    return navigation ? forward(OperationKind::Navigation)
-                      : start_failed(msg::account_kind_mismatch);
-},
-}  // namespace settings
-,
+            },
+            [&](const auto&) {
+                return navigation ? forward(OperationKind::Navigation)
+                                  : start_failed(msg::account_kind_mismatch);
+            },
+        },
         *operation);
 }
 
@@ -170,7 +166,7 @@ InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view nam
         return invoke_account_operation(kind, payload);
     }
     if (kind != OperationKind::Navigation) return InvokeOutcome::not_handled();
-    if (name == open_pane_command) {
+    if (name == actions::command::open_pane) {
         auto id = mirn::json::read_bytes<std::string>(payload);
         if (!id) return InvokeOutcome::failed(std::move(id.error().message));
         const auto found = std::ranges::find(kSidebarOrder, *id, section_id);
@@ -240,7 +236,7 @@ InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
 
 std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool cancel,
                                                    const toolkit::OperationOrigin& origin) {
-    if (device_local_in_flight_ && invocation == device_local_invocation_) {
+    if (device_local_ && invocation == device_local_->invocation) {
         return poll_device_local(invocation, cancel);
     }
     if (pending_account_check_ && pending_account_check_->invocation == invocation) {
@@ -252,25 +248,25 @@ std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool
 
 std::optional<PollOutcome> OperationCommands::poll_device_local(InvocationId invocation,
                                                                 bool cancel) {
-    auto status = host_.final_operation_status();
-    if (!status || device_local_key_ != status->key) {
-        if (!cancel) return std::nullopt;
+    const OperationStatus status = host_.operation_status_now();
+    const auto* succeeded = std::get_if<operation_status::Succeeded>(&status);
+    const auto* failed = std::get_if<operation_status::Failed>(&status);
+    const bool ended = (succeeded != nullptr && succeeded->key == device_local_->key) ||
+                       (failed != nullptr && failed->key == device_local_->key);
+    if (!ended && !cancel) return std::nullopt;
+    const std::string key = std::move(device_local_->key);
+    device_local_.reset();
+    if (!ended) {
         // Cancelled while still running: the operation ends as Failed, so a pane that answers
         // later cannot bring it back, and later device-local operations are accepted again.
-        if (device_local_key_) {
-            host_.abandon_device_local_operation(*device_local_key_, msg::device_local_cancelled);
-        }
-        device_local_in_flight_ = false;
-        device_local_key_.reset();
+        host_.abandon_device_local_operation(key, msg::device_local_cancelled);
         host_.publish_idle_status();
         return PollOutcome::cancelled(invocation, std::string(msg::device_local_cancelled));
     }
-    device_local_in_flight_ = false;
-    device_local_key_.reset();
     host_.publish_idle_status();
-    if (status->succeeded) return PollOutcome::completed(invocation, std::move(status->message));
+    if (succeeded != nullptr) return PollOutcome::completed(invocation, succeeded->message);
     return PollOutcome::failed(invocation, std::string(msg::device_local_failed_code),
-                               std::move(status->message));
+                               failed->message);
 }
 
 std::optional<PollOutcome> OperationCommands::poll_account_check(bool cancel) {

@@ -1,4 +1,4 @@
-#include "commands/operation_commands.hpp"
+#include "commands/operation_entries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -311,16 +311,16 @@ TEST(OperationCommandsStart, RoutesByCommandAndKind) {
 TEST(OperationCommandsStart, ExecutorRefusalIsPassedOnAndNothingIsInFlight) {
     FakeHost host;
     host.executor_answer =
-        StartOutcome::failed("another device-local Settings operation is still running");
+        device_local::Refused{"another device-local Settings operation is still running"};
     OperationCommands commands(host);
     EXPECT_EQ(commands.start(invocation(1), Effect, "settings.power-operation", R"("Refresh")", {}),
-              host.executor_answer);
+              StartOutcome::failed("another device-local Settings operation is still running"));
     EXPECT_FALSE(commands.device_local_in_flight());
 }
 
 struct DevicePollCase {
     const char* name;
-    std::optional<DeviceLocalResult> status;
+    OperationStatus status;
     std::optional<PollOutcome> expected;
     bool still_in_flight;
 };
@@ -328,14 +328,14 @@ struct DevicePollCase {
 TEST(OperationCommandsPoll, DeviceLocalAnswersOnlyForTheRecordedKey) {
     const auto id = invocation(9);
     const DevicePollCase cases[] = {
-        {"idle or running", std::nullopt, std::nullopt, true},
-        {"succeeded", DeviceLocalResult{true, "k", "time zone updated"},
+        {"idle or running", operation_status::Running{"k"}, std::nullopt, true},
+        {"succeeded", operation_status::Succeeded{"k", "time zone updated"},
          PollOutcome::completed(id, "time zone updated"), false},
-        {"failed", DeviceLocalResult{false, "k", "input value must be between 0.0 and 1.0"},
+        {"failed", operation_status::Failed{"k", "input value must be between 0.0 and 1.0"},
          PollOutcome::failed(id, "device_local_operation_failed",
                              "input value must be between 0.0 and 1.0"),
          false},
-        {"another key", DeviceLocalResult{true, "other", "done"}, std::nullopt, true},
+        {"another key", operation_status::Succeeded{"other", "done"}, std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +344,6 @@ TEST(OperationCommandsPoll, DeviceLocalAnswersOnlyForTheRecordedKey) {
         OperationCommands commands(host);
         ASSERT_EQ(commands.start(id, Effect, "settings.power-operation", R"("Refresh")", {}),
                   StartOutcome::pending());
-        commands.device_local_key() = "k";
         host.status = c.status;
         EXPECT_EQ(commands.poll(id, false, {}), c.expected);
         EXPECT_EQ(commands.device_local_in_flight(), c.still_in_flight);
@@ -357,17 +356,17 @@ TEST(OperationCommandsPoll, CancellingAStillRunningDeviceLocalOperationEndsIt) {
     const auto id = invocation(9);
     struct Case {
         const char* name;
-        std::optional<DeviceLocalResult> status;
+        OperationStatus status;
         std::optional<PollOutcome> expected;
         bool abandons;
     };
     const Case cases[] = {
         // Still running (or its key was overtaken): the executor ends it and the poll says so.
-        {"running", std::nullopt, PollOutcome::cancelled(id, "the operation was cancelled"), true},
-        {"another key", DeviceLocalResult{true, "other", "done"},
+        {"running", operation_status::Running{"k"}, PollOutcome::cancelled(id, "the operation was cancelled"), true},
+        {"another key", operation_status::Succeeded{"other", "done"},
          PollOutcome::cancelled(id, "the operation was cancelled"), true},
         // Already finished: the result stands.
-        {"finished", DeviceLocalResult{true, "k", "time zone updated"},
+        {"finished", operation_status::Succeeded{"k", "time zone updated"},
          PollOutcome::completed(id, "time zone updated"), false},
     };
     for (const auto& c : cases) {
@@ -376,7 +375,6 @@ TEST(OperationCommandsPoll, CancellingAStillRunningDeviceLocalOperationEndsIt) {
         OperationCommands commands(host);
         ASSERT_EQ(commands.start(id, Effect, "settings.power-operation", R"("Refresh")", {}),
                   StartOutcome::pending());
-        commands.device_local_key() = "k";
         host.status = c.status;
         EXPECT_EQ(commands.poll(id, true, {}), c.expected);
         EXPECT_FALSE(commands.device_local_in_flight());
