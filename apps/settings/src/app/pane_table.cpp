@@ -7,6 +7,7 @@
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/printers/printers_catalogue.hpp"
 #include "panes/printers/printers_pane.hpp"
+#include "panes/privacy/privacy_pane.hpp"
 
 namespace settings {
 namespace {
@@ -68,7 +69,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
-    {.section = Section::Permissions},
+    {.section = Section::Permissions,
+     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
     {.section = Section::About},
 }};
