@@ -49,6 +49,8 @@ TEST_F(PrivacyEndToEnd, TheReportShowsTheDeviceAndSaysWhenNoAccessRecordExists) 
     EXPECT_TRUE(section["children"].empty());
 
     ASSERT_EQ(host_.run(kSection, "open")["state"], "completed");
+    // The page follows at the window's next turn.
+    ASSERT_TRUE(host_.shows_text("Open current workspace access"));
     // The tool button is a control of its own.
     const json control =
         json::parse(app_.call("Resource", "mirn.control:open-workspace-privacy"));
