@@ -2,14 +2,11 @@
 // items, operations that change the simulated printing system, and the page a person presses.
 #include <gtest/gtest.h>
 
-#include <sdbus-c++/sdbus-c++.h>
-
-#include <cstdint>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "support/host_calls.hpp"
 #include "support/host_client.hpp"
 #include "support/running_app.hpp"
 
@@ -27,10 +24,7 @@ class PrintersEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(app_.launch()) << app_.error(); }
 
-    json printing() {
-        std::ifstream in(app_.home() / "state" / "device.json");
-        return json::parse(in, nullptr, false)["printing"];
-    }
+    json printing() { return testing::device_document(app_)["printing"]; }
     json find(const char* list, const char* key, const std::string& value) {
         const json state = printing();
         for (const json& item : state[list]) {
@@ -116,14 +110,9 @@ TEST_F(PrintersEndToEnd, QueueAndJobOperationsCompleteAndChangeTheDevice) {
 
     // The executor refuses a change that no longer fits the queue: the resource no longer offers
     // "enable", so the operation is started as an older listing would have.
-    std::string text;
-    app_.proxy()
-        .callMethod("StartOperation")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(std::string("settings.printer-operation"), std::uint8_t{1},
-                       std::string(R"({"SetEnabled":{"name":"Photo_Inkjet","enabled":true}})"))
-        .storeResultsTo(text);
-    json stale = host_.finished(json::parse(text));
+    json stale = host_.finished(testing::start_operation(
+        app_, "settings.printer-operation", testing::kEffect,
+        R"({"SetEnabled":{"name":"Photo_Inkjet","enabled":true}})"));
     EXPECT_EQ(stale["state"], "failed") << stale;
     EXPECT_EQ(stale["message"], "printer queue state changed; refresh and try again");
 }

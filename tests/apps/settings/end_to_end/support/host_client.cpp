@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "support/host_calls.hpp"
+
 namespace settings::testing {
 namespace {
 
@@ -30,13 +32,7 @@ json find_node(const json& tree, const Match& match) {
 
 json HostClient::start(const std::string& resource, const std::string& action,
                        const std::string& args) {
-    std::string text;
-    app_.proxy()
-        .callMethod("Invoke")
-        .onInterface(RunningApp::kInterface)
-        .withArguments(resource, action, args)
-        .storeResultsTo(text);
-    return json::parse(text);
+    return invoke(app_, resource, action, args);
 }
 
 json HostClient::run(const std::string& resource, const std::string& action,
@@ -45,22 +41,12 @@ json HostClient::run(const std::string& resource, const std::string& action,
 }
 
 json HostClient::activate(const std::string& id) {
-    std::string text;
-    app_.proxy()
-        .callMethod("Activate")
-        .onInterface(RunningApp::kInterface)
-        .withArguments(id, std::string("click"), std::string())
-        .storeResultsTo(text);
-    return finished(json::parse(text));
+    return finished(testing::activate(app_, id, "click", ""));
 }
 
 json HostClient::finished(json outcome) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (outcome["state"] == "pending" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        outcome = json::parse(app_.call("Poll", outcome["invocation"].get<std::string>()));
-    }
-    return outcome;
+    if (outcome["state"] != "pending") return outcome;
+    return settled(app_, outcome["invocation"].get<std::string>());
 }
 
 json HostClient::accessibility() {
@@ -86,16 +72,7 @@ std::string HostClient::label_of(const std::string& id) {
 }
 
 bool HostClient::save_frame(const std::string& name) {
-    const std::filesystem::path frame =
-        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts" / (name + ".png");
-    std::filesystem::create_directories(frame.parent_path());
-    bool saved = false;
-    app_.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
-    return saved;
+    return testing::save_frame(app_, name).has_value();
 }
 
 }  // namespace settings::testing

@@ -24,7 +24,7 @@ class HostClient {
                        const std::string& args = "{}");
     // Presses the shown element with that id ("click") and answers the finished outcome.
     nlohmann::json activate(const std::string& id);
-    // Polls a pending outcome until it finishes, for at most 10 seconds.
+    // Polls a pending outcome until it finishes.
     nlohmann::json finished(nlohmann::json outcome);
 
     nlohmann::json accessibility();
