@@ -363,13 +363,28 @@ TEST_F(PrintersPaneTest, AHandedRemovalEndsWhenTheQuestionMovesOrTheSectionIsLef
     EXPECT_EQ(fixture_.cells().status.get(), failed(remove, kRemovalNotConfirmed));
     EXPECT_FALSE(queue(device(), "Label_Printer").is_null());
 
+    // Cancelled through its poll: the executor fails it, and a later confirmation removes the
+    // queue without touching the outcome.
     fixture_.cells().status.publish(operation_status::Idle{});
     fixture_.hand(remove);
     fixture_.settle();
+    const OperationStatus cancelled = operation_status::Failed{key_of(remove), "cancelled"};
+    fixture_.cells().status.publish(cancelled);
+    fixture_.settle();
+    EXPECT_EQ(pane_->state().remove_pending, "Label_Printer");
+    press(confirm_remove_id("label_printer"));
+    EXPECT_TRUE(queue(device(), "Label_Printer").is_null());
+    EXPECT_EQ(fixture_.cells().status.get(), cancelled);
+
+    // Left while it waits: the section's pane is gone, and so is the operation.
+    const PrinterOperation remove_photo = op::Remove{"Photo_Inkjet"};
+    fixture_.cells().status.publish(operation_status::Idle{});
+    fixture_.hand(remove_photo);
+    fixture_.settle();
     fixture_.drop_pane();
     EXPECT_EQ(fixture_.cells().status.get(),
-              failed(remove, "the settings page closed before the operation finished"));
-    EXPECT_FALSE(queue(device(), "Label_Printer").is_null());
+              failed(remove_photo, "the settings page closed before the operation finished"));
+    EXPECT_FALSE(queue(device(), "Photo_Inkjet").is_null());
 }
 
 TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {
