@@ -84,8 +84,11 @@ TEST(PrivacyProbe, Firewall) {
         if (c.firewall_cmd) programs.add("firewall-cmd", c.firewall_cmd->first, c.firewall_cmd->second);
         if (c.nft) programs.add("nft", c.nft->first, c.nft->second);
         EXPECT_EQ(firewall_state(), c.state) << c.name;
-        if (c.state == kFirewalld) EXPECT_FALSE(programs.ran("nft")) << c.name;
-        if (c.nft && c.state != kFirewalld) EXPECT_EQ(programs.args_of("nft"), "list\nruleset\n");
+        if (c.state == kFirewalld) {
+            EXPECT_FALSE(programs.ran("nft")) << c.name;
+        } else if (c.nft) {
+            EXPECT_EQ(programs.args_of("nft"), "list\nruleset\n") << c.name;
+        }
     }
 }
 
