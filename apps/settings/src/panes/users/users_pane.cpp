@@ -53,12 +53,14 @@ UsersPane& UsersPane::with_operation_status(toolkit::LocalState<OperationStatus>
 }
 
 void UsersPane::sync_state(toolkit::SyncContext&) {
+    if (auto secured = protect_job_.poll()) finish_user_change(*secured);
     take_request();
     if (take_flag(control::add)) open_form();
     if (take_flag(control::cancel)) close_form();
     if (take_flag(control::save)) create_account();
     user_controls();
     identity_controls();
+    set_waiting(protect_job_.is_active());
 }
 
 toolkit::WidgetBox UsersPane::view() const { return users_page(state_, document(), password_); }
@@ -180,10 +182,22 @@ void UsersPane::identity_controls() {
             state_.pending_identity_removal.reset();
             finish_user_change(with_store(&IdentityStore::remove_identity, id));
         }
-        if (take_flag(control_for(control::identity_protect, id))) {
-            finish_user_change(with_store(&IdentityStore::secure_identity, id));
-        }
+        if (take_flag(control_for(control::identity_protect, id))) protect_identity(id);
     }
+}
+
+void UsersPane::protect_identity(const std::string& id) {
+    if (!identity_store_) {
+        finish_user_change(std::unexpected(std::string(msg::no_identity_store)));
+        return;
+    }
+    // A second press while one runs changes nothing: the first one's answer is still to come.
+    if (protect_job_.is_active()) return;
+    const bool started = protect_job_.spawn(
+        [store = *identity_store_, id](JobTicket<Answer> ticket, std::stop_token) {
+            std::move(ticket).publish(store.secure_identity(id));
+        });
+    if (!started) finish_user_change(identity_store_->secure_identity(id));
 }
 
 void UsersPane::finish_user_change(const Answer& answer, const std::optional<std::string>& key) {

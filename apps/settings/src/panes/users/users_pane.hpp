@@ -4,7 +4,8 @@
 // Changes come three ways: a user operation the executor hands over (each one it takes ends
 // Succeeded or Failed under its key), the buttons of the account rows, and those of the identity
 // rows. Every change is answered by reloading both lists. The device answers at once, so the
-// calls run inside sync. UI thread only.
+// calls run inside sync; only securing an identity, which may wait on the desktop's Secret
+// Service, runs on a worker and ends at the sync that takes its answer. UI thread only.
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "actions/payload.hpp"
 #include "lib/operation_state.hpp"
+#include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/users/identity_store.hpp"
@@ -55,6 +57,7 @@ class UsersPane final : public Pane {
     void create_account();
     void user_controls();
     void identity_controls();
+    void protect_identity(const std::string& id);
     // Ends one change: its answer under `key` when an operation carried it, the message, both
     // lists read again, the page rebuilt.
     void finish_user_change(const Answer& answer, const std::optional<std::string>& key = {});
@@ -65,6 +68,7 @@ class UsersPane final : public Pane {
     Options options_;
     std::optional<IdentityStore> identity_store_;
     OperationInbox<actions::UserOperation> inbox_;
+    JobSlot<Answer> protect_job_;
     mirn::secret::SecretBuffer password_;
     UsersState state_;
 };
