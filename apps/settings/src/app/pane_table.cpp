@@ -11,6 +11,9 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
+#include "panes/printers/printers_catalogue.hpp"
+#include "panes/printers/printers_pane.hpp"
+#include "panes/privacy/privacy_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
@@ -65,7 +68,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make = [](const PaneInputs&) { return panes::ShortcutPane::boxed(); },
      .preference_id = panes::kShortcutPreferenceId,
      .catalogue = panes::keyboard_shortcuts_catalogue},
-    {.section = Section::Printers, .item_prefixes = kPrinterItems},
+    {.section = Section::Printers,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::printers::make_printers_pane(in.operation_requests,
+                                                        in.operation_status);
+         },
+     .item_prefixes = kPrinterItems,
+     .catalogue = panes::printers::printers_catalogue},
     {.section = Section::Appearance, .preference_id = "appearance"},
     {.section = Section::Accessibility, .preference_id = "accessibility"},
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
@@ -92,7 +102,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
-    {.section = Section::Permissions},
+    {.section = Section::Permissions,
+     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
     {.section = Section::About},
 }};
