@@ -13,9 +13,9 @@ constexpr std::size_t kMaxFunctionKey = 24;
 
 // The keys known by name, as the recorder writes them.
 constexpr std::array<std::string_view, 21> kNamedKeys = {
-    "Enter",  "Escape",      "Tab",         "Backspace", "Delete", "Space",  "Left",
-    "Right",  "Up",          "Down",        "Home",      "End",    "Page Up", "Page Down",
-    "Insert", "PrintScreen", "ScrollLock",  "Pause",     "Menu",   "Return", "Application",
+    "Enter",  "Escape",      "Tab",        "Backspace", "Delete", "Space",   "Left",
+    "Right",  "Up",          "Down",       "Home",      "End",    "Page Up", "Page Down",
+    "Insert", "PrintScreen", "ScrollLock", "Pause",     "Menu",   "Return",  "Application",
 };
 
 // The names a modifier is written with, in display order.

@@ -10,39 +10,41 @@ namespace {
 
 using mirn::json::Value;
 
-constexpr std::array<std::string_view, ShortcutConfig::kActionCount> kActionNames = {
-    "search",
-    "overview",
-    "lock",
-    "quick_settings",
-    "help",
-    "focus_previous_window",
-    "focus_next_window",
-    "previous_tab",
-    "next_tab",
-    "previous_strip",
-    "next_strip",
-    "previous_workspace",
-    "next_workspace",
-    "toggle_maximize",
-    "detach_tab",
-    "attach_tab_left",
-    "attach_tab_right",
-    "move_group_left",
-    "move_group_right",
-    "resize_narrower",
-    "resize_wider",
+struct ActionEntry {
+    std::string_view name;
+    // Every default holds Super, so none of them collides with an application's own shortcuts.
+    std::string_view default_chord;
 };
 
-// Every default holds Super, so none of them collides with an application's own shortcuts.
-constexpr std::array<std::string_view, ShortcutConfig::kActionCount> kDefaultChords = {
-    "Super+Space",      "Super+Tab",         "Super+L",          "Super+A",
-    "Shift+Super+/",    "Super+Left",        "Super+Right",      "Super+[",
-    "Super+]",          "Super+Page Up",     "Super+Page Down",  "Ctrl+Super+Up",
-    "Ctrl+Super+Down",  "Super+Up",          "Alt+Super+Down",   "Alt+Super+Left",
-    "Alt+Super+Right",  "Shift+Super+Left",  "Shift+Super+Right", "Super+-",
-    "Super+=",
-};
+constexpr std::array<ActionEntry, ShortcutConfig::kActionCount> kActions = {{
+    {"search", "Super+Space"},
+    {"overview", "Super+Tab"},
+    {"lock", "Super+L"},
+    {"quick_settings", "Super+A"},
+    {"help", "Shift+Super+/"},
+    {"focus_previous_window", "Super+Left"},
+    {"focus_next_window", "Super+Right"},
+    {"previous_tab", "Super+["},
+    {"next_tab", "Super+]"},
+    {"previous_strip", "Super+Page Up"},
+    {"next_strip", "Super+Page Down"},
+    {"previous_workspace", "Ctrl+Super+Up"},
+    {"next_workspace", "Ctrl+Super+Down"},
+    {"toggle_maximize", "Super+Up"},
+    {"detach_tab", "Alt+Super+Down"},
+    {"attach_tab_left", "Alt+Super+Left"},
+    {"attach_tab_right", "Alt+Super+Right"},
+    {"move_group_left", "Shift+Super+Left"},
+    {"move_group_right", "Shift+Super+Right"},
+    {"resize_narrower", "Super+-"},
+    {"resize_wider", "Super+="},
+}};
+
+constexpr std::array<std::string_view, ShortcutConfig::kActionCount> kActionNames = [] {
+    std::array<std::string_view, ShortcutConfig::kActionCount> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kActions[i].name;
+    return names;
+}();
 
 const KeyChord kGuideKey{.key = "F1"};
 
@@ -55,7 +57,8 @@ const std::array<std::string_view, ShortcutConfig::kActionCount>& ShortcutConfig
 ShortcutConfig ShortcutConfig::defaults() {
     ShortcutConfig config;
     for (std::size_t i = 0; i < kActionCount; ++i) {
-        if (auto chord = KeyChord::parse(kDefaultChords[i])) config.chords_[i] = std::move(*chord);
+        if (auto chord = KeyChord::parse(kActions[i].default_chord))
+            config.chords_[i] = std::move(*chord);
     }
     return config;
 }

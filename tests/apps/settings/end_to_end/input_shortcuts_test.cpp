@@ -87,7 +87,8 @@ class InputAndShortcuts : public ::testing::Test {
             .has_value();
     }
     bool wait_for_label(const std::string& id, const std::string& label) {
-        return wait_for([&](const json& node) { return node["id"] == id && node["label"] == label; })
+        return wait_for(
+                   [&](const json& node) { return node["id"] == id && node["label"] == label; })
             .has_value();
     }
     json settings_file() {
@@ -129,13 +130,13 @@ class InputAndShortcuts : public ::testing::Test {
 
 TEST_F(InputAndShortcuts, MouseKeyboardOffersItsActionsAndAppliesThem) {
     const json section = resource(kMouseKeyboard);
-    EXPECT_EQ(ids_of(section["actions"]),
-              (std::vector<std::string>{
-                  "open", "touchpad-natural-scroll", "mouse-natural-scroll", "tap-to-click",
-                  "tap-drag", "disable-while-typing", "middle-emulation", "left-handed",
-                  "touchpad-gestures", "touchpad-speed", "mouse-speed", "key-repeat",
-                  "acceleration-profile", "compose-key", "spell-checking", "auto-correct",
-                  "active-source", "add-source"}));
+    EXPECT_EQ(
+        ids_of(section["actions"]),
+        (std::vector<std::string>{
+            "open", "touchpad-natural-scroll", "mouse-natural-scroll", "tap-to-click", "tap-drag",
+            "disable-while-typing", "middle-emulation", "left-handed", "touchpad-gestures",
+            "touchpad-speed", "mouse-speed", "key-repeat", "acceleration-profile", "compose-key",
+            "spell-checking", "auto-correct", "active-source", "add-source"}));
     EXPECT_EQ(section["actions"][14]["label"], "Turn off spell checking while typing");
     ASSERT_EQ(section["children"].size(), 1U);
     EXPECT_EQ(section["children"][0]["id"], "settings.input-source:us");
@@ -143,15 +144,17 @@ TEST_F(InputAndShortcuts, MouseKeyboardOffersItsActionsAndAppliesThem) {
 
     const json compose = settled(invoke(kMouseKeyboard, "compose-key", {{"choice", "Caps Lock"}}));
     EXPECT_EQ(compose["state"], "completed") << compose;
+    EXPECT_EQ(compose["output"], "compose key updated");
     EXPECT_EQ(settings_file()["input"]["compose_key"], "caps");
     const json unsupported = settled(invoke(kMouseKeyboard, "compose-key", {{"choice", "Hyper"}}));
     EXPECT_EQ(unsupported["state"], "failed") << unsupported;
-    EXPECT_TRUE(unsupported["message"].get<std::string>().starts_with(
-        "invalid arguments for compose-key"))
+    EXPECT_TRUE(
+        unsupported["message"].get<std::string>().starts_with("invalid arguments for compose-key"))
         << unsupported;
 
     const json added = settled(invoke(kMouseKeyboard, "add-source", {{"label", "German"}}));
     ASSERT_EQ(added["state"], "completed") << added;
+    EXPECT_EQ(added["output"], "keyboard input source added");
     EXPECT_EQ(settings_file()["input"]["keyboard_layouts"], json({"us", "de"}));
     const json two = resource(kMouseKeyboard);
     ASSERT_EQ(two["children"].size(), 2U);

@@ -44,7 +44,8 @@ constexpr std::array<SwitchRow, 8> kSwitches = {{
      [](bool on) { return InputOperation(in::SetMouseNaturalScroll{on}); }},
     {kTapToClickAction, "Set tap to click",
      [](bool on) { return InputOperation(in::SetTapToClick{on}); }},
-    {kTapDragAction, "Set tap and drag", [](bool on) { return InputOperation(in::SetTapDrag{on}); }},
+    {kTapDragAction, "Set tap and drag",
+     [](bool on) { return InputOperation(in::SetTapDrag{on}); }},
     {kDisableWhileTypingAction, "Set disable while typing",
      [](bool on) { return InputOperation(in::SetDisableWhileTyping{on}); }},
     {kMiddleEmulationAction, "Set middle-button emulation",
@@ -124,15 +125,15 @@ std::expected<ma::ActionSpec, ma::ActionError> input_choice_action(
     return with_input_contract(actions::param_action_spec(
         std::string(id), std::string(label), std::string(kPickDescription),
         ma::OperationKind::Effect, std::string(actions::command_of<InputOperation>()),
-        {ma::ActionParam::choice("choice", std::string(kPickLabel), std::move(choices))},
-        closure));
+        {ma::ActionParam::choice("choice", std::string(kPickLabel), std::move(choices))}, closure));
 }
 
 std::vector<std::string> texts(std::span<const std::string_view> labels) {
     return {labels.begin(), labels.end()};
 }
 
-std::expected<ma::ActionSpec, ma::ActionError> add_source_spec(std::vector<std::string> candidates) {
+std::expected<ma::ActionSpec, ma::ActionError> add_source_spec(
+    std::vector<std::string> candidates) {
     std::string first = candidates.front();
     auto closure = [first = std::move(first)](const ma::ActionArgs& args) {
         return actions::encode_fixed_operation(
@@ -140,12 +141,12 @@ std::expected<ma::ActionSpec, ma::ActionError> add_source_spec(std::vector<std::
             actions::command_of<KeyboardSourceOperation>());
     };
     auto spec = actions::param_action_spec(
-        std::string(kAddSourceAction), "Add keyboard input source",
-        std::string(kLayoutDescription), ma::OperationKind::Effect,
-        std::string(actions::command_of<KeyboardSourceOperation>()),
+        std::string(kAddSourceAction), "Add keyboard input source", std::string(kLayoutDescription),
+        ma::OperationKind::Effect, std::string(actions::command_of<KeyboardSourceOperation>()),
         {ma::ActionParam::choice("label", std::string(kLayoutLabel), std::move(candidates))},
         closure);
-    return std::move(spec).with_contract(actions::operation_contract({"device-local", "input-source"}));
+    return std::move(spec).with_contract(
+        actions::operation_contract({"device-local", "input-source"}));
 }
 
 ma::Resource source_item(std::span<const input::KeyboardLayoutEntry> catalogue,
@@ -187,7 +188,8 @@ std::string source_label(std::span<const input::KeyboardLayoutEntry> catalogue,
 void add_mouse_keyboard_actions(ma::Resource& resource, const mirn::collab::Document& document,
                                 const Preferences& prefs,
                                 std::span<const input::KeyboardLayoutEntry> catalogue) {
-    for (const SwitchRow& row : kSwitches) resource = std::move(resource).with_action(switch_spec(row));
+    for (const SwitchRow& row : kSwitches)
+        resource = std::move(resource).with_action(switch_spec(row));
     for (const LevelRow& row : kLevels) resource = std::move(resource).with_action(level_spec(row));
     resource = std::move(resource).with_action(input_choice_action(
         kAccelerationAction, "Set pointer acceleration profile", texts(kAccelerationLabels),
@@ -210,11 +212,11 @@ void add_mouse_keyboard_actions(ma::Resource& resource, const mirn::collab::Docu
         if (entry != catalogue.end()) active_labels.push_back(entry->label);
     }
     if (!active_labels.empty()) {
-        resource = std::move(resource).with_action(input_choice_action(
-            kActiveSourceAction, "Set active keyboard input source", std::move(active_labels),
-            [](std::string label) {
-                return InputOperation(in::SetActiveSource{std::move(label)});
-            }));
+        resource = std::move(resource).with_action(
+            input_choice_action(kActiveSourceAction, "Set active keyboard input source",
+                                std::move(active_labels), [](std::string label) {
+                                    return InputOperation(in::SetActiveSource{std::move(label)});
+                                }));
     }
     std::vector<std::string> candidates;
     for (const input::KeyboardLayoutEntry& entry : catalogue) {
@@ -226,7 +228,8 @@ void add_mouse_keyboard_actions(ma::Resource& resource, const mirn::collab::Docu
     }
     const std::size_t items = std::min(sources.size(), kMaxInputSourceItems);
     for (std::size_t i = 0; i < items; ++i) {
-        resource = std::move(resource).with_child(source_item(catalogue, sources[i], i, sources.size()));
+        resource =
+            std::move(resource).with_child(source_item(catalogue, sources[i], i, sources.size()));
     }
 }
 
@@ -251,8 +254,8 @@ std::optional<ma::ActionBinding<bool>> mouse_keyboard_switch_binding(const ma::R
         actions::converter<bool>([](const bool& on) { return actions::bool_value_args(on); }));
 }
 
-std::optional<ma::ActionBinding<double>> mouse_keyboard_number_binding(
-    const ma::Resource& resource, std::string_view action_id) {
+std::optional<ma::ActionBinding<double>> mouse_keyboard_number_binding(const ma::Resource& resource,
+                                                                       std::string_view action_id) {
     return ma::ActionBinding<double>::for_spec(
         resource, action_id,
         actions::converter<double>([](const double& n) { return actions::number_value_args(n); }));

@@ -101,8 +101,8 @@ std::unique_ptr<Slider> level_control(const Bindings& bindings, std::string_view
 std::unique_ptr<Dropdown> list_control(const Bindings& bindings, std::vector<std::string> options,
                                        const std::string& selected, std::string_view id,
                                        std::string_view action, std::string placeholder) {
-    auto dropdown =
-        Dropdown::from_state(std::move(options), toolkit::LocalState<std::string>::create(selected));
+    auto dropdown = Dropdown::from_state(std::move(options),
+                                         toolkit::LocalState<std::string>::create(selected));
     dropdown->with_id(std::string(id)).with_placeholder(std::move(placeholder));
     bind(*dropdown, mouse_keyboard_text_binding(bindings.section, action), action);
     return dropdown;
@@ -121,14 +121,13 @@ WidgetBox keyboard_card(const MouseKeyboardState& state, const Bindings& binding
     }
     const std::string active = source_label(state.catalogue, input.keyboard_layout);
     rows.push_back(labeled_control_row(
-        "Active input source",
-        list_control(bindings, std::move(labels), active, "input.layout", kActiveSourceAction,
-                     active)));
+        "Active input source", list_control(bindings, std::move(labels), active, "input.layout",
+                                            kActiveSourceAction, active)));
     const KeyRepeatView repeat = key_repeat_view(input);
-    rows.push_back(described_control_row(
-        "Key repeat speed", repeat.caption,
-        level_control(bindings, "Key repeat speed", "input.key_repeat", kKeyRepeatAction,
-                      repeat.slider)));
+    rows.push_back(
+        described_control_row("Key repeat speed", repeat.caption,
+                              level_control(bindings, "Key repeat speed", "input.key_repeat",
+                                            kKeyRepeatAction, repeat.slider)));
     rows.push_back(hint_text(kRepeatHint));
     const std::string compose(compose_label(input.compose_key));
     rows.push_back(labeled_control_row(
@@ -140,8 +139,8 @@ WidgetBox keyboard_card(const MouseKeyboardState& state, const Bindings& binding
 WidgetBox text_switch_row(const Bindings& bindings, mirn::collab::Document& document,
                           std::string_view label, std::string_view description,
                           std::string_view key, std::string_view action) {
-    auto toggle =
-        std::make_unique<Toggle>(std::string(label), ControlDocument(document).key(std::string(key)));
+    auto toggle = std::make_unique<Toggle>(std::string(label),
+                                           ControlDocument(document).key(std::string(key)));
     toggle->with_id(std::string(key));
     bind(*toggle, mouse_keyboard_switch_binding(bindings.text, action), action);
     return described_row(label, description, std::move(toggle));
@@ -152,10 +151,10 @@ WidgetBox spell_card(const Bindings& bindings, mirn::collab::Document& document)
     rows.push_back(text_switch_row(bindings, document, "Check spelling while typing",
                                    "Underline possible misspellings in natural-language fields",
                                    kCheckSpellingKey, kSpellCheckingAction));
-    rows.push_back(text_switch_row(
-        bindings, document, "Auto-correct obvious misspellings",
-        "Apply only high-confidence corrections after Space, punctuation, or Enter",
-        kAutoCorrectKey, kAutoCorrectAction));
+    rows.push_back(
+        text_switch_row(bindings, document, "Auto-correct obvious misspellings",
+                        "Apply only high-confidence corrections after Space, punctuation, or Enter",
+                        kAutoCorrectKey, kAutoCorrectAction));
     rows.push_back(hint_text(kSpellingHint));
     return card("Spell checker", card_column(std::move(rows)));
 }
@@ -195,8 +194,8 @@ WidgetBox source_row(const MouseKeyboardState& state, const Bindings& bindings, 
         row->push(std::move(mark));
     }
     row->push(Spacer::flexible());
-    row->push(source_button(bindings, code, index, "up", "↑", "Move input source up",
-                            kMoveUpAction, index > 0));
+    row->push(source_button(bindings, code, index, "up", "↑", "Move input source up", kMoveUpAction,
+                            index > 0));
     row->push(source_button(bindings, code, index, "down", "↓", "Move input source down",
                             kMoveDownAction, index + 1 < count));
     row->push(source_button(bindings, code, index, "remove", "Remove", "Remove input source",
@@ -230,9 +229,9 @@ WidgetBox pointer_card(const InputPrefs& input, const Bindings& bindings) {
                       kTouchpadSpeedAction,
                       input.touchpad_pointer_speed.value_or(input.pointer_speed))));
     rows.push_back(labeled_control_row(
-        "Mouse speed", level_control(bindings, "Mouse speed", "input.mouse_pointer_speed",
-                                     kMouseSpeedAction,
-                                     input.mouse_pointer_speed.value_or(input.pointer_speed))));
+        "Mouse speed",
+        level_control(bindings, "Mouse speed", "input.mouse_pointer_speed", kMouseSpeedAction,
+                      input.mouse_pointer_speed.value_or(input.pointer_speed))));
     rows.push_back(switch_row(bindings, "Touchpad natural scrolling",
                               "Content tracks finger movement", "input.touchpad_natural_scroll",
                               kTouchpadNaturalScrollAction,
@@ -259,10 +258,9 @@ WidgetBox buttons_card(const InputPrefs& input, const Bindings& bindings) {
     WidgetList rows;
     rows.push_back(switch_row(bindings, "Left-handed", "Swap primary and secondary buttons",
                               "input.left_handed", kLeftHandedAction, input.left_handed));
-    rows.push_back(switch_row(bindings, "Middle-button emulation",
-                              "Press left and right together for middle-click",
-                              "input.middle_emulation", kMiddleEmulationAction,
-                              input.middle_emulation));
+    rows.push_back(switch_row(
+        bindings, "Middle-button emulation", "Press left and right together for middle-click",
+        "input.middle_emulation", kMiddleEmulationAction, input.middle_emulation));
     const std::string profile = input.accel_profile == "flat" ? "Flat" : "Adaptive";
     rows.push_back(labeled_control_row(
         "Acceleration", list_control(bindings, texts(kAccelerationLabels), profile,

@@ -22,8 +22,8 @@ TextAssistance load_text_assistance() {
 
 std::expected<void, std::string> save_text_assistance(std::string_view member, bool value) {
     // Merged rather than replaced: the other flag keeps its stored value.
-    return settings_store::merge_section(
-        kTextAssistanceSection, mirn::json::Value::Object{{std::string(member), value}});
+    return settings_store::merge_section(kTextAssistanceSection,
+                                         mirn::json::Value::Object{{std::string(member), value}});
 }
 
 mirn::actions::Resource text_assistance_resource() {

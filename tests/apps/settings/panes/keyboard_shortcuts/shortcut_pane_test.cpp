@@ -45,8 +45,8 @@ class ShortcutPaneTest : public ::testing::Test {
     }
     // A setting from outside, as "settings.action" leaves it.
     void set_from_outside(std::string_view id, std::string text) {
-        ASSERT_TRUE(fixture_.document().put(ObjId::root(), id,
-                                            mirn::collab::ScalarValue(std::move(text))));
+        ASSERT_TRUE(
+            fixture_.document().put(ObjId::root(), id, mirn::collab::ScalarValue(std::move(text))));
         ASSERT_TRUE(mark_setting_unapplied(fixture_.document(), id));
     }
     std::optional<std::string> text(std::string_view key) {
@@ -78,8 +78,8 @@ TEST_F(ShortcutPaneTest, ThePageShowsEachShortcutWithItsCurrentAndDefaultChord) 
     EXPECT_EQ(node("shortcuts.vim_mode")->checked, false);
     std::size_t recorders = 0;
     for (const auto& page_node : page_nodes(fixture_.pane())) {
-        if (page_node.id && page_node.id->starts_with("shortcuts.") &&
-            page_node.description && page_node.description->starts_with("Default: ")) {
+        if (page_node.id && page_node.id->starts_with("shortcuts.") && page_node.description &&
+            page_node.description->starts_with("Default: ")) {
             ++recorders;
         }
     }

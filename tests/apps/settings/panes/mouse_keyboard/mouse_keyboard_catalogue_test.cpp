@@ -59,13 +59,13 @@ TEST(MouseKeyboardCatalogue, OffersItsActionsInOrderWithTheirShapes) {
     const ma::Resource resource = resource_for(with_sources({"us", "de"}, "us"));
     EXPECT_EQ(resource.id(), "settings.section:mouse_keyboard");
     EXPECT_EQ(resource.label(), "Mouse & Keyboard");
-    EXPECT_EQ(action_ids(resource),
-              (std::vector<std::string>{
-                  "open", "touchpad-natural-scroll", "mouse-natural-scroll", "tap-to-click",
-                  "tap-drag", "disable-while-typing", "middle-emulation", "left-handed",
-                  "touchpad-gestures", "touchpad-speed", "mouse-speed", "key-repeat",
-                  "acceleration-profile", "compose-key", "spell-checking", "auto-correct",
-                  "active-source", "add-source"}));
+    EXPECT_EQ(
+        action_ids(resource),
+        (std::vector<std::string>{
+            "open", "touchpad-natural-scroll", "mouse-natural-scroll", "tap-to-click", "tap-drag",
+            "disable-while-typing", "middle-emulation", "left-handed", "touchpad-gestures",
+            "touchpad-speed", "mouse-speed", "key-repeat", "acceleration-profile", "compose-key",
+            "spell-checking", "auto-correct", "active-source", "add-source"}));
 
     struct Case {
         const char* id;
@@ -76,23 +76,33 @@ TEST(MouseKeyboardCatalogue, OffersItsActionsInOrderWithTheirShapes) {
     };
     const std::vector<std::string> input_tags = {"device-local", "input"};
     const Case cases[] = {
-        {"tap-drag", "Set tap and drag", "On or off on this device",
+        {"tap-drag",
+         "Set tap and drag",
+         "On or off on this device",
          {ma::ActionParam::boolean("value", "Whether this local preference is enabled")},
          input_tags},
-        {"key-repeat", "Set key-repeat rate", "0.0 – 1.0",
+        {"key-repeat",
+         "Set key-repeat rate",
+         "0.0 – 1.0",
          {ma::ActionParam::number("value", "New local input value")
               .with_schema({.minimum = 0.0, .maximum = 1.0})},
          input_tags},
-        {"compose-key", "Set compose key", "Choose an input preference",
-         {ma::ActionParam::choice("choice", "Device-local input value",
-                                  {"Disabled", "Right Alt", "Menu", "Caps Lock", "Right Super",
-                                   "Left Super"})},
+        {"compose-key",
+         "Set compose key",
+         "Choose an input preference",
+         {ma::ActionParam::choice(
+             "choice", "Device-local input value",
+             {"Disabled", "Right Alt", "Menu", "Caps Lock", "Right Super", "Left Super"})},
          input_tags},
-        {"active-source", "Set active keyboard input source", "Choose an input preference",
+        {"active-source",
+         "Set active keyboard input source",
+         "Choose an input preference",
          {ma::ActionParam::choice("choice", "Device-local input value",
                                   {"English (US)", "German"})},
          input_tags},
-        {"add-source", "Add keyboard input source", "Choose an installed keyboard layout",
+        {"add-source",
+         "Add keyboard input source",
+         "Choose an installed keyboard layout",
          {ma::ActionParam::choice("label", "Installed layout", {"Czech", "French", "Spanish"})},
          {"device-local", "input-source"}},
     };
@@ -210,8 +220,7 @@ TEST(MouseKeyboardCatalogue, AnUnknownSourceIsTitledByItsCodeAndCannotBeMadeActi
 TEST(MouseKeyboardCatalogue, TheToggleFollowsTheDocumentAndItsAbsenceCountsAsOn) {
     mirn::collab::Document document;
     const ma::Resource fresh = resource_for(with_sources({"us"}, "us"), document);
-    EXPECT_EQ(fresh.find_action("spell-checking")->label(),
-              "Turn off spell checking while typing");
+    EXPECT_EQ(fresh.find_action("spell-checking")->label(), "Turn off spell checking while typing");
     EXPECT_EQ(run(fresh, "spell-checking", "{}").payload,
               actions::operation_json(actions::SettingsAction(actions::setting::SetSetting{
                   "text.check_spelling", actions::setting_value::Bool{false}})));

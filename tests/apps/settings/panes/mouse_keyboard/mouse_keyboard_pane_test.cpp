@@ -28,12 +28,13 @@ using panes::MouseKeyboardPane;
 class MouseKeyboardPaneTest : public ::testing::Test {
   protected:
     MouseKeyboardPaneTest()
-        : fixture_([this](const PaneInputs& in) {
-              auto pane = MouseKeyboardPane::create(in.operation_status);
-              pane_ = static_cast<MouseKeyboardPane*>(pane.get());
-              return pane;
-          },
-                   Section::MouseKeyboard) {}
+        : fixture_(
+              [this](const PaneInputs& in) {
+                  auto pane = MouseKeyboardPane::create(in.operation_status);
+                  pane_ = static_cast<MouseKeyboardPane*>(pane.get());
+                  return pane;
+              },
+              Section::MouseKeyboard) {}
 
     // The page over these preferences, as the section shows it.
     void show(const Preferences& prefs) {
@@ -68,13 +69,26 @@ class MouseKeyboardPaneTest : public ::testing::Test {
 
 TEST_F(MouseKeyboardPaneTest, ThePageShowsEveryCardWithItsControls) {
     show(Preferences{});
-    for (const char* id :
-         {"input.layout", "input.key_repeat", "input.compose_key", "text.check_spelling",
-          "text.auto_correct", "input.source.0.up", "input.source.0.down", "input.source.0.remove",
-          "input.source.add_picker", "input.touchpad_pointer_speed", "input.mouse_pointer_speed",
-          "input.touchpad_natural_scroll", "input.mouse_natural_scroll", "input.tap_click",
-          "input.tap_drag", "input.disable_while_typing", "input.touchpad_gestures",
-          "input.left_handed", "input.middle_emulation", "input.accel_profile"}) {
+    for (const char* id : {"input.layout",
+                           "input.key_repeat",
+                           "input.compose_key",
+                           "text.check_spelling",
+                           "text.auto_correct",
+                           "input.source.0.up",
+                           "input.source.0.down",
+                           "input.source.0.remove",
+                           "input.source.add_picker",
+                           "input.touchpad_pointer_speed",
+                           "input.mouse_pointer_speed",
+                           "input.touchpad_natural_scroll",
+                           "input.mouse_natural_scroll",
+                           "input.tap_click",
+                           "input.tap_drag",
+                           "input.disable_while_typing",
+                           "input.touchpad_gestures",
+                           "input.left_handed",
+                           "input.middle_emulation",
+                           "input.accel_profile"}) {
         EXPECT_TRUE(node(id).has_value()) << id;
     }
     EXPECT_TRUE(page_says("Faster repeat starts sooner"));
@@ -103,8 +117,8 @@ TEST_F(MouseKeyboardPaneTest, StoredValuesAreShownAsThePageLabelsThem) {
     const Case cases[] = {
         {"30 keys per second after 500 ms", 500, 30, 0.2, "caps", "0.5",
          "30 keys per second · starts after 500 ms", "Caps Lock"},
-        {"a rate below the range", 400, 5, 0.2, "ralt", "0", "5 keys per second · starts after 400 ms",
-         "Right Alt"},
+        {"a rate below the range", 400, 5, 0.2, "ralt", "0",
+         "5 keys per second · starts after 400 ms", "Right Alt"},
         {"a rate above the range", 200, 80, 0.2, "lwin", "1",
          "80 keys per second · starts after 200 ms", "Left Super"},
         {"repeat off", 500, 0, 0.2, "hyper", "0", "Repeat is off — move the slider to turn it on",
@@ -191,8 +205,8 @@ TEST_F(MouseKeyboardPaneTest, TextAssistanceIsStoredFromThePageAndFromOutside) {
                                         mirn::collab::ScalarValue(false)));
     ASSERT_TRUE(mark_setting_unapplied(fixture_.document(), "text.auto_correct"));
     fixture_.settle();
-    EXPECT_EQ(stored_flags(), (mirn::json::Value::Object{{"check_spelling", true},
-                                                         {"auto_correct", false}}))
+    EXPECT_EQ(stored_flags(),
+              (mirn::json::Value::Object{{"check_spelling", true}, {"auto_correct", false}}))
         << "each write keeps the other flag";
     EXPECT_EQ(node("text.auto_correct")->checked, false);
     EXPECT_FALSE(is_setting_unapplied(fixture_.document(), "text.auto_correct"));
