@@ -24,10 +24,10 @@ struct Answer {
 
 inline auto json_record(std::type_identity<SyncedFileState>) {
     using namespace mirn::json;
-    return record<SyncedFileState>(
-        "SyncedFileState", field("path", &SyncedFileState::path),
-        field("name", &SyncedFileState::name), field("size", &SyncedFileState::size),
-        field("reclaimable_bytes", &SyncedFileState::reclaimable_bytes));
+    return record<SyncedFileState>("SyncedFileState", field("path", &SyncedFileState::path),
+                                   field("name", &SyncedFileState::name),
+                                   field("size", &SyncedFileState::size),
+                                   field("reclaimable_bytes", &SyncedFileState::reclaimable_bytes));
 }
 
 inline auto json_record(std::type_identity<AccountingRecord>) {
@@ -42,10 +42,10 @@ inline auto json_record(std::type_identity<AccountingRecord>) {
 
 inline auto json_record(std::type_identity<SyncedStorageSnapshot>) {
     using namespace mirn::json;
-    return record<SyncedStorageSnapshot>(
-        "SyncedStorageSnapshot", field("entries", &SyncedStorageSnapshot::entries),
-        field("accounting", &SyncedStorageSnapshot::accounting),
-        field("online", &SyncedStorageSnapshot::online));
+    return record<SyncedStorageSnapshot>("SyncedStorageSnapshot",
+                                         field("entries", &SyncedStorageSnapshot::entries),
+                                         field("accounting", &SyncedStorageSnapshot::accounting),
+                                         field("online", &SyncedStorageSnapshot::online));
 }
 
 inline auto json_record(std::type_identity<EvictionSelection>) {

@@ -22,7 +22,8 @@ int wait_for(int fd, short events, Deadline deadline) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return 0;
         pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        const int ready =
+            ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
         if (ready > 0) return 1;
         // Nothing yet: the loop looks at the deadline again.
         if (ready == 0 || errno == EINTR) continue;
@@ -70,8 +71,8 @@ std::expected<void, std::string> write_all(int fd, std::string_view data, Deadli
     return {};
 }
 
-std::expected<std::string, std::string> read_line(int fd, std::size_t max_bytes,
-                                                  Deadline deadline, std::string_view limit_text) {
+std::expected<std::string, std::string> read_line(int fd, std::size_t max_bytes, Deadline deadline,
+                                                  std::string_view limit_text) {
     std::string line;
     char buffer[4096];
     for (;;) {
@@ -88,8 +89,9 @@ std::expected<std::string, std::string> read_line(int fd, std::size_t max_bytes,
             continue;
         }
         if (got == 0) {
-            return std::unexpected(std::string("the storage service closed the connection "
-                                               "without answering"));
+            return std::unexpected(
+                std::string("the storage service closed the connection "
+                            "without answering"));
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {

@@ -21,7 +21,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view data, Deadli
                                            std::string_view limit_text);
 
 // Reads up to the first newline (left out) before `deadline`, at most `max_bytes` bytes.
-std::expected<std::string, std::string> read_line(int fd, std::size_t max_bytes,
-                                                  Deadline deadline, std::string_view limit_text);
+std::expected<std::string, std::string> read_line(int fd, std::size_t max_bytes, Deadline deadline,
+                                                  std::string_view limit_text);
 
 }  // namespace runtime_fs::detail

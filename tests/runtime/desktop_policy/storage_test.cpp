@@ -132,8 +132,10 @@ TEST_F(StorageTest, AFolderSwappedForALinkAfterThePreviewIsSkipped) {
 }
 
 TEST_F(StorageTest, AnItemOutsideTheRootIsNeverTouched) {
-    CleanupPreview forged{cache_, {{outside_ / "keep.txt", 7, EntryKind::file},
-                                   {cache_ / "..", 1, EntryKind::directory}}, 8};
+    CleanupPreview forged{
+        cache_,
+        {{outside_ / "keep.txt", 7, EntryKind::file}, {cache_ / "..", 1, EntryKind::directory}},
+        8};
     auto cleaned = apply_cleanup(forged, all(forged));
     ASSERT_FALSE(cleaned.has_value());
     EXPECT_TRUE(cleaned.error().find("is outside the cache") != std::string::npos);

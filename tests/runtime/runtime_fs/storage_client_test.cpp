@@ -68,7 +68,8 @@ TEST_F(StorageClientTest, FailuresAreTexts) {
         {"the service's own failure", R"({"error":"volume is read-only"})", "volume is read-only"},
         {"an answer that does not read", "not json",
          "the storage service's answer could not be read: "},
-        {"an answer of the other kind", R"({"evicted":{"queued_files":0,"freed_files":0,"freed_bytes":0}})",
+        {"an answer of the other kind",
+         R"({"evicted":{"queued_files":0,"freed_files":0,"freed_bytes":0}})",
          "the storage service answered something else"},
         {"an answer beyond the size limit", R"({"error":")" + std::string(200, 'x') + R"("})",
          "the storage service's answer is larger than 64 bytes"},
@@ -79,18 +80,21 @@ TEST_F(StorageClientTest, FailuresAreTexts) {
         ASSERT_TRUE(client.has_value()) << c.name;
         auto snapshot = client->snapshot();
         ASSERT_FALSE(snapshot.has_value()) << c.name;
-        EXPECT_TRUE(snapshot.error().starts_with(c.expected_start)) << c.name << ": " << snapshot.error();
+        EXPECT_TRUE(snapshot.error().starts_with(c.expected_start))
+            << c.name << ": " << snapshot.error();
     }
 }
 
 TEST_F(StorageClientTest, ASilentServiceEndsAtTheLimit) {
     service_.set_silent(true);
-    auto client = StorageClient::connect(service_.path(), StorageLimits{.snapshot = 150ms, .evict = 200ms});
+    auto client =
+        StorageClient::connect(service_.path(), StorageLimits{.snapshot = 150ms, .evict = 200ms});
     ASSERT_TRUE(client.has_value());
     auto snapshot = client->snapshot();
     ASSERT_FALSE(snapshot.has_value());
     EXPECT_EQ(snapshot.error(), "the storage service did not answer within 150 ms");
-    auto again = StorageClient::connect(service_.path(), StorageLimits{.snapshot = 150ms, .evict = 1000ms});
+    auto again =
+        StorageClient::connect(service_.path(), StorageLimits{.snapshot = 150ms, .evict = 1000ms});
     auto report = again->evict({});
     ASSERT_FALSE(report.has_value());
     EXPECT_EQ(report.error(), "the storage service did not answer within 1 s");

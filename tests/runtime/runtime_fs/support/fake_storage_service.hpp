@@ -90,8 +90,8 @@ class FakeStorageService {
                     held_.push_back(client);
                     continue;
                 }
-                answer = line.find("\"evict\"") != std::string::npos ? evict_answer_
-                                                                    : snapshot_answer_;
+                answer =
+                    line.find("\"evict\"") != std::string::npos ? evict_answer_ : snapshot_answer_;
             }
             answer += "\n";
             (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);

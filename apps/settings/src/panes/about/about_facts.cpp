@@ -78,10 +78,9 @@ std::string architecture_of() {
 
 std::string uptime_text(double seconds) {
     // A negative or not-a-number count reads as no time at all.
-    const std::uint64_t whole =
-        std::isnan(seconds) || seconds <= 0.0 ? 0
-        : seconds >= 1.8e19                   ? UINT64_MAX
-                                              : static_cast<std::uint64_t>(seconds);
+    const std::uint64_t whole = std::isnan(seconds) || seconds <= 0.0 ? 0
+                                : seconds >= 1.8e19                   ? UINT64_MAX
+                                                    : static_cast<std::uint64_t>(seconds);
     const std::uint64_t days = whole / 86'400;
     const std::uint64_t hours = (whole % 86'400) / 3'600;
     const std::uint64_t minutes = (whole % 3'600) / 60;

@@ -20,7 +20,8 @@ std::optional<WorkspaceIdentity> load_workspace_identity() {
     const std::string& label = active->label;
     const std::size_t first = label.find_first_not_of(" \t\r\n\f\v");
     if (first != std::string::npos) {
-        identity.display_name = label.substr(first, label.find_last_not_of(" \t\r\n\f\v") - first + 1);
+        identity.display_name =
+            label.substr(first, label.find_last_not_of(" \t\r\n\f\v") - first + 1);
     }
     return identity;
 }

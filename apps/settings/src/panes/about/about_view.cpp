@@ -35,8 +35,9 @@ std::unique_ptr<mirn::ui::controls::Button> identity_tool_button() {
     style.height = mirn::ui::layout::Dimension::points(kBackupButtonHeight);
     style.min_height = style.height;
     style.max_height = style.height;
-    button->on_invoke(
-        [] { (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::IdentityBackupTool{}); });
+    button->on_invoke([] {
+        (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::IdentityBackupTool{});
+    });
     return button;
 }
 
@@ -50,10 +51,10 @@ toolkit::WidgetBox about_view(const AboutFacts& facts) {
                               value_row("Identity", identity_fingerprint_text(facts)),
                               hint_text(kIdentityHint)))),
         card("Identity backup", card_column(list(hint_text(kBackupHint), identity_tool_button()))),
-        card("System", card_column(list(value_row("OS", facts.os),
-                                        value_row("Kernel", facts.kernel),
-                                        value_row("Architecture", facts.architecture),
-                                        value_row("Uptime", facts.uptime)))),
+        card("System",
+             card_column(list(value_row("OS", facts.os), value_row("Kernel", facts.kernel),
+                              value_row("Architecture", facts.architecture),
+                              value_row("Uptime", facts.uptime)))),
         card("Hardware", card_column(list(value_row("Processor", facts.processor),
                                           value_row("Memory", facts.memory))))));
 }

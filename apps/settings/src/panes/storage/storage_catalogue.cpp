@@ -26,15 +26,15 @@ std::expected<ma::ActionSpec, ma::ActionError> storage_action(
 }  // namespace
 
 void storage_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    resource = std::move(resource)
-                   .with_action(storage_action(kCleanupAction, "Clean application caches",
-                                               op::CleanupCaches{}, true))
-                   .with_action(storage_action(kFreeSyncedAction, "Free downloaded synced files",
-                                               op::FreeSyncedFiles{}, true))
-                   .with_action(
-                       storage_action(kOpenDisksAction, "Open Disks", op::OpenDisks{}, false))
-                   .with_action(storage_action(kOpenBackupsAction, "Open Backups",
-                                               op::OpenBackups{}, false));
+    resource =
+        std::move(resource)
+            .with_action(storage_action(kCleanupAction, "Clean application caches",
+                                        op::CleanupCaches{}, true))
+            .with_action(storage_action(kFreeSyncedAction, "Free downloaded synced files",
+                                        op::FreeSyncedFiles{}, true))
+            .with_action(storage_action(kOpenDisksAction, "Open Disks", op::OpenDisks{}, false))
+            .with_action(
+                storage_action(kOpenBackupsAction, "Open Backups", op::OpenBackups{}, false));
 }
 
 }  // namespace settings::panes::storage

@@ -36,17 +36,17 @@ void start_job(JobSlot<T>& slot, Work work, Ended ended) {
     auto ticket = slot.begin();
     if (!ticket) return;
     // The join handle is dropped: the closure runs on and its result reaches the slot.
-    (void)app_spawn_blocking(mirn::rt::app::app(), [ticket = std::move(*ticket),
-                                                    work = std::move(work),
-                                                    ended = std::move(ended)]() mutable {
-        std::optional<T> result;
-        try {
-            result.emplace(work());
-        } catch (...) {
-            result.emplace(ended());
-        }
-        std::move(ticket).publish(std::move(*result));
-    });
+    (void)app_spawn_blocking(
+        mirn::rt::app::app(),
+        [ticket = std::move(*ticket), work = std::move(work), ended = std::move(ended)]() mutable {
+            std::optional<T> result;
+            try {
+                result.emplace(work());
+            } catch (...) {
+                result.emplace(ended());
+            }
+            std::move(ticket).publish(std::move(*result));
+        });
 }
 
 template <class T>
@@ -72,8 +72,7 @@ StoragePane& StoragePane::with_operation_status(toolkit::LocalState<OperationSta
     return *this;
 }
 
-void StoragePane::report_completion(const StorageOperation& operation,
-                                    DeviceLocalOutcome outcome) {
+void StoragePane::report_completion(const StorageOperation& operation, DeviceLocalOutcome outcome) {
     auto key = actions::operation_key(actions::command::storage_operation, operation);
     if (key) inbox_.answer(*key, std::move(outcome));
 }
@@ -108,8 +107,8 @@ void StoragePane::sync_state(toolkit::SyncContext&) {
     free_synced_files();
     open_disks();
     open_backups();
-    set_waiting(local_job_.is_active() || cleanup_job_.is_active() ||
-                snapshot_job_.is_active() || evict_job_.is_active() || waiting_request_);
+    set_waiting(local_job_.is_active() || cleanup_job_.is_active() || snapshot_job_.is_active() ||
+                evict_job_.is_active() || waiting_request_);
 }
 
 void StoragePane::take_local_scan() {
@@ -126,8 +125,9 @@ void StoragePane::take_cleanup() {
     state_changed();
     if (!outcome->cleaned) {
         // The preview stays as it was.
-        report_completion(op::CleanupCaches{}, DeviceLocalOutcome::failure(
-                                                   std::string(kCleanFailed) + outcome->cleaned.error()));
+        report_completion(
+            op::CleanupCaches{},
+            DeviceLocalOutcome::failure(std::string(kCleanFailed) + outcome->cleaned.error()));
         return;
     }
     if (outcome->rescanned) state_.local = std::move(*outcome->rescanned);
@@ -204,8 +204,10 @@ void StoragePane::clean() {
     state_changed();
     start_job(
         cleanup_job_, [roots = roots_, preview = *preview] { return clean_caches(roots, preview); },
-        [] { return CleanupOutcome{std::unexpected(std::string("the cleanup ended unexpectedly")),
-                                   std::nullopt}; });
+        [] {
+            return CleanupOutcome{std::unexpected(std::string("the cleanup ended unexpectedly")),
+                                  std::nullopt};
+        });
 }
 
 void StoragePane::free_synced_files() {

@@ -28,18 +28,16 @@ namespace settings::panes::storage {
 class StoragePane final : public Pane {
   public:
     // Starts the local scan and the first snapshot of the storage service.
-    explicit StoragePane(
-        desktop_policy::storage::StorageRoots roots = desktop_policy::storage::StorageRoots::discover(),
-        StorageService service = {});
+    explicit StoragePane(desktop_policy::storage::StorageRoots roots =
+                             desktop_policy::storage::StorageRoots::discover(),
+                         StorageService service = {});
 
     StoragePane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     StoragePane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const StorageState& state() const { return state_; }
 
-    std::string_view type_name() const override {
-        return "settings::panes::storage::StoragePane";
-    }
+    std::string_view type_name() const override { return "settings::panes::storage::StoragePane"; }
     std::string_view widget_name() const override { return "StoragePane"; }
 
     // Publishes the operation's outcome while the status cell shows exactly it running.

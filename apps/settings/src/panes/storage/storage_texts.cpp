@@ -7,10 +7,14 @@ namespace settings::panes::storage {
 std::string_view storage_category_label(desktop_policy::storage::StorageCategory category) {
     using desktop_policy::storage::StorageCategory;
     switch (category) {
-        case StorageCategory::installed_apps: return "Installed apps";
-        case StorageCategory::app_data: return "App data";
-        case StorageCategory::cache: return "Cache";
-        case StorageCategory::synced_files: return "Synced files";
+        case StorageCategory::installed_apps:
+            return "Installed apps";
+        case StorageCategory::app_data:
+            return "App data";
+        case StorageCategory::cache:
+            return "Cache";
+        case StorageCategory::synced_files:
+            return "Synced files";
     }
     return "Synced files";
 }

@@ -127,12 +127,12 @@ WidgetList synced_entry_rows(const SyncedStorageSnapshot& snapshot) {
 
 WidgetBox synced_card(const StorageState& state, const ControlDocument& controls) {
     if (!state.synced) {
-        return card("Synced storage",
-                    card_column([&] {
-                        WidgetList rows;
-                        rows.push_back(hint_text(state.sync_status.value_or(std::string(kNoAccounting))));
-                        return rows;
-                    }()));
+        return card(
+            "Synced storage", card_column([&] {
+                WidgetList rows;
+                rows.push_back(hint_text(state.sync_status.value_or(std::string(kNoAccounting))));
+                return rows;
+            }()));
     }
     const SyncedSums sums = sums_of(*state.synced);
     WidgetList rows;
@@ -180,22 +180,23 @@ WidgetBox cache_card(const StorageState& state, const ControlDocument& controls)
         const policy::CleanupItem& item = preview->items[i];
         rows.push_back(value_row(cache_item_name(item), bytes_si(item.size)));
     }
-    auto remove = std::make_unique<Button>("storage.clean", "Remove " + bytes_si(preview->total_size),
-                                           controls.key(std::string(kCleanupKey)));
+    auto remove =
+        std::make_unique<Button>("storage.clean", "Remove " + bytes_si(preview->total_size),
+                                 controls.key(std::string(kCleanupKey)));
     return card_with_action("Cache cleanup preview", std::move(remove),
                             card_column(std::move(rows)));
 }
 
 WidgetBox tools_card(const ControlDocument& controls) {
     WidgetList rows;
-    rows.push_back(described_row(
-        "Disks", "Partitions, formatting, drive health, and removable media",
-        std::make_unique<Button>("storage.disks", "Open Disks",
-                                 controls.key(std::string(kOpenDisksKey)))));
-    rows.push_back(described_row(
-        "Backups", "Backup history, schedules, retention, and restore",
-        std::make_unique<Button>("storage.backups", "Open Backups",
-                                 controls.key(std::string(kOpenBackupsKey)))));
+    rows.push_back(
+        described_row("Disks", "Partitions, formatting, drive health, and removable media",
+                      std::make_unique<Button>("storage.disks", "Open Disks",
+                                               controls.key(std::string(kOpenDisksKey)))));
+    rows.push_back(
+        described_row("Backups", "Backup history, schedules, retention, and restore",
+                      std::make_unique<Button>("storage.backups", "Open Backups",
+                                               controls.key(std::string(kOpenBackupsKey)))));
     rows.push_back(hint_text(kToolsHint));
     return card("Storage tools", card_column(std::move(rows)));
 }

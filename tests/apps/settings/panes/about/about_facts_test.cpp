@@ -75,10 +75,9 @@ TEST_F(AboutFactsTest, UptimeTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {"90061 0", "1d 1h 1m"}, {"3725.5 1", "1h 2m"},  {"59 0", "0m"},
-        {"86400.9 0", "1d 0h 0m"}, {"3599 0", "59m"},    {"-5 0", "0m"},
-        {"nan 0", "0m"},           {"", "unknown"},      {"abc 0", "unknown"},
-        {"12x 0", "unknown"},
+        {"90061 0", "1d 1h 1m"}, {"3725.5 1", "1h 2m"}, {"59 0", "0m"},  {"86400.9 0", "1d 0h 0m"},
+        {"3599 0", "59m"},       {"-5 0", "0m"},        {"nan 0", "0m"}, {"", "unknown"},
+        {"abc 0", "unknown"},    {"12x 0", "unknown"},
     };
     for (const Case& c : cases) {
         write(files_.uptime, c.file);
@@ -104,10 +103,9 @@ TEST_F(AboutFactsTest, AnEmptyHostNameIsThisDeviceAndItsHash) {
     char hex[17];
     std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
     const std::string digits(hex);
-    EXPECT_EQ(identity_fingerprint_text(facts), digits.substr(0, 4) + "\u00b7" +
-                                                    digits.substr(4, 4) + "\u00b7" +
-                                                    digits.substr(8, 4) + "\u00b7" +
-                                                    digits.substr(12, 4));
+    EXPECT_EQ(identity_fingerprint_text(facts),
+              digits.substr(0, 4) + "\u00b7" + digits.substr(4, 4) + "\u00b7" +
+                  digits.substr(8, 4) + "\u00b7" + digits.substr(12, 4));
 }
 
 // An identity folder with one active identity.

@@ -1,6 +1,4 @@
 // The About page as the section shows it.
-#include "panes/about/about_view.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "panes/about/about_view.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 

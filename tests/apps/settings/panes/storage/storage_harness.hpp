@@ -27,12 +27,15 @@ inline void write_file(const fs::path& path, std::size_t bytes) {
 }
 
 // One synced entry and one accounting record holding the same reclaimable bytes.
-inline std::string snapshot_line(std::uint64_t reclaimable, bool online, std::uint64_t total = 9'000'000) {
+inline std::string snapshot_line(std::uint64_t reclaimable, bool online,
+                                 std::uint64_t total = 9'000'000) {
     const std::string bytes = std::to_string(reclaimable);
     return R"({"snapshot":{"entries":[{"path":"/sync/report","name":"Report.pdf","size":2000000,)"
-           R"("reclaimable_bytes":)" + bytes + R"(}],"accounting":[{"scope":"home","total_bytes":)" +
-           std::to_string(total) + R"(,"local_bytes":4000000,"remote_only_bytes":5000000,)"
-           R"("reclaimable_bytes":)" + bytes + R"(}],"online":)" + (online ? "true" : "false") + "}}";
+           R"("reclaimable_bytes":)" +
+           bytes + R"(}],"accounting":[{"scope":"home","total_bytes":)" + std::to_string(total) +
+           R"(,"local_bytes":4000000,"remote_only_bytes":5000000,)"
+           R"("reclaimable_bytes":)" +
+           bytes + R"(}],"online":)" + (online ? "true" : "false") + "}}";
 }
 
 inline std::string evicted_line(int queued, int freed, std::uint64_t bytes) {
@@ -59,9 +62,8 @@ class StorageHarness {
   public:
     explicit StorageHarness(bool with_service = true)
         : base_(settings::testing::make_temp_folder()),
-          fake_(with_service
-                    ? std::make_unique<runtime_fs::testing::FakeStorageService>(socket())
-                    : nullptr),
+          fake_(with_service ? std::make_unique<runtime_fs::testing::FakeStorageService>(socket())
+                             : nullptr),
           fixture_(
               [this](const PaneInputs& in) {
                   auto pane = std::make_unique<StoragePane>(roots(), service());

@@ -91,8 +91,9 @@ TEST(StoragePane, FreeingSyncedFilesReportsWhatTheServiceDid) {
         EXPECT_FALSE(harness.pane().state().freeing_synced_files);
         const auto requests = harness.service_fake().requests();
         ASSERT_EQ(requests.size(), asked + 2) << c.name << ": the eviction, then a new snapshot";
-        EXPECT_EQ(requests[asked],
-                  R"({"request":"evict","selection":[{"path":"/sync/report","expected_bytes":1200000}]})");
+        EXPECT_EQ(
+            requests[asked],
+            R"({"request":"evict","selection":[{"path":"/sync/report","expected_bytes":1200000}]})");
         EXPECT_TRUE(harness.shows(c.status)) << c.name;
     }
 }
@@ -149,8 +150,9 @@ TEST(StoragePane, ACleanupThatSkipsAnItemFailsNamingItAndKeepsThePreview) {
     fs::remove_all(harness.cache() / "org.example.Mail");
     fs::create_directory_symlink(outside, harness.cache() / "org.example.Mail");
     EXPECT_EQ(harness.hand_and_settle(actions::StorageOperation{op::CleanupCaches{}}),
-              failed(op::CleanupCaches{}, "Could not clean application caches: left in place: "
-                                          "org.example.Mail changed since the preview"));
+              failed(op::CleanupCaches{},
+                     "Could not clean application caches: left in place: "
+                     "org.example.Mail changed since the preview"));
     EXPECT_TRUE(fs::exists(outside / "keep"));
     EXPECT_TRUE(harness.node("storage.clean").has_value());
 }
@@ -196,7 +198,8 @@ TEST(StoragePane, ARequestWaitsForWhatItActsOn) {
 TEST(StoragePane, TheButtonsActWhenPressed) {
     const fs::path bin = settings::testing::make_temp_folder();
     const fs::path marker = bin / "ran";
-    std::ofstream(bin / "mirn-backups") << "#!/bin/sh\n/usr/bin/touch '" << marker.string() << "'\n";
+    std::ofstream(bin / "mirn-backups")
+        << "#!/bin/sh\n/usr/bin/touch '" << marker.string() << "'\n";
     ::chmod((bin / "mirn-backups").c_str(), 0755);
     ScopedEnv path("PATH", bin.string());
     StorageHarness harness;

@@ -34,13 +34,13 @@ TEST(StorageView, TheLargestEightItemsWithEqualSizesInScanOrder) {
     policy::StorageSnapshot snapshot;
     const std::uint64_t sizes[] = {10, 500, 30, 70, 500, 20, 90, 60, 80, 40};
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        snapshot.items.push_back({"item" + std::to_string(i), policy::StorageCategory::app_data,
-                                  sizes[i]});
+        snapshot.items.push_back(
+            {"item" + std::to_string(i), policy::StorageCategory::app_data, sizes[i]});
     }
     std::vector<std::string> names;
     for (const auto& item : largest_items(snapshot)) names.push_back(item.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"item1", "item4", "item6", "item8", "item3",
-                                               "item7", "item9", "item2"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"item1", "item4", "item6", "item8", "item3", "item7",
+                                               "item9", "item2"}));
 
     mirn::collab::Document document;
     StorageState state;
