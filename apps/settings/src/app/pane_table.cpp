@@ -5,6 +5,8 @@
 #include "lib/view_builders.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/display/display_catalogue.hpp"
+#include "panes/display/display_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
@@ -48,7 +50,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync"},
     {.section = Section::Sound, .item_prefixes = kSoundItems},
-    {.section = Section::Displays, .item_prefixes = kDisplayItems},
+    {.section = Section::Displays,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::display::DisplayPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kDisplayItems,
+     .catalogue = panes::display::displays_catalogue},
     {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
     {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
     {.section = Section::Printers, .item_prefixes = kPrinterItems},
