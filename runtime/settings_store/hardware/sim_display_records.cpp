@@ -179,8 +179,11 @@ std::optional<std::string> text_member(const Json& object, std::string_view name
 
 std::optional<std::uint64_t> u64_member(const Json& object, std::string_view name) {
     const Json* value = member(object, name);
-    if (value == nullptr || !value->is_number_unsigned()) return std::nullopt;
-    return value->get<std::uint64_t>();
+    if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    const auto number = value->get<std::int64_t>();
+    if (number < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(number);
 }
 
 }  // namespace settings_store::hardware::sim_records

@@ -36,6 +36,7 @@ constexpr std::string_view kStagedHint =
 constexpr std::string_view kCompositorUnsupported =
     "Display support detected; compositor output support unavailable";
 constexpr std::string_view kNotSupported = "Not supported by this display";
+constexpr double kSliderWidth = 320.0;
 
 // Installs a required binding; one that cannot be made leaves the control without automation.
 template <class Control, class Binding>
@@ -269,7 +270,8 @@ WidgetBox brightness_card(const DisplayViewState& state, const controls::Control
     slider->with_id(brightness_key);
     bind_required(*slider, brightness_binding("brightness"),
                   "brightness is part of the static resource contract");
-    rows.push_back(labeled_row("Brightness", std::move(slider)));
+    // A track of its own width, so that the label beside it keeps its room.
+    rows.push_back(labeled_row("Brightness", fixed_width_box(std::move(slider), kSliderWidth)));
     if (state.has_ambient_light_sensor) {
         auto automatic = toggle(doc, "settings.display.auto_brightness",
                                 std::string(display_key::auto_brightness));
