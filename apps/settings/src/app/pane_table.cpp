@@ -9,10 +9,15 @@
 #include "panes/display/display_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
+#include "panes/printers/printers_catalogue.hpp"
+#include "panes/printers/printers_pane.hpp"
+#include "panes/privacy/privacy_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/users/users_catalogue.hpp"
+#include "panes/users/users_pane.hpp"
 
 namespace settings {
 namespace {
@@ -59,7 +64,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::display::displays_catalogue},
     {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
     {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
-    {.section = Section::Printers, .item_prefixes = kPrinterItems},
+    {.section = Section::Printers,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::printers::make_printers_pane(in.operation_requests,
+                                                        in.operation_status);
+         },
+     .item_prefixes = kPrinterItems,
+     .catalogue = panes::printers::printers_catalogue},
     {.section = Section::Appearance, .preference_id = "appearance"},
     {.section = Section::Accessibility, .preference_id = "accessibility"},
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
@@ -77,7 +89,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
      .preference_id = panes::kTimeDatePreferenceId,
      .catalogue = panes::time_date_catalogue},
-    {.section = Section::Users, .item_prefixes = kUserItems},
+    {.section = Section::Users,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::users::make_users_pane(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kUserItems,
+     .catalogue = panes::users::users_catalogue},
     {.section = Section::RegionFormats,
      .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
      .preference_id = panes::kRegionPreferenceId,
@@ -86,7 +104,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
-    {.section = Section::Permissions},
+    {.section = Section::Permissions,
+     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
     {.section = Section::About},
 }};
