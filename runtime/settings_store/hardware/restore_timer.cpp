@@ -23,8 +23,8 @@ void RestoreTimer::arm(std::uint64_t deadline_ms) {
     deadline_ = deadline_ms;
     if (!started_) {
         started_ = true;
-        auto thread = mirn::rt::spawn_named("display-restore",
-                                            [this](std::stop_token stop) { run(stop); });
+        auto thread =
+            mirn::rt::spawn_named("display-restore", [this](std::stop_token stop) { run(stop); });
         if (thread) thread_ = std::move(*thread);
     }
     lock.unlock();

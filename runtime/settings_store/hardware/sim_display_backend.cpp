@@ -95,8 +95,9 @@ DisplayHardwareSnapshot SimDisplayBackend::snapshot() const {
 DisplayConfig SimDisplayBackend::config() const {
     restore_expired();
     DisplayConfig config;
-    const auto read = sim_device::read(
-        [&](const Json& doc) { config = sim_records::config(sim_records::display_member(doc, "config")); });
+    const auto read = sim_device::read([&](const Json& doc) {
+        config = sim_records::config(sim_records::display_member(doc, "config"));
+    });
     if (!read) config.outputs.clear();
     return config;
 }
@@ -144,9 +145,8 @@ std::expected<void, std::string> SimDisplayBackend::request_transaction(
             Json previous = awaiting && current->contains("previous")
                                 ? (*current)["previous"]
                                 : (display.contains("config") ? display["config"] : Json::object());
-            const std::uint64_t timeout =
-                sim_records::u64_member(display, "confirm_timeout_ms")
-                    .value_or(default_confirm_timeout_ms);
+            const std::uint64_t timeout = sim_records::u64_member(display, "confirm_timeout_ms")
+                                              .value_or(default_confirm_timeout_ms);
             record["phase"] = phase::awaiting_keep;
             record["deadline_ms"] = now + timeout;
             record["previous"] = std::move(previous);

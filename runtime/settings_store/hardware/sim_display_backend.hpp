@@ -32,7 +32,8 @@ class SimDisplayBackend final : public DisplayBackend {
     DisplayHardwareSnapshot snapshot() const override;
     DisplayConfig config() const override;
     std::optional<DisplayTransaction> transaction() const override;
-    std::expected<void, std::string> request_transaction(const DisplayConfig& config) const override;
+    std::expected<void, std::string> request_transaction(
+        const DisplayConfig& config) const override;
     std::expected<void, std::string> confirm_transaction(std::uint64_t id) const override;
     std::expected<void, std::string> revert_transaction(std::uint64_t id) const override;
     // The device document: any change of the device counts as a change of the snapshot.

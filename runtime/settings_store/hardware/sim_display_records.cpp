@@ -10,7 +10,6 @@
 namespace settings_store::hardware::sim_records {
 namespace {
 
-
 const Json* member(const Json& object, std::string_view name) {
     if (!object.is_object()) return nullptr;
     const auto found = object.find(name);
@@ -123,7 +122,7 @@ OutputConfig output_config(const Json& entry) {
 }
 
 constexpr std::array<std::string_view, 4> kTransformNames = {"normal", "rotate90", "rotate180",
-                                                            "rotate270"};
+                                                             "rotate270"};
 
 Json mode_json(const OutputMode& mode) {
     return Json{{"width", mode.width}, {"height", mode.height}, {"refresh_mhz", mode.refresh_mhz}};

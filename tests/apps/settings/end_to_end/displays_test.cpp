@@ -90,8 +90,8 @@ TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction
                                         "night_light_temperature", "brightness", "scale", "apply",
                                         "confirm", "revert"}));
     ASSERT_EQ(section["children"].size(), 2U) << section["children"];
-    const std::vector<std::string> per_output = {"enabled", "scale",     "position", "mirror",
-                                                 "primary", "mode",      "transform", "hdr",
+    const std::vector<std::string> per_output = {"enabled", "scale",        "position",  "mirror",
+                                                 "primary", "mode",         "transform", "hdr",
                                                  "vrr",     "color-profile"};
     EXPECT_EQ(section["children"][0]["id"], kItem + "eDP-1");
     EXPECT_EQ(section["children"][1]["id"], kItem + "DP-2");
@@ -124,11 +124,14 @@ TEST_F(DisplaysEndToEnd, BrightnessAndTheTransactionRefusalsAnswer) {
 
 TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
     for (int round = 0; round < 2; ++round) {
-        const std::string label = round == 0 ? "Left of Built-in display" : "Right of Built-in display";
+        const std::string label =
+            round == 0 ? "Left of Built-in display" : "Right of Built-in display";
         json done = run(kItem + "DP-2", "position", json({{"choice", label}}).dump());
         EXPECT_EQ(done["state"], "completed") << done;
-        EXPECT_EQ(done["output"], "Display change staged. Apply it to preview the new configuration.");
-        EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["x"], round == 0 ? 1440 : -2560);
+        EXPECT_EQ(done["output"],
+                  "Display change staged. Apply it to preview the new configuration.");
+        EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["x"],
+                  round == 0 ? 1440 : -2560);
         EXPECT_TRUE(shows("Test staged layout"));
         if (round == 0) EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-staged"));
 
@@ -137,7 +140,8 @@ TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
         EXPECT_EQ(done["output"],
                   "Display configuration applied. Keep it within 15 seconds or it will be "
                   "restored.");
-        EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["x"], round == 0 ? -2560 : 1440);
+        EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["x"],
+                  round == 0 ? -2560 : 1440);
         EXPECT_TRUE(shows("Everything looks correct"));
         if (round == 0) {
             EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-keep"));
@@ -186,8 +190,9 @@ TEST_F(DisplaysEndToEnd, UnpluggingTheSecondDisplayLeavesOneAndTheAppRunning) {
     // Automation no longer finds the output; an operation that still names it is refused.
     json done = run(kItem + "DP-2", "enabled", R"({"value":false})");
     EXPECT_EQ(done["code"], "unknown_resource") << done;
-    done = finished(testing::start_operation(app_, "settings.display-operation", testing::kEffect,
-                                             R"({"SetEnabled":{"connector":"DP-2","enabled":false}})"));
+    done = finished(
+        testing::start_operation(app_, "settings.display-operation", testing::kEffect,
+                                 R"({"SetEnabled":{"connector":"DP-2","enabled":false}})"));
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "display output is no longer available");
 }

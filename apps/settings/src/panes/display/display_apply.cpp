@@ -113,8 +113,9 @@ void DisplayPane::follow_transaction() {
 }
 
 void DisplayPane::refresh_countdown() {
-    const std::uint64_t left =
-        transaction_ && transaction_->phase == phase::awaiting_keep ? whole_seconds_left(*transaction_) : 0;
+    const std::uint64_t left = transaction_ && transaction_->phase == phase::awaiting_keep
+                                   ? whole_seconds_left(*transaction_)
+                                   : 0;
     if (left == seconds_left_) return;
     seconds_left_ = left;
     state_changed();

@@ -51,9 +51,9 @@ std::optional<hw::OutputPosition> placed(const mirn::ui::controls::ControlDocume
     if (!placement) return std::nullopt;
     const DisplayOutput* reference = by_name(connected, placement->output_name);
     if (reference == nullptr) return std::nullopt;
-    const hw::OutputConfig ref_entry =
-        reference->connector == own.connector ? entry
-                                              : entry_or_default(candidate, reference->connector);
+    const hw::OutputConfig ref_entry = reference->connector == own.connector
+                                           ? entry
+                                           : entry_or_default(candidate, reference->connector);
     const DesktopSize mine = desktop_size(own, entry);
     const DesktopSize theirs = desktop_size(*reference, ref_entry);
     const hw::OutputPosition at = ref_entry.position;
@@ -93,7 +93,8 @@ void read_output(const mirn::ui::controls::ControlDocument& doc, const DisplayOu
     }
     // A label that only restates the entry (a scale between presets, the running mode of an
     // output without a chosen one) is no change.
-    if (auto text = doc.key(key("scale")).read_text(); text && *text != labels::scale_label(entry.scale)) {
+    if (auto text = doc.key(key("scale")).read_text();
+        text && *text != labels::scale_label(entry.scale)) {
         if (auto factor = labels::scale_from_label(*text);
             factor && std::abs(*factor - entry.scale) > kScaleEpsilon) {
             entry.scale = *factor;

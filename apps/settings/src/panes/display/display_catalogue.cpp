@@ -127,25 +127,28 @@ const std::array<TransactionRow, 3>& transaction_rows() {
 }
 
 constexpr std::array<std::string_view, 4> kSwitchIds = {"enabled", "primary", "hdr", "vrr"};
-constexpr std::array<std::string_view, 6> kChoiceIds = {"scale",     "position",
-                                                        "mirror",    "mode",
-                                                        "transform", "color-profile"};
+constexpr std::array<std::string_view, 6> kChoiceIds = {"scale", "position",  "mirror",
+                                                        "mode",  "transform", "color-profile"};
 
 Spec output_switch_spec(std::string_view id, const std::string& connector) {
     if (id == "enabled") {
-        return switch_spec(id, "Set display enabled", Group::Output,
-                           [connector](bool on) { return op::SetEnabled{connector, on}; });
+        return switch_spec(id, "Set display enabled", Group::Output, [connector](bool on) {
+            return op::SetEnabled{connector, on};
+        });
     }
     if (id == "primary") {
-        return switch_spec(id, "Set primary display", Group::Output,
-                           [connector](bool on) { return op::SetPrimary{connector, on}; });
+        return switch_spec(id, "Set primary display", Group::Output, [connector](bool on) {
+            return op::SetPrimary{connector, on};
+        });
     }
     if (id == "hdr") {
-        return switch_spec(id, "Set HDR", Group::Output,
-                           [connector](bool on) { return op::SetHdr{connector, on}; });
+        return switch_spec(id, "Set HDR", Group::Output, [connector](bool on) {
+            return op::SetHdr{connector, on};
+        });
     }
-    return switch_spec("vrr", "Set variable refresh rate", Group::Output,
-                       [connector](bool on) { return op::SetVrr{connector, on}; });
+    return switch_spec("vrr", "Set variable refresh rate", Group::Output, [connector](bool on) {
+        return op::SetVrr{connector, on};
+    });
 }
 
 Spec output_choice_spec(std::string_view id, const std::string& connector,
@@ -158,17 +161,29 @@ Spec output_choice_spec(std::string_view id, const std::string& connector,
     };
     const std::array<Row, 6> rows = {{
         {"scale", "Set output scale",
-         [connector](std::string t) { return op::SetOutputScale{connector, std::move(t)}; }},
+         [connector](std::string t) {
+             return op::SetOutputScale{connector, std::move(t)};
+         }},
         {"position", "Set output position",
-         [connector](std::string t) { return op::SetPosition{connector, std::move(t)}; }},
+         [connector](std::string t) {
+             return op::SetPosition{connector, std::move(t)};
+         }},
         {"mirror", "Set output mirroring",
-         [connector](std::string t) { return op::SetMirror{connector, std::move(t)}; }},
+         [connector](std::string t) {
+             return op::SetMirror{connector, std::move(t)};
+         }},
         {"mode", "Set resolution and refresh rate",
-         [connector](std::string t) { return op::SetModeLabel{connector, std::move(t)}; }},
+         [connector](std::string t) {
+             return op::SetModeLabel{connector, std::move(t)};
+         }},
         {"transform", "Set display orientation",
-         [connector](std::string t) { return op::SetTransformLabel{connector, std::move(t)}; }},
+         [connector](std::string t) {
+             return op::SetTransformLabel{connector, std::move(t)};
+         }},
         {"color-profile", "Set colour profile",
-         [connector](std::string t) { return op::SetColorProfileLabel{connector, std::move(t)}; }},
+         [connector](std::string t) {
+             return op::SetColorProfileLabel{connector, std::move(t)};
+         }},
     }};
     const auto row = std::ranges::find(rows, id, &Row::id);
     return pick_spec(row->id, row->label, std::move(choices), Group::Output, row->make);
@@ -226,7 +241,8 @@ ma::Resource section_shell() {
 void add_catalogue(ma::Resource& resource,
                    const settings_store::hardware::DisplayHardwareSnapshot& snapshot) {
     ma::Resource built = std::move(resource);
-    for (std::string_view id : kSectionActions) built = std::move(built).with_action(section_spec(id));
+    for (std::string_view id : kSectionActions)
+        built = std::move(built).with_action(section_spec(id));
     if (snapshot.outputs) {
         const auto& outputs = *snapshot.outputs;
         const std::size_t count = std::min(outputs.size(), max_output_items);
@@ -234,8 +250,8 @@ void add_catalogue(ma::Resource& resource,
         // the same as the one the page offers.
         std::vector<NamedOutput> named;
         for (std::size_t i = 0; i < count; ++i) {
-            named.push_back({outputs[i].connector,
-                             settings::display::make_display_output(outputs[i]).name});
+            named.push_back(
+                {outputs[i].connector, settings::display::make_display_output(outputs[i]).name});
         }
         for (std::size_t i = 0; i < count; ++i) {
             built = std::move(built).with_child(output_item(outputs[i], named));
@@ -256,9 +272,9 @@ std::vector<std::string> position_choices(std::string_view connector,
     std::vector<std::string> texts{std::string(automatic_position_label)};
     for (const NamedOutput& other : outputs) {
         if (other.connector == connector) continue;
-        for (auto direction : {labels::PlacementDirection::Left, labels::PlacementDirection::Right,
-                               labels::PlacementDirection::Above,
-                               labels::PlacementDirection::Below}) {
+        for (auto direction :
+             {labels::PlacementDirection::Left, labels::PlacementDirection::Right,
+              labels::PlacementDirection::Above, labels::PlacementDirection::Below}) {
             texts.push_back(labels::position_label(direction, other.name));
         }
     }

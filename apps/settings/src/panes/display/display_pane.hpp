@@ -61,9 +61,7 @@ class DisplayPane final : public Pane {
     DisplayPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     DisplayPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
-    std::string_view type_name() const override {
-        return "settings::panes::display::DisplayPane";
-    }
+    std::string_view type_name() const override { return "settings::panes::display::DisplayPane"; }
     std::string_view widget_name() const override { return "DisplayPane"; }
     // The snapshot look, about once a second while the page is shown.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;

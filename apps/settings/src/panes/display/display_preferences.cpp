@@ -76,7 +76,8 @@ std::expected<void, std::string> DisplayPane::save_prefs(
         mirn::log::warn("failed to persist display prefs",
                         {{mirn::log::field::op, "display_prefs_save"},
                          {mirn::log::field::error, saved.error()}});
-        report_completion(DeviceLocalOutcome::failure(std::string(text::prefs_not_saved) + saved.error()));
+        report_completion(
+            DeviceLocalOutcome::failure(std::string(text::prefs_not_saved) + saved.error()));
     }
     return saved;
 }
@@ -91,7 +92,8 @@ void DisplayPane::apply_preferences(bool acting) {
                 report_completion(DeviceLocalOutcome::failure(text::no_sensor));
             } else if (save_prefs([&](DisplayPrefs& p) { p.auto_brightness = *wanted; })) {
                 prefs_.auto_brightness = *wanted;
-                report_completion(DeviceLocalOutcome::success(*wanted ? text::auto_on : text::auto_off));
+                report_completion(
+                    DeviceLocalOutcome::success(*wanted ? text::auto_on : text::auto_off));
             } else {
                 put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
             }
@@ -119,7 +121,8 @@ void DisplayPane::apply_preferences(bool acting) {
     }
     if (save_prefs([&](DisplayPrefs& p) { p.scale = *factor; })) {
         prefs_.scale = *factor;
-        report_completion(DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::scale_set), *label)));
+        report_completion(
+            DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::scale_set), *label)));
     } else {
         put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
     }

@@ -22,7 +22,9 @@ namespace op = actions::display;
 using labels::DisplayOutput;
 
 template <class T>
-concept NamesConnector = requires(const T& operation) { operation.connector; };
+concept NamesConnector = requires(const T& operation) {
+    operation.connector;
+};
 
 std::string round_percent(float fraction) {
     return std::to_string(std::lround(static_cast<double>(fraction) * 100.0));
@@ -48,7 +50,9 @@ void DisplayPane::seed_output_values(const hw::DisplayConfig& config, bool posit
             entry = found->second;
         }
         ++i;
-        auto key = [&](std::string_view field) { return labels::output_key(output.connector, field); };
+        auto key = [&](std::string_view field) {
+            return labels::output_key(output.connector, field);
+        };
         put_bool(doc, key("enabled"), entry.enabled);
         put_bool(doc, key("primary"), entry.primary);
         put_text(doc, key("scale"), labels::scale_label(entry.scale));
@@ -70,7 +74,8 @@ void DisplayPane::seed_output_values(const hw::DisplayConfig& config, bool posit
         put_text(doc, key("position"), automatic_position_label);
         std::string mirror(labels::extend_workspace_label);
         if (entry.mirror) {
-            const auto target = std::ranges::find(connected, *entry.mirror, &DisplayOutput::connector);
+            const auto target =
+                std::ranges::find(connected, *entry.mirror, &DisplayOutput::connector);
             if (target != connected.end()) mirror = labels::mirror_label(target->name);
         }
         put_text(doc, key("mirror"), mirror);
@@ -166,7 +171,8 @@ std::optional<std::string> DisplayPane::stage_operation(const Operation& operati
                     put_text(doc, out(c, "position"), o.label);
                 } else if constexpr (std::is_same_v<T, op::SetMirror>) {
                     const auto choice = labels::mirror_from_label(o.label);
-                    if (!choice || (choice->output_name && !names_connected(*choice->output_name))) {
+                    if (!choice ||
+                        (choice->output_name && !names_connected(*choice->output_name))) {
                         return gone;
                     }
                     put_text(doc, out(c, "mirror"), o.label);
@@ -208,7 +214,8 @@ void DisplayPane::stage_layout() {
         const std::string text = valid.error().text();
         mirn::log::warn("rejected invalid display configuration",
                         {{mirn::log::field::error, text}});
-        report_completion(DeviceLocalOutcome::failure(std::string(display_text::layout_rejected) + text));
+        report_completion(
+            DeviceLocalOutcome::failure(std::string(display_text::layout_rejected) + text));
         return;
     }
     staged_ = std::move(candidate.config);
@@ -226,21 +233,24 @@ void DisplayPane::answer_unchanged(const TakenOperation<Operation>& request) {
             [&](const op::SetBrightness&) {
                 // A request in flight is answered with the worker's reply.
                 if (!brightness_in_flight_) {
-                    succeed(fmt::format(fmt::runtime(text::brightness_set), round_percent(brightness_)));
+                    succeed(fmt::format(fmt::runtime(text::brightness_set),
+                                        round_percent(brightness_)));
                 }
             },
             [&](const op::SetAutoBrightness&) {
                 succeed(std::string(prefs_.auto_brightness ? text::auto_on : text::auto_off));
             },
             [&](const op::SetNightLight&) {
-                succeed(std::string(prefs_.night_light ? text::night_light_on : text::night_light_off));
+                succeed(
+                    std::string(prefs_.night_light ? text::night_light_on : text::night_light_off));
             },
             [&](const op::SetNightLightTemperature&) {
                 succeed(fmt::format(fmt::runtime(text::warmth_set),
                                     labels::warmth_label(prefs_.night_light_temperature)));
             },
             [&](const op::SetScale&) {
-                succeed(fmt::format(fmt::runtime(text::scale_set), labels::scale_label(prefs_.scale)));
+                succeed(
+                    fmt::format(fmt::runtime(text::scale_set), labels::scale_label(prefs_.scale)));
             },
             [&](const auto& other) {
                 if (!transaction_operation(Operation(other))) {

@@ -20,9 +20,11 @@ inline constexpr std::string_view revert = "display.revert";
 namespace display_text {
 inline constexpr std::string_view staged =
     "Display change staged. Apply it to preview the new configuration.";
-inline constexpr std::string_view layout_unchanged = "The display layout already matches this choice.";
+inline constexpr std::string_view layout_unchanged =
+    "The display layout already matches this choice.";
 inline constexpr std::string_view layout_rejected = "This display layout cannot be used: ";
-inline constexpr std::string_view nothing_to_apply = "There are no staged display changes to apply.";
+inline constexpr std::string_view nothing_to_apply =
+    "There are no staged display changes to apply.";
 inline constexpr std::string_view not_staged = "Display configuration could not be staged: ";
 inline constexpr std::string_view applied =
     "Display configuration applied. Keep it within {} seconds or it will be restored.";

@@ -55,8 +55,8 @@ Labels label_texts(const std::array<T, N>& rows) {
     return texts;
 }
 
-std::unique_ptr<controls::Toggle> toggle(const controls::ControlDocument& doc,
-                                         std::string name, const std::string& key) {
+std::unique_ptr<controls::Toggle> toggle(const controls::ControlDocument& doc, std::string name,
+                                         const std::string& key) {
     auto control = std::make_unique<controls::Toggle>(std::move(name), doc.key(key));
     control->with_id(key);
     return control;
@@ -96,9 +96,9 @@ WidgetBox displays_card(const DisplayViewState& state) {
         rows.push_back(value_row(output.name, status));
     }
     const bool all_connected = std::ranges::all_of(state.outputs, &DisplayOutput::connected);
-    rows.push_back(hint_text(all_connected
-                                 ? "Connect a second display to extend or mirror your screen."
-                                 : "Connect a display to a free port to extend or mirror your screen."));
+    rows.push_back(hint_text(
+        all_connected ? "Connect a second display to extend or mirror your screen."
+                      : "Connect a display to a free port to extend or mirror your screen."));
     return card("Displays", card_column(std::move(rows)));
 }
 
@@ -125,7 +125,8 @@ WidgetBox switch_row(const controls::ControlDocument& doc, std::string_view labe
                      const DisplayOutput& output, std::string_view field,
                      std::string_view invariant) {
     const std::string key = labels::output_key(output.connector, field);
-    auto control = toggle(doc, "settings.display." + output.connector + "." + std::string(field), key);
+    auto control =
+        toggle(doc, "settings.display." + output.connector + "." + std::string(field), key);
     bind_required(*control, display_output_switch_binding(field, output.connector), invariant);
     return labeled_row(label, std::move(control));
 }
@@ -170,22 +171,24 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
                               mirror_choices(output.connector, pairs), mirrored,
                               "output mirror action is part of the resource contract"));
     if (output.modes.empty()) {
-        rows.push_back(value_row("Resolution & refresh rate", "Compositor capability data unavailable"));
+        rows.push_back(
+            value_row("Resolution & refresh rate", "Compositor capability data unavailable"));
     } else {
         Labels modes;
         for (const auto& mode : output.modes) modes.push_back(mode.label());
         const auto shown = entry.mode ? entry.mode : output.current_mode;
-        rows.push_back(choice_row(doc, "Resolution & refresh rate", output, "mode", "mode",
-                                  std::move(modes),
-                                  shown ? shown->label() : std::string(labels::preferred_mode_label),
-                                  "output mode action is part of the resource contract"));
+        rows.push_back(
+            choice_row(doc, "Resolution & refresh rate", output, "mode", "mode", std::move(modes),
+                       shown ? shown->label() : std::string(labels::preferred_mode_label),
+                       "output mode action is part of the resource contract"));
     }
     rows.push_back(choice_row(doc, "Rotation", output, "transform", "transform",
                               label_texts(labels::orientation_labels),
                               std::string(labels::orientation_label(entry.transform)),
                               "output transform action is part of the resource contract"));
     if (output.hdr_available) {
-        rows.push_back(switch_row(doc, "HDR", output, "hdr", "HDR action is part of the resource contract"));
+        rows.push_back(
+            switch_row(doc, "HDR", output, "hdr", "HDR action is part of the resource contract"));
     } else {
         rows.push_back(value_row("HDR", capability_note(output.hdr_note, output.hdr_advertised)));
     }
@@ -197,7 +200,8 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
                                  capability_note(output.vrr_note, output.vrr_advertised)));
     }
     if (output.profile_ids.empty()) {
-        rows.push_back(value_row("Colour profile", "System default · no valid ICC profiles detected"));
+        rows.push_back(
+            value_row("Colour profile", "System default · no valid ICC profiles detected"));
     } else {
         Labels profiles{std::string(labels::system_default_profile_label)};
         for (const auto& id : output.profile_ids) {
@@ -240,8 +244,7 @@ WidgetBox transaction_card(const DisplayViewState& state) {
                                           "display revert action is published")));
         return card("Keep this display configuration?", card_column(std::move(rows)));
     }
-    if (current == phase::requested || current == phase::applying ||
-        current == phase::committing) {
+    if (current == phase::requested || current == phase::applying || current == phase::committing) {
         rows.push_back(hint_text(transaction->message.value_or(
             "The compositor is validating and applying the output plan…")));
         return card("Applying display configuration", card_column(std::move(rows)));
@@ -285,8 +288,9 @@ WidgetBox brightness_card(const DisplayViewState& state, const controls::Control
     bind_required(*night, display_switch_binding("night_light"),
                   "Night Light is part of the static resource contract");
     rows.push_back(labeled_row("Night light", std::move(night)));
-    auto warmth = dropdown(doc, label_texts(labels::warmth_presets), std::string(display_key::warmth),
-                           std::string(labels::warmth_label(state.loaded_prefs.night_light_temperature)));
+    auto warmth =
+        dropdown(doc, label_texts(labels::warmth_presets), std::string(display_key::warmth),
+                 std::string(labels::warmth_label(state.loaded_prefs.night_light_temperature)));
     bind_required(*warmth, night_light_warmth_binding("night_light_temperature"),
                   "Night Light warmth is part of the static resource contract");
     rows.push_back(labeled_control_row("Night light warmth", std::move(warmth)));
@@ -300,7 +304,8 @@ toolkit::WidgetBox display_view(const DisplayViewState& state) {
     const controls::ControlDocument doc(state.document);
     WidgetList cards;
     cards.push_back(displays_card(state));
-    for (std::size_t i = 0; i < state.connected.size(); ++i) cards.push_back(output_card(state, doc, i));
+    for (std::size_t i = 0; i < state.connected.size(); ++i)
+        cards.push_back(output_card(state, doc, i));
     cards.push_back(transaction_card(state));
     cards.push_back(brightness_card(state, doc));
     return page_column(std::move(cards));

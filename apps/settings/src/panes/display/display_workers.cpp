@@ -20,8 +20,8 @@ DisplayWorkers start_display_workers(std::shared_ptr<os_actions::Dispatcher> dis
 
     std::optional<std::jthread> probe;
     if (options.start_probe) {
-        auto started = mirn::rt::spawn_named(
-            "settings-display-probe", [channel = workers.probe, wake] {
+        auto started =
+            mirn::rt::spawn_named("settings-display-probe", [channel = workers.probe, wake] {
                 const auto brightness = os_actions::display::get_brightness();
                 const bool sensor = os_actions::display::has_ambient_light_sensor();
                 if (channel->send({brightness.value_or(0.5F), sensor})) wake.wake();
@@ -37,8 +37,9 @@ DisplayWorkers start_display_workers(std::shared_ptr<os_actions::Dispatcher> dis
             [requests = workers.requests, replies = workers.replies, dispatcher, wake] {
                 while (auto request = requests->receive()) {
                     auto done = dispatcher->set_brightness(request->percent, request->maximum);
-                    BrightnessReply reply = done ? BrightnessReply(request->percent / 100.0F)
-                                                 : BrightnessReply(std::string(done.error().text()));
+                    BrightnessReply reply = done
+                                                ? BrightnessReply(request->percent / 100.0F)
+                                                : BrightnessReply(std::string(done.error().text()));
                     if (replies->send(std::move(reply))) wake.wake();
                 }
                 requests->close_receiver();

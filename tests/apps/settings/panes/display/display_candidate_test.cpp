@@ -13,8 +13,8 @@ namespace hw = settings_store::hardware;
 namespace labels = settings::display;
 using labels::DisplayOutput;
 
-DisplayOutput output(std::string connector, std::string name,
-                     std::optional<hw::OutputMode> current, std::vector<hw::OutputMode> modes = {}) {
+DisplayOutput output(std::string connector, std::string name, std::optional<hw::OutputMode> current,
+                     std::vector<hw::OutputMode> modes = {}) {
     DisplayOutput made;
     made.connector = std::move(connector);
     made.name = std::move(name);
@@ -44,7 +44,8 @@ struct Case {
     std::function<void(const Candidate&)> check;
 };
 
-const DisplayOutput kPanel = output("eDP-1", "Built-in display", hw::OutputMode{2880, 1800, 120000});
+const DisplayOutput kPanel =
+    output("eDP-1", "Built-in display", hw::OutputMode{2880, 1800, 120000});
 const DisplayOutput kDell = output("DP-2", "DELL U2720Q", hw::OutputMode{3840, 2160, 60000});
 
 hw::DisplayConfig seeded_live() {
@@ -75,23 +76,40 @@ hw::OutputPosition position_of(const Candidate& c, const char* connector) {
 TEST(DisplayCandidate, PositionsAreMeasuredOnTheDesktop) {
     const std::vector outputs = {kPanel, kDell};
     const Case cases[] = {
-        {"left of the panel at 150%", {{"display.output.DP-2.position", "Left of Built-in display"}},
-         [](const Candidate& c) { EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{-2560, 0})); }},
-        {"right of the panel at 200%", {{"display.output.DP-2.position", "Right of Built-in display"}},
-         [](const Candidate& c) { EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{1440, 0})); }},
-        {"above the panel", {{"display.output.DP-2.position", "Above of Built-in display"}},
-         [](const Candidate& c) { EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{0, -1440})); }},
-        {"below the panel", {{"display.output.DP-2.position", "Below of Built-in display"}},
-         [](const Candidate& c) { EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{0, 900})); }},
+        {"left of the panel at 150%",
+         {{"display.output.DP-2.position", "Left of Built-in display"}},
+         [](const Candidate& c) {
+             EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{-2560, 0}));
+         }},
+        {"right of the panel at 200%",
+         {{"display.output.DP-2.position", "Right of Built-in display"}},
+         [](const Candidate& c) {
+             EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{1440, 0}));
+         }},
+        {"above the panel",
+         {{"display.output.DP-2.position", "Above of Built-in display"}},
+         [](const Candidate& c) {
+             EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{0, -1440}));
+         }},
+        {"below the panel",
+         {{"display.output.DP-2.position", "Below of Built-in display"}},
+         [](const Candidate& c) {
+             EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{0, 900}));
+         }},
         {"turned a quarter, then left",
          {{"display.output.DP-2.transform", "Portrait right"},
           {"display.output.DP-2.position", "Left of Built-in display"}},
-         [](const Candidate& c) { EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{-1440, 0})); }},
+         [](const Candidate& c) {
+             EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{-1440, 0}));
+         }},
         {"rescaled, then left",
          {{"display.output.DP-2.scale", "100%"},
           {"display.output.DP-2.position", "Left of Built-in display"}},
-         [](const Candidate& c) { EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{-3840, 0})); }},
-        {"an unknown reference changes nothing", {{"display.output.DP-2.position", "Left of Nobody"}},
+         [](const Candidate& c) {
+             EXPECT_EQ(position_of(c, "DP-2"), (hw::OutputPosition{-3840, 0}));
+         }},
+        {"an unknown reference changes nothing",
+         {{"display.output.DP-2.position", "Left of Nobody"}},
          [](const Candidate& c) { EXPECT_FALSE(c.changed); }},
         {"the live values change nothing",
          {{"display.output.DP-2.position", "Automatic"},
@@ -107,12 +125,14 @@ TEST(DisplayCandidate, PositionsAreMeasuredOnTheDesktop) {
 }
 
 TEST(DisplayCandidate, AtScaleOneTheModeWidthPlacesTheOutput) {
-    const DisplayOutput panel = output("eDP-1", "Built-in display", hw::OutputMode{1920, 1080, 60000});
+    const DisplayOutput panel =
+        output("eDP-1", "Built-in display", hw::OutputMode{1920, 1080, 60000});
     hw::DisplayConfig live;
     live.outputs["eDP-1"] = entry(true, 1.0, {0, 0});
     live.outputs["DP-1"] = entry(false, 1.0, {1920, 0});
     const std::vector<Value> left = {{"display.output.DP-1.position", "Left of Built-in display"}};
-    const std::vector with_mode = {panel, output("DP-1", "Wide", hw::OutputMode{2560, 1440, 60000})};
+    const std::vector with_mode = {panel,
+                                   output("DP-1", "Wide", hw::OutputMode{2560, 1440, 60000})};
     EXPECT_EQ(position_of(run(with_mode, live, left), "DP-1"), (hw::OutputPosition{-2560, 0}));
     auto unmoded = output("DP-1", "Wide", std::nullopt, {hw::OutputMode{2560, 1440, 60000}});
     const std::vector without_mode = {panel, unmoded};
@@ -122,14 +142,16 @@ TEST(DisplayCandidate, AtScaleOneTheModeWidthPlacesTheOutput) {
 TEST(DisplayCandidate, ExactlyOneDisplayIsPrimary) {
     const std::vector outputs = {kPanel, kDell};
     const Case cases[] = {
-        {"a second display made primary", {{"display.output.DP-2.primary", true}},
+        {"a second display made primary",
+         {{"display.output.DP-2.primary", true}},
          [](const Candidate& c) {
              EXPECT_TRUE(c.config.outputs.at("DP-2").primary);
              EXPECT_FALSE(c.config.outputs.at("eDP-1").primary);
-             EXPECT_EQ(c.primary_keys, (std::vector<std::pair<std::string, bool>>{
-                                           {"eDP-1", false}, {"DP-2", true}}));
+             EXPECT_EQ(c.primary_keys, (std::vector<std::pair<std::string, bool>>{{"eDP-1", false},
+                                                                                  {"DP-2", true}}));
          }},
-        {"the primary display switched off", {{"display.output.eDP-1.enabled", false}},
+        {"the primary display switched off",
+         {{"display.output.eDP-1.enabled", false}},
          [](const Candidate& c) {
              EXPECT_FALSE(c.config.outputs.at("eDP-1").enabled);
              EXPECT_FALSE(c.config.outputs.at("eDP-1").primary);

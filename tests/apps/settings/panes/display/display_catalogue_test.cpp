@@ -45,7 +45,8 @@ nlohmann::json sent(const ma::Resource& resource, std::string_view id, std::stri
 }
 
 TEST(DisplaysCatalogue, TheSectionAlwaysOffersItsOwnAndTheTransactionActions) {
-    for (const auto& snapshot : {hw::DisplayHardwareSnapshot{}, hw::DisplayHardwareSnapshot{{{}}}}) {
+    for (const auto& snapshot :
+         {hw::DisplayHardwareSnapshot{}, hw::DisplayHardwareSnapshot{{{}}}}) {
         const ma::Resource resource = displays_resource(snapshot);
         EXPECT_EQ(ids(resource.actions()),
                   (std::vector<std::string>{"open", "auto_brightness", "night_light",
@@ -115,8 +116,8 @@ TEST(DisplaysCatalogue, BindingsRefuseWhatTheyCannotForm) {
     EXPECT_FALSE(display_output_switch_binding("scale", "DP-1").has_value());
     EXPECT_TRUE(display_output_choice_binding("position", "DP-1", {"Left of A"}).has_value());
     EXPECT_FALSE(display_output_choice_binding("position", "DP-1", {}).has_value());
-    EXPECT_FALSE(
-        display_output_choice_binding("mode", "DP-1", std::vector<std::string>(129, "m")).has_value());
+    EXPECT_FALSE(display_output_choice_binding("mode", "DP-1", std::vector<std::string>(129, "m"))
+                     .has_value());
     EXPECT_FALSE(display_output_choice_binding("enabled", "DP-1", {"x"}).has_value());
     const auto bound = display_output_choice_binding("mirror", "DP-1", {"Mirror A"});
     ASSERT_TRUE(bound.has_value());

@@ -76,7 +76,7 @@ class DisplayHarness {
             return handed;  // refused by the executor's checks
         }
         for (int turn = 0; turn < 400 && std::holds_alternative<operation_status::Running>(
-                                              fixture.cells().status.get());
+                                             fixture.cells().status.get());
              ++turn) {
             fixture.turn();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
