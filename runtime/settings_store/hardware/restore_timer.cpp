@@ -42,6 +42,7 @@ void RestoreTimer::run(const std::stop_token& stop) {
         if (unix_ms() >= due) {
             deadline_.reset();
             lock.unlock();
+            if (stop.stop_requested()) return;
             on_deadline_();
             lock.lock();
             continue;

@@ -54,7 +54,7 @@ TEST(DisplayPane, EveryOperationEndsSucceededOrFailed) {
     // A third connector with nothing attached.
     change_device([](sim_device::Json& doc) {
         doc["display"]["outputs"].push_back(
-            {{"connector", "HDMI-A-1"}, {"connected", false}, {"backlight", false}});
+            {{"connector", "HDMI-A-1"}, {"connected", false}});
     });
     harness.start();
     const Case cases[] = {
