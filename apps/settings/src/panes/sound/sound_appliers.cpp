@@ -435,7 +435,10 @@ void AudioPane::apply_stream(const media::audio::AudioStream& stream) {
             }
             const std::optional<std::uint32_t> wanted =
                 target ? std::optional(target->id) : std::nullopt;
-            differs = differs || wanted != stream.target_device;
+            // A stream's route to a device it no longer knows means its default; a playback or
+            // recording route names that device and changes nothing without it.
+            const bool named_only = !std::holds_alternative<au::RouteStream>(current_->operation);
+            differs = (differs || wanted != stream.target_device) && !(named_only && !target);
         } else if (*route != default_route_label) {
             target = first_named(nodes, *route);
         }
