@@ -7,6 +7,9 @@
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
+#include "panes/printers/printers_catalogue.hpp"
+#include "panes/printers/printers_pane.hpp"
+#include "panes/privacy/privacy_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
 #include "panes/region/region_pane.hpp"
 #include "panes/sound/sound_catalogue.hpp"
@@ -59,7 +62,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Displays, .item_prefixes = kDisplayItems},
     {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
     {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
-    {.section = Section::Printers, .item_prefixes = kPrinterItems},
+    {.section = Section::Printers,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::printers::make_printers_pane(in.operation_requests,
+                                                        in.operation_status);
+         },
+     .item_prefixes = kPrinterItems,
+     .catalogue = panes::printers::printers_catalogue},
     {.section = Section::Appearance, .preference_id = "appearance"},
     {.section = Section::Accessibility, .preference_id = "accessibility"},
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
@@ -86,7 +96,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
-    {.section = Section::Permissions},
+    {.section = Section::Permissions,
+     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
     {.section = Section::About},
 }};
