@@ -107,7 +107,9 @@ TEST(SoundEndToEnd, ALevelAFloatCannotHoldCompletesAndLeavesTheExecutorFree) {
     EXPECT_EQ(done["output"], "Output muted.");
     EXPECT_TRUE(device_document(app)["audio"]["sinks"][0]["muted"].get<bool>());
 
-    // Out of range: refused with the executor's text.
+    // Out of range: the action's own bounds refuse it; sent past them, the executor does.
+    done = run(app, kSound, "volume", R"({"value":1.5})");
+    EXPECT_EQ(done["state"], "failed") << done;
     done = testing::start_operation(app, "settings.audio-operation", testing::kEffect,
                                     R"({"SetOutputVolume":{"value":1.5}})");
     EXPECT_EQ(done["state"], "failed") << done;

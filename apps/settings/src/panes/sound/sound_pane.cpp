@@ -36,7 +36,8 @@ constexpr std::string_view kCommand = actions::command::audio_operation;
 
 }  // namespace
 
-AudioPane::AudioPane(AudioBackend backend) : backend_(std::move(backend)) {
+AudioPane::AudioPane(AudioBackend backend, std::chrono::milliseconds refresh_interval)
+    : backend_(std::move(backend)), refresh_interval_(refresh_interval) {
     reading_job_.spawn([backend = backend_](JobTicket<SoundReading> ticket, std::stop_token) {
         std::move(ticket).publish(read_sound(backend));
     });
@@ -154,7 +155,7 @@ void AudioPane::watch_tests() {
 }
 
 void AudioPane::refresh_graph() {
-    if (refresh_job_.is_active() || Clock::now() - last_refresh_ < kRefreshInterval) return;
+    if (refresh_job_.is_active() || Clock::now() - last_refresh_ < refresh_interval_) return;
     last_refresh_ = Clock::now();
     refresh_job_.spawn([enumerator = backend_.enumerator](
                            JobTicket<std::optional<media::audio::AudioGraph>> ticket,

@@ -52,8 +52,10 @@ class AudioPane final : public Pane {
     static constexpr std::chrono::milliseconds kTestTick{100};
     static constexpr std::chrono::seconds kMeterLength{8};
 
-    // Starts reading the device at once, on a worker.
-    explicit AudioPane(AudioBackend backend = graph_audio_backend());
+    // Starts reading the device at once, on a worker. The graph is read again at most once per
+    // `refresh_interval` while the pane is shown.
+    explicit AudioPane(AudioBackend backend = graph_audio_backend(),
+                       std::chrono::milliseconds refresh_interval = kRefreshInterval);
     ~AudioPane() override;
 
     // The application's cells, each when the pane's row hands it.
@@ -125,6 +127,7 @@ class AudioPane final : public Pane {
     std::optional<SoundState> state_;
     std::unique_ptr<media::audio_runtime::ChannelTest> channel_test_;
     std::unique_ptr<media::audio_runtime::MicrophoneMeter> meter_;
+    std::chrono::milliseconds refresh_interval_;
     std::chrono::steady_clock::time_point last_refresh_;
     bool document_seeded_ = false;
 };

@@ -303,5 +303,79 @@ TEST(SoundPane, APreferredOutputBecomesTheDefaultAtStart) {
     EXPECT_EQ(harness.state().default_sink_name, "HDMI / DisplayPort 1 Output");
 }
 
+// Reads the graph again at every turn, so that a change on the device reaches the pane at once.
+class RefreshingHarness : public SoundHarness {
+  public:
+    RefreshingHarness() {
+        refresh_interval = std::chrono::milliseconds(0);
+        fixture.rebuild_pane();
+        turn_until([&] { return pane().state().has_value(); });
+    }
+};
+
+void add_stream(std::uint32_t id) {
+    change_audio([id](nlohmann::ordered_json& audio) {
+        audio["streams"].push_back({{"id", id}, {"name", "Late app"}, {"description", nullptr},
+                                    {"playback", true}, {"target", nullptr}, {"volume", 0.9},
+                                    {"muted", false}});
+    });
+}
+
+TEST(SoundPane, AStreamThatAppearsIsSeededBeforeItsFirstRequest) {
+    RefreshingHarness harness;
+    add_stream(130);
+    ASSERT_TRUE(harness.turn_until([&] { return harness.state().seeded_streams.contains(130); }));
+    EXPECT_EQ(doc_f64(harness.fixture.document(), mirn::collab::ObjId::root(),
+                      "audio.stream.130.volume"),
+              static_cast<double>(0.9F));
+    EXPECT_EQ(harness.run(au::SetStreamVolume{130, 0.3}),
+              succeeded(au::SetStreamVolume{130, 0.3}, "Audio stream volume changed."));
+    EXPECT_NEAR(stream_of(harness.audio(), 130)["volume"].get<double>(), 0.3, 1e-6);
+}
+
+TEST(SoundPane, AChangedTopologyStopsTheTestsAndKeepsTheStatus) {
+    RefreshingHarness harness;
+    harness.run(au::TestChannel{true});
+    harness.run(au::ToggleMicrophoneMeter{});
+    ASSERT_TRUE(harness.state().meter_running);
+    const auto status = harness.state().status_text;
+    add_stream(131);
+    ASSERT_TRUE(harness.turn_until([&] { return !harness.state().meter_running; }));
+    EXPECT_FALSE(harness.state().channel_test_running);
+    EXPECT_EQ(harness.state().status_text, status);
+}
+
+// A graph that cannot be read.
+class UnreachableEnumerator final : public media::audio::AudioEnumerator {
+  public:
+    std::expected<media::audio::AudioGraph, media::audio::Error> enumerate() const override {
+        return std::unexpected(media::audio::Error{"the audio server is not reachable"});
+    }
+};
+
+TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
+    SoundHarness harness;
+    harness.adjust = [](panes::AudioBackend& backend) {
+        backend.enumerator = std::make_shared<UnreachableEnumerator>();
+        backend.read_volume_state =
+            []() -> std::expected<os_actions::audio::VolumeState, std::string> {
+            return std::unexpected(std::string("unreachable"));
+        };
+        backend.read_input_volume = [] { return 0.75F; };
+        backend.read_device_lists = [] {
+            return panes::parse_wpctl_status("Audio\n ├─ Sinks:\n │  *  48. Speakers\n");
+        };
+    };
+    harness.start();
+    const panes::SoundState& state = harness.state();
+    EXPECT_FLOAT_EQ(state.output_volume, 0.5F);
+    EXPECT_FALSE(state.muted);
+    EXPECT_FLOAT_EQ(state.input_volume, 0.75F);
+    // The tool's lists stand while the graph is empty.
+    ASSERT_EQ(state.lists.sinks.size(), 1U);
+    EXPECT_EQ(state.default_sink_name, "Speakers");
+    EXPECT_TRUE(harness.shows("No applications are playing audio."));
+}
+
 }  // namespace
 }  // namespace settings::testing

@@ -197,6 +197,19 @@ class SoundHarness {
     }
 
     bool attach_status = true;
+    std::chrono::milliseconds refresh_interval = panes::AudioPane::kRefreshInterval;
+    // Changes the backend before the pane is made with it.
+    std::function<void(panes::AudioBackend&)> adjust;
+
+    // Turns (without waiting for the page to settle) until `done` holds; false when it never does.
+    bool turn_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 400; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            fixture.turn();
+        }
+        return done();
+    }
 
     StandInRuntime runtime;
     RecordingGraphControl control;
@@ -207,7 +220,8 @@ class SoundHarness {
         panes::AudioBackend backend = panes::graph_audio_backend(dispatcher);
         backend.runtime = std::make_shared<StandInRuntime>(runtime);
         backend.graph_control = std::make_shared<RecordingGraphControl>(control);
-        auto pane = std::make_unique<panes::AudioPane>(std::move(backend));
+        if (adjust) adjust(backend);
+        auto pane = std::make_unique<panes::AudioPane>(std::move(backend), refresh_interval);
         pane->with_operation_requests(*in.operation_requests);
         if (attach_status) pane->with_operation_status(*in.operation_status);
         pane_ = pane.get();
