@@ -2,6 +2,8 @@
 // against a stand-in "wpctl" on a private PATH.
 #include "panes/sound/wpctl.hpp"
 
+#include "panes/sound/audio_backend.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -195,6 +197,41 @@ TEST(WpctlCommands, AFailureCarriesTheToolsErrorCutTo512Characters) {
         ASSERT_FALSE(failed);
         EXPECT_TRUE(failed.error().starts_with("wpctl control failed: ")) << failed.error();
     }
+}
+
+TEST(WpctlCommands, APipeWireBackendTakesWpctlsSettersAndReadings) {
+    PrivateHome home;
+    const panes::AudioBackend backend = panes::with_wpctl_controls(panes::graph_audio_backend());
+    {
+        FakeWpctl tool("", "", 0);
+        ASSERT_TRUE(backend.set_default_device(63));
+        EXPECT_EQ(tool.args(), "set-default\n63\n");
+    }
+    {
+        FakeWpctl tool("", "", 0);
+        ASSERT_TRUE(backend.set_input_volume(40.0F));
+        EXPECT_EQ(tool.args(), "set-volume\n@DEFAULT_AUDIO_SOURCE@\n0.4\n");
+    }
+    {
+        FakeWpctl tool("Volume: 0.10\n", "", 0);
+        EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.1F);
+    }
+}
+
+TEST(GraphBackend, TheSettersAndReadingsActOnTheGraphThePaneShows) {
+    PrivateHome home;
+    // No wpctl at all: the simulated graph never reaches the tool.
+    ScopedEnv path("PATH", make_temp_folder().string());
+    const panes::AudioBackend backend = panes::graph_audio_backend();
+    EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.75F);
+    ASSERT_TRUE(backend.set_input_volume(20.0F));
+    EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.2F);
+    ASSERT_TRUE(backend.set_default_device(63));
+    ASSERT_TRUE(backend.set_default_device(52));
+    const AudioDeviceLists lists = backend.read_device_lists();
+    EXPECT_EQ(panes::default_sink_name(lists), "WH-1000XM4");
+    EXPECT_EQ(panes::default_source_name(lists), "Yeti Stereo Microphone Mono");
+    EXPECT_FALSE(backend.set_default_device(999));
 }
 
 }  // namespace
