@@ -16,6 +16,8 @@
 #include "panes/sound/sound_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/users/users_catalogue.hpp"
+#include "panes/users/users_pane.hpp"
 
 namespace settings {
 namespace {
@@ -87,7 +89,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
      .preference_id = panes::kTimeDatePreferenceId,
      .catalogue = panes::time_date_catalogue},
-    {.section = Section::Users, .item_prefixes = kUserItems},
+    {.section = Section::Users,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::users::make_users_pane(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kUserItems,
+     .catalogue = panes::users::users_catalogue},
     {.section = Section::RegionFormats,
      .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
      .preference_id = panes::kRegionPreferenceId,
