@@ -5,6 +5,10 @@
 #include "lib/view_builders.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/keyboard_shortcuts/shortcut_pane.hpp"
+#include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printers_catalogue.hpp"
@@ -62,8 +66,18 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .item_prefixes = kSoundItems,
      .catalogue = panes::sound_catalogue},
     {.section = Section::Displays, .item_prefixes = kDisplayItems},
-    {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
-    {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
+    {.section = Section::MouseKeyboard,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::MouseKeyboardPane::create(in.operation_status);
+         },
+     .item_prefixes = kInputSourceItems,
+     .preference_id = panes::kMouseKeyboardPreferenceId,
+     .catalogue = panes::mouse_keyboard_catalogue},
+    {.section = Section::KeyboardShortcuts,
+     .make = [](const PaneInputs&) { return panes::ShortcutPane::boxed(); },
+     .preference_id = panes::kShortcutPreferenceId,
+     .catalogue = panes::keyboard_shortcuts_catalogue},
     {.section = Section::Printers,
      .make =
          [](const PaneInputs& in) {

@@ -14,8 +14,8 @@
 namespace runtime_identity::testing {
 
 struct MadeIdentity {
-    std::string id;
-    std::string label;
+    std::string id{};
+    std::string label{};
     std::uint8_t first_key_byte = 0;  // the public key counts up from here
     std::uint16_t threshold = 2;
     std::uint16_t shares = 3;

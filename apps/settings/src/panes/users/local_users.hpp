@@ -11,8 +11,8 @@
 namespace settings::panes::users {
 
 struct LocalUser {
-    std::string username;
-    std::string full_name;
+    std::string username{};
+    std::string full_name{};
     std::uint32_t uid = 0;
     bool administrator = false;
     bool current = false;  // the signed-in user, named by USER
