@@ -81,8 +81,9 @@ TEST(ShortcutsCatalogue, VimModeIsOnOnlyWhenTheDocumentHoldsTrue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mirn::collab::Document document;
-        if (c.entry)
+        if (c.entry) {
             ASSERT_TRUE(document.put(mirn::collab::ObjId::root(), "shortcuts.vim_mode", *c.entry));
+        }
         const ma::Resource resource = resource_over(document);
         EXPECT_EQ(resource.find_action("vim-mode")->label(), c.label);
         EXPECT_EQ(sent(resource, "vim-mode", "{}"),
