@@ -18,6 +18,8 @@
 #include "panes/privacy/privacy_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
 #include "panes/region/region_pane.hpp"
+#include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/users/users_catalogue.hpp"
@@ -58,7 +60,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::bluetooth::bluetooth_catalogue},
     {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync"},
-    {.section = Section::Sound, .item_prefixes = kSoundItems},
+    {.section = Section::Sound,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::AudioPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kSoundItems,
+     .catalogue = panes::sound_catalogue},
     {.section = Section::Displays,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
