@@ -6,6 +6,8 @@
 #include "panes/about/about_view.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/display/display_catalogue.hpp"
+#include "panes/display/display_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcut_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
@@ -17,6 +19,8 @@
 #include "panes/privacy/privacy_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
 #include "panes/region/region_pane.hpp"
+#include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_pane.hpp"
 #include "panes/storage/storage_catalogue.hpp"
 #include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
@@ -59,8 +63,20 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::bluetooth::bluetooth_catalogue},
     {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync"},
-    {.section = Section::Sound, .item_prefixes = kSoundItems},
-    {.section = Section::Displays, .item_prefixes = kDisplayItems},
+    {.section = Section::Sound,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::AudioPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kSoundItems,
+     .catalogue = panes::sound_catalogue},
+    {.section = Section::Displays,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::display::DisplayPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kDisplayItems,
+     .catalogue = panes::display::displays_catalogue},
     {.section = Section::MouseKeyboard,
      .make =
          [](const PaneInputs& in) {

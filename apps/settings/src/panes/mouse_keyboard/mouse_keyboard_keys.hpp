@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "input/compose_keys.hpp"
+
 namespace settings::panes {
 
 inline constexpr std::string_view kTouchpadNaturalScrollAction = "touchpad-natural-scroll";
@@ -34,7 +36,6 @@ inline constexpr std::string_view kCheckSpellingKey = "text.check_spelling";
 inline constexpr std::string_view kAutoCorrectKey = "text.auto_correct";
 
 inline constexpr std::array<std::string_view, 2> kAccelerationLabels = {"Adaptive", "Flat"};
-inline constexpr std::array<std::string_view, 6> kComposeLabels = {
-    "Disabled", "Right Alt", "Menu", "Caps Lock", "Right Super", "Left Super"};
+inline constexpr const auto& kComposeLabels = input::compose_key_labels;
 
 }  // namespace settings::panes

@@ -8,31 +8,10 @@
 namespace settings::panes {
 namespace {
 
-struct ComposeKey {
-    std::string_view stored;
-    std::string_view label;
-};
-
-constexpr std::array<ComposeKey, 5> kComposeKeys = {{
-    {"ralt", "Right Alt"},
-    {"menu", "Menu"},
-    {"caps", "Caps Lock"},
-    {"rwin", "Right Super"},
-    {"lwin", "Left Super"},
-}};
-
 constexpr double kSlowestRate = 10.0;
 constexpr double kRateSpan = 40.0;
 
 }  // namespace
-
-std::string_view compose_label(const std::optional<std::string>& compose_key) {
-    if (compose_key) {
-        auto key = std::ranges::find(kComposeKeys, *compose_key, &ComposeKey::stored);
-        if (key != kComposeKeys.end()) return key->label;
-    }
-    return "Disabled";
-}
 
 KeyRepeatView key_repeat_view(const InputPrefs& input) {
     if (!input.key_repeat_delay_ms || !input.key_repeat_rate_hz) {

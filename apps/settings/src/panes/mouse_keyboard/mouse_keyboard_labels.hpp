@@ -1,18 +1,18 @@
 #pragma once
 
-// What the Mouse & Keyboard page shows for stored input values: the compose key's label and
-// the key-repeat slider with its caption.
+// What the Mouse & Keyboard page shows for stored input values: the compose key's label (from
+// the one compose-key table) and the key-repeat slider with its caption.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "input/compose_keys.hpp"
 #include "lib/device_prefs.hpp"
 
 namespace settings::panes {
 
-// "Right Alt" for "ralt", ...; "Disabled" for none or a value the list does not know.
-std::string_view compose_label(const std::optional<std::string>& compose_key);
+using input::compose_label;
 
 struct KeyRepeatView {
     double slider = 0.0;
