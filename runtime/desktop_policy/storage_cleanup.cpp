@@ -89,7 +89,7 @@ std::expected<CleanupPreview, std::string> preview_cache_cleanup(
         const std::uint64_t size = detail::measure_entry(root.get(), name);
         if (size == 0) continue;
         preview.items.push_back({cache_root / name, size, detail::kind_of(info.st_mode)});
-        preview.total_size += size;
+        preview.total_size = detail::saturating_add(preview.total_size, size);
     }
     std::stable_sort(preview.items.begin(), preview.items.end(),
                      [](const CleanupItem& a, const CleanupItem& b) { return a.size > b.size; });

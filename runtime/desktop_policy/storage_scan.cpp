@@ -62,15 +62,11 @@ EntryKind kind_of(unsigned mode) {
     return EntryKind::other;
 }
 
-namespace {
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a
                ? std::numeric_limits<std::uint64_t>::max()
                : a + b;
 }
-
-}  // namespace
 
 std::uint64_t measure_entry(int parent, const std::string& name, int depth) {
     struct stat info {};
@@ -109,9 +105,7 @@ std::array<std::uint64_t, category_count> StorageSnapshot::totals() const {
     std::array<std::uint64_t, category_count> sums{};
     for (const StorageItem& item : items) {
         std::uint64_t& sum = sums[static_cast<std::size_t>(item.category)];
-        sum = item.size > std::numeric_limits<std::uint64_t>::max() - sum
-                  ? std::numeric_limits<std::uint64_t>::max()
-                  : sum + item.size;
+        sum = detail::saturating_add(sum, item.size);
     }
     return sums;
 }

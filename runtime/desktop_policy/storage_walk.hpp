@@ -42,6 +42,8 @@ std::optional<std::vector<std::string>> entry_names(const DirFd& folder);
 
 EntryKind kind_of(unsigned mode);
 
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+
 // The bytes of regular files at `name` below `parent`, the entry itself included.
 std::uint64_t measure_entry(int parent, const std::string& name, int depth = 0);
 

@@ -152,14 +152,22 @@ WidgetBox synced_card(const StorageState& state, const ControlDocument& controls
     return card_with_action("Synced storage", std::move(free), card_column(std::move(rows)));
 }
 
+WidgetBox largest_item_row(const policy::StorageItem& item) {
+    return value_row(item.name, std::string(storage_category_label(item.category)) + " · " +
+                                    bytes_si(item.size));
+}
+
+WidgetBox cache_item_row(const policy::CleanupItem& item) {
+    return value_row(cache_item_name(item), bytes_si(item.size));
+}
+
 WidgetBox largest_items_card(const StorageState& state) {
     WidgetList rows;
     if (!state.local) {
         rows.push_back(hint_text(kMeasuring));
     } else {
         for (const policy::StorageItem& item : largest_items(state.local->snapshot)) {
-            rows.push_back(value_row(item.name, std::string(storage_category_label(item.category)) +
-                                                    " · " + bytes_si(item.size)));
+            rows.push_back(largest_item_row(item));
         }
         if (rows.empty()) rows.push_back(hint_text(kNoItems));
     }
@@ -177,8 +185,7 @@ WidgetBox cache_card(const StorageState& state, const ControlDocument& controls)
     rows.push_back(hint_text(kCacheHint));
     const std::size_t shown = std::min(preview->items.size(), kListCap);
     for (std::size_t i = 0; i < shown; ++i) {
-        const policy::CleanupItem& item = preview->items[i];
-        rows.push_back(value_row(cache_item_name(item), bytes_si(item.size)));
+        rows.push_back(cache_item_row(preview->items[i]));
     }
     auto remove =
         std::make_unique<Button>("storage.clean", "Remove " + bytes_si(preview->total_size),
