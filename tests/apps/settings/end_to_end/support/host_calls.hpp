@@ -88,6 +88,48 @@ inline nlohmann::json settings_document(const RunningApp& app) {
     return json_file(app.home() / "config" / "mirn" / "settings.json");
 }
 
+inline nlohmann::json accessibility_tree(RunningApp& app) {
+    std::string tree;
+    app.proxy().callMethod("Accessibility").onInterface(RunningApp::kInterface).storeResultsTo(tree);
+    return nlohmann::json::parse(tree);
+}
+
+// The first node of the accessibility tree with that id; null when none is shown.
+inline nlohmann::json node_with_id(const nlohmann::json& tree, const std::string& id) {
+    if (tree.is_object() && tree.contains("id") && tree["id"] == id) return tree;
+    if (tree.is_object() || tree.is_array()) {
+        for (const auto& child : tree) {
+            if (nlohmann::json found = node_with_id(child, id); !found.is_null()) return found;
+        }
+    }
+    return nullptr;
+}
+
+// Whether some node of the tree carries `text` as its label or value.
+inline bool tree_shows(const nlohmann::json& tree, const std::string& text) {
+    if (tree.is_object()) {
+        for (const char* key : {"label", "value"}) {
+            if (tree.contains(key) && tree[key] == text) return true;
+        }
+    }
+    if (tree.is_object() || tree.is_array()) {
+        for (const auto& child : tree) {
+            if (tree_shows(child, text)) return true;
+        }
+    }
+    return false;
+}
+
+// Waits, a few seconds at most, until the window shows `text`; whether it did.
+inline bool shows_soon(RunningApp& app, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        if (tree_shows(accessibility_tree(app), text)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 // Writes the window's current frame into the test artefacts folder as `name`.png; answers the
 // file, or none when the program did not write it.
 inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const std::string& name) {
