@@ -69,12 +69,30 @@ class RestartService {
     virtual Done restart_system() const = 0;
 };
 
+// The events of one firmware installation, taken without waiting. UI thread only.
+class InstallEvents {
+  public:
+    virtual ~InstallEvents() = default;
+    virtual std::optional<os_actions::firmware::InstallEvent> try_next() = 0;
+    // No event is waiting and none will come.
+    virtual bool closed() const = 0;
+};
+
+// Starts installing the updates; their events, or why nothing started.
+using FirmwareInstaller = std::function<std::expected<std::unique_ptr<InstallEvents>, std::string>(
+    const std::vector<os_actions::firmware::FirmwareUpdate>&)>;
+
+// The firmware layer's installation.
+std::expected<std::unique_ptr<InstallEvents>, std::string> start_firmware_install(
+    const std::vector<os_actions::firmware::FirmwareUpdate>& updates);
+
 // One chosen set of services.
 struct UpdateServices {
     std::shared_ptr<const UpdateBackend> backend;
     std::shared_ptr<const RestartService> restart;
     std::function<OsImageStatus()> os_image;
     std::function<UpdateDiagnostics(const std::optional<std::string>&)> diagnostics;
+    FirmwareInstaller install_firmware = start_firmware_install;
 };
 
 // The firmware refresh both backends share: metadata, then the update list, then the history;

@@ -118,7 +118,7 @@ void UpdatesPane::sync_state(toolkit::SyncContext&) {
         serve_running_operation();
     }
     set_waiting(!state_.loaded || check_receiver_.has_value() || refresh_receiver_.has_value() ||
-                install_stream_.has_value() || worker_->busy());
+                install_stream_ != nullptr || worker_->busy());
 }
 
 void UpdatesPane::receive_check_result() {
@@ -296,7 +296,7 @@ bool UpdatesPane::doing(const UpdateOperation& operation) const {
     if (std::holds_alternative<up::Check>(operation)) return state_.check_running;
     if (std::holds_alternative<up::RefreshFirmware>(operation) ||
         std::holds_alternative<up::InstallFirmware>(operation)) {
-        return state_.firmware_refresh_running || install_stream_.has_value();
+        return state_.firmware_refresh_running || install_stream_ != nullptr;
     }
     return std::ranges::find(queued_, operation) != queued_.end();
 }

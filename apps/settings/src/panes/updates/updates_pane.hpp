@@ -102,7 +102,7 @@ class UpdatesPane final : public Pane {
     UpdatePrefs shown_prefs_;
     std::optional<OneShot<UpdateCheckResult>::Receiver> check_receiver_;
     std::optional<OneShot<FirmwareRefreshResult>::Receiver> refresh_receiver_;
-    std::optional<os_actions::firmware::FirmwareInstallStream> install_stream_;
+    std::unique_ptr<InstallEvents> install_stream_;
     // Operations whose work the ordered worker holds.
     std::vector<actions::UpdateOperation> queued_;
     bool document_needs_refresh_ = true;

@@ -137,21 +137,21 @@ void UpdatesPane::install_firmware() {
         report_completion(up::InstallFirmware{}, false, msg::firmware_busy);
         return;
     }
-    std::expected<fw::FirmwareInstallStream, std::string> started =
+    std::expected<std::unique_ptr<InstallEvents>, std::string> started =
         std::unexpected(std::string());
     if (!state_.firmware_updates) {
         started = std::unexpected(state_.firmware_updates.error());
-    } else if (auto stream = fw::start_firmware_install(*state_.firmware_updates)) {
-        started = std::move(*stream);
+    } else if (!services_) {
+        started = std::unexpected(std::string(msg::worker_stopped));
     } else {
-        started = std::unexpected(std::move(stream.error().message));
+        started = services_->install_firmware(*state_.firmware_updates);
     }
     if (!started) {
         state_.set_notice(msg::with(msg::install_start_failed_prefix, started.error()));
         report_completion(up::InstallFirmware{}, false, *state_.notice);
         return;
     }
-    install_stream_.emplace(std::move(*started));
+    install_stream_ = std::move(*started);
     state_.install = FirmwareInstallState{FirmwareInstallState::Phase::Running,
                                           "Preparing firmware transaction\u2026", 0, false};
     state_.set_notice(std::nullopt);
