@@ -62,6 +62,7 @@ TEST(UpdatesEndToEnd, WithBootcAnsweringThePageShowsTheSystemAndRestartsOnce) {
     EXPECT_TRUE(testing::shows_soon(app, "https://mirn.example/notes"));
     EXPECT_TRUE(testing::shows_soon(
         app, "Protected \u00b7 fallback available: quay.io/mirn/os:42.20261115"));
+    EXPECT_TRUE(testing::save_frame(app, "settings-window-updates-system"));
     // Reading the system started no unit and restarted nothing.
     std::vector<std::string> calls = app.fake_calls();
     EXPECT_GE(count_of(calls, "bootc status --format json"), 1U);
