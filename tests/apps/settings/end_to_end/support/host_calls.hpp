@@ -88,21 +88,56 @@ inline nlohmann::json settings_document(const RunningApp& app) {
     return json_file(app.home() / "config" / "mirn" / "settings.json");
 }
 
-inline nlohmann::json accessibility_tree(RunningApp& app) {
-    std::string tree;
-    app.proxy().callMethod("Accessibility").onInterface(RunningApp::kInterface).storeResultsTo(tree);
-    return nlohmann::json::parse(tree);
+// Writes the window's current frame into the test artefacts folder as `name`.png; answers the
+// file, or none when the program did not write it.
+inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const std::string& name) {
+    const std::filesystem::path artifacts =
+        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    const std::filesystem::path frame = artifacts / (name + ".png");
+    std::filesystem::remove(frame);
+    bool saved = false;
+    app.proxy()
+        .callMethod("SaveFrame")
+        .onInterface(RunningApp::kInterface)
+        .withArguments(frame.string())
+        .storeResultsTo(saved);
+    if (!saved) return std::nullopt;
+    return frame;
 }
 
-// The first node of the accessibility tree with that id; null when none is shown.
+// The window's accessibility tree.
+inline nlohmann::json accessibility(RunningApp& app) {
+    std::string text;
+    app.proxy()
+        .callMethod("Accessibility")
+        .onInterface(RunningApp::kInterface)
+        .storeResultsTo(text);
+    return nlohmann::json::parse(text);
+}
+
+// The first node of the tree with that id; null when none is shown.
 inline nlohmann::json node_with_id(const nlohmann::json& tree, const std::string& id) {
-    if (tree.is_object() && tree.contains("id") && tree["id"] == id) return tree;
-    if (tree.is_object() || tree.is_array()) {
-        for (const auto& child : tree) {
+    if (tree.is_array()) {
+        for (const nlohmann::json& child : tree) {
             if (nlohmann::json found = node_with_id(child, id); !found.is_null()) return found;
         }
+        return nullptr;
     }
-    return nullptr;
+    if (tree.value("id", nlohmann::json()) == id) return tree;
+    return tree.contains("children") ? node_with_id(tree["children"], id) : nlohmann::json();
+}
+
+// Whether a node of the tree carries that label.
+inline bool shows_label(const nlohmann::json& tree, const std::string& label) {
+    if (tree.is_array()) {
+        for (const nlohmann::json& child : tree) {
+            if (shows_label(child, label)) return true;
+        }
+        return false;
+    }
+    if (tree.value("label", nlohmann::json()) == label) return true;
+    return tree.contains("children") && shows_label(tree["children"], label);
 }
 
 // Whether some node of the tree carries `text` as its label or value.
@@ -124,28 +159,10 @@ inline bool tree_shows(const nlohmann::json& tree, const std::string& text) {
 inline bool shows_soon(RunningApp& app, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do {
-        if (tree_shows(accessibility_tree(app), text)) return true;
+        if (tree_shows(accessibility(app), text)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
-}
-
-// Writes the window's current frame into the test artefacts folder as `name`.png; answers the
-// file, or none when the program did not write it.
-inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const std::string& name) {
-    const std::filesystem::path artifacts =
-        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    const std::filesystem::path frame = artifacts / (name + ".png");
-    std::filesystem::remove(frame);
-    bool saved = false;
-    app.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
-    if (!saved) return std::nullopt;
-    return frame;
 }
 
 }  // namespace settings::testing
