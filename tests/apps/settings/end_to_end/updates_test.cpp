@@ -96,6 +96,7 @@ TEST(UpdatesEndToEnd, WithoutBootcTheSimulatedDeviceStagesAndRecordsARestart) {
     const json checked = run(app, "check");
     EXPECT_EQ(checked["state"], "completed") << checked;
     EXPECT_EQ(checked["output"], "update check finished");
+    EXPECT_NE(testing::settings_document(app)["updates"]["last_checked"], "Never");
     const json updates = testing::device_document(app)["updates"];
     EXPECT_EQ(updates["staged"], "Mirn 42.20261212.0") << updates;
     EXPECT_TRUE(testing::shows_soon(app, "Update ready: Mirn 42.20261212.0"));

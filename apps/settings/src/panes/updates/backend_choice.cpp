@@ -24,8 +24,8 @@ UpdateServices BackendChoice::services() {
     std::lock_guard guard(lock_);
     if (!services_) {
         kind_ = probe_ ? probe_() : BackendKind::Simulated;
-        services_ = *kind_ == BackendKind::System ? system_update_services()
-                                                  : simulated_update_services();
+        services_ =
+            *kind_ == BackendKind::System ? system_update_services() : simulated_update_services();
     }
     return *services_;
 }

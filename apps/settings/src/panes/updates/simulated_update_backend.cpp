@@ -14,20 +14,20 @@ constexpr std::size_t kJournalQuery = 6;
 constexpr std::size_t kJournalKept = 50;
 
 Json seeded_section() {
-    return Json{{"booted", "Mirn 42.20261201.0"},
-                {"staged", nullptr},
-                {"rollback", "Mirn 42.20261115.0"},
-                {"available", "Mirn 42.20261212.0"},
-                {"automatic_timer", "enabled"},
-                {"rollback_confirm_timer", "enabled"},
-                {"policy", Json::object()},
-                {"journal",
-                 Json::array({"2026-12-01T04:00:03+0000 mirn bootc[812]: Fetching "
-                              "quay.io/mirn/os:42",
-                              "2026-12-01T04:02:41+0000 mirn bootc[812]: Queued for next boot: "
-                              "Mirn 42.20261201.0"})},
-                {"release_notes", "https://mirn.example/releases/42"},
-                {"restart_requests", 0}};
+    return Json{
+        {"booted", "Mirn 42.20261201.0"},
+        {"staged", nullptr},
+        {"rollback", "Mirn 42.20261115.0"},
+        {"available", "Mirn 42.20261212.0"},
+        {"automatic_timer", "enabled"},
+        {"rollback_confirm_timer", "enabled"},
+        {"policy", Json::object()},
+        {"journal", Json::array({"2026-12-01T04:00:03+0000 mirn bootc[812]: Fetching "
+                                 "quay.io/mirn/os:42",
+                                 "2026-12-01T04:02:41+0000 mirn bootc[812]: Queued for next boot: "
+                                 "Mirn 42.20261201.0"})},
+        {"release_notes", "https://mirn.example/releases/42"},
+        {"restart_requests", 0}};
 }
 
 // The section as the device holds it, seeded when absent.
@@ -137,7 +137,8 @@ std::optional<std::string> SimulatedUpdateBackend::rollback_target() const {
 Done SimulatedUpdateBackend::roll_back() const {
     return change_section([](Json& section) -> Done {
         const auto rollback = text_of(section, "rollback");
-        if (!rollback) return std::unexpected(std::string("there is no previous image to roll back to"));
+        if (!rollback)
+            return std::unexpected(std::string("there is no previous image to roll back to"));
         const auto booted = text_of(section, "booted");
         section["rollback"] = booted ? Json(*booted) : Json(nullptr);
         section["booted"] = *rollback;
@@ -217,7 +218,8 @@ UpdateDiagnostics simulated_diagnostics(const std::optional<std::string>& rollba
         std::string journal;
         if (const auto lines = section->find("journal");
             lines != section->end() && lines->is_array()) {
-            const std::size_t first = lines->size() > kJournalQuery ? lines->size() - kJournalQuery : 0;
+            const std::size_t first =
+                lines->size() > kJournalQuery ? lines->size() - kJournalQuery : 0;
             for (std::size_t i = first; i < lines->size(); ++i) {
                 if ((*lines)[i].is_string()) journal += (*lines)[i].get<std::string>() + "\n";
             }

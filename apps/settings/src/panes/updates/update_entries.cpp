@@ -23,8 +23,7 @@ bool take_press(mirn::collab::Document& document, std::string_view key) {
     return doc_take_flag(document, ObjId::root(), key);
 }
 
-std::optional<std::string> read_text(const mirn::collab::Document& document,
-                                     std::string_view key) {
+std::optional<std::string> read_text(const mirn::collab::Document& document, std::string_view key) {
     return doc_text(document, ObjId::root(), key);
 }
 

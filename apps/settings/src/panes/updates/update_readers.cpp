@@ -144,8 +144,7 @@ std::string rollback_protection_text(bool protected_boot,
     }
     if (protected_boot) return "Boot confirmation active \u00b7 no previous image retained yet";
     if (rollback_label) {
-        return "Fallback available (" + *rollback_label +
-               "); automatic confirmation not reported";
+        return "Fallback available (" + *rollback_label + "); automatic confirmation not reported";
     }
     return "Rollback protection state is not reported";
 }

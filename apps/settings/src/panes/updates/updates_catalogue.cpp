@@ -104,10 +104,9 @@ void add_updates_actions(ma::Resource& resource) {
     }
     built = std::move(built)
                 .with_action(schedule_pick())
-                .with_action(switch_action(metered_action, "Set metered-network update policy",
-                                           [](bool on) -> UpdateOperation {
-                                               return up::SetMetered{on};
-                                           }));
+                .with_action(
+                    switch_action(metered_action, "Set metered-network update policy",
+                                  [](bool on) -> UpdateOperation { return up::SetMetered{on}; }));
     resource = std::move(built);
 }
 

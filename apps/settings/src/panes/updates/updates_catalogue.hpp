@@ -33,7 +33,8 @@ void updates_catalogue(mirn::actions::Resource& resource, const actions::Catalog
 mirn::actions::Resource updates_resource();
 
 // {"value": b} for "automatic" and "metered"; none for an id the resource does not have.
-std::optional<mirn::actions::ActionBinding<bool>> updates_switch_binding(std::string_view action_id);
+std::optional<mirn::actions::ActionBinding<bool>> updates_switch_binding(
+    std::string_view action_id);
 // {"choice": s} for "schedule".
 std::optional<mirn::actions::ActionBinding<std::string>> update_schedule_binding();
 // The argument-free binding of that action.

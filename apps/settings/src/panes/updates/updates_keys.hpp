@@ -18,7 +18,7 @@ inline constexpr std::string_view schedule_key = "updates.schedule";
 inline constexpr std::string_view metered_key = "updates.metered";
 
 inline constexpr std::array<std::string_view, 6> trigger_keys = {
-    check_key, restart_key, rollback_key, rollback_confirm_key, firmware_refresh_key,
+    check_key,           restart_key, rollback_key, rollback_confirm_key, firmware_refresh_key,
     firmware_install_key};
 
 }  // namespace settings::panes::updates

@@ -38,10 +38,12 @@ inline constexpr std::string_view metered_refused =
 inline constexpr std::string_view metered_unavailable =
     "metered-network policy is unavailable on this machine";
 inline constexpr std::string_view review_opened = "rollback details opened";
-inline constexpr std::string_view rollback_selected = "previous system image selected for next boot";
+inline constexpr std::string_view rollback_selected =
+    "previous system image selected for next boot";
 inline constexpr std::string_view worker_stopped = "the update worker could not start";
 
 // Notices.
+inline constexpr std::string_view worker_failed_prefix = "The update worker could not start: ";
 inline constexpr std::string_view check_failed_prefix = "Updates could not be checked: ";
 inline constexpr std::string_view refresh_failed_prefix =
     "Firmware metadata could not be refreshed: ";
@@ -56,7 +58,8 @@ inline constexpr std::string_view install_no_result = "the installation ended wi
 inline constexpr std::string_view restart_failed_prefix =
     "Restarting into the staged update failed: ";
 inline constexpr std::string_view auto_failed_prefix = "Automatic updates could not be changed: ";
-inline constexpr std::string_view schedule_failed_prefix = "Download schedule could not be changed: ";
+inline constexpr std::string_view schedule_failed_prefix =
+    "Download schedule could not be changed: ";
 inline constexpr std::string_view metered_failed_prefix =
     "Metered-network policy could not be changed: ";
 inline constexpr std::string_view rollback_failed_prefix = "Rolling back failed: ";

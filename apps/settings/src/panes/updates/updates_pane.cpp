@@ -84,7 +84,7 @@ void UpdatesPane::start_initial_reading() {
     if (!posted) {
         // Nothing can be read or changed; the page says so and every request fails.
         state_.loaded = true;
-        state_.set_notice(msg::with(msg::check_failed_prefix, posted.error()));
+        state_.set_notice(msg::with(msg::worker_failed_prefix, posted.error()));
     }
 }
 
@@ -181,10 +181,9 @@ void UpdatesPane::drain_install_events() {
         state_changed();
         FirmwareInstallState& install = state_.install;
         if (const auto* started = std::get_if<fw::InstallStarted>(&*event)) {
-            install = FirmwareInstallState{FirmwareInstallState::Phase::Running,
-                                           "Preparing " + std::to_string(started->count) +
-                                               " update(s)\u2026",
-                                           0, false};
+            install = FirmwareInstallState{
+                FirmwareInstallState::Phase::Running,
+                "Preparing " + std::to_string(started->count) + " update(s)\u2026", 0, false};
         } else if (const auto* progress = std::get_if<fw::InstallProgress>(&*event)) {
             const std::uint8_t before =
                 install.phase == FirmwareInstallState::Phase::Running ? install.percent : 0;
@@ -194,8 +193,8 @@ void UpdatesPane::drain_install_events() {
             install = FirmwareInstallState{FirmwareInstallState::Phase::Running, progress->message,
                                            shown, false};
         } else if (const auto* finished = std::get_if<fw::InstallFinished>(&*event)) {
-            install = FirmwareInstallState{FirmwareInstallState::Phase::Finished, {}, 0,
-                                           finished->restart_required};
+            install = FirmwareInstallState{
+                FirmwareInstallState::Phase::Finished, {}, 0, finished->restart_required};
             state_.set_notice(std::string(finished->restart_required ? msg::install_done_restart
                                                                      : msg::install_done),
                               true);
@@ -326,8 +325,8 @@ void UpdatesPane::reread_firmware_lists() {
     auto posted = worker_->post([]() -> OrderedWorker<UpdatesPane>::Apply {
         auto updates = list_or_text(fw::get_firmware_updates());
         auto history = list_or_text(fw::get_firmware_history());
-        return [updates = std::move(updates), history = std::move(history)](
-                   UpdatesPane& pane) mutable {
+        return [updates = std::move(updates),
+                history = std::move(history)](UpdatesPane& pane) mutable {
             pane.state_.firmware_updates = std::move(updates);
             pane.state_.firmware_history = std::move(history);
             pane.state_changed();

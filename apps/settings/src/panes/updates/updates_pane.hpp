@@ -50,9 +50,7 @@ class UpdatesPane final : public Pane {
 
     const UpdatesState& state() const { return state_; }
 
-    std::string_view type_name() const override {
-        return "settings::panes::updates::UpdatesPane";
-    }
+    std::string_view type_name() const override { return "settings::panes::updates::UpdatesPane"; }
     std::string_view widget_name() const override { return "UpdatesPane"; }
     std::vector<mirn::actions::Resource> resources() const override;
 

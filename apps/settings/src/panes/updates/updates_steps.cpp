@@ -45,9 +45,9 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
         return;
     }
     queued_.push_back(operation);
-    auto posted = worker_->post(
-        [services = *services_, work = std::move(work), finish = std::move(finish),
-         operation]() mutable -> OrderedWorker<UpdatesPane>::Apply {
+    auto posted =
+        worker_->post([services = *services_, work = std::move(work), finish = std::move(finish),
+                       operation]() mutable -> OrderedWorker<UpdatesPane>::Apply {
             auto result = work(services);
             return [result = std::move(result), finish = std::move(finish),
                     operation = std::move(operation)](UpdatesPane& pane) mutable {
@@ -58,7 +58,7 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
         });
     if (!posted) {
         finish_queued(operation);
-        state_.set_notice(msg::with(msg::check_failed_prefix, posted.error()));
+        state_.set_notice(msg::with(msg::worker_failed_prefix, posted.error()));
         report_completion(operation, false, msg::worker_stopped);
         state_changed();
     }
@@ -88,8 +88,7 @@ void UpdatesPane::check_for_updates() {
     }
     auto [sender, receiver] = OneShot<UpdateCheckResult>::channel(wake_);
     auto thread = mirn::rt::spawn_named(
-        std::string(kCheckThread),
-        [services = *services_, sender = std::move(sender)]() mutable {
+        std::string(kCheckThread), [services = *services_, sender = std::move(sender)]() mutable {
             sender.send(run_update_check(services));
         });
     if (!thread) {
@@ -114,11 +113,11 @@ void UpdatesPane::refresh_firmware_metadata() {
         return;
     }
     auto [sender, receiver] = OneShot<FirmwareRefreshResult>::channel(wake_);
-    auto thread = mirn::rt::spawn_named(
-        std::string(kRefreshThread),
-        [backend = services_->backend, sender = std::move(sender)]() mutable {
-            sender.send(backend->refresh_firmware());
-        });
+    auto thread =
+        mirn::rt::spawn_named(std::string(kRefreshThread),
+                              [backend = services_->backend, sender = std::move(sender)]() mutable {
+                                  sender.send(backend->refresh_firmware());
+                              });
     if (!thread) {
         state_.set_notice(msg::with(msg::refresh_failed_prefix, "worker could not start"));
         report_completion(up::RefreshFirmware{}, false, msg::refresh_worker_failed);
@@ -168,7 +167,8 @@ void UpdatesPane::restart() {
     }
     state_.restart_requested = true;
     queue(
-        up::Restart{}, [](const UpdateServices& services) { return services.restart->restart_system(); },
+        up::Restart{},
+        [](const UpdateServices& services) { return services.restart->restart_system(); },
         [](UpdatesPane& pane, Done done) {
             if (done) {
                 pane.report_completion(up::Restart{}, true, msg::restart_accepted);

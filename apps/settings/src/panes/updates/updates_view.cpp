@@ -74,7 +74,8 @@ void warn_missing(std::string_view message, std::string_view op) {
 WidgetBox notice_card(const UpdatesState& state) {
     WidgetList body;
     body.push_back(text(*state.notice, kBodyTextSize));
-    return card(state.notice_is_success ? "Done" : "That did not work", card_column(std::move(body)));
+    return card(state.notice_is_success ? "Done" : "That did not work",
+                card_column(std::move(body)));
 }
 
 WidgetBox overview_card(const UpdatesState& state) {
@@ -120,7 +121,8 @@ WidgetBox firmware_card(const UpdatesState& state) {
                                   refresh_firmware_action));
     } else if (!state.firmware_updates->empty()) {
         const auto& updates = *state.firmware_updates;
-        for (const fw::FirmwareUpdate& update : updates) body.push_back(firmware_update_row(update));
+        for (const fw::FirmwareUpdate& update : updates)
+            body.push_back(firmware_update_row(update));
         for (const fw::FirmwareUpdate& update : updates) {
             if (update.description) body.push_back(hint_text(*update.description));
             if (!update.conditions.empty()) {
@@ -156,10 +158,10 @@ WidgetBox firmware_card(const UpdatesState& state) {
             body.push_back(value_row("Activation", "Restart required"));
             restart_now(body);
         } else {
-            body.push_back(button_row("settings.updates.firmware.refresh",
-                                      state.firmware_refresh_running ? "Checking firmware\u2026"
-                                                                     : "Check firmware",
-                                      refresh_firmware_action));
+            body.push_back(button_row(
+                "settings.updates.firmware.refresh",
+                state.firmware_refresh_running ? "Checking firmware\u2026" : "Check firmware",
+                refresh_firmware_action));
         }
     }
     return card("Device firmware", card_column(std::move(body)));
@@ -177,8 +179,8 @@ WidgetBox history_card(const std::vector<fw::FirmwareHistoryEntry>& history) {
 
 WidgetBox switch_row(std::string_view label, std::string_view key, std::string_view action,
                      const ControlDocument& controls, std::string_view missing) {
-    auto toggle = std::make_unique<Toggle>("settings." + std::string(key),
-                                           controls.key(std::string(key)));
+    auto toggle =
+        std::make_unique<Toggle>("settings." + std::string(key), controls.key(std::string(key)));
     toggle->with_id(std::string(key));
     if (auto binding = updates_switch_binding(action)) {
         toggle->on_action(std::move(*binding));
@@ -192,8 +194,7 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
     WidgetList body;
     body.push_back(value_row("Current version", state.os_image.pretty_name));
     body.push_back(value_row("Last checked", state.prefs.last_checked));
-    body.push_back(
-        value_row("Release channel", "Managed by the installed bootc image reference"));
+    body.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
     if (state.automatic_state == SwitchState::Unknown) {
         body.push_back(value_row("Automatic updates", kUnavailable));
     } else {
@@ -220,11 +221,12 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
         body.push_back(value_row("Metered connections", "policy service is unavailable"));
     } else {
         body.push_back(switch_row("Download on metered connections", metered_key, metered_action,
-                                  controls, "metered update policy is part of the static resource contract"));
+                                  controls,
+                                  "metered update policy is part of the static resource contract"));
     }
-    body.push_back(button_row("settings.updates.check",
-                              state.check_running ? "Checking for updates\u2026" : "Check for updates",
-                              check_action));
+    body.push_back(button_row(
+        "settings.updates.check",
+        state.check_running ? "Checking for updates\u2026" : "Check for updates", check_action));
     return card("Details", card_column(std::move(body)));
 }
 
@@ -232,9 +234,9 @@ WidgetBox health_card(const UpdatesState& state) {
     WidgetList body;
     body.push_back(value_row("Rollback health",
                              state.diagnostics.rollback_protection.value_or("Not reported")));
-    body.push_back(value_row("Release notes",
-                             state.diagnostics.release_notes_url.value_or(
-                                 "The image does not publish a documentation URL")));
+    body.push_back(
+        value_row("Release notes", state.diagnostics.release_notes_url.value_or(
+                                       "The image does not publish a documentation URL")));
     for (const std::string& line : state.diagnostics.journal_lines) body.push_back(hint_text(line));
     if (state.diagnostics.journal_lines.empty()) {
         body.push_back(
@@ -253,11 +255,11 @@ WidgetBox rollback_card(const UpdatesState& state) {
     }
     if (has_button) {
         if (state.rollback_review_open) {
-            body.push_back(button_row("settings.updates.rollback.confirm", texts.back(),
-                                      rollback_action));
+            body.push_back(
+                button_row("settings.updates.rollback.confirm", texts.back(), rollback_action));
         } else {
-            body.push_back(button_row("settings.updates.rollback", texts.back(),
-                                      review_rollback_action));
+            body.push_back(
+                button_row("settings.updates.rollback", texts.back(), review_rollback_action));
         }
     }
     return card(texts.front(), card_column(std::move(body)));
@@ -265,7 +267,8 @@ WidgetBox rollback_card(const UpdatesState& state) {
 
 WidgetBox how_card() {
     WidgetList body;
-    for (std::string_view paragraph : how_updates_work_texts()) body.push_back(hint_text(paragraph));
+    for (std::string_view paragraph : how_updates_work_texts())
+        body.push_back(hint_text(paragraph));
     return card("How updates work", card_column(std::move(body)));
 }
 
@@ -303,12 +306,13 @@ std::vector<std::string> rollback_card_texts(const UpdatesState& state) {
 }
 
 std::array<std::string_view, 2> how_updates_work_texts() {
-    return {"Mirn updates are atomic: a new image is staged and applied on restart, so an update "
-            "never half-installs.",
-            "If a new image fails to reach a login screen three times in a row, this machine goes "
-            "back to the previous one by itself. If there is nothing to go back to, it starts in "
-            "Repair Mode instead of leaving you at a black screen \u2014 choose it from the boot "
-            "menu at any time."};
+    return {
+        "Mirn updates are atomic: a new image is staged and applied on restart, so an update "
+        "never half-installs.",
+        "If a new image fails to reach a login screen three times in a row, this machine goes "
+        "back to the previous one by itself. If there is nothing to go back to, it starts in "
+        "Repair Mode instead of leaving you at a black screen \u2014 choose it from the boot "
+        "menu at any time."};
 }
 
 std::string firmware_update_text(const fw::FirmwareUpdate& update) {

@@ -172,11 +172,11 @@ inline panes::updates::UpdateServices fake_services(std::shared_ptr<FakeUpdateSy
     };
     services.diagnostics = [](const std::optional<std::string>& label) {
         return panes::updates::UpdateDiagnostics{
-            {"2026-12-01T04:00:00+0000 mirn bootc[1]: started"}, std::nullopt,
+            {"2026-12-01T04:00:00+0000 mirn bootc[1]: started"},
+            std::nullopt,
             panes::updates::rollback_protection_text(true, label)};
     };
-    services.install_firmware =
-        [install](const std::vector<os_actions::firmware::FirmwareUpdate>&)
+    services.install_firmware = [install](const std::vector<os_actions::firmware::FirmwareUpdate>&)
         -> std::expected<std::unique_ptr<panes::updates::InstallEvents>, std::string> {
         {
             std::lock_guard guard(install->lock);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "os_actions/network.hpp"
 #include "panes/updates/backend_choice.hpp"
 #include "panes/updates/system_update_backend.hpp"
 #include "support/private_home.hpp"
@@ -31,9 +32,11 @@ class Fakes {
         std::ofstream(folder_ / (program + ".err"), std::ios::binary) << err;
         const auto script = folder_ / program;
         std::ofstream(script) << "#!/bin/sh\n"
-                              << "echo \"$(basename \"$0\") $*\" >> \"" << (folder_ / "calls.log").string()
-                              << "\"\n"
-                              << (sleep_seconds > 0 ? "sleep " + std::to_string(sleep_seconds) + "\n" : "")
+                              << "echo \"$(basename \"$0\") $*\" >> \""
+                              << (folder_ / "calls.log").string() << "\"\n"
+                              << (sleep_seconds > 0
+                                      ? "sleep " + std::to_string(sleep_seconds) + "\n"
+                                      : "")
                               << "cat \"" << (folder_ / (program + ".out")).string() << "\"\n"
                               << "cat \"" << (folder_ / (program + ".err")).string() << "\" >&2\n"
                               << "exit " << status << "\n";
@@ -88,8 +91,8 @@ TEST(UpdateCommands, ChangersRunTheirUnitsAndExplainFailures) {
          std::unexpected(std::string("unknown update schedule")), Calls{}},
         {"schedule", [](auto& b) { return b.set_update_schedule("Daily"); }, "", 0, Done{},
          Calls{"systemctl start --wait mirn-update-policy@schedule-daily.service"}},
-        {"policy unit failing silently", [](auto& b) { return b.set_update_schedule("Weekly"); }, "",
-         1, std::unexpected(std::string("mirn-update-policy@schedule-weekly.service failed")),
+        {"policy unit failing silently", [](auto& b) { return b.set_update_schedule("Weekly"); },
+         "", 1, std::unexpected(std::string("mirn-update-policy@schedule-weekly.service failed")),
          Calls{"systemctl start --wait mirn-update-policy@schedule-weekly.service"}},
         {"2000 characters of error", [](auto& b) { return b.set_metered_updates(true); },
          long_error, 1, std::unexpected(std::string(510, 'e')),
@@ -193,6 +196,20 @@ TEST(UpdateCommands, TheProbeChoosesTheSystemOnlyForAnAnswerInJson) {
         // Asked once, whatever it answered.
         EXPECT_EQ(fakes.calls(), std::vector<std::string>{"bootc status --format json"});
     }
+}
+
+TEST(UpdateCommands, AFirmwareRefreshThatCannotDownloadEndsWithThatFailure) {
+    PrivateHome home;
+    ASSERT_TRUE(os_actions::network::set_wired(false).has_value());
+    ASSERT_TRUE(os_actions::network::set_airplane_mode(true).has_value());
+    const auto refreshed = SystemUpdateBackend().refresh_firmware();
+    ASSERT_FALSE(refreshed.has_value());
+    EXPECT_EQ(refreshed.error(),
+              "firmware metadata could not be downloaded: the device has no internet connection");
+    ASSERT_TRUE(os_actions::network::set_wired(true).has_value());
+    const auto online = SystemUpdateBackend().refresh_firmware();
+    ASSERT_TRUE(online.has_value()) << online.error();
+    EXPECT_EQ(online->updates.size(), 2U);
 }
 
 }  // namespace

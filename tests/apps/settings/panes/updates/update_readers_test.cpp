@@ -1,6 +1,8 @@
 // The readers of the update machinery on fixed texts: os-release names, bootc's staged and
 // rollback images, the release notes address, journal lines and the policy file.
 
+#include "panes/updates/update_readers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "lib/os_release.hpp"
-#include "panes/updates/update_readers.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::testing {
@@ -51,10 +52,12 @@ TEST(UpdateReaders, StagedAndRollbackLabelsFollowTheirLookupOrder) {
     };
     const std::vector<Case> cases = {
         {"null staged, no rollback", R"({"status":{"staged":null}})", std::nullopt, std::nullopt},
-        {"version is a number", R"({"status":{"staged":{"version":7,"image":{"image":{"image":"q/os:1"}}}}})",
-         "q/os:1", std::nullopt},
-        {"version first", R"({"status":{"staged":{"version":"42.1","image":{"image":{"image":"q"}}}}})",
-         "42.1", std::nullopt},
+        {"version is a number",
+         R"({"status":{"staged":{"version":7,"image":{"image":{"image":"q/os:1"}}}}})", "q/os:1",
+         std::nullopt},
+        {"version first",
+         R"({"status":{"staged":{"version":"42.1","image":{"image":{"image":"q"}}}}})", "42.1",
+         std::nullopt},
         {"neither", R"({"status":{"staged":{}, "rollback":{}}})", "Update staged for next boot",
          "the previous image"},
         {"rollback image first",
@@ -83,11 +86,13 @@ TEST(UpdateReaders, ReleaseNotesTakeTheFirstHttpsAddressThatFits) {
     const std::vector<Case> cases = {
         {"key order", R"({"documentation":"https://b","org.opencontainers.image.url":"https://a"})",
          "https://a"},
-        {"other scheme skipped", R"({"org.opencontainers.image.documentation":"http://a","releaseNotes":"https://n"})",
+        {"other scheme skipped",
+         R"({"org.opencontainers.image.documentation":"http://a","releaseNotes":"https://n"})",
          "https://n"},
-        {"capital scheme skipped", R"({"documentation":"HTTPS://a","x":{"documentation":"https://deep"}})",
-         "https://deep"},
-        {"513 bytes skipped", R"({"documentation":")" + long_url + R"(","y":[{"releaseNotes":"https://ok"}]})",
+        {"capital scheme skipped",
+         R"({"documentation":"HTTPS://a","x":{"documentation":"https://deep"}})", "https://deep"},
+        {"513 bytes skipped",
+         R"({"documentation":")" + long_url + R"(","y":[{"releaseNotes":"https://ok"}]})",
          "https://ok"},
         {"deep in an array", R"({"a":[1,{"b":"x"},{"releaseNotes":"https://n"}]})", "https://n"},
         {"none", R"({"a":"https://not-a-key"})", std::nullopt},
@@ -106,8 +111,8 @@ TEST(UpdateReaders, JournalLinesAreCutAndTheEmptyMarkerDropped) {
     EXPECT_EQ(lines[0], "first");
     EXPECT_EQ(lines[1], std::string(220, 'x'));
     // Characters, not bytes.
-    const std::vector<std::string> wide = journal_lines(std::string(300 / 2, 'a') + "\u00e9\u00e9" +
-                                                        std::string(100, 'b'));
+    const std::vector<std::string> wide =
+        journal_lines(std::string(300 / 2, 'a') + "\u00e9\u00e9" + std::string(100, 'b'));
     ASSERT_EQ(wide.size(), 1U);
     EXPECT_EQ(wide[0], std::string(150, 'a') + "\u00e9\u00e9" + std::string(68, 'b'));
 }

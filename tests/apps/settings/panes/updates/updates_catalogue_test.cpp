@@ -1,12 +1,12 @@
 // What the Updates section offers to automation: the actions in order, their kinds, marks,
 // contracts and payloads, and the bindings the page's controls use.
 
+#include "panes/updates/updates_catalogue.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "panes/updates/updates_catalogue.hpp"
 
 namespace settings::testing {
 namespace {

@@ -51,7 +51,8 @@ struct UpdatesHarness {
                             if (in.operation_requests) {
                                 pane->with_operation_requests(*in.operation_requests);
                             }
-                            if (in.operation_status) pane->with_operation_status(*in.operation_status);
+                            if (in.operation_status)
+                                pane->with_operation_status(*in.operation_status);
                             return pane;
                         },
                         Section::Updates};

@@ -61,8 +61,9 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
         {"rollback failing", refuse, up::Rollback{}, false, "Rolling back failed: unit failed"},
         {"refresh firmware", nothing, up::RefreshFirmware{}, true, "firmware metadata refreshed",
          [](UpdatesHarness& h) { EXPECT_EQ(h.system->refreshes, 1); }},
-        {"refresh firmware failing", [](UpdatesHarness& h) { h.system->refuse_refresh = "offline"; },
-         up::RefreshFirmware{}, false, "Firmware metadata could not be refreshed: offline"},
+        {"refresh firmware failing",
+         [](UpdatesHarness& h) { h.system->refuse_refresh = "offline"; }, up::RefreshFirmware{},
+         false, "Firmware metadata could not be refreshed: offline"},
         {"install firmware",
          [](UpdatesHarness& h) {
              script(h, {fw::InstallStarted{1}, fw::InstallProgress{"Writing", 50},
@@ -74,7 +75,9 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
                        "Firmware installation finished. Restart to activate the update.");
          }},
         {"install firmware failing",
-         [](UpdatesHarness& h) { script(h, {fw::InstallStarted{1}, fw::InstallFailed{"bricked"}}); },
+         [](UpdatesHarness& h) {
+             script(h, {fw::InstallStarted{1}, fw::InstallFailed{"bricked"}});
+         },
          up::InstallFirmware{}, false, "Firmware installation failed: bricked"},
         {"install stream closing without a result",
          [](UpdatesHarness& h) { script(h, {fw::InstallStarted{1}}); }, up::InstallFirmware{},
@@ -137,9 +140,8 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
          }},
         {"metered failing", refuse, up::SetMetered{true}, false,
          "Metered-network policy could not be changed: unit failed"},
-        {"metered unavailable",
-         [](UpdatesHarness& h) { h.system->metered = SwitchState::Unknown; }, up::SetMetered{true},
-         false, "metered-network policy is unavailable on this machine"},
+        {"metered unavailable", [](UpdatesHarness& h) { h.system->metered = SwitchState::Unknown; },
+         up::SetMetered{true}, false, "metered-network policy is unavailable on this machine"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +158,10 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
 TEST(UpdatesPane, ASecondRestartIsAnsweredWithoutRestartingAgainAndAFailedOneMayBeRetried) {
     UpdatesHarness h;
     h.fixture.settle();
-    EXPECT_EQ(h.run(up::Restart{}), succeeded(up::Restart{}, "restart command accepted by the system"));
-    EXPECT_EQ(h.run(up::Restart{}), succeeded(up::Restart{}, "restart command accepted by the system"));
+    EXPECT_EQ(h.run(up::Restart{}),
+              succeeded(up::Restart{}, "restart command accepted by the system"));
+    EXPECT_EQ(h.run(up::Restart{}),
+              succeeded(up::Restart{}, "restart command accepted by the system"));
     EXPECT_EQ(h.system->restarts, 1);
 
     UpdatesHarness refused;
@@ -176,8 +180,7 @@ TEST(UpdatesPane, ACheckWhileOneRunsFailsAndTheRunningCheckGoesOn) {
     h.system->hold();
     EXPECT_EQ(h.hand(up::Check{}), running(up::Check{}));
     EXPECT_TRUE(h.state().check_running);
-    EXPECT_EQ(h.hand(up::Check{}),
-              failed(up::Check{}, "an update check is already running"));
+    EXPECT_EQ(h.hand(up::Check{}), failed(up::Check{}, "an update check is already running"));
     h.system->release();
     h.fixture.settle();
     EXPECT_FALSE(h.state().check_running);
