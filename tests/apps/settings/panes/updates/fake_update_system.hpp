@@ -22,7 +22,7 @@ using panes::updates::SwitchState;
 struct FakeUpdateSystem {
     mutable std::mutex lock;
     std::condition_variable opened;
-    // Closed: staging and reading the image wait.
+    // Closed: staging, the firmware refresh and reading the image wait.
     bool gate_open = true;
 
     SwitchState automatic = SwitchState::On;
@@ -100,7 +100,8 @@ class FakeUpdateBackend final : public panes::updates::UpdateBackend {
         return {};
     }
     std::expected<panes::updates::FirmwareLists, std::string> refresh_firmware() const override {
-        std::lock_guard guard(system_->lock);
+        std::unique_lock guard(system_->lock);
+        system_->opened.wait(guard, [&] { return system_->gate_open; });
         ++system_->refreshes;
         if (system_->refuse_refresh) return std::unexpected(*system_->refuse_refresh);
         return panes::updates::FirmwareLists{};

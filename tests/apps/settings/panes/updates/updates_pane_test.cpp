@@ -3,7 +3,9 @@
 // started before the pane was built and no stale press.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,42 @@ TEST(UpdatesPane, ProgressNeverGoesDownAndAZeroKeepsTheLastFigure) {
     script(h, {fw::InstallFinished{false}});
     h.fixture.settle();
     EXPECT_EQ(h.state().notice, "Firmware installation finished successfully.");
+}
+
+TEST(UpdatesPane, FirmwareWorkRefusesMoreFirmwareWorkUntilItEnds) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    h.system->hold();
+    EXPECT_EQ(h.hand(up::RefreshFirmware{}), running(up::RefreshFirmware{}));
+    EXPECT_EQ(h.hand(up::RefreshFirmware{}),
+              failed(up::RefreshFirmware{}, "firmware work is already in progress"));
+    EXPECT_EQ(h.hand(up::InstallFirmware{}),
+              failed(up::InstallFirmware{}, "firmware work is already in progress"));
+    EXPECT_EQ(h.state().notice, "Firmware work is already in progress");
+    h.system->release();
+    h.fixture.settle();
+    EXPECT_EQ(h.system->refreshes, 1);
+    EXPECT_EQ(h.install->starts, 0);
+}
+
+TEST(UpdatesPane, InstallingWithoutAReadableListFailsWithTheListsText) {
+    UpdatesHarness h(/*held=*/true);
+    {
+        // Seeds the device, then spoils its list of updates.
+        ASSERT_TRUE(fw::get_firmware_updates().has_value());
+        std::ifstream in(h.fixture.home().device_file());
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(in);
+        doc["firmware"]["updates"] = "broken";
+        std::ofstream(h.fixture.home().device_file()) << doc.dump();
+    }
+    h.system->release();
+    h.fixture.settle();
+    ASSERT_FALSE(h.state().firmware_updates.has_value());
+    const OperationStatus ended = h.run(up::InstallFirmware{});
+    ASSERT_TRUE(std::holds_alternative<operation_status::Failed>(ended));
+    EXPECT_EQ(std::get<operation_status::Failed>(ended).message,
+              "Firmware upgrades could not be installed: " + h.state().firmware_updates.error());
+    EXPECT_EQ(h.install->starts, 0);
 }
 
 TEST(UpdatesPane, APaneBuiltWhileARefreshRunsStartsItAtItsFirstSync) {
