@@ -74,8 +74,7 @@ void warn_missing(std::string_view message, std::string_view op) {
 WidgetBox notice_card(const UpdatesState& state) {
     WidgetList body;
     body.push_back(text(*state.notice, kBodyTextSize));
-    return card(state.notice_is_success ? "Done" : "That did not work",
-                card_column(std::move(body)));
+    return card(notice_title(state), card_column(std::move(body)));
 }
 
 WidgetBox overview_card(const UpdatesState& state) {
@@ -273,6 +272,10 @@ WidgetBox how_card() {
 }
 
 }  // namespace
+
+std::string_view notice_title(const UpdatesState& state) {
+    return state.notice_is_success ? "Done" : "That did not work";
+}
 
 std::unique_ptr<Button> update_action_button(std::string_view control_id, std::string_view label,
                                              std::string_view action_id) {

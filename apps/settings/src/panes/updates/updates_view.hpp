@@ -22,6 +22,9 @@ inline constexpr std::size_t kHistoryShown = 8;
 
 toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document);
 
+// "Done" over a success, "That did not work" over a failure.
+std::string_view notice_title(const UpdatesState& state);
+
 // A button that runs `action_id` of the section's resource.
 std::unique_ptr<mirn::ui::controls::Button> update_action_button(std::string_view control_id,
                                                                  std::string_view label,
