@@ -14,7 +14,6 @@
 namespace settings::panes::updates {
 namespace {
 
-namespace fw = os_actions::firmware;
 namespace up = actions::update;
 using actions::UpdateOperation;
 
