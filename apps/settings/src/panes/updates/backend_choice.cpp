@@ -7,10 +7,10 @@ namespace settings::panes::updates {
 
 BackendChoice::BackendChoice(std::function<BackendKind()> probe) : probe_(std::move(probe)) {}
 
-std::shared_ptr<BackendChoice> BackendChoice::fixed(UpdateServices services) {
+std::shared_ptr<BackendChoice> BackendChoice::fixed(UpdateServices services, BackendKind kind) {
     std::shared_ptr<BackendChoice> choice(new BackendChoice());
     choice->services_ = std::move(services);
-    choice->kind_ = BackendKind::Simulated;
+    choice->kind_ = kind;
     return choice;
 }
 

@@ -21,7 +21,8 @@ class BackendChoice {
     // `probe` answers which kind to use; it runs at most once.
     explicit BackendChoice(std::function<BackendKind()> probe);
     // A choice already made, for tests and for a caller that knows.
-    static std::shared_ptr<BackendChoice> fixed(UpdateServices services);
+    static std::shared_ptr<BackendChoice> fixed(UpdateServices services,
+                                                BackendKind kind = BackendKind::Simulated);
 
     // The run's choice, shared by every pane of the application.
     static std::shared_ptr<BackendChoice> process_choice();
