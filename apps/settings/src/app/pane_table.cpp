@@ -25,6 +25,8 @@
 #include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/updates/updates_catalogue.hpp"
+#include "panes/updates/updates_pane.hpp"
 #include "panes/users/users_catalogue.hpp"
 #include "panes/users/users_pane.hpp"
 
@@ -136,7 +138,12 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
-    {.section = Section::Updates},
+    {.section = Section::Updates,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::updates::make_updates_pane(in.operation_requests, in.operation_status);
+         },
+     .catalogue = panes::updates::updates_catalogue},
     {.section = Section::About,
      .make = [](const PaneInputs&) { return panes::about::about_page(); }},
 }};

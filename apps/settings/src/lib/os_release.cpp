@@ -52,4 +52,13 @@ std::optional<OsRelease> read_os_release(const std::filesystem::path& path) {
     return parse_os_release(text.str());
 }
 
+std::optional<std::string> pretty_name_of(std::string_view os_release_text) {
+    return parse_os_release(os_release_text).find("PRETTY_NAME");
+}
+
+std::optional<std::string> os_release_pretty_name(const std::filesystem::path& path) {
+    const std::optional<OsRelease> release = read_os_release(path);
+    return release ? release->find("PRETTY_NAME") : std::nullopt;
+}
+
 }  // namespace settings

@@ -26,4 +26,10 @@ OsRelease parse_os_release(std::string_view text);
 // None when the file cannot be read.
 std::optional<OsRelease> read_os_release(const std::filesystem::path& path);
 
+// The system's own name: the first non-empty PRETTY_NAME; none when the file cannot be read or
+// holds none. Each caller chooses what to show then.
+std::optional<std::string> os_release_pretty_name(
+    const std::filesystem::path& path = std::filesystem::path(kOsReleasePath));
+std::optional<std::string> pretty_name_of(std::string_view os_release_text);
+
 }  // namespace settings

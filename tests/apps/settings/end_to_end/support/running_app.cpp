@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "bounded_command/spawn.hpp"
@@ -17,6 +19,25 @@ const std::filesystem::path kProgram =
 constexpr const char* kBusName = "io.mirn.settings";
 constexpr const char* kObject = "/io/mirn/settings";
 constexpr const char* kReady = "\"ready\":true";
+constexpr const char* kFakes = "fakes";
+constexpr const char* kCallLog = "calls.log";
+
+// A fake of a machine-changing program: it logs its call and answers what the test left beside
+// it, else exits with `default_status`.
+std::string fake_script(int default_status) {
+    return "#!/bin/sh\n"
+           "dir=$(dirname \"$0\"); name=$(basename \"$0\")\n"
+           "echo \"$name $*\" >> \"$dir/calls.log\"\n"
+           "[ -f \"$dir/$name.out\" ] && cat \"$dir/$name.out\"\n"
+           "[ -f \"$dir/$name.status\" ] && exit \"$(cat \"$dir/$name.status\")\"\n"
+           "exit " +
+           std::to_string(default_status) + "\n";
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
 
 }  // namespace
 
@@ -49,6 +70,7 @@ RunningApp::RunningApp() {
             ("settings-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(home_ / "config");
     std::filesystem::create_directories(home_ / "state");
+    make_fakes();
 
     // The daemon prints its address on the pipe.
     int pipe_fds[2];
@@ -83,7 +105,8 @@ RunningApp::~RunningApp() {
 bool RunningApp::launch(std::chrono::milliseconds limit,
                         const std::vector<std::string>& extra_env) {
     if (!proxy_) return false;
-    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
+    std::vector<std::string> env{"PATH=" + (home_ / kFakes).string() + ":/usr/bin:/bin",
+                                 "HOME=" + home_.string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                                  "XDG_STATE_HOME=" + (home_ / "state").string(),
                                  "XDG_DATA_HOME=" + (home_ / "data").string(),
@@ -115,6 +138,31 @@ bool RunningApp::launch(std::chrono::milliseconds limit,
 }
 
 void RunningApp::stop() { app_.reset(); }
+
+void RunningApp::make_fakes() {
+    const std::filesystem::path folder = home_ / kFakes;
+    std::filesystem::create_directories(folder);
+    for (const char* program : {"bootc", "systemctl", "journalctl", "reboot", "shutdown",
+                                "poweroff"}) {
+        const std::filesystem::path path = folder / program;
+        write_file(path, fake_script(std::string_view(program) == "bootc" ? 1 : 0));
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+}
+
+void RunningApp::answer_fake(const std::string& program, const std::string& standard_output,
+                             int exit_status) {
+    const std::filesystem::path folder = home_ / kFakes;
+    write_file(folder / (program + ".out"), standard_output);
+    write_file(folder / (program + ".status"), std::to_string(exit_status));
+}
+
+std::vector<std::string> RunningApp::fake_calls() const {
+    std::vector<std::string> calls;
+    std::ifstream in(home_ / kFakes / kCallLog);
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    return calls;
+}
 
 std::optional<std::string> RunningApp::snapshot() {
     try {

@@ -35,6 +35,11 @@ class Child {
 
 // The real program, headless, on a session bus of its own with a scratch HOME, reached through
 // its action host. `error()` says what went wrong when it could not be started.
+//
+// Every run finds logging fakes of the programs that would change or restart the machine first
+// on its PATH: bootc, systemctl, journalctl, reboot, shutdown and poweroff. Each appends its
+// name and arguments to a call log and answers what the test gave it; unanswered, bootc exits 1
+// (so the simulated update services are chosen) and the others exit 0 without output.
 class RunningApp {
   public:
     static constexpr const char* kInterface = "io.mirn.ActionHost1";
@@ -64,11 +69,20 @@ class RunningApp {
     // Dispatch of a typed action of the application's registry; the outcome.
     std::string dispatch(const std::string& action, const std::string& payload);
     sdbus::IProxy& proxy() { return *proxy_; }
+    // What the fake `program` prints on standard output and the status it exits with, from the
+    // next call on.
+    void answer_fake(const std::string& program, const std::string& standard_output,
+                     int exit_status);
+    // The fakes' calls so far, one "program arg..." line each.
+    std::vector<std::string> fake_calls() const;
+
     // The scratch HOME; the simulated device document is state/device.json below it.
     const std::filesystem::path& home() const { return home_; }
     const std::string& error() const { return error_; }
 
   private:
+    void make_fakes();
+
     std::filesystem::path home_;
     std::unique_ptr<Child> bus_;
     std::unique_ptr<Child> app_;
