@@ -59,6 +59,7 @@ class WindowLoop {
     TurnHook turn_hook_;
     focus::SdlTextInput text_input_;
     std::uint64_t frames_ = 0;
+    std::uint64_t drawn_generation_ = 0;
     bool closed_ = false;
 };
 
