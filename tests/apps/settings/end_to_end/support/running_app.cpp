@@ -83,21 +83,32 @@ RunningApp::~RunningApp() {
     std::filesystem::remove_all(home_, ignored);
 }
 
-bool RunningApp::launch(std::chrono::milliseconds limit) {
+bool RunningApp::launch(std::chrono::milliseconds limit) { return start() && wait_ready(limit); }
+
+bool RunningApp::start(const std::optional<std::string>& display) {
     if (!proxy_) return false;
-    app_ = std::make_unique<Child>(
-        std::vector<std::string>{kProgram.string()},
-        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                                  "XDG_STATE_HOME=" + (home_ / "state").string(),
                                  "XDG_DATA_HOME=" + (home_ / "data").string(),
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
-                                 "SDL_VIDEODRIVER=offscreen",
-                                 "DBUS_SESSION_BUS_ADDRESS=" + address_});
+                                 "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    if (display) {
+        env.push_back("SDL_VIDEODRIVER=x11");
+        env.push_back("DISPLAY=" + *display);
+    } else {
+        env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    }
+    app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";
         return false;
     }
+    return true;
+}
+
+bool RunningApp::wait_ready(std::chrono::milliseconds limit) {
+    if (!app_) return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto text = snapshot(); text && text->find(kReady) != std::string::npos) return true;
