@@ -73,6 +73,12 @@ std::optional<WindowWatch::Start> WindowWatch::wait_for_window(int min_side,
             window_ = event.xcreatewindow.window;
             damage_ = XDamageCreate(display_, window_, XDamageReportRawRectangles);
             XFlush(display_);
+        } else if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+            // A program may replace its first window (to give it another visual); the next
+            // one counts.
+            window_ = 0;
+            damage_ = 0;
+            start.reset();
         } else if (event.type == MapNotify && window_ != 0 && event.xmap.window == window_) {
             start = Start{now, {}};
         } else if (event.type == damage_event_ + XDamageNotify && start &&
