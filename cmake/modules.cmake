@@ -3,12 +3,34 @@
 # Warnings for our own code; third-party headers come in as system includes.
 set(MIRN_WARNINGS -Wall -Wextra -Wpedantic)
 
-# mirn_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# Precompiled headers: the standard headers nearly every file includes (and GoogleTest in the
+# test programs) are parsed once per target instead of once per file, which takes a quarter to
+# a third off a clean build. Below a few files precompiling costs more than it saves. A module
+# whose files share a heavy third-party header adds it with PRECOMPILE.
+option(MIRN_PRECOMPILED_HEADERS "Precompile the headers most files include" ON)
+set(MIRN_PCH_MIN_SOURCES 3)
+set(MIRN_PCH_HEADERS <algorithm> <chrono> <expected> <functional> <map> <memory> <optional>
+    <string> <string_view> <unordered_map> <vector>)
+
+# mirn_precompile(<target> <number of sources> [<extra headers...>])
+function(mirn_precompile target source_count)
+  if(NOT MIRN_PRECOMPILED_HEADERS OR source_count LESS MIRN_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${MIRN_PCH_HEADERS} ${ARGN})
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# mirn_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#              [PRECOMPILE <headers...>])
 # A static library whose headers are included as "<folder>/<file>.hpp" relative to the folder
 # that contains the module folder (runtime/, toolkit-bindings/.., apps/settings/src/..).
 function(mirn_library target)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PRECOMPILE"
+                        ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
+  list(LENGTH ARG_SOURCES source_count)
+  mirn_precompile(${target} ${source_count} ${ARG_PRECOMPILE})
   if(NOT ARG_INCLUDE_ROOT)
     get_filename_component(ARG_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   endif()
@@ -17,11 +39,13 @@ function(mirn_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# mirn_test(<target> SOURCES <files...> DEPS <targets...>)
+# mirn_test(<target> SOURCES <files...> DEPS <targets...> [PRECOMPILE <headers...>])
 # One GoogleTest executable per module; each test case becomes its own ctest entry.
 function(mirn_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  list(LENGTH ARG_SOURCES source_count)
+  mirn_precompile(${target} ${source_count} <gtest/gtest.h> ${ARG_PRECOMPILE})
   # Test code is compiled for build speed: optimising it buys nothing, the libraries under test
   # keep the build type's flags.
   target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g1)
