@@ -10,7 +10,6 @@
 #include "accounts/posix_file.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
-#include "settings_store/settings_path.hpp"
 
 namespace settings::accounts {
 
@@ -51,12 +50,6 @@ void merge_records(::accounts::AccountStore& store, const std::vector<Record>& r
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> settings_config_path(std::string_view name) {
-    const auto settings = settings_store::settings_path();
-    if (!settings) return std::nullopt;
-    return settings->parent_path() / name;
-}
 
 std::optional<std::filesystem::path> legacy_config_path(const DirOverride& dir_override,
                                                         std::string_view name,

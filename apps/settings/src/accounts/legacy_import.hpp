@@ -22,9 +22,6 @@ inline constexpr std::string_view legacy_import_marker_content = "imported\n";
 // Where the settings store keeps a named file of its configuration folder, if anywhere.
 using SettingsConfigPath = std::function<std::optional<std::filesystem::path>(std::string_view)>;
 
-// The settings store's placement: `name` in the folder of the preferences document.
-std::optional<std::filesystem::path> settings_config_path(std::string_view name);
-
 // The legacy file `name`: inside the override when one is given, else where `settings_config`
 // places it.
 std::optional<std::filesystem::path> legacy_config_path(const DirOverride& dir_override,

@@ -2,7 +2,7 @@
 
 #include "app/app_identity.hpp"
 #include "app/settings_app.hpp"
-#include "commands/setting_action.hpp"
+#include "commands/setting_dispatch.hpp"
 #include "mirn_ui/persist/open.hpp"
 
 namespace settings {

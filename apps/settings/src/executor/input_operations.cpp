@@ -9,7 +9,7 @@
 
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
-#include "executor/overloaded.hpp"
+#include "lib/overloaded.hpp"
 #include "input/input_prefs.hpp"
 #include "lib/preferences.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "executor/messages.hpp"
-#include "executor/overloaded.hpp"
+#include "lib/overloaded.hpp"
 #include "lib/preferences.hpp"
 
 namespace settings {

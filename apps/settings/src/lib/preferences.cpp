@@ -8,9 +8,9 @@
 
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
+#include "json/pretty.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
-#include "lib/pretty_json.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings {
@@ -140,7 +140,7 @@ std::expected<void, std::string> merge_appearance(Value::Object& object,
 }
 
 std::expected<std::string, std::string> finish(Value::Object object) {
-    auto text = write_pretty_json(Value(std::move(object)));
+    auto text = mirn::json::write_pretty(Value(std::move(object)));
     if (!text) {
         return std::unexpected(
             fmt::format("the preferences document cannot be written: {}", text.error()));

@@ -4,7 +4,7 @@
 
 #include "app/settings_app.hpp"
 #include "app_test_support.hpp"
-#include "commands/setting_action.hpp"
+#include "commands/setting_dispatch.hpp"
 
 namespace settings {
 namespace {
