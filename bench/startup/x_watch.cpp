@@ -12,19 +12,24 @@
 namespace startup_bench {
 
 XServer::XServer() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    // The server writes the number of the display it chose to standard output.
-    server_ = std::make_unique<settings::testing::Child>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp",
-                                 "-screen", "0", "1920x1080x24"},
-        std::vector<std::string>{"PATH=/usr/bin:/bin"}, fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (server_->started() && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    // A display number of its own, away from the low ones that desktops and other test runs
+    // take; the server reports it on standard output once it accepts clients, or exits when
+    // the number is taken.
+    const int first = 200 + static_cast<int>(::getpid() % 500);
+    for (int number = first; number < first + 20 && display_.empty(); ++number) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        server_ = std::make_unique<settings::testing::Child>(
+            std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(number), "-displayfd",
+                                     "1", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"},
+            std::vector<std::string>{"PATH=/usr/bin:/bin"}, fds[1]);
+        ::close(fds[1]);
+        std::string reported;
+        char c = 0;
+        while (server_->started() && ::read(fds[0], &c, 1) == 1 && c != '\n') reported += c;
+        ::close(fds[0]);
+        if (!reported.empty()) display_ = ":" + reported;
+    }
 }
 
 XServer::~XServer() = default;

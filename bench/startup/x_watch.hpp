@@ -16,7 +16,7 @@ namespace startup_bench {
 
 using Clock = std::chrono::steady_clock;
 
-// An X server of the benchmark's own (Xvfb on the first free display), stopped when dropped.
+// An X server of the benchmark's own (Xvfb on a free display), stopped when dropped.
 class XServer {
   public:
     XServer();
