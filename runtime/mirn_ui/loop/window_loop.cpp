@@ -39,6 +39,8 @@ bool WindowLoop::serve_bus(std::optional<std::string> address) {
     std::shared_ptr<toolkit::WakeTarget> target = target_;
     bus_ = host::BusHost::open(host_, {automation_.app_id, std::move(address),
                                        [target] { target->wake(); }});
+    // The bus is watched from the turn that first serves it; an idle loop must still get there.
+    if (bus_) target_->wake();
     return bus_ != nullptr;
 }
 
