@@ -3,22 +3,20 @@
 # Warnings for our own code; third-party headers come in as system includes.
 set(MIRN_WARNINGS -Wall -Wextra -Wpedantic)
 
-# Precompiled headers: the standard headers nearly every file includes (and GoogleTest in the
-# test programs) are parsed once per target instead of once per file, which takes a quarter to
-# a third off a clean build. Below a few files precompiling costs more than it saves. A module
-# whose files share a heavy third-party header adds it with PRECOMPILE.
-option(MIRN_PRECOMPILED_HEADERS "Precompile the headers most files include" ON)
+# Precompiled headers, for a heavy third-party header that most files of a module include
+# (PRECOMPILE <header>): nlohmann/json in os_actions takes an eighth off those files. The standard
+# headers and GoogleTest gain nothing measurable here (the cost is in instantiation and code
+# generation), so targets get none by default. Below a few files precompiling costs more than
+# it saves.
+option(MIRN_PRECOMPILED_HEADERS "Precompile the heavy headers modules ask for" ON)
 set(MIRN_PCH_MIN_SOURCES 3)
-set(MIRN_PCH_HEADERS <algorithm> <chrono> <expected> <functional> <map> <memory> <optional>
-    <string> <string_view> <unordered_map> <vector>)
 
-# mirn_precompile(<target> <number of sources> [<extra headers...>])
+# mirn_precompile(<target> <number of sources> [<headers...>])
 function(mirn_precompile target source_count)
-  if(NOT MIRN_PRECOMPILED_HEADERS OR source_count LESS MIRN_PCH_MIN_SOURCES)
+  if(NOT MIRN_PRECOMPILED_HEADERS OR NOT ARGN OR source_count LESS MIRN_PCH_MIN_SOURCES)
     return()
   endif()
-  set(headers ${MIRN_PCH_HEADERS} ${ARGN})
-  target_precompile_headers(${target} PRIVATE ${headers})
+  target_precompile_headers(${target} PRIVATE ${ARGN})
 endfunction()
 
 # mirn_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>]
@@ -45,7 +43,7 @@ function(mirn_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   list(LENGTH ARG_SOURCES source_count)
-  mirn_precompile(${target} ${source_count} <gtest/gtest.h> ${ARG_PRECOMPILE})
+  mirn_precompile(${target} ${source_count} ${ARG_PRECOMPILE})
   # Test code is compiled for build speed: optimising it buys nothing, the libraries under test
   # keep the build type's flags.
   target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g1)
