@@ -96,11 +96,19 @@ std::optional<WindowWatch::Start> WindowWatch::wait_for_window(int min_side,
 }
 
 std::optional<Clock::time_point> WindowWatch::wait_for_drawing(Clock::time_point deadline) {
-    if (window_ == 0) return std::nullopt;
     XEvent event;
     while (next_event(deadline, event)) {
-        if (event.type == damage_event_ + XDamageNotify &&
-            reinterpret_cast<XDamageNotifyEvent&>(event).drawable == window_) {
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+            window_ = 0;
+            damage_ = 0;
+        } else if (event.type == CreateNotify && window_ == 0 &&
+                   !event.xcreatewindow.override_redirect) {
+            // The program replaced its window: its successor is the one drawn into.
+            window_ = event.xcreatewindow.window;
+            damage_ = XDamageCreate(display_, window_, XDamageReportRawRectangles);
+            XFlush(display_);
+        } else if (event.type == damage_event_ + XDamageNotify && window_ != 0 &&
+                   reinterpret_cast<XDamageNotifyEvent&>(event).drawable == window_) {
             return Clock::now();
         }
     }
