@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -97,12 +98,19 @@ std::string splice(std::string_view text, std::string_view name, std::string_vie
 
 mode_t mode_of(const std::filesystem::path& path) {
     std::error_code ignored;
-    const auto status = std::filesystem::symlink_status(path, ignored);
+    // A linked-in document keeps the mode of the file the link points to.
+    const auto status = std::filesystem::status(path, ignored);
     if (!std::filesystem::is_regular_file(status)) return kNewFileMode;
     return static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
 }
 
 }  // namespace
+
+std::expected<mirn::file_lock::FileLock, std::string> lock_document(
+    const std::filesystem::path& path) {
+    return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
+                                              "the settings");
+}
 
 std::expected<Value, std::string> load_at(const std::filesystem::path& path) {
     auto text = mirn::atomic_file::read_existing(path);
@@ -119,6 +127,8 @@ std::expected<void, std::string> update_section_at(const std::filesystem::path& 
         return std::unexpected("the \"" + std::string(name) +
                                "\" section cannot be saved: " + value.error());
     }
+    const auto lock = lock_document(path);
+    if (!lock) return std::unexpected(lock.error());
     auto existing = mirn::atomic_file::read_existing(path);
     if (!existing) return std::unexpected(std::move(existing.error()));
     const std::string_view text = existing->has_value() ? std::string_view(**existing) : "";
@@ -135,6 +145,42 @@ std::expected<void, std::string> update_section(std::string_view name,
     const auto path = settings_path();
     if (!path) return std::unexpected(std::string(kNoConfigDir));
     return update_section_at(*path, name, section);
+}
+
+std::expected<std::optional<Value::Object>, std::string> load_section_at(
+    const std::filesystem::path& path, std::string_view name) {
+    auto document = load_at(path);
+    if (!document) return std::unexpected(std::move(document.error()));
+    const Value* member = document->find(name);
+    if (member == nullptr || member->as_object() == nullptr) return std::nullopt;
+    return *member->as_object();
+}
+
+std::expected<std::optional<Value::Object>, std::string> load_section(std::string_view name) {
+    const auto path = settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    return load_section_at(*path, name);
+}
+
+std::expected<void, std::string> merge_section(std::string_view name,
+                                               const Value::Object& members) {
+    const auto path = settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    // Held from reading the section to writing it back, so another writer's members survive.
+    const auto lock = lock_document(*path);
+    if (!lock) return std::unexpected(lock.error());
+    auto section = load_section_at(*path, name);
+    if (!section) return std::unexpected(std::move(section.error()));
+    Value::Object merged = section->value_or(Value::Object{});
+    for (const auto& [key, value] : members) {
+        auto found = std::ranges::find(merged, key, &std::pair<std::string, Value>::first);
+        if (found != merged.end()) {
+            found->second = value;
+        } else {
+            merged.emplace_back(key, value);
+        }
+    }
+    return update_section_at(*path, name, merged);
 }
 
 }  // namespace settings_store

@@ -9,8 +9,9 @@
 
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
+#include "lib/input_prefs.hpp"
+#include "input/compose_keys.hpp"
 #include "lib/overloaded.hpp"
-#include "input/input_prefs.hpp"
 #include "lib/preferences.hpp"
 
 namespace settings {
@@ -20,22 +21,8 @@ namespace {
 namespace msg = executor_message;
 namespace act = actions;
 
-struct ComposeKeyLabel {
-    std::string_view label;
-    std::optional<std::string_view> stored;
-};
-
 // At most four sources are in use at once.
 constexpr std::size_t kMaxKeyboardSources = 4;
-
-constexpr std::array<ComposeKeyLabel, 6> kComposeKeys = {{
-    {"Disabled", std::nullopt},
-    {"Right Alt", "ralt"},
-    {"Menu", "menu"},
-    {"Caps Lock", "caps"},
-    {"Right Super", "rwin"},
-    {"Left Super", "lwin"},
-}};
 
 DeviceLocalOutcome set_flag(bool& field, bool value, std::string_view message) {
     field = value;
@@ -122,9 +109,8 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
                 return DeviceLocalOutcome::success("pointer acceleration updated");
             },
             [&](const act::input::SetComposeKey& op) {
-                auto key = std::ranges::find(kComposeKeys, op.key, &ComposeKeyLabel::label);
-                if (key == kComposeKeys.end())
-                    return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
+                const input::ComposeKey* key = input::compose_key_for_label(op.key);
+                if (key == nullptr) return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
                 input.compose_key =
                     key->stored ? std::optional<std::string>(*key->stored) : std::nullopt;
                 return DeviceLocalOutcome::success("compose key updated");
@@ -138,10 +124,12 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
 
 DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
                                        const DeviceAccess& device) {
+    const auto lock = lock_preferences();
+    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_input) + lock.error());
     Preferences prefs = load_preferences();
     DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_input) + saved.error());
     }
@@ -199,11 +187,13 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
 
 DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
                                                  const DeviceAccess& device) {
+    const auto lock = lock_preferences();
+    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + lock.error());
     Preferences prefs = load_preferences();
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + saved.error());
     }

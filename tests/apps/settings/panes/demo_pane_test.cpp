@@ -11,10 +11,11 @@
 #include "actions/spec_builders.hpp"
 #include "lib/control_doc.hpp"
 #include "lib/view_builders.hpp"
+#include "log/capture.hpp"
 #include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
+#include "mirn_ui/theme/theme.hpp"
 #include "mirn_ui/widget/column.hpp"
 #include "mirn_ui/widget/text.hpp"
 #include "panes/kit/operation_inbox.hpp"
@@ -192,10 +193,13 @@ TEST_F(DemoPaneTest, AnIdlePaneTakesNoTurnsAndIsNotRebuilt) {
     const int views = views_;
     for (int i = 0; i < 5; ++i) fixture_.turn();
     EXPECT_EQ(views_, views);
-    // A change of state rebuilds the page once.
+    // A change of state rebuilds the page once; then the window is quiet again.
     fixture_.hand(PowerOperation(actions::power::SetAutoSuspend{false}));
     fixture_.settle();
     EXPECT_EQ(views_, views + 1);
+    for (int i = 0; i < 3; ++i) fixture_.turn();
+    EXPECT_EQ(views_, views + 1);
+    EXPECT_TRUE(fixture_.idle());
 }
 
 TEST_F(DemoPaneTest, ActivateRefusesWhatTheNodeDoesNotOffer) {
@@ -230,7 +234,7 @@ class ThemeProbe final : public toolkit::Widget {
         rect_ = mirn::ui::layout::Session::find(layout)->place(node_, origin);
     }
     void draw(toolkit::Canvas&, const toolkit::DrawContext& context) override {
-        if (const auto* frame = mirn::ui::draw::FrameContext::find(context)) {
+        if (const auto* frame = mirn::ui::render::FrameContext::find(context)) {
             seen_ = frame->mirn_theme().colors.background;
         }
     }
@@ -275,6 +279,56 @@ TEST(PaneTheme, APaneThatAnswersAThemeOverrideDrawsItsPageWithIt) {
                                     : mirn::ui::theme::Theme::dark().colors.background;
         ASSERT_TRUE(seen.has_value());
         EXPECT_EQ(*seen, expected) << (light ? "light" : "dark");
+    }
+}
+
+// A pane that dispatches one setting at its first sync, as Appearance announces its values.
+class AnnouncingPane final : public panes::Pane {
+  public:
+    explicit AnnouncingPane(actions::SettingsAction action) : action_(std::move(action)) {}
+    std::string_view type_name() const override { return "settings::testing::AnnouncingPane"; }
+    std::string_view widget_name() const override { return "AnnouncingPane"; }
+    bool accepted = false;
+
+  private:
+    void sync_state(toolkit::SyncContext&) override {
+        if (!announced_) accepted = dispatch_setting(action_);
+        announced_ = true;
+    }
+    toolkit::WidgetBox view() const override { return hint_text("Announcing"); }
+
+    actions::SettingsAction action_;
+    bool announced_ = false;
+};
+
+TEST(PaneSettings, AnAcceptedDispatchLandsInTheDocumentAndARefusalIsLogged) {
+    struct Case {
+        const char* name;
+        actions::SettingValue value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"text", actions::setting_value::Text{"Light"}, true},
+        {"wrong kind", actions::setting_value::Bool{true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mirn::log::CaptureForTesting log;
+        AnnouncingPane* pane = nullptr;
+        PaneFixture fixture(
+            [&](const PaneInputs&) {
+                auto made = std::make_unique<AnnouncingPane>(
+                    actions::setting::SetSetting{"appearance.theme", c.value});
+                pane = made.get();
+                return made;
+            },
+            Section::Appearance);
+        fixture.turn();
+        EXPECT_EQ(pane->accepted, c.accepted);
+        EXPECT_EQ(doc_str(fixture.document(), mirn::collab::ObjId::root(), "appearance.theme"),
+                  c.accepted ? std::optional<std::string>("Light") : std::nullopt);
+        EXPECT_EQ(fixture.pane().take_pending().has_value(), c.accepted);
+        EXPECT_EQ(log.count("action dispatch failed"), c.accepted ? 0U : 1U);
     }
 }
 

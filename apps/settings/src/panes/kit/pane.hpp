@@ -3,7 +3,9 @@
 #include <chrono>
 #include <optional>
 
+#include "actions/setting_action.hpp"
 #include "collab/document.hpp"
+#include "mirn_actions/dispatch_receipt.hpp"
 #include "toolkit-bindings/single_child.hpp"
 #include "toolkit-bindings/widget.hpp"
 
@@ -25,6 +27,8 @@ class Pane : public toolkit::SingleChild {
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     // The child's deadline, or the waiting tick when that comes first.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    // The receipt of the pane's latest setting dispatch, once.
+    std::optional<mirn::actions::DispatchReceipt> take_pending() override;
 
   protected:
     Pane() = default;
@@ -37,6 +41,11 @@ class Pane : public toolkit::SingleChild {
     // The application's control document as the last sync handed it (an empty one of the
     // pane's own before the first sync): the page's controls keep their values there.
     mirn::collab::Document& document() const { return *document_; }
+
+    // Dispatches a setting the pane changed into its document as "settings.action", in the
+    // application's name. A refusal is logged as "action dispatch failed" and changes nothing;
+    // the pane does not wait for an answer.
+    bool dispatch_setting(const actions::SettingsAction& action);
 
     // The state changed: the page is built anew at the next layout.
     void state_changed();
@@ -52,6 +61,7 @@ class Pane : public toolkit::SingleChild {
     mutable mirn::collab::Document unsynced_;
     mirn::collab::Document* document_ = &unsynced_;
     toolkit::LayoutNode node_;
+    std::optional<mirn::actions::DispatchReceipt> latest_dispatch_;
     bool view_stale_ = true;
     bool waiting_ = false;
 };

@@ -2,11 +2,12 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
+
+#include "bounded_command/spawn.hpp"
 
 namespace settings::testing {
 namespace {
@@ -21,17 +22,13 @@ constexpr const char* kReady = "\"ready\":true";
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              int stdout_fd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    if (argv.empty()) return;
+    const bounded_command::Command command{argv.front(), {argv.begin() + 1, argv.end()}};
+    const bounded_command::StandardStreams streams{
+        bounded_command::kInherited, stdout_fd >= 0 ? stdout_fd : bounded_command::kInherited,
+        bounded_command::kInherited};
+    auto pid = bounded_command::spawn_process(argv.front(), command, streams, env);
+    pid_ = pid ? *pid : -1;
 }
 
 Child::~Child() {
@@ -83,9 +80,13 @@ RunningApp::~RunningApp() {
     std::filesystem::remove_all(home_, ignored);
 }
 
-bool RunningApp::launch(std::chrono::milliseconds limit) { return start() && wait_ready(limit); }
+bool RunningApp::launch(std::chrono::milliseconds limit,
+                        const std::vector<std::string>& extra_env) {
+    return start(std::nullopt, extra_env) && wait_ready(limit);
+}
 
-bool RunningApp::start(const std::optional<std::string>& display) {
+bool RunningApp::start(const std::optional<std::string>& display,
+                       const std::vector<std::string>& extra_env) {
     if (!proxy_) return false;
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(),
@@ -99,6 +100,7 @@ bool RunningApp::start(const std::optional<std::string>& display) {
     } else {
         env.emplace_back("SDL_VIDEODRIVER=offscreen");
     }
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
     app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";

@@ -47,11 +47,14 @@ class RunningApp {
     RunningApp& operator=(const RunningApp&) = delete;
 
     // Starts the program and waits until its snapshot reports a laid-out window. False, with
-    // `error()` set, when it did not within the limit.
-    bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // `error()` set, when it did not within the limit. `extra_env` ("NAME=value" entries) is
+    // added to the program's environment, such as the USER it runs as.
+    bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20),
+                const std::vector<std::string>& extra_env = {});
     // The two halves of `launch`: start the program (on the X display given, headless when
     // none), then wait for its action host to report the window.
-    bool start(const std::optional<std::string>& display = std::nullopt);
+    bool start(const std::optional<std::string>& display = std::nullopt,
+               const std::vector<std::string>& extra_env = {});
     bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Stops the program (the bus stays).
     void stop();
