@@ -133,7 +133,9 @@ TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
         EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["x"],
                   round == 0 ? 1440 : -2560);
         EXPECT_TRUE(shows("Test staged layout"));
-        if (round == 0) EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-staged"));
+        if (round == 0) {
+            EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-staged"));
+        }
 
         done = run(kSection, "apply");
         EXPECT_EQ(done["state"], "completed") << done;
