@@ -104,6 +104,11 @@ RunningApp::~RunningApp() {
 
 bool RunningApp::launch(std::chrono::milliseconds limit,
                         const std::vector<std::string>& extra_env) {
+    return start(std::nullopt, extra_env) && wait_ready(limit);
+}
+
+bool RunningApp::start(const std::optional<std::string>& display,
+                       const std::vector<std::string>& extra_env) {
     if (!proxy_) return false;
     std::vector<std::string> env{"PATH=" + (home_ / kFakes).string() + ":/usr/bin:/bin",
                                  "HOME=" + home_.string(),
@@ -111,8 +116,13 @@ bool RunningApp::launch(std::chrono::milliseconds limit,
                                  "XDG_STATE_HOME=" + (home_ / "state").string(),
                                  "XDG_DATA_HOME=" + (home_ / "data").string(),
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
-                                 "SDL_VIDEODRIVER=offscreen",
                                  "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    if (display) {
+        env.push_back("SDL_VIDEODRIVER=x11");
+        env.push_back("DISPLAY=" + *display);
+    } else {
+        env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    }
     // An extra entry replaces the default of the same name, so that a test can set PATH.
     for (const std::string& entry : extra_env) {
         const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -124,6 +134,11 @@ bool RunningApp::launch(std::chrono::milliseconds limit,
         error_ = "the program did not start";
         return false;
     }
+    return true;
+}
+
+bool RunningApp::wait_ready(std::chrono::milliseconds limit) {
+    if (!app_) return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto text = snapshot(); text && text->find(kReady) != std::string::npos) return true;

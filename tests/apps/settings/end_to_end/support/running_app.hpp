@@ -28,6 +28,7 @@ class Child {
 
     bool started() const { return pid_ > 0; }
     bool running() const;
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
@@ -56,6 +57,11 @@ class RunningApp {
     // default of the same name (PATH).
     bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20),
                 const std::vector<std::string>& extra_env = {});
+    // The two halves of `launch`: start the program (on the X display given, headless when
+    // none), then wait for its action host to report the window.
+    bool start(const std::optional<std::string>& display = std::nullopt,
+               const std::vector<std::string>& extra_env = {});
+    bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Stops the program (the bus stays).
     void stop();
 
@@ -78,6 +84,8 @@ class RunningApp {
 
     // The scratch HOME; the simulated device document is state/device.json below it.
     const std::filesystem::path& home() const { return home_; }
+    // The program's process id while it runs, else -1.
+    pid_t pid() const { return app_ ? app_->pid() : -1; }
     const std::string& error() const { return error_; }
 
   private:
