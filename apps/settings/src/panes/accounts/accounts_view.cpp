@@ -39,6 +39,7 @@ using settings::accounts::AccountKind;
 constexpr double kTitleSize = 13.0;
 constexpr double kDetailSize = 11.0;
 constexpr double kButtonSpacing = 8.0;
+constexpr double kServerFieldWidth = 360.0;
 
 constexpr std::string_view kIntro =
     "Connect email, calendars and files once, then use them in compatible apps. Account details "
@@ -135,9 +136,9 @@ WidgetBox secret_field(std::string_view id, std::string placeholder,
 std::string_view server_placeholder(AccountKind kind) {
     switch (kind) {
         case AccountKind::caldav:
-            return "https://dav.example.com/.well-known/caldav";
+            return "https://example.com/.well-known/caldav";
         case AccountKind::webdav:
-            return "https://files.example.com/remote.php/dav/files/you/";
+            return "https://example.com/remote.php/dav/files/you/";
         default:
             return "https://cloud.example.com";
     }
@@ -168,9 +169,11 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
         rows.push_back(labeled_control_row(
             "Username", text_field(controls, control::identity_input, field::login_name,
                                    "Username or email")));
-        rows.push_back(labeled_control_row(
-            "Server", text_field(controls, control::server_input, field::server,
-                                 std::string(server_placeholder(kind)))));
+        // Wider than the other fields: a server address with its path fits whole.
+        rows.push_back(labeled_row(
+            "Server", fixed_width_box(text_field(controls, control::server_input, field::server,
+                                                 std::string(server_placeholder(kind))),
+                                      kServerFieldWidth)));
     }
     rows.push_back(labeled_control_row("Password or app password",
                                        secret_field(control::password_input, "Password", password)));
