@@ -100,7 +100,8 @@ class AccountsHarness {
                   options.clock = [this] { return now; };
                   options.now_unix = [] { return kNow; };
                   auto made = std::make_unique<AccountsPane>(std::move(options));
-                  made->with_operation_requests(requests).with_account_prober(prober);
+                  made->with_operation_requests(requests).with_account_prober(
+                      real_prober ? real_prober : prober);
                   pane = made.get();
                   return made;
               },
@@ -148,7 +149,7 @@ class AccountsHarness {
         settle_checks();
     }
     void settle_checks() {
-        for (int i = 0; i < 400 && (state().account_check_pending || state().credential_check_pending);
+        for (int i = 0; i < 3000 && (state().account_check_pending || state().credential_check_pending);
              ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             fixture.turn();
@@ -197,6 +198,8 @@ class AccountsHarness {
     ::accounts::testing::TempDir temp;
     settings::accounts::DirOverride dir = temp.path() / "accounts";
     std::shared_ptr<ScriptedProber> prober;
+    // When set, the pane checks with it instead of the scripted prober (from the next open()).
+    std::shared_ptr<const account_probe::AccountProber> real_prober;
     toolkit::LocalState<AccountRequest> requests;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     // Set by the fixture's maker, so declared before it.
