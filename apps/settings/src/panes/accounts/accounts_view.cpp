@@ -150,6 +150,9 @@ std::string form_line(std::string_view prefix, const std::string& message, bool 
     return fmt::format("{}{}", prefix, message);
 }
 
+// The form buttons set their flags only: the section's resource offers no form actions, so a
+// bound press would only be refused. Automation submits and cancels through the account command
+// ("SubmitForm", "CancelForm" and the re-authentication pair), which reaches the same steps.
 WidgetBox account_form(const AccountsState& state, const ControlDocument& controls,
                        const mirn::secret::SecretBuffer& password) {
     const AccountKind kind = *state.form_kind;
@@ -182,15 +185,10 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
             form_line("Could not save: ", *state.form_message, state.account_check_pending)));
     }
     rows.push_back(hint_text(kFormHint));
-    const ActionTarget section = section_target();
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
-    buttons.push_back(account_action_button(controls, std::string(control::form_save),
-                                            "Save account", section, "save-form",
-                                            OperationKind::Effect, op::SubmitForm{}));
-    buttons.push_back(account_action_button(controls, std::string(control::form_cancel), "Cancel",
-                                            section, "cancel-form", OperationKind::Navigation,
-                                            op::CancelForm{}));
+    buttons.push_back(plain_button(controls, std::string(control::form_save), "Save account"));
+    buttons.push_back(plain_button(controls, std::string(control::form_cancel), "Cancel"));
     rows.push_back(row_of(std::move(buttons)));
     const std::string title =
         fmt::format("{} {} account", state.edit_id ? "Edit" : "Add",
@@ -210,15 +208,11 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
         rows.push_back(hint_text(form_line("Could not update credential: ", *state.reauth_message,
                                            state.credential_check_pending)));
     }
-    const ActionTarget section = section_target();
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
-    buttons.push_back(account_action_button(
-        controls, std::string(control::reauth_save), "Update credential", section,
-        "save-reauthentication", OperationKind::Effect, op::SubmitReauthentication{}));
-    buttons.push_back(account_action_button(
-        controls, std::string(control::reauth_cancel), "Cancel", section,
-        "cancel-reauthentication", OperationKind::Navigation, op::CancelReauthentication{}));
+    buttons.push_back(
+        plain_button(controls, std::string(control::reauth_save), "Update credential"));
+    buttons.push_back(plain_button(controls, std::string(control::reauth_cancel), "Cancel"));
     rows.push_back(row_of(std::move(buttons)));
     return card("Replace saved password", card_column(std::move(rows)));
 }
