@@ -16,7 +16,7 @@
 
 #include "account_probe/account_prober.hpp"
 #include "accounts/accounts_folder.hpp"
-#include "commands/account_request.hpp"
+#include "lib/account_request.hpp"
 #include "panes/accounts/account_draft.hpp"
 #include "panes/accounts/accounts_state.hpp"
 #include "panes/accounts/pending_check.hpp"
