@@ -98,6 +98,8 @@ TEST(AccountsPane, ACheckThatNeverAnswersTimesOutWhenTheClockMovesAndASecondSave
     fill_mail(h, "kim@example.com", "pw");
     h.press("settings.accounts.form.save");
     EXPECT_TRUE(h.state().account_check_pending);
+    // The pane asks for turns while it waits, so the answer is taken without input.
+    EXPECT_FALSE(h.fixture.idle());
     EXPECT_TRUE(h.shows_text("Checking the account before saving\u2026"));
     h.request({Tag::SubmitForm, 0, {}});
     h.press("settings.accounts.form.save");
@@ -108,6 +110,7 @@ TEST(AccountsPane, ACheckThatNeverAnswersTimesOutWhenTheClockMovesAndASecondSave
     h.fixture.turn();
     EXPECT_FALSE(h.state().account_check_pending);
     EXPECT_EQ(h.state().form_message, "connection check timed out");
+    EXPECT_TRUE(h.shows_text("Could not save: connection check timed out"));
     // The late answer is never read.
     h.prober->release();
     h.settle_checks();
