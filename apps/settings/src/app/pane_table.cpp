@@ -3,6 +3,10 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/accessibility/accessibility_catalogue.hpp"
+#include "panes/accessibility/accessibility_pane.hpp"
+#include "panes/appearance/appearance_catalogue.hpp"
+#include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 
@@ -46,8 +50,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
     {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
     {.section = Section::Printers, .item_prefixes = kPrinterItems},
-    {.section = Section::Appearance, .preference_id = "appearance"},
-    {.section = Section::Accessibility, .preference_id = "accessibility"},
+    {.section = Section::Appearance,
+     .make = [](const PaneInputs&) { return panes::appearance::make_appearance_pane(); },
+     .preference_id = "appearance",
+     .catalogue = panes::appearance::appearance_catalogue},
+    {.section = Section::Accessibility,
+     .make = [](const PaneInputs&) { return panes::accessibility::make_accessibility_pane(); },
+     .preference_id = "accessibility",
+     .catalogue = panes::accessibility::accessibility_catalogue},
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
