@@ -83,17 +83,27 @@ RunningApp::~RunningApp() {
     std::filesystem::remove_all(home_, ignored);
 }
 
+void RunningApp::set_env(std::string entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env_overrides_, [&](const std::string& e) { return e.starts_with(name); });
+    env_overrides_.push_back(std::move(entry));
+}
+
 bool RunningApp::launch(std::chrono::milliseconds limit) {
     if (!proxy_) return false;
-    app_ = std::make_unique<Child>(
-        std::vector<std::string>{kProgram.string()},
-        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                                  "XDG_STATE_HOME=" + (home_ / "state").string(),
                                  "XDG_DATA_HOME=" + (home_ / "data").string(),
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
                                  "SDL_VIDEODRIVER=offscreen",
-                                 "DBUS_SESSION_BUS_ADDRESS=" + address_});
+                                 "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    for (const std::string& entry : env_overrides_) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+        env.push_back(entry);
+    }
+    app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";
         return false;
@@ -138,6 +148,16 @@ std::string RunningApp::activate(const std::string& id, const std::string& actio
     proxy_->callMethod("Activate")
         .onInterface(kInterface)
         .withArguments(id, action, value)
+        .storeResultsTo(answer);
+    return answer;
+}
+
+std::string RunningApp::invoke(const std::string& resource, const std::string& action,
+                               const std::string& args) {
+    std::string answer;
+    proxy_->callMethod("Invoke")
+        .onInterface(kInterface)
+        .withArguments(resource, action, args)
         .storeResultsTo(answer);
     return answer;
 }

@@ -254,5 +254,16 @@ TEST_F(AccessibilityPaneTest, ThePageWithEveryComponentInstalledIsSavedForALook)
     EXPECT_TRUE(fs::exists(fixture_.save_frame("accessibility_page")));
 }
 
+TEST(AccessibilityPage, TheWholePageWithoutTheKeyboardIsSavedForALook) {
+    PaneFixture fixture([](const PaneInputs&) { return std::make_unique<AccessibilityPane>(); },
+                        Section::Accessibility, {1280, 1700});
+    const ScopedEnv data_dirs("XDG_DATA_DIRS", "/nonexistent-mirn-data");
+    const ScopedEnv path("PATH", "/nonexistent-mirn-bin");
+    fixture.rebuild_pane();
+    fixture.settle();
+    EXPECT_TRUE(shows_label(fixture, "Unavailable — no local speech-to-text engine is installed"));
+    EXPECT_TRUE(fs::exists(fixture.save_frame("accessibility_page_whole")));
+}
+
 }  // namespace
 }  // namespace settings::testing
