@@ -97,12 +97,19 @@ std::string splice(std::string_view text, std::string_view name, std::string_vie
 
 mode_t mode_of(const std::filesystem::path& path) {
     std::error_code ignored;
-    const auto status = std::filesystem::symlink_status(path, ignored);
+    // A linked-in document keeps the mode of the file the link points to.
+    const auto status = std::filesystem::status(path, ignored);
     if (!std::filesystem::is_regular_file(status)) return kNewFileMode;
     return static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
 }
 
 }  // namespace
+
+std::expected<mirn::file_lock::FileLock, std::string> lock_document(
+    const std::filesystem::path& path) {
+    return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
+                                              "the settings");
+}
 
 std::expected<Value, std::string> load_at(const std::filesystem::path& path) {
     auto text = mirn::atomic_file::read_existing(path);
@@ -119,6 +126,8 @@ std::expected<void, std::string> update_section_at(const std::filesystem::path& 
         return std::unexpected("the \"" + std::string(name) +
                                "\" section cannot be saved: " + value.error());
     }
+    const auto lock = lock_document(path);
+    if (!lock) return std::unexpected(lock.error());
     auto existing = mirn::atomic_file::read_existing(path);
     if (!existing) return std::unexpected(std::move(existing.error()));
     const std::string_view text = existing->has_value() ? std::string_view(**existing) : "";

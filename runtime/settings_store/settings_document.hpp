@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_lock/file_lock.hpp"
 #include "json/value.hpp"
 
 namespace settings_store {
@@ -28,6 +29,12 @@ std::expected<mirn::json::Value, std::string> load_at(const std::filesystem::pat
 std::expected<void, std::string> update_section_at(const std::filesystem::path& path,
                                                    std::string_view name,
                                                    const mirn::json::Value::Object& section);
+
+// The lock of the document at `path` (a lock file beside it), held from reading the document to
+// writing it back, so that two programs changing it at once lose neither change. Every writer of
+// the document takes it; it is re-entrant on one thread. Waits at most the lock's patience.
+std::expected<mirn::file_lock::FileLock, std::string> lock_document(
+    const std::filesystem::path& path);
 
 // update_section_at for the document at settings_path(); kNoConfigDir without one.
 std::expected<void, std::string> update_section(std::string_view name,

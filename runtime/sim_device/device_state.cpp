@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "log/log.hpp"
 #include "sim_device/seed.hpp"
 #include "sim_device/state_path.hpp"
@@ -49,8 +48,10 @@ struct Cache {
     bool loaded = false;
 };
 
+// Never destroyed: a worker of the shared runtime may still read or change the device while the
+// process exits, after the static objects are gone.
 Cache& cache() {
-    static Cache instance;
+    static Cache& instance = *new Cache;
     return instance;
 }
 
@@ -85,14 +86,15 @@ std::expected<void, Error> refresh(Cache& c) {
     }
     if (c.loaded && c.stamp == stamp) return {};
 
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in.good() && !in.eof()) {
+    // A FIFO, a device or a huge file there is refused at once, never waited on or read whole.
+    auto bytes = mirn::atomic_file::read_document(path);
+    if (!bytes || !bytes->has_value()) {
         c.loaded = false;
-        return std::unexpected(Error{"device state " + path.string() + " could not be read"});
+        const std::string reason = bytes ? "it vanished" : bytes.error().reason;
+        return std::unexpected(
+            Error{"device state " + path.string() + " could not be read: " + reason});
     }
-    Json parsed = Json::parse(bytes.str(), nullptr, false);
+    Json parsed = Json::parse(**bytes, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         c.loaded = false;
         Error error{"device state " + path.string() +

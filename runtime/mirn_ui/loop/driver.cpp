@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
 #include "mirn_ui/focus/tooltip_painter.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "toolkit-bindings/sync_context.hpp"
 
 namespace mirn::ui::loop {
@@ -160,11 +160,12 @@ bool Driver::layout(toolkit::Size viewport, double scale) {
     if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
     viewport_ = viewport;
     scale_ = scale;
-    // Focus and capture do not survive their widget.
-    if (structure) interaction_.forget_missing(*root_);
     // The previous pass's nodes point at widgets that may be gone; a new pass starts clean.
     session_ = std::make_unique<layout::Session>(scale, viewport, *text_, theme_);
     const toolkit::LayoutNode root = root_->build_layout(*session_);
+    // Focus and capture do not survive their widget; a pane builds its new page during the
+    // pass, so the tree is asked after it.
+    if (structure) interaction_.forget_missing(*root_);
     layout::Style frame;
     frame.direction = layout::Direction::column;
     frame.width = layout::Dimension::points(viewport.width);
@@ -194,7 +195,7 @@ std::vector<toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock::time_
     // Each damaged rectangle is painted on its own: a widget outside it is culled before it
     // draws, so a changed value costs what it covers rather than the span of all damage.
     draw::CairoCanvas canvas(target.context());
-    draw::FrameContext frame(theme_, target.scale(), *text_, now);
+    render::FrameContext frame(theme_, target.scale(), *text_, now);
     for (const toolkit::Rect& r : damage) {
         const toolkit::Rect part = toolkit::visible_part(r, whole);
         canvas.push();

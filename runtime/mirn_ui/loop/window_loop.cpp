@@ -2,10 +2,24 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+#include <variant>
+
 #include "collab/object_id.hpp"
 #include "mirn_ui/loop/sdl_events.hpp"
 
 namespace mirn::ui::loop {
+namespace {
+
+void wipe(std::string& text) { explicit_bzero(text.data(), text.size()); }
+
+void wipe_text(toolkit::Event& event) {
+    if (auto* typed = std::get_if<toolkit::TextEntered>(&event)) wipe(typed->text);
+    if (auto* composing = std::get_if<toolkit::TextComposing>(&event)) wipe(composing->text);
+}
+
+}  // namespace
 
 std::expected<std::unique_ptr<WindowLoop>, std::string> WindowLoop::open(
     const window::WindowOptions& options, std::unique_ptr<toolkit::Widget> root, theme::Theme theme,
@@ -63,7 +77,7 @@ void WindowLoop::close() {
     target_->close();
 }
 
-void WindowLoop::dispatch(const SDL_Event& event) {
+void WindowLoop::dispatch(SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             close();
@@ -86,7 +100,13 @@ void WindowLoop::dispatch(const SDL_Event& event) {
         default:
             break;
     }
-    if (auto translated = translate(event)) driver_->handle_event(*translated, window_->scale());
+    if (auto translated = translate(event)) {
+        driver_->handle_event(*translated, window_->scale());
+        wipe_text(*translated);
+    }
+    // Typed and composed text may be a password: no copy outlives its delivery.
+    if (event.type == SDL_TEXTINPUT) explicit_bzero(event.text.text, sizeof event.text.text);
+    if (event.type == SDL_TEXTEDITING) explicit_bzero(event.edit.text, sizeof event.edit.text);
 }
 
 bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {

@@ -64,7 +64,8 @@ class WindowLoop {
   private:
     WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<Driver> driver,
                Automation automation, std::shared_ptr<toolkit::WakeTarget> target);
-    void dispatch(const SDL_Event& event);
+    // Wipes the event's text once it is delivered.
+    void dispatch(SDL_Event& event);
     void serve_automation();
     void close();
 

@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +11,11 @@
 #include <string>
 
 #include "accounts/local_key_file.hpp"
+#include "accounts/paths.hpp"
 #include "accounts/secret_service_key.hpp"
 #include "accounts/secret_vault.hpp"
+#include "bounded_command/program_lookup.hpp"
+#include "bounded_command/spawn.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace accounts {
@@ -106,17 +109,16 @@ class PrivateBus {
 </busconfig>
 )");
         int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string config_arg = "--config-file=" + config.string();
-        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(config_arg.c_str()),
-                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"),
-                        nullptr};
-        if (::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        const bounded_command::Command command{
+            "dbus-daemon", {"--config-file=" + config.string(), "--nofork", "--print-address=1"}};
+        auto program = bounded_command::find_program_on_path(command.program);
+        if (program) {
+            auto pid = bounded_command::spawn_process(
+                *program, command,
+                {bounded_command::kDevNull, out[1], bounded_command::kInherited});
+            if (pid) pid_ = *pid;
+        }
         ::close(out[1]);
         // The daemon prints its address once it listens.
         char buffer[512];
@@ -203,6 +205,8 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
         testing::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
         testing::ScopedEnv display("DISPLAY", nullptr);
         TempDir dir;
+        TempDir state;
+        testing::ScopedEnv state_home("XDG_STATE_HOME", state.path().c_str());
         SecretServiceKey keys(dir.path());
         EXPECT_FALSE(keys.available());
         EXPECT_FALSE(keys.load_key().has_value());
@@ -213,7 +217,9 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
         EXPECT_EQ(vault.key_source(), KeySource::local_key_file);
         vault.put(AccountId("a"), SecretString("pw"));
         ASSERT_TRUE(vault.try_save().has_value());
-        EXPECT_EQ(testing::file_mode(dir.path() / "vault.key"), 0600);
+        EXPECT_EQ(testing::file_mode(local_key_path(dir.path())), 0600);
+        EXPECT_TRUE(local_key_path(dir.path()).string().starts_with(state.path().string()));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "vault.key"));
     }
 }
 

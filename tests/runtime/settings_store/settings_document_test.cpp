@@ -9,10 +9,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
 #include "settings_store/settings_path.hpp"
+#include "shared/program_rounds.hpp"
 
 namespace settings_store {
 namespace {
@@ -116,7 +118,7 @@ TEST_F(SettingsDocumentTest, LoadAtAnswersAnObjectOrSaysWhyNot) {
 
     const auto folder = load_at(dir_);
     ASSERT_FALSE(folder.has_value());
-    EXPECT_EQ(folder.error(), "could not read " + dir_.string() + ": Is a directory");
+    EXPECT_EQ(folder.error(), "could not read " + dir_.string() + ": it is not a regular file");
 }
 
 TEST_F(SettingsDocumentTest, UpdateReplacesOneMemberAndKeepsTheOthersByteForByte) {
@@ -192,7 +194,7 @@ TEST_F(SettingsDocumentTest, UpdateLeavesAFileItCannotReadUntouched) {
     fs::create_directory(folder);
     const auto updated = update_section_at(folder, "continuity", kContinuity);
     ASSERT_FALSE(updated.has_value());
-    EXPECT_EQ(updated.error(), "could not read " + folder.string() + ": Is a directory");
+    EXPECT_EQ(updated.error(), "could not read " + folder.string() + ": it is not a regular file");
     EXPECT_TRUE(fs::is_directory(folder));
 
     const Value::Object not_finite = {{"scale", Value(std::numeric_limits<double>::infinity())}};
@@ -216,8 +218,10 @@ TEST_F(SettingsDocumentTest, AnInterruptedUpdateLeavesTheOldDocument) {
         EXPECT_FALSE(update_section_at(path_, "continuity", kContinuity).has_value());
     }
     EXPECT_EQ(read(path_), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1)
-        << "no temporary file is left behind";
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("."))
+            << "temporary file left behind: " << entry.path();
+    }
 }
 
 TEST_F(SettingsDocumentTest, UpdateSectionWritesTheSettingsDocument) {
@@ -229,4 +233,24 @@ TEST_F(SettingsDocumentTest, UpdateSectionWritesTheSettingsDocument) {
 }
 
 }  // namespace
+// Two programs each replacing sections of one document at once: every section either was told
+// was saved is there afterwards.
+TEST_F(SettingsDocumentTest, NoSectionIsLostWhenTwoProgramsUpdateAtOnce) {
+    constexpr int rounds = 100;
+    ASSERT_TRUE(mirn::testing::run_programs_at_once(
+        {"a", "b"}, rounds,
+        [&](std::string who, int i) {
+            return update_section_at(path_, who + std::to_string(i), kContinuity).has_value();
+        }))
+        << "an update was refused";
+    const auto doc = load_at(path_);
+    ASSERT_TRUE(doc.has_value()) << doc.error();
+    for (const char* who : {"a", "b"}) {
+        for (int i = 0; i < rounds; ++i) {
+            const std::string name = std::string(who) + std::to_string(i);
+            EXPECT_NE(doc->find(name), nullptr) << name;
+        }
+    }
+}
+
 }  // namespace settings_store

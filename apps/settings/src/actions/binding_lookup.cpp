@@ -28,9 +28,8 @@ std::optional<ma::ActionBinding<bool>> switch_binding_by_id(const ma::Resource& 
 
 std::optional<ma::ActionBinding<std::string>> choice_binding_by_id(const ma::Resource& resource,
                                                                    std::string_view action_id) {
-    auto convert = std::make_shared<const std::function<ma::ActionArgs(const std::string&)>>(
-        [](const std::string& choice) { return choice_value_args(choice); });
-    return ma::ActionBinding<std::string>::for_spec(resource, action_id, std::move(convert));
+    return ma::ActionBinding<std::string>::for_spec(resource, action_id,
+                                                    converter<std::string>(choice_value_args));
 }
 
 std::optional<ma::Resource> find_item_resource(std::vector<ma::Resource> children,

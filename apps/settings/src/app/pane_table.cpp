@@ -9,6 +9,15 @@
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/power/power_catalogue.hpp"
+#include "panes/power/power_pane.hpp"
+#include "panes/printers/printers_catalogue.hpp"
+#include "panes/printers/printers_pane.hpp"
+#include "panes/privacy/privacy_pane.hpp"
+#include "panes/region/region_catalogue.hpp"
+#include "panes/region/region_pane.hpp"
+#include "panes/time_date/time_date_catalogue.hpp"
+#include "panes/time_date/time_date_pane.hpp"
 
 namespace settings {
 namespace {
@@ -49,7 +58,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Displays, .item_prefixes = kDisplayItems},
     {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
     {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
-    {.section = Section::Printers, .item_prefixes = kPrinterItems},
+    {.section = Section::Printers,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::printers::make_printers_pane(in.operation_requests,
+                                                        in.operation_status);
+         },
+     .item_prefixes = kPrinterItems,
+     .catalogue = panes::printers::printers_catalogue},
     {.section = Section::Appearance,
      .make = [](const PaneInputs&) { return panes::appearance::make_appearance_pane(); },
      .preference_id = "appearance",
@@ -62,14 +78,28 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
     {.section = Section::Storage},
-    {.section = Section::Power, .preference_id = "power"},
-    {.section = Section::TimeDate, .preference_id = "time-date"},
+    {.section = Section::Power,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::PowerPane::create(in.operation_requests, in.operation_status);
+         },
+     .preference_id = "power",
+     .catalogue = panes::power_catalogue},
+    {.section = Section::TimeDate,
+     .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
+     .preference_id = panes::kTimeDatePreferenceId,
+     .catalogue = panes::time_date_catalogue},
     {.section = Section::Users, .item_prefixes = kUserItems},
-    {.section = Section::RegionFormats, .preference_id = "region", .max_width = kRegionMaxWidth},
+    {.section = Section::RegionFormats,
+     .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
+     .preference_id = panes::kRegionPreferenceId,
+     .max_width = kRegionMaxWidth,
+     .catalogue = panes::region_catalogue},
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
-    {.section = Section::Permissions},
+    {.section = Section::Permissions,
+     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
     {.section = Section::About},
 }};

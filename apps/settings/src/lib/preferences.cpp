@@ -9,8 +9,11 @@
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
 #include "json/pretty.hpp"
+#include "lib/input_prefs.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
+#include "set_aside/set_aside.hpp"
+#include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings {
@@ -150,19 +153,26 @@ std::expected<std::string, std::string> finish(Value::Object object) {
 
 std::filesystem::file_status status_of(const std::filesystem::path& path) {
     std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored);
+    // A linked-in document keeps the mode of the file the link points to.
+    return std::filesystem::status(path, ignored);
 }
 
-// Reads the document again, merges and replaces it; an unreadable or foreign file stays.
+// Reads the document again, merges and replaces it. A file that cannot be read stays as it is
+// and the save fails; one that reads but is no JSON object is moved aside first, so that the
+// person can go on and its bytes are kept.
 template <class Merge>
-std::expected<void, std::string> save_document(Merge&& merge) {
-    const auto path = settings_store::settings_path();
-    if (!path) return std::unexpected(std::string(kNoConfigDir));
-
+std::expected<void, std::string> merge_and_write(const std::optional<std::filesystem::path>& path,
+                                                 Merge& merge) {
     auto existing = read_existing_file(*path);
     if (!existing) return std::unexpected(std::move(existing.error()));
+    std::string_view text = existing->has_value() ? std::string_view(**existing) : "";
+    std::optional<std::string> unusable;
+    if (auto members = existing_members(text); !members) {
+        unusable = std::move(members.error());
+        text = {};
+    }
 
-    auto merged = merge(existing->value_or(""));
+    auto merged = merge(text);
     if (!merged) {
         return std::unexpected(
             fmt::format("{} was left unchanged: {}", path->string(), merged.error()));
@@ -176,7 +186,24 @@ std::expected<void, std::string> save_document(Merge&& merge) {
             mode = static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
         }
     }
+    if (unusable) {
+        if (auto moved = mirn::set_aside::move_aside(*path, *unusable); !moved) {
+            return std::unexpected(
+                fmt::format("{} was left unchanged: {}", path->string(), moved.error()));
+        }
+    }
     return mirn::atomic_file::write_creating_parent(*path, *merged, mode, kNewFolderMode);
+}
+
+// Another program may save at the same time: read, merge and write under one lock, so that
+// neither change is lost.
+template <class Merge>
+std::expected<void, std::string> save_document(Merge&& merge) {
+    const auto path = settings_store::settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    const auto lock = settings_store::lock_document(*path);
+    if (!lock) return std::unexpected(lock.error());
+    return merge_and_write(path, merge);
 }
 
 std::optional<std::string> read_settings_text() {
@@ -206,6 +233,7 @@ Preferences parse_preferences(std::string_view text) {
     const bool names_layouts =
         input && input->as_object() && (input->find("keyboard_layouts") || input->find("layouts"));
     if (!names_layouts) prefs.input.keyboard_layouts.clear();
+    normalise_input_prefs(prefs.input);
     return prefs;
 }
 
@@ -237,9 +265,25 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
     return finish(*std::move(object));
 }
 
+std::expected<mirn::file_lock::FileLock, std::string> lock_preferences() {
+    const auto path = settings_store::settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    return settings_store::lock_document(*path);
+}
+
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {
     return save_document(
         [&](std::string_view existing) { return merge_preferences_json(prefs, existing); });
+}
+
+std::expected<void, std::string> save_power_prefs(const PowerPrefs& power) {
+    auto tree = to_tree(power, "power");
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    const Value::Object* section = tree->as_object();
+    if (section == nullptr) {
+        return std::unexpected(std::string("the \"power\" section is not a JSON object"));
+    }
+    return settings_store::update_section("power", *section);
 }
 
 Locale parse_locale_json(std::string_view text) {

@@ -28,7 +28,8 @@ TEST(PaneTable, HasOneRowPerSectionInSidebarOrderAndNoOverlappingPrefixes) {
     }
     for (std::string_view a : prefixes) {
         for (std::string_view b : prefixes) {
-            if (a != b) EXPECT_FALSE(b.starts_with(a)) << a << " is the start of " << b;
+            if (a == b) continue;
+            EXPECT_FALSE(b.starts_with(a)) << a << " is the start of " << b;
         }
     }
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/app_queries.hpp"
+#include "support/host_client.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -18,10 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::find_node;
-using testing::run;
+using testing::HostClient;
 using testing::RunningApp;
-using testing::shows_label;
 
 constexpr const char* kAppearance = "settings.section:appearance";
 constexpr const char* kAccessibility = "settings.section:accessibility";
@@ -66,7 +64,6 @@ bool speech_engine_in(const std::string& dirs) {
 class PersonalisationEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        app_.set_env("XDG_DATA_DIRS=" + (app_.home() / "system-data").string());
         fs::create_directories(settings_file().parent_path());
         std::ofstream(settings_file()) << R"({
   "version": 1,
@@ -74,7 +71,9 @@ class PersonalisationEndToEnd : public ::testing::Test {
                  "text_scale": 1.0, "ui_scale": 1.25, "accent": "teal"},
   "accessibility": {"cursor_size": 30, "switch_scan_ms": 1500, "screen_reader_rate": 90}
 })";
-        ASSERT_TRUE(app_.launch()) << app_.error();
+        ASSERT_TRUE(app_.launch(std::chrono::seconds(20),
+                                {"XDG_DATA_DIRS=" + (app_.home() / "system-data").string()}))
+            << app_.error();
     }
 
     fs::path settings_file() { return app_.home() / "config" / "mirn" / "settings.json"; }
@@ -102,7 +101,13 @@ class PersonalisationEndToEnd : public ::testing::Test {
             << R"({"id": "io.mirn.settings.osk", "kind": "service", "entrypoint": {"gui": "bin/osk"}})";
     }
 
+    json run(const std::string& resource, const std::string& action,
+             const std::string& args = "{}") {
+        return host_.run(resource, action, args);
+    }
+
     RunningApp app_;
+    HostClient host_{app_};
 };
 
 TEST_F(PersonalisationEndToEnd, AppearanceOffersItsFiveSettingsLabelledFromTheCurrentValues) {
@@ -117,17 +122,17 @@ TEST_F(PersonalisationEndToEnd, AppearanceOffersItsFiveSettingsLabelledFromTheCu
     EXPECT_EQ(themes.back(), "Beige");
     EXPECT_EQ((*action_of(section, "high_contrast"))["label"], "Turn on high contrast");
     EXPECT_EQ((*action_of(section, "reduce_motion"))["label"], "Turn on reduced motion");
-    EXPECT_EQ(run(app_, kAppearance, "reduce_motion")["state"], "completed");
+    EXPECT_EQ(run(kAppearance, "reduce_motion")["state"], "completed");
     const json after = resource(kAppearance);
     EXPECT_EQ((*action_of(after, "reduce_motion"))["label"], "Turn off reduced motion");
 }
 
 TEST_F(PersonalisationEndToEnd, AppearanceSettingsEndInThePreferencesAndTheAppliedThemeFollows) {
-    ASSERT_EQ(run(app_, kAppearance, "open")["state"], "completed");
-    ASSERT_TRUE(shows_label(app_, "Nord"));
-    const json theme = run(app_, kAppearance, "theme", R"({"choice":"Gruvbox Light"})");
+    ASSERT_EQ(run(kAppearance, "open")["state"], "completed");
+    ASSERT_TRUE(host_.shows_text("Nord"));
+    const json theme = run(kAppearance, "theme", R"({"choice":"Gruvbox Light"})");
     EXPECT_EQ(theme["state"], "completed") << theme;
-    const json size = run(app_, kAppearance, "text_size", R"({"choice":"Larger"})");
+    const json size = run(kAppearance, "text_size", R"({"choice":"Larger"})");
     EXPECT_EQ(size["state"], "completed") << size;
     const json stored = settings_when([](const json& s) {
         return s["appearance"]["theme"] == "Gruvbox Light" && s["appearance"]["text_scale"] == 1.3;
@@ -136,9 +141,9 @@ TEST_F(PersonalisationEndToEnd, AppearanceSettingsEndInThePreferencesAndTheAppli
     EXPECT_EQ(stored["appearance"]["text_scale"], 1.3);
     EXPECT_EQ(stored["appearance"]["ui_scale"], 1.25);
     EXPECT_EQ(stored["appearance"]["accent"], "teal") << "a member of another writer survives";
-    EXPECT_TRUE(shows_label(app_, "Gruvbox Light"));
-    EXPECT_TRUE(shows_label(app_, "130%"));
-    EXPECT_TRUE(testing::save_frame(app_, "settings-window-appearance"));
+    EXPECT_TRUE(host_.shows_text("Gruvbox Light"));
+    EXPECT_TRUE(host_.shows_text("130%"));
+    EXPECT_TRUE(host_.save_frame("settings-window-appearance"));
 }
 
 TEST_F(PersonalisationEndToEnd, AccessibilityOffersTheSwitchesThenThePanesChoices) {
@@ -162,19 +167,18 @@ TEST_F(PersonalisationEndToEnd, AccessibilityOffersTheSwitchesThenThePanesChoice
               (std::vector<std::string>{"Off", "Grayscale", "Inverted", "Grayscale + inverted"}));
     EXPECT_EQ(choices_of(section, "switch-keys"),
               (std::vector<std::string>{"F6 / F7", "F9 / F10", "1 / 2"}));
-    const json refused = run(app_, kAccessibility, "colour-filter", R"({"choice":"Protanopia"})");
+    const json refused = run(kAccessibility, "colour-filter", R"({"choice":"Protanopia"})");
     EXPECT_EQ(refused["state"], "failed") << refused;
 }
 
 TEST_F(PersonalisationEndToEnd, AccessibilitySwitchesEndInTheirSectionsAndKeepTheOtherValues) {
-    ASSERT_EQ(run(app_, kAccessibility, "open")["state"], "completed");
-    ASSERT_TRUE(shows_label(app_, "Colour filter"));
+    ASSERT_EQ(run(kAccessibility, "open")["state"], "completed");
+    ASSERT_TRUE(host_.shows_text("Colour filter"));
     for (const char* id : {"sticky-keys", "high-contrast", "visual-alerts"}) {
-        const json set = run(app_, kAccessibility, id, R"({"value":true})");
+        const json set = run(kAccessibility, id, R"({"value":true})");
         EXPECT_EQ(set["state"], "completed") << id << set;
     }
-    EXPECT_EQ(run(app_, kAccessibility, "switch-keys", R"({"choice":"F9 / F10"})")["state"],
-              "completed");
+    EXPECT_EQ(run(kAccessibility, "switch-keys", R"({"choice":"F9 / F10"})")["state"], "completed");
     const json stored = settings_when([](const json& s) {
         return s["accessibility"]["sticky_keys"] == true &&
                s["accessibility"]["visual_alerts"] == true &&
@@ -192,8 +196,7 @@ TEST_F(PersonalisationEndToEnd, AccessibilitySwitchesEndInTheirSectionsAndKeepTh
     EXPECT_EQ(stored["accessibility"]["screen_reader_rate"], 90);
 
     // What a person presses on the page.
-    const json pressed =
-        testing::finished(app_, json::parse(app_.activate("a11y.slow_keys", "click")));
+    const json pressed = host_.activate("a11y.slow_keys");
     EXPECT_EQ(pressed["state"], "completed") << pressed;
     EXPECT_EQ(settings_when([](const json& s) {
                   return s["accessibility"]["slow_keys"] == true;
@@ -202,31 +205,30 @@ TEST_F(PersonalisationEndToEnd, AccessibilitySwitchesEndInTheirSectionsAndKeepTh
 }
 
 TEST_F(PersonalisationEndToEnd, TheKeyboardIsOfferedOnceItsPackageIsInstalled) {
-    ASSERT_EQ(run(app_, kAccessibility, "open")["state"], "completed");
+    ASSERT_EQ(run(kAccessibility, "open")["state"], "completed");
     EXPECT_TRUE(
-        shows_label(app_, "Not installed — add the signed io.mirn.settings.osk system package"));
+        host_.shows_text("Not installed — add the signed io.mirn.settings.osk system package"));
     EXPECT_EQ(action_of(resource(kAccessibility), "on-screen-keyboard"), nullptr);
 
     install_keyboard();
     const json section = resource(kAccessibility);
     ASSERT_NE(action_of(section, "on-screen-keyboard"), nullptr) << section;
     // The page is built anew when the section is opened again.
-    ASSERT_EQ(run(app_, kAppearance, "open")["state"], "completed");
-    ASSERT_EQ(run(app_, kAccessibility, "open")["state"], "completed");
+    ASSERT_EQ(run(kAppearance, "open")["state"], "completed");
+    ASSERT_EQ(run(kAccessibility, "open")["state"], "completed");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    json toggle = find_node(testing::accessibility_tree(app_), "a11y.on_screen_keyboard");
-    while (toggle.is_null() && std::chrono::steady_clock::now() < deadline) {
+    while (host_.label_of("a11y.on_screen_keyboard").empty() &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        toggle = find_node(testing::accessibility_tree(app_), "a11y.on_screen_keyboard");
     }
-    EXPECT_FALSE(toggle.is_null());
-    const json set = run(app_, kAccessibility, "on-screen-keyboard", R"({"value":true})");
+    EXPECT_EQ(host_.label_of("a11y.on_screen_keyboard"), "a11y.on_screen_keyboard");
+    const json set = run(kAccessibility, "on-screen-keyboard", R"({"value":true})");
     EXPECT_EQ(set["state"], "completed") << set;
     EXPECT_EQ(settings_when([](const json& s) {
                   return s["accessibility"]["on_screen_keyboard"] == true;
               })["accessibility"]["on_screen_keyboard"],
               true);
-    EXPECT_TRUE(testing::save_frame(app_, "settings-window-accessibility"));
+    EXPECT_TRUE(host_.save_frame("settings-window-accessibility"));
 }
 
 }  // namespace

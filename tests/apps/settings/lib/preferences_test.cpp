@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "json/json.hpp"
+#include "log/capture.hpp"
+#include "shared/program_rounds.hpp"
 
 namespace settings {
 namespace {
@@ -31,6 +34,9 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// The lock file that saves take beside the document.
+bool is_lock(const fs::path& path) { return path.extension() == ".lock"; }
 
 const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "apps/settings/lib";
 
@@ -76,21 +82,31 @@ TEST(ParsePreferences, DerivesScrollFlagsFromTheCombinedSetting) {
     }
 }
 
-TEST(ParsePreferences, KeepsTheLayoutListOnlyWhenTheDocumentNamesIt) {
+TEST(ParsePreferences, NormalisesTheKeyboardSourcesTheDocumentNames) {
     struct Case {
         const char* document;
+        std::string layout;
         std::vector<std::string> layouts;
     };
     const Case cases[] = {
-        {R"({"input": {}})", {}},
-        {R"({"input": {"layouts": 7}})", {"us"}},
-        {R"({"input": {"keyboard_layouts": ["de", "fr"]}})", {"de", "fr"}},
-        {R"({"input": {"keyboard_layouts": ["de"], "tap_to_click": 1}})", {"us"}},
-        {R"([1, 2])", {}},
-        {"not json", {}},
+        {R"({"version": 1, "locale": {"currency": "EUR"}})", "us", {"us"}},
+        {R"({"input": {}})", "us", {"us"}},
+        {R"({"input": {"layouts": 7}})", "us", {"us"}},
+        {R"({"input": {"keyboard_layouts": ["de", "fr"]}})", "us", {"us", "de", "fr"}},
+        {R"({"input": {"keyboard_layout": "de", "keyboard_layouts": ["de", "fr", "de"]}})",
+         "de",
+         {"de", "fr"}},
+        {R"j({"input": {"keyboard_layout": "fr(azerty)", "keyboard_layouts": []}})j",
+         "fr:azerty",
+         {"fr:azerty"}},
+        {R"({"input": {"keyboard_layouts": ["de"], "tap_to_click": 1}})", "us", {"us"}},
+        {R"([1, 2])", "us", {"us"}},
+        {"not json", "us", {"us"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parse_preferences(c.document).input.keyboard_layouts, c.layouts) << c.document;
+        const InputPrefs input = parse_preferences(c.document).input;
+        EXPECT_EQ(input.keyboard_layout, c.layout) << c.document;
+        EXPECT_EQ(input.keyboard_layouts, c.layouts) << c.document;
     }
 }
 
@@ -110,10 +126,8 @@ TEST(ParsePreferences, RefusedSectionsFallBackOneByOne) {
     EXPECT_EQ(prefs.notifications, NotificationPrefs{});
     EXPECT_EQ(prefs.accessibility.cursor_size, 36u);
 
-    Preferences defaults;
-    defaults.input.keyboard_layouts.clear();
     for (std::string_view text : {"", "[]", "42", "{", "{\"audio\": \"\xFF\"}"}) {
-        EXPECT_EQ(parse_preferences(text), defaults) << text;
+        EXPECT_EQ(parse_preferences(text), Preferences{}) << text;
     }
 }
 
@@ -277,6 +291,7 @@ TEST_F(SavePreferences, CreatesTheDocumentAndItsFolder) {
     prefs.input.touchpad_pointer_speed = 0.75;
     prefs.input.key_repeat_rate_hz = 30;
     prefs.input.compose_key = "ralt";
+    prefs.input.keyboard_layout = "de";
     prefs.input.keyboard_layouts = {"de", "fr"};
     prefs.power.blank_minutes = 3;
     prefs.power.critical_action = PowerAction::Ignore;
@@ -297,34 +312,73 @@ TEST_F(SavePreferences, CreatesTheDocumentAndItsFolder) {
     EXPECT_EQ(member_names(read_file(path_)), expected);
 }
 
-TEST_F(SavePreferences, LeavesAFileItCannotReadOrParseUntouched) {
-    Preferences infinite;
-    infinite.display.scale = std::numeric_limits<double>::infinity();
+TEST_F(SavePreferences, MovesADocumentItCannotParseAsideAndSaves) {
     struct Case {
         const char* name;
         std::string_view bytes;
-        Preferences prefs;
-        bool file_refused;  // the locale cannot be saved over it either
+        const char* reason;
     };
     const Case cases[] = {
-        {"corrupt JSON", "{\"audio\": {\"event_sounds\": tru", Preferences{}, true},
-        {"not an object", "[\"a\", \"b\"]", Preferences{}, true},
-        {"foreign text not UTF-8", "{\"name\": \"caf\xE9\"}", Preferences{}, true},
-        {"a number that is not finite", "{\"keep\": true}", infinite, false},
+        {"corrupt JSON", "{\"audio\": {\"event_sounds\": tru", "not valid JSON"},
+        {"not an object", "[\"a\", \"b\"]", "not a JSON object"},
+        {"foreign text not UTF-8", "{\"name\": \"caf\xE9\"}", "not valid JSON"},
     };
     for (const Case& c : cases) {
+        fs::remove_all(path_.parent_path());
         place(c.bytes);
-        auto saved = save_preferences(c.prefs);
-        ASSERT_FALSE(saved.has_value()) << c.name;
-        EXPECT_NE(saved.error().find(path_.string()), std::string::npos) << saved.error();
-        EXPECT_EQ(read_file(path_), c.bytes) << c.name;
-        if (c.file_refused) {
-            EXPECT_FALSE(save_locale(Locale{}).has_value()) << c.name;
-            EXPECT_EQ(read_file(path_), c.bytes) << c.name;
+        // An aside copy from an earlier save is never replaced.
+        const fs::path earlier = path_.string() + ".unreadable-20200101T000000Z";
+        write_file(earlier, "earlier");
+        const mirn::log::CaptureForTesting capture;
+
+        Preferences prefs;
+        prefs.power.blank_minutes = 3;
+        auto saved = save_preferences(prefs);
+        ASSERT_TRUE(saved.has_value()) << c.name << ": " << saved.error();
+        EXPECT_EQ(load_preferences(), prefs) << c.name;
+        EXPECT_EQ(member_names(read_file(path_)), kOwnedMembers) << c.name;
+        EXPECT_EQ(read_file(earlier), "earlier") << c.name;
+
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+            if (entry.path() != path_ && entry.path() != earlier && !is_lock(entry.path())) {
+                aside.push_back(entry.path());
+            }
         }
-        EXPECT_EQ(
-            std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 1)
-            << c.name << ": no temporary file left behind";
+        ASSERT_EQ(aside.size(), 1U) << c.name << ": one aside copy, no temporary file";
+        EXPECT_EQ(read_file(aside[0]), c.bytes) << c.name;
+        EXPECT_TRUE(
+            aside[0].filename().string().starts_with(path_.filename().string() + ".unreadable-"))
+            << aside[0];
+
+        const auto events = capture.events();
+        ASSERT_EQ(events.size(), 1U) << c.name;
+        EXPECT_EQ(events[0].field("path"), path_.string()) << c.name;
+        EXPECT_EQ(events[0].field("moved_to"), aside[0].string()) << c.name;
+        EXPECT_NE(events[0].field("error").value_or("").find(c.reason), std::string::npos)
+            << c.name;
+
+        // The next save finds a document of its own and moves nothing.
+        ASSERT_TRUE(save_locale(Locale{.date_format = DateFormat::EU}).has_value()) << c.name;
+        EXPECT_EQ(capture.events().size(), 1U) << c.name;
+        EXPECT_EQ(load_preferences(), prefs) << c.name;
+    }
+}
+
+TEST_F(SavePreferences, ADocumentItCannotWriteFaithfullyLeavesTheFileUntouched) {
+    Preferences infinite;
+    infinite.display.scale = std::numeric_limits<double>::infinity();
+    for (std::string_view bytes : {std::string_view("{\"keep\": true}"), std::string_view("[1]")}) {
+        place(bytes);
+        auto saved = save_preferences(infinite);
+        ASSERT_FALSE(saved.has_value()) << bytes;
+        EXPECT_NE(saved.error().find(path_.string()), std::string::npos) << saved.error();
+        EXPECT_EQ(read_file(path_), bytes);
+        for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+            EXPECT_TRUE(entry.path() == path_ || is_lock(entry.path()))
+                << bytes
+                << ": nothing moved aside, no temporary file left behind: " << entry.path();
+        }
     }
 }
 
@@ -349,6 +403,76 @@ TEST_F(SavePreferences, KeepsTheModeOfAnExistingDocument) {
     ASSERT_TRUE(save_preferences(Preferences{}).has_value());
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A FIFO would hang the open, /dev/zero would be read until memory runs out, a folder cannot be
+// read: each is answered at once as unreadable, and left where it is.
+TEST_F(SavePreferences, WhatIsNoFileIsUnreadableAtOnceAndNeverReplaced) {
+    fs::create_directories(path_.parent_path());
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        std::function<bool()> still_there;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); },
+         [&] { return fs::is_fifo(path_); }},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", path_); },
+         [&] { return fs::is_symlink(path_) && fs::read_symlink(path_) == "/dev/zero"; }},
+        {"folder", [&] { fs::create_directory(path_); }, [&] { return fs::is_directory(path_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        EXPECT_EQ(load_preferences(), Preferences{});
+        EXPECT_EQ(load_locale(), Locale{});
+        const auto saved = save_preferences(Preferences{});
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_NE(saved.error().find("could not read"), std::string::npos) << saved.error();
+        EXPECT_FALSE(save_locale(Locale{}).has_value());
+        EXPECT_TRUE(c.still_there());
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+}
+
+TEST_F(SavePreferences, ALinkedDocumentStaysALinkAndItsTargetChanges) {
+    const fs::path dotfiles = root_ / "dotfiles" / "settings.json";
+    fs::create_directories(dotfiles.parent_path());
+    fs::create_directories(path_.parent_path());
+    std::ofstream(dotfiles) << "{\"keep\": 1}";
+    ::chmod(dotfiles.c_str(), 0640);
+    fs::create_symlink(dotfiles, path_);
+
+    Preferences prefs;
+    prefs.display.night_light = true;
+    ASSERT_TRUE(save_preferences(prefs).has_value());
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(load_preferences().display, prefs.display);
+    EXPECT_NE(read_file(dotfiles).find("\"keep\""), std::string::npos);
+    EXPECT_NE(read_file(dotfiles).find("night_light"), std::string::npos);
+    EXPECT_EQ(fs::status(dotfiles).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Two programs changing the preferences at once, each as the application does (load, change,
+// save): every change each was told was saved is in the document afterwards.
+TEST_F(SavePreferences, NoChangeIsLostWhenTwoProgramsSaveAtOnce) {
+    constexpr int rounds = 100;
+    ASSERT_TRUE(mirn::testing::run_programs_at_once({"a", "b"}, rounds, [](std::string who, int i) {
+        const auto lock = lock_preferences();
+        if (!lock) return false;
+        Preferences prefs = load_preferences();
+        prefs.notifications.per_app[who + std::to_string(i)] = {};
+        return save_preferences(prefs).has_value();
+    })) << "a save was refused";
+    const Preferences saved = load_preferences();
+    for (const char* who : {"a", "b"}) {
+        for (int i = 0; i < rounds; ++i) {
+            const std::string app = std::string(who) + std::to_string(i);
+            EXPECT_TRUE(saved.notifications.per_app.contains(app)) << app;
+        }
+    }
 }
 
 }  // namespace

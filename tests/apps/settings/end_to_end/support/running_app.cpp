@@ -2,11 +2,12 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
+
+#include "bounded_command/spawn.hpp"
 
 namespace settings::testing {
 namespace {
@@ -21,17 +22,13 @@ constexpr const char* kReady = "\"ready\":true";
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              int stdout_fd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    if (argv.empty()) return;
+    const bounded_command::Command command{argv.front(), {argv.begin() + 1, argv.end()}};
+    const bounded_command::StandardStreams streams{
+        bounded_command::kInherited, stdout_fd >= 0 ? stdout_fd : bounded_command::kInherited,
+        bounded_command::kInherited};
+    auto pid = bounded_command::spawn_process(argv.front(), command, streams, env);
+    pid_ = pid ? *pid : -1;
 }
 
 Child::~Child() {
@@ -83,13 +80,8 @@ RunningApp::~RunningApp() {
     std::filesystem::remove_all(home_, ignored);
 }
 
-void RunningApp::set_env(std::string entry) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(env_overrides_, [&](const std::string& e) { return e.starts_with(name); });
-    env_overrides_.push_back(std::move(entry));
-}
-
-bool RunningApp::launch(std::chrono::milliseconds limit) {
+bool RunningApp::launch(std::chrono::milliseconds limit,
+                        const std::vector<std::string>& extra_env) {
     if (!proxy_) return false;
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(),
@@ -98,11 +90,7 @@ bool RunningApp::launch(std::chrono::milliseconds limit) {
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
                                  "SDL_VIDEODRIVER=offscreen",
                                  "DBUS_SESSION_BUS_ADDRESS=" + address_};
-    for (const std::string& entry : env_overrides_) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-        env.push_back(entry);
-    }
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
     app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";
@@ -148,16 +136,6 @@ std::string RunningApp::activate(const std::string& id, const std::string& actio
     proxy_->callMethod("Activate")
         .onInterface(kInterface)
         .withArguments(id, action, value)
-        .storeResultsTo(answer);
-    return answer;
-}
-
-std::string RunningApp::invoke(const std::string& resource, const std::string& action,
-                               const std::string& args) {
-    std::string answer;
-    proxy_->callMethod("Invoke")
-        .onInterface(kInterface)
-        .withArguments(resource, action, args)
         .storeResultsTo(answer);
     return answer;
 }

@@ -45,13 +45,11 @@ class RunningApp {
     RunningApp(const RunningApp&) = delete;
     RunningApp& operator=(const RunningApp&) = delete;
 
-    // An entry "NAME=value" of the program's environment for the next launch, in place of the
-    // default of that name.
-    void set_env(std::string entry);
-
     // Starts the program and waits until its snapshot reports a laid-out window. False, with
-    // `error()` set, when it did not within the limit.
-    bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // `error()` set, when it did not within the limit. `extra_env` ("NAME=value" entries) is
+    // added to the program's environment, such as the USER it runs as.
+    bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20),
+                const std::vector<std::string>& extra_env = {});
     // Stops the program (the bus stays).
     void stop();
 
@@ -62,9 +60,6 @@ class RunningApp {
     // Activate: performs an action of an accessibility node, as a person would; the outcome.
     std::string activate(const std::string& id, const std::string& action,
                          const std::string& value = {});
-    // Invoke of a resource's action; the outcome.
-    std::string invoke(const std::string& resource, const std::string& action,
-                       const std::string& args);
     // Dispatch of a typed action of the application's registry; the outcome.
     std::string dispatch(const std::string& action, const std::string& payload);
     sdbus::IProxy& proxy() { return *proxy_; }
@@ -80,7 +75,6 @@ class RunningApp {
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IProxy> proxy_;
     std::string error_;
-    std::vector<std::string> env_overrides_;
 };
 
 }  // namespace settings::testing

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,14 +17,19 @@
 #include "lib/preferences.hpp"
 #include "log/capture.hpp"
 #include "panes/accessibility/assistive_components.hpp"
+#include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
-#include "support/shown_nodes.hpp"
 
 namespace settings::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using mirn::collab::ObjId;
+
+bool shows(PaneFixture& fixture, std::string_view text) {
+    const std::vector<std::string> texts = page_texts(fixture.driver().root());
+    return std::ranges::find(texts, text) != texts.end();
+}
 using panes::accessibility::AccessibilityPane;
 
 class AccessibilityPaneTest : public ::testing::Test {
@@ -198,9 +204,9 @@ TEST_F(AccessibilityPaneTest, TheKeyboardRowFollowsThePackage) {
     Preferences prefs;
     prefs.accessibility.on_screen_keyboard = true;
     open_with(prefs);
-    EXPECT_FALSE(shown_node(fixture_, "a11y.on_screen_keyboard").has_value());
-    EXPECT_TRUE(shows_label(fixture_,
-                            "Not installed — add the signed io.mirn.settings.osk system package"));
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), "a11y.on_screen_keyboard").has_value());
+    EXPECT_TRUE(
+        shows(fixture_, "Not installed — add the signed io.mirn.settings.osk system package"));
     EXPECT_EQ(doc_bool(fixture_.document(), ObjId::root(), "a11y.on_screen_keyboard"), kDocTrue)
         << "the stored value is still seeded";
     EXPECT_TRUE(load_preferences().accessibility.on_screen_keyboard);
@@ -208,7 +214,7 @@ TEST_F(AccessibilityPaneTest, TheKeyboardRowFollowsThePackage) {
     install_keyboard();
     fixture_.rebuild_pane();
     fixture_.settle();
-    const auto toggle = shown_node(fixture_, "a11y.on_screen_keyboard");
+    const auto toggle = node_with_id(fixture_.driver().root(), "a11y.on_screen_keyboard");
     ASSERT_TRUE(toggle.has_value());
     EXPECT_EQ(toggle->checked, true);
 }
@@ -217,18 +223,18 @@ TEST_F(AccessibilityPaneTest, TheScreenReaderRowsFollowTheSpeechEngine) {
     Preferences prefs;
     prefs.accessibility.screen_reader_rate = 150;
     open_with(prefs);
-    EXPECT_TRUE(shows_label(fixture_, "Unavailable — install Speech Dispatcher or eSpeak NG"));
-    EXPECT_FALSE(shown_node(fixture_, "a11y.reader_rate").has_value());
-    EXPECT_FALSE(shown_node(fixture_, "a11y.screen_reader").has_value());
+    EXPECT_TRUE(shows(fixture_, "Unavailable — install Speech Dispatcher or eSpeak NG"));
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), "a11y.reader_rate").has_value());
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), "a11y.screen_reader").has_value());
     EXPECT_EQ(load_preferences().accessibility.screen_reader_rate, 150);
 
     const ScopedEnv path = speech_engine();
     fixture_.rebuild_pane();
     fixture_.settle();
-    EXPECT_TRUE(shows_label(fixture_, "eSpeak NG"));
-    EXPECT_TRUE(shown_node(fixture_, "a11y.screen_reader").has_value());
-    EXPECT_EQ(shown_node(fixture_, "a11y.reader_rate")->value, "Fast");
-    EXPECT_EQ(shown_node(fixture_, "a11y.reader_voice")->value, "System voice");
+    EXPECT_TRUE(shows(fixture_, "eSpeak NG"));
+    EXPECT_TRUE(node_with_id(fixture_.driver().root(), "a11y.screen_reader").has_value());
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.reader_rate")->value, "Fast");
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.reader_voice")->value, "System voice");
 }
 
 TEST_F(AccessibilityPaneTest, AFailedSaveIsLoggedAndThePaneKeepsItsValue) {
@@ -250,7 +256,7 @@ TEST_F(AccessibilityPaneTest, ThePageWithEveryComponentInstalledIsSavedForALook)
     prefs.accessibility.magnifier_zoom = 2;
     prefs.accessibility.screen_reader = true;
     open_with(prefs);
-    EXPECT_TRUE(shown_node(fixture_, "a11y.on_screen_keyboard").has_value());
+    EXPECT_TRUE(node_with_id(fixture_.driver().root(), "a11y.on_screen_keyboard").has_value());
     EXPECT_TRUE(fs::exists(fixture_.save_frame("accessibility_page")));
 }
 
@@ -261,7 +267,7 @@ TEST(AccessibilityPage, TheWholePageWithoutTheKeyboardIsSavedForALook) {
     const ScopedEnv path("PATH", "/nonexistent-mirn-bin");
     fixture.rebuild_pane();
     fixture.settle();
-    EXPECT_TRUE(shows_label(fixture, "Unavailable — no local speech-to-text engine is installed"));
+    EXPECT_TRUE(shows(fixture, "Unavailable — no local speech-to-text engine is installed"));
     EXPECT_TRUE(fs::exists(fixture.save_frame("accessibility_page_whole")));
 }
 
