@@ -3,12 +3,19 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/about/about_view.hpp"
 #include "panes/accessibility/accessibility_catalogue.hpp"
 #include "panes/accessibility/accessibility_pane.hpp"
 #include "panes/appearance/appearance_catalogue.hpp"
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/display/display_catalogue.hpp"
+#include "panes/display/display_pane.hpp"
+#include "panes/keyboard_shortcuts/shortcut_pane.hpp"
+#include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printers_catalogue.hpp"
@@ -16,8 +23,14 @@
 #include "panes/privacy/privacy_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
 #include "panes/region/region_pane.hpp"
+#include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_pane.hpp"
+#include "panes/storage/storage_catalogue.hpp"
+#include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/users/users_catalogue.hpp"
+#include "panes/users/users_pane.hpp"
 
 namespace settings {
 namespace {
@@ -54,10 +67,32 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::bluetooth::bluetooth_catalogue},
     {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync"},
-    {.section = Section::Sound, .item_prefixes = kSoundItems},
-    {.section = Section::Displays, .item_prefixes = kDisplayItems},
-    {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
-    {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
+    {.section = Section::Sound,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::AudioPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kSoundItems,
+     .catalogue = panes::sound_catalogue},
+    {.section = Section::Displays,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::display::DisplayPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kDisplayItems,
+     .catalogue = panes::display::displays_catalogue},
+    {.section = Section::MouseKeyboard,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::MouseKeyboardPane::create(in.operation_status);
+         },
+     .item_prefixes = kInputSourceItems,
+     .preference_id = panes::kMouseKeyboardPreferenceId,
+     .catalogue = panes::mouse_keyboard_catalogue},
+    {.section = Section::KeyboardShortcuts,
+     .make = [](const PaneInputs&) { return panes::ShortcutPane::boxed(); },
+     .preference_id = panes::kShortcutPreferenceId,
+     .catalogue = panes::keyboard_shortcuts_catalogue},
     {.section = Section::Printers,
      .make =
          [](const PaneInputs& in) {
@@ -77,7 +112,12 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
-    {.section = Section::Storage},
+    {.section = Section::Storage,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::storage::make_storage_pane(in.operation_requests, in.operation_status);
+         },
+     .catalogue = panes::storage::storage_catalogue},
     {.section = Section::Power,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
@@ -89,7 +129,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
      .preference_id = panes::kTimeDatePreferenceId,
      .catalogue = panes::time_date_catalogue},
-    {.section = Section::Users, .item_prefixes = kUserItems},
+    {.section = Section::Users,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::users::make_users_pane(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kUserItems,
+     .catalogue = panes::users::users_catalogue},
     {.section = Section::RegionFormats,
      .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
      .preference_id = panes::kRegionPreferenceId,
@@ -101,7 +147,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
-    {.section = Section::About},
+    {.section = Section::About,
+     .make = [](const PaneInputs&) { return panes::about::about_page(); }},
 }};
 
 }  // namespace

@@ -90,6 +90,11 @@ bool RunningApp::launch(std::chrono::milliseconds limit,
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
                                  "SDL_VIDEODRIVER=offscreen",
                                  "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    // An extra entry replaces the default of the same name, so that a test can set PATH.
+    for (const std::string& entry : extra_env) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string& base) { return base.starts_with(name); });
+    }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
