@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/agent_models/agent_models_catalogue.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/display/display_catalogue.hpp"
@@ -125,7 +127,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::region_catalogue},
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
-    {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
+    {.section = Section::AgentModels,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::agent_models::make_agent_models_pane(in.operation_requests,
+                                                                in.operation_status);
+         },
+     .item_prefixes = kAgentModelItems,
+     .catalogue = panes::agent_models::agent_models_catalogue},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
