@@ -32,16 +32,17 @@ inline OperationStatus model_outcome(const actions::AgentModelOperation& operati
 }
 
 struct AgentModelsHarness {
-    explicit AgentModelsHarness(bool with_manager = true)
-        : path("PATH", with_manager ? fake.path_value() : std::string("/nonexistent")) {}
+    explicit AgentModelsHarness(bool with_manager = true, toolkit::Size viewport = {1280, 800})
+        : path("PATH", with_manager ? fake.path_value() : std::string("/nonexistent")),
+          fixture(
+              [](const PaneInputs& in) {
+                  return am::make_agent_models_pane(in.operation_requests, in.operation_status);
+              },
+              Section::AgentModels, viewport) {}
 
     FakeModelManager fake;
     ScopedEnv path;
-    PaneFixture fixture{[](const PaneInputs& in) {
-                            return am::make_agent_models_pane(in.operation_requests,
-                                                              in.operation_status);
-                        },
-                        Section::AgentModels};
+    PaneFixture fixture;
 
     am::AgentModelsPane& pane() { return dynamic_cast<am::AgentModelsPane&>(fixture.pane()); }
     const am::AgentModelsState& state() { return pane().state(); }

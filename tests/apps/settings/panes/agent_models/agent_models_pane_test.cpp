@@ -274,7 +274,8 @@ TEST(AgentModelsPane, SetUpIsAllowedOnlyForAFitWithoutPendingAccelerator) {
 }
 
 TEST(AgentModelsPane, PageWithEveryCard) {
-    AgentModelsHarness h;
+    // Tall enough for every card at once.
+    AgentModelsHarness h(true, {1280, 3000});
     std::string text = h.fake.snapshot_text();
     text.replace(text.find(R"({"state": "active"})"), 19, R"({"state": "available"})");
     h.fake.set_snapshot(text);
@@ -287,7 +288,9 @@ TEST(AgentModelsPane, PageWithEveryCard) {
         agent_provider_config::ProviderProtocol::openai_compatible, "openai"));
     ASSERT_TRUE(config.save());
     h.answered();
-    h.fixture.save_frame("agent_models_page_top");
+    h.fixture.activate("agent-models-remove-agent_models.local.phi_3_5.remove", "click");
+    h.fixture.turn();
+    h.fixture.save_frame("agent_models_page_whole");
     EXPECT_TRUE(h.shows("Ready to set up"));
     EXPECT_TRUE(h.shows("Use by default"));
 }
