@@ -3,6 +3,7 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/about/about_view.hpp"
 #include "panes/agent_models/agent_models_catalogue.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
@@ -22,6 +23,8 @@
 #include "panes/region/region_pane.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_pane.hpp"
+#include "panes/storage/storage_catalogue.hpp"
+#include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
 #include "panes/users/users_catalogue.hpp"
@@ -101,7 +104,12 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
-    {.section = Section::Storage},
+    {.section = Section::Storage,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::storage::make_storage_pane(in.operation_requests, in.operation_status);
+         },
+     .catalogue = panes::storage::storage_catalogue},
     {.section = Section::Power,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
@@ -138,7 +146,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
-    {.section = Section::About},
+    {.section = Section::About,
+     .make = [](const PaneInputs&) { return panes::about::about_page(); }},
 }};
 
 }  // namespace

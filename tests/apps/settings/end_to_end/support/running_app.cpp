@@ -90,12 +90,12 @@ bool RunningApp::launch(std::chrono::milliseconds limit,
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
                                  "SDL_VIDEODRIVER=offscreen",
                                  "DBUS_SESSION_BUS_ADDRESS=" + address_};
-    // An extra entry replaces the default of the same name (a PATH with fake helpers first).
-    for (const std::string& extra : extra_env) {
-        const std::string name = extra.substr(0, extra.find('=') + 1);
-        std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(name); });
-        env.push_back(extra);
+    // An extra entry replaces the default of the same name, so that a test can set PATH.
+    for (const std::string& entry : extra_env) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string& base) { return base.starts_with(name); });
     }
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
     app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";

@@ -47,8 +47,8 @@ class RunningApp {
 
     // Starts the program and waits until its snapshot reports a laid-out window. False, with
     // `error()` set, when it did not within the limit. `extra_env` ("NAME=value" entries) is
-    // added to the program's environment, each in place of a default of its name, such as the
-    // USER it runs as or a PATH with fake helpers first.
+    // added to the program's environment, such as the USER it runs as; an entry replaces the
+    // default of the same name (PATH).
     bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20),
                 const std::vector<std::string>& extra_env = {});
     // Stops the program (the bus stays).
