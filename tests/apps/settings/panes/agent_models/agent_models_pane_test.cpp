@@ -28,6 +28,9 @@ TEST(AgentModelsPane, TheFirstSnapshotArrivesFromTheWorkerAndMovesTheLocalProvid
     EXPECT_TRUE(h.shows("Signature check failed for shard 2."));
     EXPECT_TRUE(h.shows(kProvidersHint));
     const auto config = agent_provider_config::ProviderConfig::load();
+    // The local provider is kept in step but never shown among the hosted ones.
+    h.fixture.turn();
+    EXPECT_FALSE(h.shows("This device (local)"));
     ASSERT_EQ(config.providers().size(), 1u);
     EXPECT_EQ(config.providers()[0].endpoint, "http://127.0.0.1:8011/v1");
     EXPECT_TRUE(config.providers()[0].enabled);
@@ -156,6 +159,16 @@ TEST(AgentModelsPane, ProviderNoticesReachTheLocalServiceCard) {
     h.fixture.turn();
     EXPECT_EQ(h.state().message, "API key was not saved: enter an API key");
     EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
+    EXPECT_TRUE(h.shows("Save key"));
+
+    h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
+    h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+    h.fixture.turn();
+    EXPECT_EQ(h.state().message, "API key saved in the Mirn vault.");
+    EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
+    h.fixture.turn();
+    EXPECT_TRUE(h.shows("Replace key"));
+    EXPECT_TRUE(h.shows("API key is stored in the Mirn vault."));
 }
 
 TEST(AgentModelsPane, DroppingThePaneWipesTheKeysAndEndsTheQueuedOperation) {
