@@ -6,6 +6,8 @@
 #include "panes/about/about_view.hpp"
 #include "panes/accounts/accounts_catalogue.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/agent_models/agent_models_catalogue.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/accessibility/accessibility_catalogue.hpp"
 #include "panes/accessibility/accessibility_pane.hpp"
 #include "panes/appearance/appearance_catalogue.hpp"
@@ -154,7 +156,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth,
      .catalogue = panes::external_accounts::accounts_catalogue},
-    {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
+    {.section = Section::AgentModels,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::agent_models::make_agent_models_pane(in.operation_requests,
+                                                                in.operation_status);
+         },
+     .item_prefixes = kAgentModelItems,
+     .catalogue = panes::agent_models::agent_models_catalogue},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates,
