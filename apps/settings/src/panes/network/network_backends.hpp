@@ -17,6 +17,7 @@
 #include "lib/continuity_privacy.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "os_actions/network.hpp"
+#include "panes/network/network_portal.hpp"
 #include "secret/secret_string.hpp"
 
 namespace settings::panes::network {
@@ -96,11 +97,13 @@ struct NetworkBackends {
     std::shared_ptr<ContinuityService> continuity;
     ConsentReader consent;
     ToolOpener tool_opener;
+    PageOpener open_page;
+    FileChooserCall choose_file;
 };
 
 // The device's own: the default dispatcher, the network layer's lists (a failed VPN listing
 // reads as none), the continuity stand-in beside the device document, the choices in the
-// settings document and the companion on $PATH.
+// settings document, the companion on $PATH and the session's desktop portal.
 NetworkBackends live_backends();
 
 }  // namespace settings::panes::network

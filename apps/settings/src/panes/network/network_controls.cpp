@@ -41,6 +41,7 @@ void NetworkPane::handle_controls() {
     handle_enterprise();
     handle_diagnostics();
     handle_policy_apply();
+    handle_portal_and_chooser();
     handle_companion();
     handle_refresh();
     handle_wifi_rows();
@@ -430,6 +431,32 @@ void NetworkPane::handle_diagnostics() {
             }
         });
     if (!started) finish_diagnostics(std::unexpected(std::string(kClosing)));
+}
+
+void NetworkPane::handle_portal_and_chooser() {
+    mirn::collab::Document& d = document();
+    // A second press while the chooser is open does nothing.
+    if (doc::take(d, keys::enterprise_ca_choose) && !ca_chooser_) {
+        ca_chooser_ = std::make_shared<ChooserAnswer>();
+        start_thread_([answer = ca_chooser_, choose = backends_.choose_file]() {
+            CaAnswer chosen = ca_answer(choose(std::string(kCaChooserTitle)));
+            std::lock_guard guard(answer->lock);
+            answer->answer = std::move(chosen);
+        });
+    }
+    if (!doc::take(d, keys::captive_portal_open)) return;
+    const bool started = lookup_job_.spawn(
+        [open = backends_.open_page](JobTicket<std::expected<void, std::string>> ticket,
+                                     std::stop_token stop) {
+            std::expected<std::string, std::string> uri = std::unexpected(std::string());
+            if (auto found = os_net::captive_portal_uri()) {
+                uri = std::move(*found);
+            } else {
+                uri = std::unexpected(found.error().message);
+            }
+            std::move(ticket).publish(open_sign_in_page(uri, open, std::move(stop)));
+        });
+    if (!started) finish_portal_lookup(std::unexpected(std::string(kClosing)));
 }
 
 void NetworkPane::handle_companion() {

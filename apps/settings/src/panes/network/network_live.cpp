@@ -43,6 +43,10 @@ NetworkBackends live_backends() {
         if (!opened) return std::unexpected(opened.error().message);
         return {};
     };
+    backends.open_page = portal_page_opener();
+    backends.choose_file = [](const std::string& title) {
+        return runtime_portal_xdg::FileChooser::open(title);
+    };
     return backends;
 }
 

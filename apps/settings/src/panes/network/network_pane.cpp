@@ -81,8 +81,10 @@ void NetworkPane::set_notice(std::string text) {
 void NetworkPane::sync_state(toolkit::SyncContext&) {
     // Worker answers first, then the jobs; changes before the snapshot, so that a snapshot
     // polled in the same pass sees what the changes left; the controls last.
+    receive_ca_answer();
     receive_worker_messages();
     if (auto report = diagnostics_job_.poll()) finish_diagnostics(std::move(*report));
+    if (auto opened = lookup_job_.poll()) finish_portal_lookup(*opened);
     receive_change_outcomes();
     if (auto status = query_job_.poll()) apply_status(std::move(*status));
     inbox_.collect();
@@ -91,7 +93,8 @@ void NetworkPane::sync_state(toolkit::SyncContext&) {
     state_.changes_busy = changes_busy();
     state_.querying = query_job_.is_active();
     set_waiting(query_job_.is_active() || change_job_.is_active() ||
-                diagnostics_job_.is_active() || workers_in_flight_ > 0 || inbox_.holds());
+                diagnostics_job_.is_active() || lookup_job_.is_active() ||
+                workers_in_flight_ > 0 || ca_chooser_ != nullptr || inbox_.holds());
     if (dirty_) {
         dirty_ = false;
         state_changed();
@@ -154,6 +157,34 @@ void NetworkPane::finish_diagnostics(std::expected<os_net::DiagnosticsReport, st
         set_notice(text);
         publish_outcome(op::RunDiagnostics{}, DeviceLocalOutcome::failure(text));
     }
+    dirty_ = true;
+}
+
+void NetworkPane::finish_portal_lookup(const std::expected<void, std::string>& result) {
+    if (result) return;
+    set_notice(fmt::format("Could not open network sign-in: {}", result.error()));
+}
+
+void NetworkPane::receive_ca_answer() {
+    if (!ca_chooser_) return;
+    std::optional<CaAnswer> answer;
+    {
+        std::lock_guard guard(ca_chooser_->lock);
+        answer = std::move(ca_chooser_->answer);
+    }
+    if (!answer) return;
+    ca_chooser_.reset();
+    std::visit(Overloaded{
+                   [&](const std::string& path) {
+                       doc::put_editable(document(), keys::enterprise_ca, path);
+                       set_notice("CA certificate selected.");
+                   },
+                   [](const NoChoice&) {},
+                   [&](const ChooserFailed& failed) {
+                       set_notice(fmt::format("Could not choose certificate: {}", failed.text));
+                   },
+               },
+               *answer);
     dirty_ = true;
 }
 

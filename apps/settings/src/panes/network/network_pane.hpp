@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/network/network_backends.hpp"
+#include "panes/network/network_portal.hpp"
 #include "panes/network/network_status.hpp"
 #include "panes/network/network_workers.hpp"
 #include "secret/secret_buffer.hpp"
@@ -86,6 +88,8 @@ class NetworkPane final : public Pane {
     void apply_change_outcome(const ChangeOutcome& outcome);
     void apply_status(NetworkStatus status);
     void finish_diagnostics(std::expected<os_net::DiagnosticsReport, std::string> result);
+    void finish_portal_lookup(const std::expected<void, std::string>& result);
+    void receive_ca_answer();
 
     // The control handler, one pass.
     void handle_controls();
@@ -103,6 +107,7 @@ class NetworkPane final : public Pane {
     void handle_mobile();
     void handle_enterprise();
     void handle_companion();
+    void handle_portal_and_chooser();
     void handle_diagnostics();
     void handle_refresh();
     void handle_wifi_rows();
@@ -131,6 +136,13 @@ class NetworkPane final : public Pane {
     JobSlot<NetworkStatus> query_job_;
     JobSlot<ChangeOutcome> change_job_;
     JobSlot<std::expected<os_net::DiagnosticsReport, std::string>> diagnostics_job_;
+    JobSlot<std::expected<void, std::string>> lookup_job_;
+    // The CA chooser's one answer, while the chooser is open.
+    struct ChooserAnswer {
+        std::mutex lock;
+        std::optional<CaAnswer> answer;
+    };
+    std::shared_ptr<ChooserAnswer> ca_chooser_;
     std::deque<NetworkChange> pending_changes_;
     // The change the change job applies now.
     std::optional<NetworkChange> in_flight_change_;

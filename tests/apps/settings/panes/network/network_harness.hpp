@@ -67,6 +67,11 @@ class NetworkHarness {
             opened.push_back(name.value_or("(none)"));
             return {};
         };
+        b.open_page = [this](const std::string& uri, std::stop_token) -> std::expected<void, std::string> {
+            pages.push_back(uri);
+            return {};
+        };
+        b.choose_file = [this](const std::string&) { return chosen; };
         return b;
     }
 
@@ -102,6 +107,9 @@ class NetworkHarness {
                                                  visible("Campus", os_net::security_enterprise, 7)};
     std::vector<VpnConnection> vpns = {{"Office", false}};
     std::vector<std::string> opened;
+    std::vector<std::string> pages;
+    std::expected<std::vector<runtime_portal_xdg::ChosenFile>, runtime_portal_xdg::PortalError>
+        chosen = std::vector<runtime_portal_xdg::ChosenFile>{};
     bool sharing;
     NetworkPane* pane = nullptr;
     PaneFixture fixture;

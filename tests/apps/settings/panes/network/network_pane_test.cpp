@@ -203,3 +203,34 @@ TEST(NetworkPane, ThePageShowsEveryCardWithItsGlyphs) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+TEST(NetworkPaneSignIn, WithoutAPortalTheLookupFailureIsShownAndNothingOpens) {
+    NetworkHarness h;
+    h.press(panes::network::keys::captive_portal_open);
+    EXPECT_TRUE(h.pages.empty());
+    ASSERT_TRUE(h.state().notice.has_value());
+    EXPECT_TRUE(h.state().notice->starts_with("Could not open network sign-in: ")) << *h.state().notice;
+}
+
+TEST(NetworkPaneChooser, AChosenFileReplacesTheWholeCaFieldAndCancellingKeepsIt) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    doc::put_editable(h.document(), keys::enterprise_ca, "/a/very/long/path/that/goes/away.pem");
+    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{
+        {"file:///etc/ssl/org.pem", "/etc/ssl/org.pem"}, {"file:///x.pem", "/x.pem"}};
+    h.press(keys::enterprise_ca_choose);
+    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    EXPECT_EQ(h.state().notice, "CA certificate selected.");
+    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{};
+    h.press(keys::enterprise_ca_choose);
+    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    h.chosen = std::unexpected(runtime_portal_xdg::PortalError{"no portal"});
+    h.press(keys::enterprise_ca_choose);
+    EXPECT_EQ(h.state().notice, "Could not choose certificate: no portal");
+}
+
+}  // namespace
+}  // namespace settings::testing
