@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <map>
 
 namespace runtime_portal_xdg {
@@ -42,11 +41,15 @@ struct Response {
     Options results;
 };
 
-// Subscribes to the request's "Response", runs `call` and waits for the answer or the stop.
-std::expected<Options, PortalError> request(sdbus::IConnection& bus, const std::string& token,
-                                            const std::function<void(const Options&)>& call,
+constexpr const char* kCancelledText = "the request was cancelled";
+
+// Calls `method` of the portal with no parent window, `argument` and a fresh token, having
+// subscribed to its request's "Response" first; then waits for the answer or the stop.
+std::expected<Options, PortalError> request(sdbus::IConnection& bus, const char* interface,
+                                            const char* method, const std::string& argument,
                                             std::stop_token stop) {
     try {
+        const std::string token = fresh_token();
         auto response = std::make_shared<Response>();
         auto proxy = sdbus::createProxy(bus, kDestination, request_path(bus.getUniqueName(), token));
         proxy->uponSignal("Response")
@@ -58,7 +61,12 @@ std::expected<Options, PortalError> request(sdbus::IConnection& bus, const std::
                 response->arrived.notify_all();
             });
         proxy->finishRegistration();
-        call(Options{{"handle_token", sdbus::Variant(token)}});
+        auto desktop = sdbus::createProxy(bus, kDestination, kObject);
+        sdbus::ObjectPath handle;
+        desktop->callMethod(method)
+            .onInterface(interface)
+            .withArguments(std::string(), argument, Options{{"handle_token", sdbus::Variant(token)}})
+            .storeResultsTo(handle);
         std::unique_lock guard(response->lock);
         while (!response->code) {
             if (stop.stop_requested()) {
@@ -68,7 +76,7 @@ std::expected<Options, PortalError> request(sdbus::IConnection& bus, const std::
         }
         if (*response->code == kSucceeded) return response->results;
         if (*response->code == kCancelled) {
-            return std::unexpected(PortalError{"the request was cancelled"});
+            return std::unexpected(PortalError{kCancelledText});
         }
         return std::unexpected(PortalError{"the portal could not complete the request"});
     } catch (const sdbus::Error& error) {
@@ -119,17 +127,7 @@ std::expected<void, PortalError> PortalClient::open_uri(const std::string& uri,
                                                         std::stop_token stop) {
     auto bus = connection();
     if (!bus) return std::unexpected(bus.error());
-    auto desktop = sdbus::createProxy(**bus, kDestination, kObject);
-    auto done = request(
-        **bus, fresh_token(),
-        [&](const Options& options) {
-            sdbus::ObjectPath handle;
-            desktop->callMethod("OpenURI")
-                .onInterface("org.freedesktop.portal.OpenURI")
-                .withArguments(std::string(), uri, options)
-                .storeResultsTo(handle);
-        },
-        std::move(stop));
+    auto done = request(**bus, "org.freedesktop.portal.OpenURI", "OpenURI", uri, std::move(stop));
     if (!done) return std::unexpected(done.error());
     return {};
 }
@@ -138,19 +136,10 @@ std::expected<std::vector<ChosenFile>, PortalError> PortalClient::open_file(
     const std::string& title, std::stop_token stop) {
     auto bus = connection();
     if (!bus) return std::unexpected(bus.error());
-    auto desktop = sdbus::createProxy(**bus, kDestination, kObject);
-    auto results = request(
-        **bus, fresh_token(),
-        [&](const Options& options) {
-            sdbus::ObjectPath handle;
-            desktop->callMethod("OpenFile")
-                .onInterface("org.freedesktop.portal.FileChooser")
-                .withArguments(std::string(), title, options)
-                .storeResultsTo(handle);
-        },
-        std::move(stop));
+    auto results =
+        request(**bus, "org.freedesktop.portal.FileChooser", "OpenFile", title, std::move(stop));
     if (!results) {
-        if (results.error().text == "the request was cancelled") return std::vector<ChosenFile>{};
+        if (results.error().text == kCancelledText) return std::vector<ChosenFile>{};
         return std::unexpected(results.error());
     }
     std::vector<ChosenFile> chosen;
