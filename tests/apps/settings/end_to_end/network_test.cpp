@@ -166,6 +166,9 @@ TEST_F(NetworkEndToEnd, OperationsChangeTheDeviceAndRefusalsPutTheSwitchBack) {
     EXPECT_EQ(again["output"], "hotspot disabled.");
     EXPECT_EQ(run(kSection, "wifi", R"({"value":true})")["output"], "Wi-Fi enabled.");
     EXPECT_EQ(run(kSection, "run-diagnostics")["output"], "Network diagnostics completed.");
+    open_page();
+    EXPECT_TRUE(shows_text("NetworkManager"));
+    EXPECT_TRUE(shows_text("Gateway"));
 }
 
 TEST_F(NetworkEndToEnd, ARefreshAskedForFromAnotherSectionCompletes) {

@@ -2,6 +2,8 @@
 // changes apply in order, joins keep secrets out of the pane once handed over.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "network_harness.hpp"
 #include "panes/network/network_keys.hpp"
 
@@ -230,6 +232,33 @@ TEST(NetworkPaneChooser, AChosenFileReplacesTheWholeCaFieldAndCancellingKeepsIt)
     h.chosen = std::unexpected(runtime_portal_xdg::PortalError{"no portal"});
     h.press(keys::enterprise_ca_choose);
     EXPECT_EQ(h.state().notice, "Could not choose certificate: no portal");
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+TEST(NetworkPaneWired, WithoutAWiredPortTheRequestFailsAndTheSwitchStaysPut) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    std::string device = h.fixture.home().device_document();
+    const std::string present = "\"present\": true";
+    ASSERT_NE(device.find(present), std::string::npos);
+    device.replace(device.find(present), present.size(), "\"present\": false");
+    std::ofstream(h.fixture.home().device_file()) << device;
+    h.fixture.rebuild_pane();
+    h.fixture.settle();
+    ASSERT_FALSE(h.state().wired.interface_name.has_value());
+    EXPECT_EQ(h.hand(netop::SetWiredEnabled{true}),
+              OperationStatus(operation_status::Failed{
+                  key_of(netop::SetWiredEnabled{true}),
+                  "wired networking is unavailable on this device"}));
+    doc::put(h.document(), keys::wired_enabled, true);
+    h.fixture.settle();
+    EXPECT_EQ(doc::flag(h.document(), keys::wired_enabled), false);
+    EXPECT_TRUE(h.dispatcher->calls().empty());
 }
 
 }  // namespace
