@@ -4,6 +4,8 @@
 
 #include "lib/view_builders.hpp"
 #include "panes/about/about_view.hpp"
+#include "panes/accounts/accounts_catalogue.hpp"
+#include "panes/accounts/accounts_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/display/display_catalogue.hpp"
@@ -140,8 +142,15 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .preference_id = panes::kRegionPreferenceId,
      .max_width = kRegionMaxWidth,
      .catalogue = panes::region_catalogue},
-    {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
-     .max_width = kAccountsMaxWidth},
+    {.section = Section::ExternalAccounts,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::external_accounts::make_accounts_pane(in.accounts_dir, in.prober,
+                                                                 in.account_requests);
+         },
+     .item_prefixes = kAccountItems,
+     .max_width = kAccountsMaxWidth,
+     .catalogue = panes::external_accounts::accounts_catalogue},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
