@@ -335,20 +335,29 @@ void NetworkPane::apply_status(NetworkStatus status) {
         state_.wifi_enabled_reported = state_.wifi_enabled = status.wifi_enabled == 1;
     }
     if (status.sims) state_.sims = std::move(*status.sims);
+    // Mirrors a reading into its switch, unless the switch holds a flip the controls have not
+    // handled yet: the person's input wins over a reading taken before it.
+    auto mirror = [&](std::string_view key, bool shown, bool read) {
+        if (!loaded) return;
+        const std::optional<bool> held = doc::flag(document, key);
+        if (!held || *held == shown) doc::put(document, key, read);
+    };
     if (status.wired) {
+        const bool shown = state_.wired.enabled;
         state_.wired = std::move(*status.wired);
-        if (loaded) doc::put(document, keys::wired_enabled, state_.wired.enabled);
+        mirror(keys::wired_enabled, shown, state_.wired.enabled);
     }
     if (status.radio.airplane_mode != kRadioUnknown) {
+        const bool airplane = state_.airplane_mode;
+        const bool hotspot = state_.hotspot_active;
+        const bool mobile = state_.mobile_broadband;
         state_.airplane_mode = status.radio.airplane_mode == 1;
         state_.mobile_available = status.radio.modem_available == 1;
         state_.mobile_broadband = status.radio.mobile_broadband_enabled == 1;
         state_.hotspot_active = status.radio.hotspot_active == 1;
-        if (loaded) {
-            doc::put(document, keys::airplane_mode, state_.airplane_mode);
-            doc::put(document, keys::hotspot, state_.hotspot_active);
-            doc::put(document, keys::mobile_broadband, state_.mobile_broadband);
-        }
+        mirror(keys::airplane_mode, airplane, state_.airplane_mode);
+        mirror(keys::hotspot, hotspot, state_.hotspot_active);
+        mirror(keys::mobile_broadband, mobile, state_.mobile_broadband);
     }
     if (status.connectivity != kNoConnectivityReading) state_.connectivity = status.connectivity;
     state_.hotspot_clients = std::move(status.hotspot_clients);
@@ -370,10 +379,13 @@ void NetworkPane::apply_status(NetworkStatus status) {
     if (!names_profile(state_.ipv4_profile)) state_.ipv4_profile = first_of_type(kEthernetType);
 
     if (status.vpn) {
-        state_.vpn_connections = std::move(*status.vpn);
-        if (loaded) {
-            for (const VpnConnection& c : state_.vpn_connections) {
-                doc::put(document, keys::vpn(c.name), c.active);
+        const std::vector<VpnConnection> shown = std::exchange(state_.vpn_connections, std::move(*status.vpn));
+        for (const VpnConnection& c : state_.vpn_connections) {
+            const auto before = std::ranges::find(shown, c.name, &VpnConnection::name);
+            if (before == shown.end()) {
+                if (loaded) doc::put(document, keys::vpn(c.name), c.active);
+            } else {
+                mirror(keys::vpn(c.name), before->active, c.active);
             }
         }
     }

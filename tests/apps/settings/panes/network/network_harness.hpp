@@ -3,7 +3,10 @@
 // One Network pane on fake backends, hosted by the pane fixture with the application's cells.
 // The status snapshot reads the fixture's private simulated device.
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,7 @@ class NetworkHarness {
             return networks;
         };
         b.vpn_lister = [this]() -> std::expected<std::vector<VpnConnection>, std::string> {
+            ++readings;
             return vpns;
         };
         b.continuity = continuity;
@@ -108,6 +112,8 @@ class NetworkHarness {
     std::vector<VpnConnection> vpns = {{"Office", false}};
     std::vector<std::string> opened;
     std::vector<std::string> pages;
+    // Status readings taken; the VPN list is the last part of each.
+    std::atomic<int> readings{0};
     std::expected<std::vector<runtime_portal_xdg::ChosenFile>, runtime_portal_xdg::PortalError>
         chosen = std::vector<runtime_portal_xdg::ChosenFile>{};
     bool sharing;

@@ -263,3 +263,26 @@ TEST(NetworkPaneWired, WithoutAWiredPortTheRequestFailsAndTheSwitchStaysPut) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+TEST(NetworkPaneReadings, AReadingTakenBeforeAFlipDoesNotUndoIt) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    const int before = h.readings;
+    doc::put(h.document(), keys::refresh, true);
+    h.fixture.turn();  // the refresh's reading starts
+    for (int i = 0; i < 500 && h.readings == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its result is published
+    // The person flips the switches after the reading and before the pane sees it.
+    doc::put(h.document(), keys::wired_enabled, false);
+    doc::put(h.document(), keys::airplane_mode, true);
+    h.fixture.settle();
+    EXPECT_EQ(h.dispatcher->calls(), (std::vector<std::string>{"wired off", "airplane on"}));
+}
+
+}  // namespace
+}  // namespace settings::testing
