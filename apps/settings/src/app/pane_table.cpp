@@ -6,6 +6,12 @@
 #include "panes/about/about_view.hpp"
 #include "panes/accounts/accounts_catalogue.hpp"
 #include "panes/accounts/accounts_pane.hpp"
+#include "panes/agent_models/agent_models_catalogue.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
+#include "panes/accessibility/accessibility_catalogue.hpp"
+#include "panes/accessibility/accessibility_pane.hpp"
+#include "panes/appearance/appearance_catalogue.hpp"
+#include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/display/display_catalogue.hpp"
@@ -108,8 +114,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .item_prefixes = kPrinterItems,
      .catalogue = panes::printers::printers_catalogue},
-    {.section = Section::Appearance, .preference_id = "appearance"},
-    {.section = Section::Accessibility, .preference_id = "accessibility"},
+    {.section = Section::Appearance,
+     .make = [](const PaneInputs&) { return panes::appearance::make_appearance_pane(); },
+     .preference_id = "appearance",
+     .catalogue = panes::appearance::appearance_catalogue},
+    {.section = Section::Accessibility,
+     .make = [](const PaneInputs&) { return panes::accessibility::make_accessibility_pane(); },
+     .preference_id = "accessibility",
+     .catalogue = panes::accessibility::accessibility_catalogue},
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
@@ -151,7 +163,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth,
      .catalogue = panes::external_accounts::accounts_catalogue},
-    {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
+    {.section = Section::AgentModels,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::agent_models::make_agent_models_pane(in.operation_requests,
+                                                                in.operation_status);
+         },
+     .item_prefixes = kAgentModelItems,
+     .catalogue = panes::agent_models::agent_models_catalogue},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates,
