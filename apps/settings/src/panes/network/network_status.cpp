@@ -19,15 +19,6 @@ std::optional<std::string> failure_of(const std::expected<void, os_actions::Erro
 
 }  // namespace
 
-NetworkStatus NetworkStatus::failed(std::string text) {
-    NetworkStatus status;
-    status.networks = std::unexpected(std::move(text));
-    status.vpn = std::vector<VpnConnection>{};
-    status.radio.airplane_mode = kRadioUnknown;
-    status.connectivity = kNoConnectivityReading;
-    return status;
-}
-
 std::map<std::string, os_net::ProfileSettings> profile_settings_map(
     const std::vector<os_net::SavedProfile>& profiles) {
     std::map<std::string, os_net::ProfileSettings> map;

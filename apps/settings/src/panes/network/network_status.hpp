@@ -36,9 +36,6 @@ struct NetworkStatus {
     os_net::RadioState radio;
     std::uint8_t wifi_enabled = kWifiUnknown;
     os_net::Connectivity connectivity = os_net::connectivity_unknown;
-
-    // What a query that could not run brings: its failure as the Wi-Fi reading, nothing else.
-    static NetworkStatus failed(std::string text);
 };
 
 // Reads everything; a failed reading falls back as the record says and stops nothing.
