@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,22 +254,38 @@ TEST_F(ActionHostTest, ReadingAnswersComeFromTheRoot) {
     EXPECT_EQ(host.search(root, "zzz"), "[]");
 }
 
-TEST_F(ActionHostTest, SaveFrameAsksTheLoopForAnAbsolutePath) {
-    std::vector<std::filesystem::path> asked;
+TEST_F(ActionHostTest, SaveFrameHandsTheLoopANewFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirn-host-frame-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    int asked = 0;
     bool fail = false;
     FrameSaver saver = [&](const std::filesystem::path& path) -> std::expected<void, std::string> {
-        asked.push_back(path);
+        ++asked;
         if (fail) return std::unexpected(std::string("disk full"));
+        std::ofstream(path, std::ios::binary) << "png";
         return {};
     };
     Turn with_saver{root, &dispatcher, &saver};
-    EXPECT_TRUE(host.save_frame(with_saver, "/tmp/frame.png"));
-    EXPECT_FALSE(host.save_frame(with_saver, "frame.png"));
+    const std::string frame = (folder / "frame.png").string();
+    EXPECT_TRUE(host.save_frame(with_saver, frame));
+    EXPECT_EQ(asked, 1);
+    std::ifstream written(frame, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "png");
+
+    EXPECT_EQ(host.save_frame(with_saver, frame).error(),
+              "\"" + frame + "\" already exists; a frame is saved only as a new file");
+    EXPECT_EQ(host.save_frame(with_saver, "frame.png").error(),
+              "the frame path \"frame.png\" is not absolute");
     EXPECT_FALSE(host.save_frame(with_saver, ""));
+    EXPECT_EQ(asked, 1) << "refused paths never reach the loop";
+
     fail = true;
-    EXPECT_FALSE(host.save_frame(with_saver, "/tmp/other.png"));
-    EXPECT_EQ(asked, (std::vector<std::filesystem::path>{"/tmp/frame.png", "/tmp/other.png"}));
-    EXPECT_FALSE(host.save_frame(turn(), "/tmp/frame.png"));
+    const std::string other = (folder / "other.png").string();
+    EXPECT_EQ(host.save_frame(with_saver, other).error(), "disk full");
+    EXPECT_FALSE(std::filesystem::exists(other)) << "a failed save leaves no file behind";
+    EXPECT_FALSE(host.save_frame(turn(), (folder / "third.png").string()));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ActionHostIds, FailureToDrawAnIdIsAnOutcomeNotACrash) {

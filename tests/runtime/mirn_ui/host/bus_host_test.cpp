@@ -239,32 +239,49 @@ TEST_F(BusHostTest, StartOperationAndDispatch) {
     EXPECT_EQ(loop_->document(), (Document{{"demo.volume", "0.4"}}));
 }
 
-TEST_F(BusHostTest, SaveFrameWritesThroughTheLoopsSaver) {
-    auto save = [&](const std::string& path) {
+TEST_F(BusHostTest, SaveFrameWritesOnlyANewFile) {
+    // The error name, or "saved".
+    auto save = [&](const std::string& path) -> std::string {
         bool saved = false;
-        proxy_->callMethod("SaveFrame")
-            .onInterface(kInterface)
-            .withTimeout(kCallLimit)
-            .withArguments(path)
-            .storeResultsTo(saved);
-        return saved;
+        try {
+            proxy_->callMethod("SaveFrame")
+                .onInterface(kInterface)
+                .withTimeout(kCallLimit)
+                .withArguments(path)
+                .storeResultsTo(saved);
+        } catch (const sdbus::Error& error) {
+            return error.getName();
+        }
+        return saved ? "saved" : "not saved";
     };
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("mirn-frame-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(save((folder / "frame.png").string()));
+    EXPECT_EQ(save((folder / "frame.png").string()), "saved");
     EXPECT_TRUE(std::filesystem::exists(folder / "frame.png"));
-    EXPECT_FALSE(save("frame.png"));
-    EXPECT_FALSE(save((folder / "missing" / "frame.png").string()));
+    EXPECT_EQ(std::filesystem::status(folder / "frame.png").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(save((folder / "frame.png").string()), "org.freedesktop.DBus.Error.FileExists");
+    EXPECT_EQ(save("frame.png"), "org.freedesktop.DBus.Error.Failed");
+    EXPECT_EQ(save((folder / "missing" / "frame.png").string()),
+              "org.freedesktop.DBus.Error.Failed");
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(BusHostTest, ASecondHostCannotTakeTheNameAndRunsWithout) {
+TEST_F(BusHostTest, ASecondHostQueuesForTheNameAndServesOnceTheFirstLeaves) {
     log::CaptureForTesting capture;
-    EXPECT_EQ(BusHost::open({kAppId, "", bus_->address(), {}}), nullptr);
-    EXPECT_EQ(capture.count("running without the action host: the session bus cannot be used"), 1u);
-    // The first host still serves.
+    UiLoop second(bus_->address());
+    ASSERT_TRUE(second.serving());
+    EXPECT_EQ(capture.count("another instance holds the action host's bus name; this one serves "
+                            "once it is released"),
+              1u);
     EXPECT_EQ(call("Snapshot"), R"({"app":"io.mirn.settings","ready":true})");
+    const int second_turns = second.turns();
+
+    loop_.reset();  // the first instance exits and leaves the bus
+    EXPECT_EQ(call("Snapshot"), R"({"app":"io.mirn.settings","ready":true})");
+    EXPECT_GT(second.turns(), second_turns) << "the second instance answered";
 }
 
 // Calls Snapshot with the bus's own command-line client, as the given user; answers the exit
