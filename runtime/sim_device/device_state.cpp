@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "atomic_file/atomic_file.hpp"
+#include "json/json.hpp"
 #include "log/log.hpp"
 #include "sim_device/seed.hpp"
 #include "sim_device/state_path.hpp"
@@ -86,22 +87,37 @@ void append_pretty(std::string& out, const Json& value, std::size_t level) {
     out += object ? '}' : ']';
 }
 
-// The document parsed with a nesting budget: nlohmann reads any depth without recursion, but
-// copying, writing and freeing the result recurse, so a deeper document is refused.
-std::optional<Json> parse_within_budget(const std::string& bytes) {
-    bool too_deep = false;
-    auto watch_depth = [&](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            static_cast<std::size_t>(depth) >= max_depth) {
-            too_deep = true;
-            return false;  // dropped at once, so nothing deep is ever built
-        }
-        return true;
-    };
-    Json parsed = Json::parse(bytes, watch_depth, false);
-    if (too_deep || parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
+Json to_document(const mirn::json::Value& value) {
+    if (const auto* object = value.as_object()) {
+        Json out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(object->size());
+        // The reader refused repeated names, so members go in without the map's linear search.
+        for (const auto& [name, member] : *object) members.emplace_back(name, to_document(member));
+        return out;
+    }
+    if (const auto* array = value.as_array()) {
+        Json out = Json::array();
+        for (const auto& element : *array) out.push_back(to_document(element));
+        return out;
+    }
+    if (const auto* text = value.as_string()) return *text;
+    if (const auto* flag = value.as_bool()) return *flag;
+    if (const auto* number = value.as_unsigned()) return *number;
+    if (const auto* number = value.as_negative()) return *number;
+    if (const auto* number = value.as_double()) return *number;
+    return nullptr;
+}
+
+// The document read by the strict JSON kit: its nesting budget keeps the recursive copies and
+// writes of nlohmann's tree shallow, and its repeated-name check is linear where nlohmann's
+// ordered objects search every member for every new one.
+std::expected<Json, std::string> parse_document(std::string_view bytes) {
+    auto value = mirn::json::read<mirn::json::Value>(
+        bytes, mirn::json::ReadOptions{.check_utf8 = true, .max_depth = max_depth});
+    if (!value) return std::unexpected(std::move(value.error().message));
+    if (!value->as_object()) return std::unexpected(std::string("the document is not an object"));
+    return to_document(*value);
 }
 
 std::expected<void, Error> save(Cache& c, const Json& document) {
@@ -148,11 +164,11 @@ std::expected<void, Error> refresh(Cache& c) {
         c.loaded = false;
         return std::unexpected(Error{"device state " + path.string() + " could not be read"});
     }
-    std::optional<Json> parsed = parse_within_budget(bytes.str());
+    auto parsed = parse_document(bytes.str());
     if (!parsed) {
         c.loaded = false;
-        Error error{"device state " + path.string() + " is not a valid JSON object of at most " +
-                    std::to_string(max_depth) + " levels; it was left unchanged"};
+        Error error{"device state " + path.string() + " is not a valid JSON object (" +
+                    parsed.error() + "); it was left unchanged"};
         // One warning per broken version of the file, not one per call.
         if (c.rejected != stamp) {
             c.rejected = stamp;

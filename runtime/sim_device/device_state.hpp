@@ -13,7 +13,7 @@
 // atomically with mode 0600 after every change, and reloaded whenever the file changed on disk,
 // so a test or a second process sees the changes. A document that exists but cannot be read or
 // parsed is never overwritten: every call fails with a text that names the file instead.
-// A document nested deeper than max_depth counts as unreadable. All calls are serialised by one
+// A document nested deeper than max_depth, or naming a member twice, counts as unreadable. All calls are serialised by one
 // process-wide mutex; callbacks must not call back into here. No call waits longer than
 // lock_patience for that mutex and the lock shared with other processes together; then it fails.
 // Include this header from implementation files only: it brings in the JSON kit's declarations.

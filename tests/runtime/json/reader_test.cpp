@@ -152,5 +152,41 @@ TEST(Reader, ValueTreeKeepsMemberOrderAndExactIntegers) {
     EXPECT_NE(read<Value>("18446744073709551616")->as_double(), nullptr);
 }
 
+// The robustness suite's table for the JSON kit: hostile documents read or fail with a short
+// message, in time linear in their size.
+std::string object_of(std::size_t count, bool repeat_last) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0) out += ',';
+        out += "\"m" + std::to_string(repeat_last && i + 1 == count ? 0 : i) + "\":0";
+    }
+    return out + "}";
+}
+
+TEST(HostileJsonDocuments, ReadOrFailWithAShortMessage) {
+    const std::string long_text(1024 * 1024, 'v');
+    const Case cases[] = {
+        {"an array nested 100,000 deep", std::string(100'000, '['),
+         "recursion limit exceeded at line 1 column 129"},
+        {"an object of 100,000 members", object_of(100'000, false), ""},
+        {"the first name again as the 100,000th", object_of(100'000, true),
+         "duplicate field `m0` at line 1 column 1088884"},
+        {"a repeated name of 1 MiB", R"({")" + long_text + R"(":0,")" + long_text + R"(":1})",
+         "duplicate field `" + long_text.substr(0, echoed_bytes) + "...` at line 1 column " +
+             std::to_string(2 * long_text.size() + 8)},
+    };
+    for (const auto& c : cases) {
+        const auto result = read<Value>(c.input);
+        if (c.error.empty()) {
+            EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error().message;
+        } else {
+            ASSERT_FALSE(result.has_value()) << c.name;
+            EXPECT_EQ(result.error().message, c.error) << c.name;
+        }
+    }
+    EXPECT_EQ(echo_prefix(std::string(63, 'a') + "\xC3\xA9"), std::string(63, 'a') + "...")
+        << "a cut never splits a character";
+}
+
 }  // namespace
 }  // namespace mirn::json
