@@ -3,6 +3,7 @@
 #include <string>
 
 #include "json/json.hpp"
+#include "support/hostile_json.hpp"
 
 namespace mirn::json {
 namespace {
@@ -154,13 +155,10 @@ TEST(Reader, ValueTreeKeepsMemberOrderAndExactIntegers) {
 
 // The robustness suite's table for the JSON kit: hostile documents read or fail with a short
 // message, in time linear in their size.
-std::string object_of(std::size_t count, bool repeat_last) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) out += ',';
-        out += "\"m" + std::to_string(repeat_last && i + 1 == count ? 0 : i) + "\":0";
-    }
-    return out + "}";
+std::string first_name_again(std::size_t count) {
+    std::string out = mirn::testing::object_of_members(count - 1, true);
+    out.back() = ',';
+    return out + "\"m0\":0}";
 }
 
 TEST(HostileJsonDocuments, ReadOrFailWithAShortMessage) {
@@ -168,8 +166,8 @@ TEST(HostileJsonDocuments, ReadOrFailWithAShortMessage) {
     const Case cases[] = {
         {"an array nested 100,000 deep", std::string(100'000, '['),
          "recursion limit exceeded at line 1 column 129"},
-        {"an object of 100,000 members", object_of(100'000, false), ""},
-        {"the first name again as the 100,000th", object_of(100'000, true),
+        {"an object of 100,000 members", mirn::testing::object_of_members(100'000, true), ""},
+        {"the first name again as the 100,000th", first_name_again(100'000),
          "duplicate field `m0` at line 1 column 1088884"},
         {"a repeated name of 1 MiB", R"({")" + long_text + R"(":0,")" + long_text + R"(":1})",
          "duplicate field `" + long_text.substr(0, echoed_bytes) + "...` at line 1 column " +

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_json.hpp"
+
 namespace mirn::actions {
 namespace {
 
@@ -45,16 +47,7 @@ TEST(ActionArgs, JsonRoundTripKeepsMemberOrderAndCompoundMembers) {
 // The robustness suite's table for action arguments: every hostile argument text is refused with
 // a message, or read.
 std::string nested(std::size_t depth) {
-    return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
-}
-
-std::string members(std::size_t count, bool distinct) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) out += ',';
-        out += "\"m" + (distinct ? std::to_string(i) : std::string()) + "\":0";
-    }
-    return out + "}";
+    return "{\"a\":" + mirn::testing::nested_arrays(depth) + "}";
 }
 
 TEST(HostileActionArgs, AreRefusedWithAMessageOrRead) {
@@ -68,8 +61,8 @@ TEST(HostileActionArgs, AreRefusedWithAMessageOrRead) {
         {"a member nested 75,000 deep", nested(75'000),
          not_json + "recursion limit exceeded at line 1 column 133"},
         {"a member as deep as the budget allows", nested(127), ""},
-        {"100,000 members", members(100'000, true), ""},
-        {"one name 100,000 times", members(100'000, false),
+        {"100,000 members", mirn::testing::object_of_members(100'000, true), ""},
+        {"one name 100,000 times", mirn::testing::object_of_members(100'000, false),
          "arguments name a member more than once"},
         {"text that is not UTF-8", "{\"a\":\"\xFF\"}", not_json + "invalid UTF-8 at line 1 column 7"},
         {"a lone surrogate", R"({"a":"\ud800"})",

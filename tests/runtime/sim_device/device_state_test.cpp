@@ -17,6 +17,7 @@
 #include "log/capture.hpp"
 #include "sim_device/scoped_state.hpp"
 #include "sim_device/system_facts.hpp"
+#include "support/hostile_json.hpp"
 
 namespace {
 
@@ -187,16 +188,11 @@ TEST(DeviceState, ChangesFromTwoProcessesAreNotLost) {
 // saved in a text proportional to them, or refused without being overwritten; none crashes or
 // holds the caller up.
 std::string nested_member(std::size_t depth) {
-    return R"({"version":1,"deep":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    return R"({"version":1,"deep":)" + mirn::testing::nested_arrays(depth) + "}";
 }
 
 std::string wide_member(std::size_t count, bool distinct) {
-    std::string out = R"({"version":1,"wide":{)";
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) out += ',';
-        out += "\"m" + (distinct ? std::to_string(i) : std::string()) + "\":0";
-    }
-    return out + "}}";
+    return R"({"version":1,"wide":)" + mirn::testing::object_of_members(count, distinct) + "}";
 }
 
 TEST(HostileDeviceDocuments, AreReadOrRefusedAndNeverOverwrittenOrBloated) {

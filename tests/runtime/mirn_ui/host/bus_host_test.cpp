@@ -24,6 +24,7 @@
 #include "json/json.hpp"
 #include "log/capture.hpp"
 #include "private_bus.hpp"
+#include "support/hostile_json.hpp"
 
 namespace mirn::ui::host {
 namespace {
@@ -322,16 +323,7 @@ class HostileBusCalls : public BusHostTest {
 };
 
 std::string nested(std::size_t depth) {
-    return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
-}
-
-std::string members(std::size_t count, bool distinct) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) out += ',';
-        out += "\"m" + (distinct ? std::to_string(i) : std::string()) + "\":0";
-    }
-    return out + "}";
+    return "{\"a\":" + mirn::testing::nested_arrays(depth) + "}";
 }
 
 TEST_F(HostileBusCalls, EveryMethodAnswersWithinASecondAndSnapshotsStayServed) {
@@ -357,9 +349,9 @@ TEST_F(HostileBusCalls, EveryMethodAnswersWithinASecondAndSnapshotsStayServed) {
     const Case cases[] = {
         {"arguments nested 75,000 deep", "Invoke", {"demo.root", "apply", nested(75'000)},
          "failed invalid_arguments"},
-        {"arguments of 90,000 members", "Invoke", {"demo.root", "apply", members(90'000, true)},
+        {"arguments of 90,000 members", "Invoke", {"demo.root", "apply", mirn::testing::object_of_members(90'000, true)},
          "completed"},
-        {"one member named 90,000 times", "Invoke", {"demo.root", "apply", members(90'000, false)},
+        {"one member named 90,000 times", "Invoke", {"demo.root", "apply", mirn::testing::object_of_members(90'000, false)},
          "failed invalid_arguments"},
         {"arguments over the limit", "Invoke", {"demo.root", "apply", over_limit}, over},
         {"a resource id of 1 MiB", "Invoke", {at_limit, "apply", "{}"}, "failed unknown_resource"},
