@@ -28,6 +28,7 @@ class Child {
 
     bool started() const { return pid_ > 0; }
     bool running() const;
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
@@ -59,6 +60,9 @@ class RunningApp {
     // The scratch HOME; the simulated device document is state/device.json below it.
     const std::filesystem::path& home() const { return home_; }
     const std::string& error() const { return error_; }
+    // The private bus, for further clients, and the program's process (none before launch).
+    const std::string& address() const { return address_; }
+    pid_t pid() const { return app_ ? app_->pid() : -1; }
 
   private:
     std::filesystem::path home_;
