@@ -94,7 +94,12 @@ struct BusHost::Impl {
         if (turn == nullptr) {
             throw sdbus::Error(std::string(failed_error), "the host is between turns");
         }
+        // The request's sender owns what it starts; the program itself is the caller otherwise.
         host.set_caller(sender_name(object->getCurrentlyProcessedMessage()));
+        struct BackToProgram {
+            ActionHost& host;
+            ~BackToProgram() { host.set_caller({}); }
+        } back_to_program{host};
         try {
             return body(*turn);
         } catch (const sdbus::Error&) {
