@@ -29,7 +29,7 @@ void BM_IdleWindowCpu(benchmark::State& state) {
         sample::Handles handles;
         auto target = std::make_shared<toolkit::WakeTarget>();
         auto opened = loop::WindowLoop::open({.title = "idle", .width = 1280, .height = 800},
-                                             sample::page(handles), theme::Theme::dark(), target);
+                                             sample::page(handles), theme::Theme::dark(), {}, target);
         if (!opened) {
             state.SkipWithError(opened.error().c_str());
             SDL_Quit();

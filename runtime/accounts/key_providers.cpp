@@ -26,7 +26,8 @@ KeyProviderFactory& installed_factory() {
 KeyProviders default_key_providers(const std::filesystem::path& vault_dir) {
     KeyProviders providers;
     providers.push_back(std::make_unique<SecretServiceKey>(vault_dir));
-    providers.push_back(std::make_unique<LocalKeyFile>(vault_dir / vault_key_file_name));
+    providers.push_back(std::make_unique<LocalKeyFile>(local_key_path(vault_dir),
+                                                       legacy_local_key_path(vault_dir)));
     return providers;
 }
 

@@ -14,7 +14,8 @@ namespace accounts {
 using KeyProviders = std::vector<std::unique_ptr<KeyProvider>>;
 using KeyProviderFactory = std::function<KeyProviders(const std::filesystem::path& vault_dir)>;
 
-// The Secret Service, else the owner-only key file "vault.key" in the vault's folder.
+// The Secret Service, else the owner-only local key file under the state folder (local_key_path),
+// which takes over a key still kept beside the vault.
 KeyProviders default_key_providers(const std::filesystem::path& vault_dir);
 
 // The providers that SecretVault::open and open_in use.

@@ -14,7 +14,7 @@ namespace accounts {
 // file's header, so a vault always goes back to the place its key came from.
 enum class KeySource : std::uint8_t {
     secret_service = 1,  // the desktop Secret Service, through libsecret
-    local_key_file = 2,  // an owner-only key file beside the vault
+    local_key_file = 2,  // an owner-only key file under the state folder
 };
 
 std::string_view key_source_name(KeySource source);
@@ -36,6 +36,9 @@ class KeyProvider {
     // a key that a vault may still depend on is never replaced.
     virtual std::expected<mirn::secret::SecretString, std::string> store_new_key(
         const mirn::secret::SecretString& key) = 0;
+    // Forgets the stored key once the vault no longer depends on it; a place that keeps nothing
+    // of its own has nothing to do.
+    virtual std::expected<void, std::string> discard_key() { return {}; }
 };
 
 }  // namespace accounts

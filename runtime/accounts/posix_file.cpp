@@ -1,37 +1,18 @@
 #include "accounts/posix_file.hpp"
 
 #include <fcntl.h>
-#include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <system_error>
+
+#include "atomic_file/unique_fd.hpp"
 
 namespace accounts {
 
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and answers the close's errno (0 on success).
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-  private:
-    int fd_;
-};
 
 int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -45,69 +26,46 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-template <typename Sink>
-int read_all(int fd, std::size_t limit, Sink&& sink) {
-    std::array<char, 4096> chunk{};
-    std::size_t total = 0;
-    int error = 0;
-    while (total < limit) {
-        const ssize_t got = ::read(fd, chunk.data(), std::min(chunk.size(), limit - total));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        if (got == 0) break;
-        sink(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-        total += static_cast<std::size_t>(got);
-    }
-    sodium_memzero(chunk.data(), chunk.size());
-    return error;
-}
-
 }  // namespace
 
 std::string describe_errno(int error) { return std::generic_category().message(error); }
 
-std::expected<std::optional<std::string>, int> read_file_if_exists(
-    const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return std::unexpected(errno);
-    }
-    std::string bytes;
-    const int error = read_all(fd.get(), static_cast<std::size_t>(-1),
-                               [&](std::string_view part) { bytes.append(part); });
-    if (error != 0) return std::unexpected(error);
-    return std::optional<std::string>(std::move(bytes));
+std::expected<std::optional<std::string>, std::string> read_file_if_exists(
+    const std::filesystem::path& path, mirn::atomic_file::Links links) {
+    auto text = mirn::atomic_file::read_document(path, {.links = links});
+    if (!text) return std::unexpected(std::move(text.error().reason));
+    return std::move(*text);
 }
 
-std::expected<mirn::secret::SecretString, int> read_secret_file(const std::filesystem::path& path,
-                                                                std::size_t limit) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(errno);
+std::expected<std::optional<mirn::secret::SecretString>, std::string> read_secret_file(
+    const std::filesystem::path& path) {
     mirn::secret::SecretString bytes;
-    bytes.reserve(limit);
-    const int error = read_all(fd.get(), limit, [&](std::string_view part) { bytes.append(part); });
-    if (error != 0) return std::unexpected(error);
-    return bytes;
+    auto found =
+        mirn::atomic_file::read_regular_file(path,
+                                             {.size_limit = mirn::atomic_file::key_file_size_limit,
+                                              .links = mirn::atomic_file::Links::refuse},
+                                             [&](std::string_view part) { bytes.append(part); });
+    if (!found) return std::unexpected(std::move(found.error().reason));
+    if (!*found) return std::nullopt;
+    return std::optional<mirn::secret::SecretString>(std::move(bytes));
 }
 
 int create_file_exclusively(const std::filesystem::path& path, std::string_view bytes,
                             mode_t mode) {
     const std::filesystem::path directory = path.parent_path();
     std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    mirn::atomic_file::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return errno;
+    // Held until the temporary name is gone: a start-up clean-up leaves a locked one alone.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
     int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
     if (error == 0) error = write_all(fd.get(), bytes);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    const int closed = fd.close();
-    if (error == 0) error = closed;
     // link() refuses to replace an existing name, which a rename would do silently.
     if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0) error = errno;
     ::unlink(temporary.c_str());
+    const int closed = fd.close();
+    if (error == 0) error = closed;
     if (error == 0) sync_directory(directory);
     return error;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-// Small file primitives the account stores share. Errors are errno values so that callers can
-// tell a missing file from one that cannot be read.
+// Small file primitives the account stores share.
 
 #include <sys/types.h>
 
@@ -12,17 +11,21 @@
 #include <string>
 #include <string_view>
 
+#include "atomic_file/safe_read.hpp"
 #include "secret/secret_string.hpp"
 
 namespace accounts {
 
-// The whole file, or none when it does not exist.
-std::expected<std::optional<std::string>, int> read_file_if_exists(
-    const std::filesystem::path& path);
+// The whole file (a regular file of at most 16 MiB), or none when it does not exist; else why it
+// cannot be read. `links` says whether a symbolic link there is read through or refused.
+std::expected<std::optional<std::string>, std::string> read_file_if_exists(
+    const std::filesystem::path& path,
+    mirn::atomic_file::Links links = mirn::atomic_file::Links::follow);
 
-// Reads at most `limit` bytes straight into wiping storage.
-std::expected<mirn::secret::SecretString, int> read_secret_file(const std::filesystem::path& path,
-                                                                std::size_t limit);
+// A key file straight into wiping storage: a regular file of at most a few KiB, never through a
+// link; none when it does not exist, else why it cannot be read.
+std::expected<std::optional<mirn::secret::SecretString>, std::string> read_secret_file(
+    const std::filesystem::path& path);
 
 // Creates `path` holding `bytes` with `mode`, whole or not at all, and never replaces a file that
 // is already there (then answers EEXIST). Answers 0 on success.

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <thread>
 
+#include "accounts/paths.hpp"
+#include "file_lock/file_lock.hpp"
+
 namespace accounts {
 
 namespace {
@@ -203,20 +206,9 @@ std::optional<mirn::secret::SecretString> from_hex(std::string_view hex) {
 
 }  // namespace
 
-namespace {
-
-// One key item per vault folder, however the folder is reached.
-std::string vault_attribute(const std::filesystem::path& vault_dir) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(vault_dir, error);
-    if (error) resolved = std::filesystem::absolute(vault_dir, error).lexically_normal();
-    return resolved.string();
-}
-
-}  // namespace
-
 SecretServiceKey::SecretServiceKey(std::filesystem::path vault_dir)
-    : vault_attribute_(vault_attribute(vault_dir)) {}
+    : vault_attribute_(vault_folder_identity(vault_dir)),
+      key_lock_path_(local_key_path(vault_dir)) {}
 
 bool SecretServiceKey::available() {
     if (!available_) available_ = secret_service_answers();
@@ -226,8 +218,14 @@ bool SecretServiceKey::available() {
 std::expected<std::optional<mirn::secret::SecretString>, std::string> SecretServiceKey::load_key() {
     if (!available()) return std::unexpected(std::string("no desktop Secret Service is available"));
     GError* raw_error = nullptr;
-    gchar* hex = secret_password_lookup_nonpageable_sync(
-        vault_key_schema(), nullptr, &raw_error, "vault", vault_attribute_.c_str(), nullptr);
+    gchar* hex = nullptr;
+    {
+        // An unlock prompt or a stuck service must not hold the caller (often the window).
+        const Deadline deadline(bus_probe_timeout);
+        hex = secret_password_lookup_nonpageable_sync(vault_key_schema(), deadline.cancellable(),
+                                                      &raw_error, "vault", vault_attribute_.c_str(),
+                                                      nullptr);
+    }
     ErrorPtr error(raw_error);
     if (error) {
         return std::unexpected(
@@ -244,20 +242,36 @@ std::expected<std::optional<mirn::secret::SecretString>, std::string> SecretServ
 
 std::expected<mirn::secret::SecretString, std::string> SecretServiceKey::store_new_key(
     const mirn::secret::SecretString& key) {
+    if (!available()) return std::unexpected(std::string("no desktop Secret Service is available"));
+    // Look-up and store are two calls: two programs creating the same vault's key take turns,
+    // and each seals with the key that is stored afterwards, never with one it overwrote.
+    auto lock = mirn::file_lock::FileLock::acquire(
+        mirn::file_lock::FileLock::beside(key_lock_path_), "the credential vault's key");
+    if (!lock) return std::unexpected(lock.error());
     auto existing = load_key();
     if (!existing) return std::unexpected(existing.error());
     if (existing->has_value()) return std::move(**existing);
     const mirn::secret::SecretString hex = to_hex(key);
     GError* raw_error = nullptr;
-    const gboolean stored = secret_password_store_sync(
-        vault_key_schema(), SECRET_COLLECTION_DEFAULT, item_label, hex.data(), nullptr, &raw_error,
-        "vault", vault_attribute_.c_str(), nullptr);
+    gboolean stored = FALSE;
+    {
+        const Deadline deadline(bus_probe_timeout);
+        stored = secret_password_store_sync(vault_key_schema(), SECRET_COLLECTION_DEFAULT,
+                                            item_label, hex.data(), deadline.cancellable(),
+                                            &raw_error, "vault", vault_attribute_.c_str(), nullptr);
+    }
     ErrorPtr error(raw_error);
     if (!stored) {
         return std::unexpected(
             fmt::format("the Secret Service could not store the vault key: {}", error_text(error)));
     }
-    return key;
+    auto read_back = load_key();
+    if (!read_back) return std::unexpected(read_back.error());
+    if (!read_back->has_value()) {
+        return std::unexpected(
+            std::string("the Secret Service did not keep the vault key it was given"));
+    }
+    return std::move(**read_back);
 }
 
 }  // namespace accounts

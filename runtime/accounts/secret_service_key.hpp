@@ -10,7 +10,7 @@ namespace accounts {
 // The vault key kept by the desktop Secret Service (through libsecret), one item per vault
 // folder. Without a session bus, or with a bus on which no Secret Service is running or
 // activatable, the provider reports itself unavailable after at most one short bus call, and
-// never starts a bus of its own.
+// never starts a bus of its own. Every call to the service is limited to one second.
 class SecretServiceKey final : public KeyProvider {
   public:
     explicit SecretServiceKey(std::filesystem::path vault_dir);
@@ -23,6 +23,8 @@ class SecretServiceKey final : public KeyProvider {
 
   private:
     std::string vault_attribute_;
+    // Beside the local key of the same vault: one lock per vault, whichever place keeps its key.
+    std::filesystem::path key_lock_path_;
     std::optional<bool> available_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <array>
 
@@ -37,6 +38,7 @@ SecretVault::~SecretVault() = default;
 
 SecretVault SecretVault::unreadable(std::optional<std::filesystem::path> path, std::string reason) {
     SecretVault vault;
+    vault.has_file_ = path.has_value();
     vault.file_path_ = std::move(path);
     vault.unreadable_reason_ = std::move(reason);
     return vault;
@@ -58,10 +60,11 @@ SecretVault SecretVault::open_with(const std::filesystem::path& accounts_dir,
 }
 
 SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProviders providers) {
-    auto file = read_file_if_exists(path);
+    // A link in place of the vault is how its contents would be redirected: refused.
+    auto file = read_file_if_exists(path, mirn::atomic_file::Links::refuse);
     if (!file) {
-        return unreadable(path, fmt::format("the credential vault could not be read: {}",
-                                            describe_errno(file.error())));
+        return unreadable(path,
+                          fmt::format("the credential vault could not be read: {}", file.error()));
     }
 
     SecretVault vault;
@@ -76,12 +79,16 @@ SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProvide
             }
         }
         if (vault.provider_ == nullptr) {
-            return unreadable(path, "no place to keep the credential vault's key is available");
+            auto none =
+                unreadable(path, "no place to keep the credential vault's key is available");
+            none.has_file_ = false;
+            return none;
         }
         vault.key_source_ = vault.provider_->source();
         return vault;
     }
 
+    vault.has_file_ = true;
     const std::string& bytes = **file;
     const auto header = vault_file::read_header(bytes);
     if (!header) return unreadable(path, header.error());
@@ -138,11 +145,56 @@ std::expected<void, std::string> SecretVault::try_save() {
         if (!key) return std::unexpected(key.error());
         key_ = std::move(*key);
     }
-    auto sealed = vault_file::seal(entries_, key_source_, *key_);
+    return write_sealed(key_source_, *key_);
+}
+
+std::expected<void, std::string> SecretVault::write_sealed(KeySource source,
+                                                           const mirn::secret::SecretString& key) {
+    // A link in place of the vault would send its contents elsewhere.
+    struct stat info {};
+    if (::lstat(file_path_->c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return std::unexpected(fmt::format(
+            "the credential vault {} is a symbolic link, which is refused; nothing was saved",
+            file_path_->string()));
+    }
+    auto sealed = vault_file::seal(entries_, source, key);
     if (!sealed) return std::unexpected(sealed.error());
     auto written = file_ops().write(*file_path_, *sealed, 0600);
     if (!written) return std::unexpected(written.error());
     return {};
+}
+
+std::expected<bool, std::string> SecretVault::move_key_to_preferred_place() {
+    if (!has_file_ || !readable() || !key_ || key_source_ != KeySource::local_key_file) {
+        return false;
+    }
+    KeyProvider* preferred = nullptr;
+    for (const auto& provider : providers_) {
+        if (provider.get() == provider_) break;
+        if (provider->available()) {
+            preferred = provider.get();
+            break;
+        }
+    }
+    if (preferred == nullptr) return false;
+    auto stored = preferred->store_new_key(*key_);
+    if (!stored) return std::unexpected(stored.error());
+    if (stored->view() != key_->view()) {
+        return std::unexpected(fmt::format(
+            "the {} already holds another key for the credential vault {}; the local key stays "
+            "in use",
+            key_source_name(preferred->source()), file_path_->string()));
+    }
+    if (auto written = write_sealed(preferred->source(), *stored); !written) {
+        return std::unexpected(written.error());
+    }
+    KeyProvider* local = provider_;
+    provider_ = preferred;
+    key_source_ = preferred->source();
+    if (auto discarded = local->discard_key(); !discarded) {
+        return std::unexpected(discarded.error());
+    }
+    return true;
 }
 
 }  // namespace accounts

@@ -40,7 +40,16 @@ class SecretVault {
     bool remove(const AccountId& id);
     std::expected<void, std::string> try_save();
 
+    // Moves a key kept in the local key file to a more preferred place that answers now (the
+    // Secret Service): stores it there, takes the key stored there back, seals the vault again
+    // under it and deletes the local key file. Answers whether the key moved. Call it only while
+    // nothing else depends on the vault file's present bytes (under the vault's lock, with no
+    // change journaled).
+    std::expected<bool, std::string> move_key_to_preferred_place();
+
     bool readable() const { return !unreadable_reason_.has_value(); }
+    // Whether a vault file was there when the vault was opened.
+    bool has_file() const { return has_file_; }
     // Why the vault cannot be read, when it cannot.
     const std::optional<std::string>& unreadable_reason() const { return unreadable_reason_; }
     // Where the vault's key is kept (or, for a vault not yet saved, will be kept).
@@ -51,6 +60,8 @@ class SecretVault {
   private:
     SecretVault() = default;
     static SecretVault unreadable(std::optional<std::filesystem::path> path, std::string reason);
+    std::expected<void, std::string> write_sealed(KeySource source,
+                                                  const mirn::secret::SecretString& key);
 
     std::optional<std::filesystem::path> file_path_;
     KeyProviders providers_;
@@ -59,6 +70,7 @@ class SecretVault {
     std::optional<mirn::secret::SecretString> key_;
     vault_file::Entries entries_;
     std::optional<std::string> unreadable_reason_;
+    bool has_file_ = false;
 };
 
 }  // namespace accounts

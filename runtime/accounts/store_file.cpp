@@ -15,7 +15,7 @@ std::string unreadable_text(std::string_view what, const std::filesystem::path& 
 std::expected<std::optional<std::string>, std::string> read_text(
     std::string_view what, const std::filesystem::path& path) {
     auto text = read_file_if_exists(path);
-    if (!text) return std::unexpected(unreadable_text(what, path, describe_errno(text.error())));
+    if (!text) return std::unexpected(unreadable_text(what, path, text.error()));
     return std::move(*text);
 }
 

@@ -3,14 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 #include <utility>
 
 #include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "xdg_paths/xdg_paths.hpp"
 
@@ -65,20 +61,7 @@ inline auto json_record(std::type_identity<ConfigDocument>) {
 
 namespace {
 
-// The bytes of `path`, none when it does not exist, or why it could not be read.
-std::expected<std::optional<std::string>, std::string> read_if_exists(
-    const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-    if (error) return std::unexpected(error.message());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(std::string(std::strerror(errno)));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::unexpected(std::string("read error"));
-    return bytes.str();
-}
+constexpr std::string_view lock_subject = "the agent providers";
 
 }  // namespace
 
@@ -91,10 +74,10 @@ ProviderConfig ProviderConfig::load() { return load_from(default_path()); }
 ProviderConfig ProviderConfig::load_from(std::filesystem::path path) {
     ProviderConfig config;
     config.path_ = std::move(path);
-    auto bytes = read_if_exists(config.path_);
+    auto bytes = mirn::atomic_file::read_document(config.path_);
     if (!bytes) {
         config.unreadable_reason_ =
-            fmt::format("{} could not be read: {}", config.path_.string(), bytes.error());
+            fmt::format("{} could not be read: {}", config.path_.string(), bytes.error().reason);
         return config;
     }
     if (!bytes->has_value()) return config;
@@ -107,6 +90,12 @@ ProviderConfig ProviderConfig::load_from(std::filesystem::path path) {
     config.providers_ = std::move(document->providers);
     config.default_provider_ = std::move(document->default_provider);
     return config;
+}
+
+std::expected<mirn::file_lock::FileLock, std::string> ProviderConfig::lock(
+    const std::filesystem::path& path) {
+    return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
+                                              lock_subject);
 }
 
 const ProviderProfile* ProviderConfig::find(std::string_view id) const {
@@ -151,7 +140,9 @@ std::expected<void, std::string> ProviderConfig::save() const {
     }
     const std::string text = mirn::json::write(
         ConfigDocument{.default_provider = default_provider_, .providers = providers_});
-    return mirn::atomic_file::write_creating_parent(path_, text, 0600);
+    return mirn::file_lock::with_document_lock(path_, lock_subject, [&] {
+        return mirn::atomic_file::write_creating_parent(path_, text, 0600);
+    });
 }
 
 }  // namespace agent_provider_config

@@ -17,6 +17,8 @@
 
 #include "agent_provider_config/provider_profile.hpp"
 
+#include "file_lock/file_lock.hpp"
+
 namespace agent_provider_config {
 
 inline constexpr std::string_view config_file_name = "agent-providers.json";
@@ -30,6 +32,10 @@ class ProviderConfig {
     static ProviderConfig load();
     // An absent file is an empty configuration.
     static ProviderConfig load_from(std::filesystem::path path);
+    // Held from load to save, so that another program's change in between is not lost; save()
+    // takes it again (it is re-entrant on one thread).
+    static std::expected<mirn::file_lock::FileLock, std::string> lock(
+        const std::filesystem::path& path);
 
     std::span<const ProviderProfile> providers() const { return providers_; }
     const ProviderProfile* find(std::string_view id) const;

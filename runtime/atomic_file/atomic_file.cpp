@@ -1,6 +1,7 @@
 #include "atomic_file/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,13 +36,17 @@ std::unexpected<std::string> failure(const fs::path& path, std::string_view step
     return std::unexpected(std::move(text));
 }
 
-// Closes the descriptor and removes the temporary file unless released.
+// Closes the descriptor and removes the temporary file unless released. The file stays locked
+// (flock) until then, which tells a running write from one a killed process left behind.
 class Temporary {
   public:
-    Temporary(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+    Temporary(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    }
     ~Temporary() {
         if (fd_ >= 0) ::close(fd_);
         if (!path_.empty()) ::unlink(path_.c_str());
+        if (lock_fd_ >= 0) ::close(lock_fd_);
     }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
@@ -58,6 +63,7 @@ class Temporary {
 
   private:
     int fd_;
+    int lock_fd_ = -1;
     fs::path path_;
 };
 
@@ -91,9 +97,29 @@ int sync_folder(const fs::path& folder) {
     return error;
 }
 
+// The file a chain of symbolic links at `path` ends in (`path` itself when it is no link), so that
+// a linked-in document is replaced where it lives and the link stays.
+std::expected<fs::path, int> resolve_links(const fs::path& path) {
+    constexpr int max_links = 40;
+    fs::path current = path;
+    for (int followed = 0; followed <= max_links; ++followed) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) return std::unexpected(error.value());
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return std::unexpected(ELOOP);
+}
+
 }  // namespace
 
-std::expected<void, std::string> write(const fs::path& path, std::string_view bytes, mode_t mode) {
+std::expected<void, std::string> write(const fs::path& requested, std::string_view bytes,
+                                       mode_t mode) {
+    const auto resolved = resolve_links(requested);
+    if (!resolved) return failure(requested, "following the symbolic link", resolved.error());
+    const fs::path& path = *resolved;
     const fs::path name = path.filename();
     if (name.empty() || name == "." || name == "..") {
         return failure(path, "the path does not name a file", 0);

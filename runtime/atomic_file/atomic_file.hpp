@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,8 @@ namespace mirn::atomic_file {
 // Steps: a uniquely named temporary file in the same folder, the mode, every byte, fsync, rename
 // over `path`, fsync of the folder. On failure before the rename the temporary file is removed and
 // the old file is untouched. The error names the path, the failing step and the system's reason.
-// A symbolic link at `path` is replaced by the file, not followed.
+// A symbolic link at `path` is followed: the file it ends in is replaced (its temporary file
+// beside it) and the link stays. Key and vault files refuse links before they get here.
 std::expected<void, std::string> write(const std::filesystem::path& path, std::string_view bytes,
                                        mode_t mode = 0644);
 
@@ -25,6 +27,14 @@ std::expected<void, std::string> write(const std::filesystem::path& path, std::s
 std::expected<void, std::string> write_creating_parent(const std::filesystem::path& path,
                                                        std::string_view bytes, mode_t file_mode,
                                                        mode_t dir_mode = 0700);
+
+// Removes from `folder` the temporary files of writes of the files `names` that never finished
+// (".<name>.XXXXXX", the pattern write() uses, that no running write holds). Answers how many
+// were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder,
+                                     std::span<const std::string_view> names);
+// The same for every name, in a folder that holds nothing but this program's files.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder);
 
 // For tests: while alive, `hook` runs in every write() just before the rename, with the path of
 // the finished temporary file. An error from it fails the write at that point, which makes an

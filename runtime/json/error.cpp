@@ -63,6 +63,13 @@ std::string duplicate_field(std::string_view field) {
     return fmt::format("duplicate field `{}`", echo_prefix(field));
 }
 
+std::string unknown_field(std::string_view found, std::span<const std::string_view> expected) {
+    if (expected.empty()) {
+        return fmt::format("unknown field `{}`, there are no fields", found);
+    }
+    return fmt::format("unknown field `{}`, expected {}", found, one_of(expected));
+}
+
 }  // namespace message
 
 namespace found {

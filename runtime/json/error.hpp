@@ -36,6 +36,7 @@ std::string invalid_value(std::string_view found, std::string_view expected);
 std::string invalid_length(std::size_t found, std::string_view expected);
 std::string missing_field(std::string_view field);
 std::string duplicate_field(std::string_view field);
+std::string unknown_field(std::string_view found, std::span<const std::string_view> expected);
 
 // "`A`", "`A` or `B`", "one of `A`, `B`, `C`".
 std::string one_of(std::span<const std::string_view> names);

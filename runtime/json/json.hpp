@@ -39,7 +39,8 @@
 //
 // Reading is strict and complete; a failed read gives an Error and no value:
 // - records: members in any order; unknown members skipped whatever they hold, without using the
-//   nesting budget; a repeated member is refused ("duplicate field `x`"); an absent member is
+//   nesting budget, or refused for a record described with record<T>(...).strict() ("unknown
+//   field `x`, expected `a` or `b`"); a repeated member is refused ("duplicate field `x`"); an absent member is
 //   refused ("missing field `x`") unless the field is optional (none) or has or_value(...).
 //   The array form [v1, v2, ...] in declaration order is accepted; a short array is refused
 //   ("invalid length 1, expected struct Mode with 2 elements") unless the missing fields have

@@ -84,6 +84,15 @@ template <class T, class... Fields>
 struct RecordDesc {
     std::string_view name;
     std::tuple<Fields...> fields;
+    // Unknown members are refused ("unknown field `x`, expected ...") instead of skipped.
+    bool deny_unknown = false;
+
+    // The same record, read strictly: a member outside its fields fails the whole read.
+    constexpr RecordDesc strict() const {
+        RecordDesc copy = *this;
+        copy.deny_unknown = true;
+        return copy;
+    }
 };
 
 template <class T, class... Fields>
@@ -229,6 +238,13 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
             if (step == Reader::Step::end) break;
             const std::size_t index = find_name(desc.fields, key);
             if (index == count) {
+                if (desc.deny_unknown) {
+                    if constexpr (count == 0) {
+                        return r.fail_value(message::unknown_field(key, {}));
+                    } else {
+                        return r.fail_value(message::unknown_field(key, names_of(desc.fields)));
+                    }
+                }
                 if (!r.expect_colon() || !r.skip_value()) return false;
                 continue;
             }

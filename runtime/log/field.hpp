@@ -23,6 +23,7 @@ inline constexpr std::string_view device = "device";
 inline constexpr std::string_view profile = "profile";
 inline constexpr std::string_view subject = "subject";
 inline constexpr std::string_view requested = "requested";
+inline constexpr std::string_view action = "action";
 }  // namespace field
 
 // Written in place of the value of a redacted field.

@@ -4,16 +4,32 @@
 
 #include "accounts/key_providers.hpp"
 #include "accounts/secret_vault.hpp"
+#include "file_lock/file_lock.hpp"
 #include "xdg_paths/xdg_paths.hpp"
 
 namespace mirn_model_gateway {
 
 namespace {
 
-constexpr std::string_view key_file_name = "api-keys.enc";
+
+constexpr std::string_view lock_subject = "the API keys";
+
+// Held around open, change and save, so that two programs saving keys at once both keep theirs.
+std::expected<mirn::file_lock::FileLock, std::string> lock_keys(const std::filesystem::path& dir) {
+    return mirn::file_lock::FileLock::acquire(
+        mirn::file_lock::FileLock::beside(dir / key_file_name), lock_subject);
+}
 
 accounts::SecretVault open_keys(const std::filesystem::path& dir) {
     return accounts::SecretVault::open_file(dir / key_file_name, accounts::key_providers_for(dir));
+}
+
+// Opens the keys to change them, under their lock: a key still in the local key file moves to
+// the Secret Service first when one answers now (a failed move keeps the local key in use).
+accounts::SecretVault open_keys_to_change(const std::filesystem::path& dir) {
+    auto vault = open_keys(dir);
+    (void)vault.move_key_to_preferred_place();
+    return vault;
 }
 
 // The vault's entries are keyed by text; a provider id takes the place of an account id.
@@ -48,7 +64,9 @@ std::expected<void, ClientError> set_api_key_in(const std::filesystem::path& dir
                                                 std::string_view provider_id,
                                                 mirn::secret::SecretString key) {
     if (provider_id.empty()) return failure("a provider id is required");
-    auto vault = open_keys(dir);
+    const auto lock = lock_keys(dir);
+    if (!lock) return failure(lock.error());
+    auto vault = open_keys_to_change(dir);
     if (!vault.readable()) return failure(*vault.unreadable_reason());
     vault.put(entry_id(provider_id), std::move(key));
     if (auto saved = vault.try_save(); !saved) return failure(std::move(saved.error()));
@@ -57,7 +75,9 @@ std::expected<void, ClientError> set_api_key_in(const std::filesystem::path& dir
 
 std::expected<void, ClientError> remove_api_key_in(const std::filesystem::path& dir,
                                                    std::string_view provider_id) {
-    auto vault = open_keys(dir);
+    const auto lock = lock_keys(dir);
+    if (!lock) return failure(lock.error());
+    auto vault = open_keys_to_change(dir);
     if (!vault.readable()) return failure(*vault.unreadable_reason());
     // Nothing to write when the key was never there: an absent key file stays absent.
     if (!vault.remove(entry_id(provider_id))) return {};

@@ -16,6 +16,8 @@
 
 namespace mirn_model_gateway {
 
+inline constexpr std::string_view key_file_name = "api-keys.enc";
+
 struct ClientError {
     std::string message;
 };

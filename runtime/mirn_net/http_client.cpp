@@ -163,7 +163,9 @@ std::expected<Client, std::string> ClientBuilder::build() const {
     }
     bool ok = set(easy, CURLOPT_NOSIGNAL, 1L) && set(easy, CURLOPT_PROTOCOLS_STR, "http,https") &&
               set(easy, CURLOPT_ERRORBUFFER, handle->error.data()) &&
-              set(easy, CURLOPT_SSL_VERIFYPEER, 1L) && set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+              set(easy, CURLOPT_SSL_VERIFYPEER, 1L) && set(easy, CURLOPT_SSL_VERIFYHOST, 2L) &&
+              // TLS 1.2 at least, whatever the system's OpenSSL security level allows.
+              set(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     if (ok && roots_.ca_file) {
         ok = set(easy, CURLOPT_CAINFO, roots_.ca_file->c_str()) &&
              set(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));

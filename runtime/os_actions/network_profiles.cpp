@@ -2,7 +2,7 @@
 
 #include "os_actions/network.hpp"
 #include "os_actions/network_state.hpp"
-#include "os_actions/profile_uuid.hpp"
+#include "uuid/uuid.hpp"
 
 namespace os_actions::network {
 namespace {
@@ -173,7 +173,7 @@ std::expected<void, Error> create_mobile_profile(const std::string& name, const 
         }
         doc.at("network")
             .at("profiles")
-            .push_back({{"uuid", os_actions::detail::new_profile_uuid()},
+            .push_back({{"uuid", mirn::uuid::new_v4()},
                         {"name", name},
                         {"type", "gsm"},
                         {"apn", apn},

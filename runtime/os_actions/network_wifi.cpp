@@ -6,8 +6,8 @@
 
 #include "os_actions/network.hpp"
 #include "os_actions/network_state.hpp"
-#include "os_actions/profile_uuid.hpp"
 #include "sim_device/secret_digest.hpp"
+#include "uuid/uuid.hpp"
 
 namespace os_actions::network {
 namespace {
@@ -38,7 +38,7 @@ Json* saved_wifi_profile(Json& net, const std::string& ssid) {
 Json& add_wifi_profile(Json& net, const std::string& name, const std::string& ssid,
                        bool has_secret) {
     net.at("profiles")
-        .push_back({{"uuid", os_actions::detail::new_profile_uuid()},
+        .push_back({{"uuid", mirn::uuid::new_v4()},
                     {"name", name},
                     {"type", "802-11-wireless"},
                     {"ssid", ssid},

@@ -4,10 +4,17 @@
 
 namespace settings_store {
 
-std::optional<std::filesystem::path> settings_path() {
+std::optional<std::filesystem::path> config_path(std::string_view name) {
+    const std::filesystem::path relative(name);
+    if (relative.empty() || relative.has_root_path()) return std::nullopt;
+    for (const auto& part : relative) {
+        if (part == "..") return std::nullopt;
+    }
     std::filesystem::path config = mirn::xdg::config_home();
     if (config.empty() || !config.is_absolute()) return std::nullopt;
-    return config / "mirn" / "settings.json";
+    return config / "mirn" / relative;
 }
+
+std::optional<std::filesystem::path> settings_path() { return config_path("settings.json"); }
 
 }  // namespace settings_store

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <thread>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
 #include "sim_device/seed.hpp"
@@ -157,14 +156,15 @@ std::expected<void, Error> refresh(Cache& c) {
     }
     if (c.loaded && c.stamp == stamp) return {};
 
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in.good() && !in.eof()) {
+    // A FIFO, a device or a huge file there is refused at once, never waited on or read whole.
+    auto bytes = mirn::atomic_file::read_document(path);
+    if (!bytes || !bytes->has_value()) {
         c.loaded = false;
-        return std::unexpected(Error{"device state " + path.string() + " could not be read"});
+        const std::string reason = bytes ? "it vanished" : bytes.error().reason;
+        return std::unexpected(
+            Error{"device state " + path.string() + " could not be read: " + reason});
     }
-    auto parsed = parse_document(bytes.str());
+    auto parsed = parse_document(**bytes);
     if (!parsed) {
         c.loaded = false;
         Error error{"device state " + path.string() + " is not a valid JSON object (" +

@@ -245,8 +245,11 @@ bool TextInput::paste() {
 }
 
 void TextInput::set_composition(std::string_view text, std::size_t cursor) {
-    composition_ = sanitize_line(text);
-    composition_cursor_ = floor_boundary(composition_, cursor);
+    // Wiping storage whatever the field: a masked field's composition is part of its secret.
+    secret::SecretString clean;
+    append_line(text, clean);
+    composition_ = std::move(clean);
+    composition_cursor_ = floor_boundary(composition_.view(), cursor);
 }
 
 std::string TextInput::display() const {
@@ -390,11 +393,11 @@ void TextInput::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& contex
     const std::size_t split = display_offset(cursor_);
     const std::string_view head = std::string_view(shown).substr(0, split);
     const std::string_view tail = std::string_view(shown).substr(split);
-    std::string composing = composition_;
-    if (buffer_ && !composing.empty()) {
-        std::string bullets;
-        for (std::size_t i = code_points(composing); i > 0; --i) bullets += kBullet;
-        composing = std::move(bullets);
+    std::string composing;
+    if (!buffer_) {
+        composing = composition_.view();
+    } else {
+        for (std::size_t i = code_points(composition_.view()); i > 0; --i) composing += kBullet;
     }
     const double head_width = width_of(head);
     const double composing_width = width_of(composing);
@@ -411,10 +414,9 @@ void TextInput::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& contex
         double caret = left + head_width;
         if (!composing.empty()) {
             const std::size_t in_composition =
-                buffer_
-                    ? code_points(std::string_view(composition_).substr(0, composition_cursor_)) *
-                          kBullet.size()
-                    : composition_cursor_;
+                buffer_ ? code_points(composition_.view().substr(0, composition_cursor_)) *
+                              kBullet.size()
+                        : composition_cursor_;
             caret += width_of(std::string_view(composing).substr(0, in_composition));
         }
         cairo->fill_rect(draw::Rect{caret, top, caret + 1.5, top + line}, theme.colors.accent);

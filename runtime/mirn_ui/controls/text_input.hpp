@@ -67,7 +67,7 @@ class TextInput final : public Control {
     std::size_t cursor() const { return cursor_; }
     // The selected byte range, ordered; empty when nothing is selected.
     std::pair<std::size_t, std::size_t> selection() const;
-    const std::string& composition() const { return composition_; }
+    std::string_view composition() const { return composition_.view(); }
 
     // Editing as the person does it; each answers whether the text or the caret changed.
     bool insert(std::string_view text);
@@ -149,7 +149,7 @@ class TextInput final : public Control {
     const text::TextRenderer* renderer_ = nullptr;  // the engine's, from the last layout
     std::size_t cursor_ = 0;
     std::size_t anchor_ = 0;
-    std::string composition_;
+    secret::SecretString composition_;
     std::size_t composition_cursor_ = 0;
     double scroll_ = 0.0;
     double text_scale_ = 1.0;

@@ -23,6 +23,7 @@
 namespace mirn::ui::host {
 namespace {
 
+constexpr std::size_t kControlInvocationsPerTurn = 64;
 constexpr std::size_t kHitsPerProvider = 256;
 // Messages may quote what a caller sent; an answer, and what is kept of it, stays small.
 constexpr std::size_t kMessageBytes = 1024;
@@ -131,34 +132,39 @@ Outcome ActionHost::invoke(const Turn& turn, std::string_view resource_id,
                            std::string_view action_id, std::string_view args) {
     auto id = next_id();
     if (!id) return std::move(id).error();
+    return invoke_as(turn, *id, resource_id, action_id, args);
+}
 
+Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& invocation,
+                              std::string_view resource_id, std::string_view action_id,
+                              std::string_view args) {
     std::optional<actions::Resource> resource = resolve_resource(turn.root, resource_id);
     if (!resource) {
         return finish(
-            Outcome::failed(*id, code::unknown_resource,
+            Outcome::failed(invocation, code::unknown_resource,
                             "no resource is known by the id \"" + json::echo_prefix(resource_id) +
                                 "\""));
     }
     const actions::ActionSpec* spec = resource->find_action(action_id);
     if (spec == nullptr) {
         return finish(
-            Outcome::from_error(*id, actions::ActionError::not_exported(resource_id, action_id)));
+            Outcome::from_error(invocation, actions::ActionError::not_exported(resource_id, action_id)));
     }
     auto encoded = spec->build_json(args.empty() ? std::string_view("{}") : args);
-    if (!encoded) return finish(Outcome::from_error(*id, encoded.error()));
+    if (!encoded) return finish(Outcome::from_error(invocation, encoded.error()));
 
     if (turn.dispatcher != nullptr && turn.dispatcher->handles(encoded->operation)) {
-        return run_dispatch(*turn.dispatcher, *id, encoded->operation, encoded->payload);
+        return run_dispatch(*turn.dispatcher, invocation, encoded->operation, encoded->payload);
     }
     if (encoded->operation == settings_action) {
         return finish(
-            Outcome::failed(*id, code::no_action_registry,
+            Outcome::failed(invocation, code::no_action_registry,
                             "the application has no registry for \"" + encoded->operation + "\""));
     }
     actions::ActionContext context{spec->label(),    spec->description(), resource->id(),
                                    resource->kind(), resource->label(),   app_id_,
                                    std::string()};
-    return start(turn.root, *id, spec->kind(), encoded->operation, encoded->payload,
+    return start(turn.root, invocation, spec->kind(), encoded->operation, encoded->payload,
                  toolkit::OperationOrigin{actor_id_, std::move(context)});
 }
 
@@ -291,6 +297,37 @@ std::string ActionHost::search(const toolkit::Widget& root, std::string_view tex
     }
     out.end_array();
     return std::move(out).text();
+}
+
+std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
+    std::vector<Outcome> outcomes;
+    while (outcomes.size() < kControlInvocationsPerTurn) {
+        std::optional<actions::ControlInvocation> next = turn.root.take_control_invocation();
+        if (!next) break;
+        Outcome outcome = invoke(turn, next->resource, next->action, next->arguments.to_json());
+        if (outcome.state == OutcomeState::Failed) {
+            log::warn("action dispatch failed", {{log::field::error, outcome.message.value_or("")},
+                                                 {log::field::action, next->action}});
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    return outcomes;
+}
+
+Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::string_view action,
+                             std::string_view value) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    if (turn.activate == nullptr || !*turn.activate) {
+        return finish(Outcome::failed(*id, code::activation_failed,
+                                      "this window cannot be operated from outside"));
+    }
+    if (auto done = (*turn.activate)(element, action, value); !done) {
+        return finish(Outcome::failed(*id, code::activation_failed, std::move(done).error()));
+    }
+    std::vector<Outcome> invoked = serve_control_invocations(turn);
+    if (!invoked.empty()) return invoked.front();
+    return finish(Outcome::completed(*id, json::Value(std::string(action))));
 }
 
 std::expected<void, std::string> ActionHost::save_frame(const Turn& turn,

@@ -22,11 +22,17 @@ namespace mirn::ui::host {
 // Writes the current frame as a PNG file at an absolute path; the engine's loop provides it.
 using FrameSaver = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;
 
+// Performs an accessibility action of the node with an id, as a click or key press would; the
+// engine's loop provides it. Answers why it could not.
+using Activator = std::function<std::expected<void, std::string>(
+    std::string_view id, std::string_view action, std::string_view value)>;
+
 // What every request of one turn is served against. The references are valid for that turn.
 struct Turn {
     toolkit::Widget& root;
     ActionDispatcher* dispatcher = nullptr;  // none: the application registered no actions
     const FrameSaver* save_frame = nullptr;  // none: frames cannot be saved
+    const Activator* activate = nullptr;     // none: nothing can be pressed from outside
 };
 
 // Answers automation requests against the widget tree and follows the invocations that are
@@ -73,6 +79,15 @@ class ActionHost {
     // Saves the current frame as a PNG in a new file at an absolute path; the error says why
     // it was not saved.
     std::expected<void, std::string> save_frame(const Turn& turn, std::string_view path) const;
+    // Performs an action that a node of the accessibility tree lists, then runs at once the
+    // control invocations it queued. The answer is that of the first such invocation (so a
+    // pressed control bound to an operation can be polled), else completed.
+    Outcome activate(const Turn& turn, std::string_view id, std::string_view action,
+                     std::string_view value);
+
+    // Runs the invocations that the tree's controls queued (at most 64 a turn), each as an
+    // Invoke; a refused one is logged as "action dispatch failed". Answers the outcome of each.
+    std::vector<Outcome> serve_control_invocations(const Turn& turn);
 
     // Asks the tree once for each pending invocation.
     void poll_pending(toolkit::Widget& root);
@@ -101,6 +116,8 @@ class ActionHost {
                          std::string_view action, std::string_view payload);
     Outcome finish(Outcome outcome);
     Outcome finish_for(Outcome outcome, std::string caller);
+    Outcome invoke_as(const Turn& turn, const actions::InvocationId& id,
+                      std::string_view resource, std::string_view action, std::string_view args);
 
     std::string app_id_;
     std::string actor_id_;

@@ -76,10 +76,11 @@ bool request_name_in_queue(sdbus::IConnection& connection, const std::string& na
 }  // namespace
 
 struct BusHost::Impl {
-    Impl(std::unique_ptr<sdbus::IConnection> bus, const BusHostOptions& options)
+    Impl(std::unique_ptr<sdbus::IConnection> bus, ActionHost& served,
+         const BusHostOptions& options)
         : connection(std::move(bus)),
           object(sdbus::createObject(*connection, std::string(object_path))),
-          host(options.app_id, options.actor_id),
+          host(served),
           own_uid(geteuid()),
           watcher(options.wake ? options.wake : [] {}) {}
 
@@ -135,7 +136,7 @@ struct BusHost::Impl {
     // leaves the connection, then the connection closes.
     std::unique_ptr<sdbus::IConnection> connection;
     std::unique_ptr<sdbus::IObject> object;
-    ActionHost host;
+    ActionHost& host;
     uid_t own_uid;
     const Turn* turn = nullptr;
     bool serving = true;
@@ -199,16 +200,24 @@ void BusHost::Impl::register_methods() {
         .implementedAs([this](const std::string& path) {
             return serve_sized({path}, [&](const Turn& t) { return save_frame(t, path); });
         });
+    object->registerMethod("Activate")
+        .onInterface(iface)
+        .implementedAs(
+            [this](const std::string& id, const std::string& action, const std::string& value) {
+                return serve_sized({id, action, value}, [&](const Turn& t) {
+                    return outcome_json(host.activate(t, id, action, value));
+                });
+            });
     object->finishRegistration();
 }
 
-std::unique_ptr<BusHost> BusHost::open(BusHostOptions options) {
+std::unique_ptr<BusHost> BusHost::open(ActionHost& host, BusHostOptions options) {
     try {
         std::unique_ptr<sdbus::IConnection> connection =
             options.bus_address ? sdbus::createSessionBusConnectionWithAddress(*options.bus_address)
                                 : sdbus::createSessionBusConnection();
         const bool owned = request_name_in_queue(*connection, options.app_id);
-        auto impl = std::make_unique<Impl>(std::move(connection), options);
+        auto impl = std::make_unique<Impl>(std::move(connection), host, options);
         impl->register_methods();
         if (!owned) {
             log::warn("another instance holds the action host's bus name; this one serves once "
@@ -227,11 +236,9 @@ BusHost::BusHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 BusHost::~BusHost() = default;
 
-void BusHost::process(toolkit::Widget& root, ActionDispatcher* dispatcher,
-                      const FrameSaver* save_frame) {
+void BusHost::process(const Turn& turn) {
     Impl& self = *impl_;
     if (!self.serving) return;
-    Turn turn{root, dispatcher, save_frame};
     self.turn = &turn;
     bool more = false;
     try {
@@ -245,8 +252,6 @@ void BusHost::process(toolkit::Widget& root, ActionDispatcher* dispatcher,
     }
     self.turn = nullptr;
 
-    self.host.poll_pending(root);
-
     try {
         sdbus::IConnection::PollData data = self.connection->getEventLoopPollData();
         int timeout = data.getPollTimeout();
@@ -259,8 +264,6 @@ void BusHost::process(toolkit::Widget& root, ActionDispatcher* dispatcher,
         self.stop(error.what());
     }
 }
-
-bool BusHost::has_pending() const { return impl_->host.has_pending(); }
 
 bool BusHost::is_serving() const { return impl_->serving; }
 

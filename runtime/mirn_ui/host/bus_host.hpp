@@ -14,8 +14,6 @@ namespace mirn::ui::host {
 struct BusHostOptions {
     // The application identifier, which is also the bus name ("io.mirn.settings").
     std::string app_id;
-    // Handed to the tree with every operation (lower-case hex of the actor's bytes).
-    std::string actor_id;
     // The bus to serve on; none: the session bus of the environment.
     std::optional<std::string> bus_address;
     // Makes the window loop run a turn soon. Called from the host's watcher thread, so it must
@@ -23,21 +21,23 @@ struct BusHostOptions {
     std::function<void()> wake;
 };
 
-// The action host on the session bus: the object /io/mirn/settings with the interface
+// The action host on the session bus: it serves the window's one ActionHost, shared with the
+// loop that runs the controls' own invocations, at the object /io/mirn/settings with the interface
 // io.mirn.ActionHost1 under the application's bus name. Every structured argument and answer
 // is JSON text; outcomes are those of ActionHost. Only callers running as the program's own
 // user are served; others get org.freedesktop.DBus.Error.AccessDenied.
 //
 // How the engine's loop drives it:
 //   // at start, on the UI thread, once the loop's wake-up exists:
-//   std::unique_ptr<BusHost> host =
-//       BusHost::open({app_id, actor_id, std::nullopt, [&waiter] { waiter.wake(); }});
+//   std::unique_ptr<BusHost> bus =
+//       BusHost::open(host, {app_id, std::nullopt, [&waiter] { waiter.wake(); }});
 //   // null when no session bus is reachable or the name is taken (one warning is logged):
-//   // the program runs without the host.
+//   // the program runs without the bus; `host` still serves the window's own controls.
 //   // every turn, on the UI thread, after the events and before sync, so that what a request
 //   // changed is synced, laid out and drawn in the same turn:
-//   if (host) host->process(root, &dispatcher, &save_frame);
-//   // at exit, before the wake-up target goes away: host.reset();
+//   if (bus) bus->process(turn);
+//   host.poll_pending(root);  // the loop polls the host's pending invocations once a turn
+//   // at exit, before the wake-up target goes away: bus.reset();
 // Requests are read and answered only inside `process`, between frames, so handlers may
 // touch widgets. After each `process` a watcher thread polls the bus fd and calls `wake` once
 // when a request arrives, when the connection's own timeout is due, or after 50 ms while an
@@ -49,9 +49,10 @@ struct BusHostOptions {
 // UI thread only, except that the watcher calls `wake` from its own thread.
 class BusHost {
   public:
-    // Connects, takes the bus name and exports the object. Null, after one warning, when the
-    // bus cannot be reached or the name is already taken.
-    static std::unique_ptr<BusHost> open(BusHostOptions options);
+    // Connects, takes the bus name and exports the object serving `host`, which must outlive
+    // the bus host. Null, after one warning, when the bus cannot be reached or the name is
+    // already taken.
+    static std::unique_ptr<BusHost> open(ActionHost& host, BusHostOptions options);
 
     BusHost(const BusHost&) = delete;
     BusHost& operator=(const BusHost&) = delete;
@@ -59,12 +60,11 @@ class BusHost {
     ~BusHost();
 
     // One turn: answers the requests that have arrived (at most 64; more wake the loop at
-    // once), polls the pending invocations, and arms the watcher. `dispatcher` (the
-    // application's action registry) and `save_frame` may be null. A connection that breaks
-    // ends the host's service after one warning; the program goes on without it.
-    void process(toolkit::Widget& root, ActionDispatcher* dispatcher, const FrameSaver* save_frame);
+    // once) against `turn`, and arms the watcher (every 50 ms while the host has pending
+    // invocations). A connection that breaks ends the bus service after one warning; the
+    // program goes on without it.
+    void process(const Turn& turn);
 
-    bool has_pending() const;
     // False once the connection broke.
     bool is_serving() const;
 

@@ -28,6 +28,7 @@ inline constexpr std::string_view unknown_invocation = "unknown_invocation";
 inline constexpr std::string_view operation_failed = "operation_failed";
 inline constexpr std::string_view no_action_registry = "no_action_registry";
 inline constexpr std::string_view invocation_id_unavailable = "invocation_id_unavailable";
+inline constexpr std::string_view activation_failed = "activation_failed";
 // Action-model failures, by kind.
 inline constexpr std::string_view invalid_arguments = "invalid_arguments";
 inline constexpr std::string_view action_not_exported = "action_not_exported";

@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "collab/object_id.hpp"
 #include "log/log.hpp"
 #include "mirn_actions/executor.hpp"
 #include "mirn_ui/host/action_dispatcher.hpp"
-#include "mirn_ui/host/bus_host.hpp"
 #include "mirn_ui/launch/descriptor.hpp"
 #include "mirn_ui/loop/window_loop.hpp"
 #include "mirn_ui/theme/theme.hpp"
@@ -83,32 +81,21 @@ void run_or_exit(LaunchDescriptor d) {
     options.fullscreen = d.flags.fullscreen();
     options.high_dpi = d.flags.high_dpi();
     options.decorated = d.flags.decorated();
-    auto loop = loop::WindowLoop::open(options, std::move(root), theme::Theme::dark());
+    // The application's typed actions apply to its control document, the same document the
+    // loop hands to every sync.
+    actions::LocalTransport transport;
+    host::RegistryDispatcher<collab::Document> dispatcher(app.registry, app.document, transport,
+                                                          app.document.actor_id());
+    loop::Automation automation{std::string(d.app_id), &app.document,
+                                app.serve_actions != 0 ? &dispatcher : nullptr};
+    auto loop = loop::WindowLoop::open(options, std::move(root), theme::Theme::dark(),
+                                       std::move(automation));
     if (!loop) fail(d.app_id, loop.error());
 
     // Automation reaches the program through the action host; without a session bus the
-    // window runs on alone (the host has logged why).
-    const collab::ActorId& actor = app.document.actor_id();
-    std::unique_ptr<host::BusHost> bus = host::BusHost::open(
-        {std::string(d.app_id), collab::to_hex(actor), std::nullopt,
-         [] { toolkit::WakeTarget::process_default()->wake(); }});
-    actions::LocalTransport transport;
-    host::RegistryDispatcher<collab::Document> dispatcher(app.registry, app.document, transport,
-                                                          actor);
-    loop::WindowLoop& window_loop = **loop;
-    const host::FrameSaver save_frame = [&window_loop](const std::filesystem::path& file) {
-        return window_loop.window().frame().write_png(file);
-    };
-    if (bus) {
-        window_loop.set_turn_hook([&](loop::Driver& driver) {
-            bus->process(driver.root(), app.serve_actions != 0 ? &dispatcher : nullptr,
-                         &save_frame);
-            driver.set_operation_pending(bus->has_pending());
-        });
-    }
-    window_loop.run();
-    window_loop.set_turn_hook({});
-    bus.reset();
+    // window runs on alone (the host has logged why) and still serves its own controls.
+    (*loop)->serve_bus();
+    (*loop)->run();
     loop->reset();
     SDL_Quit();
     std::exit(0);

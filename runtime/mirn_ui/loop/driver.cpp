@@ -1,6 +1,9 @@
 #include "mirn_ui/loop/driver.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/draw/frame_context.hpp"
@@ -12,12 +15,60 @@ namespace {
 
 class TurnSync final : public toolkit::SyncContext {
   public:
-    explicit TurnSync(Clock::time_point now) : now_(now) {}
+    TurnSync(Clock::time_point now, collab::Document& document)
+        : now_(now), document_(document) {}
     Clock::time_point now() const override { return now_; }
+    collab::Document& document() const override { return document_; }
 
   private:
     Clock::time_point now_;
+    collab::Document& document_;
 };
+
+// The widget whose accessibility node carries `id`, depth first in child order.
+toolkit::Widget* find_by_accessible_id(toolkit::Widget& widget, std::string_view id,
+                                       toolkit::AccessibilityNode& node) {
+    if (auto own = widget.accessibility(); own && own->id && *own->id == id) {
+        node = std::move(*own);
+        return &widget;
+    }
+    toolkit::Widget* found = nullptr;
+    widget.children_mut([&](toolkit::Widget& child) {
+        found = find_by_accessible_id(child, id, node);
+        return found != nullptr ? toolkit::Walk::Stop : toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+std::optional<toolkit::WidgetAction> parse_widget_action(std::string_view name) {
+    for (auto action : {toolkit::WidgetAction::Click, toolkit::WidgetAction::Focus,
+                        toolkit::WidgetAction::SetValue, toolkit::WidgetAction::Increment,
+                        toolkit::WidgetAction::Decrement, toolkit::WidgetAction::Expand,
+                        toolkit::WidgetAction::Collapse, toolkit::WidgetAction::ScrollIntoView}) {
+        if (toolkit::action_name(action) == name) return action;
+    }
+    return std::nullopt;
+}
+
+// The value a set-value carries for a node of this kind: a toggle takes a boolean, a slider a
+// number, everything else the text itself.
+std::expected<toolkit::ActionValue, std::string> set_value_of(const toolkit::AccessibilityNode& node,
+                                                              std::string_view text) {
+    if (node.role == toolkit::Role::Toggle) {
+        if (text == "true") return toolkit::ActionValue(true);
+        if (text == "false") return toolkit::ActionValue(false);
+        return std::unexpected(std::string("a toggle takes the value \"true\" or \"false\""));
+    }
+    if (node.role == toolkit::Role::Slider) {
+        double number = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number)) {
+            return std::unexpected(std::string("a slider takes a finite number"));
+        }
+        return toolkit::ActionValue(number);
+    }
+    return toolkit::ActionValue(std::string(text));
+}
 
 // The damage of the leaves under `widget`, clipped by every scroll view on the way. The
 // contract's default for containers answers the container's whole box as soon as any child
@@ -69,8 +120,11 @@ class Driver::Events final : public toolkit::EventContext {
     double scale_;
 };
 
-Driver::Driver(std::unique_ptr<toolkit::Widget> root, theme::Theme theme)
-    : root_(std::move(root)),
+Driver::Driver(std::unique_ptr<toolkit::Widget> root, theme::Theme theme,
+               collab::Document* document)
+    : own_document_(document == nullptr ? std::make_unique<collab::Document>() : nullptr),
+      document_(document == nullptr ? own_document_.get() : document),
+      root_(std::move(root)),
       theme_(std::move(theme)),
       text_(std::make_unique<text::TextRenderer>()) {}
 
@@ -95,8 +149,9 @@ toolkit::EventFlow Driver::handle_event(const toolkit::Event& event, double scal
 void Driver::sync(Clock::time_point now) {
     // A tooltip whose delay passed shows outside any widget's box.
     if (interaction_.tick(now)) full_redraw_ = true;
-    TurnSync context(now);
+    TurnSync context(now, *document_);
     root_->sync(context);
+    updating_ = root_->update();
 }
 
 bool Driver::layout(toolkit::Size viewport, double scale) {
@@ -165,9 +220,55 @@ std::optional<Clock::time_point> Driver::next_turn(Clock::time_point now) const 
     };
     if (root_->needs_animation_frame()) consider(now + kAnimationFrame);
     if (auto deadline = root_->next_wake_deadline()) consider(deadline->time_point());
-    if (operation_pending_ || root_->needs_idle_sync()) consider(now + kPendingTick);
+    if (operation_pending_ || updating_ || root_->needs_idle_sync()) consider(now + kPendingTick);
     if (auto tooltip = interaction_.next_deadline()) consider(*tooltip);
     return next;
+}
+
+std::expected<void, std::string> Driver::activate(std::string_view id, std::string_view action,
+                                                  std::string_view value) {
+    toolkit::AccessibilityNode node;
+    toolkit::Widget* widget = find_by_accessible_id(*root_, id, node);
+    if (widget == nullptr) {
+        return std::unexpected("no shown element has the id \"" + std::string(id) + "\"");
+    }
+    const std::optional<toolkit::WidgetAction> parsed = parse_widget_action(action);
+    if (!parsed || std::find(node.actions.begin(), node.actions.end(), *parsed) == node.actions.end()) {
+        std::string offered;
+        for (toolkit::WidgetAction a : node.actions) {
+            offered += offered.empty() ? "" : ", ";
+            offered += toolkit::action_name(a);
+        }
+        return std::unexpected("\"" + std::string(id) + "\" offers no action \"" +
+                               std::string(action) + "\" (it offers: " + offered + ")");
+    }
+    if (!node.enabled) return std::unexpected("\"" + std::string(id) + "\" is disabled");
+
+    // Whatever is acted on comes into view, as it would under the person's pointer or keys.
+    root_->reveal_descendant(*widget);
+    invalidate();
+    if (*parsed == toolkit::WidgetAction::Focus) {
+        if (!widget->is_focusable()) {
+            return std::unexpected("\"" + std::string(id) + "\" cannot take focus");
+        }
+        interaction_.focus().focus(*widget);
+        return {};
+    }
+    toolkit::ActionValue argument;
+    if (*parsed == toolkit::WidgetAction::SetValue) {
+        auto converted = set_value_of(node, value);
+        if (!converted) return std::unexpected(std::move(converted).error());
+        argument = std::move(*converted);
+    }
+    // A press focuses what it lands on before it acts.
+    if (*parsed == toolkit::WidgetAction::Click && widget->is_focusable()) {
+        interaction_.focus().focus(*widget);
+    }
+    if (!widget->perform_action(*parsed, argument, toolkit::ActionOrigin::AssistiveTechnology)) {
+        return std::unexpected("\"" + std::string(id) + "\" did not perform \"" +
+                               std::string(action) + "\"");
+    }
+    return {};
 }
 
 }  // namespace mirn::ui::loop

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "collab/document.hpp"
 #include "mirn_ui/draw/image_surface.hpp"
 #include "mirn_ui/focus/interaction.hpp"
 #include "mirn_ui/layout/session.hpp"
@@ -25,18 +29,23 @@ class Driver {
     static constexpr auto kPendingTick = std::chrono::milliseconds(50);
     static constexpr auto kAnimationFrame = std::chrono::milliseconds(16);
 
-    Driver(std::unique_ptr<toolkit::Widget> root, theme::Theme theme);
+    // `document` is the application's control document handed to every sync; without one the
+    // driver keeps a document of its own. A given document must outlive the driver.
+    Driver(std::unique_ptr<toolkit::Widget> root, theme::Theme theme,
+           collab::Document* document = nullptr);
     ~Driver();
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 
     toolkit::Widget& root() { return *root_; }
+    collab::Document& document() { return *document_; }
     const theme::Theme& theme() const { return theme_; }
     void set_theme(theme::Theme theme);
     const text::TextRenderer& text() const { return *text_; }
 
     toolkit::EventFlow handle_event(const toolkit::Event& event, double scale,
                                     Clock::time_point now = Clock::now());
+    // Syncs the tree, then asks the root's `update` (true: it wants another turn soon).
     void sync(Clock::time_point now);
     // Lays the tree out for the viewport when anything asks for it; true when it did.
     bool layout(toolkit::Size viewport, double scale);
@@ -52,6 +61,13 @@ class Driver {
     // An operation of the action host is in flight (keeps the pending tick going).
     void set_operation_pending(bool pending) { operation_pending_ = pending; }
 
+    // Performs one of the accessibility actions ("click", "focus", "set-value", ...) that the
+    // node with `id` lists, as assistive technology would; `value` is the text of a set-value
+    // (a number for a slider, "true"/"false" for a toggle). Fails with a person-readable text
+    // when no such node is shown, it does not list the action, or the widget refused it.
+    std::expected<void, std::string> activate(std::string_view id, std::string_view action,
+                                              std::string_view value);
+
     // The last layout pass, for reading computed boxes; null before the first.
     const layout::Session* last_layout() const { return session_.get(); }
     std::uint64_t layouts() const { return layouts_; }
@@ -63,6 +79,8 @@ class Driver {
   private:
     class Events;
 
+    std::unique_ptr<collab::Document> own_document_;
+    collab::Document* document_;
     std::unique_ptr<toolkit::Widget> root_;
     theme::Theme theme_;
     std::unique_ptr<text::TextRenderer> text_;
@@ -73,6 +91,7 @@ class Driver {
     bool relayout_ = true;
     bool full_redraw_ = true;
     bool operation_pending_ = false;
+    bool updating_ = false;
     focus::Interaction interaction_;
     std::uint64_t layouts_ = 0;
 };

@@ -2,33 +2,70 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+#include <variant>
+
+#include "collab/object_id.hpp"
 #include "mirn_ui/loop/sdl_events.hpp"
 
 namespace mirn::ui::loop {
+namespace {
+
+void wipe(std::string& text) { explicit_bzero(text.data(), text.size()); }
+
+void wipe_text(toolkit::Event& event) {
+    if (auto* typed = std::get_if<toolkit::TextEntered>(&event)) wipe(typed->text);
+    if (auto* composing = std::get_if<toolkit::TextComposing>(&event)) wipe(composing->text);
+}
+
+}  // namespace
 
 std::expected<std::unique_ptr<WindowLoop>, std::string> WindowLoop::open(
     const window::WindowOptions& options, std::unique_ptr<toolkit::Widget> root, theme::Theme theme,
-    std::shared_ptr<toolkit::WakeTarget> target) {
+    Automation automation, std::shared_ptr<toolkit::WakeTarget> target) {
     if (!target) return std::unexpected(std::string("no wake target for the window"));
     if (!root) return std::unexpected(std::string("no root widget to show"));
     auto window = window::Window::open(options);
     if (!window) return std::unexpected(window.error());
-    auto driver = std::make_unique<Driver>(std::move(root), std::move(theme));
-    return std::unique_ptr<WindowLoop>(
-        new WindowLoop(std::move(*window), std::move(driver), std::move(target)));
+    auto driver = std::make_unique<Driver>(std::move(root), std::move(theme), automation.document);
+    return std::unique_ptr<WindowLoop>(new WindowLoop(std::move(*window), std::move(driver),
+                                                      std::move(automation), std::move(target)));
 }
 
 WindowLoop::WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<Driver> driver,
-                       std::shared_ptr<toolkit::WakeTarget> target)
+                       Automation automation, std::shared_ptr<toolkit::WakeTarget> target)
     : window_(std::move(window)),
       driver_(std::move(driver)),
       waiter_(std::make_unique<window::EventWaiter>()),
-      target_(std::move(target)) {
+      target_(std::move(target)),
+      automation_(std::move(automation)),
+      host_(automation_.app_id, collab::to_hex(driver_->document().actor_id())),
+      save_frame_([this](const std::filesystem::path& file) { return window_->frame().write_png(file); }),
+      activate_([this](std::string_view id, std::string_view action, std::string_view value) {
+          return driver_->activate(id, action, value);
+      }) {
     window::EventWaiter* waiter = waiter_.get();
     target_->set_waker([waiter] { waiter->wake(); });
 }
 
+bool WindowLoop::serve_bus(std::optional<std::string> address) {
+    std::shared_ptr<toolkit::WakeTarget> target = target_;
+    bus_ = host::BusHost::open(host_, {automation_.app_id, std::move(address),
+                                       [target] { target->wake(); }});
+    return bus_ != nullptr;
+}
+
+void WindowLoop::serve_automation() {
+    const host::Turn turn{driver_->root(), automation_.dispatcher, &save_frame_, &activate_};
+    if (bus_) bus_->process(turn);
+    host_.serve_control_invocations(turn);
+    host_.poll_pending(driver_->root());
+    driver_->set_operation_pending(host_.has_pending());
+}
+
 WindowLoop::~WindowLoop() {
+    bus_.reset();
     close();
     // The waker points at this loop's waiter; nobody may call it once the loop is gone.
     target_->set_waker({});
@@ -40,7 +77,7 @@ void WindowLoop::close() {
     target_->close();
 }
 
-void WindowLoop::dispatch(const SDL_Event& event) {
+void WindowLoop::dispatch(SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             close();
@@ -63,7 +100,13 @@ void WindowLoop::dispatch(const SDL_Event& event) {
         default:
             break;
     }
-    if (auto translated = translate(event)) driver_->handle_event(*translated, window_->scale());
+    if (auto translated = translate(event)) {
+        driver_->handle_event(*translated, window_->scale());
+        wipe_text(*translated);
+    }
+    // Typed and composed text may be a password: no copy outlives its delivery.
+    if (event.type == SDL_TEXTINPUT) explicit_bzero(event.text.text, sizeof event.text.text);
+    if (event.type == SDL_TEXTEDITING) explicit_bzero(event.edit.text, sizeof event.edit.text);
 }
 
 bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
@@ -83,7 +126,10 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     }
     if (closed_) return false;
 
-    if (turn_hook_) turn_hook_(*driver_);
+    // The tree learns its document before automation first asks it for anything.
+    if (frames_ == 0 && !synced_once_) driver_->sync(Clock::now());
+    synced_once_ = true;
+    serve_automation();
     const Clock::time_point now = Clock::now();
     driver_->sync(now);
     const draw::Rect bounds = window_->logical_bounds();

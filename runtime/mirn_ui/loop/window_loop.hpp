@@ -8,7 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "collab/document.hpp"
 #include "mirn_ui/focus/sdl_platform.hpp"
+#include "mirn_ui/host/action_dispatcher.hpp"
+#include "mirn_ui/host/action_host.hpp"
+#include "mirn_ui/host/bus_host.hpp"
 #include "mirn_ui/loop/driver.hpp"
 #include "mirn_ui/window/event_waiter.hpp"
 #include "mirn_ui/window/window.hpp"
@@ -16,15 +20,26 @@
 
 namespace mirn::ui::loop {
 
+// What the application gives the loop to serve automation and its own controls with.
+struct Automation {
+    std::string app_id;
+    // The application's control document, handed to every sync; none: the driver keeps one.
+    collab::Document* document = nullptr;
+    // The application's typed actions ("settings.action"); none when it registered none.
+    host::ActionDispatcher* dispatcher = nullptr;
+};
+
 // The window's event loop: each turn waits for an event, a wake, the earliest deadline or the
-// pending tick, then runs events, sync, layout, damage-limited draw and present. While it runs,
-// wakes of the process's default wake target reach it; closing the window ends their
-// authorisation. SDL's video subsystem must be initialised. UI thread only.
+// pending tick, then runs events, the action host (bus requests, then the invocations the
+// controls queued), sync, layout, damage-limited draw and present. It owns the window's one
+// action host, which exists with or without a session bus. While it runs, wakes of the
+// process's default wake target reach it; closing the window ends their authorisation. SDL's
+// video subsystem must be initialised. UI thread only.
 class WindowLoop {
   public:
     static std::expected<std::unique_ptr<WindowLoop>, std::string> open(
         const window::WindowOptions& options, std::unique_ptr<toolkit::Widget> root,
-        theme::Theme theme,
+        theme::Theme theme, Automation automation = {},
         std::shared_ptr<toolkit::WakeTarget> target = toolkit::WakeTarget::process_default());
     ~WindowLoop();
     WindowLoop(const WindowLoop&) = delete;
@@ -36,30 +51,38 @@ class WindowLoop {
     // Turns until the window closes.
     void run();
 
-    // Runs on every turn after the events and before sync, so that what it changes is synced,
-    // laid out and drawn in the same turn (the action host serves its requests here).
-    using TurnHook = std::function<void(Driver&)>;
-    void set_turn_hook(TurnHook hook) { turn_hook_ = std::move(hook); }
+    // Serves the action host on the session bus (the environment's, or `address`); false, after
+    // one warning, when no bus can be used: the window then runs on without it.
+    bool serve_bus(std::optional<std::string> address = std::nullopt);
 
     Driver& driver() { return *driver_; }
+    host::ActionHost& action_host() { return host_; }
     window::Window& window() { return *window_; }
     std::uint64_t frames() const { return frames_; }
     bool closed() const { return closed_; }
 
   private:
     WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<Driver> driver,
-               std::shared_ptr<toolkit::WakeTarget> target);
-    void dispatch(const SDL_Event& event);
+               Automation automation, std::shared_ptr<toolkit::WakeTarget> target);
+    // Wipes the event's text once it is delivered.
+    void dispatch(SDL_Event& event);
+    void serve_automation();
     void close();
 
     std::unique_ptr<window::Window> window_;
     std::unique_ptr<Driver> driver_;
     std::unique_ptr<window::EventWaiter> waiter_;
     std::shared_ptr<toolkit::WakeTarget> target_;
-    TurnHook turn_hook_;
+    Automation automation_;
+    host::ActionHost host_;
+    host::FrameSaver save_frame_;
+    host::Activator activate_;
+    // Declared after the host it serves, so it goes first.
+    std::unique_ptr<host::BusHost> bus_;
     focus::SdlTextInput text_input_;
     std::uint64_t frames_ = 0;
     bool closed_ = false;
+    bool synced_once_ = false;
 };
 
 }  // namespace mirn::ui::loop

@@ -4,9 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <span>
 
+#include "atomic_file/safe_read.hpp"
 #include "xdg_paths/xdg_paths.hpp"
 
 namespace mirn::ui::theme {
@@ -157,7 +158,10 @@ Theme Theme::configured() {
 
 Theme Theme::configured_from(const std::filesystem::path& file) {
     Theme t = dark();
-    std::ifstream in(file);
+    // Never waits on a FIFO or reads a device at the file's place; such a file is no theme.
+    constexpr std::size_t theme_size_limit = 64 * 1024;
+    auto text = mirn::atomic_file::read_document(file, {.size_limit = theme_size_limit});
+    std::istringstream in(text && *text ? std::move(**text) : std::string());
     std::string line;
     std::optional<Color> accent;
     std::optional<double> corner;

@@ -73,6 +73,12 @@ void AppShell::sync(toolkit::SyncContext& context) {
     if (content_) content_->sync(context);
 }
 
+bool AppShell::update() {
+    const bool nav = nav_ && nav_->update();
+    const bool content = content_ && content_->update();
+    return nav || content;
+}
+
 toolkit::LayoutNode AppShell::build_layout(toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};

@@ -25,6 +25,12 @@ void Card::sync(toolkit::SyncContext& context) {
     if (body_) body_->sync(context);
 }
 
+bool Card::update() {
+    const bool header = header_ && header_->update();
+    const bool body = body_ && body_->update();
+    return header || body;
+}
+
 toolkit::LayoutNode Card::build_layout(toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};

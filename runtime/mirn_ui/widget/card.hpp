@@ -27,6 +27,8 @@ class Card final : public toolkit::Widget {
     std::string_view type_name() const override { return toolkit::identity::kCard.type_name; }
     std::string_view widget_name() const override { return toolkit::identity::kCard.widget_name; }
     void sync(toolkit::SyncContext& context) override;
+    // Passed to every child; true when any of them wants another turn.
+    bool update() override;
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     toolkit::Size measure(toolkit::Size available) const override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;

@@ -57,6 +57,12 @@ void Line::sync(toolkit::SyncContext& context) {
     for (auto& child : children_) child->sync(context);
 }
 
+bool Line::update() {
+    bool again = false;
+    for (auto& child : children_) again = child->update() || again;
+    return again;
+}
+
 toolkit::LayoutNode Line::build_layout(toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};

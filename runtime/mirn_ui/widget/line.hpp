@@ -32,6 +32,8 @@ class Line : public toolkit::Widget {
     std::uint8_t cross_align() const { return cross_align_; }
 
     void sync(toolkit::SyncContext& context) override;
+    // Passed to every child; true when any of them wants another turn.
+    bool update() override;
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;

@@ -48,6 +48,8 @@ void Scrollable::sync(toolkit::SyncContext& context) {
     if (child_) child_->sync(context);
 }
 
+bool Scrollable::update() { return child_ && child_->update(); }
+
 toolkit::LayoutNode Scrollable::build_layout(toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};

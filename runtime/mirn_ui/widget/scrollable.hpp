@@ -37,6 +37,8 @@ class Scrollable final : public toolkit::Widget, public toolkit::ScrollView {
         return toolkit::identity::kScrollable.widget_name;
     }
     void sync(toolkit::SyncContext& context) override;
+    // Passed to every child; true when any of them wants another turn.
+    bool update() override;
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;

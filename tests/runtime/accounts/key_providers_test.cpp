@@ -11,6 +11,7 @@
 #include <string>
 
 #include "accounts/local_key_file.hpp"
+#include "accounts/paths.hpp"
 #include "accounts/secret_service_key.hpp"
 #include "accounts/secret_vault.hpp"
 #include "support/accounts_testing.hpp"
@@ -203,6 +204,8 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
         testing::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.path().c_str());
         testing::ScopedEnv display("DISPLAY", nullptr);
         TempDir dir;
+        TempDir state;
+        testing::ScopedEnv state_home("XDG_STATE_HOME", state.path().c_str());
         SecretServiceKey keys(dir.path());
         EXPECT_FALSE(keys.available());
         EXPECT_FALSE(keys.load_key().has_value());
@@ -213,7 +216,9 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
         EXPECT_EQ(vault.key_source(), KeySource::local_key_file);
         vault.put(AccountId("a"), SecretString("pw"));
         ASSERT_TRUE(vault.try_save().has_value());
-        EXPECT_EQ(testing::file_mode(dir.path() / "vault.key"), 0600);
+        EXPECT_EQ(testing::file_mode(local_key_path(dir.path())), 0600);
+        EXPECT_TRUE(local_key_path(dir.path()).string().starts_with(state.path().string()));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "vault.key"));
     }
 }
 

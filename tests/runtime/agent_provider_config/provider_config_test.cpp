@@ -1,6 +1,7 @@
 #include "agent_provider_config/provider_config.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/accounts_testing.hpp"
 
@@ -94,6 +95,44 @@ TEST_F(ProviderConfigTest, UnreadableFileIsNeverOverwritten) {
         EXPECT_NE(saved.error().find(path.string()), std::string::npos) << saved.error();
         EXPECT_EQ(read_bytes(path), c.bytes);
     }
+}
+
+TEST_F(ProviderConfigTest, WhatIsNoFileIsUnreadableAtOnceAndNeverReplaced) {
+    struct Case {
+        const char* name;
+        void (*place)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"/dev/zero",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+    };
+    std::filesystem::create_directories(path.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.place(path);
+        const auto status = std::filesystem::symlink_status(path).type();
+        ProviderConfig config = ProviderConfig::load_from(path);
+        ASSERT_TRUE(config.unreadable_reason());
+        EXPECT_NE(config.unreadable_reason()->find("could not be read"), std::string::npos);
+        EXPECT_FALSE(config.save().has_value());
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), status);
+    }
+}
+
+TEST_F(ProviderConfigTest, ALinkedConfigurationStaysALinkAndItsTargetChanges) {
+    const auto target = temp.path() / "dotfiles" / "agent-providers.json";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_directories(path.parent_path());
+    write_bytes(target, "{}");
+    std::filesystem::create_symlink(target, path);
+    ProviderConfig config = ProviderConfig::load_from(path);
+    config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "a"));
+    ASSERT_TRUE(config.save().has_value());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ProviderConfig::load_from(target).providers().size(), 1U);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "atomic_file/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "atomic_file/safe_read.hpp"
 
 namespace mirn::atomic_file {
 namespace {
@@ -39,6 +45,10 @@ std::string read(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -217,6 +227,145 @@ TEST_F(AtomicFileTest, CreatingParentsStopsAtAFileInThePath) {
         << result.error();
     EXPECT_EQ(read(dir_ / "blocker"), "b");
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"blocker"});
+}
+
+// What stands at a document's place is read only when it is a regular file within the limit;
+// a linked-in document is written through; the temporaries of writes that never finished go.
+TEST_F(AtomicFileTest, OnlyARegularFileWithinTheLimitIsRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> place;
+        ReadOptions options;
+        std::string reason;  // empty: read
+    };
+    const Case cases[] = {
+        {"a FIFO, which would block the open and every read",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         {},
+         "it is not a regular file"},
+        {"an endless device through a link",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         {},
+         "it is not a regular file"},
+        {"a folder",
+         [](const fs::path& p) { fs::create_directory(p); },
+         {},
+         "it is not a regular file"},
+        {"a file over the limit",
+         [](const fs::path& p) { put(p, std::string(65, 'x')); },
+         {.size_limit = 64},
+         "it is larger than 64 bytes"},
+        {"a link where links are refused",
+         [](const fs::path& p) {
+             put(p.string() + ".target", "{}");
+             fs::create_symlink(p.string() + ".target", p);
+         },
+         {.links = Links::refuse},
+         "it is a symbolic link, which is refused here"},
+        {"a link where links are followed",
+         [](const fs::path& p) {
+             put(p.string() + ".target", "{}");
+             fs::create_symlink(p.filename().string() + ".target", p);
+         },
+         {},
+         ""},
+        {"a file at the limit",
+         [](const fs::path& p) { put(p, std::string(64, 'x')); },
+         {.size_limit = 64},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir_ / "document.json";
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+        fs::remove(path.string() + ".target", ignored);
+        c.place(path);
+        const auto text = read_document(path, c.options);
+        if (c.reason.empty()) {
+            ASSERT_TRUE(text.has_value()) << text.error().reason;
+            EXPECT_TRUE(text->has_value());
+        } else {
+            ASSERT_FALSE(text.has_value());
+            EXPECT_EQ(text.error().reason, c.reason);
+        }
+    }
+}
+
+TEST_F(AtomicFileTest, NothingThereIsNoneAndADanglingLinkToo) {
+    EXPECT_EQ(read_document(dir_ / "absent").value(), std::nullopt);
+    fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+    EXPECT_EQ(read_document(dir_ / "dangling").value(), std::nullopt);
+}
+
+TEST_F(AtomicFileTest, ALinkedDocumentStaysALinkAndItsTargetChanges) {
+    fs::create_directories(dir_ / "dotfiles");
+    fs::create_directories(dir_ / "config");
+    put(dir_ / "dotfiles" / "settings.json", "old");
+    const fs::path link = dir_ / "config" / "settings.json";
+    fs::create_symlink("../dotfiles/settings.json", link);
+
+    ASSERT_TRUE(write(link, "new", 0600).has_value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read(dir_ / "dotfiles" / "settings.json"), "new");
+    EXPECT_EQ(names_in(dir_ / "dotfiles"), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(names_in(dir_ / "config"), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(AtomicFileTest, ALoopOfLinksIsAnErrorAndNothingIsWritten) {
+    fs::create_symlink("b", dir_ / "a");
+    fs::create_symlink("a", dir_ / "b");
+    const auto written = write(dir_ / "a", "x");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_NE(written.error().find("following the symbolic link"), std::string::npos)
+        << written.error();
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(AtomicFileTest, OnlyTheTemporariesOfWritesThatEndedAreRemoved) {
+    put(dir_ / ".settings.json.Ab12Cd", "left by a killed write");
+    put(dir_ / ".vault.enc.zzzzzz", "left too");
+    // Not this program's pattern: kept.
+    for (const char* kept : {".hidden", "settings.json.Ab12Cd", ".x.short", ".x.Ab12C!"}) {
+        put(dir_ / kept, "kept");
+    }
+    // A write still running holds its temporary file locked.
+    put(dir_ / ".device.json.Zz99Yy", "in progress");
+    const int running = ::open((dir_ / ".device.json.Zz99Yy").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+    // Given the names of the files written there, only their temporaries go.
+    constexpr std::string_view written[] = {"settings.json", "device.json"};
+    EXPECT_EQ(remove_stale_temporaries(dir_, written), 1U);
+    EXPECT_TRUE(fs::exists(dir_ / ".vault.enc.zzzzzz"));
+    // In a folder that is wholly this program's, any name.
+    EXPECT_EQ(remove_stale_temporaries(dir_), 1U);
+    ::close(running);
+    EXPECT_EQ(names_in(dir_),
+              (std::vector<std::string>{".device.json.Zz99Yy", ".hidden", ".x.Ab12C!", ".x.short",
+                                        "settings.json.Ab12Cd"}));
+    EXPECT_EQ(remove_stale_temporaries(dir_ / "absent"), 0U);
+}
+
+// A writer killed between its last byte and the rename leaves its temporary file; the next start
+// clears it, and the document is the one from before.
+TEST_F(AtomicFileTest, AWriterKilledBeforeTheRenameLeavesNothingAfterTheNextStart) {
+    put(dir_ / "settings.json", "before");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BeforeRenameHookForTesting die(
+            [](const fs::path&) -> std::expected<void, std::string> { ::_exit(0); });
+        (void)write(dir_ / "settings.json", "after");
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(names_in(dir_).size(), 2U);
+
+    EXPECT_EQ(remove_stale_temporaries(dir_), 1U);
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(read(dir_ / "settings.json"), "before");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/key_providers.hpp"
+#include "accounts/local_key_file.hpp"
+#include "shared/program_rounds.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace mirn_model_gateway {
@@ -45,6 +48,34 @@ TEST_F(ApiKeysTest, DamagedKeyFileAnswersErrorsAndStaysAsItWas) {
     EXPECT_FALSE(set_api_key_in(dir, "a", mirn::secret::SecretString("k")).has_value());
     EXPECT_FALSE(secret_configured_in(dir, "a").has_value());
     EXPECT_EQ(read_bytes(file), "MIRNVLT\ngarbage");
+}
+
+// Two programs saving keys at once: every key each of them was told was saved is there.
+TEST(ApiKeysBetweenProcesses, NoKeyIsLostWhenTwoProgramsSaveAtOnce) {
+    ::accounts::testing::TempDir temp;
+    const std::filesystem::path dir = temp.path() / "model-gateway";
+    const std::filesystem::path key = temp.path() / "state" / "vault.key";
+    // A key both processes find: the local key file, not memory.
+    ::accounts::ScopedKeyProviderFactory keys([key](const std::filesystem::path&) {
+        ::accounts::KeyProviders providers;
+        providers.push_back(std::make_unique<::accounts::LocalKeyFile>(key));
+        return providers;
+    });
+    constexpr int rounds = 100;
+    ASSERT_TRUE(mirn::testing::run_programs_at_once(
+        {"a", "b"}, rounds,
+        [&](std::string who, int i) {
+            return set_api_key_in(dir, who + "-" + std::to_string(i),
+                                  mirn::secret::SecretString("k"))
+                .has_value();
+        }))
+        << "a save was refused";
+    for (const char* who : {"a", "b"}) {
+        for (int i = 0; i < rounds; ++i) {
+            const std::string id = std::string(who) + "-" + std::to_string(i);
+            EXPECT_TRUE(secret_configured_in(dir, id).value_or(false)) << id;
+        }
+    }
 }
 
 }  // namespace

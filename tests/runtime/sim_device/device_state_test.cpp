@@ -120,6 +120,36 @@ TEST(DeviceState, AnUnreadableDocumentIsNeverOverwritten) {
     }
 }
 
+// What is no file is answered at once: a FIFO would block the open, /dev/zero would be read
+// without end. It stays where it is.
+TEST(DeviceState, WhatIsNoFileIsRefusedAtOnceAndLeftInPlace) {
+    struct Case {
+        const char* name;
+        void (*place)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"/dev/zero",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim_device::ScopedDeviceState device;
+        c.place(device.path());
+        const auto status = std::filesystem::symlink_status(device.path()).type();
+        auto read = sim_device::read([](const Json&) {});
+        auto update = sim_device::update([](Json& doc) {
+            doc["version"] = 2;
+            return true;
+        });
+        ASSERT_FALSE(read);
+        ASSERT_FALSE(update);
+        EXPECT_NE(read.error().message.find("could not be read"), std::string::npos);
+        EXPECT_EQ(std::filesystem::symlink_status(device.path()).type(), status);
+    }
+}
+
 TEST(DeviceState, AWrongShapeFailsTheCallAndSavesNothing) {
     sim_device::ScopedDeviceState device;
     write_text(device.path(), R"({"version": 1, "time": 5})");

@@ -1,44 +1,24 @@
 #include "accounts/account_files.hpp"
 
-#include "accounts/paths.hpp"
-
 namespace settings::accounts {
 
-std::optional<std::filesystem::path> accounts_dir(const DirOverride& dir_override) {
-    if (dir_override) return dir_override;
-    return ::accounts::config_root();
-}
-
 ::accounts::AccountStore load_account_store(const DirOverride& dir_override) {
-    const auto dir = accounts_dir(dir_override);
-    if (!dir) return {};
-    auto store = ::accounts::AccountStore::load_in(*dir);
-    if (!store) return {};
-    return std::move(*store);
-}
-
-::accounts::status::AccountSyncStatusStore load_sync_statuses(const DirOverride& dir_override) {
-    const auto dir = accounts_dir(dir_override);
-    if (!dir) return {};
-    return ::accounts::status::AccountSyncStatusStore::load_in(*dir);
+    const auto folder = AccountsFolder::resolve(dir_override);
+    if (!folder) return {};
+    return folder->load_store();
 }
 
 std::expected<void, std::string> save_account_store(const DirOverride& dir_override,
                                                     const ::accounts::AccountStore& store) {
-    const auto dir = accounts_dir(dir_override);
-    if (!dir) return std::unexpected(std::string(no_config_dir));
-    return store.save_in(*dir);
-}
-
-std::expected<void, std::string> save_sync_statuses(
-    const DirOverride& dir_override, const ::accounts::status::AccountSyncStatusStore& statuses) {
-    const auto dir = accounts_dir(dir_override);
-    if (!dir) return std::unexpected(std::string(no_config_dir));
-    return statuses.save_in(*dir);
+    const auto folder = AccountsFolder::resolve(dir_override);
+    if (!folder) return std::unexpected(std::string(no_config_dir));
+    const auto locked = folder->lock();
+    if (!locked) return std::unexpected(locked.error());
+    return locked->save_store(store);
 }
 
 ::accounts::SecretVault open_secret_vault(const DirOverride& dir_override) {
-    if (dir_override) return ::accounts::SecretVault::open_in(*dir_override);
+    if (const auto folder = AccountsFolder::resolve(dir_override)) return folder->open_vault();
     return ::accounts::SecretVault::open();
 }
 

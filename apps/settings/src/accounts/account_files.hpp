@@ -1,41 +1,32 @@
 #pragma once
 
-// The application's entry points to the account files. Every operation takes the accounts folder
-// override first; without one the accounts folder is the accounts module's default.
+// The application's entry points to the account files, for callers that hold an accounts folder
+// override (none: the default folder). Each resolves the folder once and hands it down; code in
+// this folder works on an AccountsFolder instead.
 
 #include <expected>
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts/account.hpp"
 #include "accounts/account_store.hpp"
+#include "accounts/accounts_folder.hpp"
 #include "accounts/secret_vault.hpp"
-#include "accounts/sync_status.hpp"
 
 namespace settings::accounts {
 
-using DirOverride = std::optional<std::filesystem::path>;
-
 inline constexpr std::string_view no_config_dir = "no config dir";
 
-// The override when one is given, else the default accounts folder, else none.
-std::optional<std::filesystem::path> accounts_dir(const DirOverride& dir_override);
-
-// The stored accounts; an empty store when there is no folder or the file cannot be loaded. A
-// file that exists but cannot be read stays untouched: saving over it is refused.
+// The stored accounts; an empty store when there is no folder or the file cannot be loaded.
 ::accounts::AccountStore load_account_store(const DirOverride& dir_override);
 
-::accounts::status::AccountSyncStatusStore load_sync_statuses(const DirOverride& dir_override);
-
+// Saves the store under the accounts lock.
 std::expected<void, std::string> save_account_store(const DirOverride& dir_override,
                                                     const ::accounts::AccountStore& store);
 
-std::expected<void, std::string> save_sync_statuses(
-    const DirOverride& dir_override, const ::accounts::status::AccountSyncStatusStore& statuses);
-
+// The vault; unreadable with "no config dir" when there is no folder.
 ::accounts::SecretVault open_secret_vault(const DirOverride& dir_override);
 
 // A fresh account: no display name, a null config, enabled, tint 0 and no owner.

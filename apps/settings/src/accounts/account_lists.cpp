@@ -3,6 +3,7 @@
 #include "accounts/account_kind.hpp"
 #include "accounts/mutation_journal.hpp"
 #include "json/json.hpp"
+#include "log/log.hpp"
 
 namespace settings::accounts {
 
@@ -62,9 +63,14 @@ AccountLists account_lists_of(const ::accounts::AccountStore& store) {
 
 AccountLists load_account_lists(const DirOverride& dir_override,
                                 const SettingsConfigPath& settings_config) {
-    recover_interrupted_account_mutation(dir_override);
-    ::accounts::AccountStore store = load_account_store(dir_override);
-    import_legacy_accounts_once(dir_override, store, settings_config);
+    const auto folder = AccountsFolder::resolve(dir_override);
+    if (!folder) return {};
+    if (auto rolled_back = roll_back_account_mutation(*folder); !rolled_back) {
+        mirn::log::warn("could not recover interrupted account mutation",
+                        {{mirn::log::field::error, rolled_back.error()}});
+    }
+    ::accounts::AccountStore store = folder->load_store();
+    import_legacy_accounts_once(*folder, store, settings_config);
     return account_lists_of(store);
 }
 

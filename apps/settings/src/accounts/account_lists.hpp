@@ -9,6 +9,7 @@
 #include "accounts/account_store.hpp"
 #include "accounts/legacy_import.hpp"
 #include "accounts/legacy_records.hpp"
+#include "settings_store/settings_path.hpp"
 
 namespace settings::accounts {
 
@@ -38,6 +39,6 @@ AccountLists account_lists_of(const ::accounts::AccountStore& store);
 // Recovers an interrupted change, runs the one-time legacy import, and lists the store. Never
 // fails: problems are logged or give empty lists.
 AccountLists load_account_lists(const DirOverride& dir_override,
-                                const SettingsConfigPath& settings_config = settings_config_path);
+                                const SettingsConfigPath& settings_config = settings_store::config_path);
 
 }  // namespace settings::accounts

@@ -3,32 +3,29 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <string>
+
+#include "file_lock/file_lock.hpp"
 
 namespace settings::accounts {
 
 inline constexpr std::string_view accounts_lock_file_name = "accounts.lock";
 
-// An exclusive advisory lock (flock) on "accounts.lock" in an accounts folder, held while the
-// account files change, so that two programs never interleave their changes.
-//
-// Re-entrant on one thread: an operation that already holds the lock can call another that takes
-// it again. Another thread or process waits for it, at most `patience`.
+// An exclusive advisory lock on "accounts.lock" in an accounts folder, held while the account
+// files change, so that two programs never interleave their changes. Re-entrant on one thread.
 class AccountsLock {
   public:
-    static constexpr std::chrono::milliseconds default_patience{3000};
+    static constexpr std::chrono::milliseconds default_patience =
+        mirn::file_lock::FileLock::default_patience;
 
     static std::expected<AccountsLock, std::string> acquire(
         const std::filesystem::path& accounts_dir,
         std::chrono::milliseconds patience = default_patience);
 
-    struct Held;
-
   private:
-    explicit AccountsLock(std::shared_ptr<Held> held) : held_(std::move(held)) {}
+    explicit AccountsLock(mirn::file_lock::FileLock lock) : lock_(std::move(lock)) {}
 
-    std::shared_ptr<Held> held_;
+    mirn::file_lock::FileLock lock_;
 };
 
 }  // namespace settings::accounts

@@ -3,14 +3,13 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "accounts/account_files.hpp"
 #include "accounts/account_kind.hpp"
-#include "accounts/accounts_lock.hpp"
 #include "accounts/file_ops.hpp"
 #include "accounts/paths.hpp"
 #include "accounts/posix_file.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
-#include "settings_store/settings_path.hpp"
 
 namespace settings::accounts {
 
@@ -52,16 +51,10 @@ void merge_records(::accounts::AccountStore& store, const std::vector<Record>& r
 
 }  // namespace
 
-std::optional<std::filesystem::path> settings_config_path(std::string_view name) {
-    const auto settings = settings_store::settings_path();
-    if (!settings) return std::nullopt;
-    return settings->parent_path() / name;
-}
-
-std::optional<std::filesystem::path> legacy_config_path(const DirOverride& dir_override,
+std::optional<std::filesystem::path> legacy_config_path(const AccountsFolder& folder,
                                                         std::string_view name,
                                                         const SettingsConfigPath& settings_config) {
-    if (dir_override) return *dir_override / name;
+    if (folder.overridden()) return folder.path() / name;
     if (!settings_config) return std::nullopt;
     return settings_config(name);
 }
@@ -90,14 +83,13 @@ bool merge_legacy_accounts(::accounts::AccountStore& store, const DavStore& dav,
     return store.accounts.size() != before;
 }
 
-void import_legacy_accounts_once(const DirOverride& dir_override, ::accounts::AccountStore& store,
+void import_legacy_accounts_once(const AccountsFolder& folder, ::accounts::AccountStore& store,
                                  const SettingsConfigPath& settings_config) {
-    const auto dir = accounts_dir(dir_override);
-    if (!dir) return;
     // Without a way to find the legacy files the import cannot be done, so it must not be marked
     // done either.
-    if (!dir_override && !settings_config) return;
-    const std::filesystem::path marker = ::accounts::accounts_dir_in(*dir) / legacy_import_marker;
+    if (!folder.overridden() && !settings_config) return;
+    const std::filesystem::path marker =
+        ::accounts::accounts_dir_in(folder.path()) / legacy_import_marker;
     const auto marked = [&] {
         struct stat info {};
         return ::stat(marker.c_str(), &info) == 0;
@@ -106,20 +98,20 @@ void import_legacy_accounts_once(const DirOverride& dir_override, ::accounts::Ac
 
     // Another program may be importing or changing the accounts: take the store afresh under the
     // lock, so that nothing it saved is lost.
-    auto lock = AccountsLock::acquire(*dir);
-    if (!lock) {
+    const auto locked = folder.lock();
+    if (!locked) {
         mirn::log::warn("could not persist imported legacy accounts",
-                        {{mirn::log::field::error, lock.error()}});
+                        {{mirn::log::field::error, locked.error()}});
         return;
     }
     if (marked()) return;
-    store = load_account_store(dir_override);
+    store = locked->load_store();
     const DavStore dav =
-        load_legacy_dav_store(legacy_config_path(dir_override, legacy_dav_file, settings_config));
+        load_legacy_dav_store(legacy_config_path(folder, legacy_dav_file, settings_config));
     const NextcloudStore nextcloud = load_legacy_nextcloud_store(
-        legacy_config_path(dir_override, legacy_nextcloud_file, settings_config));
+        legacy_config_path(folder, legacy_nextcloud_file, settings_config));
     if (merge_legacy_accounts(store, dav, nextcloud)) {
-        if (auto saved = save_account_store(dir_override, store); !saved) {
+        if (auto saved = locked->save_store(store); !saved) {
             mirn::log::warn("could not persist imported legacy accounts",
                             {{mirn::log::field::error, saved.error()}});
             return;

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "accounts/account.hpp"
-#include "accounts/account_files.hpp"
 #include "accounts/account_store.hpp"
+#include "accounts/accounts_folder.hpp"
 #include "accounts/legacy_records.hpp"
 
 namespace settings::accounts {
@@ -22,12 +22,8 @@ inline constexpr std::string_view legacy_import_marker_content = "imported\n";
 // Where the settings store keeps a named file of its configuration folder, if anywhere.
 using SettingsConfigPath = std::function<std::optional<std::filesystem::path>(std::string_view)>;
 
-// The settings store's placement: `name` in the folder of the preferences document.
-std::optional<std::filesystem::path> settings_config_path(std::string_view name);
-
-// The legacy file `name`: inside the override when one is given, else where `settings_config`
-// places it.
-std::optional<std::filesystem::path> legacy_config_path(const DirOverride& dir_override,
+// The legacy file `name`: inside an overridden folder, else where `settings_config` places it.
+std::optional<std::filesystem::path> legacy_config_path(const AccountsFolder& folder,
                                                         std::string_view name,
                                                         const SettingsConfigPath& settings_config);
 
@@ -46,9 +42,9 @@ void account_config_from_record(::accounts::Account& account, const NextcloudAcc
 
 // Runs the import into `store` unless the marker says it ran: saves the store when it grew and
 // then writes the marker. A failed save keeps the marker away so that the import runs again.
-// Without an override the legacy files are found through `settings_config`; when none is given
-// the import waits (nothing is marked).
-void import_legacy_accounts_once(const DirOverride& dir_override, ::accounts::AccountStore& store,
+// In the default folder the legacy files are found through `settings_config`; when none is
+// given the import waits (nothing is marked).
+void import_legacy_accounts_once(const AccountsFolder& folder, ::accounts::AccountStore& store,
                                  const SettingsConfigPath& settings_config);
 
 }  // namespace settings::accounts

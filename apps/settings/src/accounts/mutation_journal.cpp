@@ -1,11 +1,12 @@
 #include "accounts/mutation_journal.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
-#include "accounts/accounts_lock.hpp"
 #include "accounts/file_ops.hpp"
 #include "accounts/paths.hpp"
 #include "accounts/posix_file.hpp"
+#include "accounts/vault_file.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
 
@@ -36,6 +37,10 @@ MutationResult restore(const std::filesystem::path& dir, const AccountMutationJo
         }
         return {};
     }
+    // The vault is never written through a link, which would send it elsewhere.
+    if (struct stat info{}; ::lstat(vault.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return fail("could not recover credential vault: it is a symbolic link, which is refused");
+    }
     const auto& bytes = *journal.previous_vault_ciphertext;
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (auto written = ::accounts::file_ops().write(vault, view, private_file_mode); !written) {
@@ -55,39 +60,29 @@ std::expected<AccountMutationJournal, mirn::json::Error> read_journal_json(std::
     return mirn::json::read<AccountMutationJournal>(text);
 }
 
-std::expected<std::filesystem::path, std::string> journal_path(const DirOverride& dir_override) {
-    const auto dir = accounts_dir(dir_override);
-    if (!dir) return std::unexpected(std::string(no_config_dir));
-    return ::accounts::accounts_dir_in(*dir) / journal_file_name;
+std::filesystem::path journal_path(const AccountsFolder& folder) {
+    return ::accounts::accounts_dir_in(folder.path()) / journal_file_name;
 }
 
-MutationResult begin_account_mutation(const DirOverride& dir_override,
+MutationResult begin_account_mutation(const LockedAccountsFolder& folder,
                                       const ::accounts::AccountStore& store,
                                       const ::accounts::status::AccountSyncStatusStore& statuses) {
-    const auto dir = accounts_dir(dir_override);
-    std::optional<AccountsLock> lock;
-    if (dir) {
-        auto acquired = AccountsLock::acquire(*dir);
-        if (!acquired) return fail(acquired.error());
-        lock = std::move(*acquired);
-    }
-    if (auto rolled_back = roll_back_account_mutation(dir_override); !rolled_back) {
-        return rolled_back;
-    }
-    if (!dir) return fail(std::string(no_config_dir));
+    if (auto rolled_back = roll_back_account_mutation(folder); !rolled_back) return rolled_back;
+    const std::filesystem::path& dir = folder.path();
 
     // A journal must be able to put back what is on disk; a file it cannot read would be lost.
-    if (auto replaceable = ::accounts::AccountStore::check_replaceable_in(*dir); !replaceable) {
+    if (auto replaceable = ::accounts::AccountStore::check_replaceable_in(dir); !replaceable) {
         return fail(replaceable.error());
     }
-    if (auto replaceable = ::accounts::status::AccountSyncStatusStore::check_replaceable_in(*dir);
+    if (auto replaceable = ::accounts::status::AccountSyncStatusStore::check_replaceable_in(dir);
         !replaceable) {
         return fail(replaceable.error());
     }
-    auto vault_bytes = ::accounts::read_file_if_exists(vault_path_in(*dir));
+    auto vault_bytes =
+        ::accounts::read_file_if_exists(vault_path_in(dir), mirn::atomic_file::Links::refuse);
     if (!vault_bytes) {
         return fail(fmt::format("could not read the credential vault to record it: {}",
-                                ::accounts::describe_errno(vault_bytes.error())));
+                                vault_bytes.error()));
     }
 
     AccountMutationJournal journal{store, statuses, std::nullopt};
@@ -100,30 +95,29 @@ MutationResult begin_account_mutation(const DirOverride& dir_override,
         return fail(
             fmt::format("could not serialize account transaction: {}", text.error().message));
     }
-    const std::filesystem::path path = ::accounts::accounts_dir_in(*dir) / journal_file_name;
-    if (auto written = ::accounts::file_ops().write(path, *text, private_file_mode); !written) {
+    if (auto written = ::accounts::file_ops().write(journal_path(folder), *text, private_file_mode);
+        !written) {
         return fail(
             fmt::format("could not persist account transaction intent: {}", written.error()));
     }
     return {};
 }
 
-MutationResult roll_back_account_mutation(const DirOverride& dir_override) {
-    const auto path = journal_path(dir_override);
-    if (!path) return fail(path.error());
-    const auto dir = accounts_dir(dir_override);
-    const auto read_journal = [&] { return ::accounts::read_file_if_exists(*path); };
-
-    auto text = read_journal();
+MutationResult roll_back_account_mutation(const AccountsFolder& folder) {
     // Without a journal there is nothing to do, and nothing is created (not even the lock file).
-    if (text && !*text) return {};
-    auto lock = AccountsLock::acquire(*dir);
-    if (!lock) return fail(lock.error());
+    if (auto text = ::accounts::read_file_if_exists(journal_path(folder)); text && !*text) {
+        return {};
+    }
+    auto locked = folder.lock();
+    if (!locked) return fail(locked.error());
+    return roll_back_account_mutation(*locked);
+}
+
+MutationResult roll_back_account_mutation(const LockedAccountsFolder& folder) {
     // Another program may have finished the change while this one waited for the lock.
-    text = read_journal();
+    auto text = ::accounts::read_file_if_exists(journal_path(folder));
     if (!text) {
-        return fail(fmt::format("could not read account transaction intent: {}",
-                                ::accounts::describe_errno(text.error())));
+        return fail(fmt::format("could not read account transaction intent: {}", text.error()));
     }
     if (!*text) return {};
     auto journal = read_journal_json(**text);
@@ -131,24 +125,22 @@ MutationResult roll_back_account_mutation(const DirOverride& dir_override) {
         return fail(
             fmt::format("account transaction intent is invalid: {}", journal.error().message));
     }
-    if (auto restored = restore(*dir, *journal); !restored) return restored;
-    return clear_account_mutation(dir_override);
+    if (auto restored = restore(folder.path(), *journal); !restored) return restored;
+    return clear_account_mutation(folder);
 }
 
-MutationResult clear_account_mutation(const DirOverride& dir_override) {
-    const auto path = journal_path(dir_override);
-    if (!path) return fail(path.error());
-    if (auto removed = ::accounts::file_ops().remove(*path); !removed) {
+MutationResult clear_account_mutation(const LockedAccountsFolder& folder) {
+    if (auto removed = ::accounts::file_ops().remove(journal_path(folder)); !removed) {
         return fail(fmt::format("could not clear account transaction intent: {}", removed.error()));
     }
     return {};
 }
 
-MutationResult commit_account_mutation(const DirOverride& dir_override,
+MutationResult commit_account_mutation(const LockedAccountsFolder& folder,
                                        std::string_view operation) {
-    auto cleared = clear_account_mutation(dir_override);
+    auto cleared = clear_account_mutation(folder);
     if (cleared) return {};
-    auto rolled_back = roll_back_account_mutation(dir_override);
+    auto rolled_back = roll_back_account_mutation(folder);
     if (rolled_back) {
         return fail(fmt::format("could not complete {}: {}; changes were rolled back", operation,
                                 cleared.error()));
@@ -162,15 +154,10 @@ std::string append_rollback_failure(std::string message, const MutationResult& r
     return fmt::format("{}; rollback also failed: {}", message, rollback.error());
 }
 
-MutationResult store_vault_secret(const DirOverride& dir_override, const ::accounts::AccountId& id,
+MutationResult store_vault_secret(const LockedAccountsFolder& folder,
+                                  const ::accounts::AccountId& id,
                                   std::optional<mirn::secret::SecretString> secret) {
-    std::optional<AccountsLock> lock;
-    if (const auto dir = accounts_dir(dir_override)) {
-        auto acquired = AccountsLock::acquire(*dir);
-        if (!acquired) return fail(acquired.error());
-        lock = std::move(*acquired);
-    }
-    ::accounts::SecretVault vault = open_secret_vault(dir_override);
+    ::accounts::SecretVault vault = folder.open_vault();
     if (secret) {
         vault.put(id, std::move(*secret));
     } else {
@@ -180,10 +167,32 @@ MutationResult store_vault_secret(const DirOverride& dir_override, const ::accou
 }
 
 void recover_interrupted_account_mutation(const DirOverride& dir_override) {
-    if (!accounts_dir(dir_override)) return;
-    if (auto rolled_back = roll_back_account_mutation(dir_override); !rolled_back) {
+    const auto folder = AccountsFolder::resolve(dir_override);
+    if (!folder) return;
+    if (auto rolled_back = roll_back_account_mutation(*folder); !rolled_back) {
         mirn::log::warn("could not recover interrupted account mutation",
                         {{mirn::log::field::error, rolled_back.error()}});
+        return;
+    }
+    move_vault_key_to_preferred_place(*folder);
+}
+
+void move_vault_key_to_preferred_place(const AccountsFolder& folder) {
+    // Only a vault sealed under the local key has anything to move; the header says so without
+    // asking any key store, which keeps the start quick.
+    const auto bytes = ::accounts::read_file_if_exists(vault_path_in(folder.path()),
+                                                       mirn::atomic_file::Links::refuse);
+    if (!bytes || !*bytes) return;
+    const auto header = ::accounts::vault_file::read_header(**bytes);
+    if (!header || header->key_source != ::accounts::KeySource::local_key_file) return;
+    const auto locked = folder.lock();
+    if (!locked) return;
+    // No change is journaled under the lock, so nothing still depends on the vault's old key.
+    if (auto rolled_back = roll_back_account_mutation(*locked); !rolled_back) return;
+    ::accounts::SecretVault vault = locked->open_vault();
+    if (auto moved = vault.move_key_to_preferred_place(); !moved) {
+        mirn::log::warn("could not move the credential vault's key to the Secret Service",
+                        {{mirn::log::field::error, moved.error()}});
     }
 }
 

@@ -5,9 +5,8 @@
 // in "mutation-journal.json"; deleting that file commits the change. A journal still present
 // means a change was interrupted, and roll_back_account_mutation restores what it recorded.
 //
-// Each operation takes the accounts lock while it runs. A caller making a change holds an
-// AccountsLock of its own from begin to commit, so that no other program changes the accounts in
-// between.
+// A change runs on a LockedAccountsFolder from begin to commit, so that no other program changes
+// the accounts in between.
 
 #include <cstdint>
 #include <expected>
@@ -17,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/account_files.hpp"
 #include "accounts/account_store.hpp"
+#include "accounts/accounts_folder.hpp"
 #include "accounts/ids.hpp"
 #include "accounts/sync_status.hpp"
 #include "json/error.hpp"
@@ -52,32 +51,40 @@ std::expected<AccountMutationJournal, mirn::json::Error> read_journal_json(std::
 
 using MutationResult = std::expected<void, std::string>;
 
-std::expected<std::filesystem::path, std::string> journal_path(const DirOverride& dir_override);
+std::filesystem::path journal_path(const AccountsFolder& folder);
 
 // Undoes any interrupted change first, then records `store`, `statuses` and the vault file. Fails
 // without writing when a file it must record exists but cannot be read.
-MutationResult begin_account_mutation(const DirOverride& dir_override,
+MutationResult begin_account_mutation(const LockedAccountsFolder& folder,
                                       const ::accounts::AccountStore& store,
                                       const ::accounts::status::AccountSyncStatusStore& statuses);
 
 // Restores the recorded state, if a journal is present, then removes the journal. Stops at the
-// first failure and leaves the journal in place.
-MutationResult roll_back_account_mutation(const DirOverride& dir_override);
+// first failure and leaves the journal in place. Takes the accounts lock only when there is a
+// journal.
+MutationResult roll_back_account_mutation(const AccountsFolder& folder);
+MutationResult roll_back_account_mutation(const LockedAccountsFolder& folder);
 
-MutationResult clear_account_mutation(const DirOverride& dir_override);
+MutationResult clear_account_mutation(const LockedAccountsFolder& folder);
 
 // Removes the journal; when that fails, rolls the change back. `operation` names the change in
 // the failure text ("account save", "account removal").
-MutationResult commit_account_mutation(const DirOverride& dir_override, std::string_view operation);
+MutationResult commit_account_mutation(const LockedAccountsFolder& folder,
+                                       std::string_view operation);
 
 // `message`, followed by the rollback's failure when there was one.
 std::string append_rollback_failure(std::string message, const MutationResult& rollback);
 
 // Sets (or, given none, removes) the secret of `id` in the vault and saves the vault.
-MutationResult store_vault_secret(const DirOverride& dir_override, const ::accounts::AccountId& id,
+MutationResult store_vault_secret(const LockedAccountsFolder& folder,
+                                  const ::accounts::AccountId& id,
                                   std::optional<mirn::secret::SecretString> secret);
 
-// Start-up recovery: rolls back an interrupted change; a failure is only logged.
+// Start-up recovery: rolls back an interrupted change, then moves a vault key kept in the local
+// key file into the Secret Service when one answers now. A failure is only logged.
 void recover_interrupted_account_mutation(const DirOverride& dir_override);
+
+// The second step of the recovery, on its own.
+void move_vault_key_to_preferred_place(const AccountsFolder& folder);
 
 }  // namespace settings::accounts

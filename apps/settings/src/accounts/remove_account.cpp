@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "accounts/accounts_lock.hpp"
+#include "accounts/account_files.hpp"
 #include "accounts/mutation_journal.hpp"
 
 namespace settings::accounts {
@@ -20,62 +20,69 @@ MutationResult fail(std::string text) { return std::unexpected(std::move(text));
 
 std::expected<void, std::string> remove_account(const DirOverride& dir_override, AccountKind kind,
                                                 const ::accounts::AccountId& id) {
-    std::optional<AccountsLock> lock;
-    if (const auto dir = accounts_dir(dir_override)) {
-        auto acquired = AccountsLock::acquire(*dir);
-        if (!acquired) return fail(acquired.error());
-        lock = std::move(*acquired);
-    }
+    const auto folder = AccountsFolder::resolve(dir_override);
+    if (!folder) return fail(std::string(no_config_dir));
+    const auto locked = folder->lock();
+    if (!locked) return fail(locked.error());
+    return remove_account(*locked, kind, id);
+}
 
-    const ::accounts::AccountStore store = load_account_store(dir_override);
+std::expected<void, std::string> remove_account(const LockedAccountsFolder& folder,
+                                                AccountKind kind, const ::accounts::AccountId& id) {
+    const ::accounts::AccountStore store = folder.load_store();
     if (const auto* stored = store.get(id); stored && stored->type_id != account_type_id(kind)) {
         return fail("account type changed before removal; refresh Settings and try again");
     }
-    const ::accounts::status::AccountSyncStatusStore statuses = load_sync_statuses(dir_override);
-    if (auto begun = begin_account_mutation(dir_override, store, statuses); !begun) return begun;
+    const ::accounts::status::AccountSyncStatusStore statuses = folder.load_statuses();
+    if (auto begun = begin_account_mutation(folder, store, statuses); !begun) return begun;
 
-    ::accounts::SecretVault vault = open_secret_vault(dir_override);
+    ::accounts::SecretVault vault = folder.open_vault();
+    if (!vault.readable() && vault.has_file()) {
+        (void)clear_account_mutation(folder);
+        return fail(fmt::format("could not remove the saved credential: {}; the account was kept",
+                                *vault.unreadable_reason()));
+    }
     std::optional<mirn::secret::SecretString> removed_secret = vault.get(id);
     const bool secret_removed = vault.remove(id);
     if (secret_removed) {
         if (auto saved = vault.try_save(); !saved) {
-            (void)clear_account_mutation(dir_override);
+            (void)clear_account_mutation(folder);
             return fail(fmt::format("could not remove saved credential: {}", saved.error()));
         }
     }
     const auto restore_secret = [&]() -> MutationResult {
         if (!secret_removed) return {};
-        return store_vault_secret(dir_override, id, removed_secret);
+        return store_vault_secret(folder, id, removed_secret);
     };
 
     ::accounts::AccountStore remaining = store;
     remaining.remove(id);
-    if (auto saved = save_account_store(dir_override, remaining); !saved) {
+    if (auto saved = folder.save_store(remaining); !saved) {
         const MutationResult restored = restore_secret();
-        if (restored) (void)clear_account_mutation(dir_override);
+        if (restored) (void)clear_account_mutation(folder);
         return fail(append_rollback_failure(
             fmt::format("could not remove account metadata: {}", saved.error()), restored));
     }
 
     ::accounts::status::AccountSyncStatusStore remaining_statuses = statuses;
     remaining_statuses.remove(id);
-    if (auto saved = save_sync_statuses(dir_override, remaining_statuses); !saved) {
+    if (auto saved = folder.save_statuses(remaining_statuses); !saved) {
         std::vector<std::string> undo_failures;
-        if (auto restored = save_account_store(dir_override, store); !restored) {
+        if (auto restored = folder.save_store(store); !restored) {
             undo_failures.push_back(restored.error());
         }
         if (auto restored = restore_secret(); !restored) undo_failures.push_back(restored.error());
         std::string message =
             fmt::format("could not remove account sync status: {}", saved.error());
         if (undo_failures.empty()) {
-            (void)clear_account_mutation(dir_override);
+            (void)clear_account_mutation(folder);
             return fail(std::move(message));
         }
         return fail(
             fmt::format("{}; rollback also failed: {}", message, fmt::join(undo_failures, "; ")));
     }
 
-    return commit_account_mutation(dir_override, operation_name);
+    return commit_account_mutation(folder, operation_name);
 }
 
 }  // namespace settings::accounts

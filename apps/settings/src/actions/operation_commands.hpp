@@ -23,5 +23,7 @@ inline constexpr std::string_view agent_model_operation = "settings.agent-model-
 inline constexpr std::string_view device_mesh_operation = "settings.device-mesh-operation";
 inline constexpr std::string_view agent_provider_operation = "settings.agent-provider-operation";
 inline constexpr std::string_view settings_action = "settings.action";
+// Selects a section; its payload is the section id as a JSON string.
+inline constexpr std::string_view open_pane = "settings.open-pane";
 
 }  // namespace settings::actions::command

@@ -48,11 +48,11 @@ ma::Resource open_only_root() {
     return root;
 }
 
-ma::Resource section_resource(Section section, const mirn::collab::Document&, const Preferences&,
-                              std::span<const ::accounts::Account>) {
-    // Each section's own actions and item resources follow "open" as their catalogues land.
+ma::Resource section_resource(Section section, const CatalogueInputs& inputs,
+                              SectionCatalogue catalogue) {
     ma::Resource resource(section_resource_id(section), std::string(full_section_kind(section)),
                           std::string(section_title(section)));
+    if (catalogue != nullptr) catalogue(resource, inputs);
     ma::Resource open = section_open_resource(section);
     if (!open.actions().empty()) {
         auto& actions = resource.actions();
@@ -62,11 +62,14 @@ ma::Resource section_resource(Section section, const mirn::collab::Document&, co
 }
 
 std::vector<ma::Resource> settings_resource_tree(const mirn::collab::Document& document,
-                                                 std::span<const ::accounts::Account> accounts) {
+                                                 std::span<const ::accounts::Account> accounts,
+                                                 CatalogueLookup catalogues) {
     const Preferences prefs = load_preferences();
+    const CatalogueInputs inputs{document, prefs, accounts};
     ma::Resource root = empty_root();
     for (Section section : kSidebarOrder) {
-        root = std::move(root).with_child(section_resource(section, document, prefs, accounts));
+        SectionCatalogue catalogue = catalogues != nullptr ? catalogues(section) : nullptr;
+        root = std::move(root).with_child(section_resource(section, inputs, catalogue));
     }
     std::vector<ma::Resource> tree;
     tree.push_back(std::move(root));

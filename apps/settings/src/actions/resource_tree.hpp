@@ -30,6 +30,19 @@ inline constexpr std::string_view root_resource_label = "Settings";
 inline constexpr std::string_view section_resource_kind = "settings.section";
 inline constexpr std::string_view open_action_id = "open";
 
+// What a section's catalogue reads to build its actions and items: the document where setting
+// actions read current values, the preferences read afresh, and the cached account list.
+struct CatalogueInputs {
+    const mirn::collab::Document& document;
+    const Preferences& prefs;
+    std::span<const ::accounts::Account> accounts;
+};
+
+// Adds a section's own actions (after "open") and its item resources to its resource. Each pane
+// brings its catalogue; the application's pane table hands them to the tree.
+using SectionCatalogue = void (*)(mirn::actions::Resource& resource, const CatalogueInputs& inputs);
+using CatalogueLookup = SectionCatalogue (*)(Section section);
+
 // The kind of a section's full resource: "settings.section" except for Apps & Files, External
 // Accounts and Agent Models.
 std::string_view full_section_kind(Section section);
@@ -42,13 +55,13 @@ mirn::actions::Resource open_only_root();
 
 // The section's full resource: "open" first, then the section's own actions and items. The
 // document is where setting actions read current values; the accounts feed External Accounts.
-mirn::actions::Resource section_resource(Section section, const mirn::collab::Document& document,
-                                         const Preferences& prefs,
-                                         std::span<const ::accounts::Account> accounts);
+mirn::actions::Resource section_resource(Section section, const CatalogueInputs& inputs,
+                                         SectionCatalogue catalogue);
 
 // The whole tree with the preferences read afresh: a list holding the one root.
 std::vector<mirn::actions::Resource> settings_resource_tree(
-    const mirn::collab::Document& document, std::span<const ::accounts::Account> accounts);
+    const mirn::collab::Document& document, std::span<const ::accounts::Account> accounts,
+    CatalogueLookup catalogues);
 
 // What a pane whose preferences changed tells the action host about itself; none when nothing
 // changed.

@@ -22,9 +22,6 @@
 
 namespace settings::actions {
 
-// The command that selects a section; its payload is the section id as a JSON string.
-inline constexpr std::string_view open_pane_command = "settings.open-pane";
-
 // The value as JSON under its command name; a value that cannot be written is a failure.
 template <Payload T>
 std::expected<mirn::actions::EncodedAction, mirn::actions::ActionError> encode_fixed_operation(
@@ -57,8 +54,14 @@ std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> operation_a
 // effect profile.
 mirn::actions::ActionContract operation_contract(std::vector<std::string> tags);
 
+// The payloads whose actions take their contract tags from the caller. Keyboard sources,
+// accounts and agent providers make their own contracts (actions/operation_specs.hpp).
+template <class T>
+concept CallerTaggedPayload = Payload<T> &&
+    !detail::one_of<T, KeyboardSourceOperation, AccountOperation, AgentProviderOperation>;
+
 // An Effect action of one operation value carrying the operation contract with `tags`.
-template <Payload T>
+template <CallerTaggedPayload T>
 std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> operation_spec(
     std::string id, std::string label, std::string_view operation, const T& value,
     std::vector<std::string> tags) {

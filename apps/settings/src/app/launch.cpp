@@ -1,13 +1,17 @@
 #include "app/launch.hpp"
 
+#include "actions/setting_dispatch.hpp"
 #include "app/app_identity.hpp"
 #include "app/settings_app.hpp"
-#include "commands/setting_action.hpp"
+#include "app/stale_temporaries.hpp"
 #include "mirn_ui/persist/open.hpp"
 
 namespace settings {
 
-std::unique_ptr<toolkit::Widget> create_settings_app() { return std::make_unique<SettingsApp>(); }
+std::unique_ptr<toolkit::Widget> create_settings_app() {
+    remove_stale_temporaries();
+    return std::make_unique<SettingsApp>();
+}
 
 void register_settings_actions(mirn::ui::app::App& app) {
     register_settings_action_handler(app.action_registry_mut());

@@ -7,6 +7,7 @@
 #include "mirn_ui/widget/column.hpp"
 #include "mirn_ui/widget/container.hpp"
 #include "mirn_ui/widget/text.hpp"
+#include "app/pane_table.hpp"
 #include "shell/navigation_list.hpp"
 
 namespace settings {
@@ -40,17 +41,6 @@ toolkit::WidgetBox section_header(std::string_view title, std::string_view subti
     return column;
 }
 
-std::optional<double> content_max_width(Section section) {
-    switch (section) {
-        case Section::ExternalAccounts:
-            return kAccountsMaxWidth;
-        case Section::RegionFormats:
-            return kRegionMaxWidth;
-        default:
-            return std::nullopt;
-    }
-}
-
 std::optional<float> region_available_width(std::optional<std::pair<double, double>> edges) {
     if (!edges || !(edges->second > edges->first)) return std::nullopt;
     return static_cast<float>(std::max(edges->second - edges->first - kRegionWidthReserve, 0.0));
@@ -64,7 +54,7 @@ toolkit::WidgetBox section_content(Section section, toolkit::WidgetBox pane) {
     if (pane) column->push(std::move(pane));
 
     toolkit::WidgetBox body = std::move(column);
-    if (const auto max_width = content_max_width(section)) {
+    if (const auto max_width = pane_row(section).max_width) {
         mirn::ui::layout::Style style;
         style.max_width = Dimension::points(*max_width);
         style.width = Dimension::percent(100);

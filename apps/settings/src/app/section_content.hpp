@@ -11,16 +11,11 @@ namespace settings {
 
 inline constexpr double kContentSpacing = 16.0;
 inline constexpr double kContentPadding = 24.0;
-inline constexpr double kAccountsMaxWidth = 1040.0;
-inline constexpr double kRegionMaxWidth = 720.0;
 // What Region & Formats loses of the content area's width to the page's padding.
 inline constexpr double kRegionWidthReserve = 72.0;
 
 // The title block above every section: "SETTINGS", the title and the subtitle.
 toolkit::WidgetBox section_header(std::string_view title, std::string_view subtitle);
-
-// The widest a section's column may grow; none where it fills the width.
-std::optional<double> content_max_width(Section section);
 
 // The width offered to Region & Formats from the content area's left and right edges: none
 // while the area is not laid out, else its width less the reserve, floored at 0.

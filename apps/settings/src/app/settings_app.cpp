@@ -9,7 +9,7 @@
 #include "actions/spec_builders.hpp"
 #include "app/deep_links.hpp"
 #include "app/section_content.hpp"
-#include "app/section_panes.hpp"
+#include "app/pane_table.hpp"
 #include "app/snapshot.hpp"
 #include "commands/served_commands.hpp"
 #include "executor/live_device_access.hpp"
@@ -120,10 +120,11 @@ std::optional<std::string> SettingsApp::state_snapshot() const {
     facts.selected = selected_;
     facts.narrow = is_narrow();
     facts.sidebar_open = shell_ && (!shell_->is_narrow() || !shell_->nav_hidden());
-    return state_snapshot_json(walk, facts, document_, mirn::collab::ObjId::root());
+    return state_snapshot_json(walk, facts, *document_, mirn::collab::ObjId::root());
 }
 
 void SettingsApp::sync(toolkit::SyncContext& context) {
+    document_ = &context.document();
     const std::uint8_t requested = section_requests_.get();
     if (requested != kNoSection) {
         section_requests_.publish(kNoSection);
@@ -140,6 +141,8 @@ void SettingsApp::sync(toolkit::SyncContext& context) {
     shell_->sync(context);
     executor_.content_synced();
 }
+
+bool SettingsApp::update() { return shell_ && shell_->update(); }
 
 toolkit::LayoutNode SettingsApp::build_layout(toolkit::LayoutContext& context) {
     mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);
@@ -201,11 +204,11 @@ std::optional<toolkit::AccessibilityNode> SettingsApp::accessibility() const {
 bool SettingsApp::needs_idle_sync() const { return shell_ && shell_->needs_idle_sync(); }
 
 std::vector<mirn::actions::Resource> SettingsApp::resources() const {
-    return actions::settings_resource_tree(document_, accounts_);
+    return actions::settings_resource_tree(*document_, accounts_, section_catalogue);
 }
 
 std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_view id) const {
-    return resolve_deep_link(id, document_, accounts_);
+    return resolve_deep_link(id, *document_, accounts_);
 }
 
 std::vector<std::shared_ptr<toolkit::SearchProvider>> SettingsApp::search_provider() const {
@@ -243,26 +246,11 @@ std::optional<toolkit::PollOutcome> SettingsApp::poll_resource_operation(
     return commands_.poll(invocation, cancel, origin);
 }
 
-toolkit::StartOutcome SettingsApp::apply_device_local_operation(std::string_view name,
-                                                                mirn::actions::OperationKind kind,
-                                                                std::string_view payload) {
-    const DeviceLocalAnswer answer = executor_.apply(name, static_cast<std::uint8_t>(kind), payload,
-                                                     commands_.device_local_in_flight());
-    if (const auto* started = std::get_if<device_local::Started>(&answer)) {
-        commands_.device_local_key() = started->key;
-    }
-    return start_outcome(answer);
-}
-
-std::optional<DeviceLocalResult> SettingsApp::final_operation_status() const {
-    const OperationStatus status = operation_status_.get();
-    if (const auto* done = std::get_if<operation_status::Succeeded>(&status)) {
-        return DeviceLocalResult{true, done->key, done->message};
-    }
-    if (const auto* failed = std::get_if<operation_status::Failed>(&status)) {
-        return DeviceLocalResult{false, failed->key, failed->message};
-    }
-    return std::nullopt;
+DeviceLocalAnswer SettingsApp::apply_device_local_operation(std::string_view name,
+                                                            mirn::actions::OperationKind kind,
+                                                            std::string_view payload,
+                                                            bool in_flight) {
+    return executor_.apply(name, static_cast<std::uint8_t>(kind), payload, in_flight);
 }
 
 void SettingsApp::publish_idle_status() { operation_status_.publish(operation_status::Idle{}); }

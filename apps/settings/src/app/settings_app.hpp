@@ -13,10 +13,10 @@
 #include "app/search_field.hpp"
 #include "collab/document.hpp"
 #include "commands/account_request.hpp"
-#include "commands/operation_commands.hpp"
+#include "commands/operation_entries.hpp"
 #include "commands/operation_host.hpp"
 #include "executor/device_local_executor.hpp"
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 #include "mirn_ui/search/search_catalog.hpp"
 #include "mirn_ui/widget/app_shell.hpp"
 #include "shell/sidebar_row.hpp"
@@ -77,6 +77,8 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     std::string_view type_name() const override { return kTypeName; }
     std::optional<std::string> state_snapshot() const override;
     void sync(toolkit::SyncContext& context) override;
+    // The shown pane's update, through the shell: a busy pane keeps the loop turning.
+    bool update() override;
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
@@ -114,10 +116,11 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     void build_shell(double scale);
 
     // OperationHost.
-    toolkit::StartOutcome apply_device_local_operation(std::string_view name,
-                                                       mirn::actions::OperationKind kind,
-                                                       std::string_view payload) override;
-    std::optional<DeviceLocalResult> final_operation_status() const override;
+    DeviceLocalAnswer apply_device_local_operation(std::string_view name,
+                                                   mirn::actions::OperationKind kind,
+                                                   std::string_view payload,
+                                                   bool in_flight) override;
+    OperationStatus operation_status_now() const override { return operation_status_.get(); }
     void publish_idle_status() override;
     void abandon_device_local_operation(const std::string& key,
                                         std::string_view message) override;
@@ -154,9 +157,11 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     OperationCommands commands_{static_cast<OperationHost&>(*this)};
     std::unique_ptr<mirn::ui::widget::AppShell> shell_;
     std::string search_text_;
-    // The application's document, where setting actions read current values and whose state
-    // the snapshot reports.
-    mirn::collab::Document document_;
+    // The application's control document as the loop handed it to the last sync: setting
+    // actions land there, the resource tree reads current values from it and the snapshot
+    // reports its state. A private empty document stands in before the first sync.
+    mirn::collab::Document unsynced_document_;
+    mirn::collab::Document* document_ = &unsynced_document_;
     toolkit::Rect rect_;
     double scale_ = 1.0;
     bool structure_dirty_ = false;

@@ -13,18 +13,12 @@
 #include "account_probe/account_prober.hpp"
 #include "accounts/account_files.hpp"
 #include "commands/account_request.hpp"
+#include "lib/operation_state.hpp"
 #include "mirn_actions/operation_kind.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 
 namespace settings {
-
-// A device-local operation's final status as the operation-status cell holds it.
-struct DeviceLocalResult {
-    bool succeeded = false;
-    std::string key;
-    std::string message;
-};
 
 // Where the model providers and their API keys are kept.
 struct ProviderFiles {
@@ -39,13 +33,14 @@ class OperationHost {
   public:
     virtual ~OperationHost() = default;
 
-    // The device-local executor: failed at once with a message, pending when started, or any
-    // other answer that the start entry passes on.
-    virtual toolkit::StartOutcome apply_device_local_operation(std::string_view name,
-                                                               mirn::actions::OperationKind kind,
-                                                               std::string_view payload) = 0;
-    // The operation-status cell when it holds Succeeded or Failed; none for Idle and Running.
-    virtual std::optional<DeviceLocalResult> final_operation_status() const = 0;
+    // The device-local executor's answer: started under a key, refused, or not its command.
+    // `in_flight` tells it that an earlier operation has not been polled to its end.
+    virtual DeviceLocalAnswer apply_device_local_operation(std::string_view name,
+                                                           mirn::actions::OperationKind kind,
+                                                           std::string_view payload,
+                                                           bool in_flight) = 0;
+    // What the operation-status cell holds now.
+    virtual OperationStatus operation_status_now() const = 0;
     virtual void publish_idle_status() = 0;
     // Ends the device-local operation running under `key` as Failed with `message` (a poll that
     // was asked to cancel it); nothing happens when that operation already ended.

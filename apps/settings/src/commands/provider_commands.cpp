@@ -118,6 +118,8 @@ Result remove_provider(const ProviderFiles& files, ProviderConfig config, const 
 
 Result apply_provider_operation(const ProviderFiles& files,
                                 const actions::AgentProviderOperation& operation) {
+    const auto lock = ProviderConfig::lock(files.config);
+    if (!lock) return std::unexpected(std::string(msg::provider_not_saved) + lock.error());
     ProviderConfig config = ProviderConfig::load_from(files.config);
     if (const auto* remove = std::get_if<provider::Remove>(&operation)) {
         return remove_provider(files, std::move(config), remove->id);

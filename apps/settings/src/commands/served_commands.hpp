@@ -9,10 +9,8 @@
 
 namespace settings {
 
-inline constexpr std::string_view open_pane_command = "settings.open-pane";
-
 inline constexpr std::array<std::string_view, 17> served_operation_names = {
-    open_pane_command,
+    actions::command::open_pane,
     actions::command::account_operation,
     actions::command::update_operation,
     actions::command::keyboard_source_operation,

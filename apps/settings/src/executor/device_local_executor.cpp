@@ -20,16 +20,6 @@ device_local::Refused refused(std::string message) { return {std::move(message)}
 
 }  // namespace
 
-toolkit::StartOutcome start_outcome(const DeviceLocalAnswer& answer) {
-    if (std::holds_alternative<device_local::Started>(answer)) {
-        return toolkit::StartOutcome::pending();
-    }
-    if (const auto* refused = std::get_if<device_local::Refused>(&answer)) {
-        return toolkit::StartOutcome::failed(refused->message);
-    }
-    return toolkit::StartOutcome::not_handled();
-}
-
 DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
                                          DeviceAccess device)
     : cells_(std::move(cells)), host_(host), device_(std::move(device)) {}

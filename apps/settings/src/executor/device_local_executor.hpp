@@ -16,7 +16,7 @@
 #include <variant>
 
 #include "executor/device_access.hpp"
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 
@@ -31,31 +31,6 @@ class DeviceLocalHost {
     // Marks the structure dirty and rebuilds the shown section with a fresh pane.
     virtual void rebuild_shell() = 0;
 };
-
-namespace device_local {
-
-// The operation runs under `key`; its final status arrives in the status cell.
-struct Started {
-    std::string key;
-    bool operator==(const Started&) const = default;
-};
-// Refused before anything was published.
-struct Refused {
-    std::string message;
-    bool operator==(const Refused&) const = default;
-};
-struct NotDeviceLocal {
-    bool operator==(const NotDeviceLocal&) const = default;
-};
-
-}  // namespace device_local
-
-using DeviceLocalAnswer =
-    std::variant<device_local::Started, device_local::Refused, device_local::NotDeviceLocal>;
-
-// The start entry's answer: pending when started (the poll completes it), failed with the
-// message, or not handled.
-toolkit::StartOutcome start_outcome(const DeviceLocalAnswer& answer);
 
 // The kind byte of an operation that changes the device.
 inline constexpr std::uint8_t kEffectKind = 1;

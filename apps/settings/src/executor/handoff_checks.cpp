@@ -9,7 +9,7 @@
 
 #include "display/display_labels.hpp"
 #include "executor/messages.hpp"
-#include "executor/overloaded.hpp"
+#include "lib/overloaded.hpp"
 
 namespace settings {
 

@@ -9,7 +9,7 @@
 
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
-#include "executor/overloaded.hpp"
+#include "lib/overloaded.hpp"
 #include "input/input_prefs.hpp"
 #include "lib/preferences.hpp"
 
@@ -138,6 +138,8 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
 
 DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
                                        const DeviceAccess& device) {
+    const auto lock = lock_preferences();
+    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_input) + lock.error());
     Preferences prefs = load_preferences();
     DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
@@ -199,6 +201,8 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
 
 DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
                                                  const DeviceAccess& device) {
+    const auto lock = lock_preferences();
+    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + lock.error());
     Preferences prefs = load_preferences();
     input::normalise_input_prefs(prefs.input);
     DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);

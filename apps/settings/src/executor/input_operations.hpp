@@ -6,7 +6,7 @@
 
 #include "actions/payload.hpp"
 #include "executor/device_access.hpp"
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 #include "lib/device_prefs.hpp"
 
 namespace settings {

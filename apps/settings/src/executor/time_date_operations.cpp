@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "executor/messages.hpp"
-#include "executor/overloaded.hpp"
+#include "lib/overloaded.hpp"
 #include "lib/preferences.hpp"
 
 namespace settings {
@@ -35,6 +35,11 @@ DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operati
                               return DeviceLocalOutcome::success("time zone updated");
                           },
                           [](const act::time_date::SetHourCycle& op) {
+                              const auto lock = lock_preferences();
+                              if (!lock) {
+                                  return DeviceLocalOutcome::failure(
+                                      std::string(msg::persist_clock) + lock.error());
+                              }
                               Locale locale = load_locale();
                               locale.time_format = op.h24 ? TimeFormat::H24 : TimeFormat::H12;
                               if (auto saved = save_locale(locale); !saved) {

@@ -8,9 +8,10 @@
 
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
+#include "json/pretty.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
-#include "lib/pretty_json.hpp"
+#include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings {
@@ -140,7 +141,7 @@ std::expected<void, std::string> merge_appearance(Value::Object& object,
 }
 
 std::expected<std::string, std::string> finish(Value::Object object) {
-    auto text = write_pretty_json(Value(std::move(object)));
+    auto text = mirn::json::write_pretty(Value(std::move(object)));
     if (!text) {
         return std::unexpected(
             fmt::format("the preferences document cannot be written: {}", text.error()));
@@ -150,15 +151,14 @@ std::expected<std::string, std::string> finish(Value::Object object) {
 
 std::filesystem::file_status status_of(const std::filesystem::path& path) {
     std::error_code ignored;
-    return std::filesystem::symlink_status(path, ignored);
+    // A linked-in document keeps the mode of the file the link points to.
+    return std::filesystem::status(path, ignored);
 }
 
 // Reads the document again, merges and replaces it; an unreadable or foreign file stays.
 template <class Merge>
-std::expected<void, std::string> save_document(Merge&& merge) {
-    const auto path = settings_store::settings_path();
-    if (!path) return std::unexpected(std::string(kNoConfigDir));
-
+std::expected<void, std::string> merge_and_write(const std::optional<std::filesystem::path>& path,
+                                                 Merge& merge) {
     auto existing = read_existing_file(*path);
     if (!existing) return std::unexpected(std::move(existing.error()));
 
@@ -177,6 +177,17 @@ std::expected<void, std::string> save_document(Merge&& merge) {
         }
     }
     return mirn::atomic_file::write_creating_parent(*path, *merged, mode, kNewFolderMode);
+}
+
+// Another program may save at the same time: read, merge and write under one lock, so that
+// neither change is lost.
+template <class Merge>
+std::expected<void, std::string> save_document(Merge&& merge) {
+    const auto path = settings_store::settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    const auto lock = settings_store::lock_document(*path);
+    if (!lock) return std::unexpected(lock.error());
+    return merge_and_write(path, merge);
 }
 
 std::optional<std::string> read_settings_text() {
@@ -235,6 +246,12 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
         if (!step) return std::unexpected(step.error());
     }
     return finish(*std::move(object));
+}
+
+std::expected<mirn::file_lock::FileLock, std::string> lock_preferences() {
+    const auto path = settings_store::settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    return settings_store::lock_document(*path);
 }
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {

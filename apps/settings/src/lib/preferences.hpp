@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_lock/file_lock.hpp"
 #include "lib/device_prefs.hpp"
 #include "lib/personal_prefs.hpp"
 
@@ -43,6 +44,10 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
                                                                std::string_view existing);
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs);
+
+// Held from load to save, so that a change another program saves in between is not lost. The
+// saves take the same lock again (it is re-entrant on one thread).
+std::expected<mirn::file_lock::FileLock, std::string> lock_preferences();
 
 Locale load_locale();
 // The "locale" member of `text`; the default locale when it is absent or refused.

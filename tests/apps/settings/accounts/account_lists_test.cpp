@@ -1,6 +1,7 @@
 #include "accounts/account_lists.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "accounts_fixture.hpp"
 #include "json/json.hpp"
@@ -75,13 +76,42 @@ TEST_F(LoadAccountLists, RecoversAnInterruptedChangeBeforeListing) {
     ::accounts::AccountStore store;
     store.upsert(account_with("m1", type_id::email, mail_config));
     ASSERT_TRUE(save_account_store(dir, store));
-    ASSERT_TRUE(begin_account_mutation(dir, store, {}));
+    ASSERT_TRUE(begin_account_mutation(locked(), store, {}));
     ASSERT_TRUE(save_account_store(dir, {}));
 
     const AccountLists lists = load_account_lists(dir);
     ASSERT_EQ(lists.mail.size(), 1U);
     EXPECT_EQ(lists.mail[0].id, "m1");
     EXPECT_EQ(snapshot().journal, std::nullopt);
+}
+
+// A FIFO at the store or the journal would hang the start, /dev/zero would be read until memory
+// runs out: the lists come back at once, empty, and what is there is left where it is.
+TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
+    using Path = std::filesystem::path;
+    struct Placement {
+        const char* name;
+        void (*place)(const Path&);
+    };
+    const Placement placements[] = {
+        {"FIFO", [](const Path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"/dev/zero", [](const Path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const Path& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const std::string_view name : {::accounts::account_store_file_name, journal_file_name}) {
+        for (const Placement& placement : placements) {
+            SCOPED_TRACE(std::string(name) + ": " + placement.name);
+            std::filesystem::remove_all(*dir);
+            std::filesystem::create_directories(*dir);
+            placement.place(file(name));
+            const auto type = std::filesystem::symlink_status(file(name)).type();
+            EXPECT_EQ(load_account_lists(dir), AccountLists{});
+            if (name == ::accounts::account_store_file_name) {
+                EXPECT_FALSE(save_account_store(dir, {}).has_value());
+            }
+            EXPECT_EQ(std::filesystem::symlink_status(file(name)).type(), type);
+        }
+    }
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ class AccountsFixture : public ::testing::Test {
     DirOverride dir = temp.path() / "accounts";
 
     std::filesystem::path file(std::string_view name) const { return *dir / name; }
+    AccountsFolder folder() const { return *AccountsFolder::resolve(dir); }
+    // Locked for as long as the value lives, like a change in the application.
+    LockedAccountsFolder locked() const { return *folder().lock(); }
 
     Snapshot snapshot() const {
         Snapshot taken{read_bytes(file(::accounts::account_store_file_name)),
@@ -85,9 +88,9 @@ class AccountsFixture : public ::testing::Test {
         ::accounts::status::AccountSyncStatusStore statuses;
         statuses.statuses[AccountId("m1")].health = ::accounts::status::AccountSyncHealth::healthy;
         statuses.statuses[AccountId("d1")].last_attempt_unix = 100;
-        ASSERT_TRUE(save_sync_statuses(dir, statuses).has_value());
-        ASSERT_TRUE(store_vault_secret(dir, AccountId("m1"), mirn::secret::SecretString("pw-m1")));
-        ASSERT_TRUE(store_vault_secret(dir, AccountId("d1"), mirn::secret::SecretString("pw-d1")));
+        ASSERT_TRUE(locked().save_statuses(statuses).has_value());
+        ASSERT_TRUE(store_vault_secret(locked(), AccountId("m1"), mirn::secret::SecretString("pw-m1")));
+        ASSERT_TRUE(store_vault_secret(locked(), AccountId("d1"), mirn::secret::SecretString("pw-d1")));
     }
 };
 

@@ -145,11 +145,13 @@ TEST(LegacyConfigPath, TheOverrideWinsOverTheSettingsFolder) {
     const SettingsConfigPath settings = [](std::string_view name) {
         return std::optional(std::filesystem::path("/settings") / name);
     };
-    EXPECT_EQ(legacy_config_path(std::filesystem::path("/o"), legacy_dav_file, settings),
+    const auto overridden = *AccountsFolder::resolve(std::filesystem::path("/o"));
+    const auto default_place = *AccountsFolder::resolve(std::nullopt);
+    EXPECT_EQ(legacy_config_path(overridden, legacy_dav_file, settings),
               std::filesystem::path("/o/files/accounts.json"));
-    EXPECT_EQ(legacy_config_path(std::nullopt, legacy_nextcloud_file, settings),
+    EXPECT_EQ(legacy_config_path(default_place, legacy_nextcloud_file, settings),
               std::filesystem::path("/settings/nextcloud/accounts.json"));
-    EXPECT_EQ(legacy_config_path(std::nullopt, legacy_dav_file, {}), std::nullopt);
+    EXPECT_EQ(legacy_config_path(default_place, legacy_dav_file, {}), std::nullopt);
 }
 
 TEST(MergeLegacyAccounts, AnswersWhetherTheStoreGrew) {

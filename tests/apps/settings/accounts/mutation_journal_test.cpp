@@ -17,7 +17,7 @@ using testing::Snapshot;
 class MutationJournal : public testing::AccountsFixture {};
 
 TEST_F(MutationJournal, WithoutAJournalNothingHappensAndNothingIsCreated) {
-    EXPECT_TRUE(roll_back_account_mutation(dir).has_value());
+    EXPECT_TRUE(roll_back_account_mutation(folder()).has_value());
     mirn::log::CaptureForTesting log;
     recover_interrupted_account_mutation(dir);
     EXPECT_TRUE(log.events().empty());
@@ -27,7 +27,7 @@ TEST_F(MutationJournal, WithoutAJournalNothingHappensAndNothingIsCreated) {
 TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestoresIt) {
     seed();
     const Snapshot before = snapshot();
-    ASSERT_TRUE(begin_account_mutation(dir, load_account_store(dir), load_sync_statuses(dir)));
+    ASSERT_TRUE(begin_account_mutation(locked(), load_account_store(dir), folder().load_statuses()));
     EXPECT_EQ(::accounts::testing::file_mode(file(journal_file_name)), 0600);
     const auto journal = read_journal_json(*read_bytes(file(journal_file_name)));
     ASSERT_TRUE(journal.has_value());
@@ -40,41 +40,41 @@ TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestores
     ::accounts::AccountStore changed;
     changed.upsert(account("x", type_id::caldav));
     ASSERT_TRUE(save_account_store(dir, changed));
-    ASSERT_TRUE(save_sync_statuses(dir, {}));
-    ASSERT_TRUE(store_vault_secret(dir, AccountId("m1"), std::nullopt));
+    ASSERT_TRUE(locked().save_statuses({}));
+    ASSERT_TRUE(store_vault_secret(locked(), AccountId("m1"), std::nullopt));
     ASSERT_NE(snapshot().vault_secrets, before.vault_secrets);
 
-    ASSERT_TRUE(roll_back_account_mutation(dir).has_value());
+    ASSERT_TRUE(roll_back_account_mutation(folder()).has_value());
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(snapshot().vault_bytes, before.vault_bytes);
     EXPECT_EQ(::accounts::testing::file_mode(file(::accounts::vault_file_name)), 0600);
 }
 
 TEST_F(MutationJournal, AJournalTakenWithoutAVaultRemovesTheVaultOnRollback) {
-    ASSERT_TRUE(begin_account_mutation(dir, {}, {}));
+    ASSERT_TRUE(begin_account_mutation(locked(), {}, {}));
     const auto journal = read_journal_json(*read_bytes(file(journal_file_name)));
     EXPECT_EQ(journal->previous_vault_ciphertext, std::nullopt);
-    ASSERT_TRUE(store_vault_secret(dir, AccountId("m1"), mirn::secret::SecretString("pw")));
+    ASSERT_TRUE(store_vault_secret(locked(), AccountId("m1"), mirn::secret::SecretString("pw")));
 
-    ASSERT_TRUE(roll_back_account_mutation(dir).has_value());
+    ASSERT_TRUE(roll_back_account_mutation(folder()).has_value());
     EXPECT_EQ(snapshot().vault_bytes, std::nullopt);
     EXPECT_EQ(snapshot().journal, std::nullopt);
 
     // With the vault already gone the restore still succeeds.
-    ASSERT_TRUE(begin_account_mutation(dir, {}, {}));
-    EXPECT_TRUE(roll_back_account_mutation(dir).has_value());
+    ASSERT_TRUE(begin_account_mutation(locked(), {}, {}));
+    EXPECT_TRUE(roll_back_account_mutation(folder()).has_value());
 }
 
 TEST_F(MutationJournal, BeginUndoesAnEarlierInterruptedChangeFirst) {
     seed();
     const Snapshot before = snapshot();
-    ASSERT_TRUE(begin_account_mutation(dir, load_account_store(dir), load_sync_statuses(dir)));
+    ASSERT_TRUE(begin_account_mutation(locked(), load_account_store(dir), folder().load_statuses()));
     ASSERT_TRUE(save_account_store(dir, {}));
 
     // The next change starts from the restored state, and records that.
-    ASSERT_TRUE(begin_account_mutation(dir, {}, {}));
+    ASSERT_TRUE(begin_account_mutation(locked(), {}, {}));
     EXPECT_EQ(snapshot().store, before.store);
-    ASSERT_TRUE(clear_account_mutation(dir));
+    ASSERT_TRUE(clear_account_mutation(locked()));
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -99,7 +99,7 @@ TEST_F(MutationJournal, BeginRefusesToRecordFilesItCannotRead) {
             ::accounts::testing::write_bytes(file(c.file), "{broken");
         }
         const Snapshot before = snapshot();
-        const auto begun = begin_account_mutation(dir, {}, {});
+        const auto begun = begin_account_mutation(locked(), {}, {});
         ASSERT_FALSE(begun.has_value());
         EXPECT_FALSE(begun.error().empty());
         EXPECT_EQ(snapshot(), before);
@@ -111,11 +111,11 @@ TEST_F(MutationJournal, AnInvalidJournalBlocksChangesAndIsReportedOnceAtRecovery
     ::accounts::testing::write_bytes(file(journal_file_name), "{\"previous_store\":");
     const Snapshot before = snapshot();
 
-    const auto rolled_back = roll_back_account_mutation(dir);
+    const auto rolled_back = roll_back_account_mutation(folder());
     ASSERT_FALSE(rolled_back.has_value());
     EXPECT_TRUE(rolled_back.error().starts_with("account transaction intent is invalid: EOF"))
         << rolled_back.error();
-    EXPECT_EQ(begin_account_mutation(dir, {}, {}).error(), rolled_back.error());
+    EXPECT_EQ(begin_account_mutation(locked(), {}, {}).error(), rolled_back.error());
 
     mirn::log::CaptureForTesting log;
     recover_interrupted_account_mutation(dir);
@@ -142,18 +142,18 @@ TEST_F(MutationJournal, RollbackStopsAtTheFirstFailureAndKeepsTheJournal) {
         std::filesystem::remove_all(*dir);
         seed();
         const Snapshot before = snapshot();
-        ASSERT_TRUE(begin_account_mutation(dir, load_account_store(dir), load_sync_statuses(dir)));
+        ASSERT_TRUE(begin_account_mutation(locked(), load_account_store(dir), folder().load_statuses()));
         ASSERT_TRUE(save_account_store(dir, {}));
         {
             ScriptedFileOps ops;
             ops.fail_file(std::string(c.failing_file));
-            const auto rolled_back = roll_back_account_mutation(dir);
+            const auto rolled_back = roll_back_account_mutation(folder());
             ASSERT_FALSE(rolled_back.has_value());
             EXPECT_TRUE(rolled_back.error().starts_with(c.expected_prefix)) << rolled_back.error();
             EXPECT_TRUE(snapshot().journal.has_value());
         }
         // Each step is idempotent: a later attempt finishes the job.
-        ASSERT_TRUE(roll_back_account_mutation(dir).has_value());
+        ASSERT_TRUE(roll_back_account_mutation(folder()).has_value());
         EXPECT_EQ(snapshot(), before);
     }
 }
@@ -162,15 +162,15 @@ TEST_F(MutationJournal, CommitRemovesTheJournalOrRollsTheChangeBack) {
     seed();
     const Snapshot before = snapshot();
     const auto change = [&] {
-        ASSERT_TRUE(begin_account_mutation(dir, load_account_store(dir), load_sync_statuses(dir)));
-        ASSERT_TRUE(save_sync_statuses(dir, {}));
+        ASSERT_TRUE(begin_account_mutation(locked(), load_account_store(dir), folder().load_statuses()));
+        ASSERT_TRUE(locked().save_statuses({}));
     };
 
     change();
     {
         ScriptedFileOps ops;
         ops.act_on_call(0, ScriptedFileOps::Action::fail);
-        const auto committed = commit_account_mutation(dir, "account removal");
+        const auto committed = commit_account_mutation(locked(), "account removal");
         ASSERT_FALSE(committed.has_value());
         EXPECT_EQ(committed.error(),
                   "could not complete account removal: could not clear account transaction "
@@ -182,7 +182,7 @@ TEST_F(MutationJournal, CommitRemovesTheJournalOrRollsTheChangeBack) {
     {
         ScriptedFileOps ops;
         ops.fail_file(std::string(journal_file_name));
-        const auto committed = commit_account_mutation(dir, "account save");
+        const auto committed = commit_account_mutation(locked(), "account save");
         ASSERT_FALSE(committed.has_value());
         EXPECT_EQ(committed.error(),
                   "could not complete account save: could not clear account transaction "
@@ -190,7 +190,7 @@ TEST_F(MutationJournal, CommitRemovesTheJournalOrRollsTheChangeBack) {
                   "could not clear account transaction intent: injected failure writing "
                   "mutation-journal.json");
     }
-    ASSERT_TRUE(commit_account_mutation(dir, "account save").has_value());
+    ASSERT_TRUE(commit_account_mutation(locked(), "account save").has_value());
     EXPECT_EQ(snapshot().journal, std::nullopt);
     EXPECT_EQ(snapshot().statuses, before.statuses);
 }
@@ -202,10 +202,25 @@ TEST(AppendRollbackFailure, AddsOnlyAFailedRollback) {
 }
 
 TEST_F(MutationJournal, StoreVaultSecretSetsAndRemoves) {
-    ASSERT_TRUE(store_vault_secret(dir, AccountId("a"), mirn::secret::SecretString("pw")));
+    ASSERT_TRUE(store_vault_secret(locked(), AccountId("a"), mirn::secret::SecretString("pw")));
     EXPECT_EQ(open_secret_vault(dir).get(AccountId("a"))->view(), "pw");
-    ASSERT_TRUE(store_vault_secret(dir, AccountId("a"), std::nullopt));
+    ASSERT_TRUE(store_vault_secret(locked(), AccountId("a"), std::nullopt));
     EXPECT_FALSE(open_secret_vault(dir).get(AccountId("a")).has_value());
+}
+
+// A recovery that starts with nothing to undo moves a vault key kept locally into the Secret
+// Service once it answers; the secrets stay readable.
+TEST_F(MutationJournal, RecoveryMovesALocalVaultKeyIntoTheSecretService) {
+    seed();
+    recover_interrupted_account_mutation(dir);
+    EXPECT_EQ(open_secret_vault(dir).key_source(), ::accounts::KeySource::local_key_file);
+
+    keys.secret_service->available = true;
+    recover_interrupted_account_mutation(dir);
+    const auto vault = open_secret_vault(dir);
+    EXPECT_EQ(vault.key_source(), ::accounts::KeySource::secret_service);
+    EXPECT_EQ(vault.get(AccountId("m1"))->view(), "pw-m1");
+    EXPECT_EQ(keys.secret_service->stores, 1);
 }
 
 }  // namespace

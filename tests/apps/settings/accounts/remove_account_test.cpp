@@ -26,7 +26,7 @@ class RemoveAccount : public testing::AccountsFixture {
   protected:
     void expect_removed(const char* id) {
         EXPECT_EQ(load_account_store(dir).get(AccountId(id)), nullptr);
-        EXPECT_EQ(load_sync_statuses(dir).get(AccountId(id)), nullptr);
+        EXPECT_EQ(folder().load_statuses().get(AccountId(id)), nullptr);
         EXPECT_FALSE(open_secret_vault(dir).get(AccountId(id)).has_value());
         EXPECT_EQ(snapshot().journal, std::nullopt);
     }
@@ -75,13 +75,21 @@ TEST_F(RemoveAccount, WaitsWhileAnotherProgramChangesTheAccounts) {
     expect_removed("d1");
 }
 
-TEST_F(RemoveAccount, AnUnreadableVaultIsLeftExactlyAsItWas) {
+// The credential would stay in the vault, readable again once its key comes back: the removal
+// fails and changes nothing.
+TEST_F(RemoveAccount, AnUnreadableVaultFailsTheRemovalAndChangesNothing) {
     seed();
     std::string vault = *snapshot().vault_bytes;
     vault.back() ^= 0x01;
     ::accounts::testing::write_bytes(file(::accounts::vault_file_name), vault);
-    ASSERT_TRUE(remove_account(dir, AccountKind::webdav, AccountId("d1")).has_value());
-    EXPECT_EQ(load_account_store(dir).get(AccountId("d1")), nullptr);
+    const Snapshot before = snapshot();
+
+    const auto removed = remove_account(dir, AccountKind::webdav, AccountId("d1"));
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_TRUE(removed.error().starts_with("could not remove the saved credential: "))
+        << removed.error();
+    EXPECT_TRUE(removed.error().ends_with("; the account was kept")) << removed.error();
+    EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(::accounts::testing::read_bytes(file(::accounts::vault_file_name)), vault);
 }
 

@@ -42,7 +42,7 @@ class ResourceTree : public ::testing::Test {
 
 TEST_F(ResourceTree, TheRootHoldsEverySectionInSidebarOrderWithOpenFirst) {
     const mirn::collab::Document document;
-    const auto tree = settings_resource_tree(document, {});
+    const auto tree = settings_resource_tree(document, {}, nullptr);
     ASSERT_EQ(tree.size(), 1U);
     const ma::Resource& root = tree.front();
     EXPECT_EQ(root.id(), "settings.root");
@@ -74,13 +74,14 @@ TEST_F(ResourceTree, SectionKindsDifferOnlyInTheFullResource) {
     };
     const mirn::collab::Document document;
     const Preferences prefs;
+    const CatalogueInputs inputs{document, prefs, {}};
     for (const Case& c : cases) {
         SCOPED_TRACE(section_id(c.section));
-        EXPECT_EQ(section_resource(c.section, document, prefs, {}).kind(), c.kind);
+        EXPECT_EQ(section_resource(c.section, inputs, nullptr).kind(), c.kind);
         EXPECT_EQ(section_open_resource(c.section).kind(), "settings.section");
     }
-    EXPECT_EQ(section_resource(Section::Permissions, document, prefs, {}).actions().size(), 1U);
-    EXPECT_EQ(section_resource(Section::About, document, prefs, {}).actions().size(), 1U);
+    EXPECT_EQ(section_resource(Section::Permissions, inputs, nullptr).actions().size(), 1U);
+    EXPECT_EQ(section_resource(Section::About, inputs, nullptr).actions().size(), 1U);
 }
 
 TEST(OpenAction, IsANavigationWithTheSectionIdAsItsFixedPayload) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
 #include "app/settings_app.hpp"
 #include "app_test_support.hpp"
-#include "commands/setting_action.hpp"
+#include "actions/setting_dispatch.hpp"
 
 namespace settings {
 namespace {
@@ -40,6 +44,23 @@ TEST(Launch, TheDescriptorCarriesTheApplicationsValues) {
     ASSERT_TRUE(node);
     EXPECT_EQ(node->label, "Settings");
     EXPECT_EQ(node->id, "settings.app");
+}
+
+// Temporary files that killed writes left beside the program's files are gone after a start;
+// other files there stay.
+TEST(Launch, AStartRemovesTheTemporariesOfInterruptedWrites) {
+    testing::ScratchConfig config;
+    const auto mirn = config.root() / "mirn";
+    std::filesystem::create_directories(mirn / "accounts");
+    const std::vector<std::filesystem::path> stale = {mirn / ".settings.json.a1B2c3",
+                                                      mirn / "accounts" / ".accounts.json.Zz9Yy8"};
+    for (const auto& path : stale) std::ofstream(path) << "{";
+    std::ofstream(mirn / ".keep") << "mine";
+
+    const auto root = settings_launch_descriptor().create();
+    ASSERT_TRUE(root);
+    for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(mirn / ".keep"));
 }
 
 TEST(SettingActionHandler, TheLaunchRegistersTheDecoderOfSettingsActions) {

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "app_test_support.hpp"
-#include "executor/operation_state.hpp"
+#include "lib/operation_state.hpp"
 
 namespace settings {
 namespace {

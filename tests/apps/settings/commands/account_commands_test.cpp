@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "commands/operation_commands.hpp"
+#include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
 #include "support/accounts_testing.hpp"
 

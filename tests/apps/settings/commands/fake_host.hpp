@@ -12,8 +12,8 @@ namespace settings::testing {
 
 class FakeHost : public OperationHost {
   public:
-    toolkit::StartOutcome executor_answer = toolkit::StartOutcome::pending();
-    std::optional<DeviceLocalResult> status;
+    DeviceLocalAnswer executor_answer = device_local::Started{"k"};
+    OperationStatus status = operation_status::Idle{};
     bool shell = true;
     std::optional<toolkit::PollOutcome> children_poll;
     toolkit::StartOutcome children_start = toolkit::StartOutcome::not_handled();
@@ -30,16 +30,15 @@ class FakeHost : public OperationHost {
     int rebuilds = 0;
     int reloads = 0;
 
-    toolkit::StartOutcome apply_device_local_operation(std::string_view,
-                                                       mirn::actions::OperationKind,
-                                                       std::string_view) override {
+    DeviceLocalAnswer apply_device_local_operation(std::string_view, mirn::actions::OperationKind,
+                                                   std::string_view, bool) override {
         ++executor_calls;
         return executor_answer;
     }
-    std::optional<DeviceLocalResult> final_operation_status() const override { return status; }
+    OperationStatus operation_status_now() const override { return status; }
     void publish_idle_status() override {
         ++idle_published;
-        status.reset();
+        status = operation_status::Idle{};
     }
     void abandon_device_local_operation(const std::string& key, std::string_view message) override {
         abandoned.emplace_back(key, std::string(message));

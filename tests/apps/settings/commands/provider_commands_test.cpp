@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_provider_config/provider_config.hpp"
-#include "commands/operation_commands.hpp"
+#include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
 #include "mirn_model_gateway/api_keys.hpp"
 #include "support/accounts_testing.hpp"

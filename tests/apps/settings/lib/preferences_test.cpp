@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "json/json.hpp"
+#include "shared/program_rounds.hpp"
 
 namespace settings {
 namespace {
@@ -322,9 +324,10 @@ TEST_F(SavePreferences, LeavesAFileItCannotReadOrParseUntouched) {
             EXPECT_FALSE(save_locale(Locale{}).has_value()) << c.name;
             EXPECT_EQ(read_file(path_), c.bytes) << c.name;
         }
-        EXPECT_EQ(
-            std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 1)
-            << c.name << ": no temporary file left behind";
+        for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("."))
+                << c.name << ": temporary file left behind: " << entry.path();
+        }
     }
 }
 
@@ -349,6 +352,76 @@ TEST_F(SavePreferences, KeepsTheModeOfAnExistingDocument) {
     ASSERT_TRUE(save_preferences(Preferences{}).has_value());
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A FIFO would hang the open, /dev/zero would be read until memory runs out, a folder cannot be
+// read: each is answered at once as unreadable, and left where it is.
+TEST_F(SavePreferences, WhatIsNoFileIsUnreadableAtOnceAndNeverReplaced) {
+    fs::create_directories(path_.parent_path());
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        std::function<bool()> still_there;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); },
+         [&] { return fs::is_fifo(path_); }},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", path_); },
+         [&] { return fs::is_symlink(path_) && fs::read_symlink(path_) == "/dev/zero"; }},
+        {"folder", [&] { fs::create_directory(path_); }, [&] { return fs::is_directory(path_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        EXPECT_EQ(load_preferences(), Preferences{});
+        EXPECT_EQ(load_locale(), Locale{});
+        const auto saved = save_preferences(Preferences{});
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_NE(saved.error().find("could not read"), std::string::npos) << saved.error();
+        EXPECT_FALSE(save_locale(Locale{}).has_value());
+        EXPECT_TRUE(c.still_there());
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+}
+
+TEST_F(SavePreferences, ALinkedDocumentStaysALinkAndItsTargetChanges) {
+    const fs::path dotfiles = root_ / "dotfiles" / "settings.json";
+    fs::create_directories(dotfiles.parent_path());
+    fs::create_directories(path_.parent_path());
+    std::ofstream(dotfiles) << "{\"keep\": 1}";
+    ::chmod(dotfiles.c_str(), 0640);
+    fs::create_symlink(dotfiles, path_);
+
+    Preferences prefs;
+    prefs.display.night_light = true;
+    ASSERT_TRUE(save_preferences(prefs).has_value());
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(load_preferences().display, prefs.display);
+    EXPECT_NE(read_file(dotfiles).find("\"keep\""), std::string::npos);
+    EXPECT_NE(read_file(dotfiles).find("night_light"), std::string::npos);
+    EXPECT_EQ(fs::status(dotfiles).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Two programs changing the preferences at once, each as the application does (load, change,
+// save): every change each was told was saved is in the document afterwards.
+TEST_F(SavePreferences, NoChangeIsLostWhenTwoProgramsSaveAtOnce) {
+    constexpr int rounds = 100;
+    ASSERT_TRUE(mirn::testing::run_programs_at_once({"a", "b"}, rounds, [](std::string who, int i) {
+        const auto lock = lock_preferences();
+        if (!lock) return false;
+        Preferences prefs = load_preferences();
+        prefs.notifications.per_app[who + std::to_string(i)] = {};
+        return save_preferences(prefs).has_value();
+    })) << "a save was refused";
+    const Preferences saved = load_preferences();
+    for (const char* who : {"a", "b"}) {
+        for (int i = 0; i < rounds; ++i) {
+            const std::string app = std::string(who) + std::to_string(i);
+            EXPECT_TRUE(saved.notifications.per_app.contains(app)) << app;
+        }
+    }
 }
 
 }  // namespace

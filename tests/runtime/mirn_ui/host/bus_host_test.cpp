@@ -75,12 +75,14 @@ class UiLoop {
             if (!out) return std::unexpected(std::string("cannot write ") + path.string());
             return {};
         };
-        auto host = BusHost::open({kAppId, "ab01", address, [this] { wake(); }});
+        ActionHost served(kAppId, "ab01");
+        auto host = BusHost::open(served, {kAppId, address, [this] { wake(); }});
         opened.set_value(host != nullptr);
         if (!host) return;
         while (!stop.stop_requested()) {
-            host->process(root, &dispatcher, &save_frame);
-            pending_ = host->has_pending();
+            host->process(Turn{root, &dispatcher, &save_frame});
+            served.poll_pending(root);
+            pending_ = served.has_pending();
             ++turns_;
             std::unique_lock guard(lock_);
             woken_cv_.wait(guard, stop, [&] { return woken_; });
@@ -434,7 +436,8 @@ TEST(BusHostCallers, AnotherUserIsRefusedOnTheBus) {
 
 TEST(BusHostWithoutBus, AnUnreachableBusGivesNoHostAndOneWarning) {
     log::CaptureForTesting capture;
-    auto host = BusHost::open({kAppId, "", "unix:path=/nonexistent/mirn/bus", {}});
+    ActionHost served(kAppId);
+    auto host = BusHost::open(served, {kAppId, "unix:path=/nonexistent/mirn/bus", {}});
     EXPECT_EQ(host, nullptr);
     EXPECT_EQ(capture.events().size(), 1u);
     EXPECT_EQ(capture.count("running without the action host: the session bus cannot be used"), 1u);

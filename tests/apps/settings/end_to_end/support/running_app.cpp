@@ -132,4 +132,23 @@ std::string RunningApp::call(const char* method, const std::string& argument) {
     return answer;
 }
 
+std::string RunningApp::activate(const std::string& id, const std::string& action,
+                                 const std::string& value) {
+    std::string answer;
+    proxy_->callMethod("Activate")
+        .onInterface(kInterface)
+        .withArguments(id, action, value)
+        .storeResultsTo(answer);
+    return answer;
+}
+
+std::string RunningApp::dispatch(const std::string& action, const std::string& payload) {
+    std::string answer;
+    proxy_->callMethod("Dispatch")
+        .onInterface(kInterface)
+        .withArguments(action, payload)
+        .storeResultsTo(answer);
+    return answer;
+}
+
 }  // namespace settings::testing

@@ -56,6 +56,11 @@ class RunningApp {
     std::optional<std::string> snapshot();
     // A method of the host with one text argument, answering text.
     std::string call(const char* method, const std::string& argument);
+    // Activate: performs an action of an accessibility node, as a person would; the outcome.
+    std::string activate(const std::string& id, const std::string& action,
+                         const std::string& value = {});
+    // Dispatch of a typed action of the application's registry; the outcome.
+    std::string dispatch(const std::string& action, const std::string& payload);
     sdbus::IProxy& proxy() { return *proxy_; }
     // The scratch HOME; the simulated device document is state/device.json below it.
     const std::filesystem::path& home() const { return home_; }

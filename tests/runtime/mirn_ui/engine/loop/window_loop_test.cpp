@@ -65,7 +65,7 @@ TEST_F(WindowLoopTest, AWorkerPublishesAndWakesAndTheNextFrameShowsTheValue) {
     auto root = std::make_unique<CellLabel>(cell);
     const CellLabel& label = *root;
     auto loop = WindowLoop::open({.title = "loop", .width = 320, .height = 120}, std::move(root),
-                                 theme::Theme::dark(), target);
+                                 theme::Theme::dark(), {}, target);
     ASSERT_TRUE(loop.has_value()) << loop.error();
 
     // The first frame comes without waiting; then the loop has nothing left to do.
@@ -100,7 +100,7 @@ TEST_F(WindowLoopTest, AnIdleWindowSleepsUntilItsLimit) {
     auto target = std::make_shared<toolkit::WakeTarget>();
     auto loop =
         WindowLoop::open({.title = "idle", .width = 200, .height = 100},
-                         std::make_unique<widget::Text>("idle"), theme::Theme::dark(), target);
+                         std::make_unique<widget::Text>("idle"), theme::Theme::dark(), {}, target);
     ASSERT_TRUE(loop.has_value()) << loop.error();
     (*loop)->run_turn();
     while (SDL_HasEvents(0, UINT32_MAX)) (*loop)->run_turn(Clock::now());

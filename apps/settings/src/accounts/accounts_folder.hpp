@@ -1,0 +1,65 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "accounts/account_store.hpp"
+#include "accounts/accounts_lock.hpp"
+#include "accounts/secret_vault.hpp"
+#include "accounts/sync_status.hpp"
+
+namespace settings::accounts {
+
+using DirOverride = std::optional<std::filesystem::path>;
+
+class LockedAccountsFolder;
+
+// An accounts folder, resolved once from the override (or the default place) and handed down to
+// every operation on the account files.
+class AccountsFolder {
+  public:
+    // The override when one is given, else the default accounts folder; none when neither is
+    // known.
+    static std::optional<AccountsFolder> resolve(const DirOverride& dir_override);
+
+    const std::filesystem::path& path() const { return path_; }
+    // Whether the folder was given rather than found in the default place; the legacy files are
+    // then inside it too.
+    bool overridden() const { return overridden_; }
+
+    // The stored accounts; an empty store when the file cannot be loaded. A file that exists
+    // but cannot be read stays untouched: saving over it is refused.
+    ::accounts::AccountStore load_store() const;
+    ::accounts::status::AccountSyncStatusStore load_statuses() const;
+    ::accounts::SecretVault open_vault() const;
+
+    // Takes the accounts lock; the answer carries the folder and the held lock.
+    std::expected<LockedAccountsFolder, std::string> lock() const;
+
+  private:
+    AccountsFolder(std::filesystem::path path, bool overridden)
+        : path_(std::move(path)), overridden_(overridden) {}
+
+    std::filesystem::path path_;
+    bool overridden_ = false;
+};
+
+// An accounts folder whose lock this thread holds for as long as the value lives: the only way
+// to change the account files.
+class LockedAccountsFolder : public AccountsFolder {
+  public:
+    std::expected<void, std::string> save_store(const ::accounts::AccountStore& store) const;
+    std::expected<void, std::string> save_statuses(
+        const ::accounts::status::AccountSyncStatusStore& statuses) const;
+
+  private:
+    friend class AccountsFolder;
+    LockedAccountsFolder(const AccountsFolder& folder, AccountsLock lock)
+        : AccountsFolder(folder), lock_(std::move(lock)) {}
+
+    AccountsLock lock_;
+};
+
+}  // namespace settings::accounts

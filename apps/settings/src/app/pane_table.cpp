@@ -1,0 +1,86 @@
+#include "app/pane_table.hpp"
+
+#include <array>
+
+#include "lib/view_builders.hpp"
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "panes/bluetooth/bluetooth_pane.hpp"
+
+namespace settings {
+namespace {
+
+constexpr double kAccountsMaxWidth = 1040.0;
+constexpr double kRegionMaxWidth = 720.0;
+
+constexpr std::array<std::string_view, 1> kNotificationItems = {"settings.notification-app:"};
+constexpr std::array<std::string_view, 1> kDefaultAppItems = {"settings.default-app:"};
+constexpr std::array<std::string_view, 2> kPrinterItems = {"settings.printer:",
+                                                           "settings.print-job:"};
+constexpr std::array<std::string_view, 1> kUserItems = {"settings.user:"};
+constexpr std::array<std::string_view, 1> kAccountItems = {"settings.account:"};
+constexpr std::array<std::string_view, 3> kAgentModelItems = {
+    "settings.agent-model-recommendation:", "settings.agent-model:", "settings.agent-provider:"};
+constexpr std::array<std::string_view, 1> kDisplayItems = {"settings.display-output:"};
+constexpr std::array<std::string_view, 1> kInputSourceItems = {"settings.input-source:"};
+constexpr std::array<std::string_view, 5> kSoundItems = {
+    "settings.audio-output:", "settings.audio-input:", "settings.audio-playback:",
+    "settings.audio-recording:", "settings.audio-device:"};
+constexpr std::array<std::string_view, 1> kBluetoothItems = {"settings.bluetooth-device:"};
+constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-mesh-workspace:"};
+
+// In sidebar order; `pane_row` relies on it.
+const std::array<PaneRow, kSectionCount> kPaneTable = {{
+    {.section = Section::Network},
+    {.section = Section::Bluetooth,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::bluetooth::make_bluetooth_pane(in.operation_requests,
+                                                          in.operation_status);
+         },
+     .item_prefixes = kBluetoothItems,
+     .catalogue = panes::bluetooth::bluetooth_catalogue},
+    {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
+     .preference_id = "devices-sync"},
+    {.section = Section::Sound, .item_prefixes = kSoundItems},
+    {.section = Section::Displays, .item_prefixes = kDisplayItems},
+    {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
+    {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
+    {.section = Section::Printers, .item_prefixes = kPrinterItems},
+    {.section = Section::Appearance, .preference_id = "appearance"},
+    {.section = Section::Accessibility, .preference_id = "accessibility"},
+    {.section = Section::Notifications, .item_prefixes = kNotificationItems},
+    {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
+     .preference_id = "personal-apps"},
+    {.section = Section::Storage},
+    {.section = Section::Power, .preference_id = "power"},
+    {.section = Section::TimeDate, .preference_id = "time-date"},
+    {.section = Section::Users, .item_prefixes = kUserItems},
+    {.section = Section::RegionFormats, .preference_id = "region", .max_width = kRegionMaxWidth},
+    {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
+     .max_width = kAccountsMaxWidth},
+    {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
+    {.section = Section::Permissions},
+    {.section = Section::Updates},
+    {.section = Section::About},
+}};
+
+}  // namespace
+
+std::span<const PaneRow> pane_table() { return kPaneTable; }
+
+const PaneRow& pane_row(Section section) {
+    for (const PaneRow& row : kPaneTable) {
+        if (row.section == section) return row;
+    }
+    return kPaneTable.front();
+}
+
+toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs) {
+    const PaneRow& row = pane_row(section);
+    if (row.make == nullptr) return hint_text(kSectionUnavailable);
+    return row.make(inputs);
+}
+
+actions::SectionCatalogue section_catalogue(Section section) { return pane_row(section).catalogue; }
+
+}  // namespace settings

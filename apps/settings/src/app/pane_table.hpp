@@ -1,0 +1,72 @@
+#pragma once
+
+// The one table of the sections' panes: for each section, how its pane is made and with which
+// cells, the deep-link item prefixes it answers for, its preference id, the widest its column
+// may grow, and the catalogue of actions and items its resource carries. Adding a pane is one
+// folder under panes/ and one row here.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "account_probe/account_prober.hpp"
+#include "actions/resource_tree.hpp"
+#include "commands/account_request.hpp"
+#include "lib/operation_state.hpp"
+#include "sidebar/section.hpp"
+#include "toolkit-bindings/local_state.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings {
+
+// What the application hands a new pane: the shared cells and what the section's width rules
+// give. Each pane takes only the entries its row uses.
+struct PaneInputs {
+    std::optional<std::filesystem::path> accounts_dir;
+    std::shared_ptr<const account_probe::AccountProber> prober;
+    // The External Accounts pane's requests.
+    std::optional<toolkit::LocalState<AccountRequest>> account_requests;
+    // The Devices & Sync pane's requests; it never takes the general ones.
+    std::optional<toolkit::LocalState<DeviceMeshRequest>> device_mesh_requests;
+    // The operations handed to the pane that owns them, and where it reports their outcome.
+    std::optional<toolkit::LocalState<OperationStatus>> operation_status;
+    std::optional<toolkit::LocalState<OperationRequest>> operation_requests;
+    // Region & Formats only: the width its page may use, when the content area is laid out.
+    std::optional<float> region_width;
+};
+
+// A fresh pane (or plain page) for the section, made anew at every call.
+using PaneConstructor = toolkit::WidgetBox (*)(const PaneInputs& inputs);
+
+struct PaneRow {
+    Section section;
+    // None while the section's pane is not part of this build: the section shows a line
+    // saying so.
+    PaneConstructor make = nullptr;
+    // Item resource ids that start with one of these belong to the section.
+    std::span<const std::string_view> item_prefixes{};
+    // The pane id of its "settings.preference:" context, for the panes that offer one.
+    std::optional<std::string_view> preference_id{};
+    // The widest the section's column may grow; none where it fills the width.
+    std::optional<double> max_width{};
+    // The section's own actions and item resources, after "open"; none: "open" only.
+    actions::SectionCatalogue catalogue = nullptr;
+};
+
+// The line a section shows while its pane is not part of this build.
+inline constexpr std::string_view kSectionUnavailable =
+    "This section is not available in this build.";
+
+// Every row, in sidebar order.
+std::span<const PaneRow> pane_table();
+const PaneRow& pane_row(Section section);
+
+// The section's pane made with the cells its row asks for, or the unavailable line.
+toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs);
+
+// The catalogue of a section, for the resource tree.
+actions::SectionCatalogue section_catalogue(Section section);
+
+}  // namespace settings

@@ -1,0 +1,292 @@
+#include "commands/operation_entries.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "accounts/account_kind.hpp"
+#include "accounts/remove_account.hpp"
+#include "actions/payload.hpp"
+#include "commands/command_messages.hpp"
+#include "commands/provider_commands.hpp"
+#include "commands/served_commands.hpp"
+#include "lib/overloaded.hpp"
+#include "json/json.hpp"
+
+namespace settings {
+
+namespace {
+
+namespace msg = command_messages;
+namespace account = actions::account;
+using mirn::actions::InvocationId;
+using mirn::actions::OperationKind;
+using toolkit::InvokeOutcome;
+using toolkit::PollOutcome;
+using toolkit::StartOutcome;
+
+// Any byte above Effect counts as Navigation for the account command.
+bool navigation_or_above(OperationKind kind) {
+    return static_cast<std::uint8_t>(kind) >= static_cast<std::uint8_t>(OperationKind::Navigation);
+}
+
+std::optional<std::uint8_t> account_kind_byte(std::string_view text) {
+    for (const auto kind : accounts::all_account_kinds) {
+        if (accounts::account_kind_id(kind) == text) return static_cast<std::uint8_t>(kind);
+    }
+    return std::nullopt;
+}
+
+std::optional<accounts::AccountKind> kind_of_type(const ::accounts::AccountTypeId& type) {
+    for (const auto kind : accounts::all_account_kinds) {
+        if (accounts::account_type_id(kind) == type) return kind;
+    }
+    return std::nullopt;
+}
+
+StartOutcome start_failed(std::string_view message) {
+    return StartOutcome::failed(std::string(message));
+}
+
+InvokeOutcome invoke_failed(std::string_view message) {
+    return InvokeOutcome::failed(std::string(message));
+}
+
+}  // namespace
+
+// ---- Start ----------------------------------------------------------------------------------
+
+StartOutcome OperationCommands::start(InvocationId invocation, OperationKind kind,
+                                      std::string_view name, std::string_view payload,
+                                      const toolkit::OperationOrigin& origin) {
+    if (is_device_local_command(name) && kind == OperationKind::Effect) {
+        const DeviceLocalAnswer answer =
+            host_.apply_device_local_operation(name, kind, payload, device_local_in_flight());
+        if (const auto* started = std::get_if<device_local::Started>(&answer)) {
+            device_local_ = DeviceLocalInFlight{invocation, started->key};
+        }
+        return start_outcome(answer);
+    }
+    if (name == actions::command::account_operation) {
+        return start_account_operation(invocation, kind, payload);
+    }
+    return host_.default_start(invocation, kind, name, payload, origin);
+}
+
+StartOutcome OperationCommands::start_account_operation(InvocationId invocation, OperationKind kind,
+                                                        std::string_view payload) {
+    auto operation = actions::parse_operation<actions::AccountOperation>(payload);
+    if (!operation) return StartOutcome::failed(std::move(operation.error().message));
+    host_.select_section(Section::ExternalAccounts);
+    if (kind == OperationKind::Configuration) return start_failed(msg::account_kind_mismatch);
+
+    const bool effect = kind == OperationKind::Effect;
+    const bool navigation = navigation_or_above(kind);
+    // Requests for the pane travel through the invoke entry.
+    const auto forward = [&](OperationKind as) {
+        const InvokeOutcome invoked =
+            invoke(as, actions::command::account_operation, actions::operation_json(*operation));
+        if (invoked.state == InvokeOutcome::State::Failed) {
+            return StartOutcome::failed(invoked.message);
+        }
+        return StartOutcome::completed({});
+    };
+    return std::visit(
+        Overloaded{
+            [&](const account::Test& test) {
+                return effect ? start_account_check(invocation, test.id)
+                              : start_failed(msg::account_kind_mismatch);
+            },
+            [&](const account::Remove& remove) {
+                return effect ? remove_account(remove.id)
+                              : start_failed(msg::account_kind_mismatch);
+            },
+            [&]<class V>(const V&)
+                requires(std::same_as<V, account::SubmitForm> ||
+                         std::same_as<V, account::SubmitReauthentication>)
+            {
+                return effect ? forward(OperationKind::Effect)
+                              : start_failed(msg::account_kind_mismatch);
+            },
+            [&](const auto&) {
+                return navigation ? forward(OperationKind::Navigation)
+                                  : start_failed(msg::account_kind_mismatch);
+            },
+        },
+        *operation);
+}
+
+StartOutcome OperationCommands::start_account_check(InvocationId invocation,
+                                                    const std::string& id) {
+    if (pending_account_check_) return start_failed(msg::check_already_running);
+    const auto dir = host_.accounts_dir_override();
+    const ::accounts::AccountStore store = accounts::load_account_store(dir);
+    const ::accounts::Account* account = store.get(::accounts::AccountId(id));
+    if (account == nullptr) return start_failed(msg::account_gone);
+    const auto secret = accounts::open_secret_vault(dir).get(::accounts::AccountId(id));
+    if (!secret) return start_failed(msg::no_saved_credential);
+
+    pending_account_check_.emplace(PendingAccountCheck{
+        invocation, account_probe::start_account_check(host_.account_prober(), *account, *secret)});
+    return StartOutcome::pending();
+}
+
+StartOutcome OperationCommands::remove_account(const std::string& id) {
+    const auto dir = host_.accounts_dir_override();
+    const ::accounts::AccountStore store = accounts::load_account_store(dir);
+    const ::accounts::Account* account = store.get(::accounts::AccountId(id));
+    if (account == nullptr) return start_failed(msg::account_gone);
+    const auto kind = kind_of_type(account->type_id);
+    if (!kind) return start_failed(msg::unsupported_account_type);
+    if (auto removed = accounts::remove_account(dir, *kind, account->id); !removed) {
+        return StartOutcome::failed(std::move(removed.error()));
+    }
+    host_.reload_account_list();
+    host_.rebuild_shell();
+    return StartOutcome::completed({});
+}
+
+// ---- Invoke ---------------------------------------------------------------------------------
+
+InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view name,
+                                        std::string_view payload) {
+    if (name == actions::command::update_operation && kind == OperationKind::Navigation) {
+        auto operation = actions::parse_operation<actions::UpdateOperation>(payload);
+        if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
+        if (!std::holds_alternative<actions::update::ReviewRollback>(*operation)) {
+            return invoke_failed(msg::update_kind_mismatch);
+        }
+        host_.select_section(Section::Updates);
+        return InvokeOutcome::handled();
+    }
+    if (name == actions::command::agent_provider_operation) {
+        return invoke_provider_operation(kind, payload);
+    }
+    if (name == actions::command::account_operation) {
+        return invoke_account_operation(kind, payload);
+    }
+    if (kind != OperationKind::Navigation) return InvokeOutcome::not_handled();
+    if (name == actions::command::open_pane) {
+        auto id = mirn::json::read_bytes<std::string>(payload);
+        if (!id) return InvokeOutcome::failed(std::move(id.error().message));
+        const auto found = std::ranges::find(kSidebarOrder, *id, section_id);
+        if (found == kSidebarOrder.end()) return invoke_failed(msg::pane_unavailable);
+        host_.select_section(*found);
+        return InvokeOutcome::handled();
+    }
+    return InvokeOutcome::not_handled();
+}
+
+InvokeOutcome OperationCommands::invoke_provider_operation(OperationKind kind,
+                                                           std::string_view payload) {
+    if (kind != OperationKind::Effect) return invoke_failed(msg::provider_needs_effect);
+    auto operation = actions::parse_operation<actions::AgentProviderOperation>(payload);
+    if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
+    if (auto applied = apply_provider_operation(host_.provider_files(), *operation); !applied) {
+        return InvokeOutcome::failed(std::move(applied.error()));
+    }
+    host_.select_section(Section::AgentModels);
+    return InvokeOutcome::handled();
+}
+
+InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
+                                                          std::string_view payload) {
+    auto operation = actions::parse_operation<actions::AccountOperation>(payload);
+    if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
+    host_.select_section(Section::ExternalAccounts);
+    if (kind == OperationKind::Configuration) return invoke_failed(msg::account_kind_mismatch);
+
+    using Tag = AccountRequest::Tag;
+    const auto publish = [&](Tag tag, std::uint8_t kind_byte = 0, std::string id = {}) {
+        host_.publish_account_request(AccountRequest{tag, kind_byte, std::move(id)});
+        return InvokeOutcome::handled();
+    };
+    const auto mismatch = [] { return invoke_failed(msg::account_kind_mismatch); };
+
+    if (kind == OperationKind::Effect) {
+        if (std::holds_alternative<account::SubmitForm>(*operation)) {
+            return publish(Tag::SubmitForm);
+        }
+        if (std::holds_alternative<account::SubmitReauthentication>(*operation)) {
+            return publish(Tag::SubmitReauthentication);
+        }
+        return mismatch();
+    }
+    return std::visit(Overloaded{
+                          [&](const account::Add& add) {
+                              const auto byte = account_kind_byte(add.kind);
+                              if (!byte) return invoke_failed(msg::unknown_account_kind);
+                              return publish(Tag::Add, *byte);
+                          },
+                          [&](const account::Open& open) { return publish(Tag::Open, 0, open.id); },
+                          [&](const account::Edit& edit) { return publish(Tag::Open, 0, edit.id); },
+                          [&](const account::Reauthenticate& again) {
+                              return publish(Tag::Reauthenticate, 0, again.id);
+                          },
+                          [&](const account::CancelForm&) { return publish(Tag::CancelForm); },
+                          [&](const account::CancelReauthentication&) {
+                              return publish(Tag::CancelReauthentication);
+                          },
+                          [&](const auto&) { return mismatch(); },
+                      },
+                      *operation);
+}
+
+// ---- Poll -----------------------------------------------------------------------------------
+
+std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool cancel,
+                                                   const toolkit::OperationOrigin& origin) {
+    if (device_local_ && invocation == device_local_->invocation) {
+        return poll_device_local(invocation, cancel);
+    }
+    if (pending_account_check_ && pending_account_check_->invocation == invocation) {
+        return poll_account_check(cancel);
+    }
+    if (!host_.has_shell()) return std::nullopt;
+    return host_.default_poll(invocation, cancel, origin);
+}
+
+std::optional<PollOutcome> OperationCommands::poll_device_local(InvocationId invocation,
+                                                                bool cancel) {
+    const OperationStatus status = host_.operation_status_now();
+    const auto* succeeded = std::get_if<operation_status::Succeeded>(&status);
+    const auto* failed = std::get_if<operation_status::Failed>(&status);
+    const bool ended = (succeeded != nullptr && succeeded->key == device_local_->key) ||
+                       (failed != nullptr && failed->key == device_local_->key);
+    if (!ended && !cancel) return std::nullopt;
+    const std::string key = std::move(device_local_->key);
+    device_local_.reset();
+    if (!ended) {
+        // Cancelled while still running: the operation ends as Failed, so a pane that answers
+        // later cannot bring it back, and later device-local operations are accepted again.
+        host_.abandon_device_local_operation(key, msg::device_local_cancelled);
+        host_.publish_idle_status();
+        return PollOutcome::cancelled(invocation, std::string(msg::device_local_cancelled));
+    }
+    host_.publish_idle_status();
+    if (succeeded != nullptr) return PollOutcome::completed(invocation, succeeded->message);
+    return PollOutcome::failed(invocation, std::string(msg::device_local_failed_code),
+                               failed->message);
+}
+
+std::optional<PollOutcome> OperationCommands::poll_account_check(bool cancel) {
+    const InvocationId invocation = pending_account_check_->invocation;
+    const auto cancelled = [&] {
+        // Dropping the receiving end makes the worker's later send a no-op.
+        pending_account_check_.reset();
+        return PollOutcome::cancelled(invocation, std::string(msg::check_cancelled));
+    };
+    if (cancel) return cancelled();
+    if (auto outcome = pending_account_check_->receiver.try_receive()) {
+        pending_account_check_.reset();
+        if (*outcome) return PollOutcome::completed(invocation, std::move(**outcome));
+        return PollOutcome::failed(invocation, std::string(msg::account_connection_failed_code),
+                                   std::move(outcome->error()));
+    }
+    // A worker that ended without answering (it failed to start or did not finish) will never
+    // answer: end the check rather than leave it pending for ever.
+    if (pending_account_check_->receiver.disconnected()) return cancelled();
+    return std::nullopt;
+}
+
+}  // namespace settings

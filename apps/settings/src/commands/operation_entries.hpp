@@ -1,0 +1,72 @@
+#pragma once
+
+// The application's side of the operation-command protocol: the start, invoke and poll entries
+// that the toolkit's action host calls on the application object, which delegates them here.
+//
+// Touched only on the user-interface thread. The account connection check is the one piece of
+// work that runs elsewhere: a detached worker that answers through a one-slot channel.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "account_probe/account_check.hpp"
+#include "account_probe/check_channel.hpp"
+#include "commands/operation_host.hpp"
+#include "mirn_actions/operation_kind.hpp"
+#include "toolkit-bindings/resource_operation.hpp"
+
+namespace settings {
+
+class OperationCommands {
+  public:
+    explicit OperationCommands(OperationHost& host) : host_(host) {}
+
+    toolkit::StartOutcome start(mirn::actions::InvocationId invocation,
+                                mirn::actions::OperationKind kind, std::string_view name,
+                                std::string_view payload, const toolkit::OperationOrigin& origin);
+    toolkit::InvokeOutcome invoke(mirn::actions::OperationKind kind, std::string_view name,
+                                  std::string_view payload);
+    // None while the operation has no answer yet.
+    std::optional<toolkit::PollOutcome> poll(mirn::actions::InvocationId invocation, bool cancel,
+                                             const toolkit::OperationOrigin& origin);
+
+    // While set, the executor refuses every device-local command.
+    bool device_local_in_flight() const { return device_local_.has_value(); }
+    // The key of the device-local operation in flight, which its poll waits for.
+    std::optional<std::string> device_local_key() const {
+        return device_local_ ? std::optional(device_local_->key) : std::nullopt;
+    }
+    bool account_check_running() const { return pending_account_check_.has_value(); }
+
+  private:
+    // The device-local operation started and not yet polled to its end.
+    struct DeviceLocalInFlight {
+        mirn::actions::InvocationId invocation;
+        std::string key;
+    };
+    struct PendingAccountCheck {
+        mirn::actions::InvocationId invocation;
+        account_probe::CheckReceiver receiver;
+    };
+
+    toolkit::StartOutcome start_account_operation(mirn::actions::InvocationId invocation,
+                                                  mirn::actions::OperationKind kind,
+                                                  std::string_view payload);
+    toolkit::StartOutcome start_account_check(mirn::actions::InvocationId invocation,
+                                              const std::string& id);
+    toolkit::StartOutcome remove_account(const std::string& id);
+    toolkit::InvokeOutcome invoke_account_operation(mirn::actions::OperationKind kind,
+                                                    std::string_view payload);
+    toolkit::InvokeOutcome invoke_provider_operation(mirn::actions::OperationKind kind,
+                                                     std::string_view payload);
+    std::optional<toolkit::PollOutcome> poll_device_local(mirn::actions::InvocationId invocation,
+                                                          bool cancel);
+    std::optional<toolkit::PollOutcome> poll_account_check(bool cancel);
+
+    OperationHost& host_;
+    std::optional<DeviceLocalInFlight> device_local_;
+    std::optional<PendingAccountCheck> pending_account_check_;
+};
+
+}  // namespace settings

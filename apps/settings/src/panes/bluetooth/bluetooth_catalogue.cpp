@@ -1,0 +1,107 @@
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "actions/binding_lookup.hpp"
+#include "actions/operation_commands.hpp"
+#include "actions/spec_builders.hpp"
+#include "os_actions/bluez.hpp"
+
+namespace settings::panes::bluetooth {
+namespace {
+
+namespace ma = mirn::actions;
+namespace op = actions::bluetooth;
+using actions::BluetoothOperation;
+
+constexpr std::string_view kCommand = actions::command::bluetooth_operation;
+
+std::vector<std::string> tags(std::initializer_list<std::string_view> extra) {
+    std::vector<std::string> all{"device-local", "bluetooth"};
+    for (std::string_view tag : extra) all.emplace_back(tag);
+    return all;
+}
+
+auto fixed(std::string_view id, std::string_view label, const BluetoothOperation& operation,
+           std::vector<std::string> flags) {
+    return actions::operation_spec(std::string(id), std::string(label), kCommand, operation,
+                                   std::move(flags));
+}
+
+std::expected<ma::ActionSpec, ma::ActionError> power_switch() {
+    auto closure = [](const ma::ActionArgs& args) {
+        const BluetoothOperation operation =
+            op::SetPowered{args.boolean("value").value_or(false)};
+        return actions::encode_fixed_operation(operation, kCommand);
+    };
+    return actions::param_action_spec(std::string(power_action), "Set Bluetooth power",
+                                      "On or off on this device", ma::OperationKind::Effect,
+                                      std::string(kCommand),
+                                      {ma::ActionParam::boolean("value", "Enabled")}, closure)
+        .with_contract(actions::operation_contract(tags({"hardware"})));
+}
+
+}  // namespace
+
+std::string device_item_id(std::string_view path) {
+    return std::string(device_item_prefix) + std::string(path);
+}
+
+ma::Resource device_item(const BluetoothDevice& device) {
+    ma::Resource item(device_item_id(device.path), std::string(device_item_kind), device.name);
+    const std::vector<std::string> live = tags({"live-device"});
+    if (!device.paired) {
+        return std::move(item).with_action(
+            fixed(pair_action, "Pair", op::Pair{device.path}, live));
+    }
+    if (device.connected) {
+        item = std::move(item).with_action(
+            fixed(disconnect_action, "Disconnect", op::Disconnect{device.path}, live));
+    } else {
+        item = std::move(item).with_action(
+            fixed(connect_action, "Connect", op::Connect{device.path}, live));
+    }
+    auto forget = fixed(forget_action, "Forget device", op::Forget{device.path},
+                        tags({"destructive", "live-device"}));
+    if (forget) item = std::move(item).with_action(std::move(*forget).destructive());
+    return item;
+}
+
+void add_bluetooth_catalogue(ma::Resource& resource, std::span<const BluetoothDevice> devices) {
+    ma::Resource built = std::move(resource)
+                             .with_action(power_switch())
+                             .with_action(fixed(scan_action, "Scan for Bluetooth devices",
+                                                op::StartScan{}, tags({})))
+                             .with_action(fixed(refresh_action, "Refresh Bluetooth devices",
+                                                op::Refresh{}, tags({})));
+    for (const BluetoothDevice& device : devices.first(std::min(devices.size(), max_device_items))) {
+        built = std::move(built).with_child(device_item(device));
+    }
+    resource = std::move(built);
+}
+
+void bluetooth_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
+    auto listed = os_actions::bluez::devices();
+    add_bluetooth_catalogue(resource, listed ? std::span<const BluetoothDevice>(*listed)
+                                             : std::span<const BluetoothDevice>());
+}
+
+ma::Resource bluetooth_resource(std::span<const BluetoothDevice> devices) {
+    ma::Resource resource = actions::section_open_resource(Section::Bluetooth);
+    add_bluetooth_catalogue(resource, devices);
+    return resource;
+}
+
+ma::Resource bluetooth_resource() {
+    auto listed = os_actions::bluez::devices();
+    return bluetooth_resource(listed ? std::span<const BluetoothDevice>(*listed)
+                                     : std::span<const BluetoothDevice>());
+}
+
+std::optional<ma::ActionBinding<bool>> bluetooth_switch_binding(std::string_view action_id) {
+    return actions::switch_binding_by_id(bluetooth_resource(), action_id);
+}
+
+}  // namespace settings::panes::bluetooth

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the Bluetooth section offers to automation: the power switch, discovery and refresh on
+// the section, and one item per device with the actions its state allows. Nothing is cached:
+// every build without a device list asks the Bluetooth layer again.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "actions/resource_tree.hpp"
+#include "mirn_actions/action_binding.hpp"
+#include "mirn_actions/resource.hpp"
+#include "panes/bluetooth/bluetooth_backend.hpp"
+
+namespace settings::panes::bluetooth {
+
+inline constexpr std::string_view device_item_prefix = "settings.bluetooth-device:";
+inline constexpr std::string_view device_item_kind = "settings.bluetooth-device";
+inline constexpr std::size_t max_device_items = 256;
+
+inline constexpr std::string_view power_action = "bluetooth";
+inline constexpr std::string_view scan_action = "scan";
+inline constexpr std::string_view refresh_action = "refresh";
+inline constexpr std::string_view pair_action = "pair";
+inline constexpr std::string_view connect_action = "connect";
+inline constexpr std::string_view disconnect_action = "disconnect";
+inline constexpr std::string_view forget_action = "forget";
+
+// "settings.bluetooth-device:" and the device's object path.
+std::string device_item_id(std::string_view path);
+
+// A device's item: "pair" when unpaired, else "connect" or "disconnect" and then "forget".
+mirn::actions::Resource device_item(const BluetoothDevice& device);
+
+// The section's own actions and one item for each of the first 256 devices.
+void add_bluetooth_catalogue(mirn::actions::Resource& resource,
+                             std::span<const BluetoothDevice> devices);
+
+// The pane table's catalogue: the devices the Bluetooth layer lists now, none when it fails.
+void bluetooth_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
+
+// The section's resource, "open" first, for these devices or for a fresh listing.
+mirn::actions::Resource bluetooth_resource(std::span<const BluetoothDevice> devices);
+mirn::actions::Resource bluetooth_resource();
+
+// The switch binding of that action of a freshly built section resource; none when the
+// resource has no such action.
+std::optional<mirn::actions::ActionBinding<bool>> bluetooth_switch_binding(
+    std::string_view action_id);
+
+}  // namespace settings::panes::bluetooth

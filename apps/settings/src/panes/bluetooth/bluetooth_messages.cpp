@@ -1,0 +1,70 @@
+#include "panes/bluetooth/bluetooth_messages.hpp"
+
+#include <fmt/format.h>
+
+namespace settings::panes::bluetooth::msg {
+
+std::string power_failed(std::string_view error) {
+    return fmt::format("Could not change Bluetooth power: {}", error);
+}
+std::string discovery_failed(std::string_view error) {
+    return fmt::format("Could not change discovery: {}", error);
+}
+std::string reported_discovery_failed(std::string_view error) {
+    return fmt::format("Could not change Bluetooth discovery: {}", error);
+}
+std::string refresh_failed(std::string_view error) {
+    return fmt::format("Could not refresh devices: {}", error);
+}
+std::string reported_refresh_failed(std::string_view error) {
+    return fmt::format("Could not refresh Bluetooth devices: {}", error);
+}
+std::string pairing(std::string_view name) {
+    return fmt::format("Pairing {}\u2026 Security prompts appear in system UI.", name);
+}
+std::string paired_and_connected(std::string_view name) {
+    return fmt::format("{} is paired and connected.", name);
+}
+std::string paired_not_connected(std::string_view name, std::string_view reason) {
+    return fmt::format("{} paired, but did not connect: {} Use Connect to retry.", name, reason);
+}
+std::string pair_failed(std::string_view name, std::string_view error) {
+    return fmt::format(
+        "Could not pair {}: {} Check that it is awake and in pairing mode, then retry.", name,
+        error);
+}
+std::string pairing_cancelled(std::string_view name) {
+    return fmt::format("Cancelled pairing {}.", name);
+}
+std::string cancel_failed(std::string_view error) {
+    return fmt::format("Could not cancel pairing: {}", error);
+}
+std::string connected(std::string_view name) { return fmt::format("Connected {}.", name); }
+std::string disconnected(std::string_view name) { return fmt::format("Disconnected {}.", name); }
+std::string link_failed(std::string_view word, std::string_view name, std::string_view error) {
+    return fmt::format("Could not {} {}: {} Check that it is awake and in range, then retry.",
+                       word, name, error);
+}
+std::string trusted(std::string_view name) { return fmt::format("{} is now trusted.", name); }
+std::string untrusted(std::string_view name) {
+    return fmt::format("{} now requires service authorisation.", name);
+}
+std::string trust_failed(std::string_view error) {
+    return fmt::format("Could not change device trust: {}", error);
+}
+std::string renamed(std::string_view alias) { return fmt::format("Renamed device to {}.", alias); }
+std::string rename_failed(std::string_view name, std::string_view error) {
+    return fmt::format("Could not rename {}: {}", name, error);
+}
+std::string forget_asked(std::string_view name) {
+    return fmt::format("Forget {}? This removes its bond and keys.", name);
+}
+std::string forgotten(std::string_view name) {
+    return fmt::format("Forgot {}. Pair it again to reconnect.", name);
+}
+std::string reported_forgotten(std::string_view name) { return fmt::format("Forgot {}.", name); }
+std::string forget_failed(std::string_view name, std::string_view error) {
+    return fmt::format("Could not forget {}: {}", name, error);
+}
+
+}  // namespace settings::panes::bluetooth::msg

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the Bluetooth pane says: its status line and the messages it reports for the operations
+// handed to it. One place, so the page, the reports and the tests read the same texts.
+
+#include <string>
+#include <string_view>
+
+namespace settings::panes::bluetooth::msg {
+
+inline constexpr std::string_view powered_on = "Bluetooth is on.";
+inline constexpr std::string_view powered_off = "Bluetooth is off.";
+inline constexpr std::string_view enabled = "Bluetooth enabled.";
+inline constexpr std::string_view disabled = "Bluetooth disabled.";
+inline constexpr std::string_view discovery_started = "Discovery started. Use Refresh as devices wake up.";
+inline constexpr std::string_view discovery_stopped = "Discovery stopped.";
+inline constexpr std::string_view reported_discovery_started = "Bluetooth discovery started.";
+inline constexpr std::string_view reported_discovery_stopped = "Bluetooth discovery stopped.";
+inline constexpr std::string_view refreshed = "Bluetooth devices refreshed.";
+inline constexpr std::string_view device_gone = "Bluetooth device is no longer available";
+inline constexpr std::string_view pairing_busy = "Bluetooth pairing is already in progress";
+// The error of a pairing whose worker ended without sending its result.
+inline constexpr std::string_view pairing_no_answer = "the pairing ended without an answer";
+// The name of a device that left the list while it was being paired.
+inline constexpr std::string_view unnamed_device = "Device";
+
+std::string power_failed(std::string_view error);
+std::string discovery_failed(std::string_view error);
+std::string reported_discovery_failed(std::string_view error);
+std::string refresh_failed(std::string_view error);
+std::string reported_refresh_failed(std::string_view error);
+std::string pairing(std::string_view name);
+std::string paired_and_connected(std::string_view name);
+std::string paired_not_connected(std::string_view name, std::string_view reason);
+std::string pair_failed(std::string_view name, std::string_view error);
+std::string pairing_cancelled(std::string_view name);
+std::string cancel_failed(std::string_view error);
+std::string connected(std::string_view name);
+std::string disconnected(std::string_view name);
+// `word` is "connect" or "disconnect".
+std::string link_failed(std::string_view word, std::string_view name, std::string_view error);
+std::string trusted(std::string_view name);
+std::string untrusted(std::string_view name);
+std::string trust_failed(std::string_view error);
+std::string renamed(std::string_view alias);
+std::string rename_failed(std::string_view name, std::string_view error);
+std::string forget_asked(std::string_view name);
+std::string forgotten(std::string_view name);
+std::string reported_forgotten(std::string_view name);
+std::string forget_failed(std::string_view name, std::string_view error);
+
+}  // namespace settings::panes::bluetooth::msg

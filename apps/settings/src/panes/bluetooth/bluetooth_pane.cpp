@@ -1,0 +1,296 @@
+#include "panes/bluetooth/bluetooth_pane.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "actions/operation_commands.hpp"
+#include "actions/operation_key.hpp"
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "panes/bluetooth/bluetooth_entries.hpp"
+#include "panes/bluetooth/bluetooth_messages.hpp"
+#include "panes/bluetooth/bluetooth_view.hpp"
+#include "panes/bluetooth/device_keys.hpp"
+#include "log/log.hpp"
+
+namespace settings::panes::bluetooth {
+namespace {
+
+namespace op = actions::bluetooth;
+using actions::BluetoothOperation;
+
+constexpr std::string_view kCommand = actions::command::bluetooth_operation;
+
+// The path a device operation names; none for the adapter's operations.
+const std::string* device_path(const BluetoothOperation& operation) {
+    return std::visit(
+        [](const auto& o) -> const std::string* {
+            if constexpr (requires { o.path; }) {
+                return &o.path;
+            } else {
+                return nullptr;
+            }
+        },
+        operation);
+}
+
+std::string_view entry_of(const BluetoothOperation& operation) {
+    if (std::holds_alternative<op::Pair>(operation)) return pair_entry;
+    if (std::holds_alternative<op::Connect>(operation)) return connect_entry;
+    if (std::holds_alternative<op::Disconnect>(operation)) return disconnect_entry;
+    return forget_entry;
+}
+
+}  // namespace
+
+BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, ThreadStarter start_thread)
+    : backend_(std::move(backend)), start_thread_(std::move(start_thread)) {
+    if (auto devices = backend_->devices()) state_.devices = std::move(*devices);
+    state_.powered = backend_->is_powered().value_or(false);
+    state_.scanning = backend_->is_scanning().value_or(false);
+}
+
+BluetoothPane& BluetoothPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+BluetoothPane& BluetoothPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+std::vector<mirn::actions::Resource> BluetoothPane::resources() const {
+    return {bluetooth_resource(state_.devices)};
+}
+
+void BluetoothPane::sync_state(toolkit::SyncContext&) {
+    const BluetoothState before = state_;
+    receive_pairing_result();
+    if (needs_seed_) {
+        needs_seed_ = false;
+        write_flag(document(), enabled_key, state_.powered);
+        write_flag(document(), scan_key, false);
+        write_flag(document(), refresh_key, false);
+        for (const BluetoothDevice& device : state_.devices) seed_device(device);
+    }
+    inbox_.collect();
+    std::optional<TakenOperation<BluetoothOperation>> request = inbox_.next();
+    if (request) take_request(*request);
+    run_handlers(gate_open());
+    // Whatever path the handlers took, the operation ends; only a pairing answers later.
+    if (request && inbox_.running(request->key)) {
+        const std::string* path = device_path(request->operation);
+        const bool pairing = std::holds_alternative<op::Pair>(request->operation) &&
+                             path != nullptr && state_.pairing_device == *path;
+        if (!pairing) inbox_.answer(request->key, DeviceLocalOutcome::failure(msg::device_gone));
+    }
+    set_waiting(pairing_.has_value());
+    if (!(state_ == before)) state_changed();
+}
+
+void BluetoothPane::seed_device(const BluetoothDevice& device) {
+    for (std::string_view entry : {pair_entry, connect_entry, cancel_entry, disconnect_entry,
+                                   details_entry, rename_entry, forget_entry}) {
+        write_flag(document(), device_control_path(device.path, entry), false);
+    }
+    write_flag(document(), device_control_path(device.path, trusted_entry), device.trusted);
+    clear_text(document(), device_control_path(device.path, alias_entry));
+    seeded_.insert(device.path);
+}
+
+void BluetoothPane::receive_pairing_result() {
+    if (!pairing_) return;
+    PairReceiver::Polled polled = pairing_->try_receive();
+    if (std::holds_alternative<PairReceiver::Empty>(polled)) return;
+    if (auto* result = std::get_if<PairResult>(&polled)) {
+        finish_pairing(result->path, result->result);
+        return;
+    }
+    // The worker ended without a word: the pairing failed rather than runs on for ever.
+    const std::string path = state_.pairing_device.value_or(std::string());
+    finish_pairing(path, std::unexpected(std::string(msg::pairing_no_answer)));
+}
+
+void BluetoothPane::finish_pairing(const std::string& path,
+                                   const Answer<std::optional<std::string>>& result) {
+    const std::string name = state_.name_of(path);
+    DeviceLocalOutcome outcome;
+    if (!result) {
+        outcome = DeviceLocalOutcome::failure(msg::pair_failed(name, result.error()));
+    } else if (*result) {
+        outcome = DeviceLocalOutcome::success(msg::paired_not_connected(name, **result));
+    } else {
+        outcome = DeviceLocalOutcome::success(msg::paired_and_connected(name));
+    }
+    state_.status = outcome.message;
+    report(op::Pair{path}, std::move(outcome));
+    state_.pairing_device.reset();
+    pairing_.reset();
+    refresh_state();
+}
+
+void BluetoothPane::take_request(const TakenOperation<BluetoothOperation>& request) {
+    mirn::collab::Document& doc = document();
+    if (const auto* power = std::get_if<op::SetPowered>(&request.operation)) {
+        write_flag(doc, enabled_key, power->enabled);
+        // Asking for the state the adapter is in changes nothing, and succeeds.
+        if (power->enabled == state_.powered) {
+            inbox_.answer(request.key, DeviceLocalOutcome::success(power->enabled ? msg::enabled
+                                                                                  : msg::disabled));
+        }
+        return;
+    }
+    if (std::holds_alternative<op::StartScan>(request.operation)) {
+        write_flag(doc, scan_key, true);
+        return;
+    }
+    if (std::holds_alternative<op::Refresh>(request.operation)) {
+        write_flag(doc, refresh_key, true);
+        return;
+    }
+    const std::string& path = *device_path(request.operation);
+    if (state_.find(path) == nullptr) {
+        inbox_.answer(request.key, DeviceLocalOutcome::failure(msg::device_gone));
+        return;
+    }
+    if (std::holds_alternative<op::Pair>(request.operation) && state_.pairing_device) {
+        inbox_.answer(request.key, DeviceLocalOutcome::failure(msg::pairing_busy));
+        return;
+    }
+    write_flag(doc, device_control_path(path, entry_of(request.operation)), true);
+}
+
+bool BluetoothPane::gate_open() const {
+    if (!inbox_.status_attached()) return true;
+    const OperationStatus status = inbox_.status().get();
+    const auto* running = std::get_if<operation_status::Running>(&status);
+    return running != nullptr && running->key.starts_with(kCommand);
+}
+
+void BluetoothPane::run_handlers(bool open) {
+    power();
+    discovery(open);
+    refresh(open);
+    device_actions(open);
+}
+
+bool BluetoothPane::running(const BluetoothOperation& operation) const {
+    auto key = actions::operation_key(kCommand, operation);
+    return key && inbox_.running(*key);
+}
+
+void BluetoothPane::report(const BluetoothOperation& operation, DeviceLocalOutcome outcome) {
+    auto key = actions::operation_key(kCommand, operation);
+    if (key) inbox_.answer(*key, std::move(outcome));
+}
+
+void BluetoothPane::power() {
+    const std::optional<bool> wanted = read_flag(document(), enabled_key);
+    if (!wanted || *wanted == state_.powered) return;
+    const BluetoothOperation operation = op::SetPowered{*wanted};
+    // The switch acts through its operation; a flip that none carries is put back.
+    if (inbox_.status_attached() && !running(operation)) {
+        write_flag(document(), enabled_key, state_.powered);
+        return;
+    }
+    if (auto done = backend_->set_powered(*wanted); done) {
+        state_.powered = *wanted;
+        state_.status = std::string(*wanted ? msg::powered_on : msg::powered_off);
+        report(operation, DeviceLocalOutcome::success(*wanted ? msg::enabled : msg::disabled));
+    } else {
+        state_.status = msg::power_failed(done.error());
+        write_flag(document(), enabled_key, state_.powered);
+        report(operation, DeviceLocalOutcome::failure(*state_.status));
+    }
+}
+
+void BluetoothPane::discovery(bool open) {
+    if (!take_press(document(), scan_key) || !open) return;
+    const bool stopping = state_.scanning;
+    auto done = stopping ? backend_->stop_scan() : backend_->start_scan();
+    if (done) {
+        state_.scanning = !stopping;
+        state_.status = std::string(stopping ? msg::discovery_stopped : msg::discovery_started);
+        report(op::StartScan{},
+               DeviceLocalOutcome::success(stopping ? msg::reported_discovery_stopped
+                                                    : msg::reported_discovery_started));
+    } else {
+        state_.status = msg::discovery_failed(done.error());
+        report(op::StartScan{},
+               DeviceLocalOutcome::failure(msg::reported_discovery_failed(done.error())));
+    }
+    refresh_state();
+}
+
+void BluetoothPane::refresh(bool open) {
+    if (!take_press(document(), refresh_key) || !open) return;
+    auto listed = backend_->devices();
+    if (!listed) {
+        state_.status = msg::refresh_failed(listed.error());
+        report(op::Refresh{},
+               DeviceLocalOutcome::failure(msg::reported_refresh_failed(listed.error())));
+        return;
+    }
+    adopt(std::move(*listed));
+    read_adapter();
+    report(op::Refresh{}, DeviceLocalOutcome::success(msg::refreshed));
+}
+
+void BluetoothPane::refresh_state() {
+    if (auto listed = backend_->devices()) {
+        adopt(std::move(*listed));
+    } else {
+        state_.status = msg::refresh_failed(listed.error());
+    }
+    read_adapter();
+}
+
+void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
+    BluetoothState old;
+    old.devices = std::exchange(state_.devices, std::move(devices));
+    // A device's entries follow the device: a new one gets its entries, and a trust the system
+    // changed is mirrored, so that the switch never asks to undo it.
+    for (const BluetoothDevice& device : state_.devices) {
+        if (!seeded_.contains(device.path)) {
+            seed_device(device);
+            continue;
+        }
+        const BluetoothDevice* was = old.find(device.path);
+        if (was != nullptr && was->trusted != device.trusted) {
+            write_flag(document(), device_control_path(device.path, trusted_entry),
+                       device.trusted);
+        }
+    }
+}
+
+void BluetoothPane::read_adapter() {
+    state_.scanning = backend_->is_scanning().value_or(state_.scanning);
+    const bool was_powered = state_.powered;
+    state_.powered = backend_->is_powered().value_or(state_.powered);
+    // Changed elsewhere: the switch shows it, and does not ask to change it back.
+    if (state_.powered != was_powered) write_flag(document(), enabled_key, state_.powered);
+}
+
+}  // namespace settings::panes::bluetooth
+
+namespace settings::panes::bluetooth {
+
+toolkit::WidgetBox BluetoothPane::view() const {
+    auto power = bluetooth_switch_binding(power_action);
+    if (!power) {
+        mirn::log::warn("Bluetooth power action is part of the static resource contract",
+                        {{mirn::log::field::op, "bluetooth_switch_binding"},
+                         {mirn::log::field::action, power_action}});
+    }
+    return bluetooth_page(state_, document(), std::move(power));
+}
+
+toolkit::WidgetBox make_bluetooth_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                       std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<BluetoothPane>();
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::panes::bluetooth

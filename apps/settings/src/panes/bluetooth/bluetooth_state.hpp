@@ -1,0 +1,38 @@
+#pragma once
+
+// What the Bluetooth pane knows and shows. The page is a pure function of it and of the
+// control document.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panes/bluetooth/bluetooth_backend.hpp"
+
+namespace settings::panes::bluetooth {
+
+struct BluetoothState {
+    // The last list read, in the order the system gave it.
+    std::vector<BluetoothDevice> devices;
+    // The line under the controls; none until something happened.
+    std::optional<std::string> status;
+    // The device whose details are open.
+    std::optional<std::string> expanded_device;
+    // The device whose forgetting waits for a second press.
+    std::optional<std::string> forget_pending;
+    // The device being paired.
+    std::optional<std::string> pairing_device;
+    bool powered = false;
+    bool scanning = false;
+
+    const BluetoothDevice* find(std::string_view path) const;
+    // The device's name, or "Device" once it left the list.
+    std::string name_of(std::string_view path) const;
+
+    bool operator==(const BluetoothState& other) const;
+};
+
+bool same_device(const BluetoothDevice& a, const BluetoothDevice& b);
+
+}  // namespace settings::panes::bluetooth

@@ -1,0 +1,178 @@
+#include "panes/bluetooth/bluetooth_view.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/text_input.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "mirn_ui/widget/column.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "panes/bluetooth/bluetooth_entries.hpp"
+#include "panes/bluetooth/device_keys.hpp"
+
+namespace settings::panes::bluetooth {
+namespace {
+
+namespace ma = mirn::actions;
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::TextInput;
+using mirn::ui::controls::Toggle;
+using mirn::ui::widget::Column;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Spacer;
+using mirn::ui::widget::Text;
+
+constexpr double kButtonSpacing = 8.0;
+// Keeps a device's texts off the edge of its tinted block.
+constexpr double kBlockPaddingX = 12.0;
+constexpr double kBlockPaddingY = 8.0;
+constexpr std::string_view kTrustNote =
+    "A trusted device may use previously authorised services without another confirmation. "
+    "This does not force reconnection.";
+constexpr std::string_view kAudioNote =
+    "Sound exposes profiles and codecs only when PipeWire reports selectable capabilities.";
+
+// A button whose press sets `key`, and runs `action` of `resource` when it has one.
+std::unique_ptr<Button> button(std::string id, std::string label, const ControlDocument& controls,
+                               std::string_view key, const ma::Resource* resource = nullptr,
+                               std::string_view action = {}) {
+    auto made = std::make_unique<Button>(std::move(id), std::move(label),
+                                         controls.key(std::string(key)));
+    if (resource != nullptr) {
+        if (auto binding = ma::ActionBinding<ma::Unit>::unit_for(*resource, action)) {
+            made->on_action(std::move(*binding));
+        }
+    }
+    return made;
+}
+
+std::unique_ptr<Row> button_row(std::vector<WidgetBox> items) {
+    auto row = std::make_unique<Row>();
+    row->with_spacing(kButtonSpacing);
+    for (WidgetBox& item : items) row->push(std::move(item));
+    return row;
+}
+
+struct Primary {
+    std::string_view word;
+    std::string_view label;
+};
+
+Primary primary_action(const BluetoothState& state, const BluetoothDevice& device) {
+    if (state.pairing_device == device.path) return {"cancel", "Cancel pairing"};
+    if (device.paired && device.connected) return {"disconnect", "Disconnect"};
+    if (device.paired) return {"connect", "Connect"};
+    return {"pair", "Pair"};
+}
+
+std::string state_line(const BluetoothDevice& device) {
+    std::string line = device.connected ? "Connected" : device.paired ? "Paired" : "Nearby";
+    if (device.battery) line += fmt::format(" \u00b7 Battery {}%", *device.battery);
+    return line;
+}
+
+WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& device,
+                       const ControlDocument& controls) {
+    const ma::Resource item = device_item(device);
+    const std::string& path = device.path;
+    WidgetList parts;
+
+    const Primary primary = primary_action(state, device);
+    std::vector<WidgetBox> heading;
+    auto name = std::make_unique<Text>(device.name);
+    name->with_size(kLabelTextSize);
+    heading.push_back(std::move(name));
+    heading.push_back(Spacer::flexible());
+    heading.push_back(button(device_control_id(path, primary.word), std::string(primary.label),
+                             controls, device_control_path(path, primary.word), &item,
+                             primary.word));
+    const bool open = state.expanded_device == path;
+    heading.push_back(button(device_control_id(path, details_entry), open ? "Less" : "Details",
+                             controls, device_control_path(path, details_entry)));
+    parts.push_back(button_row(std::move(heading)));
+    parts.push_back(hint_text(state_line(device)));
+
+    if (open) {
+        parts.push_back(value_row("Address", device.address));
+        if (device.rssi) parts.push_back(value_row("Signal", fmt::format("{} dBm", *device.rssi)));
+        if (device.paired) {
+            const std::string trust_id = device_control_id(path, trusted_entry);
+            auto trust = std::make_unique<Toggle>(
+                trust_id, controls.key(device_control_path(path, trusted_entry)));
+            trust->with_id(trust_id);
+            parts.push_back(labeled_row("Trust this device", std::move(trust)));
+            parts.push_back(hint_text(kTrustNote));
+            auto alias = std::make_unique<TextInput>();
+            alias->with_id(fmt::format("bluetooth.alias.{}", device_key(path)))
+                .with_placeholder(device.name)
+                .with_on_change_path(controls.key(device_control_path(path, alias_entry)));
+            parts.push_back(std::move(alias));
+            const bool confirming = state.forget_pending == path;
+            std::vector<WidgetBox> actions;
+            actions.push_back(button(device_control_id(path, rename_entry), "Rename", controls,
+                                     device_control_path(path, rename_entry)));
+            // Only the confirming press carries the operation; the first one asks.
+            actions.push_back(button(device_control_id(path, forget_entry),
+                                     confirming ? "Confirm forget" : "Forget\u2026", controls,
+                                     device_control_path(path, forget_entry),
+                                     confirming ? &item : nullptr, forget_action));
+            actions.push_back(Spacer::flexible());
+            parts.push_back(button_row(std::move(actions)));
+        }
+        if (device.icon.starts_with("audio-")) parts.push_back(hint_text(kAudioNote));
+    }
+
+    auto block = std::make_unique<Column>();
+    block->with_framed(true).with_dividers(true);
+    block->with_padding(mirn::ui::layout::Edges::symmetric(kBlockPaddingX, kBlockPaddingY));
+    block->push(card_column(std::move(parts)));
+    return block;
+}
+
+}  // namespace
+
+toolkit::WidgetBox bluetooth_page(const BluetoothState& state, mirn::collab::Document& document,
+                                  std::optional<ma::ActionBinding<bool>> power) {
+    const ControlDocument controls(document);
+    const ma::Resource section = bluetooth_resource(std::span<const BluetoothDevice>());
+
+    WidgetList content;
+    std::vector<WidgetBox> top;
+    top.push_back(button(std::string(scan_button_id),
+                         state.scanning ? "Stop discovery" : "Find devices", controls, scan_key,
+                         &section, scan_action));
+    top.push_back(button(std::string(refresh_button_id), "Refresh", controls, refresh_key,
+                         &section, refresh_action));
+    top.push_back(Spacer::flexible());
+    content.push_back(button_row(std::move(top)));
+    if (state.status) content.push_back(hint_text(*state.status));
+    for (const BluetoothDevice& device : state.devices) {
+        content.push_back(device_block(state, device, controls));
+    }
+    if (state.devices.empty()) {
+        content.push_back(hint_text(state.scanning
+                                        ? "Looking for nearby devices\u2026"
+                                        : "No devices found. Put a device in pairing mode, then "
+                                          "start discovery."));
+    }
+
+    auto toggle = std::make_unique<Toggle>(std::string(power_toggle_name),
+                                           controls.key(std::string(enabled_key)));
+    toggle->with_id(std::string(power_toggle_id));
+    if (power) toggle->on_action(std::move(*power));
+
+    WidgetList page;
+    page.push_back(card_with_action("Bluetooth", std::move(toggle), card_column(std::move(content))));
+    return page_column(std::move(page));
+}
+
+}  // namespace settings::panes::bluetooth

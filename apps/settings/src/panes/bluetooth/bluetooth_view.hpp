@@ -1,0 +1,25 @@
+#pragma once
+
+// The Bluetooth page: one card with the power switch in its header, the discovery and refresh
+// buttons, the status line and one block per device. A pure function of the pane's state; the
+// controls keep their values in the control document. UI thread only.
+
+#include <optional>
+
+#include "collab/document.hpp"
+#include "mirn_actions/action_binding.hpp"
+#include "panes/bluetooth/bluetooth_state.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes::bluetooth {
+
+inline constexpr std::string_view power_toggle_name = "settings.bluetooth.toggle";
+inline constexpr std::string_view power_toggle_id = "bluetooth.toggle";
+inline constexpr std::string_view scan_button_id = "settings.bluetooth.scan";
+inline constexpr std::string_view refresh_button_id = "settings.bluetooth.refresh";
+
+// `power` is the switch's binding; without one the switch is shown unbound.
+toolkit::WidgetBox bluetooth_page(const BluetoothState& state, mirn::collab::Document& document,
+                                  std::optional<mirn::actions::ActionBinding<bool>> power);
+
+}  // namespace settings::panes::bluetooth

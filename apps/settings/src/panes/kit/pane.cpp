@@ -1,0 +1,103 @@
+#include "panes/kit/pane.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "actions/operation_commands.hpp"
+#include "actions/resource_tree.hpp"
+#include "actions/setting_dispatch.hpp"
+#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/theme/theme.hpp"
+
+namespace settings::panes {
+
+void Pane::sync(toolkit::SyncContext& context) {
+    document_ = &context.document();
+    sync_state(context);
+    // A page gone stale is replaced here rather than at layout: the loop checks focus and
+    // pointer capture against the tree before it builds the layout, so a page dropped during
+    // the build would leave them on widgets that no longer exist.
+    if (view_stale_ && child() != nullptr) {
+        view_stale_ = false;
+        set_child(view());
+    }
+    SingleChild::sync(context);
+}
+
+bool Pane::dispatch_setting(const actions::SettingsAction& action) {
+    auto context = settings_action_context(std::string(actions::resource_app_id),
+                                           std::string(actions::resource_app_name), action);
+    auto receipt = dispatch_with_context(*document_, actions::command::settings_action, action,
+                                         std::move(context), std::nullopt);
+    if (!receipt) return false;
+    latest_dispatch_ = std::move(*receipt);
+    return true;
+}
+
+std::optional<mirn::actions::DispatchReceipt> Pane::take_pending() {
+    if (latest_dispatch_) return std::exchange(latest_dispatch_, std::nullopt);
+    return SingleChild::take_pending();
+}
+
+void Pane::state_changed() {
+    view_stale_ = true;
+    mark_structure_dirty();
+}
+
+toolkit::LayoutNode Pane::build_layout(toolkit::LayoutContext& context) {
+    mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);
+    if (session == nullptr) return {};
+    if (view_stale_ || child() == nullptr) {
+        view_stale_ = false;
+        // The new page is laid out right here: no further pass is needed for it.
+        built_ = false;
+        set_child(view());
+    }
+    const toolkit::LayoutNode page =
+        child() != nullptr ? child()->build_layout(context) : toolkit::LayoutNode{};
+    mirn::ui::layout::Style style;
+    style.width = mirn::ui::layout::Dimension::percent(100);
+    node_ = session->add_node(style, std::span(&page, page.is_valid() ? 1 : 0));
+    session->register_widget(node_, *this);
+    built_ = true;
+    return node_;
+}
+
+void Pane::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+    const mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(layout);
+    if (session == nullptr || !node_.is_valid()) {
+        rect_ = {origin.x, origin.y, origin.x, origin.y};
+        return;
+    }
+    rect_ = session->place(node_, origin);
+    if (child() != nullptr) child()->apply_layout(layout, {rect_.x0, rect_.y0});
+}
+
+std::optional<toolkit::Deadline> Pane::next_wake_deadline() const {
+    std::optional<toolkit::Deadline> deadline = SingleChild::next_wake_deadline();
+    if (!waiting_) return deadline;
+    const toolkit::Deadline tick =
+        toolkit::Deadline::from(std::chrono::steady_clock::now() + kWaitingTick);
+    if (!deadline || tick.time_point() < deadline->time_point()) return tick;
+    return deadline;
+}
+
+void Pane::draw_child(toolkit::Widget& page, toolkit::Canvas& canvas,
+                      const toolkit::DrawContext& context,
+                      const toolkit::PresenceContext& presence) {
+    const std::shared_ptr<const toolkit::Theme> override_theme = theme_override();
+    const auto* theme = dynamic_cast<const mirn::ui::theme::Theme*>(override_theme.get());
+    const mirn::ui::draw::FrameContext* frame = mirn::ui::draw::FrameContext::find(context);
+    if (theme == nullptr || frame == nullptr) {
+        page.draw_with_presence(canvas, context, presence);
+        return;
+    }
+    const mirn::ui::draw::FrameContext themed(*theme, frame->scale(), frame->text(), frame->now());
+    page.draw_with_presence(canvas, themed, presence);
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "actions/setting_action.hpp"
+#include "collab/document.hpp"
+#include "mirn_actions/dispatch_receipt.hpp"
+#include "toolkit-bindings/single_child.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes {
+
+// What every pane is: its state, a pure view of that state, and the work that changes it. The
+// base owns the page the view builds and forwards layout, drawing, events and the child walks
+// to it; a pane writes only its state, `sync_state` and `view`. UI thread only.
+//
+// The page is built at the first layout and again only after `state_changed`: an idle pane is
+// never rebuilt. While the pane waits on work in flight (`set_waiting`), it asks the loop for a
+// turn every 50 ms, so that a worker's result is taken without an input event.
+class Pane : public toolkit::SingleChild {
+  public:
+    static constexpr std::chrono::milliseconds kWaitingTick{50};
+
+    void sync(toolkit::SyncContext& context) final;
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    // The child's deadline, or the waiting tick when that comes first.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    // The receipt of the pane's latest setting dispatch, once.
+    std::optional<mirn::actions::DispatchReceipt> take_pending() override;
+
+  protected:
+    Pane() = default;
+
+    // Brings the state up to date: the results of work, the requests, the document's entries.
+    virtual void sync_state(toolkit::SyncContext& context) = 0;
+    // The page for the current state. Nothing but the state may decide what it shows.
+    virtual toolkit::WidgetBox view() const = 0;
+
+    // The application's control document as the last sync handed it (an empty one of the
+    // pane's own before the first sync): the page's controls keep their values there.
+    mirn::collab::Document& document() const { return *document_; }
+
+    // Dispatches a setting the pane changed into its document as "settings.action", in the
+    // application's name. A refusal is logged as "action dispatch failed" and changes nothing;
+    // the pane does not wait for an answer.
+    bool dispatch_setting(const actions::SettingsAction& action);
+
+    // The state changed: the page is built anew at the next layout.
+    void state_changed();
+    void set_waiting(bool waiting) { waiting_ = waiting; }
+    bool waiting() const { return waiting_; }
+
+    // Draws the page under the pane's theme override, when it answers one.
+    void draw_child(toolkit::Widget& child, toolkit::Canvas& canvas,
+                    const toolkit::DrawContext& context,
+                    const toolkit::PresenceContext& presence) override;
+
+  private:
+    mutable mirn::collab::Document unsynced_;
+    mirn::collab::Document* document_ = &unsynced_;
+    toolkit::LayoutNode node_;
+    std::optional<mirn::actions::DispatchReceipt> latest_dispatch_;
+    bool view_stale_ = true;
+    bool waiting_ = false;
+};
+
+}  // namespace settings::panes

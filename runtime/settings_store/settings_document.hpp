@@ -1,0 +1,43 @@
+#pragma once
+
+// The settings document as a whole: one JSON object whose top-level members are sections owned
+// by different writers. Each writer replaces only its own section and leaves the rest as it is.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "file_lock/file_lock.hpp"
+#include "json/value.hpp"
+
+namespace settings_store {
+
+// The failure of update_section when no configuration folder is known.
+inline constexpr std::string_view kNoConfigDir = "no config dir";
+
+// The document at `path`, always a JSON object. A missing or blank file is an empty object. A
+// file that cannot be read, text that is not JSON (strings must be UTF-8, a key may not repeat)
+// and a document that is not an object are errors naming the path.
+std::expected<mirn::json::Value, std::string> load_at(const std::filesystem::path& path);
+
+// Replaces the top-level member `name` of the document at `path` with `section`, or appends it
+// when there is none. Every other member keeps its exact text and its place. A missing file is
+// created, with its folder. The write is atomic and keeps the file's mode. A file that cannot be
+// read or is not a JSON object is left untouched and the answer is an error: it is never
+// replaced by a document that lost its other members.
+std::expected<void, std::string> update_section_at(const std::filesystem::path& path,
+                                                   std::string_view name,
+                                                   const mirn::json::Value::Object& section);
+
+// The lock of the document at `path` (a lock file beside it), held from reading the document to
+// writing it back, so that two programs changing it at once lose neither change. Every writer of
+// the document takes it; it is re-entrant on one thread. Waits at most the lock's patience.
+std::expected<mirn::file_lock::FileLock, std::string> lock_document(
+    const std::filesystem::path& path);
+
+// update_section_at for the document at settings_path(); kNoConfigDir without one.
+std::expected<void, std::string> update_section(std::string_view name,
+                                                const mirn::json::Value::Object& section);
+
+}  // namespace settings_store

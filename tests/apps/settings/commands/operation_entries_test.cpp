@@ -1,0 +1,407 @@
+#include "commands/operation_entries.hpp"
+
+#include <gtest/gtest.h>
+
+#include "commands/served_commands.hpp"
+#include "fake_host.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::actions::OperationKind;
+using testing::FakeHost;
+using testing::invocation;
+using toolkit::InvokeOutcome;
+using toolkit::PollOutcome;
+using toolkit::StartOutcome;
+using Tag = AccountRequest::Tag;
+
+constexpr auto Config = OperationKind::Configuration;
+constexpr auto Effect = OperationKind::Effect;
+constexpr auto Nav = OperationKind::Navigation;
+constexpr auto Above = static_cast<OperationKind>(7);
+
+constexpr std::string_view account_cmd = "settings.account-operation";
+constexpr std::string_view mismatch = "operation kind does not match account operation";
+
+TEST(ServedCommands, FourteenDeviceLocalCommandsBetweenAccountsAndProviders) {
+    int device_local = 0;
+    for (const auto name : served_operation_names) device_local += is_device_local_command(name);
+    EXPECT_EQ(device_local, 14);
+    EXPECT_FALSE(is_device_local_command("settings.open-pane"));
+    EXPECT_FALSE(is_device_local_command("settings.account-operation"));
+    EXPECT_FALSE(is_device_local_command("settings.agent-provider-operation"));
+    EXPECT_TRUE(is_device_local_command("settings.update-operation"));
+    EXPECT_TRUE(is_device_local_command("settings.device-mesh-operation"));
+}
+
+struct InvokeCase {
+    const char* name;
+    OperationKind kind;
+    std::string_view command;
+    std::string_view payload;
+    InvokeOutcome expected;
+    std::optional<Section> selected;
+    std::optional<AccountRequest> request;
+};
+
+TEST(OperationCommandsInvoke, AnswersEachCommandAndKind) {
+    const InvokeCase cases[] = {
+        {"open pane about",
+         Nav,
+         "settings.open-pane",
+         R"("about")",
+         InvokeOutcome::handled(),
+         Section::About,
+         {}},
+        {"open pane unknown id",
+         Nav,
+         "settings.open-pane",
+         R"("nowhere")",
+         InvokeOutcome::failed("Settings pane is no longer available"),
+         {},
+         {}},
+        {"open pane as effect",
+         Effect,
+         "settings.open-pane",
+         R"("about")",
+         InvokeOutcome::not_handled(),
+         {},
+         {}},
+        {"open pane not a text",
+         Nav,
+         "settings.open-pane",
+         "[1]",
+         InvokeOutcome::failed("invalid type: sequence, expected a string at line 1 column 1"),
+         {},
+         {}},
+        {"review rollback",
+         Nav,
+         "settings.update-operation",
+         R"("ReviewRollback")",
+         InvokeOutcome::handled(),
+         Section::Updates,
+         {}},
+        {"update other variant",
+         Nav,
+         "settings.update-operation",
+         R"("Check")",
+         InvokeOutcome::failed("operation kind does not match update operation"),
+         {},
+         {}},
+        {"update as effect",
+         Effect,
+         "settings.update-operation",
+         R"("ReviewRollback")",
+         InvokeOutcome::not_handled(),
+         {},
+         {}},
+        {"device-local as navigation",
+         Nav,
+         "settings.power-operation",
+         R"("Refresh")",
+         InvokeOutcome::not_handled(),
+         {},
+         {}},
+        {"provider not effect",
+         Nav,
+         "settings.agent-provider-operation",
+         R"({"Remove":{"id":"a"}})",
+         InvokeOutcome::failed("provider configuration requires an effect operation"),
+         {},
+         {}},
+        {"unknown command", Nav, "settings.nothing", "null", InvokeOutcome::not_handled(), {}, {}},
+        {"account configuration",
+         Config,
+         account_cmd,
+         R"("SubmitForm")",
+         InvokeOutcome::failed(std::string(mismatch)),
+         Section::ExternalAccounts,
+         {}},
+        {"submit form", Effect, account_cmd, R"("SubmitForm")", InvokeOutcome::handled(),
+         Section::ExternalAccounts, AccountRequest{Tag::SubmitForm, 0, ""}},
+        {"submit reauthentication", Effect, account_cmd, R"("SubmitReauthentication")",
+         InvokeOutcome::handled(), Section::ExternalAccounts,
+         AccountRequest{Tag::SubmitReauthentication, 0, ""}},
+        {"effect open",
+         Effect,
+         account_cmd,
+         R"({"Open":{"id":"a1"}})",
+         InvokeOutcome::failed(std::string(mismatch)),
+         Section::ExternalAccounts,
+         {}},
+        {"add webdav", Nav, account_cmd, R"({"Add":{"kind":"webdav"}})", InvokeOutcome::handled(),
+         Section::ExternalAccounts, AccountRequest{Tag::Add, 2, ""}},
+        {"add unknown kind",
+         Nav,
+         account_cmd,
+         R"({"Add":{"kind":"ftp"}})",
+         InvokeOutcome::failed("unknown account kind"),
+         Section::ExternalAccounts,
+         {}},
+        {"open", Nav, account_cmd, R"({"Open":{"id":"a1"}})", InvokeOutcome::handled(),
+         Section::ExternalAccounts, AccountRequest{Tag::Open, 0, "a1"}},
+        {"edit is open", Nav, account_cmd, R"({"Edit":{"id":"a1"}})", InvokeOutcome::handled(),
+         Section::ExternalAccounts, AccountRequest{Tag::Open, 0, "a1"}},
+        {"reauthenticate above navigation", Above, account_cmd, R"({"Reauthenticate":{"id":"a1"}})",
+         InvokeOutcome::handled(), Section::ExternalAccounts,
+         AccountRequest{Tag::Reauthenticate, 0, "a1"}},
+        {"cancel form", Nav, account_cmd, R"("CancelForm")", InvokeOutcome::handled(),
+         Section::ExternalAccounts, AccountRequest{Tag::CancelForm, 0, ""}},
+        {"cancel reauthentication", Nav, account_cmd, R"("CancelReauthentication")",
+         InvokeOutcome::handled(), Section::ExternalAccounts,
+         AccountRequest{Tag::CancelReauthentication, 0, ""}},
+        {"navigation test",
+         Nav,
+         account_cmd,
+         R"({"Test":{"id":"a1"}})",
+         InvokeOutcome::failed(std::string(mismatch)),
+         Section::ExternalAccounts,
+         {}},
+        {"navigation submit",
+         Nav,
+         account_cmd,
+         R"("SubmitForm")",
+         InvokeOutcome::failed(std::string(mismatch)),
+         Section::ExternalAccounts,
+         {}},
+        {"unreadable account payload",
+         Nav,
+         account_cmd,
+         R"({"Open":{}})",
+         InvokeOutcome::failed("missing field `id` at line 1 column 10"),
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        OperationCommands commands(host);
+        EXPECT_EQ(commands.invoke(c.kind, c.command, c.payload), c.expected)
+            << commands.invoke(c.kind, c.command, c.payload).message;
+        if (c.selected) {
+            ASSERT_FALSE(host.selected.empty());
+            EXPECT_EQ(host.selected.back(), *c.selected);
+        } else {
+            EXPECT_TRUE(host.selected.empty());
+        }
+        if (c.request) {
+            ASSERT_FALSE(host.requests.empty());
+            EXPECT_EQ(host.requests.front(), *c.request);
+        } else {
+            EXPECT_TRUE(host.requests.empty());
+        }
+    }
+}
+
+struct StartCase {
+    const char* name;
+    OperationKind kind;
+    std::string_view command;
+    std::string_view payload;
+    StartOutcome expected;
+    int executor_calls;
+    int default_starts;
+    std::vector<AccountRequest> requests;
+};
+
+TEST(OperationCommandsStart, RoutesByCommandAndKind) {
+    const StartCase cases[] = {
+        {"device-local effect",
+         Effect,
+         "settings.audio-operation",
+         R"("Refresh")",
+         StartOutcome::pending(),
+         1,
+         0,
+         {}},
+        {"device-local navigation goes to the children",
+         Nav,
+         "settings.audio-operation",
+         R"("Refresh")",
+         StartOutcome::not_handled(),
+         0,
+         1,
+         {}},
+        {"open pane goes to the children",
+         Nav,
+         "settings.open-pane",
+         R"("about")",
+         StartOutcome::not_handled(),
+         0,
+         1,
+         {}},
+        {"provider goes to the children",
+         Effect,
+         "settings.agent-provider-operation",
+         R"({"Remove":{"id":"x"}})",
+         StartOutcome::not_handled(),
+         0,
+         1,
+         {}},
+        {"account configuration",
+         Config,
+         account_cmd,
+         R"("SubmitForm")",
+         StartOutcome::failed(std::string(mismatch)),
+         0,
+         0,
+         {}},
+        {"account submit as effect",
+         Effect,
+         account_cmd,
+         R"("SubmitForm")",
+         StartOutcome::completed({}),
+         0,
+         0,
+         {AccountRequest{Tag::SubmitForm, 0, ""}}},
+        {"account open as navigation",
+         Nav,
+         account_cmd,
+         R"({"Open":{"id":"a"}})",
+         StartOutcome::completed({}),
+         0,
+         0,
+         {AccountRequest{Tag::Open, 0, "a"}}},
+        {"account add unknown kind",
+         Nav,
+         account_cmd,
+         R"({"Add":{"kind":"x"}})",
+         StartOutcome::failed("unknown account kind"),
+         0,
+         0,
+         {}},
+        {"account open as effect",
+         Effect,
+         account_cmd,
+         R"({"Open":{"id":"a"}})",
+         StartOutcome::failed(std::string(mismatch)),
+         0,
+         0,
+         {}},
+        {"account test as navigation",
+         Nav,
+         account_cmd,
+         R"({"Test":{"id":"a"}})",
+         StartOutcome::failed(std::string(mismatch)),
+         0,
+         0,
+         {}},
+        {"account payload unreadable",
+         Effect,
+         account_cmd,
+         "{",
+         StartOutcome::failed("EOF while parsing an object at line 1 column 1"),
+         0,
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        OperationCommands commands(host);
+        const StartOutcome answer = commands.start(invocation(1), c.kind, c.command, c.payload, {});
+        EXPECT_EQ(answer, c.expected) << answer.message;
+        EXPECT_EQ(host.executor_calls, c.executor_calls);
+        EXPECT_EQ(host.default_starts, c.default_starts);
+        EXPECT_EQ(host.requests, c.requests);
+    }
+}
+
+TEST(OperationCommandsStart, ExecutorRefusalIsPassedOnAndNothingIsInFlight) {
+    FakeHost host;
+    host.executor_answer =
+        device_local::Refused{"another device-local Settings operation is still running"};
+    OperationCommands commands(host);
+    EXPECT_EQ(commands.start(invocation(1), Effect, "settings.power-operation", R"("Refresh")", {}),
+              StartOutcome::failed("another device-local Settings operation is still running"));
+    EXPECT_FALSE(commands.device_local_in_flight());
+}
+
+struct DevicePollCase {
+    const char* name;
+    OperationStatus status;
+    std::optional<PollOutcome> expected;
+    bool still_in_flight;
+};
+
+TEST(OperationCommandsPoll, DeviceLocalAnswersOnlyForTheRecordedKey) {
+    const auto id = invocation(9);
+    const DevicePollCase cases[] = {
+        {"idle or running", operation_status::Running{"k"}, std::nullopt, true},
+        {"succeeded", operation_status::Succeeded{"k", "time zone updated"},
+         PollOutcome::completed(id, "time zone updated"), false},
+        {"failed", operation_status::Failed{"k", "input value must be between 0.0 and 1.0"},
+         PollOutcome::failed(id, "device_local_operation_failed",
+                             "input value must be between 0.0 and 1.0"),
+         false},
+        {"another key", operation_status::Succeeded{"other", "done"}, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        host.children_poll = PollOutcome::completed(id, "from a child");
+        OperationCommands commands(host);
+        ASSERT_EQ(commands.start(id, Effect, "settings.power-operation", R"("Refresh")", {}),
+                  StartOutcome::pending());
+        host.status = c.status;
+        EXPECT_EQ(commands.poll(id, false, {}), c.expected);
+        EXPECT_EQ(commands.device_local_in_flight(), c.still_in_flight);
+        EXPECT_EQ(commands.device_local_key().has_value(), c.still_in_flight);
+        EXPECT_EQ(host.idle_published, c.still_in_flight ? 0 : 1);
+    }
+}
+
+TEST(OperationCommandsPoll, CancellingAStillRunningDeviceLocalOperationEndsIt) {
+    const auto id = invocation(9);
+    struct Case {
+        const char* name;
+        OperationStatus status;
+        std::optional<PollOutcome> expected;
+        bool abandons;
+    };
+    const Case cases[] = {
+        // Still running (or its key was overtaken): the executor ends it and the poll says so.
+        {"running", operation_status::Running{"k"}, PollOutcome::cancelled(id, "the operation was cancelled"), true},
+        {"another key", operation_status::Succeeded{"other", "done"},
+         PollOutcome::cancelled(id, "the operation was cancelled"), true},
+        // Already finished: the result stands.
+        {"finished", operation_status::Succeeded{"k", "time zone updated"},
+         PollOutcome::completed(id, "time zone updated"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        OperationCommands commands(host);
+        ASSERT_EQ(commands.start(id, Effect, "settings.power-operation", R"("Refresh")", {}),
+                  StartOutcome::pending());
+        host.status = c.status;
+        EXPECT_EQ(commands.poll(id, true, {}), c.expected);
+        EXPECT_FALSE(commands.device_local_in_flight());
+        EXPECT_FALSE(commands.device_local_key().has_value());
+        EXPECT_EQ(host.idle_published, 1);
+        if (c.abandons) {
+            ASSERT_EQ(host.abandoned.size(), 1U);
+            EXPECT_EQ(host.abandoned[0].first, "k");
+        } else {
+            EXPECT_TRUE(host.abandoned.empty());
+        }
+        // The next device-local operation is accepted.
+        EXPECT_EQ(
+            commands.start(invocation(10), Effect, "settings.power-operation", R"("Refresh")", {}),
+            StartOutcome::pending());
+    }
+}
+
+TEST(OperationCommandsPoll, OtherInvocationsGoToTheChildrenOnlyWithAShell) {
+    FakeHost host;
+    const auto id = invocation(3);
+    host.children_poll = PollOutcome::cancelled(id, "child");
+    OperationCommands commands(host);
+    EXPECT_EQ(commands.poll(id, false, {}), host.children_poll);
+    host.shell = false;
+    EXPECT_EQ(commands.poll(id, false, {}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace settings

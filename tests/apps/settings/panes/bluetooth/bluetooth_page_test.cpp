@@ -1,0 +1,142 @@
+// The Bluetooth page as the pane shows it: its blocks follow the state, and what a person
+// presses reaches the device through the section's actions.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bluetooth_harness.hpp"
+#include "json/value.hpp"
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+
+namespace settings::testing {
+namespace {
+
+using mirn::ui::host::OutcomeState;
+
+const std::string kHeadphones = "/org/bluez/hci0/dev_AC_80_0A_11_22_33";
+const std::string kKeyboard = "/org/bluez/hci0/dev_F4_73_35_9A_10_C2";
+const std::string kSpeaker = "/org/bluez/hci0/dev_00_1B_66_C4_52_8E";
+
+TEST(BluetoothPage, BlocksShowEachDevicesPrimaryActionAndState) {
+    BluetoothDevice headphones = fake_device("dev_AA_BB", "Headphones", true, true);
+    headphones.battery = 80;
+    BluetoothHarness harness({headphones, fake_device("dev_CC", "Keyboard", true, false),
+                              fake_device("dev_DD", "Speaker", false, false)});
+    EXPECT_EQ(harness.label_of("settings.bluetooth.disconnect.dev_AA_BB"), "Disconnect");
+    EXPECT_EQ(harness.label_of("settings.bluetooth.connect.dev_CC"), "Connect");
+    EXPECT_EQ(harness.label_of("settings.bluetooth.pair.dev_DD"), "Pair");
+    EXPECT_EQ(harness.label_of("settings.bluetooth.details.dev_DD"), "Details");
+    EXPECT_TRUE(harness.shows_text("Connected \u00b7 Battery 80%"));
+    EXPECT_TRUE(harness.shows_text("Paired"));
+    EXPECT_TRUE(harness.shows_text("Nearby"));
+    EXPECT_EQ(harness.label_of("settings.bluetooth.scan"), "Find devices");
+}
+
+TEST(BluetoothPage, DetailsOfAnUnpairedDeviceShowAddressSignalAndTheAudioNote) {
+    BluetoothHarness harness({fake_device("dev_DD", "Speaker", false, false)});
+    harness.press(harness.backend->listed[0], "details");
+    harness.fixture.settle();
+    EXPECT_EQ(harness.label_of("settings.bluetooth.details.dev_DD"), "Less");
+    EXPECT_TRUE(harness.shows_text("Address"));
+    EXPECT_TRUE(harness.shows_text("-50 dBm"));
+    EXPECT_TRUE(harness.shows_text(
+        "Sound exposes profiles and codecs only when PipeWire reports selectable capabilities."));
+    EXPECT_EQ(harness.label_of("settings.bluetooth.forget.dev_DD"), "");
+    EXPECT_FALSE(harness.shows_text("Trust this device"));
+}
+
+TEST(BluetoothPage, APairingInProgressWithDetailsOpenIsSavedForALook) {
+    BluetoothDevice headphones = fake_device("dev_AC_80_0A_11_22_33", "WH-1000XM4", true, true);
+    headphones.battery = 70;
+    headphones.trusted = true;
+    BluetoothDevice keyboard = fake_device("dev_F4_73_35_9A_10_C2", "MX Keys", true, false);
+    keyboard.icon = "input-keyboard";
+    keyboard.battery = 45;
+    BluetoothHarness harness(
+        {headphones, keyboard, fake_device("dev_00_1B_66_C4_52_8E", "JBL Flip 6", false, false)});
+    harness.backend->hold_pairing();
+    harness.press(headphones, "details");
+    harness.hand(bt::Pair{harness.backend->listed[2].path}, 3);
+    EXPECT_EQ(harness.label_of("settings.bluetooth.cancel.dev_00_1B_66_C4_52_8E"),
+              "Cancel pairing");
+    EXPECT_TRUE(harness.shows_text("Trust this device"));
+    const auto frame = harness.fixture.save_frame("bluetooth_page_pairing");
+    EXPECT_TRUE(std::filesystem::exists(frame));
+    harness.backend->release_pairing();
+    harness.fixture.settle();
+}
+
+TEST(BluetoothPage, AnEmptyListSaysWhetherTheAdapterIsLooking) {
+    BluetoothHarness idle({});
+    EXPECT_TRUE(idle.shows_text("No devices found. Put a device in pairing mode, then start discovery."));
+    idle.hand(bt::StartScan{});
+    EXPECT_TRUE(idle.shows_text("Looking for nearby devices\u2026"));
+    EXPECT_EQ(idle.label_of("settings.bluetooth.scan"), "Stop discovery");
+}
+
+// The page on the simulated device, pressed as a person presses it.
+class BluetoothLivePage : public ::testing::Test {
+  protected:
+    BluetoothLivePage()
+        : fixture_(
+              [](const PaneInputs& in) {
+                  return panes::bluetooth::make_bluetooth_pane(in.operation_requests,
+                                                               in.operation_status);
+              },
+              Section::Bluetooth) {
+        fixture_.settle();
+    }
+
+    // Presses the control and waits for the operation it started.
+    mirn::ui::host::Outcome press(std::string_view id) {
+        const auto started = fixture_.activate(id, "click");
+        fixture_.settle();
+        return started.state == OutcomeState::Pending ? fixture_.poll(started) : started;
+    }
+    std::string device_json() { return fixture_.home().device_document(); }
+    std::string label_of(std::string_view id) { return testing::label_of(fixture_, id); }
+    bool shows_text(std::string_view text) { return testing::shows_text(fixture_, text); }
+
+    PaneFixture fixture_;
+};
+
+TEST_F(BluetoothLivePage, TheDiscoveryButtonRunsTheScanOperation) {
+    const auto started = press("settings.bluetooth.scan");
+    EXPECT_EQ(started.state, OutcomeState::Completed) << started.message.value_or("");
+    EXPECT_EQ(label_of("settings.bluetooth.scan"), "Stop discovery");
+    // Galaxy Buds2 is in range and now discovered.
+    EXPECT_EQ(label_of("settings.bluetooth.pair.dev_E8_D0_3C_19_7B_44"), "Pair");
+    press("settings.bluetooth.scan");
+    EXPECT_EQ(label_of("settings.bluetooth.scan"), "Find devices");
+}
+
+TEST_F(BluetoothLivePage, DevicesConnectAndForgetThroughTheirButtons) {
+    const auto connected = press("settings.bluetooth.connect.dev_F4_73_35_9A_10_C2");
+    EXPECT_EQ(connected.state, OutcomeState::Completed) << connected.message.value_or("");
+    EXPECT_EQ(label_of("settings.bluetooth.disconnect.dev_F4_73_35_9A_10_C2"), "Disconnect");
+
+    press("settings.bluetooth.details.dev_F4_73_35_9A_10_C2");
+    EXPECT_EQ(label_of("settings.bluetooth.forget.dev_F4_73_35_9A_10_C2"), "Forget\u2026");
+    // The first press only asks; the second forgets.
+    const auto asked = press("settings.bluetooth.forget.dev_F4_73_35_9A_10_C2");
+    EXPECT_EQ(asked.state, OutcomeState::Completed);
+    EXPECT_EQ(label_of("settings.bluetooth.forget.dev_F4_73_35_9A_10_C2"), "Confirm forget");
+    EXPECT_EQ(label_of("settings.bluetooth.forget.dev_AC_80_0A_11_22_33"), "");
+    const auto forgot = press("settings.bluetooth.forget.dev_F4_73_35_9A_10_C2");
+    EXPECT_EQ(forgot.state, OutcomeState::Completed) << forgot.message.value_or("");
+    EXPECT_EQ(forgot.output, mirn::json::Value(std::string("Forgot MX Keys.")));
+    // Not discovering, the adapter lists it no more.
+    EXPECT_EQ(label_of("settings.bluetooth.details.dev_F4_73_35_9A_10_C2"), "");
+    EXPECT_TRUE(shows_text("Forgot MX Keys. Pair it again to reconnect."));
+}
+
+TEST_F(BluetoothLivePage, ThePowerSwitchRunsThePowerAction) {
+    const auto off = press("bluetooth.toggle");
+    EXPECT_EQ(off.state, OutcomeState::Completed) << off.message.value_or("");
+    EXPECT_NE(device_json().find(R"("powered": false)"), std::string::npos);
+    EXPECT_EQ(fixture_.cells().status.get(), OperationStatus(operation_status::Idle{}));
+}
+
+}  // namespace
+}  // namespace settings::testing

@@ -1,0 +1,212 @@
+#include "support/pane_fixture.hpp"
+
+#include <utility>
+
+#include "commands/served_commands.hpp"
+#include "mirn_ui/host/invocation_id.hpp"
+#include "executor/live_device_access.hpp"
+#include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/theme/theme.hpp"
+#include "toolkit-bindings/single_child.hpp"
+
+namespace settings {
+
+void PrintTo(const OperationStatus& status, std::ostream* out) {
+    std::visit(
+        [&](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, operation_status::Idle>) {
+                *out << "Idle";
+            } else if constexpr (std::is_same_v<S, operation_status::Running>) {
+                *out << "Running(" << s.key << ")";
+            } else if constexpr (std::is_same_v<S, operation_status::Succeeded>) {
+                *out << "Succeeded(" << s.key << ", " << s.message << ")";
+            } else {
+                *out << "Failed(" << s.key << ", " << s.message << ")";
+            }
+        },
+        status);
+}
+
+}  // namespace settings
+
+namespace settings::testing {
+
+// Stands where the application object stands: the pane fills the window, and the device-local
+// operations that reach the top of the tree start on the executor and are polled like the
+// application's own.
+class PaneFixture::Root final : public toolkit::SingleChild {
+  public:
+    Root(PaneFixture& fixture) : fixture_(fixture) {}
+
+    void show(toolkit::WidgetBox pane) { set_child(std::move(pane)); }
+    using SingleChild::child;
+
+    std::string_view type_name() const override { return "settings::testing::PaneFixtureRoot"; }
+    std::string_view widget_name() const override { return "PaneFixtureRoot"; }
+
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override {
+        auto* session = mirn::ui::layout::Session::find(context);
+        if (session == nullptr) return {};
+        const toolkit::LayoutNode page =
+            child() != nullptr ? child()->build_layout(context) : toolkit::LayoutNode{};
+        mirn::ui::layout::Style style;
+        style.width = mirn::ui::layout::Dimension::percent(100);
+        style.height = mirn::ui::layout::Dimension::percent(100);
+        style.padding = mirn::ui::layout::Edges::symmetric(24.0, 24.0);
+        node_ = session->add_node(style, std::span(&page, page.is_valid() ? 1 : 0));
+        session->register_widget(node_, *this);
+        built_ = true;
+        return node_;
+    }
+
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override {
+        auto* session = mirn::ui::layout::Session::find(layout);
+        if (session == nullptr) return;
+        rect_ = session->place(node_, origin);
+        if (child() != nullptr) child()->apply_layout(layout, {rect_.x0, rect_.y0});
+    }
+
+    toolkit::StartOutcome start_resource_operation_with_document(
+        mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
+        std::string_view name, std::string_view payload,
+        const toolkit::OperationOrigin& origin) override {
+        if (!is_device_local_command(name)) {
+            return start_resource_operation(invocation, kind, name, payload, origin);
+        }
+        const DeviceLocalAnswer answer = fixture_.executor_.apply(
+            name, static_cast<std::uint8_t>(kind), payload, running_.has_value());
+        if (const auto* started = std::get_if<device_local::Started>(&answer)) {
+            running_ = Running{invocation, started->key};
+        }
+        return start_outcome(answer);
+    }
+
+    std::optional<toolkit::PollOutcome> poll_resource_operation(
+        mirn::actions::InvocationId invocation, bool cancel,
+        const toolkit::OperationOrigin& origin) override {
+        if (!running_ || running_->invocation != invocation) {
+            return SingleChild::poll_resource_operation(invocation, cancel, origin);
+        }
+        const OperationStatus status = fixture_.cells_.status.get();
+        const auto* done = std::get_if<operation_status::Succeeded>(&status);
+        const auto* failed = std::get_if<operation_status::Failed>(&status);
+        if ((done == nullptr || done->key != running_->key) &&
+            (failed == nullptr || failed->key != running_->key)) {
+            return std::nullopt;
+        }
+        running_.reset();
+        fixture_.cells_.status.publish(operation_status::Idle{});
+        if (done != nullptr) return toolkit::PollOutcome::completed(invocation, done->message);
+        return toolkit::PollOutcome::failed(invocation, "device_local_operation_failed",
+                                            failed->message);
+    }
+
+  private:
+    struct Running {
+        mirn::actions::InvocationId invocation;
+        std::string key;
+    };
+
+    PaneFixture& fixture_;
+    toolkit::LayoutNode node_;
+    std::optional<Running> running_;
+};
+
+PaneFixture::PaneFixture(Maker make, Section section, toolkit::Size viewport)
+    : cells_(DeviceLocalCells::create()),
+      make_(std::move(make)),
+      section_(section),
+      viewport_(viewport),
+      executor_(cells_, static_cast<DeviceLocalHost&>(*this), live_device_access()),
+      host_("io.mirn.settings", mirn::collab::to_hex(document_.actor_id())) {
+    auto root = std::make_unique<Root>(*this);
+    root_ = root.get();
+    driver_ = std::make_unique<mirn::ui::loop::Driver>(
+        std::move(root), mirn::ui::theme::Theme::dark(), &document_);
+    surface_ = std::make_unique<mirn::ui::draw::ImageSurface>(
+        static_cast<int>(viewport.width), static_cast<int>(viewport.height), 1.0);
+    activator_ = [this](std::string_view id, std::string_view action, std::string_view value) {
+        return driver_->activate(id, action, value);
+    };
+    rebuild_pane();
+}
+
+PaneFixture::~PaneFixture() = default;
+
+toolkit::Widget& PaneFixture::pane() { return *root_->child(); }
+
+void PaneFixture::rebuild_pane() {
+    PaneInputs inputs;
+    inputs.operation_status = cells_.status;
+    inputs.operation_requests = cells_.requests;
+    inputs.device_mesh_requests = cells_.mesh_requests;
+    root_->show(make_(inputs));
+    executor_.content_replaced(section_);
+}
+
+void PaneFixture::drop_pane() {
+    root_->show(nullptr);
+    executor_.content_replaced(section_ == Section::About ? Section::Network : Section::About);
+}
+
+mirn::ui::host::Turn PaneFixture::host_turn() {
+    return mirn::ui::host::Turn{driver_->root(), nullptr, nullptr, &activator_};
+}
+
+void PaneFixture::turn() {
+    const mirn::ui::host::Turn turn = host_turn();
+    host_.serve_control_invocations(turn);
+    host_.poll_pending(driver_->root());
+    driver_->set_operation_pending(host_.has_pending());
+    const auto now = mirn::ui::loop::Clock::now();
+    driver_->sync(now);
+    executor_.content_synced();
+    driver_->layout(viewport_, 1.0);
+    driver_->draw(*surface_, now);
+}
+
+void PaneFixture::settle(int limit) {
+    for (int i = 0; i < limit; ++i) {
+        turn();
+        if (idle()) return;
+    }
+}
+
+bool PaneFixture::idle() const {
+    return !host_.has_pending() && !driver_->next_turn(mirn::ui::loop::Clock::now());
+}
+
+OperationStatus PaneFixture::hand_payload(std::string_view command, std::string_view payload) {
+    const DeviceLocalAnswer answer =
+        executor_.apply(command, kEffectKind, payload, /*in_flight=*/false);
+    if (const auto* refused = std::get_if<device_local::Refused>(&answer)) {
+        return operation_status::Failed{{}, refused->message};
+    }
+    turn();
+    return cells_.status.get();
+}
+
+mirn::ui::host::Outcome PaneFixture::activate(std::string_view id, std::string_view action,
+                                              std::string_view value) {
+    return host_.activate(host_turn(), id, action, value);
+}
+
+mirn::ui::host::Outcome PaneFixture::invoke(std::string_view resource, std::string_view action,
+                                            std::string_view args) {
+    return host_.invoke(host_turn(), resource, action, args);
+}
+
+mirn::ui::host::Outcome PaneFixture::poll(const mirn::ui::host::Outcome& started) {
+    return host_.poll(mirn::ui::host::invocation_hex(started.invocation));
+}
+
+std::filesystem::path PaneFixture::save_frame(std::string_view name) {
+    const std::filesystem::path dir = std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / (std::string(name) + ".png");
+    (void)surface_->write_png(file);
+    return file;
+}
+
+}  // namespace settings::testing

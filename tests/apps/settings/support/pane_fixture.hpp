@@ -1,0 +1,106 @@
+#pragma once
+
+// A pane under test as the application shows it: a private home and device document, the
+// application's cells, the device-local executor that hands operations to the pane, the action
+// host that runs what the pane's controls queue, and a headless loop at 1280 x 800.
+//
+//   PaneFixture fixture([](const PaneInputs& in) { return make_my_pane(in); }, Section::Power);
+//   fixture.turn();                                   // first sync, layout and frame
+//   EXPECT_EQ(fixture.hand(power::SetAutoSuspend{true}), succeeded(...));
+//   fixture.activate("settings.power.auto_suspend", "click");
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "actions/command_of.hpp"
+#include "app/pane_table.hpp"
+#include "collab/document.hpp"
+#include "executor/device_local_executor.hpp"
+#include "lib/operation_state.hpp"
+#include "mirn_ui/draw/image_surface.hpp"
+#include "mirn_ui/host/action_host.hpp"
+#include "mirn_ui/loop/driver.hpp"
+#include "support/private_home.hpp"
+
+namespace settings {
+
+void PrintTo(const OperationStatus& status, std::ostream* out);
+
+}  // namespace settings
+
+namespace settings::testing {
+
+class PaneFixture final : private DeviceLocalHost {
+  public:
+    using Maker = std::function<toolkit::WidgetBox(const PaneInputs&)>;
+
+    // `make` builds the pane from inputs that carry the application's cells; `section` is the
+    // section the executor selects for the pane's operations.
+    PaneFixture(Maker make, Section section, toolkit::Size viewport = {1280, 800});
+    ~PaneFixture() override;
+
+    toolkit::Widget& pane();
+    mirn::collab::Document& document() { return document_; }
+    const DeviceLocalCells& cells() const { return cells_; }
+    PrivateHome& home() { return home_; }
+    mirn::ui::loop::Driver& driver() { return *driver_; }
+
+    // One turn of the loop: the controls' invocations and the pending polls, sync, layout, draw.
+    void turn();
+    // Turns until no invocation is pending and the pane asks for no turn, at most `limit`.
+    void settle(int limit = 200);
+    // Whether the loop would sleep until an event: nothing pending, no deadline, no tick.
+    bool idle() const;
+
+    // Hands the operation to the pane as the executor does, runs one turn, and answers the
+    // status. A refusal of the executor's checks answers Failed with its message.
+    template <class Operation>
+    OperationStatus hand(const Operation& operation) {
+        return hand_payload(actions::command_of<Operation>(), actions::operation_json(operation));
+    }
+    OperationStatus hand_payload(std::string_view command, std::string_view payload);
+
+    // What a person or automation does, through the window's action host.
+    mirn::ui::host::Outcome activate(std::string_view id, std::string_view action,
+                                     std::string_view value = {});
+    mirn::ui::host::Outcome invoke(std::string_view resource, std::string_view action,
+                                   std::string_view args = "{}");
+    mirn::ui::host::Outcome poll(const mirn::ui::host::Outcome& started);
+
+    // Replaces the pane with a fresh one, as a change of section and back would.
+    void rebuild_pane();
+    // Drops the pane, as selecting another section does.
+    void drop_pane();
+
+    // Writes the current frame into the test artefacts folder; answers the file.
+    std::filesystem::path save_frame(std::string_view name);
+
+  private:
+    class Root;
+
+    // DeviceLocalHost: the fixture shows one pane; selecting keeps it.
+    void select_section(Section) override {}
+    void rebuild_shell() override { rebuild_pane(); }
+    mirn::ui::host::Turn host_turn();
+
+    PrivateHome home_;
+    mirn::collab::Document document_;
+    DeviceLocalCells cells_;
+    Maker make_;
+    Section section_;
+    toolkit::Size viewport_;
+    DeviceLocalExecutor executor_;
+    Root* root_ = nullptr;
+    std::unique_ptr<mirn::ui::loop::Driver> driver_;
+    std::unique_ptr<mirn::ui::draw::ImageSurface> surface_;
+    mirn::ui::host::ActionHost host_;
+    mirn::ui::host::Activator activator_;
+};
+
+}  // namespace settings::testing
