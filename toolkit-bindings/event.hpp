@@ -42,20 +42,20 @@ enum class Key : std::uint8_t {
 
 struct PointerMoved {
     Point position;
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 
 struct PointerPressed {
     Point position;
     PointerButton button = PointerButton::Primary;
     std::uint8_t clicks = 1;
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 
 struct PointerReleased {
     Point position;
     PointerButton button = PointerButton::Primary;
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 
 // The pointer left the window.
@@ -65,14 +65,14 @@ struct WheelScrolled {
     Point position;
     double dx = 0.0;
     double dy = 0.0;
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 
 struct KeyPressed {
     Key key = Key::Other;
     char32_t character = 0;     // 0 when the key types nothing
     std::int32_t key_code = 0;  // the platform's code of the key
-    Modifiers modifiers;
+    Modifiers modifiers{};
     bool repeat = false;
 };
 
@@ -80,7 +80,7 @@ struct KeyReleased {
     Key key = Key::Other;
     char32_t character = 0;
     std::int32_t key_code = 0;
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 
 // Committed text from the keyboard or an input method, UTF-8.

@@ -22,6 +22,10 @@ void Widget::set_interaction_environment(const InteractionEnvironment& environme
                         [&](Widget& child) { child.set_interaction_environment(environment); });
 }
 
+void Widget::set_input_modality(std::uint8_t modality) {
+    hand_to_every_child(*this, [&](Widget& child) { child.set_input_modality(modality); });
+}
+
 bool Widget::update() { return false; }
 
 Size Widget::measure(Size) const { return {}; }
@@ -87,6 +91,8 @@ TextEntryDescriptor Widget::accepts_text_input() const { return 0; }
 std::optional<Rect> Widget::ime_cursor_rect() const { return std::nullopt; }
 
 std::optional<AccessibilityNode> Widget::accessibility() const { return std::nullopt; }
+
+bool Widget::hides_from_accessibility() const { return false; }
 
 bool Widget::perform_action(WidgetAction, const ActionValue&, ActionOrigin) { return false; }
 
@@ -154,6 +160,8 @@ std::optional<std::string> Widget::presence_key() const { return std::nullopt; }
 bool Widget::needs_idle_sync() const { return false; }
 
 std::optional<std::string> Widget::permission_scope() const { return std::nullopt; }
+
+std::optional<std::uint8_t> Widget::input_kind() const { return std::nullopt; }
 
 std::vector<Resource> Widget::resources() const { return {}; }
 

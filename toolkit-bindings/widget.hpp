@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,6 +58,8 @@ class Widget {
     // The automation snapshot of the application; only the root answers. Children not asked.
     virtual std::optional<std::string> state_snapshot() const;
     virtual void set_interaction_environment(const InteractionEnvironment& environment);
+    // How the person last gave input (0: the keyboard), handed to every child.
+    virtual void set_input_modality(std::uint8_t modality);
 
     // The frame: sync, layout, drawing, events.
     virtual void sync(SyncContext& context) = 0;
@@ -100,6 +103,9 @@ class Widget {
     virtual TextEntryDescriptor accepts_text_input() const;
     virtual std::optional<Rect> ime_cursor_rect() const;
     virtual std::optional<AccessibilityNode> accessibility() const;
+    // True when the widget and its whole subtree stay out of the accessibility tree; false
+    // unless the type keeps such a flag.
+    virtual bool hides_from_accessibility() const;
 
     // Actions performed on the widget by the person, assistive technology or automation.
     virtual bool perform_action(WidgetAction action, const ActionValue& value, ActionOrigin origin);
@@ -128,6 +134,9 @@ class Widget {
     virtual std::optional<std::string> presence_key() const;
     virtual bool needs_idle_sync() const;
     virtual std::optional<std::string> permission_scope() const;
+    // The kind of text a control takes (a text field's kind; 0, plain text, for a choice list);
+    // none for widgets that take no text. Children not asked.
+    virtual std::optional<std::uint8_t> input_kind() const;
 
     // Answers of the root only; the defaults do not ask the children.
     virtual std::vector<mirn::actions::Resource> resources() const;

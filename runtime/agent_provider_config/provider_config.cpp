@@ -8,6 +8,7 @@
 #include "atomic_file/atomic_file.hpp"
 #include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
+#include "set_aside/set_aside.hpp"
 #include "xdg_paths/xdg_paths.hpp"
 
 namespace agent_provider_config {
@@ -85,6 +86,7 @@ ProviderConfig ProviderConfig::load_from(std::filesystem::path path) {
     if (!document) {
         config.unreadable_reason_ = fmt::format("{} is not a valid provider configuration: {}",
                                                 config.path_.string(), document.error().message);
+        config.unusable_bytes_ = **std::move(bytes);
         return config;
     }
     config.providers_ = std::move(document->providers);
@@ -134,15 +136,39 @@ std::string ProviderConfig::fresh_id(std::string_view base) const {
 }
 
 std::expected<void, std::string> ProviderConfig::save() const {
-    if (unreadable_reason_) {
-        return std::unexpected(
-            fmt::format("{}; it was left as it is and nothing was saved", *unreadable_reason_));
-    }
     const std::string text = mirn::json::write(
         ConfigDocument{.default_provider = default_provider_, .providers = providers_});
-    return mirn::file_lock::with_document_lock(path_, lock_subject, [&] {
-        return mirn::atomic_file::write_creating_parent(path_, text, 0600);
-    });
+    auto written = mirn::file_lock::with_document_lock(
+        path_, lock_subject, [&]() -> std::expected<void, std::string> {
+            if (unreadable_reason_) {
+                if (auto moved = set_aside_unusable_file(); !moved) return moved;
+            }
+            return mirn::atomic_file::write_creating_parent(path_, text, 0600);
+        });
+    if (written) {
+        unreadable_reason_.reset();
+        unusable_bytes_.reset();
+    }
+    return written;
+}
+
+std::expected<void, std::string> ProviderConfig::set_aside_unusable_file() const {
+    const auto refuse = [&] {
+        return std::unexpected(
+            fmt::format("{}; it was left as it is and nothing was saved", *unreadable_reason_));
+    };
+    // Only the very bytes that did not parse move aside: a file that could not be read at all,
+    // or that changed since, may hold what this configuration lacks.
+    if (!unusable_bytes_) return refuse();
+    auto bytes = mirn::atomic_file::read_document(path_);
+    if (!bytes) return refuse();
+    if (!bytes->has_value()) return {};
+    if (**bytes != *unusable_bytes_) return refuse();
+    if (auto moved = mirn::set_aside::move_aside(path_, *unreadable_reason_); !moved) {
+        return std::unexpected(
+            fmt::format("{}; nothing was saved: {}", *unreadable_reason_, moved.error()));
+    }
+    return {};
 }
 
 }  // namespace agent_provider_config

@@ -4,8 +4,10 @@
 //
 //   {"default_provider":"anthropic","providers":[{"id":"anthropic","label":"Anthropic",...}]}
 //
-// A file that exists but cannot be read or parsed loads as an empty configuration that refuses
-// to be saved, so the file stays on disk exactly as it was. Saves are atomic.
+// A file that exists but cannot be read or parsed loads as an empty configuration. Saving it
+// over a file that could not be read is refused, so that file stays exactly as it was; a file
+// that read but did not parse is moved aside first (under a name that says so and when, with a
+// warning), so the person can go on. Saves are atomic.
 
 #include <expected>
 #include <filesystem>
@@ -52,7 +54,7 @@ class ProviderConfig {
     void set_default_provider(std::optional<std::string> id) { default_provider_ = std::move(id); }
 
     // Writes the whole configuration atomically (mode 0600), creating the folder when needed.
-    // Refused while the file on disk could not be read.
+    // Refused while the file on disk could not be read, or changed since it failed to parse.
     std::expected<void, std::string> save() const;
 
     // Why the file on disk could not be read, when it could not.
@@ -60,10 +62,14 @@ class ProviderConfig {
     const std::filesystem::path& path() const { return path_; }
 
   private:
+    std::expected<void, std::string> set_aside_unusable_file() const;
+
     std::filesystem::path path_;
     std::vector<ProviderProfile> providers_;
     std::optional<std::string> default_provider_;
-    std::optional<std::string> unreadable_reason_;
+    // What is known of the file on disk; a save that replaces it makes it readable again.
+    mutable std::optional<std::string> unreadable_reason_;
+    mutable std::optional<std::string> unusable_bytes_;  // the bytes that did not parse
 };
 
 }  // namespace agent_provider_config

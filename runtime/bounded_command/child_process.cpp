@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <utility>
-#include <vector>
 
 #include "bounded_command/program_lookup.hpp"
-
-extern char** environ;
+#include "bounded_command/spawn.hpp"
 
 namespace bounded_command {
 namespace {
@@ -35,51 +32,12 @@ void set_nonblocking(const UniqueFd& fd) {
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
 }
 
-// Scoped posix_spawn attributes: the child leads a new process group, with every signal at its
-// default disposition and none blocked, whatever the spawning thread had set.
-class SpawnAttributes {
-  public:
-    SpawnAttributes() {
-        ::posix_spawnattr_init(&attr_);
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        ::posix_spawnattr_setsigmask(&attr_, &none);
-        ::posix_spawnattr_setsigdefault(&attr_, &all);
-        ::posix_spawnattr_setpgroup(&attr_, 0);
-        ::posix_spawnattr_setflags(
-            &attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
-    const posix_spawnattr_t* get() const { return &attr_; }
-
-  private:
-    posix_spawnattr_t attr_{};
-};
-
-class FileActions {
-  public:
-    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_{};
-};
-
 }  // namespace
 
 std::expected<ChildProcess, Error> ChildProcess::start(const Command& command, bool with_input) {
     const std::string& program = command.program;
-    for (std::size_t i = 0; i < command.args.size(); ++i) {
-        if (command.args[i].find('\0') != std::string::npos) {
-            return std::unexpected(errors::nul_in_argument(program, i + 1));
-        }
+    if (auto checked = check_arguments(command); !checked) {
+        return std::unexpected(std::move(checked.error()));
     }
     auto executable = find_program_on_path(program);
     if (!executable) return std::unexpected(std::move(executable.error()));
@@ -92,36 +50,17 @@ std::expected<ChildProcess, Error> ChildProcess::start(const Command& command, b
     if (with_input) input = make_pipe();
     if (!input) return std::unexpected(errors::start_failed(program, input.error()));
 
-    FileActions actions;
-    if (with_input) {
-        ::posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
-    } else {
-        ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    ::posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(actions.get(), error_output->write_end.get(), STDERR_FILENO);
-
-    std::vector<char*> argv;
-    argv.reserve(command.args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    const SpawnAttributes attributes;
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, executable->c_str(), actions.get(), attributes.get(),
-                                      argv.data(), environ);
-    if (spawned != 0) {
-        return std::unexpected(spawned == ENOENT ? errors::not_found(program)
-                                                 : errors::start_failed(program, spawned));
-    }
+    const StandardStreams streams{with_input ? input->read_end.get() : -1, output->write_end.get(),
+                                  error_output->write_end.get()};
+    auto pid = spawn_process(*executable, command, streams);
+    if (!pid) return std::unexpected(std::move(pid.error()));
 
     // The parent keeps only its own ends; the child's copies close with the Pipe objects.
     set_nonblocking(output->read_end);
     set_nonblocking(error_output->read_end);
     if (with_input) set_nonblocking(input->write_end);
-    UniqueFd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    return ChildProcess(pid, std::move(input->write_end), std::move(output->read_end),
+    UniqueFd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
+    return ChildProcess(*pid, std::move(input->write_end), std::move(output->read_end),
                         std::move(error_output->read_end), std::move(exit_fd));
 }
 

@@ -35,10 +35,12 @@ std::expected<std::filesystem::path, Error> find_program(
     while (true) {
         const auto colon = remaining.find(':');
         const std::string_view folder = remaining.substr(0, colon);
-        std::string candidate = folder.empty() ? std::string(".") : std::string(folder);
-        candidate.push_back('/');
-        candidate.append(program);
-        if (is_executable_file(candidate)) return std::filesystem::path(std::move(candidate));
+        if (!folder.empty() && folder.front() == '/') {
+            std::string candidate(folder);
+            candidate.push_back('/');
+            candidate.append(program);
+            if (is_executable_file(candidate)) return std::filesystem::path(std::move(candidate));
+        }
         if (colon == std::string_view::npos) break;
         remaining.remove_prefix(colon + 1);
     }

@@ -11,8 +11,8 @@ namespace bounded_command {
 
 // Finds the file to execute for `program` the way execvp does: a name holding a "/" is taken as
 // given; any other name is looked up in the ":"-separated `search_path` (the system default
-// "/bin:/usr/bin" when absent; an empty entry means the current folder), and the first
-// executable regular file wins.
+// "/bin:/usr/bin" when absent), and the first executable regular file wins. Unlike execvp, an
+// empty or relative entry is passed over: the current folder never decides what runs.
 std::expected<std::filesystem::path, Error> find_program(
     std::string_view program, std::optional<std::string_view> search_path);
 

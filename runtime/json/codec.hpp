@@ -155,7 +155,10 @@ struct Codec<std::vector<T>> {
             const auto step = r.next_element(first);
             if (step != Reader::Step::item) return step == Reader::Step::end;
             T item{};
-            if (!Codec<T>::read(r, item)) return false;
+            if (!Codec<T>::read(r, item)) {
+                r.add_error_step("[" + std::to_string(out.size()) + "]");
+                return false;
+            }
             out.push_back(std::move(item));
         }
     }
@@ -181,7 +184,11 @@ struct Codec<std::map<std::string, T, Compare>> {
             if (step != Reader::Step::item) return step == Reader::Step::end;
             const auto [slot, inserted] = out.try_emplace(std::string(key));
             if (!inserted) return r.fail_value(message::duplicate_field(key));
-            if (!r.expect_colon() || !Codec<T>::read(r, slot->second)) return false;
+            if (!r.expect_colon()) return false;
+            if (!Codec<T>::read(r, slot->second)) {
+                r.add_error_step(slot->first);
+                return false;
+            }
         }
     }
     static void write(Writer& w, const Map& value) {

@@ -85,6 +85,25 @@ std::expected<T, Error> read_bytes(std::string_view bytes) {
     return read<T>(bytes, ReadOptions{.check_utf8 = true});
 }
 
+// A failed read with where it failed: the member path from the document down, such as
+// "devices[2].paired" (empty when the document itself was refused).
+struct LocatedError {
+    Error error;
+    std::string path;
+};
+
+// As read, telling where a refused member lies.
+template <Encodable T>
+std::expected<T, LocatedError> read_located(std::string_view input, ReadOptions options = {}) {
+    Reader reader(input, options);
+    T value{};
+    if (!Codec<T>::read(reader, value) || !reader.finish()) {
+        std::string path = reader.error_path();
+        return std::unexpected(LocatedError{reader.take_error(), std::move(path)});
+    }
+    return value;
+}
+
 template <Encodable T>
 std::string write(const T& value) {
     Writer writer;

@@ -129,6 +129,19 @@ Kind Reader::peek() {
     }
 }
 
+void Reader::add_error_step(std::string step) {
+    if (failed()) error_steps_.push_back(std::move(step));
+}
+
+std::string Reader::error_path() const {
+    std::string path;
+    for (auto step = error_steps_.rbegin(); step != error_steps_.rend(); ++step) {
+        if (!path.empty() && step->front() != '[') path += '.';
+        path += *step;
+    }
+    return path;
+}
+
 bool Reader::fail_at(std::size_t offset, std::string reason) {
     if (failed()) return false;
     // The position names the byte at `offset`, or the end of the input when offset is past it.

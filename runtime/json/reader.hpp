@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/error.hpp"
 
@@ -43,6 +44,12 @@ class Reader {
     bool failed() const { return error_.has_value(); }
     const Error& error() const { return *error_; }
     Error take_error() { return std::move(*error_); }
+
+    // Where the first error lies. Once a read failed, each record member and sequence position
+    // that the failure travels out of adds its step, innermost first ("paired", "[2]").
+    void add_error_step(std::string step);
+    // The steps from the document down, such as "devices[2].paired"; empty for the document.
+    std::string error_path() const;
 
     // Skips whitespace and tells what the next value starts with, consuming nothing.
     Kind peek();
@@ -108,6 +115,7 @@ class Reader {
     std::size_t depth_ = 0;
     std::string scratch_;
     std::optional<Error> error_;
+    std::vector<std::string> error_steps_;
 };
 
 }  // namespace mirn::json

@@ -250,7 +250,12 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
             }
             if ((seen >> index) & 1U) return r.fail_value(message::duplicate_field(key));
             if (!r.expect_colon()) return false;
-            if (!at_index(desc.fields, index, [&](const auto& f) { return f.read(r, out); })) {
+            std::string_view name;
+            if (!at_index(desc.fields, index, [&](const auto& f) {
+                    name = f.name;
+                    return f.read(r, out);
+                })) {
+                r.add_error_step(std::string(name));
                 return false;
             }
             seen |= std::uint64_t{1} << index;
@@ -284,7 +289,12 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
                 }
                 return true;
             }
-            if (!at_index(desc.fields, i, [&](const auto& f) { return f.read(r, out); })) {
+            std::string_view name;
+            if (!at_index(desc.fields, i, [&](const auto& f) {
+                    name = f.name;
+                    return f.read(r, out);
+                })) {
+                r.add_error_step(std::string(name));
                 return false;
             }
         }

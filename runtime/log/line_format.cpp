@@ -1,6 +1,6 @@
 #include "log/line_format.hpp"
 
-#include <array>
+#include "escape/quoted.hpp"
 
 namespace mirn::log::detail {
 namespace {
@@ -20,40 +20,9 @@ void append_name(std::string& out, std::string_view name) {
 }  // namespace
 
 std::string quoted(std::string_view value) {
-    constexpr std::array<char, 16> hex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                          '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     std::string out;
     out.reserve(value.size() + 2);
-    out += '"';
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    out += "\\x";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0xf];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+    escape::append_quoted(out, value, escape::ControlBytes::hex);
     return out;
 }
 

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "os_actions/battery_record.hpp"
 #include "os_actions/device_access.hpp"
 
 namespace os_actions::battery {
 namespace {
 
 using detail::fail;
-using detail::Json;
-using detail::optional_number;
-using detail::optional_text;
+using stored::Battery;
+
+constexpr std::string_view kSection = "battery";
 
 ChargeState state_from(const std::string& text) {
     if (text == "charging") return ChargeState::Charging;
@@ -32,16 +33,13 @@ std::optional<ChargeControlKind> kind_from(const std::string& text) {
     return std::nullopt;
 }
 
-std::expected<ChargeCapability, Error> capability_of(const Json& doc) {
-    const Json& battery = doc.at("battery");
-    auto control = battery.find("charge_control");
-    if (!battery.at("present").get<bool>() || control == battery.end() || !control->is_object()) {
+std::expected<ChargeCapability, Error> capability_of(const Battery& battery) {
+    const auto& control = battery.charge_control;
+    const auto kind = control ? kind_from(control->kind) : std::nullopt;
+    if (!battery.present || !kind) {
         return fail(ErrorKind::Unavailable, "this device has no battery charge-cap control");
     }
-    auto kind = kind_from(control->at("kind").get<std::string>());
-    if (!kind) return fail(ErrorKind::Unavailable, "this device has no battery charge-cap control");
-    return ChargeCapability{control->at("supported").get<std::vector<std::uint32_t>>(),
-                            control->at("current").get<std::uint32_t>(), *kind};
+    return ChargeCapability{control->supported, control->current, *kind};
 }
 
 std::string duration_text(double hours) {
@@ -53,25 +51,25 @@ std::string duration_text(double hours) {
 }  // namespace
 
 BatteryInfo BatteryInfo::from_system() {
-    auto info = detail::read_device([](const Json& doc) -> std::expected<BatteryInfo, Error> {
-        const Json& b = doc.at("battery");
-        BatteryInfo battery;
-        battery.present = b.at("present").get<bool>();
-        if (!battery.present) return battery;
-        battery.percentage = b.at("percentage").get<std::uint8_t>();
-        battery.state = state_from(b.at("state").get<std::string>());
-        battery.cycle_count = optional_number<std::uint32_t>(b, "cycle_count");
-        battery.energy_full_wh = optional_number<double>(b, "energy_full_wh");
-        battery.energy_full_design_wh = optional_number<double>(b, "energy_full_design_wh");
-        battery.energy_wh = optional_number<double>(b, "energy_wh");
-        battery.energy_rate_w = optional_number<double>(b, "energy_rate_w");
-        if (auto cap = capability_of(doc); cap && cap->current < 100)
-            battery.charge_limit = cap->current;
-        battery.vendor = optional_text(b, "vendor").value_or("");
-        battery.model = optional_text(b, "model").value_or("");
-        battery.technology = optional_text(b, "technology").value_or("");
-        return battery;
-    });
+    auto info = detail::read_section<Battery>(
+        kSection, [](const Battery& b) -> std::expected<BatteryInfo, Error> {
+            BatteryInfo battery;
+            battery.present = b.present;
+            if (!battery.present) return battery;
+            battery.percentage = b.percentage.value_or(0);
+            battery.state = state_from(b.state.value_or(""));
+            battery.cycle_count = b.cycle_count;
+            battery.energy_full_wh = b.energy_full_wh;
+            battery.energy_full_design_wh = b.energy_full_design_wh;
+            battery.energy_wh = b.energy_wh;
+            battery.energy_rate_w = b.energy_rate_w;
+            if (auto cap = capability_of(b); cap && cap->current < 100)
+                battery.charge_limit = cap->current;
+            battery.vendor = b.vendor.value_or("");
+            battery.model = b.model.value_or("");
+            battery.technology = b.technology.value_or("");
+            return battery;
+        });
     return info ? *info : BatteryInfo{};
 }
 
@@ -127,41 +125,40 @@ std::string BatteryInfo::health_explanation() const {
 }
 
 std::expected<std::vector<PowerDevice>, Error> power_devices() {
-    return detail::read_device(
-        [](const Json& doc) -> std::expected<std::vector<PowerDevice>, Error> {
+    return detail::read_section<std::vector<stored::PowerDevice>>(
+        "power_devices",
+        [](const std::vector<stored::PowerDevice>& devices)
+            -> std::expected<std::vector<PowerDevice>, Error> {
             std::vector<PowerDevice> list;
-            for (const Json& d : doc.at("power_devices")) {
-                const std::string kind = d.at("kind").get<std::string>();
-                list.push_back(PowerDevice{
-                    d.at("name").get<std::string>(), optional_text(d, "model"), kind, kind == "ups",
-                    d.at("percentage").get<std::uint8_t>(), d.at("state").get<std::string>()});
+            for (const stored::PowerDevice& d : devices) {
+                list.push_back(
+                    PowerDevice{d.name, d.model, d.kind, d.kind == "ups", d.percentage, d.state});
             }
             return list;
         });
 }
 
 std::expected<ChargeCapability, Error> charge_capability() {
-    return detail::read_device(capability_of);
+    return detail::read_section<Battery>(kSection, capability_of);
 }
 
 std::expected<ChargeCapability, Error> set_charge_limit_checked(std::uint32_t percent) {
-    auto written = detail::change_device([&](Json& doc) -> std::expected<void, Error> {
-        auto cap = capability_of(doc);
-        if (!cap) return std::unexpected(cap.error());
-        const auto& supported = cap->supported_percentages;
-        if (std::find(supported.begin(), supported.end(), percent) == supported.end()) {
-            return fail(ErrorKind::Invalid,
-                        fmt::format("the hardware does not support a {}% charge cap", percent));
-        }
-        doc.at("battery").at("charge_control")["current"] = percent;
-        Json& battery = doc.at("battery");
-        // Above the new cap the charger stops and the battery waits.
-        if (battery.at("percentage").get<std::uint32_t>() >= percent &&
-            battery.at("state") == "charging") {
-            battery["state"] = "pending-charge";
-        }
-        return {};
-    });
+    auto written = detail::change_record<Battery>(
+        kSection, [&](Battery& battery) -> std::expected<void, Error> {
+            auto cap = capability_of(battery);
+            if (!cap) return std::unexpected(cap.error());
+            const auto& supported = cap->supported_percentages;
+            if (std::find(supported.begin(), supported.end(), percent) == supported.end()) {
+                return fail(ErrorKind::Invalid,
+                            fmt::format("the hardware does not support a {}% charge cap", percent));
+            }
+            battery.charge_control->current = percent;
+            // Above the new cap the charger stops and the battery waits.
+            if (battery.percentage.value_or(0) >= percent && battery.state == "charging") {
+                battery.state = "pending-charge";
+            }
+            return {};
+        });
     if (!written) return std::unexpected(written.error());
     auto readback = charge_capability();
     if (!readback) return readback;

@@ -1,7 +1,8 @@
 #pragma once
 
 // For the implementation files of os_actions only: typed reads and changes of the simulated
-// device document, with the document's own failures turned into os_actions errors.
+// device document. Each area reads its section as records through the JSON record kit and
+// writes them back, so a malformed document answers an error naming the refused member.
 
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "json/json.hpp"
 #include "os_actions/error.hpp"
 #include "sim_device/device_state.hpp"
 
@@ -44,41 +46,58 @@ auto change_device(F&& fn) -> std::invoke_result_t<F, Json&> {
     return std::move(*result);
 }
 
-// The first element of the array `list` whose `key` holds `value`; null when none.
-inline Json* find_by(Json& list, std::string_view key, std::string_view value) {
-    if (!list.is_array()) return nullptr;
-    for (Json& item : list) {
-        auto it = item.find(key);
-        if (it != item.end() && it->is_string() && it->get_ref<const std::string&>() == value) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
-
-inline const Json* find_by(const Json& list, std::string_view key, std::string_view value) {
-    return find_by(const_cast<Json&>(list), key, value);
-}
-
-inline std::optional<std::string> optional_text(const Json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-template <class T>
-std::optional<T> optional_number(const Json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return std::nullopt;
-    return it->get<T>();
-}
-
-inline Json text_or_null(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
-}
-
 inline std::unexpected<Error> fail(ErrorKind kind, std::string text) {
     return std::unexpected(Error{kind, std::move(text)});
+}
+
+// The error for a member of the device document that its record refuses, naming the member:
+// "device state member bluetooth.devices[2].paired is not valid: invalid type: ...".
+Error refused_member(std::string_view section, const mirn::json::LocatedError& refused);
+
+// Merges `updated` into `existing` so that an unchanged value keeps its bytes: objects member
+// by member (members the record does not know stay, in their place; a member the document
+// lacks is added only when it holds a value), arrays of the same length element by element,
+// anything else replaced.
+void merge_into(Json& existing, const Json& updated);
+
+// The section `section` of the device document read as the record T, through the JSON kit; a
+// section that is missing or holds a member of the wrong kind is an error naming the member.
+template <mirn::json::Encodable T>
+std::expected<T, Error> read_record(const Json& doc, std::string_view section) {
+    const auto found = doc.find(section);
+    const std::string text = found == doc.end() ? std::string("null") : found->dump();
+    auto record = mirn::json::read_located<T>(text);
+    if (!record) return std::unexpected(refused_member(section, record.error()));
+    return *std::move(record);
+}
+
+// Writes `record` back into the section `section` of the device document (see merge_into).
+template <mirn::json::Encodable T>
+void write_record(Json& doc, std::string_view section, const T& record) {
+    merge_into(doc[std::string(section)], Json::parse(mirn::json::write(record)));
+}
+
+// Reads the section as T, runs `fn(T&) -> std::expected<R, Error>` on it and, when that
+// succeeds, writes the record back; the document is saved only then.
+template <class T, class F>
+auto change_record(std::string_view section, F&& fn) -> std::invoke_result_t<F, T&> {
+    return change_device([&](Json& doc) -> std::invoke_result_t<F, T&> {
+        auto record = read_record<T>(doc, section);
+        if (!record) return std::unexpected(std::move(record.error()));
+        auto result = fn(*record);
+        if (result) write_record(doc, section, *record);
+        return result;
+    });
+}
+
+// Reads the section as T and answers `fn(const T&) -> std::expected<R, Error>`.
+template <class T, class F>
+auto read_section(std::string_view section, F&& fn) -> std::invoke_result_t<F, const T&> {
+    return read_device([&](const Json& doc) -> std::invoke_result_t<F, const T&> {
+        auto record = read_record<T>(doc, section);
+        if (!record) return std::unexpected(std::move(record.error()));
+        return fn(std::as_const(*record));
+    });
 }
 
 }  // namespace os_actions::detail

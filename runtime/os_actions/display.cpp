@@ -1,21 +1,24 @@
 #include "os_actions/display.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "os_actions/device_access.hpp"
+#include "os_actions/display_record.hpp"
 
 namespace os_actions::display {
 namespace {
 
 using detail::fail;
-using detail::Json;
+using stored::Display;
+using stored::Output;
 
-template <class J>
-J* backlit_output(J& doc) {
-    for (auto& output : doc.at("display").at("outputs")) {
-        if (output.at("backlight").template get<bool>()) return &output;
-    }
-    return nullptr;
+constexpr std::string_view kSection = "display";
+
+template <class D>
+auto* backlit_output(D& display) {
+    const auto found = std::ranges::find(display.outputs, true, &Output::backlight);
+    return found == display.outputs.end() ? nullptr : &*found;
 }
 
 std::unexpected<Error> no_backlight() {
@@ -25,17 +28,19 @@ std::unexpected<Error> no_backlight() {
 }  // namespace
 
 std::expected<float, Error> get_brightness() {
-    return detail::read_device([](const Json& doc) -> std::expected<float, Error> {
-        const Json* output = backlit_output(doc);
-        if (output == nullptr) return no_backlight();
-        return output->at("brightness").get<float>();
-    });
+    return detail::read_section<Display>(
+        kSection, [](const Display& display) -> std::expected<float, Error> {
+            const Output* output = backlit_output(display);
+            if (output == nullptr) return no_backlight();
+            return static_cast<float>(output->brightness.value_or(0.0));
+        });
 }
 
 bool has_ambient_light_sensor() {
-    auto sensor = detail::read_device([](const Json& doc) -> std::expected<bool, Error> {
-        return doc.at("display").value("ambient_light_sensor", false);
-    });
+    auto sensor = detail::read_section<Display>(
+        kSection, [](const Display& display) -> std::expected<bool, Error> {
+            return display.ambient_light_sensor;
+        });
     return sensor.value_or(false);
 }
 
@@ -46,12 +51,13 @@ std::expected<void, Error> set_brightness(float percent, float maximum) {
     if (!std::isfinite(percent) || percent < 0.0F || percent > maximum) {
         return fail(ErrorKind::Invalid, "brightness must lie between 0 and the scale's maximum");
     }
-    return detail::change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json* output = backlit_output(doc);
-        if (output == nullptr) return no_backlight();
-        (*output)["brightness"] = percent / maximum;
-        return {};
-    });
+    return detail::change_record<Display>(kSection,
+                                          [&](Display& display) -> std::expected<void, Error> {
+                                              Output* output = backlit_output(display);
+                                              if (output == nullptr) return no_backlight();
+                                              output->brightness = percent / maximum;
+                                              return {};
+                                          });
 }
 
 }  // namespace os_actions::display

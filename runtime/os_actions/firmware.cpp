@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -9,7 +10,9 @@
 #include <stop_token>
 #include <thread>
 
+#include "os_actions/battery_record.hpp"
 #include "os_actions/device_access.hpp"
+#include "os_actions/firmware_record.hpp"
 #include "os_actions/network_state.hpp"
 
 namespace os_actions::firmware {
@@ -30,59 +33,54 @@ struct FirmwareInstallStream::State {
 namespace {
 
 using detail::fail;
-using detail::find_by;
 using detail::Json;
-using detail::optional_text;
+using stored::Firmware;
 
-std::vector<std::string> conditions_of(const Json& update) {
+constexpr std::string_view kSection = "firmware";
+
+std::vector<std::string> conditions_of(const stored::Update& update) {
     std::vector<std::string> conditions;
-    if (update.value("requires_ac", false)) conditions.emplace_back("AC power must be connected");
-    if (const int min = update.value("min_battery", 0); min > 0) {
-        conditions.push_back(fmt::format("Battery must be at least {}%", min));
+    if (update.requires_ac) conditions.emplace_back("AC power must be connected");
+    if (update.min_battery > 0) {
+        conditions.push_back(fmt::format("Battery must be at least {}%", update.min_battery));
     }
     return conditions;
 }
 
-std::expected<void, Error> check_conditions(const Json& doc, const Json& update,
+std::expected<void, Error> check_conditions(const battery::stored::Battery& battery,
+                                            const stored::Update& update,
                                             const std::string& device) {
-    const Json& battery = doc.at("battery");
-    if (!battery.at("present").get<bool>()) return {};
-    const std::string state = battery.at("state").get<std::string>();
-    if (update.value("requires_ac", false) && state == "discharging") {
+    if (!battery.present) return {};
+    if (update.requires_ac && battery.state == "discharging") {
         return fail(ErrorKind::Conflict, device + ": connect AC power before installing");
     }
-    const int min = update.value("min_battery", 0);
-    if (battery.at("percentage").get<int>() < min) {
-        return fail(ErrorKind::Conflict,
-                    fmt::format("{}: charge the battery to at least {}% first", device, min));
+    if (battery.percentage.value_or(0) < update.min_battery) {
+        return fail(ErrorKind::Conflict, fmt::format("{}: charge the battery to at least {}% first",
+                                                     device, update.min_battery));
     }
     return {};
 }
 
 // Writes one update into the device: new version, offer withdrawn, history entry first.
 std::expected<void, Error> apply_update(const FirmwareUpdate& update) {
-    return detail::change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& fw = doc.at("firmware");
-        Json* device = find_by(fw.at("devices"), "id", update.device_id);
-        if (device == nullptr)
-            return fail(ErrorKind::NotFound,
-                        update.device_name + " was removed during the installation");
-        const Json previous = device->at("version");
-        (*device)["version"] = update.target_version.value_or(previous.get<std::string>());
-        Json& offers = fw.at("updates");
-        for (auto it = offers.begin(); it != offers.end(); ++it) {
-            if (it->at("device_id") == update.device_id) {
-                offers.erase(it);
-                break;
+    return detail::change_record<Firmware>(
+        kSection, [&](Firmware& fw) -> std::expected<void, Error> {
+            const auto device =
+                std::ranges::find(fw.devices, update.device_id, &stored::Device::id);
+            if (device == fw.devices.end()) {
+                return fail(ErrorKind::NotFound,
+                            update.device_name + " was removed during the installation");
             }
-        }
-        fw.at("history").insert(fw.at("history").begin(), Json{{"device", update.device_name},
-                                                               {"previous", previous},
-                                                               {"installed", device->at("version")},
-                                                               {"state", "success"},
-                                                               {"error", nullptr}});
-        return {};
-    });
+            const std::optional<std::string> previous = device->version;
+            if (update.target_version) device->version = update.target_version;
+            const auto offer =
+                std::ranges::find(fw.updates, update.device_id, &stored::Update::device_id);
+            if (offer != fw.updates.end()) fw.updates.erase(offer);
+            fw.history.insert(fw.history.begin(),
+                              stored::HistoryEntry{update.device_name, previous, device->version,
+                                                   "success", std::nullopt});
+            return {};
+        });
 }
 
 void run_install(std::stop_token stop, std::shared_ptr<FirmwareInstallStream::State> state,
@@ -154,43 +152,44 @@ bool FirmwareInstallStream::closed() const {
 
 std::expected<void, Error> refresh_firmware_metadata() {
     return detail::change_device([](Json& doc) -> std::expected<void, Error> {
-        if (network::detail::connectivity(doc) != network::connectivity_full) {
+        auto online = network::detail::connectivity(doc);
+        if (!online) return std::unexpected(std::move(online.error()));
+        if (*online != network::connectivity_full) {
             return fail(
                 ErrorKind::Unavailable,
                 "firmware metadata could not be downloaded: the device has no internet connection");
         }
-        doc.at("firmware")["metadata_refreshed"] = utc_now_text();
+        auto fw = detail::read_record<Firmware>(doc, kSection);
+        if (!fw) return std::unexpected(std::move(fw.error()));
+        fw->metadata_refreshed = utc_now_text();
+        detail::write_record(doc, kSection, *fw);
         return {};
     });
 }
 
 std::expected<std::vector<FirmwareUpdate>, Error> get_firmware_updates() {
-    return detail::read_device(
-        [](const Json& doc) -> std::expected<std::vector<FirmwareUpdate>, Error> {
-            const Json& fw = doc.at("firmware");
+    return detail::read_section<Firmware>(
+        kSection, [](const Firmware& fw) -> std::expected<std::vector<FirmwareUpdate>, Error> {
             std::vector<FirmwareUpdate> list;
-            for (const Json& u : fw.at("updates")) {
-                const std::string id = u.at("device_id").get<std::string>();
-                const Json* device = find_by(fw.at("devices"), "id", id);
-                if (device == nullptr) continue;
-                list.push_back(FirmwareUpdate{
-                    id, device->at("name").get<std::string>(), conditions_of(u),
-                    optional_text(*device, "version"), optional_text(u, "version"),
-                    optional_text(u, "description"), u.value("restart_required", false)});
+            for (const stored::Update& u : fw.updates) {
+                const auto device = std::ranges::find(fw.devices, u.device_id, &stored::Device::id);
+                if (device == fw.devices.end()) continue;
+                list.push_back(FirmwareUpdate{u.device_id, device->name, conditions_of(u),
+                                              device->version, u.version, u.description,
+                                              u.restart_required});
             }
             return list;
         });
 }
 
 std::expected<std::vector<FirmwareHistoryEntry>, Error> get_firmware_history() {
-    return detail::read_device(
-        [](const Json& doc) -> std::expected<std::vector<FirmwareHistoryEntry>, Error> {
+    return detail::read_section<Firmware>(
+        kSection,
+        [](const Firmware& fw) -> std::expected<std::vector<FirmwareHistoryEntry>, Error> {
             std::vector<FirmwareHistoryEntry> list;
-            for (const Json& h : doc.at("firmware").at("history")) {
-                list.push_back(FirmwareHistoryEntry{
-                    h.at("device").get<std::string>(), h.at("state").get<std::string>(),
-                    optional_text(h, "previous"), optional_text(h, "installed"),
-                    optional_text(h, "error")});
+            for (const stored::HistoryEntry& h : fw.history) {
+                list.push_back(
+                    FirmwareHistoryEntry{h.device, h.state, h.previous, h.installed, h.error});
             }
             return list;
         });
@@ -201,14 +200,18 @@ std::expected<FirmwareInstallStream, Error> start_firmware_install(
     if (updates.empty())
         return fail(ErrorKind::Invalid, "there are no firmware updates to install");
     auto checked = detail::read_device([&](const Json& doc) -> std::expected<void, Error> {
-        const Json& fw = doc.at("firmware");
+        auto fw = detail::read_record<Firmware>(doc, kSection);
+        if (!fw) return std::unexpected(std::move(fw.error()));
+        auto battery = detail::read_record<battery::stored::Battery>(doc, "battery");
+        if (!battery) return std::unexpected(std::move(battery.error()));
         for (const FirmwareUpdate& update : updates) {
-            const Json* offer = find_by(fw.at("updates"), "device_id", update.device_id);
-            if (offer == nullptr || optional_text(*offer, "version") != update.target_version) {
+            const auto offer =
+                std::ranges::find(fw->updates, update.device_id, &stored::Update::device_id);
+            if (offer == fw->updates.end() || offer->version != update.target_version) {
                 return fail(ErrorKind::NotFound,
                             "the update for " + update.device_name + " is no longer offered");
             }
-            if (auto ok = check_conditions(doc, *offer, update.device_name); !ok) return ok;
+            if (auto ok = check_conditions(*battery, *offer, update.device_name); !ok) return ok;
         }
         return {};
     });

@@ -71,10 +71,10 @@ struct ProfileSettings {
 
 // Each part is left as it is when absent.
 struct ConnectionPolicyPatch {
-    std::optional<std::uint8_t> metered;
-    std::optional<std::uint8_t> mac_policy;
+    std::optional<std::uint8_t> metered{};
+    std::optional<std::uint8_t> mac_policy{};
     // Present: the new proxy URL, or none to remove the proxy.
-    std::optional<std::optional<std::string>> proxy;
+    std::optional<std::optional<std::string>> proxy{};
 };
 
 struct HotspotClient {

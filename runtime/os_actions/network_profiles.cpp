@@ -7,12 +7,10 @@
 namespace os_actions::network {
 namespace {
 
-using os_actions::detail::change_device;
+using detail::change_network;
+using detail::NetworkState;
+using detail::read_network_state;
 using os_actions::detail::fail;
-using os_actions::detail::find_by;
-using os_actions::detail::Json;
-using os_actions::detail::optional_text;
-using os_actions::detail::read_device;
 
 std::expected<void, Error> check_ipv4(const Ipv4Settings& s) {
     if (!s.automatic && s.addresses.empty()) {
@@ -56,59 +54,50 @@ bool valid_apn(const std::string& apn) {
 }  // namespace
 
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
-    return read_device([](const Json& doc) -> std::expected<std::vector<SavedProfile>, Error> {
-        std::vector<SavedProfile> profiles;
-        for (const Json& p : doc.at("network").at("profiles")) {
-            profiles.push_back(
-                SavedProfile{p.at("name").get<std::string>(), p.at("uuid").get<std::string>(),
-                             p.at("type").get<std::string>(), p.at("autoconnect").get<bool>()});
-        }
-        return profiles;
-    });
+    return read_network_state(
+        [](const NetworkState& state) -> std::expected<std::vector<SavedProfile>, Error> {
+            std::vector<SavedProfile> profiles;
+            for (const stored::Profile& p : state.net.profiles) {
+                profiles.push_back(SavedProfile{p.name, p.uuid, p.type, p.autoconnect});
+            }
+            return profiles;
+        });
 }
 
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid) {
-    return read_device([&](const Json& doc) -> std::expected<ProfileSettings, Error> {
-        const Json* p = find_by(doc.at("network").at("profiles"), "uuid", uuid);
-        if (p == nullptr) return detail::unknown_profile(uuid);
-        ProfileSettings settings;
-        if (auto ipv4 = p->find("ipv4"); ipv4 != p->end()) {
-            const std::string method = ipv4->at("method").get<std::string>();
-            if (method == "auto" || method == "manual") {
-                settings.ipv4 = Ipv4Settings{method == "auto",
-                                             ipv4->at("addresses").get<std::vector<std::string>>(),
-                                             optional_text(*ipv4, "gateway"),
-                                             ipv4->at("dns").get<std::vector<std::string>>()};
+    return read_network_state(
+        [&](const NetworkState& state) -> std::expected<ProfileSettings, Error> {
+            const stored::Profile* p = detail::find_profile(state.net, uuid);
+            if (p == nullptr) return detail::unknown_profile(uuid);
+            ProfileSettings settings;
+            if (p->ipv4 && (p->ipv4->method == "auto" || p->ipv4->method == "manual")) {
+                settings.ipv4 = Ipv4Settings{p->ipv4->method == "auto", p->ipv4->addresses,
+                                             p->ipv4->gateway, p->ipv4->dns};
             }
-        }
-        const Json& proxy = p->value("proxy", Json());
-        if (proxy.is_null()) {
-            settings.proxy = NoProxy{};
-        } else if (proxy.is_string()) {
-            settings.proxy = ProxyUrl{proxy.get<std::string>()};
-        } else {
-            settings.proxy = ProxyUnreadable{};
-        }
-        settings.metered = p->value("metered", std::uint8_t{255});
-        settings.mac_policy = p->value("mac_policy", std::uint8_t{255});
-        return settings;
-    });
+            if (p->proxy.is_null()) {
+                settings.proxy = NoProxy{};
+            } else if (const std::string* url = p->proxy.as_string()) {
+                settings.proxy = ProxyUrl{*url};
+            } else {
+                settings.proxy = ProxyUnreadable{};
+            }
+            settings.metered = p->metered.value_or(255);
+            settings.mac_policy = p->mac_policy.value_or(255);
+            return settings;
+        });
 }
 
 std::expected<void, Error> configure_ipv4(const std::string& uuid, const Ipv4Settings& settings) {
     if (auto checked = check_ipv4(settings); !checked) return checked;
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json* p = find_by(doc.at("network").at("profiles"), "uuid", uuid);
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        stored::Profile* p = detail::find_profile(state.net, uuid);
         if (p == nullptr) return detail::unknown_profile(uuid);
-        const std::string type = p->at("type").get<std::string>();
-        if (type != "802-11-wireless" && type != "802-3-ethernet") {
+        if (p->type != "802-11-wireless" && p->type != "802-3-ethernet") {
             return fail(ErrorKind::Invalid,
-                        "IPv4 settings cannot be edited on a " + type + " profile");
+                        "IPv4 settings cannot be edited on a " + p->type + " profile");
         }
-        (*p)["ipv4"] = {{"method", settings.automatic ? "auto" : "manual"},
-                        {"addresses", settings.addresses},
-                        {"gateway", os_actions::detail::text_or_null(settings.gateway)},
-                        {"dns", settings.dns_servers}};
+        p->ipv4 = stored::Ipv4{settings.automatic ? "auto" : "manual", settings.addresses,
+                               settings.gateway, settings.dns_servers};
         return {};
     });
 }
@@ -126,37 +115,36 @@ std::expected<void, Error> configure_connection_policy_patch(const std::string& 
         return fail(ErrorKind::Invalid,
                     "proxy \"" + **patch.proxy + "\" is not an http:// or https:// URL");
     }
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json* p = find_by(doc.at("network").at("profiles"), "uuid", uuid);
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        stored::Profile* p = detail::find_profile(state.net, uuid);
         if (p == nullptr) return detail::unknown_profile(uuid);
-        if (patch.metered) (*p)["metered"] = *patch.metered;
-        if (patch.mac_policy) (*p)["mac_policy"] = *patch.mac_policy;
-        if (patch.proxy) (*p)["proxy"] = os_actions::detail::text_or_null(*patch.proxy);
+        if (patch.metered) p->metered = *patch.metered;
+        if (patch.mac_policy) p->mac_policy = *patch.mac_policy;
+        if (patch.proxy) {
+            p->proxy = *patch.proxy ? mirn::json::Value(**patch.proxy) : mirn::json::Value();
+        }
         return {};
     });
 }
 
 std::expected<void, Error> set_network_autoconnect(const std::string& uuid, bool enabled) {
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json* p = find_by(doc.at("network").at("profiles"), "uuid", uuid);
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        stored::Profile* p = detail::find_profile(state.net, uuid);
         if (p == nullptr) return detail::unknown_profile(uuid);
-        (*p)["autoconnect"] = enabled;
+        p->autoconnect = enabled;
         return {};
     });
 }
 
 std::expected<void, Error> forget_network_profile(const std::string& uuid) {
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& net = doc.at("network");
-        Json& profiles = net.at("profiles");
-        const auto it = std::find_if(profiles.begin(), profiles.end(),
-                                     [&](const Json& p) { return p.at("uuid") == uuid; });
-        if (it == profiles.end()) return detail::unknown_profile(uuid);
-        profiles.erase(it);
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        stored::Network& net = state.net;
+        const auto it = std::ranges::find(net.profiles, uuid, &stored::Profile::uuid);
+        if (it == net.profiles.end()) return detail::unknown_profile(uuid);
+        net.profiles.erase(it);
         // Forgetting the profile in use drops its connection.
-        if (net.at("active_wifi") == uuid) net["active_wifi"] = nullptr;
-        if (net.at("wired").at("active_profile") == uuid)
-            net.at("wired")["active_profile"] = nullptr;
+        if (net.active_wifi == uuid) net.active_wifi.reset();
+        if (net.wired.active_profile == uuid) net.wired.active_profile.reset();
         return {};
     });
 }
@@ -167,20 +155,19 @@ std::expected<void, Error> create_mobile_profile(const std::string& name, const 
         return fail(ErrorKind::Invalid, "access point name \"" + apn +
                                             "\" must be 1 to 62 letters, digits, dots or hyphens");
     }
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        if (doc.at("modem").at("modems").empty()) {
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        if (state.modems.modems.empty()) {
             return fail(ErrorKind::Unavailable, "no mobile broadband modem is available");
         }
-        doc.at("network")
-            .at("profiles")
-            .push_back({{"uuid", mirn::uuid::new_v4()},
-                        {"name", name},
-                        {"type", "gsm"},
-                        {"apn", apn},
-                        {"autoconnect", true},
-                        {"proxy", nullptr},
-                        {"metered", metered_yes},
-                        {"mac_policy", mac_permanent}});
+        stored::Profile profile;
+        profile.uuid = mirn::uuid::new_v4();
+        profile.name = name;
+        profile.type = "gsm";
+        profile.apn = apn;
+        profile.autoconnect = true;
+        profile.metered = metered_yes;
+        profile.mac_policy = mac_permanent;
+        state.net.profiles.push_back(std::move(profile));
         return {};
     });
 }

@@ -2,82 +2,95 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace os_actions::network::detail {
 
-using os_actions::detail::find_by;
-using os_actions::detail::optional_text;
-
-bool wifi_radio_on(const Json& net) {
-    return net.at("wifi_enabled").get<bool>() && !net.at("airplane_mode").get<bool>();
+std::expected<NetworkState, Error> read_network(const Json& doc) {
+    auto net = os_actions::detail::read_record<stored::Network>(doc, kSection);
+    if (!net) return std::unexpected(std::move(net.error()));
+    auto modems = os_actions::detail::read_record<modem::stored::Modems>(doc, "modem");
+    if (!modems) return std::unexpected(std::move(modems.error()));
+    return NetworkState{*std::move(net), *std::move(modems)};
 }
 
-bool wired_up(const Json& net) {
-    const Json& wired = net.at("wired");
-    return wired.at("present").get<bool>() && wired.at("enabled").get<bool>() &&
-           wired.at("cable").get<bool>() && wired.at("active_profile").is_string();
+bool wifi_radio_on(const stored::Network& net) { return net.wifi_enabled && !net.airplane_mode; }
+
+bool wired_up(const stored::Network& net) {
+    const stored::Wired& wired = net.wired;
+    return wired.present && wired.enabled && wired.cable && wired.active_profile.has_value();
 }
 
-const Json* active_wifi_profile(const Json& net) {
-    const Json& active = net.at("active_wifi");
-    if (!active.is_string() || !wifi_radio_on(net) || net.at("hotspot").at("active").get<bool>()) {
-        return nullptr;
-    }
-    return find_by(net.at("profiles"), "uuid", active.get<std::string>());
+const stored::Profile* find_profile(const stored::Network& net, const std::string& uuid) {
+    const auto found = std::ranges::find(net.profiles, uuid, &stored::Profile::uuid);
+    return found == net.profiles.end() ? nullptr : &*found;
 }
 
-const Json* visible_network(const Json& net, const std::string& ssid) {
+stored::Profile* find_profile(stored::Network& net, const std::string& uuid) {
+    const auto found = std::ranges::find(net.profiles, uuid, &stored::Profile::uuid);
+    return found == net.profiles.end() ? nullptr : &*found;
+}
+
+const stored::Profile* active_wifi_profile(const stored::Network& net) {
+    if (!net.active_wifi || !wifi_radio_on(net) || net.hotspot.active) return nullptr;
+    return find_profile(net, *net.active_wifi);
+}
+
+const stored::Scan* visible_network(const stored::Network& net, const std::string& ssid) {
     if (!wifi_radio_on(net)) return nullptr;
-    return find_by(net.at("wifi_networks"), "ssid", ssid);
+    const auto found = std::ranges::find(net.wifi_networks, ssid, &stored::Scan::ssid);
+    return found == net.wifi_networks.end() ? nullptr : &*found;
 }
 
-bool modem_ready(const Json& doc) {
-    for (const Json& modem : doc.at("modem").at("modems")) {
-        for (const Json& sim : modem.at("sims")) {
-            if (!sim.at("locked").get<bool>()) return true;
+bool modem_ready(const modem::stored::Modems& modems) {
+    for (const modem::stored::Modem& modem : modems.modems) {
+        for (const modem::stored::Sim& sim : modem.sims) {
+            if (!sim.locked) return true;
         }
     }
     return false;
 }
 
-Connectivity connectivity(const Json& doc) {
-    const Json& net = doc.at("network");
+Connectivity connectivity(const NetworkState& state) {
+    const stored::Network& net = state.net;
     if (wired_up(net)) return connectivity_full;
-    if (const Json* profile = active_wifi_profile(net)) {
-        const Json* scan = visible_network(net, profile->at("ssid").get<std::string>());
+    if (const stored::Profile* profile = active_wifi_profile(net)) {
+        const stored::Scan* scan = visible_network(net, profile->ssid.value_or(""));
         if (scan == nullptr) return connectivity_none;
-        if (optional_text(*scan, "captive_portal")) return connectivity_portal;
+        if (scan->captive_portal) return connectivity_portal;
         return connectivity_full;
     }
-    if (net.at("mobile_broadband_enabled").get<bool>() && !net.at("airplane_mode").get<bool>() &&
-        modem_ready(doc)) {
+    if (net.mobile_broadband_enabled && !net.airplane_mode && modem_ready(state.modems)) {
         return connectivity_full;
     }
     return connectivity_none;
 }
 
-Lease lease_of(const Json& net, const std::string& interface_name, const Json* profile) {
+std::expected<Connectivity, Error> connectivity(const Json& doc) {
+    auto state = read_network(doc);
+    if (!state) return std::unexpected(std::move(state.error()));
+    return connectivity(*state);
+}
+
+Lease lease_of(const stored::Network& net, const std::string& interface_name,
+               const stored::Profile* profile) {
     Lease lease;
-    if (profile != nullptr) {
-        const Json& ipv4 = profile->at("ipv4");
-        if (ipv4.at("method") == "manual") {
-            const Json& addresses = ipv4.at("addresses");
-            if (!addresses.empty()) lease.address = addresses.front().get<std::string>();
-            lease.gateway = optional_text(ipv4, "gateway");
-            lease.dns = ipv4.at("dns").get<std::vector<std::string>>();
-            return lease;
-        }
+    if (profile != nullptr && profile->ipv4 && profile->ipv4->method == "manual") {
+        const stored::Ipv4& ipv4 = *profile->ipv4;
+        if (!ipv4.addresses.empty()) lease.address = ipv4.addresses.front();
+        lease.gateway = ipv4.gateway;
+        lease.dns = ipv4.dns;
+        return lease;
     }
-    const Json& dhcp = net.at("dhcp");
-    if (auto it = dhcp.find(interface_name); it != dhcp.end()) {
-        lease.address = optional_text(*it, "address");
-        lease.gateway = optional_text(*it, "gateway");
-        lease.dns = it->at("dns").get<std::vector<std::string>>();
+    if (auto it = net.dhcp.find(interface_name); it != net.dhcp.end()) {
+        lease.address = it->second.address;
+        lease.gateway = it->second.gateway;
+        lease.dns = it->second.dns;
     }
     // Custom DNS servers of an automatic profile replace the ones DHCP hands out.
-    if (profile != nullptr && !profile->at("ipv4").at("dns").empty()) {
-        lease.dns = profile->at("ipv4").at("dns").get<std::vector<std::string>>();
+    if (profile != nullptr && profile->ipv4 && !profile->ipv4->dns.empty()) {
+        lease.dns = profile->ipv4->dns;
     }
     return lease;
 }

@@ -12,53 +12,46 @@
 namespace os_actions::network {
 namespace {
 
+using detail::change_network;
+using detail::NetworkState;
+using detail::read_network_state;
 using mirn::secret::SecretString;
-using os_actions::detail::change_device;
 using os_actions::detail::fail;
-using os_actions::detail::Json;
-using os_actions::detail::optional_text;
-using os_actions::detail::read_device;
 
-std::unexpected<Error> radio_off(const Json& net) {
-    if (net.at("airplane_mode").get<bool>()) {
-        return fail(ErrorKind::Unavailable, "airplane mode is on");
-    }
+std::unexpected<Error> radio_off(const stored::Network& net) {
+    if (net.airplane_mode) return fail(ErrorKind::Unavailable, "airplane mode is on");
     return fail(ErrorKind::Unavailable, "Wi-Fi is turned off");
 }
 
-Json* saved_wifi_profile(Json& net, const std::string& ssid) {
-    for (Json& profile : net.at("profiles")) {
-        if (profile.at("type") == "802-11-wireless" && profile.value("ssid", "") == ssid) {
+stored::Profile* saved_wifi_profile(stored::Network& net, const std::string& ssid) {
+    for (stored::Profile& profile : net.profiles) {
+        if (profile.type == "802-11-wireless" && profile.ssid.value_or("") == ssid) {
             return &profile;
         }
     }
     return nullptr;
 }
 
-Json& add_wifi_profile(Json& net, const std::string& name, const std::string& ssid,
-                       bool has_secret) {
-    net.at("profiles")
-        .push_back({{"uuid", mirn::uuid::new_v4()},
-                    {"name", name},
-                    {"type", "802-11-wireless"},
-                    {"ssid", ssid},
-                    {"autoconnect", true},
-                    {"has_secret", has_secret},
-                    {"ipv4",
-                     {{"method", "auto"},
-                      {"addresses", Json::array()},
-                      {"gateway", nullptr},
-                      {"dns", Json::array()}}},
-                    {"proxy", nullptr},
-                    {"metered", metered_automatic},
-                    {"mac_policy", mac_stable}});
-    return net.at("profiles").back();
+stored::Profile& add_wifi_profile(stored::Network& net, const std::string& name,
+                                  const std::string& ssid, bool has_secret) {
+    stored::Profile profile;
+    profile.uuid = mirn::uuid::new_v4();
+    profile.name = name;
+    profile.type = "802-11-wireless";
+    profile.ssid = ssid;
+    profile.autoconnect = true;
+    profile.has_secret = has_secret;
+    profile.ipv4 = stored::Ipv4{"auto", {}, std::nullopt, {}};
+    profile.metered = metered_automatic;
+    profile.mac_policy = mac_stable;
+    net.profiles.push_back(std::move(profile));
+    return net.profiles.back();
 }
 
-void activate(Json& net, const Json& profile) {
-    net["active_wifi"] = profile.at("uuid");
+void activate(stored::Network& net, const stored::Profile& profile) {
+    net.active_wifi = profile.uuid;
     // The radio cannot be a hotspot and a client at once.
-    net.at("hotspot")["active"] = false;
+    net.hotspot.active = false;
 }
 
 std::expected<void, Error> readable_file(const std::string& what, const std::string& path) {
@@ -124,64 +117,65 @@ const char* method_name(EapMethod method) {
 }  // namespace
 
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
-    return read_device([](const Json& doc) -> std::expected<std::vector<WifiNetwork>, Error> {
-        const Json& net = doc.at("network");
-        if (!detail::wifi_radio_on(net)) return radio_off(net);
-        const Json* active = detail::active_wifi_profile(net);
-        std::vector<WifiNetwork> networks;
-        for (const Json& scan : net.at("wifi_networks")) {
-            WifiNetwork n;
-            n.ssid = scan.at("ssid").get<std::string>();
-            n.security = scan.at("security").get<std::uint8_t>();
-            n.secured = n.security != security_open;
-            n.connected = active != nullptr && active->value("ssid", "") == n.ssid;
-            n.strength_percent = scan.at("signal_percent").get<std::uint8_t>();
-            n.signal = detail::signal_bars(n.strength_percent);
-            n.frequency_mhz = scan.at("frequency_mhz").get<std::uint32_t>();
-            networks.push_back(std::move(n));
-        }
-        // Strongest first, as a scan list reads.
-        std::stable_sort(networks.begin(), networks.end(), [](const auto& a, const auto& b) {
-            return a.strength_percent > b.strength_percent;
+    return read_network_state(
+        [](const NetworkState& state) -> std::expected<std::vector<WifiNetwork>, Error> {
+            const stored::Network& net = state.net;
+            if (!detail::wifi_radio_on(net)) return radio_off(net);
+            const stored::Profile* active = detail::active_wifi_profile(net);
+            std::vector<WifiNetwork> networks;
+            for (const stored::Scan& scan : net.wifi_networks) {
+                WifiNetwork n;
+                n.ssid = scan.ssid;
+                n.security = scan.security;
+                n.secured = n.security != security_open;
+                n.connected = active != nullptr && active->ssid.value_or("") == n.ssid;
+                n.strength_percent = scan.signal_percent;
+                n.signal = detail::signal_bars(n.strength_percent);
+                n.frequency_mhz = scan.frequency_mhz;
+                networks.push_back(std::move(n));
+            }
+            // Strongest first, as a scan list reads.
+            std::stable_sort(networks.begin(), networks.end(), [](const auto& a, const auto& b) {
+                return a.strength_percent > b.strength_percent;
+            });
+            return networks;
         });
-        return networks;
-    });
 }
 
 std::expected<bool, Error> get_wifi() {
-    return read_device([](const Json& doc) -> std::expected<bool, Error> {
-        return doc.at("network").at("wifi_enabled").get<bool>();
+    return read_network_state([](const NetworkState& state) -> std::expected<bool, Error> {
+        return state.net.wifi_enabled;
     });
 }
 
 std::expected<void, Error> set_wifi(bool enabled) {
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& net = doc.at("network");
-        if (enabled && net.at("airplane_mode").get<bool>()) {
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        stored::Network& net = state.net;
+        if (enabled && net.airplane_mode) {
             return fail(ErrorKind::Unavailable, "airplane mode is on");
         }
-        net["wifi_enabled"] = enabled;
-        if (!enabled) net.at("hotspot")["active"] = false;
+        net.wifi_enabled = enabled;
+        if (!enabled) net.hotspot.active = false;
         return {};
     });
 }
 
 std::expected<void, Error> connect_wifi(const std::string& ssid,
                                         const std::optional<SecretString>& passphrase) {
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& net = doc.at("network");
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        stored::Network& net = state.net;
         if (!detail::wifi_radio_on(net)) return radio_off(net);
-        const Json* scan = detail::visible_network(net, ssid);
+        const stored::Scan* scan = detail::visible_network(net, ssid);
         if (scan == nullptr) {
             return fail(ErrorKind::NotFound, "Wi-Fi network \"" + ssid + "\" is not in range");
         }
-        const auto security = scan->at("security").get<std::uint8_t>();
+        const std::uint8_t security = scan->security;
         if (security == security_enterprise) {
             return fail(
                 ErrorKind::Invalid,
                 "\"" + ssid + "\" uses enterprise sign-in; set it up as an enterprise network");
         }
-        Json* profile = saved_wifi_profile(net, ssid);
+        stored::Profile* profile = saved_wifi_profile(net, ssid);
         const bool given = passphrase.has_value() && !passphrase->empty();
         if (security != security_open) {
             if (given) {
@@ -189,19 +183,19 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
                     return fail(ErrorKind::Invalid,
                                 "the password for \"" + ssid + "\" must be 8 to 63 characters");
                 }
-                if (auto digest = optional_text(*scan, "psk_digest");
-                    digest && !sim_device::secret_matches(*digest, *passphrase)) {
+                if (scan->psk_digest &&
+                    !sim_device::secret_matches(*scan->psk_digest, *passphrase)) {
                     return fail(ErrorKind::Failed,
                                 "the password for \"" + ssid + "\" was not accepted");
                 }
-            } else if (profile == nullptr || !profile->value("has_secret", false)) {
+            } else if (profile == nullptr || !profile->has_secret.value_or(false)) {
                 return fail(ErrorKind::Invalid, "a password is required to join \"" + ssid + "\"");
             }
         }
         if (profile == nullptr) {
             profile = &add_wifi_profile(net, ssid, ssid, security != security_open);
         } else if (given) {
-            (*profile)["has_secret"] = true;
+            profile->has_secret = true;
         }
         activate(net, *profile);
         return {};
@@ -211,30 +205,25 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
 std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfiguration& c,
                                                    const SecretString& password) {
     if (auto checked = check_enterprise(c, password); !checked) return checked;
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& net = doc.at("network");
+    return change_network([&](NetworkState& state) -> std::expected<void, Error> {
+        stored::Network& net = state.net;
         if (!detail::wifi_radio_on(net)) return radio_off(net);
-        const Json* scan = detail::visible_network(net, c.ssid);
+        const stored::Scan* scan = detail::visible_network(net, c.ssid);
         if (scan == nullptr) {
             return fail(ErrorKind::NotFound, "Wi-Fi network \"" + c.ssid + "\" is not in range");
         }
-        if (scan->at("security").get<std::uint8_t>() != security_enterprise) {
+        if (scan->security != security_enterprise) {
             return fail(ErrorKind::Invalid, "\"" + c.ssid + "\" is not an enterprise network");
         }
-        Json* profile = saved_wifi_profile(net, c.ssid);
+        stored::Profile* profile = saved_wifi_profile(net, c.ssid);
         if (profile == nullptr) {
             profile = &add_wifi_profile(net, c.profile_name.empty() ? c.ssid : c.profile_name,
                                         c.ssid, true);
         }
-        (*profile)["eap"] = {
-            {"method", method_name(c.method)},
-            {"identity", c.identity},
-            {"anonymous_identity", os_actions::detail::text_or_null(c.anonymous_identity)},
-            {"ca_certificate", c.ca_certificate},
-            {"phase2", os_actions::detail::text_or_null(c.phase2)},
-            {"client_certificate", os_actions::detail::text_or_null(c.client_certificate)},
-            {"private_key", os_actions::detail::text_or_null(c.private_key)}};
-        (*profile)["has_secret"] = true;
+        profile->eap = stored::Eap{method_name(c.method), c.identity, c.anonymous_identity,
+                                   c.ca_certificate,      c.phase2,   c.client_certificate,
+                                   c.private_key};
+        profile->has_secret = true;
         activate(net, *profile);
         return {};
     });

@@ -2,21 +2,22 @@
 
 #include "media/audio_graph.hpp"
 #include "os_actions/device_access.hpp"
+#include "os_actions/privacy_record.hpp"
 
 namespace os_actions::privacy {
 
 PrivacyStatus get_privacy_status() {
     PrivacyStatus status;
-    auto hardware = detail::read_device([&](const detail::Json& doc) -> std::expected<void, Error> {
-        const detail::Json& p = doc.at("privacy");
-        status.camera_present = p.at("camera_present").get<bool>();
-        status.camera_kill_switch = p.at("camera_kill_switch").get<KillSwitch>();
-        status.microphone_kill_switch = p.at("microphone_kill_switch").get<KillSwitch>();
-        for (const detail::Json& use : p.at("camera_uses")) {
-            status.active_uses.push_back(ActiveUse{use.get<std::string>(), use_camera});
-        }
-        return {};
-    });
+    auto hardware = detail::read_section<stored::Privacy>(
+        "privacy", [&](const stored::Privacy& p) -> std::expected<void, Error> {
+            status.camera_present = p.camera_present;
+            status.camera_kill_switch = p.camera_kill_switch;
+            status.microphone_kill_switch = p.microphone_kill_switch;
+            for (const std::string& use : p.camera_uses) {
+                status.active_uses.push_back(ActiveUse{use, use_camera});
+            }
+            return {};
+        });
     if (!hardware) return PrivacyStatus{};
     if (auto graph = media::audio::enumerate()) {
         if (const auto* source = graph->default_source())

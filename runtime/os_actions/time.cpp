@@ -10,12 +10,14 @@
 #include <sstream>
 
 #include "os_actions/device_access.hpp"
+#include "os_actions/time_record.hpp"
+#include "sim_device/system_facts.hpp"
 
 namespace os_actions::time {
 namespace {
 
 using detail::fail;
-using detail::Json;
+constexpr std::string_view kSection = "time";
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,11 +62,12 @@ std::int64_t big_endian(const std::string& bytes, std::size_t at, std::size_t wi
 }
 
 std::expected<std::string, Error> device_zone() {
-    return detail::read_device([](const Json& doc) -> std::expected<std::string, Error> {
-        auto zone = detail::optional_text(doc.at("time"), "timezone");
-        if (!zone) return fail(ErrorKind::Unavailable, "the device has no time zone set");
-        return *zone;
-    });
+    return detail::read_section<stored::Time>(
+        kSection, [](const stored::Time& time) -> std::expected<std::string, Error> {
+            if (!time.timezone)
+                return fail(ErrorKind::Unavailable, "the device has no time zone set");
+            return *time.timezone;
+        });
 }
 
 std::expected<std::tm, Error> local_now() {
@@ -88,32 +91,34 @@ constexpr std::array<const char*, 12> months = {"January",   "February", "March"
 }  // namespace
 
 std::expected<TimeSyncStatus, Error> get_time_sync_status() {
-    return detail::read_device([](const Json& doc) -> std::expected<TimeSyncStatus, Error> {
-        const Json& time = doc.at("time");
-        return TimeSyncStatus{
-            detail::optional_text(time, "timezone"), detail::optional_text(time, "ntp_server"),
-            time.contains("ntp") ? std::optional(time.at("ntp").get<bool>()) : std::nullopt,
-            time.contains("synchronized") ? std::optional(time.at("synchronized").get<bool>())
-                                          : std::nullopt};
-    });
+    return detail::read_section<stored::Time>(
+        kSection, [](const stored::Time& time) -> std::expected<TimeSyncStatus, Error> {
+            return TimeSyncStatus{time.timezone, time.ntp_server, time.ntp, time.synchronized};
+        });
+}
+
+std::optional<std::string> system_timezone(const std::filesystem::path& timezone_file,
+                                           const std::filesystem::path& localtime_link) {
+    return sim_device::system_timezone(timezone_file, localtime_link);
 }
 
 std::expected<bool, Error> get_ntp() {
-    return detail::read_device([](const Json& doc) -> std::expected<bool, Error> {
-        const Json& time = doc.at("time");
-        if (!time.contains("ntp")) return fail(ErrorKind::Unavailable, "NTP state is unknown");
-        return time.at("ntp").get<bool>();
-    });
+    return detail::read_section<stored::Time>(
+        kSection, [](const stored::Time& time) -> std::expected<bool, Error> {
+            if (!time.ntp) return fail(ErrorKind::Unavailable, "NTP state is unknown");
+            return *time.ntp;
+        });
 }
 
 std::expected<void, Error> set_ntp(bool enabled) {
-    return detail::change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& time = doc.at("time");
-        time["ntp"] = enabled;
-        // Turning NTP on synchronises at once in the simulation; turning it off keeps the clock.
-        if (enabled) time["synchronized"] = true;
-        return {};
-    });
+    return detail::change_record<stored::Time>(
+        kSection, [&](stored::Time& time) -> std::expected<void, Error> {
+            time.ntp = enabled;
+            // Turning NTP on synchronises at once in the simulation; turning it off keeps the
+            // clock.
+            if (enabled) time.synchronized = true;
+            return {};
+        });
 }
 
 std::expected<std::vector<std::string>, Error> list_timezones(
@@ -137,10 +142,11 @@ std::expected<void, Error> set_timezone(const std::string& timezone) {
     if (!std::binary_search(zones->begin(), zones->end(), timezone)) {
         return fail(ErrorKind::NotFound, "unknown time zone \"" + timezone + "\"");
     }
-    return detail::change_device([&](Json& doc) -> std::expected<void, Error> {
-        doc.at("time")["timezone"] = timezone;
-        return {};
-    });
+    return detail::change_record<stored::Time>(
+        kSection, [&](stored::Time& time) -> std::expected<void, Error> {
+            time.timezone = timezone;
+            return {};
+        });
 }
 
 std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,

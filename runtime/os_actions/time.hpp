@@ -24,6 +24,12 @@ struct TimeSyncStatus {
 inline const std::filesystem::path default_zoneinfo_dir = "/usr/share/zoneinfo";
 
 std::expected<TimeSyncStatus, Error> get_time_sync_status();
+
+// The machine's own zone setting: the trimmed text of `timezone_file` when not empty, else what
+// `localtime_link` points at after "zoneinfo/"; none when neither tells.
+std::optional<std::string> system_timezone(
+    const std::filesystem::path& timezone_file = "/etc/timezone",
+    const std::filesystem::path& localtime_link = "/etc/localtime");
 std::expected<bool, Error> get_ntp();
 std::expected<void, Error> set_ntp(bool enabled);
 

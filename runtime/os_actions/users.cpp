@@ -4,14 +4,16 @@
 #include <cstdlib>
 
 #include "os_actions/device_access.hpp"
+#include "os_actions/users_record.hpp"
 
 namespace os_actions::users {
 namespace {
 
-using detail::change_device;
 using detail::fail;
-using detail::find_by;
-using detail::Json;
+using stored::Account;
+using stored::Users;
+
+constexpr std::string_view kSection = "users";
 
 constexpr std::size_t min_password = 10;
 
@@ -27,10 +29,19 @@ std::unexpected<Error> unknown(const std::string& name) {
     return fail(ErrorKind::NotFound, "user \"" + name + "\" does not exist");
 }
 
-std::size_t administrators(const Json& accounts) {
-    return static_cast<std::size_t>(
-        std::count_if(accounts.begin(), accounts.end(),
-                      [](const Json& a) { return a.at("administrator").get<bool>(); }));
+std::size_t administrators(const std::vector<Account>& accounts) {
+    return static_cast<std::size_t>(std::ranges::count_if(accounts, &Account::administrator));
+}
+
+Account* find_account(Users& users, const std::string& name) {
+    const auto found = std::ranges::find(users.accounts, name, &Account::name);
+    return found == users.accounts.end() ? nullptr : &*found;
+}
+
+// Runs `fn(users) -> expected<void>` on the users section and saves it when that succeeds.
+template <class F>
+std::expected<void, Error> change_users(F&& fn) {
+    return detail::change_record<Users>(kSection, std::forward<F>(fn));
 }
 
 bool signed_in(const std::string& name) {
@@ -41,14 +52,12 @@ bool signed_in(const std::string& name) {
 }  // namespace
 
 std::expected<std::vector<UserAccount>, Error> list_users() {
-    return detail::read_device(
-        [](const Json& doc) -> std::expected<std::vector<UserAccount>, Error> {
+    return detail::read_section<Users>(
+        kSection, [](const Users& users) -> std::expected<std::vector<UserAccount>, Error> {
             std::vector<UserAccount> list;
-            for (const Json& a : doc.at("users").at("accounts")) {
-                list.push_back(UserAccount{
-                    a.at("name").get<std::string>(), a.at("full_name").get<std::string>(),
-                    a.at("uid").get<std::uint32_t>(), a.at("administrator").get<bool>(),
-                    a.at("password_set").get<bool>()});
+            for (const Account& a : users.accounts) {
+                list.push_back(
+                    UserAccount{a.name, a.full_name, a.uid, a.administrator, a.password_set});
             }
             return list;
         });
@@ -65,18 +74,14 @@ std::expected<void, Error> create_user(const std::string& name, const std::strin
     if (full_name.find_first_of(":\n") != std::string::npos) {
         return fail(ErrorKind::Invalid, "a full name cannot contain ':' or a line break");
     }
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& accounts = doc.at("users").at("accounts");
-        if (find_by(accounts, "name", name) != nullptr) {
+    return change_users([&](Users& users) -> std::expected<void, Error> {
+        if (find_account(users, name) != nullptr) {
             return fail(ErrorKind::Conflict, "user \"" + name + "\" already exists");
         }
         std::uint32_t uid = 1000;
-        for (const Json& a : accounts) uid = std::max(uid, a.at("uid").get<std::uint32_t>() + 1);
-        accounts.push_back({{"name", name},
-                            {"full_name", full_name.empty() ? name : full_name},
-                            {"uid", uid},
-                            {"administrator", administrator},
-                            {"password_set", false}});
+        for (const Account& a : users.accounts) uid = std::max(uid, a.uid + 1);
+        users.accounts.push_back(
+            Account{name, full_name.empty() ? name : full_name, uid, administrator, false});
         return {};
     });
 }
@@ -86,10 +91,10 @@ std::expected<void, Error> set_password(const std::string& name,
     if (password.size() < min_password) {
         return fail(ErrorKind::Invalid, "the password must be at least 10 characters");
     }
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json* account = find_by(doc.at("users").at("accounts"), "name", name);
+    return change_users([&](Users& users) -> std::expected<void, Error> {
+        Account* account = find_account(users, name);
         if (account == nullptr) return unknown(name);
-        (*account)["password_set"] = true;
+        account->password_set = true;
         return {};
     });
 }
@@ -97,55 +102,51 @@ std::expected<void, Error> set_password(const std::string& name,
 std::expected<void, Error> delete_user(const std::string& name, std::uint32_t uid,
                                        bool /*remove_files*/) {
     if (signed_in(name)) return fail(ErrorKind::Conflict, "the signed-in user cannot be removed");
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& users = doc.at("users");
-        Json& accounts = users.at("accounts");
-        auto it = std::find_if(accounts.begin(), accounts.end(),
-                               [&](const Json& a) { return a.at("name") == name; });
-        if (it == accounts.end()) return unknown(name);
-        if (it->at("uid").get<std::uint32_t>() != uid) {
+    return change_users([&](Users& users) -> std::expected<void, Error> {
+        const auto it = std::ranges::find(users.accounts, name, &Account::name);
+        if (it == users.accounts.end()) return unknown(name);
+        if (it->uid != uid) {
             return fail(ErrorKind::Conflict,
                         "user \"" + name + "\" changed; refresh and try again");
         }
-        if (it->at("administrator").get<bool>() && administrators(accounts) == 1) {
+        if (it->administrator && administrators(users.accounts) == 1) {
             return fail(ErrorKind::Conflict, "the last administrator cannot be removed");
         }
-        accounts.erase(it);
-        if (users.at("automatic_login") == name) users["automatic_login"] = nullptr;
+        users.accounts.erase(it);
+        if (users.automatic_login == name) users.automatic_login.reset();
         return {};
     });
 }
 
 std::expected<void, Error> set_role(const std::string& name, bool administrator) {
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& accounts = doc.at("users").at("accounts");
-        Json* account = find_by(accounts, "name", name);
+    return change_users([&](Users& users) -> std::expected<void, Error> {
+        Account* account = find_account(users, name);
         if (account == nullptr) return unknown(name);
-        if (!administrator && account->at("administrator").get<bool>() &&
-            administrators(accounts) == 1) {
+        if (!administrator && account->administrator && administrators(users.accounts) == 1) {
             return fail(ErrorKind::Conflict, "at least one administrator must remain");
         }
-        (*account)["administrator"] = administrator;
+        account->administrator = administrator;
         return {};
     });
 }
 
 std::expected<bool, Error> automatic_login(const std::string& name) {
-    return detail::read_device([&](const Json& doc) -> std::expected<bool, Error> {
-        const Json& users = doc.at("users");
-        if (find_by(users.at("accounts"), "name", name) == nullptr) return unknown(name);
-        return users.at("automatic_login") == name;
-    });
+    return detail::read_section<Users>(
+        kSection, [&](const Users& users) -> std::expected<bool, Error> {
+            if (std::ranges::find(users.accounts, name, &Account::name) == users.accounts.end()) {
+                return unknown(name);
+            }
+            return users.automatic_login == name;
+        });
 }
 
 std::expected<void, Error> set_automatic_login(const std::string& name, bool enabled) {
-    return change_device([&](Json& doc) -> std::expected<void, Error> {
-        Json& users = doc.at("users");
-        if (find_by(users.at("accounts"), "name", name) == nullptr) return unknown(name);
+    return change_users([&](Users& users) -> std::expected<void, Error> {
+        if (find_account(users, name) == nullptr) return unknown(name);
         if (enabled) {
-            users["automatic_login"] = name;
-        } else if (users.at("automatic_login") == name) {
-            users["automatic_login"] = nullptr;
+            users.automatic_login = name;
+        } else if (users.automatic_login == name) {
+            users.automatic_login.reset();
         }
         return {};
     });

@@ -57,8 +57,10 @@ struct Cache {
     bool loaded = false;
 };
 
+// Never destroyed: a worker of the shared runtime may still read or change the device while the
+// process exits, after the static objects are gone.
 Cache& cache() {
-    static Cache instance;
+    static Cache& instance = *new Cache;
     return instance;
 }
 

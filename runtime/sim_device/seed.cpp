@@ -1,6 +1,11 @@
 #include "sim_device/seed.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "sim_device/system_facts.hpp"
 
@@ -278,11 +283,57 @@ constexpr const char* seed_text = R"json({
               "camera_uses": []}
 })json";
 
+// Two days of charge at 15-minute steps ending at `now` with `percent`, as a laptop used by
+// day and charged overnight records it. Walked backwards from the present: before a discharge
+// the charge was higher, before a charge lower, and a night on the charger holds it full.
+Json seeded_history(std::int64_t now, double percent) {
+    constexpr int kSamples = 192;
+    constexpr std::int64_t kStep = 15 * 60;
+    constexpr int kNightSteps = 24;
+    enum class Phase { Discharging, Full, Charging } phase = Phase::Discharging;
+    std::vector<double> charge(kSamples);
+    double value = percent;
+    int held = 0;
+    for (int i = kSamples - 1; i >= 0; --i) {
+        charge[static_cast<std::size_t>(i)] = std::round(value * 10.0) / 10.0;
+        switch (phase) {
+            case Phase::Discharging:
+                // Light and heavy use alternate over the day.
+                value += 3.0 + 1.5 * std::sin(i * 0.37);
+                if (value >= 100.0) {
+                    value = 100.0;
+                    phase = Phase::Full;
+                    held = 0;
+                }
+                break;
+            case Phase::Full:
+                if (++held >= kNightSteps) phase = Phase::Charging;
+                break;
+            case Phase::Charging:
+                value -= 9.0;
+                if (value <= 22.0) phase = Phase::Discharging;
+                break;
+        }
+        value = std::clamp(value, 0.0, 100.0);
+    }
+    Json history = Json::array();
+    for (int i = 0; i < kSamples; ++i) {
+        history.push_back({{"time", now - (kSamples - 1 - i) * kStep},
+                           {"percent", charge[static_cast<std::size_t>(i)]}});
+    }
+    return history;
+}
+
 }  // namespace
 
 Json seed_document() {
     Json document = Json::parse(seed_text);
     if (auto zone = system_timezone()) document["time"]["timezone"] = *zone;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    Json& battery = document["battery"];
+    battery["history"] = seeded_history(now, battery["percentage"].get<double>());
     Json& accounts = document["users"]["accounts"];
     for (const SystemUser& user : system_users()) {
         accounts.push_back({{"name", user.name},

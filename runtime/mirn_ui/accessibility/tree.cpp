@@ -9,8 +9,10 @@ namespace mirn::ui::accessibility {
 namespace {
 
 // Appends the nodes of `widget`'s subtree to `out`: its own node holding those of its
-// descendants, or, when it has none, its descendants' nodes directly.
+// descendants, or, when it has none, its descendants' nodes directly; nothing for a subtree
+// that hides from accessibility.
 void collect(const toolkit::Widget& widget, std::vector<TreeNode>& out) {
+    if (widget.hides_from_accessibility()) return;
     std::optional<toolkit::AccessibilityNode> own = widget.accessibility();
     std::vector<TreeNode>* target = &out;
     if (own) {

@@ -111,7 +111,7 @@ void Button::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point 
 
 void Button::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
     const draw::Rect box = paint::to_draw(rect_);

@@ -86,6 +86,7 @@ class Control : public toolkit::Widget {
     // Keeps the hover and pressed flags in step with pointer events; true when either changed.
     bool track_pointer(const toolkit::Event& event);
     void note_interaction() { interacted_ = true; }
+    void set_keyboard_navigation(bool on) { environment_.keyboard_navigation = on; }
 
     std::deque<actions::ControlInvocation>& invocations() { return invocations_; }
 

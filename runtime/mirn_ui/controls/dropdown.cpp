@@ -134,7 +134,7 @@ void Dropdown::move_highlight(std::ptrdiff_t delta) {
 
 void Dropdown::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
     const draw::Rect box = paint::to_draw(rect_);
@@ -165,7 +165,7 @@ void Dropdown::draw_overlay(toolkit::Canvas& canvas, toolkit::Transform transfor
                             const toolkit::DrawContext& context) {
     if (!open_) return;
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
     cairo->push();

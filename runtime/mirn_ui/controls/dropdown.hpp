@@ -60,6 +60,8 @@ class Dropdown final : public BoundControl<Dropdown, std::string> {
     void set_focus(bool focused) override;
     bool wants_pointer_capture() const override { return open_; }
     std::optional<toolkit::Rect> ime_cursor_rect() const override;
+    // A choice list takes plain text.
+    std::optional<std::uint8_t> input_kind() const override { return 0; }
     void set_interaction_environment(const toolkit::InteractionEnvironment&) override {}
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,

@@ -2,14 +2,14 @@
 
 namespace mirn::ui::controls::paint {
 
-void focus_ring(draw::CairoCanvas& canvas, const draw::FrameContext& frame, const draw::Rect& box,
+void focus_ring(draw::CairoCanvas& canvas, const render::FrameContext& frame, const draw::Rect& box,
                 double radius) {
     const double out = kFocusRingGap + kFocusRingWidth / 2.0;
     canvas.stroke_rounded_rect(box.inset(-out, -out), radius + out, kFocusRingWidth,
                                frame.mirn_theme().colors.focus_ring);
 }
 
-void field_box(draw::CairoCanvas& canvas, const draw::FrameContext& frame, const draw::Rect& box,
+void field_box(draw::CairoCanvas& canvas, const render::FrameContext& frame, const draw::Rect& box,
                bool focused, bool hovered) {
     const theme::Theme& theme = frame.mirn_theme();
     const double radius = theme.corner_radius;

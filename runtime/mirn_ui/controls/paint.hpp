@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "toolkit-bindings/geometry.hpp"
 
 // Drawing shared by the controls.
@@ -14,11 +14,11 @@ inline constexpr double kDisabledAlpha = 0.45;
 inline draw::Rect to_draw(const toolkit::Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 // The ring drawn around a focused control, just outside `box`.
-void focus_ring(draw::CairoCanvas& canvas, const draw::FrameContext& frame, const draw::Rect& box,
+void focus_ring(draw::CairoCanvas& canvas, const render::FrameContext& frame, const draw::Rect& box,
                 double radius);
 
 // A field's box: the card surface with an outline, accent when focused, tinted when hovered.
-void field_box(draw::CairoCanvas& canvas, const draw::FrameContext& frame, const draw::Rect& box,
+void field_box(draw::CairoCanvas& canvas, const render::FrameContext& frame, const draw::Rect& box,
                bool focused, bool hovered);
 
 }  // namespace mirn::ui::controls::paint

@@ -103,7 +103,7 @@ ShortcutRecorder& ShortcutRecorder::with_unavailable(bool unavailable) {
 
 void ShortcutRecorder::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
     const draw::Rect box = paint::to_draw(rect_);
@@ -182,6 +182,11 @@ bool ShortcutRecorder::perform_action(toolkit::WidgetAction action, const toolki
     if (action != toolkit::WidgetAction::Click) return false;
     armed_ = true;
     return true;
+}
+
+void ShortcutRecorder::set_input_modality(std::uint8_t modality) {
+    input_modality_ = modality;
+    set_keyboard_navigation(modality == 0);
 }
 
 }  // namespace mirn::ui::controls

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@ class ShortcutRecorder final : public Control {
     const std::string& shortcut() const { return shortcut_; }
     bool is_armed() const { return armed_; }
     bool is_unavailable() const { return unavailable_; }
+    std::uint8_t input_modality() const { return input_modality_; }
 
     std::string_view type_name() const override {
         return toolkit::identity::kShortcutRecorder.type_name;
@@ -47,6 +49,8 @@ class ShortcutRecorder final : public Control {
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
                         toolkit::ActionOrigin origin) override;
+    // Keeps the modality; keyboard navigation is on exactly while it is the keyboard (0).
+    void set_input_modality(std::uint8_t modality) override;
 
   private:
     std::optional<std::string_view> own_id() const override { return id_; }
@@ -56,6 +60,7 @@ class ShortcutRecorder final : public Control {
     std::optional<DocumentKey> key_;
     bool unavailable_ = false;
     bool armed_ = false;
+    std::uint8_t input_modality_ = 0;
 };
 
 // "Ctrl+Alt+Shift+Super+" before the key's name, for a key press; none for a press of a

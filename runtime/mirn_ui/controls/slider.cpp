@@ -89,7 +89,7 @@ double Slider::key_step() const {
 
 void Slider::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Palette& colors = frame->mirn_theme().colors;
     const bool enabled = is_enabled();

@@ -354,7 +354,7 @@ bool TextInput::layout_needs_measure() const {
 
 void TextInput::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
     const text::TextRenderer& renderer = frame->text();

@@ -101,6 +101,9 @@ class TextInput final : public Control {
     bool wants_pointer_capture() const override { return selecting_; }
     toolkit::TextEntryDescriptor accepts_text_input() const override;
     std::optional<toolkit::Rect> ime_cursor_rect() const override;
+    std::optional<std::uint8_t> input_kind() const override {
+        return static_cast<std::uint8_t>(kind_);
+    }
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
                         toolkit::ActionOrigin origin) override;

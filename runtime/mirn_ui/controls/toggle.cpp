@@ -55,7 +55,7 @@ void Toggle::sync(toolkit::SyncContext&) {
 
 void Toggle::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Palette& colors = frame->mirn_theme().colors;
     const draw::Rect track = paint::to_draw(rect_);

@@ -66,4 +66,9 @@ class CairoCanvas final : public toolkit::Canvas {
     std::vector<double> alphas_;
 };
 
+// The Cairo canvas behind a contract canvas, or null when the engine did not make it.
+inline CairoCanvas* cairo_of(toolkit::Canvas& canvas) {
+    return dynamic_cast<CairoCanvas*>(&canvas);
+}
+
 }  // namespace mirn::ui::draw

@@ -16,7 +16,7 @@ toolkit::Rect tooltip_box(const toolkit::TooltipHit& hit, toolkit::Size text,
     return {x, y, x + width, y + height};
 }
 
-void draw_tooltip(draw::CairoCanvas& canvas, const draw::FrameContext& frame,
+void draw_tooltip(draw::CairoCanvas& canvas, const render::FrameContext& frame,
                   const toolkit::TooltipHit& hit, toolkit::Size viewport) {
     const theme::Theme& theme = frame.mirn_theme();
     const text::TextStyle style{kTooltipTextSize * theme.text_scale};

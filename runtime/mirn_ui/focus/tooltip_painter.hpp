@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "toolkit-bindings/widget_values.hpp"
 
 namespace mirn::ui::focus {
@@ -16,7 +16,7 @@ toolkit::Rect tooltip_box(const toolkit::TooltipHit& hit, toolkit::Size text,
                           toolkit::Size viewport);
 
 // Draws the tooltip over everything else; the loop calls it last in a frame.
-void draw_tooltip(draw::CairoCanvas& canvas, const draw::FrameContext& frame,
+void draw_tooltip(draw::CairoCanvas& canvas, const render::FrameContext& frame,
                   const toolkit::TooltipHit& hit, toolkit::Size viewport);
 
 }  // namespace mirn::ui::focus

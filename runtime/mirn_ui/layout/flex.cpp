@@ -226,147 +226,160 @@ Size Tree::compute_leaf(Node& node, KnownSize known, AvailableSpace available) {
             known.height.value_or(content.height + pad.vertical())};
 }
 
-Size Tree::compute_container(NodeId id, KnownSize known, AvailableSpace available, bool perform) {
-    // Copies: recursive calls may not reallocate nodes_, but keep this frame independent anyway.
-    const Style style = nodes_[id].style;
-    const std::vector<NodeId> children = nodes_[id].children;
-    const int main = style.direction == Direction::row ? kWidth : kHeight;
-    const int cross = 1 - main;
-    const Edges& pad = style.padding;
-
-    const Axes outer_known = axes(known);
-    const Axes outer_available = axes(available);
+// One container's layout in progress: what the steps of `compute_container` hand each other.
+struct Tree::ContainerPass {
+    // Copies: the steps recurse into the children, so keep this frame independent of nodes_.
+    Style style;
+    std::vector<NodeId> children;
+    int main = kWidth;
+    int cross = kHeight;
     Axes inner_known{};
     Axes inner_available{};
-    for (int axis : {kWidth, kHeight}) {
-        inner_known[axis] = minus(outer_known[axis], padding_sum(pad, axis));
-        inner_available[axis] = inner_known[axis]
-                                    ? inner_known[axis]
-                                    : minus(outer_available[axis], padding_sum(pad, axis));
-    }
-    const std::optional<double> child_main_available =
-        style.scroll ? std::nullopt : inner_available[main];
-    const double gaps = children.size() > 1 ? style.gap * double(children.size() - 1) : 0.0;
+    std::optional<double> child_main_available;
+    double gaps = 0.0;
 
-    auto child_align = [&](NodeId child) {
-        return nodes_[child].style.align_self.value_or(style.align_items);
-    };
-    auto measure_child = [&](NodeId child, Axes child_known, Axes child_available) {
-        return compute_node(child, known_of(child_known), available_of(child_available),
-                            inner_known[kWidth], inner_known[kHeight], false);
-    };
-
-    // Flex basis and limits of every child.
     std::vector<Item> items;
-    items.reserve(children.size());
-    double hypothetical_sum = 0.0;
-    for (NodeId child : children) {
+    double hypothetical_sum = 0.0;  // the children's clamped bases
+    double inner_main = 0.0;
+    double inner_cross = 0.0;
+    std::vector<double> cross_sizes;
+
+    ContainerPass(const Node& node, KnownSize known, AvailableSpace available)
+        : style(node.style), children(node.children) {
+        main = style.direction == Direction::row ? kWidth : kHeight;
+        cross = 1 - main;
+        const Axes outer_known = axes(known);
+        const Axes outer_available = axes(available);
+        for (int axis : {kWidth, kHeight}) {
+            inner_known[axis] = minus(outer_known[axis], padding_sum(style.padding, axis));
+            inner_available[axis] =
+                inner_known[axis] ? inner_known[axis]
+                                  : minus(outer_available[axis], padding_sum(style.padding, axis));
+        }
+        child_main_available = style.scroll ? std::nullopt : inner_available[main];
+        gaps = children.size() > 1 ? style.gap * double(children.size() - 1) : 0.0;
+    }
+
+    // A container without a length on `axis` takes its content's, within its own limits.
+    double own_inner_length(int axis, double content) const {
+        const Edges& pad = style.padding;
+        // A row without a width fits its content into the room it is given.
+        if (axis == kWidth && inner_available[axis])
+            content = std::min(content, *inner_available[axis]);
+        const Limits own = limits_of(style, axis, std::nullopt);
+        return std::max(0.0, own.clamp(content + padding_sum(pad, axis)) - padding_sum(pad, axis));
+    }
+};
+
+Align Tree::align_of(const ContainerPass& pass, NodeId child) const {
+    return nodes_[child].style.align_self.value_or(pass.style.align_items);
+}
+
+Size Tree::measure_child(const ContainerPass& pass, NodeId child, const Axes& child_known,
+                         const Axes& child_available) {
+    return compute_node(child, known_of(child_known), available_of(child_available),
+                        pass.inner_known[kWidth], pass.inner_known[kHeight], false);
+}
+
+void Tree::measure_items(ContainerPass& pass) {
+    const int main = pass.main;
+    const int cross = pass.cross;
+    pass.items.reserve(pass.children.size());
+    for (NodeId child : pass.children) {
         const Style& cs = nodes_[child].style;
         Item item{};
         item.id = child;
-        item.main_limits = limits_of(cs, main, inner_known[main]);
-        item.cross_limits = limits_of(cs, cross, inner_known[cross]);
+        item.main_limits = limits_of(cs, main, pass.inner_known[main]);
+        item.cross_limits = limits_of(cs, cross, pass.inner_known[cross]);
         item.grow = cs.grow;
-        item.shrink = style.scroll ? 0.0 : cs.shrink;
+        item.shrink = pass.style.scroll ? 0.0 : cs.shrink;
 
         Axes child_known{};
-        if (auto own = size_of(cs, cross).resolve(inner_known[cross])) {
+        if (auto own = size_of(cs, cross).resolve(pass.inner_known[cross])) {
             child_known[cross] = item.cross_limits.clamp(*own);
-        } else if (child_align(child) == Align::stretch && inner_known[cross]) {
-            child_known[cross] = item.cross_limits.clamp(*inner_known[cross]);
+        } else if (align_of(pass, child) == Align::stretch && pass.inner_known[cross]) {
+            child_known[cross] = item.cross_limits.clamp(*pass.inner_known[cross]);
         }
-        if (auto own = size_of(cs, main).resolve(inner_known[main])) {
+        if (auto own = size_of(cs, main).resolve(pass.inner_known[main])) {
             item.basis = *own;
         } else {
             Axes child_available{};
-            child_available[main] = child_main_available;
-            child_available[cross] = inner_available[cross];
-            item.basis = get(measure_child(child, child_known, child_available), main);
+            child_available[main] = pass.child_main_available;
+            child_available[cross] = pass.inner_available[cross];
+            item.basis = get(measure_child(pass, child, child_known, child_available), main);
         }
-        hypothetical_sum += item.main_limits.clamp(item.basis);
-        items.push_back(item);
+        pass.hypothetical_sum += item.main_limits.clamp(item.basis);
+        pass.items.push_back(item);
     }
+}
 
-    // The container's own main size.
-    const Limits own_main = limits_of(style, main, std::nullopt);
-    double inner_main = 0.0;
-    if (inner_known[main]) {
-        inner_main = *inner_known[main];
-    } else {
-        double content = hypothetical_sum + gaps;
-        // A row without a width fits its content into the room it is given.
-        if (main == kWidth && inner_available[main])
-            content = std::min(content, *inner_available[main]);
-        inner_main = std::max(
-            0.0, own_main.clamp(content + padding_sum(pad, main)) - padding_sum(pad, main));
-    }
+void Tree::distribute_main(ContainerPass& pass) {
+    const int main = pass.main;
+    pass.inner_main = pass.inner_known[main]
+                          ? *pass.inner_known[main]
+                          : pass.own_inner_length(main, pass.hypothetical_sum + pass.gaps);
+    if (!pass.items.empty()) resolve_flexible_lengths(pass.items, pass.inner_main - pass.gaps);
+}
 
-    if (!items.empty()) resolve_flexible_lengths(items, inner_main - gaps);
-
-    // Cross sizes given the final main sizes.
-    std::vector<double> cross_sizes(items.size(), 0.0);
+void Tree::measure_cross(ContainerPass& pass) {
+    const int main = pass.main;
+    const int cross = pass.cross;
+    pass.cross_sizes.assign(pass.items.size(), 0.0);
     double max_cross = 0.0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
+    for (std::size_t i = 0; i < pass.items.size(); ++i) {
+        const Item& item = pass.items[i];
         const Style& cs = nodes_[item.id].style;
         double size = 0.0;
-        if (auto own = size_of(cs, cross).resolve(inner_known[cross])) {
+        if (auto own = size_of(cs, cross).resolve(pass.inner_known[cross])) {
             size = item.cross_limits.clamp(*own);
-        } else if (child_align(item.id) == Align::stretch && inner_known[cross]) {
-            size = item.cross_limits.clamp(*inner_known[cross]);
+        } else if (align_of(pass, item.id) == Align::stretch && pass.inner_known[cross]) {
+            size = item.cross_limits.clamp(*pass.inner_known[cross]);
         } else {
             Axes child_known{};
             child_known[main] = item.target;
             Axes child_available{};
             child_available[main] = item.target;
-            child_available[cross] = inner_available[cross];
+            child_available[cross] = pass.inner_available[cross];
             size = item.cross_limits.clamp(
-                get(measure_child(item.id, child_known, child_available), cross));
+                get(measure_child(pass, item.id, child_known, child_available), cross));
         }
-        cross_sizes[i] = size;
+        pass.cross_sizes[i] = size;
         max_cross = std::max(max_cross, size);
     }
 
-    const Limits own_cross = limits_of(style, cross, std::nullopt);
-    double inner_cross = 0.0;
-    if (inner_known[cross]) {
-        inner_cross = *inner_known[cross];
-    } else {
-        double content = max_cross;
-        if (cross == kWidth && inner_available[cross])
-            content = std::min(content, *inner_available[cross]);
-        inner_cross = std::max(
-            0.0, own_cross.clamp(content + padding_sum(pad, cross)) - padding_sum(pad, cross));
-        // Children that stretch take the cross size found from their siblings.
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const Style& cs = nodes_[items[i].id].style;
-            if (child_align(items[i].id) == Align::stretch && size_of(cs, cross).is_auto()) {
-                cross_sizes[i] = items[i].cross_limits.clamp(inner_cross);
-            }
+    if (pass.inner_known[cross]) {
+        pass.inner_cross = *pass.inner_known[cross];
+        return;
+    }
+    pass.inner_cross = pass.own_inner_length(cross, max_cross);
+    // Children that stretch take the cross size found from their siblings.
+    for (std::size_t i = 0; i < pass.items.size(); ++i) {
+        const Item& item = pass.items[i];
+        if (align_of(pass, item.id) == Align::stretch &&
+            size_of(nodes_[item.id].style, cross).is_auto()) {
+            pass.cross_sizes[i] = item.cross_limits.clamp(pass.inner_cross);
         }
     }
+}
 
-    Size result{};
-    double& result_main = main == kWidth ? result.width : result.height;
-    double& result_cross = main == kWidth ? result.height : result.width;
-    result_main = inner_main + padding_sum(pad, main);
-    result_cross = inner_cross + padding_sum(pad, cross);
-    if (!perform) return result;
-
+void Tree::place_items(NodeId id, const ContainerPass& pass) {
+    const int main = pass.main;
+    const int cross = pass.cross;
+    const Edges& pad = pass.style.padding;
     Axes final_inner{};
-    final_inner[main] = inner_main;
-    final_inner[cross] = inner_cross;
+    final_inner[main] = pass.inner_main;
+    final_inner[cross] = pass.inner_cross;
     double cursor = padding_start(pad, main);
     double content_cross = 0.0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
+    for (std::size_t i = 0; i < pass.items.size(); ++i) {
+        const Item& item = pass.items[i];
         double offset = padding_start(pad, cross);
-        switch (child_align(item.id)) {
+        switch (align_of(pass, item.id)) {
             case Align::center:
-                offset += (inner_cross - cross_sizes[i]) / 2.0;
+                offset += (pass.inner_cross - pass.cross_sizes[i]) / 2.0;
                 break;
             case Align::end:
-                offset += inner_cross - cross_sizes[i];
+                offset += pass.inner_cross - pass.cross_sizes[i];
                 break;
             case Align::start:
             case Align::stretch:
@@ -374,21 +387,36 @@ Size Tree::compute_container(NodeId id, KnownSize known, AvailableSpace availabl
         }
         Axes child_known{};
         child_known[main] = item.target;
-        child_known[cross] = cross_sizes[i];
+        child_known[cross] = pass.cross_sizes[i];
         const Size laid = compute_node(item.id, known_of(child_known), available_of(child_known),
                                        final_inner[kWidth], final_inner[kHeight], true);
         Rect& rect = nodes_[item.id].rect;
         (main == kWidth ? rect.x : rect.y) = cursor;
         (main == kWidth ? rect.y : rect.x) = offset;
-        cursor += get(laid, main) + style.gap;
+        cursor += get(laid, main) + pass.style.gap;
         content_cross = std::max(content_cross, offset + get(laid, cross));
     }
-    if (!items.empty()) cursor -= style.gap;
+    if (!pass.items.empty()) cursor -= pass.style.gap;
     Size& content = nodes_[id].content;
     const double pad_end_main = padding_sum(pad, main) - padding_start(pad, main);
     const double pad_end_cross = padding_sum(pad, cross) - padding_start(pad, cross);
     (main == kWidth ? content.width : content.height) = cursor + pad_end_main;
     (main == kWidth ? content.height : content.width) = content_cross + pad_end_cross;
+}
+
+Size Tree::compute_container(NodeId id, KnownSize known, AvailableSpace available, bool perform) {
+    ContainerPass pass(nodes_[id], known, available);
+    measure_items(pass);
+    distribute_main(pass);
+    measure_cross(pass);
+
+    const Edges& pad = pass.style.padding;
+    Size result{};
+    (pass.main == kWidth ? result.width : result.height) =
+        pass.inner_main + padding_sum(pad, pass.main);
+    (pass.main == kWidth ? result.height : result.width) =
+        pass.inner_cross + padding_sum(pad, pass.cross);
+    if (perform) place_items(id, pass);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -94,7 +95,19 @@ class Tree {
                       std::optional<double> parent_width, std::optional<double> parent_height,
                       bool perform);
     Size compute_leaf(Node& node, KnownSize known, AvailableSpace available);
+    // A container's layout in four steps: the children's bases (measure), the container's main
+    // length shared out among them (distribute, with the freeze loop), their cross lengths, and
+    // their positions (place, only when `perform`).
+    struct ContainerPass;
     Size compute_container(NodeId id, KnownSize known, AvailableSpace available, bool perform);
+    void measure_items(ContainerPass& pass);
+    void distribute_main(ContainerPass& pass);
+    void measure_cross(ContainerPass& pass);
+    void place_items(NodeId id, const ContainerPass& pass);
+    Align align_of(const ContainerPass& pass, NodeId child) const;
+    Size measure_child(const ContainerPass& pass, NodeId child,
+                       const std::array<std::optional<double>, 2>& child_known,
+                       const std::array<std::optional<double>, 2>& child_available);
 
     std::vector<Node> nodes_;
 };

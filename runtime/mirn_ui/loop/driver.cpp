@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
 #include "mirn_ui/focus/tooltip_painter.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "toolkit-bindings/sync_context.hpp"
 
 namespace mirn::ui::loop {
@@ -194,7 +194,7 @@ std::vector<toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock::time_
     // Each damaged rectangle is painted on its own: a widget outside it is culled before it
     // draws, so a changed value costs what it covers rather than the span of all damage.
     draw::CairoCanvas canvas(target.context());
-    draw::FrameContext frame(theme_, target.scale(), *text_, now);
+    render::FrameContext frame(theme_, target.scale(), *text_, now);
     for (const toolkit::Rect& r : damage) {
         const toolkit::Rect part = toolkit::visible_part(r, whole);
         canvas.push();

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
@@ -93,6 +94,8 @@ toolkit::LayoutNode AppShell::build_layout(toolkit::LayoutContext& context) {
         if (search_) {
             layout::Style slot;
             slot.padding = layout::Edges::symmetric(kNavPadding, 0.0);
+            // The navigation below scrolls; the field keeps its height and the padding above.
+            slot.shrink = 0.0;
             const toolkit::LayoutNode search = search_->build_layout(context);
             nav_parts.push_back(session->add_node(slot, std::span(&search, 1)));
         }
@@ -162,7 +165,7 @@ void AppShell::draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawCo
                                   const toolkit::PresenceContext& presence) {
     if (culled(rect_, presence)) return;
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo != nullptr && frame != nullptr) {
         const theme::Palette& colors = frame->mirn_theme().colors;
         cairo->fill_rect(to_draw(rect_), colors.background);

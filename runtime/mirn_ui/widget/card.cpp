@@ -1,7 +1,8 @@
 #include "mirn_ui/widget/card.hpp"
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/surface/edge_outline.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
@@ -91,7 +92,7 @@ void Card::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point or
 
 void Card::draw_frame(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
     const draw::Rect box = to_draw(rect_);

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
@@ -20,7 +21,7 @@ Column& Column::with_dividers(bool dividers) {
 void Column::draw_background(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     if (!framed_ && !dividers_) return;
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
     const draw::Rect box = to_draw(get_rect());

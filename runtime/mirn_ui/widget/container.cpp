@@ -14,6 +14,11 @@ Container& Container::with_child(std::unique_ptr<toolkit::Widget> child) {
     return *this;
 }
 
+Container& Container::with_hidden_from_accessibility(bool hidden) {
+    hidden_from_accessibility_ = hidden;
+    return *this;
+}
+
 toolkit::LayoutNode Container::build_layout(toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};

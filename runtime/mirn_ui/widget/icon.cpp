@@ -1,7 +1,8 @@
 #include "mirn_ui/widget/icon.hpp"
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
@@ -30,7 +31,7 @@ void IconWidget::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Po
 
 void IconWidget::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     icons::Icon{code_}.draw(*cairo, to_draw(rect_), frame->mirn_theme().colors.text, stroke_);
 }

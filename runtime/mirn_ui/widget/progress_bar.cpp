@@ -4,8 +4,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
@@ -64,7 +65,7 @@ void ProgressBar::apply_layout(const toolkit::ComputedLayout& layout, toolkit::P
 
 void ProgressBar::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Palette& colors = frame->mirn_theme().colors;
     const draw::Rect track = to_draw(rect_);

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
@@ -45,7 +46,7 @@ void QrWidget::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Poin
 
 void QrWidget::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const draw::Rect box = to_draw(rect_);
     if (width_ == 0) {

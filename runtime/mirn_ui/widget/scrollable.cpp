@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
@@ -91,7 +92,7 @@ void Scrollable::draw_with_presence(toolkit::Canvas& canvas, const toolkit::Draw
     const double overflow = max_offset();
     if (overflow <= 0.0) return;
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const double track = rect_.height() - 2 * kThumbMargin;
     const double length =

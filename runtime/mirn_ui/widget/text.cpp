@@ -1,7 +1,8 @@
 #include "mirn_ui/widget/text.hpp"
 
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
@@ -87,7 +88,7 @@ void Text::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point or
 
 void Text::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Palette& colors = frame->mirn_theme().colors;
     draw::Color color = colors.text;

@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 #include "accounts/paths.hpp"
 #include "accounts/secret_service_key.hpp"
 #include "accounts/secret_vault.hpp"
+#include "bounded_command/program_lookup.hpp"
+#include "bounded_command/spawn.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace accounts {
@@ -107,17 +109,16 @@ class PrivateBus {
 </busconfig>
 )");
         int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string config_arg = "--config-file=" + config.string();
-        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(config_arg.c_str()),
-                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"),
-                        nullptr};
-        if (::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        const bounded_command::Command command{
+            "dbus-daemon", {"--config-file=" + config.string(), "--nofork", "--print-address=1"}};
+        auto program = bounded_command::find_program_on_path(command.program);
+        if (program) {
+            auto pid = bounded_command::spawn_process(
+                *program, command,
+                {bounded_command::kDevNull, out[1], bounded_command::kInherited});
+            if (pid) pid_ = *pid;
+        }
         ::close(out[1]);
         // The daemon prints its address once it listens.
         char buffer[512];

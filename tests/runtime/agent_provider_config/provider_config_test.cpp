@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "log/capture.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace agent_provider_config {
@@ -73,28 +74,61 @@ TEST_F(ProviderConfigTest, RemovingTheDefaultClearsIt) {
     EXPECT_EQ(config.default_provider(), std::nullopt);
 }
 
-TEST_F(ProviderConfigTest, UnreadableFileIsNeverOverwritten) {
+TEST_F(ProviderConfigTest, AFileThatDoesNotParseIsMovedAsideAtTheFirstSave) {
     struct Case {
         const char* name;
         std::string bytes;
     } const cases[] = {
         {"not json", "{\"providers\": ["},
+        {"not an object", "[1, 2]"},
+        {"not UTF-8", "{\"default_provider\": \"caf\xE9\"}"},
         {"wrong member type", R"({"default_provider":null,"providers":{}})"},
         {"unknown protocol", R"({"providers":[{"id":"a","label":"A","endpoint":"e",)"
                              R"("settings":null,"model":null,"protocol":"smtp","enabled":true}]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path.parent_path());
         write_bytes(path, c.bytes);
+        const mirn::log::CaptureForTesting capture;
         ProviderConfig config = ProviderConfig::load_from(path);
         EXPECT_TRUE(config.unreadable_reason());
         EXPECT_TRUE(config.providers().empty());
         config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "a"));
         const auto saved = config.save();
-        ASSERT_FALSE(saved.has_value());
-        EXPECT_NE(saved.error().find(path.string()), std::string::npos) << saved.error();
-        EXPECT_EQ(read_bytes(path), c.bytes);
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_FALSE(config.unreadable_reason());
+        EXPECT_EQ(ProviderConfig::load_from(path).providers().size(), 1u);
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            if (entry.path() != path && entry.path().extension() != ".lock") {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(read_bytes(aside[0]), c.bytes);
+        ASSERT_EQ(capture.events().size(), 1u);
+        EXPECT_EQ(capture.events()[0].field("path"), path.string());
+        EXPECT_EQ(capture.events()[0].field("moved_to"), aside[0].string());
+
+        // A second save of the same configuration finds its own file and moves nothing.
+        ASSERT_TRUE(config.save().has_value());
+        EXPECT_EQ(capture.events().size(), 1u);
     }
+}
+
+TEST_F(ProviderConfigTest, AFileThatChangedSinceItFailedToParseIsNeverOverwritten) {
+    write_bytes(path, "{\"providers\": [");
+    ProviderConfig changed = ProviderConfig::load_from(path);
+    const std::string fixed = R"({"default_provider":null,"providers":[]})";
+    write_bytes(path, fixed);
+    changed.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "a"));
+    auto saved = changed.save();
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_NE(saved.error().find(path.string()), std::string::npos) << saved.error();
+    EXPECT_EQ(read_bytes(path), fixed);
+
 }
 
 TEST_F(ProviderConfigTest, WhatIsNoFileIsUnreadableAtOnceAndNeverReplaced) {

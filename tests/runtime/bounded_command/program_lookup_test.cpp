@@ -55,6 +55,20 @@ TEST(ProgramLookup, FollowsSearchPathLikeExecvp) {
     }
 }
 
+TEST(ProgramLookup, EmptyAndRelativeEntriesArePassedOver) {
+    const testing::FakeHelpers helpers;
+    const auto tool = helpers.add("tool", "exit 0");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(helpers.dir());
+    const auto from_cwd = find_program("tool", std::string_view(":.:./"));
+    const auto absolute = find_program("tool", ":." + std::string(":") + helpers.dir().string());
+    std::filesystem::current_path(previous);
+    ASSERT_FALSE(from_cwd.has_value());
+    EXPECT_EQ(from_cwd.error().kind(), ErrorKind::not_found);
+    ASSERT_TRUE(absolute.has_value()) << absolute.error().text();
+    EXPECT_EQ(*absolute, tool);
+}
+
 TEST(ProgramLookup, UnsetSearchPathUsesSystemFolders) {
     const auto found = find_program("sh", std::nullopt);
     ASSERT_TRUE(found.has_value()) << found.error().text();

@@ -227,6 +227,37 @@ TEST(Record, RefusesWithTheMessageForms) {
     }
 }
 
+TEST(Record, AFailedReadTellsWhichMemberItRefused) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"member of the wrong type", R"({"shown": "yes"})", "shown",
+         R"(invalid type: string "yes", expected a boolean)"},
+        {"inside a nested record", R"({"size": {"width": 1, "height": -2}})", "size.height",
+         "invalid value: integer `-2`, expected u32"},
+        {"an element of a sequence", R"({"tags": ["a", 7]})", "tags[1]",
+         "invalid type: integer `7`, expected a string"},
+        {"a value of a map", R"({"levels": {"low": 1, "high": 300}})", "levels.high",
+         "invalid value: integer `300`, expected u8"},
+        {"a missing member names its record", R"({"size": {"width": 1}})", "size",
+         "missing field `height`"},
+        {"the array form names the field", "[true, 5]", "title",
+         "invalid type: integer `5`, expected a string"},
+        {"the document itself", "7", "", "invalid type: integer `7`, expected struct Panel"},
+    };
+    for (const Case& c : cases) {
+        const auto panel = read_located<Panel>(c.input);
+        ASSERT_FALSE(panel.has_value()) << c.name;
+        EXPECT_EQ(panel.error().path, c.path) << c.name;
+        EXPECT_EQ(panel.error().error.reason, c.reason) << c.name;
+        EXPECT_EQ(read<Panel>(c.input).error(), panel.error().error) << c.name;
+    }
+}
+
 TEST(Record, DeeplyNestedUnknownMemberIsSkippedWithoutTheBudget) {
     constexpr std::size_t depth = 100'000;
     std::string deep;

@@ -143,3 +143,37 @@ TEST_F(BluezTest, RenameTrustAndForgetPersist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BluezTest, AMemberOfTheWrongKindIsNamedAndNothingIsSaved) {
+    edit([](Json& doc) { doc.at("bluetooth").at("devices")[2]["paired"] = "yes"; });
+    const Json before = document();
+    const std::string text =
+        "device state member bluetooth.devices[2].paired is not valid: invalid type: string "
+        "\"yes\", expected a boolean";
+    EXPECT_EQ(bluez::devices().error().text(), text);
+    EXPECT_EQ(bluez::set_powered(false).error().text(), text);
+    EXPECT_EQ(document(), before);
+
+    edit([](Json& doc) {
+        doc.at("bluetooth").at("devices")[2]["paired"] = true;
+        doc.at("bluetooth").erase("powered");
+    });
+    EXPECT_EQ(bluez::is_powered().error().text(),
+              "device state member bluetooth is not valid: missing field `powered`");
+}
+
+TEST_F(BluezTest, AChangeRewritesOnlyTheMembersThatChanged) {
+    edit([](Json& doc) { doc.at("bluetooth")["vendor_note"] = {{"kept", true}}; });
+    Json expected = document();
+    ASSERT_TRUE(bluez::disconnect(headphones));
+    ASSERT_TRUE(bluez::set_alias(keyboard, "Desk keys"));
+    Json& devices = expected.at("bluetooth").at("devices");
+    devices[0]["connected"] = false;
+    devices[1]["name"] = "Desk keys";
+    devices[1]["remote_name"] = "MX Keys";
+    EXPECT_EQ(document().dump(2), expected.dump(2));
+}
+
+}  // namespace

@@ -181,3 +181,30 @@ TEST(HotspotConfiguration, ValidatesAndEscapesItsQrPayload) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfilesTest, AMemberOfTheWrongKindIsNamedAndNothingIsSaved) {
+    edit([](Json& doc) { doc.at("network").at("profiles")[1]["autoconnect"] = "yes"; });
+    const Json before = document();
+    const std::string text =
+        "device state member network.profiles[1].autoconnect is not valid: invalid type: string "
+        "\"yes\", expected a boolean";
+    EXPECT_EQ(network::list_saved_network_profiles().error().text(), text);
+    EXPECT_EQ(network::set_network_autoconnect(harbour, false).error().text(), text);
+    EXPECT_EQ(document(), before);
+}
+
+TEST_F(ProfilesTest, AChangeKeepsTheDocumentsFormAndMembersItDoesNotKnow) {
+    edit([](Json& doc) { doc.at("network").at("profiles")[2]["zone"] = "trusted"; });
+    Json expected = document();
+    ASSERT_TRUE(network::set_network_autoconnect(lab, true));
+    ASSERT_TRUE(network::configure_connection_policy_patch(
+        flat, network::ConnectionPolicyPatch{.metered = network::metered_no}));
+    Json& profiles = expected.at("network").at("profiles");
+    profiles[3]["autoconnect"] = true;
+    profiles[1]["metered"] = network::metered_no;
+    EXPECT_EQ(document().dump(2), expected.dump(2));
+}
+
+}  // namespace

@@ -5,6 +5,12 @@
 #include "lib/view_builders.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/power/power_catalogue.hpp"
+#include "panes/power/power_pane.hpp"
+#include "panes/region/region_catalogue.hpp"
+#include "panes/region/region_pane.hpp"
+#include "panes/time_date/time_date_catalogue.hpp"
+#include "panes/time_date/time_date_pane.hpp"
 
 namespace settings {
 namespace {
@@ -52,10 +58,23 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
     {.section = Section::Storage},
-    {.section = Section::Power, .preference_id = "power"},
-    {.section = Section::TimeDate, .preference_id = "time-date"},
+    {.section = Section::Power,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::PowerPane::create(in.operation_requests, in.operation_status);
+         },
+     .preference_id = "power",
+     .catalogue = panes::power_catalogue},
+    {.section = Section::TimeDate,
+     .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
+     .preference_id = panes::kTimeDatePreferenceId,
+     .catalogue = panes::time_date_catalogue},
     {.section = Section::Users, .item_prefixes = kUserItems},
-    {.section = Section::RegionFormats, .preference_id = "region", .max_width = kRegionMaxWidth},
+    {.section = Section::RegionFormats,
+     .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
+     .preference_id = panes::kRegionPreferenceId,
+     .max_width = kRegionMaxWidth,
+     .catalogue = panes::region_catalogue},
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},

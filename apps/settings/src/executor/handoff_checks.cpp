@@ -10,6 +10,7 @@
 #include "display/display_labels.hpp"
 #include "executor/messages.hpp"
 #include "lib/overloaded.hpp"
+#include "lib/power_labels.hpp"
 
 namespace settings {
 
@@ -25,22 +26,13 @@ bool one_of(std::string_view value, std::span<const std::string_view> allowed) {
 }
 
 constexpr std::array<std::string_view, 3> kSchedules = {"System schedule", "Daily", "Weekly"};
-constexpr std::array<std::string_view, 3> kPowerProfiles = {"Power Saver", "Balanced",
-                                                            "Performance"};
-constexpr std::array<std::string_view, 6> kIdleTimeouts = {"1 minute",   "5 minutes",  "10 minutes",
-                                                           "15 minutes", "30 minutes", "Never"};
-constexpr std::array<std::string_view, 7> kSuspendTimeouts = {
-    "5 minutes", "10 minutes", "15 minutes", "30 minutes", "45 minutes", "1 hour", "Never"};
-constexpr std::array<std::string_view, 4> kSuspendProfiles = {"default", "saver", "balanced",
-                                                              "performance"};
-constexpr std::array<std::string_view, 3> kPowerActions = {"Suspend", "Lock screen", "Do nothing"};
 
 Refusal require(bool allowed, std::string_view message) {
     return allowed ? Refusal{} : refuse(message);
 }
 
 Refusal check_power_action(std::string_view action) {
-    return require(one_of(action, kPowerActions), msg::unsupported_power_action);
+    return require(power_action_index(action).has_value(), msg::unsupported_power_action);
 }
 
 bool contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
@@ -107,18 +99,21 @@ Refusal check_power(const act::PowerOperation& operation, const DeviceAccess& de
                                msg::charge_cap_unavailable);
             },
             [](const act::power::SetProfile& op) {
-                return require(one_of(op.profile, kPowerProfiles), msg::unsupported_profile);
+                return require(power_profile_from_label(op.profile).has_value(),
+                               msg::unsupported_profile);
             },
             [](const act::power::SetAutoSuspend&) -> Refusal { return std::nullopt; },
             [](const act::power::SetBlankTimeout& op) {
-                return require(one_of(op.label, kIdleTimeouts), msg::unsupported_blank);
+                return require(idle_minutes_from_label(op.label).has_value(),
+                               msg::unsupported_blank);
             },
             [](const act::power::SetLockTimeout& op) {
-                return require(one_of(op.label, kIdleTimeouts), msg::unsupported_lock);
+                return require(idle_minutes_from_label(op.label).has_value(),
+                               msg::unsupported_lock);
             },
             [](const act::power::SetSuspendTimeout& op) -> Refusal {
-                if (!one_of(op.label, kSuspendTimeouts)) return refuse(msg::unsupported_suspend);
-                return require(one_of(op.profile, kSuspendProfiles),
+                if (!suspend_minutes_from_label(op.label)) return refuse(msg::unsupported_suspend);
+                return require(one_of(op.profile, suspend_profile_words()),
                                msg::unsupported_profile_timeout);
             },
             [](const act::power::SetLidAction& op) { return check_power_action(op.action); },

@@ -9,8 +9,8 @@
 
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
+#include "lib/input_prefs.hpp"
 #include "lib/overloaded.hpp"
-#include "input/input_prefs.hpp"
 #include "lib/preferences.hpp"
 
 namespace settings {
@@ -143,7 +143,7 @@ DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
     Preferences prefs = load_preferences();
     DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_input) + saved.error());
     }
@@ -204,10 +204,10 @@ DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperat
     const auto lock = lock_preferences();
     if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + lock.error());
     Preferences prefs = load_preferences();
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
-    input::normalise_input_prefs(prefs.input);
+    normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
         return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + saved.error());
     }

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "lib/power_labels.hpp"
+
 namespace settings::executor_message {
 
 // Frame.
@@ -42,14 +44,15 @@ inline constexpr std::string_view timezone_failed = "time zone could not be chan
 
 // Updates and power.
 inline constexpr std::string_view unsupported_schedule = "unsupported update schedule";
-inline constexpr std::string_view charge_cap_unavailable =
-    "battery charge-cap control is unavailable on this device";
-inline constexpr std::string_view unsupported_profile = "unsupported power profile";
-inline constexpr std::string_view unsupported_blank = "unsupported screen blank timeout";
-inline constexpr std::string_view unsupported_lock = "unsupported automatic lock timeout";
-inline constexpr std::string_view unsupported_suspend = "unsupported suspend timeout";
-inline constexpr std::string_view unsupported_profile_timeout = "unsupported power profile timeout";
-inline constexpr std::string_view unsupported_power_action = "unsupported power action";
+inline constexpr std::string_view charge_cap_unavailable = power_refusal::charge_cap_unavailable;
+inline constexpr std::string_view unsupported_profile = power_refusal::unsupported_profile;
+inline constexpr std::string_view unsupported_blank = power_refusal::unsupported_blank;
+inline constexpr std::string_view unsupported_lock = power_refusal::unsupported_lock;
+inline constexpr std::string_view unsupported_suspend = power_refusal::unsupported_suspend;
+inline constexpr std::string_view unsupported_profile_timeout =
+    power_refusal::unsupported_profile_timeout;
+inline constexpr std::string_view unsupported_power_action =
+    power_refusal::unsupported_power_action;
 
 // Network, Bluetooth, printers.
 inline constexpr std::string_view wired_unavailable =

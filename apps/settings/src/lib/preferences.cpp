@@ -9,8 +9,10 @@
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
 #include "json/pretty.hpp"
+#include "lib/input_prefs.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
+#include "set_aside/set_aside.hpp"
 #include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
 
@@ -155,14 +157,22 @@ std::filesystem::file_status status_of(const std::filesystem::path& path) {
     return std::filesystem::status(path, ignored);
 }
 
-// Reads the document again, merges and replaces it; an unreadable or foreign file stays.
+// Reads the document again, merges and replaces it. A file that cannot be read stays as it is
+// and the save fails; one that reads but is no JSON object is moved aside first, so that the
+// person can go on and its bytes are kept.
 template <class Merge>
 std::expected<void, std::string> merge_and_write(const std::optional<std::filesystem::path>& path,
                                                  Merge& merge) {
     auto existing = read_existing_file(*path);
     if (!existing) return std::unexpected(std::move(existing.error()));
+    std::string_view text = existing->has_value() ? std::string_view(**existing) : "";
+    std::optional<std::string> unusable;
+    if (auto members = existing_members(text); !members) {
+        unusable = std::move(members.error());
+        text = {};
+    }
 
-    auto merged = merge(existing->value_or(""));
+    auto merged = merge(text);
     if (!merged) {
         return std::unexpected(
             fmt::format("{} was left unchanged: {}", path->string(), merged.error()));
@@ -174,6 +184,12 @@ std::expected<void, std::string> merge_and_write(const std::optional<std::filesy
         const auto status = status_of(*path);
         if (std::filesystem::is_regular_file(status)) {
             mode = static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
+        }
+    }
+    if (unusable) {
+        if (auto moved = mirn::set_aside::move_aside(*path, *unusable); !moved) {
+            return std::unexpected(
+                fmt::format("{} was left unchanged: {}", path->string(), moved.error()));
         }
     }
     return mirn::atomic_file::write_creating_parent(*path, *merged, mode, kNewFolderMode);
@@ -217,6 +233,7 @@ Preferences parse_preferences(std::string_view text) {
     const bool names_layouts =
         input && input->as_object() && (input->find("keyboard_layouts") || input->find("layouts"));
     if (!names_layouts) prefs.input.keyboard_layouts.clear();
+    normalise_input_prefs(prefs.input);
     return prefs;
 }
 
@@ -257,6 +274,16 @@ std::expected<mirn::file_lock::FileLock, std::string> lock_preferences() {
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {
     return save_document(
         [&](std::string_view existing) { return merge_preferences_json(prefs, existing); });
+}
+
+std::expected<void, std::string> save_power_prefs(const PowerPrefs& power) {
+    auto tree = to_tree(power, "power");
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    const Value::Object* section = tree->as_object();
+    if (section == nullptr) {
+        return std::unexpected(std::string("the \"power\" section is not a JSON object"));
+    }
+    return settings_store::update_section("power", *section);
 }
 
 Locale parse_locale_json(std::string_view text) {

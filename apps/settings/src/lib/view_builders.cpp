@@ -11,7 +11,6 @@
 #include "mirn_ui/widget/row.hpp"
 #include "mirn_ui/widget/spacer.hpp"
 #include "mirn_ui/widget/text.hpp"
-#include "toolkit-bindings/builders/card.hpp"
 
 namespace settings {
 namespace {
@@ -112,11 +111,11 @@ WidgetBox labeled_block(std::string_view label, WidgetBox widget) {
 }
 
 WidgetBox card(std::string_view title, WidgetBox body) {
-    return toolkit::builders::card_surface(title, std::move(body));
+    return mirn::ui::widget::card::surface(std::string(title), nullptr, std::move(body));
 }
 
 WidgetBox card_with_action(std::string_view title, WidgetBox header, WidgetBox body) {
-    return toolkit::builders::card_surface_with_header(title, std::move(header), std::move(body));
+    return mirn::ui::widget::card::surface(std::string(title), std::move(header), std::move(body));
 }
 
 std::unique_ptr<Column> column_with_spacing(WidgetList widgets, double spacing) {

@@ -6,9 +6,10 @@
 #include <variant>
 
 #include "mirn_ui/chrome/shell.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
+#include "mirn_ui/draw/cairo_canvas.hpp"
 #include "mirn_ui/icons/icon.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/surface/edge_outline.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 #include "sidebar/section_entries.hpp"
@@ -18,6 +19,7 @@ namespace {
 
 namespace layout = mirn::ui::layout;
 namespace draw = mirn::ui::draw;
+namespace render = mirn::ui::render;
 
 // Geometry of a row, in layout units from its rectangle.
 constexpr double kInsetX = 8.0;
@@ -87,7 +89,7 @@ void SidebarRow::apply_layout(const toolkit::ComputedLayout& computed, toolkit::
 
 void SidebarRow::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
-    const draw::FrameContext* frame = draw::FrameContext::find(context);
+    const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const mirn::ui::theme::Theme& theme = frame->mirn_theme();
     const draw::Rect inner{rect_.x0 + kInsetX, rect_.y0 + kInsetY, rect_.x1 - kInsetX,

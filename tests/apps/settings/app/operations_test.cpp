@@ -29,6 +29,7 @@ toolkit::StartOutcome start(SettingsApp& app, std::uint8_t id, Kind kind, std::s
 
 constexpr std::string_view kTimeDate = "settings.time-date-operation";
 constexpr std::string_view kPower = "settings.power-operation";
+constexpr std::string_view kStorage = "settings.storage-operation";
 constexpr std::string_view kHourCycle = R"({"SetHourCycle":{"h24":true}})";
 
 TEST(SettingsAppOperations, ADeviceLocalOperationRunsAloneAndEndsAtThePoll) {
@@ -107,16 +108,16 @@ TEST(SettingsAppOperations, AHandedOffOperationNoPaneTakesFailsAtTheNextSync) {
     h.frame();
     SettingsApp& app = h.app();
 
-    const auto answer =
-        start(app, 1, Kind::Effect, kPower, R"({"SetProfile":{"profile":"Balanced"}})");
+    const auto answer = start(app, 1, Kind::Effect, kStorage, R"("CleanupCaches")");
     ASSERT_EQ(answer.state, StartState::Pending) << answer.message;
-    EXPECT_EQ(app.selected(), Section::Power);
+    EXPECT_EQ(app.selected(), Section::Storage);
     EXPECT_FALSE(app.operation_requests().get().empty());
     ASSERT_TRUE(app.commands().device_local_key());
     EXPECT_TRUE(is_running(app.operation_status().get(), *app.commands().device_local_key()));
     EXPECT_FALSE(app.poll_resource_operation(invocation(1), false, {}));
 
-    // The Power page shown does not take requests yet: the operation fails, never stays running.
+    // The Storage page shown does not take requests yet: the operation fails, never stays
+    // running.
     h.frame();
     EXPECT_TRUE(app.operation_requests().get().empty());
     const auto failed = app.poll_resource_operation(invocation(1), false, {});

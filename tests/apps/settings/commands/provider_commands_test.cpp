@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "agent_provider_config/provider_config.hpp"
 #include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
@@ -164,14 +166,15 @@ TEST_F(ProviderCommandsTest, FailedKeyRemovalPutsTheProviderBack) {
 
 TEST_F(ProviderCommandsTest, FailedSaveKeepsTheKey) {
     seed();
-    // A configuration that cannot be parsed is never overwritten.
-    ::accounts::testing::write_bytes(host.files.config, "{not json");
+    // A configuration that cannot be read is never overwritten.
+    std::filesystem::remove(host.files.config);
+    std::filesystem::create_directories(host.files.config);
     const auto answer = run(R"({"Remove":{"id":"a"}})");
     ASSERT_EQ(answer.state, InvokeOutcome::State::Failed);
     EXPECT_EQ(answer.message, "provider is no longer available");
     const auto add = run(R"({"Add":{"protocol":"anthropic"}})");
     EXPECT_TRUE(add.message.starts_with("provider settings were not saved: ")) << add.message;
-    EXPECT_EQ(::accounts::testing::read_bytes(host.files.config), "{not json");
+    EXPECT_TRUE(std::filesystem::is_directory(host.files.config));
     EXPECT_TRUE(has_key("a"));
 }
 

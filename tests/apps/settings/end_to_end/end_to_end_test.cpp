@@ -13,6 +13,7 @@
 
 #include "actions/device_operations.hpp"
 #include "actions/payload.hpp"
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -60,61 +61,17 @@ TEST(EndToEnd, ServesSnapshotSearchOpenAndDeepLinks) {
     EXPECT_EQ(app.call("Resource", "settings.section:wallpaper"), "null");
 
     // The window's current frame, Displays shown.
-    const std::filesystem::path artifacts =
-        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    const std::filesystem::path frame = artifacts / "settings-window-displays.png";
-    std::filesystem::remove(frame);
-    bool saved = false;
-    app.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
-    EXPECT_TRUE(saved);
-    EXPECT_GT(std::filesystem::file_size(frame), 1000U);
+    const auto frame = testing::save_frame(app, "settings-window-displays");
+    ASSERT_TRUE(frame);
+    EXPECT_GT(std::filesystem::file_size(*frame), 1000U);
 }
 
-constexpr std::uint8_t kEffect = 1;
-constexpr std::uint8_t kNavigation = 2;
-
-nlohmann::json start_operation(testing::RunningApp& app, const std::string& name, std::uint8_t kind,
-                               const std::string& payload) {
-    std::string outcome;
-    app.proxy()
-        .callMethod("StartOperation")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(name, kind, payload)
-        .storeResultsTo(outcome);
-    return nlohmann::json::parse(outcome);
-}
-
-nlohmann::json dispatch(testing::RunningApp& app, const std::string& action,
-                        const std::string& payload) {
-    std::string outcome;
-    app.proxy()
-        .callMethod("Dispatch")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(action, payload)
-        .storeResultsTo(outcome);
-    return nlohmann::json::parse(outcome);
-}
-
-// The invocation's outcome once the program no longer reports it pending.
-nlohmann::json settled(testing::RunningApp& app, const std::string& invocation) {
-    nlohmann::json outcome;
-    for (int turn = 0; turn < 5000; ++turn) {
-        outcome = nlohmann::json::parse(app.call("Poll", invocation));
-        if (outcome["state"] != "pending") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return outcome;
-}
-
-nlohmann::json device_document(const testing::RunningApp& app) {
-    std::ifstream in(app.home() / "state" / "device.json");
-    return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
-}
+using testing::device_document;
+using testing::dispatch;
+using testing::kEffect;
+using testing::kNavigation;
+using testing::settled;
+using testing::start_operation;
 
 TEST(EndToEnd, DeviceLocalOperationsRunThroughStartAndPoll) {
     testing::RunningApp app;
@@ -131,8 +88,8 @@ TEST(EndToEnd, DeviceLocalOperationsRunThroughStartAndPoll) {
     EXPECT_EQ(nlohmann::json::parse(*app.snapshot())["selected_category"], "time_date");
 
     // Handed to a page that does not take it: it fails rather than stays running.
-    const auto handed = start_operation(app, "settings.power-operation", kEffect,
-                                        R"({"SetProfile":{"profile":"Balanced"}})");
+    const auto handed =
+        start_operation(app, "settings.storage-operation", kEffect, R"("CleanupCaches")");
     ASSERT_EQ(handed["state"], "pending") << handed;
     const auto ended = settled(app, handed["invocation"]);
     EXPECT_EQ(ended["state"], "failed") << ended;

@@ -261,19 +261,34 @@ TEST_F(SavedOperations, InputChangesAreSavedAndRefusalsSaveNothing) {
     EXPECT_FALSE(load_preferences().input.tap_to_click);
 }
 
-TEST_F(SavedOperations, AnUnreadableDocumentIsNotOverwritten) {
-    std::filesystem::create_directories(home_.settings_file().parent_path());
-    std::ofstream(home_.settings_file()) << "{ broken";
+TEST_F(SavedOperations, ABrokenDocumentIsMovedAsideAndAnUnreadableOneRefusesTheSave) {
+    const auto settings = home_.settings_file();
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << "{ broken";
     auto outcome = run_input_operation(
         read<act::InputOperation>(R"({"SetTapToClick":{"enabled":false}})"), device_);
-    EXPECT_FALSE(outcome.succeeded);
-    EXPECT_TRUE(outcome.message.starts_with(msg::persist_input)) << outcome.message;
-    EXPECT_EQ(testing::read_text(home_.settings_file()), "{ broken");
+    EXPECT_EQ(outcome, DeviceLocalOutcome::success("tap to click updated"));
+    EXPECT_FALSE(load_preferences().input.tap_to_click);
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(settings.parent_path())) {
+        if (entry.path() != settings && entry.path().extension() != ".lock") {
+            aside.push_back(testing::read_text(entry.path()));
+        }
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{"{ broken"});
 
+    // A path that cannot be read at all (a folder) is left alone and the change is refused.
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings);
+    auto input = run_input_operation(
+        read<act::InputOperation>(R"({"SetTapToClick":{"enabled":true}})"), device_);
+    EXPECT_FALSE(input.succeeded);
+    EXPECT_TRUE(input.message.starts_with(msg::persist_input)) << input.message;
     auto sources = run_keyboard_source_operation(
         read<act::KeyboardSourceOperation>(R"({"Add":{"label":"German"}})"), device_);
     EXPECT_FALSE(sources.succeeded);
     EXPECT_TRUE(sources.message.starts_with(msg::persist_sources)) << sources.message;
+    EXPECT_TRUE(std::filesystem::is_directory(settings));
 }
 
 TEST_F(SavedOperations, KeyboardSourcesAreSaved) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "log/capture.hpp"
 #include "shared/program_rounds.hpp"
 
 namespace settings {
@@ -33,6 +34,9 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// The lock file that saves take beside the document.
+bool is_lock(const fs::path& path) { return path.extension() == ".lock"; }
 
 const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "apps/settings/lib";
 
@@ -78,21 +82,31 @@ TEST(ParsePreferences, DerivesScrollFlagsFromTheCombinedSetting) {
     }
 }
 
-TEST(ParsePreferences, KeepsTheLayoutListOnlyWhenTheDocumentNamesIt) {
+TEST(ParsePreferences, NormalisesTheKeyboardSourcesTheDocumentNames) {
     struct Case {
         const char* document;
+        std::string layout;
         std::vector<std::string> layouts;
     };
     const Case cases[] = {
-        {R"({"input": {}})", {}},
-        {R"({"input": {"layouts": 7}})", {"us"}},
-        {R"({"input": {"keyboard_layouts": ["de", "fr"]}})", {"de", "fr"}},
-        {R"({"input": {"keyboard_layouts": ["de"], "tap_to_click": 1}})", {"us"}},
-        {R"([1, 2])", {}},
-        {"not json", {}},
+        {R"({"version": 1, "locale": {"currency": "EUR"}})", "us", {"us"}},
+        {R"({"input": {}})", "us", {"us"}},
+        {R"({"input": {"layouts": 7}})", "us", {"us"}},
+        {R"({"input": {"keyboard_layouts": ["de", "fr"]}})", "us", {"us", "de", "fr"}},
+        {R"({"input": {"keyboard_layout": "de", "keyboard_layouts": ["de", "fr", "de"]}})",
+         "de",
+         {"de", "fr"}},
+        {R"j({"input": {"keyboard_layout": "fr(azerty)", "keyboard_layouts": []}})j",
+         "fr:azerty",
+         {"fr:azerty"}},
+        {R"({"input": {"keyboard_layouts": ["de"], "tap_to_click": 1}})", "us", {"us"}},
+        {R"([1, 2])", "us", {"us"}},
+        {"not json", "us", {"us"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parse_preferences(c.document).input.keyboard_layouts, c.layouts) << c.document;
+        const InputPrefs input = parse_preferences(c.document).input;
+        EXPECT_EQ(input.keyboard_layout, c.layout) << c.document;
+        EXPECT_EQ(input.keyboard_layouts, c.layouts) << c.document;
     }
 }
 
@@ -112,10 +126,8 @@ TEST(ParsePreferences, RefusedSectionsFallBackOneByOne) {
     EXPECT_EQ(prefs.notifications, NotificationPrefs{});
     EXPECT_EQ(prefs.accessibility.cursor_size, 36u);
 
-    Preferences defaults;
-    defaults.input.keyboard_layouts.clear();
     for (std::string_view text : {"", "[]", "42", "{", "{\"audio\": \"\xFF\"}"}) {
-        EXPECT_EQ(parse_preferences(text), defaults) << text;
+        EXPECT_EQ(parse_preferences(text), Preferences{}) << text;
     }
 }
 
@@ -279,6 +291,7 @@ TEST_F(SavePreferences, CreatesTheDocumentAndItsFolder) {
     prefs.input.touchpad_pointer_speed = 0.75;
     prefs.input.key_repeat_rate_hz = 30;
     prefs.input.compose_key = "ralt";
+    prefs.input.keyboard_layout = "de";
     prefs.input.keyboard_layouts = {"de", "fr"};
     prefs.power.blank_minutes = 3;
     prefs.power.critical_action = PowerAction::Ignore;
@@ -299,34 +312,72 @@ TEST_F(SavePreferences, CreatesTheDocumentAndItsFolder) {
     EXPECT_EQ(member_names(read_file(path_)), expected);
 }
 
-TEST_F(SavePreferences, LeavesAFileItCannotReadOrParseUntouched) {
-    Preferences infinite;
-    infinite.display.scale = std::numeric_limits<double>::infinity();
+TEST_F(SavePreferences, MovesADocumentItCannotParseAsideAndSaves) {
     struct Case {
         const char* name;
         std::string_view bytes;
-        Preferences prefs;
-        bool file_refused;  // the locale cannot be saved over it either
+        const char* reason;
     };
     const Case cases[] = {
-        {"corrupt JSON", "{\"audio\": {\"event_sounds\": tru", Preferences{}, true},
-        {"not an object", "[\"a\", \"b\"]", Preferences{}, true},
-        {"foreign text not UTF-8", "{\"name\": \"caf\xE9\"}", Preferences{}, true},
-        {"a number that is not finite", "{\"keep\": true}", infinite, false},
+        {"corrupt JSON", "{\"audio\": {\"event_sounds\": tru", "not valid JSON"},
+        {"not an object", "[\"a\", \"b\"]", "not a JSON object"},
+        {"foreign text not UTF-8", "{\"name\": \"caf\xE9\"}", "not valid JSON"},
     };
     for (const Case& c : cases) {
+        fs::remove_all(path_.parent_path());
         place(c.bytes);
-        auto saved = save_preferences(c.prefs);
-        ASSERT_FALSE(saved.has_value()) << c.name;
-        EXPECT_NE(saved.error().find(path_.string()), std::string::npos) << saved.error();
-        EXPECT_EQ(read_file(path_), c.bytes) << c.name;
-        if (c.file_refused) {
-            EXPECT_FALSE(save_locale(Locale{}).has_value()) << c.name;
-            EXPECT_EQ(read_file(path_), c.bytes) << c.name;
-        }
+        // An aside copy from an earlier save is never replaced.
+        const fs::path earlier = path_.string() + ".unreadable-20200101T000000Z";
+        write_file(earlier, "earlier");
+        const mirn::log::CaptureForTesting capture;
+
+        Preferences prefs;
+        prefs.power.blank_minutes = 3;
+        auto saved = save_preferences(prefs);
+        ASSERT_TRUE(saved.has_value()) << c.name << ": " << saved.error();
+        EXPECT_EQ(load_preferences(), prefs) << c.name;
+        EXPECT_EQ(member_names(read_file(path_)), kOwnedMembers) << c.name;
+        EXPECT_EQ(read_file(earlier), "earlier") << c.name;
+
+        std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
-            EXPECT_FALSE(entry.path().filename().string().starts_with("."))
-                << c.name << ": temporary file left behind: " << entry.path();
+            if (entry.path() != path_ && entry.path() != earlier && !is_lock(entry.path())) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1U) << c.name << ": one aside copy, no temporary file";
+        EXPECT_EQ(read_file(aside[0]), c.bytes) << c.name;
+        EXPECT_TRUE(
+            aside[0].filename().string().starts_with(path_.filename().string() + ".unreadable-"))
+            << aside[0];
+
+        const auto events = capture.events();
+        ASSERT_EQ(events.size(), 1U) << c.name;
+        EXPECT_EQ(events[0].field("path"), path_.string()) << c.name;
+        EXPECT_EQ(events[0].field("moved_to"), aside[0].string()) << c.name;
+        EXPECT_NE(events[0].field("error").value_or("").find(c.reason), std::string::npos)
+            << c.name;
+
+        // The next save finds a document of its own and moves nothing.
+        ASSERT_TRUE(save_locale(Locale{.date_format = DateFormat::EU}).has_value()) << c.name;
+        EXPECT_EQ(capture.events().size(), 1U) << c.name;
+        EXPECT_EQ(load_preferences(), prefs) << c.name;
+    }
+}
+
+TEST_F(SavePreferences, ADocumentItCannotWriteFaithfullyLeavesTheFileUntouched) {
+    Preferences infinite;
+    infinite.display.scale = std::numeric_limits<double>::infinity();
+    for (std::string_view bytes : {std::string_view("{\"keep\": true}"), std::string_view("[1]")}) {
+        place(bytes);
+        auto saved = save_preferences(infinite);
+        ASSERT_FALSE(saved.has_value()) << bytes;
+        EXPECT_NE(saved.error().find(path_.string()), std::string::npos) << saved.error();
+        EXPECT_EQ(read_file(path_), bytes);
+        for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+            EXPECT_TRUE(entry.path() == path_ || is_lock(entry.path()))
+                << bytes
+                << ": nothing moved aside, no temporary file left behind: " << entry.path();
         }
     }
 }

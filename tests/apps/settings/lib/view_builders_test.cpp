@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mirn_ui/widget/card.hpp"
 #include "mirn_ui/widget/container.hpp"
 #include "mirn_ui/widget/text.hpp"
 
@@ -75,6 +76,28 @@ TEST(ViewBuilders, ColumnsSpaceRowsAndCardsApart) {
     EXPECT_EQ(column->spacing(), 7.0);
     EXPECT_EQ(static_cast<mirn::ui::widget::Column&>(*card_column({})).spacing(), kCardRowSpacing);
     EXPECT_EQ(static_cast<mirn::ui::widget::Column&>(*page_column({})).spacing(), kPageCardSpacing);
+}
+
+TEST(ViewBuilders, CardsKeepTheirOwnTitleAndFrameHeaderAndBody) {
+    std::string title = "Wi-Fi";
+    auto body = toggle_stand_in();
+    const toolkit::Widget* body_ptr = body.get();
+    const auto plain = card(title, std::move(body));
+    title = "changed";
+    const auto* framed = dynamic_cast<const mirn::ui::widget::Card*>(plain.get());
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(framed->title(), "Wi-Fi");
+    EXPECT_EQ(framed->header(), nullptr);
+    EXPECT_EQ(framed->body(), body_ptr);
+
+    auto header = toggle_stand_in();
+    const toolkit::Widget* header_ptr = header.get();
+    const auto with_action = card_with_action("Hotspot", std::move(header), toggle_stand_in());
+    const auto* headed = dynamic_cast<const mirn::ui::widget::Card*>(with_action.get());
+    ASSERT_NE(headed, nullptr);
+    EXPECT_EQ(headed->title(), "Hotspot");
+    EXPECT_EQ(headed->header(), header_ptr);
+    EXPECT_EQ(shape(*with_action), "Card[Text(on,13) Text(on,13)]");
 }
 
 }  // namespace

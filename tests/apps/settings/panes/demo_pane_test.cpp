@@ -10,12 +10,12 @@
 #include "actions/command_of.hpp"
 #include "actions/spec_builders.hpp"
 #include "lib/control_doc.hpp"
-#include "log/capture.hpp"
 #include "lib/view_builders.hpp"
+#include "log/capture.hpp"
 #include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
+#include "mirn_ui/theme/theme.hpp"
 #include "mirn_ui/widget/column.hpp"
 #include "mirn_ui/widget/text.hpp"
 #include "panes/kit/operation_inbox.hpp"
@@ -234,7 +234,7 @@ class ThemeProbe final : public toolkit::Widget {
         rect_ = mirn::ui::layout::Session::find(layout)->place(node_, origin);
     }
     void draw(toolkit::Canvas&, const toolkit::DrawContext& context) override {
-        if (const auto* frame = mirn::ui::draw::FrameContext::find(context)) {
+        if (const auto* frame = mirn::ui::render::FrameContext::find(context)) {
             seen_ = frame->mirn_theme().colors.background;
         }
     }

@@ -1,8 +1,14 @@
 #include "support/pane_fixture.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include "actions/resource_tree.hpp"
+#include "app/deep_links.hpp"
 #include "commands/served_commands.hpp"
+#include "lib/preferences.hpp"
 #include "mirn_ui/host/invocation_id.hpp"
 #include "executor/live_device_access.hpp"
 #include "mirn_ui/layout/session.hpp"
@@ -67,6 +73,12 @@ class PaneFixture::Root final : public toolkit::SingleChild {
         if (child() != nullptr) child()->apply_layout(layout, {rect_.x0, rect_.y0});
     }
 
+    // The section's resource as the application builds it, so that the controls' bindings and
+    // `invoke` reach the section's catalogue.
+    std::optional<mirn::actions::Resource> resource_by_id(std::string_view id) const override {
+        return resolve_deep_link(id, fixture_.document_, {});
+    }
+
     toolkit::StartOutcome start_resource_operation_with_document(
         mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
         std::string_view name, std::string_view payload,
@@ -80,6 +92,16 @@ class PaneFixture::Root final : public toolkit::SingleChild {
             running_ = Running{invocation, started->key};
         }
         return start_outcome(answer);
+    }
+
+    // As the application serves them: the section's resource with its catalogue, then whatever
+    // the pane offers itself.
+    std::vector<mirn::actions::Resource> resources() const override {
+        std::vector<mirn::actions::Resource> all = SingleChild::resources();
+        const Preferences prefs = load_preferences();
+        all.push_back(actions::section_resource(fixture_.section_, {fixture_.document_, prefs, {}},
+                                                section_catalogue(fixture_.section_)));
+        return all;
     }
 
     std::optional<toolkit::PollOutcome> poll_resource_operation(
@@ -169,7 +191,16 @@ void PaneFixture::turn() {
 void PaneFixture::settle(int limit) {
     for (int i = 0; i < limit; ++i) {
         turn();
-        if (idle()) return;
+        if (host_.has_pending()) continue;
+        // As the loop does: wait for the turn the tree asks for, so that a worker's result has
+        // time to arrive; a pane that asks for none within a second (one that wakes on the next
+        // minute) has settled.
+        const auto now = mirn::ui::loop::Clock::now();
+        const auto next = driver_->next_turn(now);
+        if (!next || *next > now + std::chrono::seconds(1)) return;
+        if (*next > now) {
+            std::this_thread::sleep_until(std::min(*next, now + mirn::ui::loop::Driver::kPendingTick));
+        }
     }
 }
 

@@ -53,7 +53,9 @@ class PaneFixture final : private DeviceLocalHost {
 
     // One turn of the loop: the controls' invocations and the pending polls, sync, layout, draw.
     void turn();
-    // Turns until no invocation is pending and the pane asks for no turn, at most `limit`.
+    // Turns until no invocation is pending and the pane asks for no turn within a second (a
+    // pane that wakes on the next minute settles too), at most `limit`, waiting between turns
+    // for the tick the pane asks for (a worker's result may be due).
     void settle(int limit = 200);
     // Whether the loop would sleep until an event: nothing pending, no deadline, no tick.
     bool idle() const;

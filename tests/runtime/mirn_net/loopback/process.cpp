@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,39 +11,22 @@
 #include <thread>
 #include <utility>
 
-extern char** environ;
+#include "bounded_command/spawn.hpp"
 
 namespace loopback {
 namespace {
 
 std::expected<pid_t, std::string> start(const std::vector<std::string>& argv,
                                         const std::filesystem::path& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    // Servers start with no blocked signals, whatever the spawning thread blocks.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        return std::unexpected("could not start " + argv[0]);
-    }
-    return pid;
+    if (argv.empty()) return std::unexpected(std::string("no program to start"));
+    const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (log_fd < 0) return std::unexpected("could not open the log of " + argv[0]);
+    const bounded_command::Command command{argv.front(), {argv.begin() + 1, argv.end()}};
+    auto pid = bounded_command::spawn_process(argv.front(), command,
+                                              {bounded_command::kDevNull, log_fd, log_fd});
+    ::close(log_fd);
+    if (!pid) return std::unexpected("could not start " + argv[0]);
+    return *pid;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "actions/operation_commands.hpp"
 #include "actions/resource_tree.hpp"
 #include "actions/setting_dispatch.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/theme/theme.hpp"
 
 namespace settings::panes {
@@ -91,12 +91,12 @@ void Pane::draw_child(toolkit::Widget& page, toolkit::Canvas& canvas,
                       const toolkit::PresenceContext& presence) {
     const std::shared_ptr<const toolkit::Theme> override_theme = theme_override();
     const auto* theme = dynamic_cast<const mirn::ui::theme::Theme*>(override_theme.get());
-    const mirn::ui::draw::FrameContext* frame = mirn::ui::draw::FrameContext::find(context);
+    const mirn::ui::render::FrameContext* frame = mirn::ui::render::FrameContext::find(context);
     if (theme == nullptr || frame == nullptr) {
         page.draw_with_presence(canvas, context, presence);
         return;
     }
-    const mirn::ui::draw::FrameContext themed(*theme, frame->scale(), frame->text(), frame->now());
+    const mirn::ui::render::FrameContext themed(*theme, frame->scale(), frame->text(), frame->now());
     page.draw_with_presence(canvas, themed, presence);
 }
 

@@ -2,11 +2,12 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
+
+#include "bounded_command/spawn.hpp"
 
 namespace settings::testing {
 namespace {
@@ -21,17 +22,13 @@ constexpr const char* kReady = "\"ready\":true";
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              int stdout_fd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    if (argv.empty()) return;
+    const bounded_command::Command command{argv.front(), {argv.begin() + 1, argv.end()}};
+    const bounded_command::StandardStreams streams{
+        bounded_command::kInherited, stdout_fd >= 0 ? stdout_fd : bounded_command::kInherited,
+        bounded_command::kInherited};
+    auto pid = bounded_command::spawn_process(argv.front(), command, streams, env);
+    pid_ = pid ? *pid : -1;
 }
 
 Child::~Child() {

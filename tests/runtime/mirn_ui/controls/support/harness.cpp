@@ -1,8 +1,8 @@
 #include "support/harness.hpp"
 
 #include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/draw/frame_context.hpp"
 #include "mirn_ui/focus/tooltip_painter.hpp"
+#include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/theme/theme.hpp"
 
 namespace mirn::ui::testing {
@@ -70,7 +70,7 @@ std::filesystem::path Harness::render(const std::string& name) {
     driver_.draw(surface, now_);
     draw::CairoCanvas canvas(surface.context());
     const theme::Theme& theme = driver_.theme();
-    draw::FrameContext frame(theme, 1.0, driver_.text(), now_);
+    render::FrameContext frame(theme, 1.0, driver_.text(), now_);
     driver_.root().draw_overlay(canvas, {}, frame);
     if (const auto& tip = interaction_.tooltip()) {
         focus::draw_tooltip(canvas, frame, *tip, viewport_);

@@ -182,6 +182,25 @@ TEST(AppShell, NarrowBelowTheBreakpointShowsOnePanelAtATime) {
     }
 }
 
+TEST(AppShell, TheSearchFieldKeepsItsHeightAndItsPaddingAboveATallNavigation) {
+    auto nav = std::make_unique<Column>();
+    for (int i = 0; i < 10; ++i) {
+        layout::Style block;
+        block.height = layout::Dimension::points(100);
+        nav->push(std::make_unique<Container>(block));
+    }
+    layout::Style field;
+    field.height = layout::Dimension::points(32);
+    auto search = std::make_unique<Container>(field);
+    const Container* search_ptr = search.get();
+    auto shell = std::make_unique<AppShell>(std::move(nav), std::make_unique<Column>());
+    shell->with_search(std::move(search));
+    loop::Driver driver(std::move(shell), theme::Theme::dark());
+    driver.layout({1280, 500}, 1.0);
+    const double pad = AppShell::kNavPadding;
+    EXPECT_EQ(search_ptr->get_rect(), (toolkit::Rect{pad, pad, 264 - pad, pad + 32}));
+}
+
 TEST(AppShell, ReplacingNavigationOrContentMarksTheStructure) {
     AppShell shell(std::make_unique<Column>(), std::make_unique<Column>());
     shell.take_structure_dirty();

@@ -1,0 +1,28 @@
+#include "lib/date_time_text.hpp"
+
+#include <string_view>
+
+#include "os_actions/time.hpp"
+
+namespace settings {
+namespace {
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
+}
+
+}  // namespace
+
+std::string current_date_time_text() {
+    return date_time_text(os_actions::time::now_date(), os_actions::time::now_clock(true));
+}
+
+std::string date_time_text(const std::expected<std::string, os_actions::Error>& date,
+                           const std::expected<std::string, os_actions::Error>& clock) {
+    return trimmed((date ? *date : std::string()) + " " + (clock ? *clock : std::string()));
+}
+
+}  // namespace settings

@@ -1,0 +1,54 @@
+#pragma once
+
+// The answers the Power pane gives: the success text of each step, and the answer to a request
+// that no step carried out because it changed nothing or could not be carried out here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "actions/payload.hpp"
+#include "lib/device_prefs.hpp"
+#include "lib/operation_state.hpp"
+#include "os_actions/battery.hpp"
+#include "os_actions/power.hpp"
+
+namespace settings::panes {
+
+namespace power_text {
+inline constexpr std::string_view not_saved = "Power preference was not saved: {}";
+inline constexpr std::string_view profile_active = "{} is now active.";
+inline constexpr std::string_view profile_unsupported_notice =
+    "{} is not supported by this device.";
+inline constexpr std::string_view profile_unsupported =
+    "Power profile is not supported by this device.";
+inline constexpr std::string_view profile_failed = "Could not change the power profile: {}";
+inline constexpr std::string_view cap_confirmed_notice = "Hardware confirmed a {}% charge cap.";
+inline constexpr std::string_view cap_confirmed = "hardware confirmed a {}% charge cap";
+inline constexpr std::string_view cap_failed = "Charge cap was not applied: {}";
+// A request the page could not place in any step; the executor's checks keep it from happening.
+inline constexpr std::string_view not_applicable = "the Power page cannot apply this request";
+}  // namespace power_text
+
+// The text a step reports once it carried out the operation: "Screen blank timeout saved.",
+// "Balanced is now active.", "hardware confirmed a 80% charge cap" ...
+std::string power_success_text(const actions::PowerOperation& operation);
+
+// The minutes field whose suspend timeout a profile word names: "default" the automatic
+// suspend, "saver" and "balanced" theirs, any other word Performance's.
+std::uint32_t PowerPrefs::*suspend_minutes_field(std::string_view word);
+
+// What the device and the preferences hold when a request reaches the end of a sync unanswered.
+struct PowerApplied {
+    const PowerPrefs& prefs;
+    os_actions::power::PowerProfile profile;
+    const std::optional<os_actions::battery::ChargeCapability>& capability;
+};
+
+// A request whose value is already applied succeeds with its step's own text; any other fails
+// with the reason it could not be carried out.
+DeviceLocalOutcome unchanged_outcome(const actions::PowerOperation& operation,
+                                     const PowerApplied& applied);
+
+}  // namespace settings::panes

@@ -1,0 +1,242 @@
+#include "panes/power/power_pane.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "actions/command_of.hpp"
+#include "actions/operation_key.hpp"
+#include "actions/resource_tree.hpp"
+#include "lib/control_doc.hpp"
+#include "lib/power_labels.hpp"
+#include "lib/preferences.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "panes/kit/dispatcher_handle.hpp"
+#include "panes/power/power_outcomes.hpp"
+#include "panes/power/power_view.hpp"
+
+namespace settings::panes {
+namespace {
+
+namespace pw = actions::power;
+using mirn::collab::ObjId;
+
+std::string cap_text(std::uint32_t percent) { return fmt::format("{}%", percent); }
+
+}  // namespace
+
+std::string_view suspend_timeout_key(std::string_view word) {
+    if (word == "default") return power_key::suspend;
+    if (word == "saver") return power_key::saver_suspend;
+    if (word == "balanced") return power_key::balanced_suspend;
+    return power_key::performance_suspend;
+}
+
+std::string PowerPane::key_of(const actions::PowerOperation& operation) {
+    return actions::operation_key(actions::command_of<actions::PowerOperation>(), operation)
+        .value_or(std::string());
+}
+
+PowerPane::PowerPane(Options options)
+    : options_(std::move(options)), dispatcher_(default_dispatcher(options_.dispatcher)) {
+    if (!options_.save) options_.save = save_power_prefs;
+    applied_ = load_preferences().power;
+    reading_job_.spawn(
+        [sources = options_.sources](JobTicket<PowerReading> ticket, std::stop_token) {
+            std::move(ticket).publish(read_power(sources));
+        });
+    set_waiting(true);
+}
+
+PowerPane::~PowerPane() = default;
+
+std::unique_ptr<PowerPane> PowerPane::create(
+    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
+    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+    auto pane = std::make_unique<PowerPane>();
+    if (requests) pane->with_operation_requests(*requests);
+    if (status) pane->with_operation_status(*status);
+    return pane;
+}
+
+PowerPane& PowerPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+PowerPane& PowerPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+toolkit::EventFlow PowerPane::handle_event(const toolkit::Event& event,
+                                           toolkit::EventContext& context) {
+    const toolkit::EventFlow flow = Pane::handle_event(event, context);
+    if (flow == toolkit::EventFlow::Consumed) changed_ = true;
+    return flow;
+}
+
+std::optional<mirn::actions::ActionContext> PowerPane::action_context() {
+    const bool pending = child() != nullptr && child()->needs_commit();
+    const bool changed = std::exchange(changed_, false) || pending;
+    return actions::preference_pane_context(changed, "power", "Power", "Change power preferences");
+}
+
+void PowerPane::sync_state(toolkit::SyncContext&) {
+    if (auto reading = reading_job_.poll()) {
+        profile_notice_ = reading->profiles.notice;
+        reading_ = std::move(*reading);
+        state_changed();
+    }
+    if (auto change = change_job_.poll()) finish_device_change(std::move(*change));
+    inbox_.collect();
+    set_waiting(!reading_ || change_key_.has_value());
+    // Nothing can be compared before the device has been read; a request waits in the inbox.
+    if (!reading_) return;
+
+    if (!seeded_) seed_document();
+    if (auto request = inbox_.next()) {
+        write_operation(request->operation);
+        run_appliers();
+        if (inbox_.running(request->key) && change_key_ != request->key) {
+            answer_unchanged(*request);
+        }
+    } else if (!inbox_.status_attached() ||
+               std::holds_alternative<operation_status::Running>(inbox_.status().get())) {
+        run_appliers();
+    } else {
+        reset_document();
+    }
+    set_waiting(change_key_.has_value());
+}
+
+toolkit::WidgetBox PowerPane::view() const {
+    if (!reading_) return power_page_waiting();
+    return power_page({*reading_, applied_, profile_notice_, charge_notice_, document()});
+}
+
+void PowerPane::run_appliers() {
+    apply_profile();
+    apply_charge_limit();
+    apply_idle();
+    apply_actions();
+}
+
+bool PowerPane::may_apply(const actions::PowerOperation& operation) const {
+    return !inbox_.status_attached() || inbox_.running(key_of(operation));
+}
+
+void PowerPane::report_completion(const actions::PowerOperation& operation,
+                                  DeviceLocalOutcome outcome) {
+    inbox_.answer(key_of(operation), std::move(outcome));
+}
+
+void PowerPane::answer_unchanged(const TakenOperation<actions::PowerOperation>& request) {
+    const PowerApplied applied{applied_, reading_->profiles.current, reading_->capability};
+    inbox_.answer(request.key, unchanged_outcome(request.operation, applied));
+}
+
+std::expected<void, std::string> PowerPane::persist_prefs() {
+    auto saved = options_.save(applied_);
+    if (!saved) {
+        mirn::log::warn(
+            "failed to persist power prefs",
+            {{mirn::log::field::op, "power_prefs_save"}, {mirn::log::field::error, saved.error()}});
+        return std::unexpected(fmt::format(fmt::runtime(power_text::not_saved), saved.error()));
+    }
+    return {};
+}
+
+// The control document.
+
+namespace {
+
+void put_text_if_changed(mirn::collab::Document& doc, std::string_view key, std::string_view text) {
+    if (doc_text(doc, ObjId::root(), key) == text) return;
+    (void)mirn::ui::controls::ControlDocument(doc).key(std::string(key)).write_text(text);
+}
+
+void put_bool_if_changed(mirn::collab::Document& doc, std::string_view key, bool value) {
+    if (doc_bool(doc, ObjId::root(), key) == (value ? kDocTrue : kDocFalse)) return;
+    (void)mirn::ui::controls::ControlDocument(doc).key(std::string(key)).write_bool(value);
+}
+
+}  // namespace
+
+void PowerPane::restore_key(std::string_view key) {
+    mirn::collab::Document& doc = document();
+    const PowerPrefs& p = applied_;
+    if (key == power_key::profile) {
+        put_text_if_changed(doc, key, power_profile_label(reading_->profiles.current));
+    } else if (key == power_key::auto_suspend) {
+        put_bool_if_changed(doc, key, p.auto_suspend);
+    } else if (key == power_key::suspend) {
+        put_text_if_changed(doc, key, suspend_timeout_label(p.suspend_minutes));
+    } else if (key == power_key::blank) {
+        put_text_if_changed(doc, key, blank_timeout_label(p.blank_minutes));
+    } else if (key == power_key::lock) {
+        put_text_if_changed(doc, key, lock_timeout_label(p.lock_minutes));
+    } else if (key == power_key::saver_suspend) {
+        put_text_if_changed(doc, key, suspend_timeout_label(p.saver_suspend_minutes));
+    } else if (key == power_key::balanced_suspend) {
+        put_text_if_changed(doc, key, suspend_timeout_label(p.balanced_suspend_minutes));
+    } else if (key == power_key::performance_suspend) {
+        put_text_if_changed(doc, key, suspend_timeout_label(p.performance_suspend_minutes));
+    } else if (key == power_key::lid) {
+        put_text_if_changed(doc, key, power_action_label(p.lid_close_action));
+    } else if (key == power_key::power_key) {
+        put_text_if_changed(doc, key, power_action_label(p.power_key_action));
+    } else if (key == power_key::critical) {
+        put_text_if_changed(doc, key, power_action_label(p.critical_action));
+    } else if (key == power_key::charge_limit && reading_->capability) {
+        put_text_if_changed(doc, key, cap_text(reading_->capability->current));
+    }
+}
+
+void PowerPane::reset_document() {
+    for (std::string_view key :
+         {power_key::profile, power_key::auto_suspend, power_key::suspend, power_key::blank,
+          power_key::lock, power_key::saver_suspend, power_key::balanced_suspend,
+          power_key::performance_suspend, power_key::lid, power_key::power_key, power_key::critical,
+          power_key::charge_limit}) {
+        restore_key(key);
+    }
+}
+
+void PowerPane::seed_document() {
+    reset_document();
+    seeded_ = true;
+}
+
+void PowerPane::write_operation(const actions::PowerOperation& operation) {
+    mirn::ui::controls::ControlDocument doc(document());
+    auto text = [&](std::string_view key, std::string_view value) {
+        (void)doc.key(std::string(key)).write_text(value);
+    };
+    std::visit(
+        [&]<class Op>(const Op& op) {
+            if constexpr (std::is_same_v<Op, pw::SetChargeLimit>) {
+                text(power_key::charge_limit, cap_text(op.percent));
+            } else if constexpr (std::is_same_v<Op, pw::SetProfile>) {
+                text(power_key::profile, op.profile);
+            } else if constexpr (std::is_same_v<Op, pw::SetAutoSuspend>) {
+                (void)doc.key(std::string(power_key::auto_suspend)).write_bool(op.enabled);
+            } else if constexpr (std::is_same_v<Op, pw::SetBlankTimeout>) {
+                text(power_key::blank, op.label);
+            } else if constexpr (std::is_same_v<Op, pw::SetLockTimeout>) {
+                text(power_key::lock, op.label);
+            } else if constexpr (std::is_same_v<Op, pw::SetSuspendTimeout>) {
+                text(suspend_timeout_key(op.profile), op.label);
+            } else if constexpr (std::is_same_v<Op, pw::SetLidAction>) {
+                text(power_key::lid, op.action);
+            } else if constexpr (std::is_same_v<Op, pw::SetPowerKeyAction>) {
+                text(power_key::power_key, op.action);
+            } else {
+                text(power_key::critical, op.action);
+            }
+        },
+        operation);
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,139 @@
+#pragma once
+
+// The Power section's pane: the battery with its history and charge cap, the power profile, the
+// idle timeouts and the lid, power-key and critical-battery actions. Its controls change
+// nothing themselves: each is bound to an action of the Power resource, whose operation the
+// executor hands back here. The pane writes the request into its control document, and four
+// appliers compare the document with what is applied and carry out the difference: the profile
+// through the dispatcher, the cap through the battery layer (both on workers), the timeouts and
+// actions as preferences. Every request taken is answered. UI thread only.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "actions/payload.hpp"
+#include "lib/device_prefs.hpp"
+#include "lib/operation_state.hpp"
+#include "os_actions/dispatcher.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/power/power_sources.hpp"
+
+namespace settings::panes {
+
+// Control-document keys.
+namespace power_key {
+inline constexpr std::string_view profile = "power.profile";
+inline constexpr std::string_view auto_suspend = "power.auto_suspend";
+inline constexpr std::string_view suspend = "power.suspend";
+inline constexpr std::string_view blank = "power.blank";
+inline constexpr std::string_view lock = "power.lock";
+inline constexpr std::string_view saver_suspend = "power.profile_idle.saver";
+inline constexpr std::string_view balanced_suspend = "power.profile_idle.balanced";
+inline constexpr std::string_view performance_suspend = "power.profile_idle.performance";
+inline constexpr std::string_view lid = "power.lid";
+inline constexpr std::string_view power_key = "power.power_key";
+inline constexpr std::string_view critical = "power.critical";
+inline constexpr std::string_view charge_limit = "power.charge_limit";
+}  // namespace power_key
+
+// The key of a suspend timeout by its profile word: "default" the automatic suspend's, "saver"
+// and "balanced" theirs, any other word Performance's.
+std::string_view suspend_timeout_key(std::string_view word);
+
+// How preferences are saved; the pane's tests stand in for it.
+using PowerPrefsSaver = std::function<std::expected<void, std::string>(const PowerPrefs&)>;
+
+class PowerPane final : public Pane {
+  public:
+    struct Options {
+        PowerSources sources = live_power_sources();
+        // The injected dispatcher; none gives the device's own.
+        std::shared_ptr<os_actions::Dispatcher> dispatcher;
+        PowerPrefsSaver save;
+    };
+
+    // Starts reading the device at once; the preferences are read here.
+    explicit PowerPane(Options options);
+    PowerPane() : PowerPane(Options{}) {}
+    ~PowerPane() override;
+
+    // The application's cells, each when the pane's row hands it.
+    static std::unique_ptr<PowerPane> create(
+        const std::optional<toolkit::LocalState<OperationRequest>>& requests,
+        const std::optional<toolkit::LocalState<OperationStatus>>& status);
+
+    PowerPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    PowerPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    std::string_view type_name() const override { return "settings::panes::PowerPane"; }
+    std::string_view widget_name() const override { return "PowerPane"; }
+    toolkit::EventFlow handle_event(const toolkit::Event& event,
+                                    toolkit::EventContext& context) override;
+    std::optional<mirn::actions::ActionContext> action_context() override;
+
+    // What the page shows; read by the view and by tests.
+    const std::optional<PowerReading>& reading() const { return reading_; }
+    const PowerPrefs& applied() const { return applied_; }
+    const std::optional<std::string>& profile_notice() const { return profile_notice_; }
+    const std::optional<std::string>& charge_notice() const { return charge_notice_; }
+
+  private:
+    // A device change in flight on the worker: the profile or the cap.
+    struct DeviceChange {
+        actions::PowerOperation operation;
+        std::string key;
+        std::optional<std::string> error;
+        std::optional<os_actions::battery::ChargeCapability> capability;
+    };
+
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void seed_document();
+    void write_operation(const actions::PowerOperation& operation);
+    void run_appliers();
+    void reset_document();
+    // A taken request that no applier answered changed nothing, or was never possible here.
+    void answer_unchanged(const TakenOperation<actions::PowerOperation>& request);
+
+    void apply_profile();
+    void apply_charge_limit();
+    void apply_idle();
+    void apply_actions();
+    void finish_device_change(DeviceChange change);
+
+    // Whether the operation may act now: always without the status cell, else only while the
+    // cell shows exactly that operation running.
+    bool may_apply(const actions::PowerOperation& operation) const;
+    void report_completion(const actions::PowerOperation& operation, DeviceLocalOutcome outcome);
+    std::expected<void, std::string> persist_prefs();
+    // Sets one preference, saves, and answers; a failed save restores the value and the key.
+    template <class Field>
+    void change_preference(std::string_view key, Field PowerPrefs::*field, Field value,
+                           const actions::PowerOperation& operation);
+    static std::string key_of(const actions::PowerOperation& operation);
+    void restore_key(std::string_view key);
+
+    Options options_;
+    std::shared_ptr<os_actions::Dispatcher> dispatcher_;
+    OperationInbox<actions::PowerOperation> inbox_;
+    JobSlot<PowerReading> reading_job_;
+    JobSlot<DeviceChange> change_job_;
+    std::optional<std::string> change_key_;
+
+    std::optional<PowerReading> reading_;
+    // The power section as loaded; the values the document last reflected.
+    PowerPrefs applied_;
+    std::optional<std::string> profile_notice_;
+    std::optional<std::string> charge_notice_;
+    bool seeded_ = false;
+    bool changed_ = false;
+};
+
+}  // namespace settings::panes

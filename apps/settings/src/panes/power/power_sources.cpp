@@ -1,0 +1,79 @@
+#include "panes/power/power_sources.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace settings::panes {
+namespace {
+
+namespace battery = os_actions::battery;
+namespace power = os_actions::power;
+
+template <class T>
+std::expected<T, std::string> with_text(std::expected<T, os_actions::Error> result) {
+    if (!result) return std::unexpected(std::move(result.error().message));
+    return std::move(*result);
+}
+
+}  // namespace
+
+PowerSources live_power_sources() {
+    PowerSources sources;
+    sources.current_profile = [] { return with_text(power::get_power_profile()); };
+    sources.available_profiles = [] { return with_text(power::available_power_profiles()); };
+    sources.battery = [] { return battery::BatteryInfo::from_system(); };
+    sources.history = [] {
+        return mirn_power_mgmt::history::load_battery_history().value_or(
+            std::vector<mirn_power_mgmt::history::BatterySample>{});
+    };
+    sources.devices = [] {
+        return battery::power_devices().value_or(std::vector<battery::PowerDevice>{});
+    };
+    sources.capability = []() -> std::optional<battery::ChargeCapability> {
+        auto capability = battery::charge_capability();
+        if (!capability) return std::nullopt;
+        return std::move(*capability);
+    };
+    sources.set_charge_limit = [](std::uint32_t percent) {
+        return with_text(battery::set_charge_limit_checked(percent));
+    };
+    return sources;
+}
+
+ProfileReading resolve_profiles(
+    const std::expected<power::PowerProfile, std::string>& current,
+    const std::expected<std::vector<power::PowerProfile>, std::string>& available) {
+    ProfileReading reading;
+    if (available) reading.available = *available;
+    if (current) {
+        reading.current = *current;
+        if (std::ranges::find(reading.available, *current) == reading.available.end()) {
+            reading.available.push_back(*current);
+        }
+    } else if (!reading.available.empty()) {
+        reading.current = reading.available.front();
+    }
+    std::vector<std::string> failures;
+    if (!current) failures.push_back(current.error());
+    if (!available) failures.push_back(fmt::format("capabilities: {}", available.error()));
+    if (!failures.empty()) {
+        reading.notice =
+            fmt::format("Power-profile service is unavailable: {}.", fmt::join(failures, "; "));
+    }
+    return reading;
+}
+
+PowerReading read_power(const PowerSources& sources) {
+    PowerReading reading;
+    reading.profiles = resolve_profiles(sources.current_profile(), sources.available_profiles());
+    reading.battery = sources.battery();
+    reading.history = sources.history();
+    reading.devices = sources.devices();
+    reading.capability = sources.capability();
+    return reading;
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,64 @@
+#pragma once
+
+// Where the Power pane reads the device and changes the charge cap: one call per source, bound
+// to the operating-system layer by live_power_sources(); a test may stand in for any. Every
+// call may block on a service, so the pane runs them on its workers only.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mirn_power_mgmt/history.hpp"
+#include "os_actions/battery.hpp"
+#include "os_actions/power.hpp"
+
+namespace settings::panes {
+
+struct PowerSources {
+    std::function<std::expected<os_actions::power::PowerProfile, std::string>()> current_profile;
+    std::function<std::expected<std::vector<os_actions::power::PowerProfile>, std::string>()>
+        available_profiles;
+    std::function<os_actions::battery::BatteryInfo()> battery;
+    // An unreadable history reads as empty.
+    std::function<std::vector<mirn_power_mgmt::history::BatterySample>()> history;
+    // An unreadable list reads as empty.
+    std::function<std::vector<os_actions::battery::PowerDevice>()> devices;
+    // None when the hardware offers no charge cap or it cannot be read.
+    std::function<std::optional<os_actions::battery::ChargeCapability>()> capability;
+    // Sets the cap and answers the capability the hardware reports afterwards.
+    std::function<std::expected<os_actions::battery::ChargeCapability, std::string>(std::uint32_t)>
+        set_charge_limit;
+};
+
+PowerSources live_power_sources();
+
+// The profiles as the pane starts with them: the current one, the list completed with it, and
+// the notice that names the service's failures.
+struct ProfileReading {
+    os_actions::power::PowerProfile current = os_actions::power::PowerProfile::Balanced;
+    std::vector<os_actions::power::PowerProfile> available;
+    std::optional<std::string> notice;
+
+    friend bool operator==(const ProfileReading&, const ProfileReading&) = default;
+};
+
+ProfileReading resolve_profiles(
+    const std::expected<os_actions::power::PowerProfile, std::string>& current,
+    const std::expected<std::vector<os_actions::power::PowerProfile>, std::string>& available);
+
+// Everything the pane reads of the device when it is built.
+struct PowerReading {
+    ProfileReading profiles;
+    os_actions::battery::BatteryInfo battery;
+    std::vector<mirn_power_mgmt::history::BatterySample> history;
+    std::vector<os_actions::battery::PowerDevice> devices;
+    std::optional<os_actions::battery::ChargeCapability> capability;
+};
+
+// Reads every source; never fails.
+PowerReading read_power(const PowerSources& sources);
+
+}  // namespace settings::panes

@@ -1,0 +1,259 @@
+#include "panes/power/power_view.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/power_labels.hpp"
+#include "lib/view_builders.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "mirn_ui/theme/theme.hpp"
+#include "mirn_ui/widget/chart.hpp"
+#include "mirn_ui/widget/progress_bar.hpp"
+#include "panes/power/power_catalogue.hpp"
+#include "panes/power/power_pane.hpp"
+
+namespace settings::panes {
+namespace {
+
+namespace controls = mirn::ui::controls;
+namespace battery = os_actions::battery;
+using Labels = std::vector<std::string>;
+
+constexpr double kChartWidth = 320.0;
+constexpr double kChartHeight = 56.0;
+constexpr double kChartMaximum = 100.0;
+
+constexpr std::string_view kHistoryHint =
+    "Charge history · last 30 days · sampled at most every 15 minutes. Device names and serial "
+    "numbers are never stored.";
+constexpr std::string_view kNoBatteryHint =
+    "This device has no battery — it runs on mains power, so charge and battery-saver settings "
+    "don't apply.";
+constexpr std::string_view kProfileHint =
+    "Only modes supported by this device are shown. Balanced trades performance for battery "
+    "life; Power Saver favours runtime; Performance favours speed.";
+constexpr std::string_view kIdleHint = "Idle timeouts are applied by the compositor's power layer.";
+constexpr std::string_view kProfileIdleHint =
+    "The active power profile selects its own idle timeout in the compositor; changing profile "
+    "never creates a second policy owner.";
+
+Labels texts(std::span<const std::string_view> labels) { return {labels.begin(), labels.end()}; }
+
+std::string_view capability_hint(battery::ChargeControlKind kind) {
+    switch (kind) {
+        case battery::ChargeControlKind::DiscreteConservation:
+            return "This laptop exposes a discrete conservation mode, so only its real hardware "
+                   "choices are offered.";
+        case battery::ChargeControlKind::PairedThresholds:
+            return "The platform uses paired start/end thresholds; Mirn preserves a safe charging "
+                   "window.";
+        case battery::ChargeControlKind::KernelStartStop:
+            return "The kernel exposes start and stop thresholds; Mirn adjusts the start only when "
+                   "required by a lower cap.";
+        case battery::ChargeControlKind::KernelStopOnly:
+            break;
+    }
+    return "The kernel exposes a hardware stop threshold. A lower cap can reduce long-term battery "
+           "wear.";
+}
+
+// Installs a required binding; one that cannot be made leaves the control without automation.
+template <class Control, class Binding>
+void bind_required(Control& control, std::optional<Binding> binding, std::string_view invariant) {
+    if (binding) {
+        control.on_action(std::move(*binding));
+        return;
+    }
+    mirn::log::warn(invariant, {{mirn::log::field::op, "power_binding"}});
+}
+
+struct ChoiceControl {
+    std::string_view key;
+    std::optional<std::string_view> id;
+    Labels options;
+    std::string_view action;
+    std::string placeholder;
+    std::string_view invariant;
+};
+
+std::unique_ptr<controls::Dropdown> choice(const controls::ControlDocument& doc,
+                                           ChoiceControl spec) {
+    auto dropdown = std::make_unique<controls::Dropdown>(std::move(spec.options),
+                                                         doc.key(std::string(spec.key)));
+    if (spec.id) dropdown->with_id(std::string(*spec.id));
+    dropdown->with_placeholder(std::move(spec.placeholder));
+    bind_required(*dropdown, power_choice_binding(spec.action), spec.invariant);
+    return dropdown;
+}
+
+WidgetBox choice_row(std::string_view label, const controls::ControlDocument& doc,
+                     ChoiceControl spec) {
+    return labeled_control_row(label, choice(doc, std::move(spec)));
+}
+
+}  // namespace
+
+toolkit::WidgetBox power_page_waiting() {
+    WidgetList waiting;
+    waiting.push_back(card("Power", hint_text("Reading the battery and power settings…")));
+    return page_column(std::move(waiting));
+}
+
+toolkit::WidgetBox power_page(const PowerPageState& state) {
+    const controls::ControlDocument doc(state.document);
+    const PowerReading& reading = state.reading;
+    const PowerPrefs& prefs = state.prefs;
+    WidgetList cards;
+
+    if (reading.battery.present) {
+        const battery::BatteryInfo& info = reading.battery;
+        WidgetList rows;
+        rows.push_back(std::make_unique<mirn::ui::widget::ProgressBar>(
+            static_cast<float>(info.percentage) / 100.0F));
+        rows.push_back(value_row("Charge", fmt::format("{}%", info.percentage)));
+        rows.push_back(value_row("Status", info.summary()));
+        if (info.cycle_count) {
+            rows.push_back(value_row("Charge cycles", std::to_string(*info.cycle_count)));
+        }
+        if (auto health = info.health_percent()) {
+            rows.push_back(value_row("Battery health", fmt::format("{}%", *health)));
+            rows.push_back(hint_text(info.health_explanation()));
+        } else {
+            rows.push_back(value_row("Battery health", "Not reported by this device"));
+        }
+        if (reading.history.size() >= 2) {
+            std::vector<double> values;
+            values.reserve(reading.history.size());
+            for (const auto& sample : reading.history) values.push_back(sample.percent);
+            rows.push_back(std::make_unique<mirn::ui::widget::Sparkline>(
+                std::move(values), mirn::ui::theme::Theme::dark().colors.accent, kChartMaximum,
+                kChartWidth, kChartHeight));
+            rows.push_back(hint_text(kHistoryHint));
+        }
+        if (const auto& cap = reading.capability) {
+            Labels options;
+            for (std::uint32_t percent : cap->supported_percentages) {
+                options.push_back(fmt::format("{}%", percent));
+            }
+            auto dropdown = std::make_unique<controls::Dropdown>(
+                std::move(options), doc.key(std::string(power_key::charge_limit)));
+            dropdown->with_id(std::string(power_key::charge_limit));
+            dropdown->with_placeholder(fmt::format("{}%", cap->current));
+            bind_required(*dropdown, charge_limit_binding(cap->supported_percentages, cap->current),
+                          "charge-cap resource exists when the hardware control is visible");
+            rows.push_back(labeled_control_row("Charge cap", std::move(dropdown)));
+            rows.push_back(hint_text(capability_hint(cap->kind)));
+        } else {
+            rows.push_back(value_row("Charge cap", "Not supported by this hardware"));
+        }
+        if (state.charge_notice) rows.push_back(hint_text(*state.charge_notice));
+        cards.push_back(card("Battery", card_column(std::move(rows))));
+    } else {
+        WidgetList rows;
+        rows.push_back(value_row("Source", "AC power"));
+        rows.push_back(hint_text(kNoBatteryHint));
+        cards.push_back(card("Power source", card_column(std::move(rows))));
+    }
+
+    {
+        WidgetList rows;
+        if (!reading.profiles.available.empty()) {
+            Labels options;
+            for (auto profile : reading.profiles.available) {
+                options.emplace_back(power_profile_label(profile));
+            }
+            rows.push_back(
+                choice_row("Profile", doc,
+                           {power_key::profile, power_key::profile, std::move(options), "profile",
+                            std::string(power_profile_label(reading.profiles.current)),
+                            "power profile action is part of the static resource contract"}));
+        } else {
+            rows.push_back(value_row("Profile", "Power-profile service unavailable"));
+        }
+        rows.push_back(hint_text(kProfileHint));
+        if (state.profile_notice) rows.push_back(hint_text(*state.profile_notice));
+        cards.push_back(card("Power profile", card_column(std::move(rows))));
+    }
+
+    {
+        WidgetList rows;
+        auto toggle = std::make_unique<controls::Toggle>(
+            "settings.power.auto_suspend", doc.key(std::string(power_key::auto_suspend)));
+        toggle->with_id(std::string(power_key::auto_suspend));
+        bind_required(*toggle, power_switch_binding("auto_suspend"),
+                      "automatic-suspend action is part of the static resource contract");
+        rows.push_back(labeled_row("Suspend when idle", std::move(toggle)));
+        const Labels suspend = texts(suspend_timeout_labels());
+        const Labels idle = texts(idle_timeout_labels());
+        rows.push_back(choice_row("Suspend after", doc,
+                                  {power_key::suspend, power_key::suspend, suspend, "suspend-after",
+                                   std::string(suspend_timeout_label(prefs.suspend_minutes)),
+                                   "suspend action is part of the static resource contract"}));
+        rows.push_back(choice_row("Blank screen when idle", doc,
+                                  {power_key::blank, power_key::blank, idle, "blank-after",
+                                   std::string(blank_timeout_label(prefs.blank_minutes)),
+                                   "blank action is part of the static resource contract"}));
+        rows.push_back(choice_row("Lock after", doc,
+                                  {power_key::lock, power_key::lock, idle, "lock-after",
+                                   std::string(lock_timeout_label(prefs.lock_minutes)),
+                                   "lock action is part of the static resource contract"}));
+        rows.push_back(hint_text(kIdleHint));
+        rows.push_back(
+            choice_row("Power Saver suspend", doc,
+                       {power_key::saver_suspend, std::nullopt, suspend, "saver-suspend",
+                        std::string(suspend_timeout_label(prefs.saver_suspend_minutes)),
+                        "saver suspend action is part of the static resource contract"}));
+        rows.push_back(
+            choice_row("Balanced suspend", doc,
+                       {power_key::balanced_suspend, std::nullopt, suspend, "balanced-suspend",
+                        std::string(suspend_timeout_label(prefs.balanced_suspend_minutes)),
+                        "balanced suspend action is part of the static resource contract"}));
+        rows.push_back(choice_row(
+            "Performance suspend", doc,
+            {power_key::performance_suspend, std::nullopt, suspend, "performance-suspend",
+             std::string(suspend_timeout_label(prefs.performance_suspend_minutes)),
+             "performance suspend action is part of the static resource contract"}));
+        rows.push_back(hint_text(kProfileIdleHint));
+        cards.push_back(card("Automatic power saving", card_column(std::move(rows))));
+    }
+
+    {
+        WidgetList rows;
+        const Labels actions = texts(power_action_labels());
+        rows.push_back(choice_row("When the lid is closed", doc,
+                                  {power_key::lid, power_key::lid, actions, "lid",
+                                   std::string(power_action_label(prefs.lid_close_action)),
+                                   "lid action is part of the static resource contract"}));
+        rows.push_back(choice_row("When the power key is pressed", doc,
+                                  {power_key::power_key, power_key::power_key, actions, "power_key",
+                                   std::string(power_action_label(prefs.power_key_action)),
+                                   "power-key action is part of the static resource contract"}));
+        rows.push_back(choice_row("When the battery is critically low", doc,
+                                  {power_key::critical, power_key::critical, actions, "critical",
+                                   std::string(power_action_label(prefs.critical_action)),
+                                   "critical action is part of the static resource contract"}));
+        rows.push_back(
+            hint_text(fmt::format("You'll be warned at {}% and this action runs at {}%.",
+                                  prefs.low_battery_percent, prefs.critical_battery_percent)));
+        cards.push_back(card("Power behaviour", card_column(std::move(rows))));
+    }
+
+    if (reading.devices.size() >= 2) {
+        WidgetList rows;
+        for (const battery::PowerDevice& device : reading.devices) {
+            rows.push_back(value_row(device.model.value_or(device.name),
+                                     fmt::format("{} · {}% · {}", device.is_ups ? "UPS" : "Battery",
+                                                 device.percentage, device.state)));
+        }
+        cards.push_back(card("Power devices", card_column(std::move(rows))));
+    }
+    return page_column(std::move(cards));
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,30 @@
+#pragma once
+
+// The Power page, built from what the pane holds; nothing but this state decides what it shows.
+// UI thread only.
+
+#include <optional>
+#include <string>
+
+#include "collab/document.hpp"
+#include "lib/device_prefs.hpp"
+#include "panes/power/power_sources.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes {
+
+struct PowerPageState {
+    const PowerReading& reading;
+    const PowerPrefs& prefs;
+    const std::optional<std::string>& profile_notice;
+    const std::optional<std::string>& charge_notice;
+    // Where the controls keep their values.
+    mirn::collab::Document& document;
+};
+
+toolkit::WidgetBox power_page(const PowerPageState& state);
+
+// What the page shows while the device is being read.
+toolkit::WidgetBox power_page_waiting();
+
+}  // namespace settings::panes

@@ -1,0 +1,13 @@
+#pragma once
+
+// What Region & Formats offers to automation: one setting choice per format.
+
+#include "actions/resource_tree.hpp"
+#include "mirn_actions/resource.hpp"
+
+namespace settings::panes {
+
+// Adds the six choices after "open", each reporting the document's current text.
+void region_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
+
+}  // namespace settings::panes

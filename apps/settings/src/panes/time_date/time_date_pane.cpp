@@ -1,0 +1,80 @@
+#include "panes/time_date/time_date_pane.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "mirn_ui/widget/text.hpp"
+
+namespace settings::panes {
+
+TimeDatePane::TimeDatePane(ZoneFiles files)
+    : PreferencePane(kTimeDatePreferenceId, "Time & date", "Change time and date preferences"),
+      files_(std::move(files)) {}
+
+toolkit::WidgetBox TimeDatePane::boxed() { return std::make_unique<TimeDatePane>(); }
+
+void TimeDatePane::sync_state(toolkit::SyncContext&) {
+    if (!reading_started_) {
+        reading_started_ =
+            reading_.spawn([files = files_](JobTicket<Reading> ticket, std::stop_token) {
+                TimeDateState state = read_time_date_state(files);
+                ClockTexts clock = read_clock_texts(state.h24);
+                std::move(ticket).publish(Reading{std::move(state), std::move(clock)});
+            });
+    }
+    if (auto read = reading_.poll()) {
+        state_ = std::move(read->state);
+        clock_ = std::move(read->clock);
+        schedule_next_minute();
+        state_changed();
+    }
+    if (state_ && next_minute_ && std::chrono::system_clock::now() >= *next_minute_ &&
+        !clock_job_.is_active()) {
+        next_minute_.reset();
+        clock_job_.spawn([h24 = state_->h24](JobTicket<ClockTexts> ticket, std::stop_token) {
+            std::move(ticket).publish(read_clock_texts(h24));
+        });
+    }
+    if (auto clock = clock_job_.poll()) {
+        show_clock(std::move(*clock));
+        schedule_next_minute();
+    }
+    set_waiting(reading_.is_active() || clock_job_.is_active());
+}
+
+void TimeDatePane::schedule_next_minute() {
+    const auto now = std::chrono::system_clock::now();
+    next_minute_ = std::chrono::floor<std::chrono::minutes>(now) + std::chrono::minutes(1);
+}
+
+void TimeDatePane::show_clock(ClockTexts clock) {
+    clock_ = std::move(clock);
+    if (clock_values_.time == nullptr || clock_values_.date == nullptr) {
+        state_changed();
+        return;
+    }
+    // Only the two texts change: the rest of the page, an open list or the map's highlight
+    // included, stays as the person left it.
+    clock_values_.time->set_text(clock_.time);
+    clock_values_.date->set_text(clock_.date);
+}
+
+toolkit::WidgetBox TimeDatePane::view() const {
+    clock_values_ = {};
+    if (!state_) return time_date_reading_view();
+    return time_date_view(*state_, clock_, clock_values_);
+}
+
+std::optional<toolkit::Deadline> TimeDatePane::next_wake_deadline() const {
+    std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
+    if (!next_minute_) return deadline;
+    const auto wait = *next_minute_ - std::chrono::system_clock::now();
+    const toolkit::Deadline minute =
+        toolkit::Deadline::from(std::chrono::steady_clock::now() +
+                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::max(wait, std::chrono::system_clock::duration::zero())));
+    if (!deadline || minute < *deadline) return minute;
+    return deadline;
+}
+
+}  // namespace settings::panes

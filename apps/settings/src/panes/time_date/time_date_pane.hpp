@@ -1,0 +1,55 @@
+#pragma once
+
+// Time & Date: automatic time, the clock format and the time zone with its map. The pane
+// applies nothing itself: each control is bound to an action whose operation the device-local
+// executor applies, and the executor then builds the section anew. UI thread only.
+
+#include <chrono>
+#include <optional>
+
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/preference_pane.hpp"
+#include "panes/time_date/time_date_state.hpp"
+#include "panes/time_date/time_date_view.hpp"
+
+namespace settings::panes {
+
+inline constexpr std::string_view kTimeDatePreferenceId = "time-date";
+
+class TimeDatePane final : public PreferencePane {
+  public:
+    explicit TimeDatePane(ZoneFiles files = {});
+
+    static toolkit::WidgetBox boxed();
+
+    // The state once read; none while the first reading is in flight.
+    const std::optional<TimeDateState>& state() const { return state_; }
+    const ClockTexts& clock() const { return clock_; }
+
+    std::string_view type_name() const override { return "settings::panes::TimeDatePane"; }
+    std::string_view widget_name() const override { return "TimeDatePane"; }
+    // The next minute boundary while the page shows the clock, so that it never goes stale.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+
+  private:
+    struct Reading {
+        TimeDateState state;
+        ClockTexts clock;
+    };
+
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+    void schedule_next_minute();
+    void show_clock(ClockTexts clock);
+
+    ZoneFiles files_;
+    std::optional<TimeDateState> state_;
+    ClockTexts clock_{std::string(kNoClockText), std::string(kNoClockText)};
+    JobSlot<Reading> reading_;
+    JobSlot<ClockTexts> clock_job_;
+    bool reading_started_ = false;
+    std::optional<std::chrono::system_clock::time_point> next_minute_;
+    mutable ClockValues clock_values_;
+};
+
+}  // namespace settings::panes

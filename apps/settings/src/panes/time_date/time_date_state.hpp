@@ -1,0 +1,39 @@
+#pragma once
+
+// What the Time & Date page shows, read from the time service, the preferences document and
+// tzdata in one go, away from the UI thread.
+
+#include <string>
+#include <vector>
+
+#include "os_actions/time.hpp"
+#include "panes/time_date/zone_data.hpp"
+
+namespace settings::panes {
+
+inline constexpr std::string_view kNoClockText = "—";
+
+struct TimeDateState {
+    std::string zone;
+    std::vector<std::string> zones;
+    std::vector<ZoneRecord> table;
+    os_actions::time::TimeSyncStatus status;
+    bool automatic = true;
+    bool h24 = true;
+};
+
+// The clock as the page shows it: "—" for a call that failed.
+struct ClockTexts {
+    std::string time;
+    std::string date;
+    friend bool operator==(const ClockTexts&, const ClockTexts&) = default;
+};
+
+TimeDateState read_time_date_state(const ZoneFiles& files);
+ClockTexts read_clock_texts(bool h24);
+
+// The synchronisation row's text.
+std::string_view synchronization_text(const os_actions::time::TimeSyncStatus& status,
+                                      bool automatic);
+
+}  // namespace settings::panes

@@ -1,0 +1,29 @@
+#pragma once
+
+// The Time & Date page: the clock controls, the display note, the time-zone map and the time
+// source, built from nothing but the pane's state.
+
+#include "lib/view_builders.hpp"
+#include "panes/time_date/time_date_state.hpp"
+
+namespace mirn::ui::widget {
+class Text;
+}
+
+namespace settings::panes {
+
+// The two texts of the page that follow the clock; they are updated in place each minute.
+struct ClockValues {
+    mirn::ui::widget::Text* time = nullptr;
+    mirn::ui::widget::Text* date = nullptr;
+};
+
+// The hint under the map for a table of `records` zones.
+std::string map_hint(std::size_t records);
+
+WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock, ClockValues& values);
+
+// The page while the device is being read.
+WidgetBox time_date_reading_view();
+
+}  // namespace settings::panes

@@ -1,0 +1,31 @@
+#include "bounded_command/detached.hpp"
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "bounded_command/program_lookup.hpp"
+#include "bounded_command/spawn.hpp"
+
+namespace bounded_command {
+
+std::expected<void, Error> start_detached(const Command& command,
+                                          std::optional<std::string_view> search_path) {
+    if (auto checked = check_arguments(command); !checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    auto executable = find_program(command.program, search_path);
+    if (!executable) return std::unexpected(std::move(executable.error()));
+    auto pid = spawn_process(*executable, command, StandardStreams{});
+    if (!pid) return std::unexpected(std::move(pid.error()));
+    std::thread([pid = *pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
+}  // namespace bounded_command

@@ -1,0 +1,109 @@
+#pragma once
+
+// The action host's methods as the end-to-end tests call them, answering parsed JSON.
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "support/running_app.hpp"
+
+namespace settings::testing {
+
+inline constexpr std::uint8_t kEffect = 1;
+inline constexpr std::uint8_t kNavigation = 2;
+
+inline nlohmann::json start_operation(RunningApp& app, const std::string& name, std::uint8_t kind,
+                                      const std::string& payload) {
+    std::string outcome;
+    app.proxy()
+        .callMethod("StartOperation")
+        .onInterface(RunningApp::kInterface)
+        .withArguments(name, kind, payload)
+        .storeResultsTo(outcome);
+    return nlohmann::json::parse(outcome);
+}
+
+inline nlohmann::json invoke(RunningApp& app, const std::string& resource,
+                             const std::string& action, const std::string& args) {
+    std::string outcome;
+    app.proxy()
+        .callMethod("Invoke")
+        .onInterface(RunningApp::kInterface)
+        .withArguments(resource, action, args)
+        .storeResultsTo(outcome);
+    return nlohmann::json::parse(outcome);
+}
+
+inline nlohmann::json activate(RunningApp& app, const std::string& id, const std::string& action,
+                               const std::string& value) {
+    std::string outcome;
+    app.proxy()
+        .callMethod("Activate")
+        .onInterface(RunningApp::kInterface)
+        .withArguments(id, action, value)
+        .storeResultsTo(outcome);
+    return nlohmann::json::parse(outcome);
+}
+
+inline nlohmann::json dispatch(RunningApp& app, const std::string& action,
+                               const std::string& payload) {
+    std::string outcome;
+    app.proxy()
+        .callMethod("Dispatch")
+        .onInterface(RunningApp::kInterface)
+        .withArguments(action, payload)
+        .storeResultsTo(outcome);
+    return nlohmann::json::parse(outcome);
+}
+
+// The invocation's outcome once the program no longer reports it pending.
+inline nlohmann::json settled(RunningApp& app, const std::string& invocation) {
+    nlohmann::json outcome;
+    for (int turn = 0; turn < 5000; ++turn) {
+        outcome = nlohmann::json::parse(app.call("Poll", invocation));
+        if (outcome["state"] != "pending") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return outcome;
+}
+
+inline nlohmann::json json_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+}
+
+inline nlohmann::json device_document(const RunningApp& app) {
+    return json_file(app.home() / "state" / "device.json");
+}
+
+inline nlohmann::json settings_document(const RunningApp& app) {
+    return json_file(app.home() / "config" / "mirn" / "settings.json");
+}
+
+// Writes the window's current frame into the test artefacts folder as `name`.png; answers the
+// file, or none when the program did not write it.
+inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const std::string& name) {
+    const std::filesystem::path artifacts =
+        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    const std::filesystem::path frame = artifacts / (name + ".png");
+    std::filesystem::remove(frame);
+    bool saved = false;
+    app.proxy()
+        .callMethod("SaveFrame")
+        .onInterface(RunningApp::kInterface)
+        .withArguments(frame.string())
+        .storeResultsTo(saved);
+    if (!saved) return std::nullopt;
+    return frame;
+}
+
+}  // namespace settings::testing

@@ -1,0 +1,152 @@
+// The Power page for the device it shows.
+#include <gtest/gtest.h>
+
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "mirn_ui/widget/chart.hpp"
+#include "power_test_support.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace battery = os_actions::battery;
+using mirn_power_mgmt::history::BatterySample;
+using panes::PowerPane;
+
+battery::PowerDevice device_named(std::string name, std::string kind, std::uint8_t percent,
+                                  std::string state) {
+    const bool ups = kind == "ups";
+    return {name, std::nullopt, std::move(kind), ups, percent, std::move(state)};
+}
+
+class PowerViewTest : public ::testing::Test {
+  protected:
+    // Starts the pane with `change` applied to stand-in sources.
+    void show(std::function<void(panes::PowerSources&)> change) {
+        harness.options = [change] {
+            PowerPane::Options options;
+            change(options.sources);
+            return options;
+        };
+        harness.start();
+    }
+
+    PowerPaneHarness harness;
+};
+
+TEST_F(PowerViewTest, TheSeededLaptopShowsEveryCardAndTheControlsCarryTheirIds) {
+    harness.start();
+    const auto texts = harness.texts();
+    for (std::string_view text :
+         {"Battery", "Charge", "78%", "Status", "Charge cycles", "214", "Battery health", "83%",
+          "Charge cap", "Power profile", "Automatic power saving", "Power behaviour",
+          "You'll be warned at 15% and this action runs at 5%.", "Power devices",
+          "Battery · 78% · discharging", "UPS · 100% · fully-charged",
+          "Charge history · last 30 days · sampled at most every 15 minutes. Device names and "
+          "serial numbers are never stored."}) {
+        EXPECT_TRUE(shows(texts, text)) << text;
+    }
+    EXPECT_EQ(widgets_of<mirn::ui::widget::Sparkline>(harness.fixture.pane()).size(), 1U);
+
+    std::vector<std::string> ids;
+    int without_id = 0;
+    for (const auto* dropdown : widgets_of<mirn::ui::controls::Dropdown>(harness.fixture.pane())) {
+        // A dropdown given no id answers the toolkit's default one.
+        const std::string id(dropdown->id().value_or(""));
+        if (id == "dropdown") {
+            ++without_id;
+        } else {
+            ids.push_back(id);
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"power.charge_limit", "power.profile", "power.suspend",
+                                             "power.blank", "power.lock", "power.lid",
+                                             "power.power_key", "power.critical"}));
+    // The three profile timeouts carry no id.
+    EXPECT_EQ(without_id, 3);
+    const auto toggles = widgets_of<mirn::ui::controls::Toggle>(harness.fixture.pane());
+    ASSERT_EQ(toggles.size(), 1U);
+    EXPECT_EQ(toggles[0]->name(), "settings.power.auto_suspend");
+    EXPECT_EQ(toggles[0]->id(), std::optional<std::string_view>("power.auto_suspend"));
+    harness.fixture.save_frame("power_pane");
+}
+
+TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
+    show([](panes::PowerSources& sources) {
+        sources.battery = [] { return battery::BatteryInfo{}; };
+    });
+    const auto texts = harness.texts();
+    EXPECT_TRUE(shows(texts, "Power source"));
+    EXPECT_TRUE(shows(texts, "AC power"));
+    EXPECT_FALSE(shows(texts, "Battery"));
+    EXPECT_FALSE(shows(texts, "Charge cap"));
+    EXPECT_TRUE(widgets_of<mirn::ui::widget::Sparkline>(harness.fixture.pane()).empty());
+}
+
+TEST_F(PowerViewTest, TheChartAndTheDevicesCardNeedTwoOfEach) {
+    struct Case {
+        std::vector<BatterySample> history;
+        std::vector<battery::PowerDevice> devices;
+        bool chart;
+        bool devices_card;
+    };
+    const Case cases[] = {
+        {{{1, 50.0}}, {device_named("BAT0", "battery", 50, "charging")}, false, false},
+        {{{1, 50.0}, {2, 51.5}},
+         {device_named("BAT0", "battery", 50, "charging"),
+          device_named("ups_hiddev0", "ups", 90, "discharging")},
+         true,
+         true},
+        {{}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        show([&c](panes::PowerSources& sources) {
+            sources.history = [h = c.history] { return h; };
+            sources.devices = [d = c.devices] { return d; };
+        });
+        const auto charts = widgets_of<mirn::ui::widget::Sparkline>(harness.fixture.pane());
+        EXPECT_EQ(charts.size(), c.chart ? 1U : 0U) << c.history.size();
+        if (c.chart && !charts.empty()) {
+            EXPECT_EQ(charts[0]->values(), (std::vector<double>{50.0, 51.5}));
+        }
+        const auto texts = harness.texts();
+        EXPECT_EQ(shows(texts, "Power devices"), c.devices_card) << c.devices.size();
+        if (c.devices_card) {
+            EXPECT_TRUE(shows(texts, "UPS · 90% · discharging"));
+            EXPECT_TRUE(shows(texts, "ups_hiddev0"));
+        }
+    }
+}
+
+TEST_F(PowerViewTest, EachKindOfChargeControlExplainsItself) {
+    struct Case {
+        std::optional<battery::ChargeControlKind> kind;
+        std::string_view hint;
+    };
+    const Case cases[] = {
+        {battery::ChargeControlKind::DiscreteConservation,
+         "This laptop exposes a discrete conservation mode, so only its real hardware choices are "
+         "offered."},
+        {battery::ChargeControlKind::PairedThresholds,
+         "The platform uses paired start/end thresholds; Mirn preserves a safe charging window."},
+        {battery::ChargeControlKind::KernelStartStop,
+         "The kernel exposes start and stop thresholds; Mirn adjusts the start only when required "
+         "by a lower cap."},
+        {battery::ChargeControlKind::KernelStopOnly,
+         "The kernel exposes a hardware stop threshold. A lower cap can reduce long-term battery "
+         "wear."},
+        {std::nullopt, "Not supported by this hardware"},
+    };
+    for (const Case& c : cases) {
+        show([&c](panes::PowerSources& sources) {
+            sources.capability = [kind = c.kind]() -> std::optional<battery::ChargeCapability> {
+                if (!kind) return std::nullopt;
+                return battery::ChargeCapability{{80, 100}, 100, *kind};
+            };
+        });
+        EXPECT_TRUE(shows(harness.texts(), c.hint)) << c.hint;
+    }
+}
+
+}  // namespace
+}  // namespace settings::testing

@@ -1,0 +1,219 @@
+#include "panes/time_date/time_date_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "lib/preferences.hpp"
+#include "panes/time_date/time_date_catalogue.hpp"
+#include "sim_device/device_state.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using mirn::ui::host::OutcomeState;
+using panes::TimeDatePane;
+using panes::ZoneFiles;
+
+const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "runtime/os_actions";
+
+class TimeDatePaneTest : public ::testing::Test {
+  protected:
+    TimeDatePaneTest()
+        : fixture_(
+              [this](const PaneInputs&) {
+                  auto pane = std::make_unique<TimeDatePane>(files_);
+                  pane_ = pane.get();
+                  return pane;
+              },
+              Section::TimeDate) {
+        // Nothing of the machine's own zone setting: each test says where the zone comes from.
+        files_ = {fixture_.home().root() / "no-timezone", fixture_.home().root() / "no-localtime",
+                  kFixtures / "zoneinfo_1970"};
+    }
+
+    void set_device_time(const std::function<void(sim_device::Json&)>& edit) {
+        ASSERT_TRUE(sim_device::update([&](sim_device::Json& doc) {
+            edit(doc["time"]);
+            return true;
+        }));
+    }
+    // The pane as built for the current device and files.
+    void show() {
+        fixture_.rebuild_pane();
+        fixture_.settle();
+        ASSERT_TRUE(pane_->state().has_value());
+    }
+    std::optional<std::string> value(std::string_view label) {
+        return value_after(fixture_.pane(), label);
+    }
+    bool has_text(std::string_view text) {
+        for (const std::string& shown : page_texts(fixture_.pane())) {
+            if (shown == text) return true;
+        }
+        return false;
+    }
+
+    ZoneFiles files_;
+    TimeDatePane* pane_ = nullptr;
+    PaneFixture fixture_;
+};
+
+TEST_F(TimeDatePaneTest, ThePageShowsTheDeviceAndTheZonesTzdataPlaces) {
+    set_device_time([](sim_device::Json& time) {
+        time["timezone"] = "Asia/Tokyo";
+        time["ntp"] = true;
+        time["synchronized"] = true;
+        time["ntp_server"] = "time.example.org";
+    });
+    show();
+    const panes::TimeDateState& state = *pane_->state();
+    EXPECT_EQ(state.zone, "Asia/Tokyo");
+    EXPECT_EQ(state.zones, (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
+                                                     "Europe/Brussels", "UTC"}));
+    EXPECT_EQ(state.table.size(), 3U);
+
+    const auto map = node_with_id(fixture_.pane(), "time.timezone-map");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->value, "Asia/Tokyo");
+    EXPECT_TRUE(map->enabled);
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Asia/Tokyo");
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->checked, true);
+    EXPECT_TRUE(has_text(panes::map_hint(3)));
+    EXPECT_EQ(value("Synchronization"), "Synchronized");
+    EXPECT_EQ(value("Source"), "time.example.org");
+    EXPECT_EQ(value("Clock format"), "24-hour");
+    EXPECT_NE(value("Current time"), "—");
+    EXPECT_NE(value("Current date"), "—");
+    fixture_.save_frame("time_date_pane");
+}
+
+TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
+    struct Case {
+        const char* name;
+        std::function<void(sim_device::Json&)> edit;
+        bool automatic;
+        const char* synchronization;
+    };
+    const Case cases[] = {
+        {"nothing reported",
+         [](sim_device::Json& t) {
+             t.erase("ntp");
+             t.erase("synchronized");
+             t.erase("ntp_server");
+         },
+         true, "Not reported by the time service"},
+        {"automatic time off",
+         [](sim_device::Json& t) {
+             t["ntp"] = false;
+             t["synchronized"] = false;
+         },
+         false, "Automatic time is disabled"},
+        {"still synchronising",
+         [](sim_device::Json& t) {
+             t["ntp"] = true;
+             t["synchronized"] = false;
+         },
+         true, "Waiting for synchronization"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_device_time(c.edit);
+        show();
+        EXPECT_EQ(pane_->state()->automatic, c.automatic);
+        EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->checked, c.automatic);
+        EXPECT_EQ(value("Synchronization"), c.synchronization);
+    }
+    EXPECT_EQ(value("Source"), "Not reported by the active NTP provider");
+}
+
+TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
+    set_device_time([](sim_device::Json& time) { time.erase("timezone"); });
+    show();
+    EXPECT_EQ(pane_->state()->zone, "Europe/Amsterdam");
+    EXPECT_EQ(pane_->state()->zones,
+              (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
+                                        "Europe/Amsterdam", "Europe/Brussels", "UTC"}));
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
+}
+
+TEST_F(TimeDatePaneTest, WithoutZoneTablesTheMapSaysSoAndTheSelectorStays) {
+    files_.zoneinfo_dir = fixture_.home().root() / "empty-zoneinfo";
+    set_device_time([](sim_device::Json& time) { time["timezone"] = "Europe/Berlin"; });
+    show();
+    EXPECT_TRUE(pane_->state()->table.empty());
+    EXPECT_EQ(pane_->state()->zones, std::vector<std::string>{"Europe/Berlin"});
+    EXPECT_TRUE(has_text(panes::map_hint(0)));
+    const auto map = node_with_id(fixture_.pane(), "time.timezone-map");
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(map->enabled);
+    EXPECT_FALSE(map->focusable);
+    fixture_.save_frame("time_date_pane_without_tables");
+}
+
+TEST_F(TimeDatePaneTest, SwitchingToTheTwentyFourHourClockRebuildsThePage) {
+    Locale locale;
+    locale.time_format = TimeFormat::H12;
+    ASSERT_TRUE(save_locale(locale));
+    show();
+    EXPECT_EQ(value("Clock format"), "12-hour");
+    const auto pressed = fixture_.activate("time.h24", "click");
+    ASSERT_EQ(pressed.state, OutcomeState::Pending) << pressed.message.value_or("");
+    fixture_.settle();
+    const auto ended = fixture_.poll(pressed);
+    EXPECT_EQ(ended.state, OutcomeState::Completed) << ended.message.value_or("");
+    EXPECT_EQ(load_locale().time_format, TimeFormat::H24);
+    ASSERT_TRUE(pane_->state());
+    EXPECT_EQ(value("Clock format"), "24-hour");
+    const std::string time = value("Current time").value_or("");
+    EXPECT_EQ(time.find('M'), std::string::npos) << time;
+    EXPECT_EQ(fixture_.cells().status.get(), OperationStatus(operation_status::Idle{}));
+}
+
+TEST_F(TimeDatePaneTest, AZonePickedOnTheMapReachesTheDevice) {
+    set_device_time([](sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
+    show();
+    // Focused, the map rings the zone the keys act on and names it in the caption.
+    ASSERT_EQ(fixture_.activate("time.timezone-map", "focus").state, OutcomeState::Completed);
+    fixture_.turn();
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone-map")->focused, true);
+    fixture_.save_frame("time_date_map_focused");
+    const auto picked = fixture_.activate("time.timezone-map", "set-value", "Europe/Brussels");
+    ASSERT_EQ(picked.state, OutcomeState::Pending) << picked.message.value_or("");
+    fixture_.settle();
+    EXPECT_EQ(fixture_.poll(picked).state, OutcomeState::Completed);
+    EXPECT_NE(fixture_.home().device_document().find("\"Europe/Brussels\""), std::string::npos);
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone-map")->value, "Europe/Brussels");
+}
+
+TEST_F(TimeDatePaneTest, AZoneTheDeviceDoesNotOfferIsRefusedAndNothingStaysRunning) {
+    show();
+    const auto refused =
+        fixture_.invoke("settings.section:time_date", "timezone", R"({"choice":"Mars/Base"})");
+    fixture_.settle();
+    const auto ended = refused.state == OutcomeState::Pending ? fixture_.poll(refused) : refused;
+    EXPECT_EQ(ended.state, OutcomeState::Failed);
+    EXPECT_EQ(ended.message, "time zone is not available on this device");
+    EXPECT_EQ(fixture_.cells().status.get(), OperationStatus(operation_status::Idle{}));
+}
+
+TEST_F(TimeDatePaneTest, TheShownPageWakesAtTheNextMinuteToKeepTheClockCurrent) {
+    show();
+    EXPECT_FALSE(fixture_.idle());
+    const auto deadline = fixture_.pane().next_wake_deadline();
+    ASSERT_TRUE(deadline);
+    const auto wait = deadline->time_point() - std::chrono::steady_clock::now();
+    EXPECT_LE(wait, std::chrono::seconds(60));
+    EXPECT_GE(wait, std::chrono::seconds(-1));
+}
+
+}  // namespace
+}  // namespace settings::testing
