@@ -2,12 +2,19 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // UTF-8 helpers for text objects, whose positions count Unicode scalar values.
 namespace mirn::collab::utf8 {
 
 bool is_valid(std::string_view text);
+
+// Bytes of the well-formed sequence starting at `offset` (inside `text`), or 0 when none does.
+std::size_t sequence_length(std::string_view text, std::size_t offset);
+
+// The bytes as text: every byte that does not belong to a well-formed sequence becomes U+FFFD.
+std::string lossy(std::string_view bytes);
 
 // Number of scalar values in valid UTF-8 `text`.
 std::size_t length(std::string_view text);

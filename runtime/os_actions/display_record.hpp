@@ -26,7 +26,7 @@ struct Display {
 inline auto json_record(std::type_identity<Output>) {
     using namespace mirn::json;
     return record<Output>("Output", field("connector", &Output::connector),
-                          field("backlight", &Output::backlight),
+                          field("backlight", &Output::backlight).or_value(false),
                           field("brightness", &Output::brightness));
 }
 

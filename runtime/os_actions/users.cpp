@@ -17,14 +17,6 @@ constexpr std::string_view kSection = "users";
 
 constexpr std::size_t min_password = 10;
 
-bool valid_login_name(const std::string& name) {
-    if (name.empty() || name.size() > 32) return false;
-    const auto lower = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!lower(name.front())) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [&](char c) { return lower(c) || (c >= '0' && c <= '9') || c == '-'; });
-}
-
 std::unexpected<Error> unknown(const std::string& name) {
     return fail(ErrorKind::NotFound, "user \"" + name + "\" does not exist");
 }
@@ -51,6 +43,20 @@ bool signed_in(const std::string& name) {
 
 }  // namespace
 
+bool valid_login_name(std::string_view name) {
+    if (name.empty() || name.size() > 32) return false;
+    const auto lower = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!lower(name.front())) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return lower(c) || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+std::string invalid_login_name_text(std::string_view name) {
+    return "\"" + std::string(name) +
+           "\" is not a valid user name: use up to 32 lower-case letters, digits, '-' or '_', "
+           "starting with a letter";
+}
+
 std::expected<std::vector<UserAccount>, Error> list_users() {
     return detail::read_section<Users>(
         kSection, [](const Users& users) -> std::expected<std::vector<UserAccount>, Error> {
@@ -66,10 +72,7 @@ std::expected<std::vector<UserAccount>, Error> list_users() {
 std::expected<void, Error> create_user(const std::string& name, const std::string& full_name,
                                        bool administrator) {
     if (!valid_login_name(name)) {
-        return fail(ErrorKind::Invalid,
-                    "\"" + name +
-                        "\" is not a valid user name: use up to 32 lower-case letters, digits, "
-                        "'-' or '_', starting with a letter");
+        return fail(ErrorKind::Invalid, invalid_login_name_text(name));
     }
     if (full_name.find_first_of(":\n") != std::string::npos) {
         return fail(ErrorKind::Invalid, "a full name cannot contain ':' or a line break");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os_actions/error.hpp"
@@ -19,6 +20,12 @@ struct UserAccount {
     bool administrator = false;
     bool password_set = false;
 };
+
+// Whether the device accepts `name` as a login name: up to 32 lower-case letters, digits, '-' or
+// '_', starting with a letter or '_'. Every backend checks it before it acts on a name.
+bool valid_login_name(std::string_view name);
+// The refusal of a name that is not a login name.
+std::string invalid_login_name_text(std::string_view name);
 
 std::expected<std::vector<UserAccount>, Error> list_users();
 // A new account with the next free uid from 1000; the name must be a valid login name.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -144,6 +145,42 @@ std::expected<void, std::string> update_section(std::string_view name,
     const auto path = settings_path();
     if (!path) return std::unexpected(std::string(kNoConfigDir));
     return update_section_at(*path, name, section);
+}
+
+std::expected<std::optional<Value::Object>, std::string> load_section_at(
+    const std::filesystem::path& path, std::string_view name) {
+    auto document = load_at(path);
+    if (!document) return std::unexpected(std::move(document.error()));
+    const Value* member = document->find(name);
+    if (member == nullptr || member->as_object() == nullptr) return std::nullopt;
+    return *member->as_object();
+}
+
+std::expected<std::optional<Value::Object>, std::string> load_section(std::string_view name) {
+    const auto path = settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    return load_section_at(*path, name);
+}
+
+std::expected<void, std::string> merge_section(std::string_view name,
+                                               const Value::Object& members) {
+    const auto path = settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    // Held from reading the section to writing it back, so another writer's members survive.
+    const auto lock = lock_document(*path);
+    if (!lock) return std::unexpected(lock.error());
+    auto section = load_section_at(*path, name);
+    if (!section) return std::unexpected(std::move(section.error()));
+    Value::Object merged = section->value_or(Value::Object{});
+    for (const auto& [key, value] : members) {
+        auto found = std::ranges::find(merged, key, &std::pair<std::string, Value>::first);
+        if (found != merged.end()) {
+            found->second = value;
+        } else {
+            merged.emplace_back(key, value);
+        }
+    }
+    return update_section_at(*path, name, merged);
 }
 
 }  // namespace settings_store

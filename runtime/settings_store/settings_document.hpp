@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,20 @@ std::expected<mirn::file_lock::FileLock, std::string> lock_document(
 // update_section_at for the document at settings_path(); kNoConfigDir without one.
 std::expected<void, std::string> update_section(std::string_view name,
                                                 const mirn::json::Value::Object& section);
+
+// The top-level member `name` of the document at `path` when it is a JSON object; none when it
+// is absent or of another kind. A document that cannot be read is an error, as for load_at.
+std::expected<std::optional<mirn::json::Value::Object>, std::string> load_section_at(
+    const std::filesystem::path& path, std::string_view name);
+
+// load_section_at for the document at settings_path(); kNoConfigDir without one.
+std::expected<std::optional<mirn::json::Value::Object>, std::string> load_section(
+    std::string_view name);
+
+// Sets the given members of section `name` at settings_path() and keeps its other members (a
+// section that is absent or no object starts empty), under the document's lock. A document that
+// cannot be read is left untouched and the answer is an error.
+std::expected<void, std::string> merge_section(std::string_view name,
+                                               const mirn::json::Value::Object& members);
 
 }  // namespace settings_store

@@ -1,8 +1,10 @@
 #include "mirn_ui/controls/dropdown.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "mirn_ui/controls/paint.hpp"
+#include "mirn_ui/controls/utf8_text.hpp"
 #include "mirn_ui/layout/session.hpp"
 
 namespace mirn::ui::controls {
@@ -14,6 +16,20 @@ layout::Style dropdown_style() {
     style.min_width = layout::Dimension::points(80.0);
     style.width = layout::Dimension::percent(100.0);
     return style;
+}
+
+// The text cut to one line no wider than `width`, ending in an ellipsis when it had to be cut:
+// a long device name must not wrap out of the field.
+std::string fitted(const text::TextRenderer& renderer, const std::string& shown,
+                   const text::TextStyle& style, double width) {
+    if (renderer.measure(shown, style).width <= width) return shown;
+    std::size_t end = shown.size();
+    while (end > 0) {
+        end = previous_boundary(shown, end);
+        std::string cut = shown.substr(0, end) + "\u2026";
+        if (renderer.measure(cut, style).width <= width) return cut;
+    }
+    return {};
 }
 
 }  // namespace
@@ -148,9 +164,10 @@ void Dropdown::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context
     const double arrow_room = 24.0;
     cairo->push();
     cairo->clip(box.inset(kPaddingX, 0.0));
-    frame->text().draw(*cairo, shown, {box.x0 + kPaddingX, box.y0 + (box.height() - line) / 2.0},
-                       style, empty ? theme.colors.text_muted : theme.colors.text,
-                       std::max(0.0, box.width() - 2 * kPaddingX - arrow_room));
+    const double room = std::max(0.0, box.width() - 2 * kPaddingX - arrow_room);
+    frame->text().draw(*cairo, fitted(frame->text(), shown, style, room),
+                       {box.x0 + kPaddingX, box.y0 + (box.height() - line) / 2.0}, style,
+                       empty ? theme.colors.text_muted : theme.colors.text);
     cairo->pop();
     // The chevron at the right edge.
     const double cx = box.x1 - kPaddingX - 5.0;

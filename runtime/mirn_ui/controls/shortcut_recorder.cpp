@@ -91,14 +91,31 @@ std::optional<std::string> shortcut_text(const toolkit::KeyPressed& key) {
 
 ShortcutRecorder::ShortcutRecorder(std::string id, std::string shortcut,
                                    std::optional<DocumentKey> key)
-    : Control(recorder_style()),
-      id_(std::move(id)),
-      shortcut_(std::move(shortcut)),
-      key_(std::move(key)) {}
+    : Control(recorder_style()), id_(std::move(id)), shortcut_(std::move(shortcut)) {
+    if (key) source_ = ValueSource<std::string>(std::move(*key));
+}
 
 ShortcutRecorder& ShortcutRecorder::with_unavailable(bool unavailable) {
     unavailable_ = unavailable;
     return *this;
+}
+
+ShortcutRecorder& ShortcutRecorder::with_default(std::string chord) {
+    default_ = std::move(chord);
+    style_.height =
+        layout::Dimension::points(kHeight + (default_.empty() ? 0.0 : kDefaultLineHeight));
+    return *this;
+}
+
+ShortcutRecorder& ShortcutRecorder::with_error_key(DocumentKey key) {
+    refused_ = key.read_bool().value_or(false);
+    error_key_ = std::move(key);
+    return *this;
+}
+
+void ShortcutRecorder::sync(toolkit::SyncContext&) {
+    if (auto text = source_.take_change(); text && !armed_) shortcut_ = std::move(*text);
+    if (error_key_) refused_ = error_key_->read_bool().value_or(false);
 }
 
 void ShortcutRecorder::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
@@ -106,15 +123,22 @@ void ShortcutRecorder::draw(toolkit::Canvas& canvas, const toolkit::DrawContext&
     const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Theme& theme = frame->mirn_theme();
-    const draw::Rect box = paint::to_draw(rect_);
+    const draw::Rect bounds = paint::to_draw(rect_);
+    const draw::Rect box{bounds.x0, bounds.y0, bounds.x1, bounds.y0 + kHeight};
     paint::field_box(*cairo, *frame, box, armed_, hovered());
     const text::TextStyle style{kTextSize * theme.text_scale};
     const double line = text::TextRenderer::line_height(style.size);
     const std::string_view shown = armed_ ? kShortcutPrompt : std::string_view(shortcut_);
     draw::Color color = armed_ ? theme.colors.text_muted : theme.colors.text;
-    if (unavailable_ && !armed_) color = theme.colors.warning;
+    if ((unavailable_ || refused_) && !armed_) color = theme.colors.warning;
     frame->text().draw(*cairo, shown, {box.x0 + kPaddingX, box.y0 + (box.height() - line) / 2.0},
                        style, color);
+    if (!default_.empty()) {
+        const text::TextStyle small{kDefaultTextSize * theme.text_scale};
+        const std::string caption = std::string(kShortcutDefaultPrefix) + default_;
+        frame->text().draw(*cairo, caption, {box.x0 + kPaddingX, box.y1 + 2.0}, small,
+                           theme.colors.text_muted);
+    }
     if (focused_ && !armed_) paint::focus_ring(*cairo, *frame, box, theme.corner_radius);
 }
 
@@ -135,7 +159,7 @@ toolkit::EventFlow ShortcutRecorder::handle_event(const toolkit::Event& event,
         } else if (auto text = shortcut_text(*key)) {
             shortcut_ = std::move(*text);
             armed_ = false;
-            if (key_) key_->write_text(shortcut_);
+            source_.write(shortcut_);
         }
         context.request_redraw();
         return toolkit::EventFlow::Consumed;
@@ -160,8 +184,9 @@ std::optional<toolkit::CursorCode> ShortcutRecorder::cursor_at(toolkit::Point po
 }
 
 std::optional<std::string_view> ShortcutRecorder::tooltip() const {
-    if (!unavailable_) return std::nullopt;
-    return kShortcutUnavailable;
+    if (unavailable_) return kShortcutUnavailable;
+    if (refused_) return kShortcutRefused;
+    return std::nullopt;
 }
 
 std::optional<toolkit::AccessibilityNode> ShortcutRecorder::accessibility() const {
@@ -169,7 +194,11 @@ std::optional<toolkit::AccessibilityNode> ShortcutRecorder::accessibility() cons
     node.role = toolkit::Role::Button;
     node.label = shortcut_;
     if (!id_.empty()) node.id = id_;
-    if (unavailable_) node.description = std::string(kShortcutUnavailable);
+    if (unavailable_) {
+        node.description = std::string(kShortcutUnavailable);
+    } else if (!default_.empty()) {
+        node.description = std::string(kShortcutDefaultPrefix) + default_;
+    }
     node.bounds = rect_;
     node.focusable = true;
     node.focused = focused_;

@@ -160,11 +160,12 @@ bool Driver::layout(toolkit::Size viewport, double scale) {
     if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
     viewport_ = viewport;
     scale_ = scale;
-    // Focus and capture do not survive their widget.
-    if (structure) interaction_.forget_missing(*root_);
     // The previous pass's nodes point at widgets that may be gone; a new pass starts clean.
     session_ = std::make_unique<layout::Session>(scale, viewport, *text_, theme_);
     const toolkit::LayoutNode root = root_->build_layout(*session_);
+    // Focus and capture do not survive their widget; a pane builds its new page during the
+    // pass, so the tree is asked after it.
+    if (structure) interaction_.forget_missing(*root_);
     layout::Style frame;
     frame.direction = layout::Direction::column;
     frame.width = layout::Dimension::points(viewport.width);

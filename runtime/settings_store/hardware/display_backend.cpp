@@ -1,7 +1,9 @@
 #include "settings_store/hardware/display_backend.hpp"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "settings_store/hardware/sim_display_backend.hpp"
@@ -19,7 +21,25 @@ Installed& installed() {
     return slot;
 }
 
+constexpr std::string_view kNoTransactions = "display transactions are unavailable on this device";
+
 }  // namespace
+
+std::optional<DisplayTransaction> DisplayBackend::transaction() const { return std::nullopt; }
+
+std::expected<void, std::string> DisplayBackend::request_transaction(const DisplayConfig&) const {
+    return std::unexpected(std::string(kNoTransactions));
+}
+
+std::expected<void, std::string> DisplayBackend::confirm_transaction(std::uint64_t) const {
+    return std::unexpected(std::string(kNoTransactions));
+}
+
+std::expected<void, std::string> DisplayBackend::revert_transaction(std::uint64_t) const {
+    return std::unexpected(std::string(kNoTransactions));
+}
+
+std::optional<std::filesystem::path> DisplayBackend::snapshot_path() const { return std::nullopt; }
 
 void install_display_backend(std::shared_ptr<const DisplayBackend> backend) {
     auto& slot = installed();
@@ -40,5 +60,31 @@ DisplayHardwareSnapshot DisplayHardwareSnapshot::load() {
 }
 
 DisplayConfig DisplayConfig::load() { return installed_display_backend()->config(); }
+
+std::optional<DisplayTransaction> DisplayTransaction::load() {
+    return installed_display_backend()->transaction();
+}
+
+std::expected<void, std::string> DisplayTransaction::request(const DisplayConfig& config) {
+    return installed_display_backend()->request_transaction(config);
+}
+
+std::expected<void, std::string> DisplayTransaction::request_confirmation() const {
+    return installed_display_backend()->confirm_transaction(id);
+}
+
+std::expected<void, std::string> DisplayTransaction::request_revert() const {
+    return installed_display_backend()->revert_transaction(id);
+}
+
+std::uint64_t unix_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+std::optional<std::filesystem::path> display_snapshot_path() {
+    return installed_display_backend()->snapshot_path();
+}
 
 }  // namespace settings_store::hardware

@@ -1,160 +1,199 @@
 #include "settings_store/hardware/sim_display_backend.hpp"
 
-#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
+#include "settings_store/hardware/sim_display_records.hpp"
 #include "sim_device/device_state.hpp"
+#include "sim_device/state_path.hpp"
 
 namespace settings_store::hardware {
 namespace {
 
-using Json = sim_device::Json;
+using sim_records::Json;
+namespace phase = transaction_phase;
 
-const Json* member(const Json& object, std::string_view name) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
+constexpr std::string_view kNotWaiting = "the display change is no longer waiting to be kept";
+constexpr std::string_view kNoDisplays = "this device has no displays";
+
+std::optional<DisplayTransaction> record_of(const Json* record) {
+    if (record == nullptr || !record->is_object()) return std::nullopt;
+    DisplayTransaction transaction;
+    transaction.id = sim_records::u64_member(*record, "id").value_or(0);
+    const auto stored_phase = sim_records::u64_member(*record, "phase");
+    transaction.phase = stored_phase && *stored_phase <= UINT8_MAX
+                            ? static_cast<std::uint8_t>(*stored_phase)
+                            : phase::rejected + 1;
+    transaction.message = sim_records::text_member(*record, "message");
+    transaction.deadline_ms = sim_records::u64_member(*record, "deadline_ms");
+    return transaction;
 }
 
-std::optional<bool> flag(const Json& object, std::string_view name) {
-    const Json* value = member(object, name);
-    if (value == nullptr || !value->is_boolean()) return std::nullopt;
-    return value->get<bool>();
+bool expired(const std::optional<DisplayTransaction>& record, std::uint64_t now) {
+    return record && record->phase == phase::awaiting_keep && record->deadline_ms &&
+           *record->deadline_ms <= now;
 }
 
-std::optional<std::string> text(const Json& object, std::string_view name) {
-    const Json* value = member(object, name);
-    if (value == nullptr || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
+// Restores an expired waiting record in `doc`; whether anything changed.
+bool resolve_expired(Json& doc, std::uint64_t now) {
+    if (!expired(record_of(sim_records::display_member(doc, "transaction")), now)) return false;
+    Json& display = doc["display"];
+    Json& record = display["transaction"];
+    display["config"] = record.contains("previous") ? record["previous"] : Json::object();
+    record["phase"] = phase::reverted;
+    return true;
 }
 
-std::optional<std::uint32_t> u32(const Json& object, std::string_view name) {
-    const Json* value = member(object, name);
-    if (value == nullptr || !value->is_number_unsigned()) return std::nullopt;
-    const auto number = value->get<std::uint64_t>();
-    if (number > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(number);
-}
-
-std::optional<OutputMode> mode(const Json* value) {
-    if (value == nullptr) return std::nullopt;
-    const auto width = u32(*value, "width");
-    const auto height = u32(*value, "height");
-    const auto refresh = u32(*value, "refresh_mhz");
-    if (!width || !height || !refresh) return std::nullopt;
-    return OutputMode{*width, *height, *refresh};
-}
-
-bool internal_connector(std::string_view connector) {
-    constexpr std::array<std::string_view, 3> panels = {"eDP", "LVDS", "DSI"};
-    for (const auto prefix : panels) {
-        if (connector.starts_with(prefix)) return true;
+std::vector<OutputCapabilities> connected_capabilities(const Json& doc) {
+    std::vector<OutputCapabilities> capabilities;
+    for (auto& output : sim_records::outputs(doc).value_or(std::vector<OutputDescriptor>{})) {
+        if (!output.connected) continue;
+        std::string model = output.display_name.empty() ? output.connector : output.display_name;
+        capabilities.push_back({output.connector, std::move(model), output.modes,
+                                output.profile_ids, output.hdr_available, output.vrr_available});
     }
-    return false;
-}
-
-std::optional<OutputDescriptor> descriptor(const Json& entry) {
-    auto connector = text(entry, "connector");
-    if (!connector || connector->empty()) return std::nullopt;
-    OutputDescriptor output;
-    output.built_in = flag(entry, "built_in").value_or(internal_connector(*connector));
-    output.connector = std::move(*connector);
-    output.display_name = text(entry, "name").value_or("");
-    output.connected = flag(entry, "connected").value_or(true);
-    if (const Json* modes = member(entry, "modes"); modes != nullptr && modes->is_array()) {
-        for (const auto& item : *modes) {
-            if (auto parsed = mode(&item)) output.modes.push_back(*parsed);
-        }
-    }
-    output.current_mode = mode(member(entry, "current_mode"));
-    if (const Json* profiles = member(entry, "color_profiles");
-        profiles != nullptr && profiles->is_array()) {
-        for (const auto& profile : *profiles) {
-            auto id = text(profile, "id");
-            if (!id || output.profile_names.contains(*id)) continue;
-            output.profile_names.emplace(*id, text(profile, "name").value_or(*id));
-            output.profile_ids.push_back(std::move(*id));
-        }
-    }
-    output.hdr_available = flag(entry, "hdr_available").value_or(false);
-    output.hdr_advertised = flag(entry, "hdr_advertised").value_or(output.hdr_available);
-    output.hdr_note = text(entry, "hdr_note");
-    output.vrr_available = flag(entry, "vrr_available").value_or(false);
-    output.vrr_advertised = flag(entry, "vrr_advertised").value_or(output.vrr_available);
-    output.vrr_note = text(entry, "vrr_note");
-    output.card = text(entry, "card");
-    return output;
-}
-
-OutputTransform transform(const Json& entry) {
-    const auto name = text(entry, "transform").value_or("normal");
-    if (name == "rotate90") return OutputTransform::rotate90;
-    if (name == "rotate180") return OutputTransform::rotate180;
-    if (name == "rotate270") return OutputTransform::rotate270;
-    return OutputTransform::normal;
-}
-
-std::int32_t coordinate(const Json& position, std::string_view name) {
-    const Json* value = member(position, name);
-    if (value == nullptr || !value->is_number_integer()) return 0;
-    const auto number = value->get<std::int64_t>();
-    return number < INT32_MIN || number > INT32_MAX ? 0 : static_cast<std::int32_t>(number);
-}
-
-OutputConfig output_config(const Json& entry) {
-    const OutputConfig defaults;
-    OutputConfig config;
-    config.enabled = flag(entry, "enabled").value_or(defaults.enabled);
-    config.primary = flag(entry, "primary").value_or(defaults.primary);
-    if (const Json* scale = member(entry, "scale"); scale != nullptr && scale->is_number()) {
-        config.scale = scale->get<double>();
-    }
-    if (const Json* position = member(entry, "position")) {
-        config.position = {coordinate(*position, "x"), coordinate(*position, "y")};
-    }
-    config.mode = mode(member(entry, "mode"));
-    config.mirror = text(entry, "mirror");
-    config.color_profile = text(entry, "color_profile");
-    config.transform = transform(entry);
-    config.hdr = flag(entry, "hdr").value_or(defaults.hdr);
-    config.vrr = flag(entry, "vrr").value_or(defaults.vrr);
-    return config;
+    return capabilities;
 }
 
 }  // namespace
 
-DisplayHardwareSnapshot SimDisplayBackend::snapshot() const {
-    DisplayHardwareSnapshot snapshot;
-    const auto read = sim_device::read([&](const Json& doc) {
-        const Json* display = member(doc, "display");
-        const Json* outputs = display == nullptr ? nullptr : member(*display, "outputs");
-        if (outputs == nullptr || !outputs->is_array()) return;
-        std::vector<OutputDescriptor> descriptors;
-        for (const auto& entry : *outputs) {
-            if (auto output = descriptor(entry)) descriptors.push_back(std::move(*output));
-        }
-        snapshot.outputs = std::move(descriptors);
+SimDisplayBackend::SimDisplayBackend()
+    : timer_(std::make_unique<RestoreTimer>([this] { on_deadline(); })) {}
+
+SimDisplayBackend::~SimDisplayBackend() = default;
+
+void SimDisplayBackend::restore_expired() const {
+    bool due = false;
+    (void)sim_device::read([&](const Json& doc) {
+        due = expired(record_of(sim_records::display_member(doc, "transaction")), unix_ms());
     });
+    if (!due) return;
+    (void)sim_device::update([](Json& doc) { return resolve_expired(doc, unix_ms()); });
+}
+
+void SimDisplayBackend::on_deadline() const {
+    restore_expired();
+    // A later request may have moved the deadline meanwhile.
+    const auto waiting = transaction();
+    if (waiting && waiting->phase == phase::awaiting_keep && waiting->deadline_ms &&
+        *waiting->deadline_ms > unix_ms()) {
+        timer_->arm(*waiting->deadline_ms);
+    }
+}
+
+DisplayHardwareSnapshot SimDisplayBackend::snapshot() const {
+    restore_expired();
+    DisplayHardwareSnapshot snapshot;
+    const auto read =
+        sim_device::read([&](const Json& doc) { snapshot.outputs = sim_records::outputs(doc); });
     if (!read) snapshot.outputs.reset();
     return snapshot;
 }
 
 DisplayConfig SimDisplayBackend::config() const {
+    restore_expired();
     DisplayConfig config;
     const auto read = sim_device::read([&](const Json& doc) {
-        const Json* display = member(doc, "display");
-        const Json* entries = display == nullptr ? nullptr : member(*display, "config");
-        if (entries == nullptr || !entries->is_object()) return;
-        for (const auto& [connector, entry] : entries->items()) {
-            if (entry.is_object()) config.outputs.emplace(connector, output_config(entry));
-        }
+        config = sim_records::config(sim_records::display_member(doc, "config"));
     });
     if (!read) config.outputs.clear();
     return config;
+}
+
+std::optional<DisplayTransaction> SimDisplayBackend::transaction() const {
+    restore_expired();
+    std::optional<DisplayTransaction> transaction;
+    (void)sim_device::read([&](const Json& doc) {
+        transaction = record_of(sim_records::display_member(doc, "transaction"));
+    });
+    return transaction;
+}
+
+std::expected<void, std::string> SimDisplayBackend::request_transaction(
+    const DisplayConfig& config) const {
+    std::expected<void, std::string> outcome;
+    std::optional<std::uint64_t> armed;
+    const auto written = sim_device::update([&](Json& doc) {
+        const std::uint64_t now = unix_ms();
+        const bool restored = resolve_expired(doc, now);
+        if (!doc.contains("display") || !doc["display"].is_object()) {
+            outcome = std::unexpected(std::string(kNoDisplays));
+            return restored;
+        }
+        const auto capabilities = connected_capabilities(doc);
+        Json& display = doc["display"];
+        const Json* current = sim_records::display_member(doc, "transaction");
+        const auto waiting = record_of(current);
+        const bool awaiting = waiting && waiting->phase == phase::awaiting_keep;
+        if (awaiting && current->contains("requested") &&
+            sim_records::config(&(*current)["requested"]) == config) {
+            return restored;  // already applied and waiting for Keep
+        }
+
+        Json record = {{"id", (waiting ? waiting->id : 0) + 1}};
+        if (auto rejects = sim_records::text_member(display, "compositor_rejects")) {
+            display.erase("compositor_rejects");
+            record["phase"] = phase::rejected;
+            record["message"] = *rejects;
+        } else if (auto valid = config.validate_for(capabilities); !valid) {
+            record["phase"] = phase::rejected;
+            record["message"] = valid.error().text();
+        } else {
+            // Going back always returns to the layout from before the first unkept change.
+            Json previous = awaiting && current->contains("previous")
+                                ? (*current)["previous"]
+                                : (display.contains("config") ? display["config"] : Json::object());
+            const std::uint64_t timeout = sim_records::u64_member(display, "confirm_timeout_ms")
+                                              .value_or(default_confirm_timeout_ms);
+            record["phase"] = phase::awaiting_keep;
+            record["deadline_ms"] = now + timeout;
+            record["previous"] = std::move(previous);
+            record["requested"] = sim_records::config_json(config);
+            display["config"] = sim_records::config_json(config);
+            armed = now + timeout;
+        }
+        display["transaction"] = std::move(record);
+        return true;
+    });
+    if (!written) return std::unexpected(written.error().message);
+    if (armed) timer_->arm(*armed);
+    return outcome;
+}
+
+std::expected<void, std::string> SimDisplayBackend::decide(std::uint64_t id,
+                                                           std::uint8_t decided) const {
+    std::expected<void, std::string> outcome;
+    const auto written = sim_device::update([&](Json& doc) {
+        const bool restored = resolve_expired(doc, unix_ms());
+        const auto waiting = record_of(sim_records::display_member(doc, "transaction"));
+        if (!waiting || waiting->id != id || waiting->phase != phase::awaiting_keep) {
+            outcome = std::unexpected(std::string(kNotWaiting));
+            return restored;
+        }
+        Json& display = doc["display"];
+        Json& record = display["transaction"];
+        record["phase"] = decided;
+        if (decided == phase::reverted) {
+            display["config"] = record.contains("previous") ? record["previous"] : Json::object();
+        }
+        return true;
+    });
+    if (!written) return std::unexpected(written.error().message);
+    return outcome;
+}
+
+std::expected<void, std::string> SimDisplayBackend::confirm_transaction(std::uint64_t id) const {
+    return decide(id, phase::kept);
+}
+
+std::expected<void, std::string> SimDisplayBackend::revert_transaction(std::uint64_t id) const {
+    return decide(id, phase::reverted);
+}
+
+std::optional<std::filesystem::path> SimDisplayBackend::snapshot_path() const {
+    return sim_device::state_path();
 }
 
 }  // namespace settings_store::hardware

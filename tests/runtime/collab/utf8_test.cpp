@@ -24,6 +24,26 @@ TEST(Utf8, ValidatesScalarValuesOnly) {
     for (const Case& c : cases) EXPECT_EQ(is_valid(c.text), c.valid) << c.name;
 }
 
+TEST(Utf8, LossyTextReplacesEachStrayByteAndKeepsTheRest) {
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"valid text unchanged", "a\u00E9\U0001F600", "a\u00E9\U0001F600"},
+        {"lone continuation", "a\x80z", "a\uFFFDz"},
+        {"truncated sequence at the end", "ok\xE2\x82", "ok\uFFFD\uFFFD"},
+        {"overlong form", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80!", "\uFFFD\uFFFD\uFFFD!"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lossy(c.bytes), c.text) << c.name;
+        EXPECT_TRUE(is_valid(lossy(c.bytes))) << c.name;
+    }
+}
+
 TEST(Utf8, CountsAndLocatesScalarPositions) {
     const std::string_view text = "a\u00E9\U0001F600b";  // 1 + 2 + 4 + 1 bytes
     EXPECT_EQ(length(text), 4u);

@@ -233,6 +233,39 @@ TEST_F(SettingsDocumentTest, UpdateSectionWritesTheSettingsDocument) {
 }
 
 }  // namespace
+TEST_F(SettingsDocumentTest, LoadSectionAnswersAnObjectMemberOrNone) {
+    put(path_, R"({"text_assistance":{"check_spelling":false},"shortcuts":null,"version":1})");
+    EXPECT_EQ(load_section_at(path_, "text_assistance").value(),
+              std::optional<Value::Object>(Value::Object{{"check_spelling", Value(false)}}));
+    EXPECT_EQ(load_section_at(path_, "shortcuts").value(), std::optional<Value::Object>())
+        << "a member of another kind is none";
+    EXPECT_EQ(load_section_at(path_, "desktop_controls").value(), std::optional<Value::Object>());
+    put(path_, "[1]");
+    EXPECT_FALSE(load_section_at(path_, "text_assistance").has_value())
+        << "a document that cannot be read is an error, not an absent section";
+}
+
+TEST_F(SettingsDocumentTest, MergeSectionSetsMembersAndKeepsTheSectionsOthers) {
+    ScopedConfigHome home(dir_);
+    const fs::path file = *settings_path();
+    fs::create_directories(file.parent_path());
+    put(file, R"({"version":1,"text_assistance":{"auto_correct":false,"later":"kept"}})");
+    ASSERT_TRUE(merge_section("text_assistance", {{"check_spelling", Value(false)}}));
+    ASSERT_TRUE(merge_section("text_assistance", {{"auto_correct", Value(true)}}));
+    ASSERT_TRUE(merge_section("desktop_controls", {{"vim_mode", Value(true)}}));
+    EXPECT_EQ(load_section("text_assistance").value(),
+              std::optional<Value::Object>(Value::Object{{"auto_correct", Value(true)},
+                                                         {"later", Value("kept")},
+                                                         {"check_spelling", Value(false)}}));
+    EXPECT_EQ(load_section("desktop_controls").value(),
+              std::optional<Value::Object>(Value::Object{{"vim_mode", Value(true)}}));
+    EXPECT_EQ(*load_at(file)->find("version"), Value(1));
+
+    put(file, "{not json");
+    EXPECT_FALSE(merge_section("text_assistance", {{"auto_correct", Value(false)}}));
+    EXPECT_EQ(read(file), "{not json") << "a document that cannot be read is never replaced";
+}
+
 // Two programs each replacing sections of one document at once: every section either was told
 // was saved is there afterwards.
 TEST_F(SettingsDocumentTest, NoSectionIsLostWhenTwoProgramsUpdateAtOnce) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "actions/keyboard_shortcut_catalogue.hpp"
+
 namespace settings {
 
 namespace {
@@ -43,37 +45,18 @@ constexpr std::array<std::string_view, 23> bool_keys = {
     "text.auto_correct",
 };
 
-// The identifiers of the built-in keyboard shortcuts.
-constexpr std::array<std::string_view, 21> shortcut_keys = {
-    "shortcuts.search",
-    "shortcuts.overview",
-    "shortcuts.lock",
-    "shortcuts.quick_settings",
-    "shortcuts.help",
-    "shortcuts.focus_previous_window",
-    "shortcuts.focus_next_window",
-    "shortcuts.previous_tab",
-    "shortcuts.next_tab",
-    "shortcuts.previous_strip",
-    "shortcuts.next_strip",
-    "shortcuts.previous_workspace",
-    "shortcuts.next_workspace",
-    "shortcuts.toggle_maximize",
-    "shortcuts.detach_tab",
-    "shortcuts.attach_tab_left",
-    "shortcuts.attach_tab_right",
-    "shortcuts.move_group_left",
-    "shortcuts.move_group_right",
-    "shortcuts.resize_narrower",
-    "shortcuts.resize_wider",
-};
-
 constexpr std::string_view app_rule_prefix = "notifications.app.";
 constexpr std::size_t max_app_id_bytes = 160;
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& keys, std::string_view key) {
     return std::ranges::find(keys, key) != keys.end();
+}
+
+bool is_shortcut_key(std::string_view key) {
+    return std::ranges::find(actions::keyboard_shortcut_catalogue(), key,
+                             &actions::KeyboardShortcutDefinition::key) !=
+           actions::keyboard_shortcut_catalogue().end();
 }
 
 bool app_id_byte(char c) {
@@ -109,7 +92,7 @@ SettingKeyKind default_app_kind(std::string_view key) {
 
 SettingKeyKind setting_key_kind(std::string_view key) {
     if (listed(bool_keys, key)) return SettingKeyKind::Bool;
-    if (listed(text_keys, key) || listed(shortcut_keys, key)) return SettingKeyKind::Text;
+    if (listed(text_keys, key) || is_shortcut_key(key)) return SettingKeyKind::Text;
     if (key.starts_with(app_rule_prefix)) return app_rule_kind(key);
     if (key.starts_with("default_apps.")) return default_app_kind(key);
     return SettingKeyKind::Refused;

@@ -24,7 +24,7 @@ ma::EncodedAction encode_set(std::string key, SettingValue value) {
         SettingsAction{setting::SetSetting{std::move(key), std::move(value)}});
 }
 
-// A fresh specification holds no contract and the setting contract has no output schema, so
+// A freshly built action holds no contract and the setting contract has no output schema, so
 // attaching it has nothing to refuse.
 ma::ActionSpec with_setting_contract(ma::ActionSpec spec) {
     return std::move(spec).with_contract(setting_contract()).value();

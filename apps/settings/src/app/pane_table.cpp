@@ -5,12 +5,25 @@
 #include "lib/view_builders.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/display/display_catalogue.hpp"
+#include "panes/display/display_pane.hpp"
+#include "panes/keyboard_shortcuts/shortcut_pane.hpp"
+#include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
+#include "panes/printers/printers_catalogue.hpp"
+#include "panes/printers/printers_pane.hpp"
+#include "panes/privacy/privacy_pane.hpp"
 #include "panes/region/region_catalogue.hpp"
 #include "panes/region/region_pane.hpp"
+#include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/users/users_catalogue.hpp"
+#include "panes/users/users_pane.hpp"
 
 namespace settings {
 namespace {
@@ -47,11 +60,40 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::bluetooth::bluetooth_catalogue},
     {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync"},
-    {.section = Section::Sound, .item_prefixes = kSoundItems},
-    {.section = Section::Displays, .item_prefixes = kDisplayItems},
-    {.section = Section::MouseKeyboard, .item_prefixes = kInputSourceItems, .preference_id = "input"},
-    {.section = Section::KeyboardShortcuts, .preference_id = "keyboard-shortcuts"},
-    {.section = Section::Printers, .item_prefixes = kPrinterItems},
+    {.section = Section::Sound,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::AudioPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kSoundItems,
+     .catalogue = panes::sound_catalogue},
+    {.section = Section::Displays,
+     .make =
+         [](const PaneInputs& in) -> toolkit::WidgetBox {
+             return panes::display::DisplayPane::create(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kDisplayItems,
+     .catalogue = panes::display::displays_catalogue},
+    {.section = Section::MouseKeyboard,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::MouseKeyboardPane::create(in.operation_status);
+         },
+     .item_prefixes = kInputSourceItems,
+     .preference_id = panes::kMouseKeyboardPreferenceId,
+     .catalogue = panes::mouse_keyboard_catalogue},
+    {.section = Section::KeyboardShortcuts,
+     .make = [](const PaneInputs&) { return panes::ShortcutPane::boxed(); },
+     .preference_id = panes::kShortcutPreferenceId,
+     .catalogue = panes::keyboard_shortcuts_catalogue},
+    {.section = Section::Printers,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::printers::make_printers_pane(in.operation_requests,
+                                                        in.operation_status);
+         },
+     .item_prefixes = kPrinterItems,
+     .catalogue = panes::printers::printers_catalogue},
     {.section = Section::Appearance, .preference_id = "appearance"},
     {.section = Section::Accessibility, .preference_id = "accessibility"},
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
@@ -69,7 +111,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
      .preference_id = panes::kTimeDatePreferenceId,
      .catalogue = panes::time_date_catalogue},
-    {.section = Section::Users, .item_prefixes = kUserItems},
+    {.section = Section::Users,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::users::make_users_pane(in.operation_requests, in.operation_status);
+         },
+     .item_prefixes = kUserItems,
+     .catalogue = panes::users::users_catalogue},
     {.section = Section::RegionFormats,
      .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
      .preference_id = panes::kRegionPreferenceId,
@@ -78,7 +126,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth},
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
-    {.section = Section::Permissions},
+    {.section = Section::Permissions,
+     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates},
     {.section = Section::About},
 }};

@@ -87,7 +87,7 @@ std::optional<MirrorChoice> mirror_from_label(std::string_view label);
 
 enum class PlacementDirection : std::uint8_t { Left, Right, Above, Below };
 
-// "Left of <name>", "Above <name>" ...
+// "Left of <name>", "Above of <name>" ...
 std::string position_label(PlacementDirection direction, std::string_view output_name);
 
 struct Placement {

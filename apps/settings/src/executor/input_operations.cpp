@@ -10,6 +10,7 @@
 #include "executor/handoff_checks.hpp"
 #include "executor/messages.hpp"
 #include "lib/input_prefs.hpp"
+#include "input/compose_keys.hpp"
 #include "lib/overloaded.hpp"
 #include "lib/preferences.hpp"
 
@@ -20,22 +21,8 @@ namespace {
 namespace msg = executor_message;
 namespace act = actions;
 
-struct ComposeKeyLabel {
-    std::string_view label;
-    std::optional<std::string_view> stored;
-};
-
 // At most four sources are in use at once.
 constexpr std::size_t kMaxKeyboardSources = 4;
-
-constexpr std::array<ComposeKeyLabel, 6> kComposeKeys = {{
-    {"Disabled", std::nullopt},
-    {"Right Alt", "ralt"},
-    {"Menu", "menu"},
-    {"Caps Lock", "caps"},
-    {"Right Super", "rwin"},
-    {"Left Super", "lwin"},
-}};
 
 DeviceLocalOutcome set_flag(bool& field, bool value, std::string_view message) {
     field = value;
@@ -122,9 +109,8 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
                 return DeviceLocalOutcome::success("pointer acceleration updated");
             },
             [&](const act::input::SetComposeKey& op) {
-                auto key = std::ranges::find(kComposeKeys, op.key, &ComposeKeyLabel::label);
-                if (key == kComposeKeys.end())
-                    return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
+                const input::ComposeKey* key = input::compose_key_for_label(op.key);
+                if (key == nullptr) return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
                 input.compose_key =
                     key->stored ? std::optional<std::string>(*key->stored) : std::nullopt;
                 return DeviceLocalOutcome::success("compose key updated");

@@ -89,5 +89,40 @@ TEST(ShortcutRecorder, TooltipOnlyWhileUnavailable) {
     EXPECT_EQ(unnamed.id(), "");
 }
 
+TEST(ShortcutRecorder, ShowsItsDefaultTheDocumentsChordAndARefusal) {
+    collab::Document doc;
+    const ControlDocument controls(doc);
+    auto made = std::make_unique<ShortcutRecorder>("shortcuts.lock", "Super+L",
+                                                   controls.key("shortcuts.lock.edit"));
+    made->with_default("Super+L").with_error_key(controls.key("shortcuts.lock.error"));
+    ShortcutRecorder* recorder = made.get();
+    Harness h(std::move(made));
+    const toolkit::Point inside = Harness::centre(*recorder);
+
+    auto node = recorder->accessibility();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->label, "Super+L");
+    EXPECT_EQ(node->description, "Default: Super+L");
+    EXPECT_EQ(recorder->get_rect().height(),
+              ShortcutRecorder::kHeight + ShortcutRecorder::kDefaultLineHeight);
+    EXPECT_EQ(recorder->tooltip_at(inside), std::nullopt);
+
+    // Someone else writes the chord and raises the refusal: both show from the next sync.
+    ASSERT_TRUE(controls.key("shortcuts.lock.edit").write_text("Super+K"));
+    ASSERT_TRUE(controls.key("shortcuts.lock.error").write_bool(true));
+    h.turn();
+    EXPECT_EQ(recorder->shortcut(), "Super+K");
+    EXPECT_TRUE(recorder->is_refused());
+    const auto tip = recorder->tooltip_at(inside);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->text, "This shortcut was not taken");
+    EXPECT_EQ(recorder->accessibility()->label, "Super+K");
+
+    ASSERT_TRUE(controls.key("shortcuts.lock.error").write_bool(false));
+    h.turn();
+    EXPECT_FALSE(recorder->is_refused());
+    EXPECT_EQ(recorder->tooltip_at(inside), std::nullopt);
+}
+
 }  // namespace
 }  // namespace mirn::ui::controls

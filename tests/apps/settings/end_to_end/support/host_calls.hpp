@@ -106,4 +106,38 @@ inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const st
     return frame;
 }
 
+// The window's accessibility tree.
+inline nlohmann::json accessibility(RunningApp& app) {
+    std::string text;
+    app.proxy()
+        .callMethod("Accessibility")
+        .onInterface(RunningApp::kInterface)
+        .storeResultsTo(text);
+    return nlohmann::json::parse(text);
+}
+
+// The first node of the tree with that id; null when none is shown.
+inline nlohmann::json node_with_id(const nlohmann::json& tree, const std::string& id) {
+    if (tree.is_array()) {
+        for (const nlohmann::json& child : tree) {
+            if (nlohmann::json found = node_with_id(child, id); !found.is_null()) return found;
+        }
+        return nullptr;
+    }
+    if (tree.value("id", nlohmann::json()) == id) return tree;
+    return tree.contains("children") ? node_with_id(tree["children"], id) : nlohmann::json();
+}
+
+// Whether a node of the tree carries that label.
+inline bool shows_label(const nlohmann::json& tree, const std::string& label) {
+    if (tree.is_array()) {
+        for (const nlohmann::json& child : tree) {
+            if (shows_label(child, label)) return true;
+        }
+        return false;
+    }
+    if (tree.value("label", nlohmann::json()) == label) return true;
+    return tree.contains("children") && shows_label(tree["children"], label);
+}
+
 }  // namespace settings::testing

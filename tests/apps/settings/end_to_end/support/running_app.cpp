@@ -80,17 +80,18 @@ RunningApp::~RunningApp() {
     std::filesystem::remove_all(home_, ignored);
 }
 
-bool RunningApp::launch(std::chrono::milliseconds limit) {
+bool RunningApp::launch(std::chrono::milliseconds limit,
+                        const std::vector<std::string>& extra_env) {
     if (!proxy_) return false;
-    app_ = std::make_unique<Child>(
-        std::vector<std::string>{kProgram.string()},
-        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                                  "XDG_STATE_HOME=" + (home_ / "state").string(),
                                  "XDG_DATA_HOME=" + (home_ / "data").string(),
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
                                  "SDL_VIDEODRIVER=offscreen",
-                                 "DBUS_SESSION_BUS_ADDRESS=" + address_});
+                                 "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";
         return false;

@@ -47,8 +47,10 @@ class RunningApp {
     RunningApp& operator=(const RunningApp&) = delete;
 
     // Starts the program and waits until its snapshot reports a laid-out window. False, with
-    // `error()` set, when it did not within the limit.
-    bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // `error()` set, when it did not within the limit. `extra_env` ("NAME=value" entries) is
+    // added to the program's environment, such as the USER it runs as.
+    bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20),
+                const std::vector<std::string>& extra_env = {});
     // Stops the program (the bus stays).
     void stop();
 

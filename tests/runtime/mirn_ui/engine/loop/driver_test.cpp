@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/widget/progress_bar.hpp"
 #include "mirn_ui/widget/spacer.hpp"
+#include "toolkit-bindings/single_child.hpp"
 
 namespace mirn::ui::loop {
 namespace {
@@ -14,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A leaf whose wishes towards the loop are set by the test.
-class Wishes final : public toolkit::Widget {
+class Wishes : public toolkit::Widget {
   public:
     bool idle_sync = false;
     bool animation = false;
@@ -37,6 +39,51 @@ class Wishes final : public toolkit::Widget {
         return toolkit::Deadline::from(*deadline);
     }
 };
+
+// A leaf that takes the keyboard.
+class FocusableLeaf final : public Wishes {
+  public:
+    bool is_focusable() const override { return true; }
+};
+
+// Builds its child anew during the layout pass, as a page rebuilt from its state is.
+class RebuiltPage final : public toolkit::SingleChild {
+  public:
+    RebuiltPage() { set_child(std::make_unique<FocusableLeaf>()); }
+    std::string_view type_name() const override { return "test::RebuiltPage"; }
+    std::string_view widget_name() const override { return "RebuiltPage"; }
+    void rebuild() {
+        stale_ = true;
+        mark_structure_dirty();
+    }
+    toolkit::Widget* leaf() const { return child(); }
+    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override {
+        // The new child exists before the old one goes, so the two never share an address.
+        if (stale_) set_child(std::make_unique<FocusableLeaf>());
+        stale_ = false;
+        auto* session = layout::Session::find(context);
+        if (session == nullptr) return {};
+        node_ = session->add_node(layout::Style{});
+        built_ = true;
+        return node_;
+    }
+    void apply_layout(const toolkit::ComputedLayout&, toolkit::Point) override {}
+
+  private:
+    toolkit::LayoutNode node_;
+    bool stale_ = false;
+};
+
+TEST(Driver, FocusDoesNotOutliveAWidgetReplacedDuringTheLayoutPass) {
+    auto page = std::make_unique<RebuiltPage>();
+    RebuiltPage* p = page.get();
+    Driver driver(std::move(page), theme::Theme::dark());
+    driver.layout({300, 100}, 1.0);
+    driver.interaction().focus().focus(*p->leaf());
+    p->rebuild();
+    driver.layout({300, 100}, 1.0);
+    EXPECT_EQ(driver.interaction().focus().focused(), nullptr);
+}
 
 TEST(Driver, NextTurnIsTheEarliestOfDeadlineAnimationAndPendingTick) {
     const Clock::time_point now = Clock::now();

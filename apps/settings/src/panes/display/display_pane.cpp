@@ -1,0 +1,216 @@
+#include "panes/display/display_pane.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "actions/command_of.hpp"
+#include "display/display_labels.hpp"
+#include "lib/preferences.hpp"
+#include "panes/display/display_doc.hpp"
+#include "panes/display/display_texts.hpp"
+#include "panes/display/display_view.hpp"
+#include "panes/kit/dispatcher_handle.hpp"
+
+namespace settings::panes::display {
+namespace {
+
+namespace hw = settings_store::hardware;
+namespace labels = settings::display;
+
+// A little over a second, so that a page that has just looked counts as settled.
+constexpr auto kSnapshotLook = std::chrono::milliseconds(1010);
+
+std::optional<std::filesystem::file_time_type> snapshot_time() {
+    const auto path = hw::display_snapshot_path();
+    if (!path) return std::nullopt;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(*path, error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+}  // namespace
+
+std::expected<void, std::string> save_display_prefs(
+    const std::function<void(DisplayPrefs&)>& change) {
+    auto lock = lock_preferences();
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    Preferences prefs = load_preferences();
+    change(prefs.display);
+    return save_preferences(prefs);
+}
+
+DisplayPane::DisplayPane(Options options) : options_(std::move(options)) {
+    if (!options_.save) options_.save = save_display_prefs;
+    workers_ = start_display_workers(default_dispatcher(options_.dispatcher),
+                                     toolkit::WakeHandle::create(), options_.workers);
+    outputs_ = labels::load_display_outputs();
+    loaded_prefs_ = load_preferences().display;
+    loaded_config_ = hw::DisplayConfig::load();
+    reload_live();
+    last_snapshot_check_ = Clock::now();
+    last_sync_ = last_snapshot_check_;
+    snapshot_modified_ = snapshot_time();
+    set_waiting(true);
+}
+
+DisplayPane::~DisplayPane() = default;
+
+std::unique_ptr<DisplayPane> DisplayPane::create(
+    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
+    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+    auto pane = std::make_unique<DisplayPane>();
+    if (requests) pane->with_operation_requests(*requests);
+    if (status) pane->with_operation_status(*status);
+    return pane;
+}
+
+DisplayPane& DisplayPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+DisplayPane& DisplayPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+std::vector<labels::DisplayOutput> DisplayPane::connected_outputs() const {
+    std::vector<labels::DisplayOutput> connected;
+    std::ranges::copy_if(outputs_, std::back_inserter(connected),
+                         [](const auto& output) { return output.connected; });
+    return connected;
+}
+
+std::optional<toolkit::Deadline> DisplayPane::next_wake_deadline() const {
+    const auto look = toolkit::Deadline::from(last_sync_ + kSnapshotLook);
+    const auto own = Pane::next_wake_deadline();
+    if (!own || look.time_point() < own->time_point()) return look;
+    return own;
+}
+
+void DisplayPane::reload_live() {
+    live_config_ = loaded_config_;
+    std::int32_t i = 0;
+    for (const auto& output : outputs_) {
+        if (!output.connected) continue;
+        // The display default: primary when first, side by side in list order.
+        hw::OutputConfig entry;
+        entry.primary = i == 0;
+        entry.position = {1920 * i, 0};
+        live_config_.outputs.try_emplace(output.connector, entry);
+        ++i;
+    }
+}
+
+void DisplayPane::sync_state(toolkit::SyncContext&) {
+    last_sync_ = Clock::now();
+    take_brightness_reply();
+    take_probe();
+    look_at_snapshot();
+    if (needs_seed_) seed();
+    inbox_.collect();
+    // A brightness request is judged against the probed value: requests wait for the probe.
+    if (probe_answered()) handle_requests();
+    refresh_countdown();
+    set_waiting(!probe_answered() || brightness_in_flight_ || inbox_.holds());
+}
+
+toolkit::WidgetBox DisplayPane::view() const {
+    return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
+                         seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document()});
+}
+
+void DisplayPane::take_probe() {
+    if (!workers_.probe) return;
+    if (auto probe = workers_.probe->try_receive()) {
+        has_ambient_light_sensor_ = probe->has_ambient_light_sensor;
+        probed_brightness_ = probe->brightness;
+        brightness_ = probe->brightness;
+        put_number(document(), display_key::brightness, brightness_);
+        workers_.probe.reset();
+        state_changed();
+    } else if (workers_.probe->drained()) {
+        workers_.probe.reset();
+    }
+}
+
+void DisplayPane::look_at_snapshot() {
+    const auto now = Clock::now();
+    if (now - last_snapshot_check_ < std::chrono::seconds(1)) return;
+    last_snapshot_check_ = now;
+    // The transaction is view state: its phase and countdown show on the page.
+    follow_transaction();
+    const auto modified = snapshot_time();
+    if (modified == snapshot_modified_) return;
+    snapshot_modified_ = modified;
+    auto outputs = labels::load_display_outputs();
+    auto config = hw::DisplayConfig::load();
+    // Any device change touches the snapshot; only a change of the displays reseeds.
+    if (outputs == outputs_ && config == loaded_config_) return;
+    outputs_ = std::move(outputs);
+    loaded_config_ = std::move(config);
+    reload_live();
+    needs_seed_ = true;
+    state_changed();
+}
+
+void DisplayPane::seed() {
+    mirn::collab::Document& doc = document();
+    if (!seeded_) prefs_ = loaded_prefs_;
+    put_number(doc, display_key::brightness, brightness_);
+    put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
+    put_bool(doc, display_key::night_light, prefs_.night_light);
+    put_text(doc, display_key::warmth, labels::warmth_label(prefs_.night_light_temperature));
+    put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
+    for (auto key : {display_key::apply, display_key::keep, display_key::revert}) {
+        put_bool(doc, key, false);
+    }
+    seed_output_values(live_config_, true);
+    needs_seed_ = false;
+    seeded_ = true;
+}
+
+std::optional<std::pair<std::string, actions::DisplayOperation>> DisplayPane::running_operation()
+    const {
+    if (!inbox_.status_attached()) return std::nullopt;
+    const OperationStatus status = inbox_.status().get();
+    const auto* running = std::get_if<operation_status::Running>(&status);
+    if (running == nullptr) return std::nullopt;
+    const std::string prefix = std::string(actions::command_of<Operation>()) + ":";
+    if (!running->key.starts_with(prefix)) return std::nullopt;
+    auto operation = actions::parse_operation_text<Operation>(
+        std::string_view(running->key).substr(prefix.size()));
+    if (!operation) return std::nullopt;
+    return std::pair{running->key, std::move(*operation)};
+}
+
+void DisplayPane::report_completion(DeviceLocalOutcome outcome) {
+    const auto running = running_operation();
+    if (running) inbox_.answer(running->first, std::move(outcome));
+}
+
+void DisplayPane::handle_requests() {
+    if (auto request = inbox_.next()) {
+        if (auto gone = stage_operation(request->operation, true)) {
+            inbox_.answer(request->key, DeviceLocalOutcome::failure(*gone));
+            return;
+        }
+        apply_brightness();
+        apply_preferences(true);
+        stage_layout();
+        run_transaction();
+        if (inbox_.running(request->key)) answer_unchanged(*request);
+        return;
+    }
+    if (auto running = running_operation()) {
+        // Taken earlier and still in flight: its values stay shown, and it acts no more.
+        (void)stage_operation(running->second, false);
+        apply_preferences(false);
+        return;
+    }
+    reset_document();
+    apply_preferences(false);
+}
+
+}  // namespace settings::panes::display

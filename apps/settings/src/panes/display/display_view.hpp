@@ -1,0 +1,35 @@
+#pragma once
+
+// The Displays page: the "Displays" card, one card per connected output, the transaction card
+// and the "Brightness" card. Every value control shows and edits a key of the control document
+// and is bound to an action of the Displays resource or of its output's item. Builds widgets
+// only. UI thread only.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "collab/document.hpp"
+#include "display/display_output.hpp"
+#include "lib/device_prefs.hpp"
+#include "settings_store/hardware/display_config.hpp"
+#include "settings_store/hardware/display_transaction.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes::display {
+
+struct DisplayViewState {
+    std::vector<settings::display::DisplayOutput> connected;
+    const std::vector<settings::display::DisplayOutput>& outputs;
+    const settings_store::hardware::DisplayConfig& live_config;
+    const std::optional<settings_store::hardware::DisplayConfig>& staged;
+    const std::optional<settings_store::hardware::DisplayTransaction>& transaction;
+    std::uint64_t seconds_left;
+    bool has_ambient_light_sensor;
+    const DisplayPrefs& loaded_prefs;
+    mirn::collab::Document& document;
+};
+
+toolkit::WidgetBox display_view(const DisplayViewState& state);
+
+}  // namespace settings::panes::display

@@ -1,0 +1,35 @@
+#include "panes/keyboard_shortcuts/shortcut_pane.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "panes/keyboard_shortcuts/shortcut_sync.hpp"
+#include "panes/keyboard_shortcuts/shortcut_view.hpp"
+
+namespace settings::panes {
+
+ShortcutPane::ShortcutPane(ShortcutState state)
+    : PreferencePane(kShortcutPreferenceId, "Keyboard shortcuts", "Change keyboard shortcuts"),
+      state_(std::move(state)),
+      loaded_(state_.chord_texts) {}
+
+toolkit::WidgetBox ShortcutPane::boxed() {
+    return std::make_unique<ShortcutPane>(load_shortcut_state());
+}
+
+void ShortcutPane::sync_state(toolkit::SyncContext&) {
+    mirn::collab::Document& document = this->document();
+    if (seed_pending_) {
+        seed_pending_ = false;
+        seed_shortcut_document(document, state_);
+    }
+    const DispatchSetting dispatch = [this](const actions::SettingsAction& action) {
+        dispatch_setting(action);
+    };
+    take_vim_change(document, state_, dispatch);
+    take_shortcut_changes(document, state_, dispatch);
+}
+
+toolkit::WidgetBox ShortcutPane::view() const { return shortcut_view(loaded_, document()); }
+
+}  // namespace settings::panes

@@ -1,0 +1,36 @@
+#pragma once
+
+// Keyboard Shortcuts: the desktop's 21 built-in shortcuts, each with a recorder, and its
+// vim-style navigation switch. The pane loads, changes and saves both records itself, at once
+// during sync. UI thread only.
+
+#include "panes/keyboard_shortcuts/shortcut_state.hpp"
+#include "panes/kit/preference_pane.hpp"
+
+namespace settings::panes {
+
+inline constexpr std::string_view kShortcutPreferenceId = "keyboard-shortcuts";
+
+class ShortcutPane final : public PreferencePane {
+  public:
+    explicit ShortcutPane(ShortcutState state);
+
+    // The pane over the stored records.
+    static toolkit::WidgetBox boxed();
+
+    const ShortcutState& state() const { return state_; }
+
+    std::string_view type_name() const override { return "settings::panes::ShortcutPane"; }
+    std::string_view widget_name() const override { return "ShortcutPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    ShortcutState state_;
+    // The chords as loaded: the page is built from them, the document carries later ones.
+    ShortcutTexts loaded_;
+    bool seed_pending_ = true;
+};
+
+}  // namespace settings::panes

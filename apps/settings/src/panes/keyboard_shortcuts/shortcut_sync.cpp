@@ -1,0 +1,108 @@
+#include "panes/keyboard_shortcuts/shortcut_sync.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "actions/keyboard_shortcut_catalogue.hpp"
+#include "lib/control_doc.hpp"
+#include "lib/setting_entries.hpp"
+#include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+
+namespace settings::panes {
+namespace {
+
+using mirn::collab::ObjId;
+using mirn::collab::ScalarValue;
+using settings_store::hardware::KeyChord;
+using settings_store::hardware::ShortcutConfig;
+
+void put_text(mirn::collab::Document& document, std::string_view key, const std::string& text) {
+    (void)document.put(ObjId::root(), key, ScalarValue(text));
+}
+
+void put_bool(mirn::collab::Document& document, std::string_view key, bool value) {
+    (void)document.put(ObjId::root(), key, ScalarValue(value));
+}
+
+// The new text of a shortcut: a setting under its id, else a recording under its edit key.
+std::optional<std::string> taken_text(mirn::collab::Document& document, std::string_view id,
+                                      const std::string& stored) {
+    if (auto setting = take_setting_change(document, id, stored)) return setting;
+    std::optional<std::string> edit = doc_text(document, ObjId::root(), shortcut_edit_key(id));
+    if (!edit || *edit == stored) return std::nullopt;
+    return edit;
+}
+
+// Binds and saves the chord; the record is unchanged unless all of it succeeded.
+std::optional<std::string> bind_chord(ShortcutState& state, std::uint8_t action,
+                                      const std::string& text) {
+    auto chord = KeyChord::parse(text);
+    if (!chord) return std::nullopt;
+    ShortcutConfig changed = state.shortcuts;
+    if (changed.set(action, *chord) != ShortcutConfig::kAccepted) return std::nullopt;
+    if (!changed.save()) return std::nullopt;
+    state.shortcuts = std::move(changed);
+    return chord->display();
+}
+
+}  // namespace
+
+std::string shortcut_edit_key(std::string_view id) { return std::string(id) + ".edit"; }
+std::string shortcut_error_key(std::string_view id) { return std::string(id) + ".error"; }
+
+void seed_shortcut_document(mirn::collab::Document& document, const ShortcutState& state) {
+    for (const actions::KeyboardShortcutDefinition& shortcut :
+         actions::keyboard_shortcut_catalogue()) {
+        const std::string& text = state.chord_texts[shortcut.action];
+        seed_setting(document, shortcut.key, text);
+        // An edit left by an earlier page must not undo what is stored now.
+        put_text(document, shortcut_edit_key(shortcut.key), text);
+    }
+    seed_setting(document, kVimModeKey, state.vim_stored);
+}
+
+void take_vim_change(mirn::collab::Document& document, ShortcutState& state,
+                     const DispatchSetting& dispatch) {
+    const std::optional<bool> change = take_setting_change(document, kVimModeKey, state.vim_stored);
+    if (!change) return;
+    state.controls.vim_mode = *change;
+    if (state.controls.save()) {
+        state.vim_stored = *change;
+        dispatch(actions::setting::SetSetting{std::string(kVimModeKey),
+                                              actions::setting_value::Bool{*change}});
+        return;
+    }
+    state.controls.vim_mode = state.vim_stored;
+    put_bool(document, kVimModeKey, state.vim_stored);
+}
+
+void take_shortcut_changes(mirn::collab::Document& document, ShortcutState& state,
+                           const DispatchSetting& dispatch) {
+    for (const actions::KeyboardShortcutDefinition& shortcut :
+         actions::keyboard_shortcut_catalogue()) {
+        std::string& stored = state.chord_texts[shortcut.action];
+        const std::optional<std::string> text = taken_text(document, shortcut.key, stored);
+        if (!text) continue;
+        if (std::optional<std::string> accepted = bind_chord(state, shortcut.action, *text)) {
+            stored = std::move(*accepted);
+        } else {
+            if (!stored.empty()) {
+                dispatch(actions::setting::SetSetting{std::string(shortcut.key),
+                                                      actions::setting_value::Text{stored}});
+            }
+            put_bool(document, shortcut_error_key(shortcut.key), true);
+            put_text(document, shortcut.key, stored);
+            // The recorder goes back to the previous chord, and the refused one is not taken
+            // again at the next sync.
+            put_text(document, shortcut_edit_key(shortcut.key), stored);
+            continue;
+        }
+        put_bool(document, shortcut_error_key(shortcut.key), false);
+        // Both keys hold the accepted chord, so neither brings an older one back.
+        put_text(document, shortcut.key, stored);
+        put_text(document, shortcut_edit_key(shortcut.key), stored);
+    }
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,56 @@
+#include "panes/keyboard_shortcuts/shortcut_view.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "actions/keyboard_shortcut_catalogue.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/shortcut_recorder.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "panes/keyboard_shortcuts/shortcut_sync.hpp"
+#include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+
+namespace settings::panes {
+namespace {
+
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::ShortcutRecorder;
+using mirn::ui::controls::Toggle;
+using settings_store::hardware::ShortcutConfig;
+
+WidgetBox shortcut_row(const actions::KeyboardShortcutDefinition& shortcut,
+                       const std::string& current, const ShortcutTexts& defaults,
+                       const ControlDocument& controls) {
+    auto recorder = std::make_unique<ShortcutRecorder>(
+        std::string(shortcut.key), current, controls.key(shortcut_edit_key(shortcut.key)));
+    recorder->with_default(defaults[shortcut.action])
+        .with_error_key(controls.key(shortcut_error_key(shortcut.key)));
+    return labeled_control_row(shortcut.label, std::move(recorder));
+}
+
+}  // namespace
+
+WidgetBox shortcut_view(const ShortcutTexts& loaded, mirn::collab::Document& document) {
+    const ControlDocument controls(document);
+    const ShortcutTexts defaults = chord_texts_of(ShortcutConfig::defaults());
+    WidgetList system;
+    WidgetList navigation;
+    auto vim = std::make_unique<Toggle>("Vim navigation (H J K L)",
+                                        controls.key(std::string(kVimModeKey)));
+    vim->with_id(std::string(kVimModeKey));
+    navigation.push_back(labeled_row("Vim navigation (H J K L)", std::move(vim)));
+    for (const actions::KeyboardShortcutDefinition& shortcut :
+         actions::keyboard_shortcut_catalogue()) {
+        WidgetList& rows =
+            shortcut.action < actions::first_navigation_shortcut ? system : navigation;
+        rows.push_back(shortcut_row(shortcut, loaded[shortcut.action], defaults, controls));
+    }
+    WidgetList cards;
+    cards.push_back(card("System", card_column(std::move(system))));
+    cards.push_back(card("Desktop navigation", card_column(std::move(navigation))));
+    return page_column(std::move(cards));
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,70 @@
+#include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "lib/input_prefs.hpp"
+#include "lib/preferences.hpp"
+#include "lib/setting_entries.hpp"
+#include "log/log.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
+
+namespace settings::panes {
+
+MouseKeyboardState load_mouse_keyboard_state() {
+    MouseKeyboardState state;
+    state.input = load_preferences().input;
+    normalise_input_prefs(state.input);
+    state.stored = load_text_assistance();
+    state.catalogue = input::load_xkb_layouts();
+    return state;
+}
+
+MouseKeyboardPane::MouseKeyboardPane(MouseKeyboardState state)
+    : PreferencePane(kMouseKeyboardPreferenceId, "Mouse & keyboard", "Change input preferences"),
+      state_(std::move(state)) {}
+
+toolkit::WidgetBox MouseKeyboardPane::create(
+    std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<MouseKeyboardPane>(load_mouse_keyboard_state());
+    if (status) pane->set_operation_status(std::move(*status));
+    return pane;
+}
+
+void MouseKeyboardPane::set_operation_status(toolkit::LocalState<OperationStatus> status) {
+    status_ = std::move(status);
+}
+
+std::vector<mirn::actions::Resource> MouseKeyboardPane::resources() const {
+    return {text_assistance_resource()};
+}
+
+void MouseKeyboardPane::sync_state(toolkit::SyncContext&) {
+    mirn::collab::Document& document = this->document();
+    if (seed_pending_) {
+        seed_pending_ = false;
+        seed_setting(document, kCheckSpellingKey, state_.stored.check_spelling);
+        seed_setting(document, kAutoCorrectKey, state_.stored.auto_correct);
+    }
+    take_flag(kCheckSpellingKey, kCheckSpellingMember, state_.stored.check_spelling);
+    take_flag(kAutoCorrectKey, kAutoCorrectMember, state_.stored.auto_correct);
+}
+
+void MouseKeyboardPane::take_flag(std::string_view key, std::string_view member, bool& stored) {
+    const std::optional<bool> change = take_setting_change(document(), key, stored);
+    if (!change) return;
+    // The new value counts as stored even when the write fails, so it is not retried.
+    stored = *change;
+    if (auto saved = save_text_assistance(member, *change); !saved) {
+        mirn::log::warn("failed to persist text-assistance prefs",
+                        {{mirn::log::field::op, "text_assistance_save"},
+                         {mirn::log::field::error, saved.error()}});
+    }
+}
+
+toolkit::WidgetBox MouseKeyboardPane::view() const {
+    return mouse_keyboard_view(state_, document());
+}
+
+}  // namespace settings::panes

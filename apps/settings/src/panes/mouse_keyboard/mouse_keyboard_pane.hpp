@@ -1,0 +1,47 @@
+#pragma once
+
+// Mouse & Keyboard: keyboard, input sources, text assistance, pointer and buttons. Keyboard,
+// source and pointer controls are bound to actions whose operations the device-local executor
+// applies before it builds the section anew; the pane stores text assistance itself. UI thread
+// only.
+
+#include <optional>
+
+#include "lib/operation_state.hpp"
+#include "panes/kit/preference_pane.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
+#include "toolkit-bindings/local_state.hpp"
+
+namespace settings::panes {
+
+inline constexpr std::string_view kMouseKeyboardPreferenceId = "input";
+
+class MouseKeyboardPane final : public PreferencePane {
+  public:
+    explicit MouseKeyboardPane(MouseKeyboardState state);
+
+    // The pane over the stored state, holding the application's status cell.
+    static toolkit::WidgetBox create(std::optional<toolkit::LocalState<OperationStatus>> status);
+
+    // The application's status cell; the pane keeps it and does not read it.
+    void set_operation_status(toolkit::LocalState<OperationStatus> status);
+
+    const MouseKeyboardState& state() const { return state_; }
+
+    std::string_view type_name() const override { return "settings::panes::MouseKeyboardPane"; }
+    std::string_view widget_name() const override { return "MouseKeyboardPane"; }
+    // The switches of the text-assistance flags, which the page's switches are bound to.
+    std::vector<mirn::actions::Resource> resources() const override;
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+    // Takes a flag's change from the document and stores it.
+    void take_flag(std::string_view key, std::string_view member, bool& stored);
+
+    MouseKeyboardState state_;
+    std::optional<toolkit::LocalState<OperationStatus>> status_;
+    bool seed_pending_ = true;
+};
+
+}  // namespace settings::panes

@@ -1,0 +1,14 @@
+#pragma once
+
+// The Mouse & Keyboard page: six cards, every control bound to its action of the section's
+// resource, the text-assistance switches to the pane's own switches. UI thread only.
+
+#include "collab/document.hpp"
+#include "lib/view_builders.hpp"
+#include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
+
+namespace settings::panes {
+
+WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Document& document);
+
+}  // namespace settings::panes

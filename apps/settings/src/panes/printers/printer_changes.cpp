@@ -1,0 +1,143 @@
+// The printers pane's queue and job changes: the person's presses on the page and the
+// operations the executor hands over.
+
+#include <utility>
+#include <variant>
+
+#include "lib/doc_flag.hpp"
+#include "panes/printers/printer_keys.hpp"
+#include "panes/printers/printers_pane.hpp"
+
+namespace settings::panes::printers {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace op = actions::printer;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+void PrintersPane::finish_change(const PrinterResult<void>& result,
+                                 const std::optional<std::string>& key, Clock::time_point now) {
+    if (key) {
+        inbox_.answer(*key, result ? DeviceLocalOutcome::success(kCompleted)
+                                   : DeviceLocalOutcome::failure(result.error()));
+    }
+    state_.notice = result ? std::nullopt : std::optional(result.error());
+    state_changed();
+    start_refresh(now);
+}
+
+void PrintersPane::ask_removal(const std::string& queue) {
+    // A removal handed over for another queue was not confirmed.
+    if (handed_removal_ && handed_removal_->queue != queue) {
+        inbox_.answer(handed_removal_->key, DeviceLocalOutcome::failure(kRemovalNotConfirmed));
+        handed_removal_.reset();
+    }
+    state_.remove_pending = queue;
+    state_changed();
+}
+
+void PrintersPane::confirm_removal(const std::string& queue, Clock::time_point now) {
+    std::optional<std::string> key;
+    if (handed_removal_ && handed_removal_->queue == queue) {
+        key = std::move(handed_removal_->key);
+        handed_removal_.reset();
+    }
+    state_.remove_pending.reset();
+    finish_change(backend_->remove_queue(queue), key, now);
+}
+
+void PrintersPane::take_presses(Clock::time_point now) {
+    mirn::collab::Document& doc = document();
+    const mirn::collab::ObjId root = mirn::collab::ObjId::root();
+    const auto pressed = [&](const std::string& id) { return doc_take_flag(doc, root, id); };
+
+    if (pressed(std::string(kRefreshId))) start_refresh(now);
+    // A press while discovery runs is dropped.
+    if (pressed(std::string(kDiscoverId))) start_discovery();
+
+    // Every entry is consumed against the lists as the page showed them; a change made on the
+    // way does not move the others.
+    const PrinterKeys keys = PrinterKeys::of(state_);
+    const std::vector<DriverlessPrinter> discovered = state_.discovered;
+    const std::vector<PrintQueue> queues = state_.queues;
+    const std::vector<PrintJob> jobs = state_.jobs;
+
+    for (std::size_t i = 0; i < discovered.size(); ++i) {
+        if (pressed(add_printer_id(keys.discovered[i]))) {
+            finish_change(backend_->add_driverless(discovered[i]), std::nullopt, now);
+        }
+    }
+    for (std::size_t i = 0; i < queues.size(); ++i) {
+        const PrintQueue& queue = queues[i];
+        const std::string& key = keys.queues[i];
+        if (pressed(printer_control_id("default", key))) {
+            finish_change(backend_->set_default(queue.name), std::nullopt, now);
+        }
+        if (pressed(printer_control_id("enabled", key))) {
+            const bool resume = queue.state == os_actions::printing::queue_paused;
+            finish_change(backend_->set_enabled(queue.name, resume), std::nullopt, now);
+        }
+        if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
+        if (pressed(confirm_remove_id(key))) confirm_removal(queue.name, now);
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (pressed(job_control_id("cancel", keys.jobs[i]))) {
+            finish_change(backend_->cancel_job(jobs[i].id), std::nullopt, now);
+        }
+        if (pressed(job_control_id("retry", keys.jobs[i]))) {
+            finish_change(backend_->retry_job(jobs[i].id), std::nullopt, now);
+        }
+    }
+}
+
+void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>& request,
+                                Clock::time_point now) {
+    const std::string& key = request.key;
+    const auto refuse = [&](std::string_view message) {
+        inbox_.answer(key, DeviceLocalOutcome::failure(message));
+    };
+    // A request acts on the queue or job whose name or id is exactly the one it gives.
+    std::visit(
+        Overloaded{
+            [&](const op::Refresh&) {
+                refresh_waiters_.push_back(key);
+                start_refresh(now);
+            },
+            [&](const op::Discover&) {
+                discovery_waiters_.push_back(key);
+                start_discovery();
+            },
+            [&](const op::SetDefault& change) {
+                if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
+                finish_change(backend_->set_default(change.name), key, now);
+            },
+            [&](const op::SetEnabled& change) {
+                if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
+                finish_change(backend_->set_enabled(change.name, change.enabled), key, now);
+            },
+            [&](const op::Remove& change) {
+                if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
+                ask_removal(change.name);
+                handed_removal_ = HandedRemoval{key, change.name};
+            },
+            [&](const op::CancelJob& change) {
+                if (find_job(change.id) == nullptr) return refuse(kJobGone);
+                finish_change(backend_->cancel_job(change.id), key, now);
+            },
+            [&](const op::RetryJob& change) {
+                if (find_job(change.id) == nullptr) return refuse(kJobGone);
+                finish_change(backend_->retry_job(change.id), key, now);
+            },
+        },
+        request.operation);
+}
+
+}  // namespace settings::panes::printers

@@ -1,0 +1,82 @@
+#include "panes/printers/printers_catalogue.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "actions/command_of.hpp"
+#include "actions/spec_builders.hpp"
+
+namespace settings::panes::printers {
+namespace {
+
+namespace ma = mirn::actions;
+namespace op = actions::printer;
+using actions::PrinterOperation;
+
+constexpr std::string_view kQueueItemPrefix = "settings.printer:";
+constexpr std::string_view kQueueItemKind = "settings.printer";
+constexpr std::string_view kJobItemPrefix = "settings.print-job:";
+constexpr std::string_view kJobItemKind = "settings.print-job";
+
+std::expected<ma::ActionSpec, ma::ActionError> printer_action(std::string id, std::string label,
+                                                              const PrinterOperation& operation,
+                                                              std::string_view item_tag) {
+    std::vector<std::string> tags = {"device-local", "printers"};
+    if (!item_tag.empty()) tags.emplace_back(item_tag);
+    return actions::operation_spec(std::move(id), std::move(label),
+                                   actions::command_of<PrinterOperation>(), operation,
+                                   std::move(tags));
+}
+
+ma::Resource queue_item(const os_actions::printing::PrintQueue& queue) {
+    ma::Resource item(std::string(kQueueItemPrefix) + queue.name, std::string(kQueueItemKind),
+                      queue.name);
+    const bool stopped = queue.state == os_actions::printing::queue_paused;
+    auto remove = printer_action("remove", "Remove printer", op::Remove{queue.name}, "live-queue");
+    if (remove) remove = std::move(*remove).destructive();
+    return std::move(item)
+        .with_action(printer_action("set-default", "Set as default printer",
+                                    op::SetDefault{queue.name}, "live-queue"))
+        .with_action(printer_action(stopped ? "enable" : "pause",
+                                    stopped ? "Enable printer" : "Pause printer",
+                                    op::SetEnabled{queue.name, stopped}, "live-queue"))
+        .with_action(std::move(remove));
+}
+
+ma::Resource job_item(const os_actions::printing::PrintJob& job) {
+    ma::Resource item(std::string(kJobItemPrefix) + job.id, std::string(kJobItemKind), job.id);
+    return std::move(item)
+        .with_action(printer_action("cancel", "Cancel print job", op::CancelJob{job.id}, "live-job"))
+        .with_action(printer_action("retry", "Retry print job", op::RetryJob{job.id}, "live-job"));
+}
+
+}  // namespace
+
+void add_printer_catalogue(
+    ma::Resource& resource,
+    const std::expected<std::vector<os_actions::printing::PrintQueue>, os_actions::Error>& queues,
+    const std::expected<std::vector<os_actions::printing::PrintJob>, os_actions::Error>& jobs) {
+    resource = std::move(resource)
+                   .with_action(printer_action("refresh", "Refresh printers", op::Refresh{}, {}))
+                   .with_action(printer_action("discover", "Find network printers",
+                                               op::Discover{}, {}));
+    if (queues) {
+        const std::size_t count = std::min(queues->size(), kMaxCatalogueItems);
+        for (std::size_t i = 0; i < count; ++i) {
+            resource = std::move(resource).with_child(queue_item((*queues)[i]));
+        }
+    }
+    if (jobs) {
+        const std::size_t count = std::min(jobs->size(), kMaxCatalogueItems);
+        for (std::size_t i = 0; i < count; ++i) {
+            resource = std::move(resource).with_child(job_item((*jobs)[i]));
+        }
+    }
+}
+
+void printers_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
+    add_printer_catalogue(resource, os_actions::printing::queues(), os_actions::printing::jobs());
+}
+
+}  // namespace settings::panes::printers

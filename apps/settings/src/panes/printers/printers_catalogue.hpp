@@ -1,0 +1,26 @@
+#pragma once
+
+// What the Printers section offers to automation after "open": "refresh" and "discover", one
+// item per print queue and one per print job, each with the printer operations it allows.
+
+#include <expected>
+#include <vector>
+
+#include "actions/resource_tree.hpp"
+#include "mirn_actions/resource.hpp"
+#include "os_actions/printing.hpp"
+
+namespace settings::panes::printers {
+
+inline constexpr std::size_t kMaxCatalogueItems = 256;
+
+// The section's actions and items for the given readings; a failed reading gives no items.
+void add_printer_catalogue(
+    mirn::actions::Resource& resource,
+    const std::expected<std::vector<os_actions::printing::PrintQueue>, os_actions::Error>& queues,
+    const std::expected<std::vector<os_actions::printing::PrintJob>, os_actions::Error>& jobs);
+
+// The section catalogue of the pane table: the same, read from the device now.
+void printers_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
+
+}  // namespace settings::panes::printers

@@ -1,0 +1,185 @@
+#include "panes/printers/printers_pane.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "mirn_rt/named_thread.hpp"
+#include "panes/printers/printers_view.hpp"
+
+namespace settings::panes::printers {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+}  // namespace
+
+PrintersPane::PrintersPane(std::shared_ptr<const PrinterBackend> backend)
+    : backend_(std::move(backend)), last_refresh_(Clock::now()) {
+    start_refresh(last_refresh_);
+}
+
+PrintersPane& PrintersPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+PrintersPane& PrintersPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+void PrintersPane::start_refresh(Clock::time_point now) {
+    if (state_.refreshing) return;
+    auto ticket = status_job_.begin();
+    if (!ticket) return;
+    auto thread = mirn::rt::spawn_named(
+        std::string(kStatusThread),
+        [backend = backend_, ticket = std::move(*ticket)]() mutable {
+            PrinterStatusSnapshot snapshot{backend->queues(), backend->jobs(), backend->scanners()};
+            std::move(ticket).publish(std::move(snapshot));
+        });
+    if (!thread) {
+        state_.notice = fmt::format("Could not start printer status worker: {}", thread.error().text);
+        // The periodic refresh tries again.
+        last_refresh_ = now;
+        answer_all(refresh_waiters_, DeviceLocalOutcome::failure(*state_.notice));
+        state_changed();
+        return;
+    }
+    thread->detach();
+    state_.refreshing = true;
+    state_changed();
+}
+
+void PrintersPane::start_discovery() {
+    if (state_.discovering) return;
+    auto ticket = discovery_job_.begin();
+    if (!ticket) return;
+    auto thread = mirn::rt::spawn_named(
+        std::string(kDiscoveryThread),
+        [backend = backend_, ticket = std::move(*ticket)]() mutable {
+            std::move(ticket).publish(backend->discover_driverless());
+        });
+    if (!thread) {
+        state_.notice = fmt::format("Could not start printer discovery: {}", thread.error().text);
+        answer_all(discovery_waiters_, DeviceLocalOutcome::failure(*state_.notice));
+        state_changed();
+        return;
+    }
+    thread->detach();
+    state_.discovering = true;
+    state_changed();
+}
+
+void PrintersPane::take_snapshot(Clock::time_point now) {
+    std::optional<PrinterStatusSnapshot> snapshot = status_job_.poll();
+    if (!snapshot) return;
+    state_.refreshing = false;
+    last_refresh_ = now;
+    loaded_ = true;
+    std::vector<std::string> problems;
+    // A part that failed keeps the pane's old list.
+    if (snapshot->queues) {
+        state_.queues = std::move(*snapshot->queues);
+    } else {
+        problems.push_back(fmt::format("Printers: {}", snapshot->queues.error()));
+    }
+    if (snapshot->jobs) {
+        state_.jobs = std::move(*snapshot->jobs);
+    } else {
+        problems.push_back(fmt::format("Jobs: {}", snapshot->jobs.error()));
+    }
+    if (snapshot->scanners) {
+        state_.scanners = std::move(*snapshot->scanners);
+    } else {
+        problems.push_back(fmt::format("Scanners: {}", snapshot->scanners.error()));
+    }
+    state_.notice = problems.empty() ? std::nullopt : std::optional(joined(problems, " · "));
+    answer_all(refresh_waiters_, state_.notice ? DeviceLocalOutcome::failure(*state_.notice)
+                                               : DeviceLocalOutcome::success(kCompleted));
+    // A removal handed over for a queue that is gone can no longer be confirmed.
+    if (handed_removal_ && find_queue(handed_removal_->queue) == nullptr) {
+        inbox_.answer(handed_removal_->key,
+                      DeviceLocalOutcome::failure(kQueueGone));
+        handed_removal_.reset();
+    }
+    if (state_.remove_pending && find_queue(*state_.remove_pending) == nullptr) {
+        state_.remove_pending.reset();
+    }
+    state_changed();
+}
+
+void PrintersPane::take_discovery() {
+    std::optional<DiscoveryResult> result = discovery_job_.poll();
+    if (!result) return;
+    state_.discovering = false;
+    if (*result) {
+        state_.discovered = std::move(**result);
+        state_.notice.reset();
+        answer_all(discovery_waiters_, DeviceLocalOutcome::success(kCompleted));
+    } else {
+        // A failed discovery keeps the printers found before.
+        state_.notice = result->error();
+        answer_all(discovery_waiters_, DeviceLocalOutcome::failure(result->error()));
+    }
+    state_changed();
+}
+
+void PrintersPane::answer_all(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome) {
+    for (const std::string& key : keys) inbox_.answer(key, outcome);
+    keys.clear();
+}
+
+void PrintersPane::sync_state(toolkit::SyncContext& context) {
+    const Clock::time_point now = context.now();
+    inbox_.collect();
+    take_snapshot(now);
+    take_discovery();
+    if (!state_.refreshing && now - last_refresh_ >= kRefreshInterval) start_refresh(now);
+    // A cancelled removal no longer waits for its confirmation.
+    if (handed_removal_ && !inbox_.running(handed_removal_->key)) handed_removal_.reset();
+    take_presses(now);
+    // Requests name queues and jobs by what the device listed, so they wait for the first read.
+    if (loaded_) {
+        if (auto request = inbox_.next()) take_request(*request, now);
+    }
+    set_waiting(state_.refreshing || state_.discovering || inbox_.holds());
+}
+
+toolkit::WidgetBox PrintersPane::view() const {
+    return printers_page(state_, PrinterKeys::of(state_), document());
+}
+
+const PrintQueue* PrintersPane::find_queue(std::string_view name) const {
+    for (const PrintQueue& queue : state_.queues) {
+        if (queue.name == name) return &queue;
+    }
+    return nullptr;
+}
+
+const PrintJob* PrintersPane::find_job(std::string_view id) const {
+    for (const PrintJob& job : state_.jobs) {
+        if (job.id == id) return &job;
+    }
+    return nullptr;
+}
+
+toolkit::WidgetBox make_printers_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                      std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<PrintersPane>(std::make_shared<LivePrinterBackend>());
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::panes::printers

@@ -1,0 +1,110 @@
+#pragma once
+
+// The Printers section: the queues with their state and supplies, the jobs in progress,
+// driverless printers found on the network, and scanners. The person makes a queue the default,
+// pauses or resumes it, removes it after confirming, adds a found printer and cancels or retries
+// a job; the executor hands the same changes over as printer operations.
+//
+// The status (queues, jobs, scanners) is read on the thread "mirn-printer-status" and discovery
+// runs on "mirn-printer-discovery", at most one of each; their results are taken at sync. The
+// status is read again after every change and at a sync once 3 whole seconds have passed. Queue
+// and job changes run at sync, on the UI thread.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/payload.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/printers/printer_backend.hpp"
+#include "panes/printers/printers_state.hpp"
+
+namespace settings::panes::printers {
+
+inline constexpr std::string_view kStatusThread = "mirn-printer-status";
+inline constexpr std::string_view kDiscoveryThread = "mirn-printer-discovery";
+inline constexpr std::chrono::seconds kRefreshInterval{3};
+inline constexpr std::string_view kCompleted = "Printer operation completed.";
+inline constexpr std::string_view kRemovalNotConfirmed = "printer removal was not confirmed";
+inline constexpr std::string_view kQueueGone = "printer queue is no longer available";
+inline constexpr std::string_view kJobGone = "print job is no longer available";
+
+// The status worker's one message.
+struct PrinterStatusSnapshot {
+    PrinterResult<std::vector<PrintQueue>> queues;
+    PrinterResult<std::vector<PrintJob>> jobs;
+    PrinterResult<std::vector<Scanner>> scanners;
+};
+
+using DiscoveryResult = PrinterResult<std::vector<DriverlessPrinter>>;
+
+// UI thread only.
+class PrintersPane final : public Pane {
+  public:
+    // Starts the first status read at once.
+    explicit PrintersPane(std::shared_ptr<const PrinterBackend> backend);
+
+    PrintersPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    PrintersPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    std::string_view type_name() const override {
+        return "settings::panes::printers::PrintersPane";
+    }
+    std::string_view widget_name() const override { return "PrintersPane"; }
+
+    const PrintersState& state() const { return state_; }
+
+  private:
+    // A removal the executor handed over: it ends when the person confirms it on the page.
+    struct HandedRemoval {
+        std::string key;
+        std::string queue;
+    };
+
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void start_refresh(std::chrono::steady_clock::time_point now);
+    void start_discovery();
+    void take_snapshot(std::chrono::steady_clock::time_point now);
+    void take_discovery();
+
+    // Presses and requests (printer_changes.cpp).
+    void take_presses(std::chrono::steady_clock::time_point now);
+    void take_request(const TakenOperation<actions::PrinterOperation>& request,
+                      std::chrono::steady_clock::time_point now);
+    void ask_removal(const std::string& queue);
+    void confirm_removal(const std::string& queue, std::chrono::steady_clock::time_point now);
+    // Ends a queue or job change: the notice, the operation under `key` when there is one, and a
+    // fresh status read.
+    void finish_change(const PrinterResult<void>& result, const std::optional<std::string>& key,
+                       std::chrono::steady_clock::time_point now);
+    void answer_all(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome);
+    const PrintQueue* find_queue(std::string_view name) const;
+    const PrintJob* find_job(std::string_view id) const;
+
+    std::shared_ptr<const PrinterBackend> backend_;
+    PrintersState state_;
+    OperationInbox<actions::PrinterOperation> inbox_;
+    JobSlot<PrinterStatusSnapshot> status_job_;
+    JobSlot<DiscoveryResult> discovery_job_;
+    std::chrono::steady_clock::time_point last_refresh_;
+    // The first status read has arrived: requests name queues and jobs the pane knows.
+    bool loaded_ = false;
+    // Operations that end when the running status read or discovery answers.
+    std::vector<std::string> refresh_waiters_;
+    std::vector<std::string> discovery_waiters_;
+    std::optional<HandedRemoval> handed_removal_;
+};
+
+// The pane the Printers section shows: over the device's printing system, with the
+// application's cells when it hands them over.
+toolkit::WidgetBox make_printers_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                      std::optional<toolkit::LocalState<OperationStatus>> status);
+
+}  // namespace settings::panes::printers

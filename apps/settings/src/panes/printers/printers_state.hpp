@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panes/printers/printer_backend.hpp"
+
+namespace settings::panes::printers {
+
+// What the printers page shows. UI thread only.
+struct PrintersState {
+    std::vector<PrintQueue> queues;
+    std::vector<PrintJob> jobs;
+    // The last discovery's result, kept until the next one.
+    std::vector<DriverlessPrinter> discovered;
+    std::vector<Scanner> scanners;
+    // The queue whose removal waits for "Remove printer".
+    std::optional<std::string> remove_pending;
+    // The last problem, shown in the "Printer needs attention" card.
+    std::optional<std::string> notice;
+    bool refreshing = false;
+    bool discovering = false;
+};
+
+// The control keys of the state's lists, made distinct in list order.
+struct PrinterKeys {
+    std::vector<std::string> queues;
+    std::vector<std::string> jobs;
+    std::vector<std::string> discovered;
+
+    static PrinterKeys of(const PrintersState& state);
+};
+
+}  // namespace settings::panes::printers

@@ -1,0 +1,195 @@
+#include "panes/printers/printers_view.hpp"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/widget/column.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "panes/printers/printer_keys.hpp"
+#include "panes/printers/printer_texts.hpp"
+
+namespace settings::panes::printers {
+namespace {
+
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::widget::Column;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Spacer;
+using mirn::ui::widget::Text;
+
+constexpr double kDetailTextSize = 11.0;
+constexpr double kRowSpacing = 8.0;
+
+constexpr std::string_view kNoQueues =
+    "No configured printers. Use Find printers to discover secure driverless IPP devices on this "
+    "network.";
+constexpr std::string_view kDiscovering = "Looking for AirPrint/Mopria-compatible IPP printers…";
+constexpr std::string_view kDriverlessOnly =
+    "Only driverless IPP printers are offered automatically; legacy drivers are never downloaded "
+    "silently.";
+constexpr std::string_view kNoJobs = "No active print jobs.";
+constexpr std::string_view kNoScanners =
+    "No SANE-compatible scanners found. Network eSCL/WSD scanners appear here through "
+    "sane-airscan.";
+
+class PageBuilder {
+  public:
+    PageBuilder(const PrintersState& state, const PrinterKeys& keys,
+                mirn::collab::Document& document)
+        : state_(state), keys_(keys), controls_(document) {}
+
+    WidgetBox build() const {
+        WidgetList cards;
+        if (state_.notice) {
+            WidgetList body;
+            body.push_back(hint_text(*state_.notice));
+            cards.push_back(card("Printer needs attention", card_column(std::move(body))));
+        }
+        cards.push_back(queues_card());
+        cards.push_back(nearby_card());
+        cards.push_back(jobs_card());
+        cards.push_back(scanners_card());
+        return page_column(std::move(cards));
+    }
+
+  private:
+    std::unique_ptr<Button> button(const std::string& id, std::string_view label) const {
+        return std::make_unique<Button>(id, std::string(label), controls_.key(id));
+    }
+
+    static std::unique_ptr<Text> label_text(std::string_view text) {
+        auto label = std::make_unique<Text>(std::string(text));
+        label->with_size(kLabelTextSize);
+        return label;
+    }
+
+    static std::unique_ptr<Text> detail_text(std::string_view text) {
+        auto detail = std::make_unique<Text>(std::string(text));
+        detail->with_size(kDetailTextSize).wrapping().with_tone(Text::Tone::muted);
+        return detail;
+    }
+
+    // A framed block with dividers between its lines.
+    static std::unique_ptr<Column> item_block() {
+        auto block = std::make_unique<Column>();
+        block->with_framed(true).with_dividers(true);
+        return block;
+    }
+
+    static std::unique_ptr<Row> headline(std::string_view label) {
+        auto row = std::make_unique<Row>();
+        row->with_spacing(kRowSpacing);
+        row->push(label_text(label));
+        row->push(Spacer::flexible());
+        return row;
+    }
+
+    WidgetBox queue_row(const PrintQueue& queue, const std::string& key) const {
+        auto line = headline(queue.name);
+        line->push(status_badge(queue_state_label(queue.state), queue_state_tone(queue.state)));
+        if (!queue.is_default) {
+            line->push(button(printer_control_id("default", key), "Make default"));
+        }
+        line->push(button(printer_control_id("enabled", key),
+                          queue.state == os_actions::printing::queue_paused ? "Resume" : "Pause"));
+        if (state_.remove_pending == queue.name) {
+            line->push(button(confirm_remove_id(key), "Remove printer"));
+        } else {
+            line->push(button(printer_control_id("remove", key), "Remove…"));
+        }
+        auto block = item_block();
+        block->push(std::move(line));
+        block->push(detail_text(queue_detail_line(queue)));
+        block->push(detail_text(queue_supplies_line(queue)));
+        return block;
+    }
+
+    WidgetBox discovered_row(const DriverlessPrinter& printer, const std::string& key) const {
+        auto line = headline(printer.name);
+        line->push(button(add_printer_id(key), "Add"));
+        auto block = item_block();
+        block->push(std::move(line));
+        block->push(detail_text(printer.model ? *printer.model : "Driverless IPP"));
+        return block;
+    }
+
+    WidgetBox job_row(const PrintJob& job, const std::string& key) const {
+        auto line = headline(job_title_line(job));
+        for (const JobButton which : job_buttons(job.state)) {
+            if (which == JobButton::retry) {
+                line->push(button(job_control_id("retry", key), "Retry"));
+            } else {
+                line->push(button(job_control_id("cancel", key), "Cancel"));
+            }
+        }
+        auto block = item_block();
+        block->push(std::move(line));
+        block->push(detail_text(job_detail_line(job)));
+        block->push(detail_text(job_progress_line(job)));
+        return block;
+    }
+
+    static WidgetBox scanner_row(const Scanner& scanner) {
+        auto block = item_block();
+        block->push(label_text(scanner.name));
+        block->push(detail_text(scanner.device));
+        return block;
+    }
+
+    WidgetBox queues_card() const {
+        WidgetList rows;
+        for (std::size_t i = 0; i < state_.queues.size(); ++i) {
+            rows.push_back(queue_row(state_.queues[i], keys_.queues[i]));
+        }
+        if (rows.empty()) rows.push_back(hint_text(kNoQueues));
+        auto refresh = button(std::string(kRefreshId), state_.refreshing ? "Refreshing…" : "Refresh");
+        return card_with_action("Printers", std::move(refresh), card_column(std::move(rows)));
+    }
+
+    WidgetBox nearby_card() const {
+        WidgetList rows;
+        for (std::size_t i = 0; i < state_.discovered.size(); ++i) {
+            rows.push_back(discovered_row(state_.discovered[i], keys_.discovered[i]));
+        }
+        if (rows.empty()) rows.push_back(hint_text(state_.discovering ? kDiscovering : kDriverlessOnly));
+        auto discover =
+            button(std::string(kDiscoverId), state_.discovering ? "Searching…" : "Find printers");
+        return card_with_action("Nearby", std::move(discover), card_column(std::move(rows)));
+    }
+
+    WidgetBox jobs_card() const {
+        WidgetList rows;
+        for (std::size_t i = 0; i < state_.jobs.size(); ++i) {
+            rows.push_back(job_row(state_.jobs[i], keys_.jobs[i]));
+        }
+        if (rows.empty()) rows.push_back(hint_text(kNoJobs));
+        return card("Current activity", card_column(std::move(rows)));
+    }
+
+    WidgetBox scanners_card() const {
+        WidgetList rows;
+        for (const Scanner& scanner : state_.scanners) rows.push_back(scanner_row(scanner));
+        if (rows.empty()) rows.push_back(hint_text(kNoScanners));
+        return card("Scanners", card_column(std::move(rows)));
+    }
+
+    const PrintersState& state_;
+    const PrinterKeys& keys_;
+    ControlDocument controls_;
+};
+
+}  // namespace
+
+toolkit::WidgetBox printers_page(const PrintersState& state, const PrinterKeys& keys,
+                                 mirn::collab::Document& document) {
+    return PageBuilder(state, keys, document).build();
+}
+
+}  // namespace settings::panes::printers

@@ -1,0 +1,42 @@
+#pragma once
+
+// The Device Privacy & Security section: a read-only report of the privacy hardware, the
+// device's security state and the access applications hold beyond their workspace. The access
+// record and the privacy status are read when the page is built; the security probes, which may
+// block for seconds, run on one worker started then, and their rows read "Checking…" until it
+// answers.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/privacy/privacy_view.hpp"
+
+namespace settings::panes::privacy {
+
+// UI thread only.
+class PrivacyPane final : public Pane {
+  public:
+    explicit PrivacyPane(std::filesystem::path efivars = std::filesystem::path(kEfiVariablesFolder));
+
+    std::string_view type_name() const override {
+        return "settings::panes::privacy::PrivacyPane";
+    }
+    std::string_view widget_name() const override { return "PrivacyPane"; }
+
+    const PrivacyPageState& state() const { return state_; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    PrivacyPageState state_;
+    JobSlot<SecurityState> probes_;
+};
+
+// The page the Device Privacy & Security section shows.
+toolkit::WidgetBox make_privacy_pane();
+
+}  // namespace settings::panes::privacy

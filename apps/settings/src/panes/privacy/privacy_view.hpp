@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "os_actions/privacy.hpp"
+#include "panes/privacy/security_probes.hpp"
+#include "panes/privacy/workspace_grants.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes::privacy {
+
+inline constexpr std::string_view kChecking = "Checking…";
+
+// What the privacy page shows.
+struct PrivacyPageState {
+    // None when the workspace access record could not be loaded.
+    std::optional<std::vector<WorkspaceGrants>> access;
+    os_actions::privacy::PrivacyStatus status;
+    // None while the probes run.
+    std::optional<SecurityState> security;
+};
+
+// The page: seven cards (the access summary line and one card per workspace in place of the
+// seventh when there are grants). UI thread only.
+toolkit::WidgetBox privacy_page(const PrivacyPageState& state);
+
+}  // namespace settings::panes::privacy

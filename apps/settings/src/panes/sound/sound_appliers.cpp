@@ -1,0 +1,610 @@
+// The five appliers: each compares its keys of the control document with what is in effect and
+// carries out the difference, when the operation it stands for may act now. A device call runs
+// as a job; its result lands in the state, the document and the operation's status at a later
+// sync.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "lib/control_doc.hpp"
+#include "lib/doc_flag.hpp"
+#include "lib/preferences.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_messages.hpp"
+#include "panes/sound/sound_operations.hpp"
+#include "panes/sound/sound_pane.hpp"
+
+namespace settings::panes {
+namespace {
+
+namespace au = actions::audio;
+namespace t = sound_text;
+namespace field = mirn::log::field;
+using actions::AudioOperation;
+using media::audio::AudioNode;
+using mirn::collab::ObjId;
+
+template <class... Args>
+std::string text(std::string_view pattern, Args&&... args) {
+    return fmt::format(fmt::runtime(pattern), std::forward<Args>(args)...);
+}
+
+void put_number(mirn::collab::Document& doc, std::string_view key, double value) {
+    (void)mirn::ui::controls::ControlDocument(doc).key(std::string(key)).write_number(value);
+}
+void put_bool(mirn::collab::Document& doc, std::string_view key, bool value) {
+    (void)mirn::ui::controls::ControlDocument(doc).key(std::string(key)).write_bool(value);
+}
+void put_text(mirn::collab::Document& doc, std::string_view key, std::string_view value) {
+    (void)mirn::ui::controls::ControlDocument(doc).key(std::string(key)).write_text(value);
+}
+
+AudioChange from(std::expected<void, os_actions::Error> result) {
+    if (!result) return std::unexpected(result.error().message);
+    return {};
+}
+AudioChange from(std::expected<void, media::audio::Error> result) {
+    if (!result) return std::unexpected(result.error().message);
+    return {};
+}
+
+const AudioNode* first_named(const std::vector<AudioNode>& nodes, std::string_view name) {
+    auto found = std::ranges::find(nodes, name, &AudioNode::display_name);
+    return found == nodes.end() ? nullptr : &*found;
+}
+
+const AudioDeviceEntry* entry_by_id(const std::vector<AudioDeviceEntry>& entries,
+                                    std::uint32_t id) {
+    auto found = std::ranges::find(entries, id, &AudioDeviceEntry::id);
+    return found == entries.end() ? nullptr : &*found;
+}
+
+const AudioDeviceEntry* entry_by_name(const std::vector<AudioDeviceEntry>& entries,
+                                      std::string_view name) {
+    auto found = std::ranges::find(entries, name, &AudioDeviceEntry::name);
+    return found == entries.end() ? nullptr : &*found;
+}
+
+// The device a taken route request names for `stream_id`: engaged when the request is one for
+// that stream, holding the device id it asks for (none: follow the default).
+std::optional<std::optional<std::uint32_t>> requested_route(const AudioOperation& request,
+                                                            std::uint32_t stream_id) {
+    if (const auto* op = std::get_if<au::RouteStream>(&request); op && op->stream_id == stream_id) {
+        return op->device_id;
+    }
+    if (const auto* op = std::get_if<au::RoutePlayback>(&request); op && op->stream_id == stream_id) {
+        return std::optional<std::uint32_t>(op->device_id);
+    }
+    if (const auto* op = std::get_if<au::RouteRecording>(&request);
+        op && op->stream_id == stream_id) {
+        return std::optional<std::uint32_t>(op->device_id);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, std::string> AudioPane::save_audio_prefs(
+    const std::function<void(AudioPrefs&)>& change) {
+    auto lock = lock_preferences();
+    if (!lock) return std::unexpected(lock.error());
+    Preferences prefs = load_preferences();
+    change(prefs.audio);
+    auto saved = save_preferences(prefs);
+    if (!saved) {
+        mirn::log::warn(t::prefs_failed_event,
+                        {{field::op, "audio_prefs_save"}, {field::error, saved.error()}});
+    }
+    return saved;
+}
+
+void AudioPane::apply_levels() {
+    if (change_pending()) return;
+    SoundState& state = *state_;
+    mirn::collab::Document& doc = document();
+    const ObjId root = ObjId::root();
+
+    if (auto v = doc_f64(doc, root, sound_key::volume); v && level_differs(*v, state.output_volume)) {
+        const AudioOperation operation = au::SetOutputVolume{*v};
+        if (!may_apply(operation)) {
+            put_number(doc, sound_key::volume, state.output_volume);
+        } else {
+            const double value = *v;
+            const float percent = static_cast<float>(std::clamp(value, 0.0, 1.0) * 100.0);
+            start_change(
+                [dispatcher = backend_.dispatcher, percent] {
+                    return from(dispatcher->set_volume(percent));
+                },
+                [this, operation, value](const AudioChange& result) {
+                    if (result) {
+                        state_->output_volume = static_cast<float>(value);
+                        state_changed();
+                        report_completion(operation, DeviceLocalOutcome::success(text(
+                                                         t::output_volume_set, percent_text(value))));
+                        return;
+                    }
+                    put_number(document(), sound_key::volume, state_->output_volume);
+                    set_status(text(t::volume_status_failed, result.error()));
+                    mirn::log::warn(t::dispatch_failed_event,
+                                    {{field::op, "set_volume"}, {field::error, result.error()}});
+                    report_completion(operation, DeviceLocalOutcome::failure(
+                                                     text(t::output_volume_failed, result.error())));
+                });
+            return;
+        }
+    }
+
+    if (auto v = doc_f64(doc, root, sound_key::input_volume);
+        v && level_differs(*v, state.input_volume)) {
+        const AudioOperation operation = au::SetInputVolume{*v};
+        if (!may_apply(operation)) {
+            put_number(doc, sound_key::input_volume, state.input_volume);
+        } else {
+            const double value = *v;
+            const float percent = static_cast<float>(std::clamp(value, 0.0, 1.0) * 100.0);
+            start_change([set = backend_.set_input_volume, percent] { return set(percent); },
+                         [this, operation, value](const AudioChange& result) {
+                             if (result) {
+                                 state_->input_volume = static_cast<float>(value);
+                                 state_changed();
+                                 report_completion(operation,
+                                                   DeviceLocalOutcome::success(text(
+                                                       t::input_level_set, percent_text(value))));
+                                 return;
+                             }
+                             const std::string message = text(t::input_level_failed, result.error());
+                             put_number(document(), sound_key::input_volume, state_->input_volume);
+                             set_status(message);
+                             mirn::log::warn(t::dispatch_failed_event,
+                                             {{field::op, "set_input_volume"},
+                                              {field::error, result.error()}});
+                             report_completion(operation, DeviceLocalOutcome::failure(message));
+                         });
+            return;
+        }
+    }
+
+    const std::uint8_t muted = doc_bool(doc, root, sound_key::muted);
+    if (muted != kDocAbsent && (muted == kDocTrue) != state.muted) {
+        const bool wanted = muted == kDocTrue;
+        const AudioOperation operation = au::SetOutputMuted{wanted};
+        if (!may_apply(operation)) {
+            put_bool(doc, sound_key::muted, state.muted);
+            return;
+        }
+        start_change(
+            [dispatcher = backend_.dispatcher, wanted] { return from(dispatcher->set_mute(wanted)); },
+            [this, operation, wanted](const AudioChange& result) {
+                if (result) {
+                    state_->muted = wanted;
+                    state_changed();
+                    report_completion(operation, DeviceLocalOutcome::success(
+                                                     wanted ? t::output_muted : t::output_unmuted));
+                    return;
+                }
+                put_bool(document(), sound_key::muted, state_->muted);
+                set_status(text(t::mute_status_failed, result.error()));
+                mirn::log::warn(t::dispatch_failed_event,
+                                {{field::op, "set_mute"}, {field::error, result.error()}});
+                report_completion(operation,
+                                  DeviceLocalOutcome::failure(text(t::mute_failed, result.error())));
+            });
+    }
+}
+
+void AudioPane::apply_balance_and_mono() {
+    if (change_pending()) return;
+    SoundState& state = *state_;
+    mirn::collab::Document& doc = document();
+    const ObjId root = ObjId::root();
+
+    if (auto v = doc_f64(doc, root, sound_key::balance)) {
+        const double value = std::clamp(*v, 0.0, 1.0);
+        if (level_differs(value, state.balance)) {
+            const AudioOperation operation = au::SetBalance{value};
+            if (!may_apply(operation)) {
+                put_number(doc, sound_key::balance, state.balance);
+            } else if (auto saved = save_audio_prefs(
+                           [&](AudioPrefs& audio) { audio.balance = static_cast<float>(value); });
+                       !saved) {
+                put_number(doc, sound_key::balance, state.balance);
+                report_completion(operation, DeviceLocalOutcome::failure(
+                                                 text(t::prefs_not_saved, saved.error())));
+            } else {
+                state.balance = static_cast<float>(value);
+                state_changed();
+                report_completion(operation, DeviceLocalOutcome::success(
+                                                 text(t::balance_set, percent_text(value))));
+            }
+        }
+    }
+
+    const std::uint8_t mono = doc_bool(doc, root, sound_key::mono);
+    if (mono != kDocAbsent && (mono == kDocTrue) != state.mono) {
+        const bool enabled = mono == kDocTrue;
+        const AudioOperation operation = au::SetMono{enabled};
+        if (!may_apply(operation)) {
+            put_bool(doc, sound_key::mono, state.mono);
+        } else if (auto saved =
+                       save_audio_prefs([&](AudioPrefs& audio) { audio.mono_output = enabled; });
+                   !saved) {
+            put_bool(doc, sound_key::mono, state.mono);
+            report_completion(operation,
+                              DeviceLocalOutcome::failure(text(t::prefs_not_saved, saved.error())));
+        } else {
+            state.mono = enabled;
+            set_status(std::string(enabled ? t::mono_on_status : t::mono_off_status));
+            report_completion(operation, DeviceLocalOutcome::success(enabled ? t::mono_enabled
+                                                                             : t::mono_disabled));
+        }
+    }
+}
+
+void AudioPane::apply_diagnostics() {
+    if (change_pending()) return;
+    SoundState& state = *state_;
+    mirn::collab::Document& doc = document();
+    const ObjId root = ObjId::root();
+    if (doc_take_flag(doc, root, sound_key::advanced)) {
+        const AudioOperation operation = au::ToggleDiagnostics{};
+        if (!may_apply(operation)) return;
+        state.diagnostics_shown = !state.diagnostics_shown;
+        if (!state.diagnostics_shown) {
+            channel_test_.reset();
+            state.channel_test_running = false;
+        }
+        state_changed();
+        report_completion(operation, DeviceLocalOutcome::success(state.diagnostics_shown
+                                                                     ? t::diagnostics_shown
+                                                                     : t::diagnostics_hidden));
+    }
+    if (doc_take_flag(doc, root, sound_key::test_left)) press_channel_test(true);
+    if (doc_take_flag(doc, root, sound_key::test_right)) press_channel_test(false);
+    if (doc_take_flag(doc, root, sound_key::mic_test)) press_microphone_test();
+}
+
+void AudioPane::press_channel_test(bool left) {
+    const AudioOperation operation = au::TestChannel{left};
+    if (!may_apply(operation)) return;
+    SoundState& state = *state_;
+    const std::string_view word = left ? "left" : "right";
+    channel_test_.reset();
+    state.channel_test_running = false;
+    const AudioNode* sink = state.graph.default_sink();
+    std::string error;
+    if (sink == nullptr || sink->channels != 2) {
+        error = t::stereo_required;
+    } else if (auto test = backend_.runtime->start_channel_test(sink->node_name, left)) {
+        channel_test_ = std::move(*test);
+        state.channel_test_running = true;
+        set_status(text(t::playing_tone, word));
+        report_completion(operation, DeviceLocalOutcome::success(left ? t::left_test_started
+                                                                      : t::right_test_started));
+        return;
+    } else {
+        error = test.error().message;
+    }
+    const std::string message = text(t::speaker_test_failed, word, error);
+    set_status(message);
+    report_completion(operation, DeviceLocalOutcome::failure(message));
+}
+
+void AudioPane::press_microphone_test() {
+    const AudioOperation operation = au::ToggleMicrophoneMeter{};
+    if (!may_apply(operation)) return;
+    SoundState& state = *state_;
+    if (meter_) {
+        meter_.reset();
+        state.meter_running = false;
+        set_status(std::string(t::microphone_stopped));
+        report_completion(operation, DeviceLocalOutcome::success(t::microphone_stopped));
+        return;
+    }
+    std::string error;
+    const AudioNode* source = state.graph.default_source();
+    if (source == nullptr) {
+        error = t::no_microphone;
+    } else if (auto meter = backend_.runtime->start_microphone_meter(source->node_name,
+                                                                     kMeterLength)) {
+        meter_ = std::move(*meter);
+        state.meter_running = true;
+        state.microphone_level = 0.0F;
+        set_status(std::string(t::microphone_started));
+        report_completion(operation, DeviceLocalOutcome::success(t::microphone_started));
+        return;
+    } else {
+        error = meter.error().message;
+    }
+    const std::string message = text(t::microphone_failed, error);
+    set_status(message);
+    report_completion(operation, DeviceLocalOutcome::failure(message));
+}
+
+void AudioPane::apply_default_devices() {
+    apply_default_device(true);
+    apply_default_device(false);
+}
+
+void AudioPane::apply_default_device(bool output) {
+    if (change_pending()) return;
+    SoundState& state = *state_;
+    mirn::collab::Document& doc = document();
+    const std::string_view key = output ? sound_key::output_device : sound_key::input_device;
+    const std::optional<std::string> name = doc_text(doc, ObjId::root(), key);
+    if (!name) return;
+    const auto& entries = output ? state.lists.sinks : state.lists.sources;
+    const std::optional<std::string>& current =
+        output ? state.default_sink_name : state.default_source_name;
+
+    // A request names its device by id: two devices may share a name, and the id keeps them
+    // apart.
+    const AudioDeviceEntry* chosen = nullptr;
+    if (current_) {
+        std::optional<std::uint32_t> requested;
+        if (const auto* op = std::get_if<au::SelectOutput>(&current_->operation); op && output) {
+            requested = op->device_id;
+        }
+        if (const auto* op = std::get_if<au::SelectInput>(&current_->operation); op && !output) {
+            requested = op->device_id;
+        }
+        if (requested) {
+            chosen = entry_by_id(entries, *requested);
+            if (chosen == nullptr || chosen->is_default) return;
+        }
+    }
+    if (chosen == nullptr) {
+        if (name == current) return;
+        chosen = entry_by_name(entries, *name);
+        if (chosen == nullptr) return;
+    }
+    const std::uint32_t id = chosen->id;
+    const std::string chosen_name = chosen->name;
+    const AudioOperation operation =
+        output ? AudioOperation(au::SelectOutput{id}) : AudioOperation(au::SelectInput{id});
+    if (!may_apply(operation)) {
+        if (current) put_text(doc, key, *current);
+        return;
+    }
+    start_change(
+        [set = backend_.set_default_device, id] { return set(id); },
+        [this, output, id, chosen_name, key, operation](const AudioChange& result) {
+            SoundState& s = *state_;
+            std::optional<std::string>& current_name =
+                output ? s.default_sink_name : s.default_source_name;
+            if (!result) {
+                const std::string message =
+                    text(output ? t::output_device_failed : t::input_device_failed, result.error());
+                if (current_name) put_text(document(), key, *current_name);
+                set_status(message);
+                mirn::log::warn(t::device_switch_failed_event,
+                                {{field::op, output ? "set_default_sink" : "set_default_source"},
+                                 {field::error, result.error()}});
+                report_completion(operation, DeviceLocalOutcome::failure(message));
+                return;
+            }
+            // The preference is a wish for next time; the switch itself has happened.
+            (void)save_audio_prefs([&](AudioPrefs& audio) {
+                (output ? audio.output_device : audio.input_device) = chosen_name;
+            });
+            current_name = chosen_name;
+            mark_default(s.graph, s.lists, output, id);
+            state_changed();
+            report_completion(operation, DeviceLocalOutcome::success(
+                                             output ? t::output_device_changed
+                                                    : t::input_device_changed));
+        });
+}
+
+void AudioPane::apply_streams_and_profiles() {
+    SoundState& state = *state_;
+    for (const auto* list : {&state.graph.playback_streams, &state.graph.recording_streams}) {
+        for (const auto& stream : *list) {
+            if (!state.seeded_streams.contains(stream.id)) seed_stream(stream);
+        }
+    }
+    for (const auto* list : {&state.graph.playback_streams, &state.graph.recording_streams}) {
+        for (const auto& stream : *list) apply_stream(stream);
+    }
+    for (const auto& card : state.graph.devices) apply_profile(card);
+}
+
+void AudioPane::apply_stream(const media::audio::AudioStream& stream) {
+    if (change_pending()) return;
+    SoundState& state = *state_;
+    mirn::collab::Document& doc = document();
+    const ObjId root = ObjId::root();
+    const std::uint32_t id = stream.id;
+    const bool playback = stream.playback;
+    const std::string sink_key = sound_key::stream_sink(id);
+
+    if (auto route = doc_text(doc, root, sink_key)) {
+        const std::string& recorded = state.stream_routes[id];
+        const auto& nodes = playback ? state.graph.sinks : state.graph.sources;
+        const AudioNode* target = nullptr;
+        bool differs = *route != recorded;
+        auto requested = current_ ? requested_route(current_->operation, id) : std::nullopt;
+        if (requested) {
+            // The id the request carries, not the first device of that name.
+            if (*requested) {
+                auto found = std::ranges::find(nodes, **requested, &AudioNode::id);
+                target = found == nodes.end() ? nullptr : &*found;
+            }
+            const std::optional<std::uint32_t> wanted =
+                target ? std::optional(target->id) : std::nullopt;
+            // A stream's route to a device it no longer knows means its default; a playback or
+            // recording route names that device and changes nothing without it.
+            const bool named_only = !std::holds_alternative<au::RouteStream>(current_->operation);
+            differs = (differs || wanted != stream.target_device) && !(named_only && !target);
+        } else if (*route != default_route_label) {
+            target = first_named(nodes, *route);
+        }
+        if (differs) {
+            const std::optional<std::uint32_t> target_id =
+                target ? std::optional(target->id) : std::nullopt;
+            const AudioOperation operation = au::RouteStream{id, playback, target_id};
+            if (!may_apply(operation)) {
+                put_text(doc, sink_key, recorded);
+            } else {
+                const std::optional<std::uint32_t> route_target =
+                    target ? std::optional(target->route_target) : std::nullopt;
+                start_change(
+                    [control = backend_.graph_control, id, route_target] {
+                        return from(route_target ? control->route_stream(id, *route_target)
+                                                 : control->unroute_stream(id));
+                    },
+                    [this, id, sink_key, label = *route, target_id,
+                     operation](const AudioChange& result) {
+                        SoundState& s = *state_;
+                        if (!result) {
+                            put_text(document(), sink_key, s.stream_routes[id]);
+                            mirn::log::warn(t::route_failed_event, {{field::op, "route_stream"},
+                                                                    {field::stream, id},
+                                                                    {field::error, result.error()}});
+                            report_completion(operation, DeviceLocalOutcome::failure(
+                                                             text(t::route_failed, result.error())));
+                            return;
+                        }
+                        s.stream_routes[id] = label;
+                        for (auto* list : {&s.graph.playback_streams, &s.graph.recording_streams}) {
+                            for (auto& st : *list) {
+                                if (st.id == id) st.target_device = target_id;
+                            }
+                        }
+                        state_changed();
+                        report_completion(operation, DeviceLocalOutcome::success(t::route_changed));
+                    });
+                return;
+            }
+        }
+    }
+
+    const std::string volume_key = sound_key::stream_volume(id);
+    if (auto v = doc_f64(doc, root, volume_key)) {
+        auto recorded = state.stream_volumes.find(id);
+        if (recorded != state.stream_volumes.end() && level_differs(*v, recorded->second)) {
+            const AudioOperation operation = au::SetStreamVolume{id, *v};
+            if (!may_apply(operation)) {
+                put_number(doc, volume_key, recorded->second);
+            } else {
+                const float value = static_cast<float>(std::clamp(*v, 0.0, 1.0));
+                start_change(
+                    [control = backend_.graph_control, id, value] {
+                        return from(control->set_node_volume(id, value));
+                    },
+                    [this, id, value, volume_key, operation](const AudioChange& result) {
+                        SoundState& s = *state_;
+                        if (!result) {
+                            put_number(document(), volume_key, s.stream_volumes[id]);
+                            mirn::log::warn(t::stream_volume_failed_event,
+                                            {{field::op, "stream_volume"},
+                                             {field::stream, id},
+                                             {field::error, result.error()}});
+                            report_completion(operation,
+                                              DeviceLocalOutcome::failure(
+                                                  text(t::stream_volume_failed, result.error())));
+                            return;
+                        }
+                        s.stream_volumes[id] = value;
+                        report_completion(operation,
+                                          DeviceLocalOutcome::success(t::stream_volume_changed));
+                    });
+                return;
+            }
+        }
+    }
+
+    const std::string muted_key = sound_key::stream_muted(id);
+    const std::uint8_t muted = doc_bool(doc, root, muted_key);
+    auto recorded = state.stream_mutes.find(id);
+    if (muted == kDocAbsent || recorded == state.stream_mutes.end() ||
+        (muted == kDocTrue) == recorded->second) {
+        return;
+    }
+    const bool wanted = muted == kDocTrue;
+    const AudioOperation operation = au::SetStreamMuted{id, wanted};
+    if (!may_apply(operation)) {
+        put_bool(doc, muted_key, recorded->second);
+        return;
+    }
+    start_change(
+        [control = backend_.graph_control, id, wanted] {
+            return from(control->set_node_mute(id, wanted));
+        },
+        [this, id, wanted, muted_key, operation](const AudioChange& result) {
+            SoundState& s = *state_;
+            if (!result) {
+                put_bool(document(), muted_key, s.stream_mutes[id]);
+                mirn::log::warn(t::stream_mute_failed_event, {{field::op, "stream_mute"},
+                                                              {field::stream, id},
+                                                              {field::error, result.error()}});
+                report_completion(operation, DeviceLocalOutcome::failure(
+                                                 text(t::stream_mute_failed, result.error())));
+                return;
+            }
+            s.stream_mutes[id] = wanted;
+            report_completion(operation, DeviceLocalOutcome::success(t::stream_mute_changed));
+        });
+}
+
+void AudioPane::apply_profile(const media::audio::AudioDevice& card) {
+    if (change_pending()) return;
+    SoundState& state = *state_;
+    mirn::collab::Document& doc = document();
+    const std::string key = sound_key::device_profile(card.id);
+    const std::optional<std::string> label = doc_text(doc, ObjId::root(), key);
+    if (!label) return;
+    auto recorded = state.card_profiles.find(card.id);
+    if (recorded != state.card_profiles.end() && recorded->second == *label) return;
+    auto available = [&](const media::audio::AudioProfile& p) {
+        return p.available && p.label == *label;
+    };
+    auto profile = std::ranges::find_if(card.profiles, available);
+    if (current_) {
+        const auto* op = std::get_if<au::SetDeviceProfile>(&current_->operation);
+        if (op != nullptr && op->device_id == card.id) {
+            auto by_index = std::ranges::find_if(card.profiles, [&](const auto& p) {
+                return p.index == op->profile_index && available(p);
+            });
+            if (by_index != card.profiles.end()) profile = by_index;
+        }
+    }
+    if (profile == card.profiles.end()) return;
+    const std::uint32_t card_id = card.id;
+    const std::uint32_t index = profile->index;
+    const AudioOperation operation = au::SetDeviceProfile{card_id, index};
+    if (!may_apply(operation)) {
+        if (recorded != state.card_profiles.end()) put_text(doc, key, recorded->second);
+        return;
+    }
+    start_change(
+        [control = backend_.graph_control, card_id, index] {
+            return from(control->set_device_profile(card_id, index));
+        },
+        [this, card_id, index, key, chosen = *label, operation](const AudioChange& result) {
+            SoundState& s = *state_;
+            if (!result) {
+                if (auto was = s.card_profiles.find(card_id); was != s.card_profiles.end()) {
+                    put_text(document(), key, was->second);
+                }
+                set_status(text(t::profile_status_failed, result.error()));
+                mirn::log::warn(t::profile_failed_event, {{field::op, "set_device_profile"},
+                                                          {field::device, card_id},
+                                                          {field::error, result.error()}});
+                report_completion(operation,
+                                  DeviceLocalOutcome::failure(text(t::profile_failed, result.error())));
+                return;
+            }
+            s.card_profiles[card_id] = chosen;
+            for (auto& device : s.graph.devices) {
+                if (device.id == card_id) device.active_profile = index;
+            }
+            state_changed();
+            report_completion(operation, DeviceLocalOutcome::success(t::profile_changed));
+        });
+}
+
+}  // namespace settings::panes

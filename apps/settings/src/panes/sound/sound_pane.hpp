@@ -1,0 +1,135 @@
+#pragma once
+
+// The Sound section's pane: output and input devices and levels, balance and mono, the speaker
+// and microphone tests, sound-card profiles and the applications' streams. Its controls change
+// nothing themselves: each is bound to an action of the Sound resource, whose operation the
+// executor hands back here. The pane writes the request into its control document, and five
+// appliers compare the document with what is in effect and carry out the difference. Every
+// device call runs as a job; a request ends when its job's result arrives, and every request
+// taken is answered. UI thread only.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "actions/payload.hpp"
+#include "lib/operation_state.hpp"
+#include "media/audio_runtime.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/sound/audio_backend.hpp"
+#include "panes/sound/sound_state.hpp"
+
+namespace settings::panes {
+
+// Control-document keys; "{}" takes a stream or card id.
+namespace sound_key {
+inline constexpr std::string_view volume = "audio.volume";
+inline constexpr std::string_view muted = "audio.muted";
+inline constexpr std::string_view input_volume = "audio.input_volume";
+inline constexpr std::string_view balance = "audio.balance";
+inline constexpr std::string_view mono = "audio.mono";
+inline constexpr std::string_view output_device = "audio.output_device";
+inline constexpr std::string_view input_device = "audio.input_device";
+inline constexpr std::string_view advanced = "audio.advanced";
+inline constexpr std::string_view test_left = "audio.test.left";
+inline constexpr std::string_view test_right = "audio.test.right";
+inline constexpr std::string_view mic_test = "audio.mic_test";
+std::string stream_sink(std::uint32_t stream_id);
+std::string stream_volume(std::uint32_t stream_id);
+std::string stream_muted(std::uint32_t stream_id);
+std::string device_profile(std::uint32_t card_id);
+}  // namespace sound_key
+
+class AudioPane final : public Pane {
+  public:
+    static constexpr std::chrono::milliseconds kRefreshInterval{1500};
+    // How often a running test or meter is looked at while nothing else wakes the window.
+    static constexpr std::chrono::milliseconds kTestTick{100};
+    static constexpr std::chrono::seconds kMeterLength{8};
+
+    // Starts reading the device at once, on a worker. The graph is read again at most once per
+    // `refresh_interval` while the pane is shown.
+    explicit AudioPane(AudioBackend backend = graph_audio_backend(),
+                       std::chrono::milliseconds refresh_interval = kRefreshInterval);
+    ~AudioPane() override;
+
+    // The application's cells, each when the pane's row hands it.
+    static std::unique_ptr<AudioPane> create(
+        const std::optional<toolkit::LocalState<OperationRequest>>& requests,
+        const std::optional<toolkit::LocalState<OperationStatus>>& status);
+
+    AudioPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    AudioPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    std::string_view type_name() const override { return "settings::panes::AudioPane"; }
+    std::string_view widget_name() const override { return "AudioPane"; }
+    // A running test or meter is looked at every 100 ms; an idle page asks for nothing.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+
+    // What the page shows; none until the first reading arrived.
+    const std::optional<SoundState>& state() const { return state_; }
+
+  private:
+    using Request = TakenOperation<actions::AudioOperation>;
+    using Done = std::function<void(const AudioChange&)>;
+
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void adopt_reading(SoundReading reading);
+    void refresh_graph();
+    void adopt_graph(media::audio::AudioGraph graph);
+    void watch_tests();
+    void seed_document();
+    void seed_stream(const media::audio::AudioStream& stream);
+    void write_request(const actions::AudioOperation& operation);
+
+    void run_appliers();
+    void apply_levels();
+    void apply_balance_and_mono();
+    void apply_diagnostics();
+    void apply_default_devices();
+    void apply_streams_and_profiles();
+    void apply_default_device(bool output);
+    void apply_stream(const media::audio::AudioStream& stream);
+    void apply_profile(const media::audio::AudioDevice& card);
+    void press_channel_test(bool left);
+    void press_microphone_test();
+    // Saves the audio section with `change` made; the failure text when it cannot be saved.
+    std::expected<void, std::string> save_audio_prefs(const std::function<void(AudioPrefs&)>& change);
+
+    // Runs `work` on a worker; `done` takes its result at a later sync. One at a time.
+    void start_change(std::function<AudioChange()> work, Done done);
+    bool change_pending() const { return pending_done_ != nullptr; }
+
+    // Whether the operation may act now: always without the status cell; else while it is the
+    // request taken (same variant and target) or exactly the operation running.
+    bool may_apply(const actions::AudioOperation& operation) const;
+    // Publishes the outcome under the taken request's key when the operation is that request,
+    // else under the operation's own key, while it runs.
+    void report_completion(const actions::AudioOperation& operation, DeviceLocalOutcome outcome);
+    // Writes what is in effect under every key that says otherwise.
+    void restore_document();
+    void set_status(std::string text);
+
+    AudioBackend backend_;
+    OperationInbox<actions::AudioOperation> inbox_;
+    JobSlot<SoundReading> reading_job_;
+    JobSlot<std::optional<media::audio::AudioGraph>> refresh_job_;
+    JobSlot<AudioChange> change_job_;
+    Done pending_done_;
+    std::optional<Request> current_;
+    std::optional<SoundState> state_;
+    std::unique_ptr<media::audio_runtime::ChannelTest> channel_test_;
+    std::unique_ptr<media::audio_runtime::MicrophoneMeter> meter_;
+    std::chrono::milliseconds refresh_interval_;
+    std::chrono::steady_clock::time_point last_refresh_;
+    bool document_seeded_ = false;
+};
+
+}  // namespace settings::panes

@@ -1,0 +1,81 @@
+#include "panes/sound/sound_state.hpp"
+
+#include <algorithm>
+
+#include "lib/preferences.hpp"
+#include "panes/sound/sound_catalogue.hpp"
+
+namespace settings::panes {
+namespace {
+
+using media::audio::AudioNode;
+
+const AudioNode* first_named(const std::vector<AudioNode>& nodes, const std::string& name) {
+    auto found = std::ranges::find(nodes, name, &AudioNode::display_name);
+    return found == nodes.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+void mark_default(media::audio::AudioGraph& graph, AudioDeviceLists& lists, bool output,
+                  std::uint32_t id) {
+    for (AudioNode& node : output ? graph.sinks : graph.sources) node.is_default = node.id == id;
+    for (AudioDeviceEntry& entry : output ? lists.sinks : lists.sources) {
+        entry.is_default = entry.id == id;
+    }
+}
+
+SoundReading read_sound(const AudioBackend& backend) {
+    SoundReading reading;
+    if (auto state = backend.read_volume_state()) {
+        reading.output_volume = std::clamp(state->volume, 0.0F, 1.0F);
+        reading.muted = state->muted;
+    }
+    reading.input_volume = backend.read_input_volume();
+    reading.prefs = load_preferences().audio;
+    reading.prefs.balance = std::clamp(reading.prefs.balance, 0.0F, 1.0F);
+    reading.lists = backend.read_device_lists();
+    reading.graph = backend.enumerator->enumerate().value_or(media::audio::AudioGraph{});
+    reading.capabilities = backend.runtime->capabilities();
+    AudioDeviceLists unused;
+    if (const auto& name = reading.prefs.output_device) {
+        if (const AudioNode* sink = first_named(reading.graph.sinks, *name)) {
+            const std::uint32_t id = sink->id;
+            if (backend.graph_control->set_default_sink(id)) {
+                mark_default(reading.graph, unused, true, id);
+            }
+        }
+    }
+    if (const auto& name = reading.prefs.input_device) {
+        if (const AudioNode* source = first_named(reading.graph.sources, *name)) {
+            const std::uint32_t id = source->id;
+            if (backend.graph_control->set_default_source(id)) {
+                mark_default(reading.graph, unused, false, id);
+            }
+        }
+    }
+    if (!reading.graph.sinks.empty() || !reading.graph.sources.empty()) {
+        reading.lists = device_lists_from_graph(reading.graph);
+    }
+    return reading;
+}
+
+std::string stream_route_label(const media::audio::AudioGraph& graph,
+                               const media::audio::AudioStream& stream) {
+    if (!stream.target_device) return std::string(default_route_label);
+    const AudioNode* target = stream.playback ? graph.sink_by_id(*stream.target_device)
+                                              : graph.source_by_id(*stream.target_device);
+    if (target == nullptr || target->is_default) return std::string(default_route_label);
+    return target->display_name;
+}
+
+const media::audio::AudioStream* find_stream(const media::audio::AudioGraph& graph,
+                                             std::uint32_t id) {
+    for (const auto* list : {&graph.playback_streams, &graph.recording_streams}) {
+        auto found = std::ranges::find(*list, id, &media::audio::AudioStream::id);
+        if (found != list->end()) return &*found;
+    }
+    return nullptr;
+}
+
+}  // namespace settings::panes

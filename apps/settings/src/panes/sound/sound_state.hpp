@@ -1,0 +1,75 @@
+#pragma once
+
+// What the Sound pane knows and shows: the graph as last enumerated, the device lists, the
+// levels and switches in effect, the per-stream and per-card values known to be applied, and
+// the tests. The reading taken when the pane is made comes from a worker.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "lib/device_prefs.hpp"
+#include "media/audio_graph.hpp"
+#include "media/audio_runtime.hpp"
+#include "panes/sound/audio_backend.hpp"
+#include "panes/sound/wpctl.hpp"
+
+namespace settings::panes {
+
+struct SoundState {
+    media::audio::AudioGraph graph;
+    AudioDeviceLists lists;
+    std::optional<std::string> default_sink_name;
+    std::optional<std::string> default_source_name;
+    media::audio_runtime::Capabilities capabilities;
+    float output_volume = 0.5F;
+    bool muted = false;
+    float input_volume = 0.75F;
+    float balance = 0.5F;
+    bool mono = false;
+    bool diagnostics_shown = false;
+    bool channel_test_running = false;
+    bool meter_running = false;
+    float microphone_level = 0.0F;
+    std::optional<std::string> status_text;
+    // Values known to be in effect, by stream or card id.
+    std::set<std::uint32_t> seeded_streams;
+    std::map<std::uint32_t, std::string> stream_routes;
+    std::map<std::uint32_t, float> stream_volumes;
+    std::map<std::uint32_t, bool> stream_mutes;
+    std::map<std::uint32_t, std::string> card_profiles;
+};
+
+// What the pane reads when it is made.
+struct SoundReading {
+    float output_volume = 0.5F;
+    bool muted = false;
+    float input_volume = 0.75F;
+    AudioPrefs prefs;
+    media::audio::AudioGraph graph;
+    AudioDeviceLists lists;
+    media::audio_runtime::Capabilities capabilities;
+};
+
+// Reads the device (blocking): the output's volume and mute (0.5 and unmuted when unreadable),
+// the input level, the preferences, the device lists and graph, the runtime's capabilities; then
+// makes the preferred devices the defaults where the graph still has them.
+SoundReading read_sound(const AudioBackend& backend);
+
+// Sets the graph's default flags for `id` among the sinks (output) or sources, and the device
+// lists' with them.
+void mark_default(media::audio::AudioGraph& graph, AudioDeviceLists& lists, bool output,
+                  std::uint32_t id);
+
+// "Default" when the stream has no target, a target outside its device kind, or the current
+// default; otherwise the target's display name.
+std::string stream_route_label(const media::audio::AudioGraph& graph,
+                               const media::audio::AudioStream& stream);
+
+// The stream with that id, playback or recording; none when it is gone.
+const media::audio::AudioStream* find_stream(const media::audio::AudioGraph& graph,
+                                             std::uint32_t id);
+
+}  // namespace settings::panes

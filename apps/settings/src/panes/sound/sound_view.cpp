@@ -1,0 +1,285 @@
+#include "panes/sound/sound_view.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/view_builders.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/slider.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_pane.hpp"
+
+namespace settings::panes {
+namespace {
+
+namespace controls = mirn::ui::controls;
+using media::audio::AudioStream;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Text;
+
+constexpr double kButtonSpacing = 8.0;
+constexpr double kActivityTextSize = 12.0;
+constexpr controls::SliderRange kUnitRange{0.0, 1.0, 0.0};
+
+constexpr std::string_view kMonoHint =
+    "Combines left and right across this desktop session. The session restores the physical "
+    "output when you turn it off.";
+constexpr std::string_view kChannelHint =
+    "Plays a short, quiet tone only on the selected channel. Tests stop automatically.";
+constexpr std::string_view kMeterHint =
+    "The test reads an eight-second level meter in memory. It never stores audio or routes the "
+    "microphone to speakers.";
+
+// Installs a required binding; one that cannot be made leaves the control without automation.
+template <class Control, class Binding>
+void bind_required(Control& control, std::optional<Binding> binding, std::string_view invariant) {
+    if (binding) {
+        control.on_action(std::move(*binding));
+        return;
+    }
+    mirn::log::warn(invariant, {{mirn::log::field::op, "sound_binding"}});
+}
+
+std::vector<LabelledId> pairs_of(const std::vector<AudioDeviceEntry>& entries, std::size_t limit) {
+    std::vector<LabelledId> pairs;
+    for (const auto& entry : entries) {
+        if (pairs.size() == limit) break;
+        pairs.emplace_back(entry.name, entry.id);
+    }
+    return pairs;
+}
+
+std::vector<std::string> names_of(const std::vector<AudioDeviceEntry>& entries) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries) names.push_back(entry.name);
+    return names;
+}
+
+WidgetBox device_row(std::string_view label, std::string_view key, std::string_view action,
+                     const std::vector<AudioDeviceEntry>& entries,
+                     const std::optional<std::string>& placeholder,
+                     const controls::ControlDocument& doc) {
+    auto dropdown = std::make_unique<controls::Dropdown>(names_of(entries), doc.key(std::string(key)));
+    dropdown->with_id(std::string(key));
+    if (placeholder) dropdown->with_placeholder(*placeholder);
+    const std::vector<LabelledId> pairs = pairs_of(entries, kSoundChoiceLimit);
+    if (auto binding = sound_device_choice_binding(action, pairs)) {
+        dropdown->on_action(std::move(*binding));
+    }
+    return labeled_control_row(label, std::move(dropdown));
+}
+
+std::unique_ptr<controls::Slider> level_slider(std::string name, std::string_view key,
+                                               const controls::ControlDocument& doc) {
+    auto slider = std::make_unique<controls::Slider>(std::move(name), kUnitRange,
+                                                     doc.key(std::string(key)));
+    slider->with_id(std::string(key));
+    return slider;
+}
+
+std::unique_ptr<controls::Button> action_button(std::string name, std::string label,
+                                                std::string_view action,
+                                                std::string_view invariant) {
+    auto button = std::make_unique<controls::Button>(std::move(name), std::move(label));
+    bind_required(*button, sound_action_binding(action), invariant);
+    return button;
+}
+
+std::unique_ptr<Row> button_row(std::vector<WidgetBox> items) {
+    auto row = std::make_unique<Row>();
+    row->with_spacing(kButtonSpacing);
+    for (WidgetBox& item : items) row->push(std::move(item));
+    return row;
+}
+
+WidgetBox output_card(const SoundState& state, const controls::ControlDocument& doc) {
+    WidgetList rows;
+    if (state.lists.sinks.size() > 1) {
+        rows.push_back(device_row("Output device", sound_key::output_device, "output-device",
+                                  state.lists.sinks, default_sink_name(state.lists), doc));
+    }
+    auto volume = level_slider("settings.audio.volume", sound_key::volume, doc);
+    bind_required(*volume, sound_level_binding("volume"),
+                  "output volume is part of the static resource contract");
+    rows.push_back(labeled_control_row("Volume", std::move(volume)));
+    auto mute = std::make_unique<controls::Toggle>("settings.audio.mute",
+                                                   doc.key(std::string(sound_key::muted)));
+    mute->with_id("audio.mute");
+    bind_required(*mute, sound_switch_binding("muted"),
+                  "output mute is part of the static resource contract");
+    rows.push_back(labeled_row("Mute", std::move(mute)));
+
+    const media::audio::AudioNode* sink = state.graph.default_sink();
+    if (sink != nullptr && sink->channels == 2) {
+        const auto& caps = state.capabilities;
+        if (caps.balance) {
+            auto balance = level_slider("settings.audio.balance", sound_key::balance, doc);
+            bind_required(*balance, sound_level_binding("balance"),
+                          "output balance is part of the static resource contract");
+            rows.push_back(labeled_control_row("Balance", std::move(balance)));
+        }
+        if (caps.mono) {
+            auto mono = std::make_unique<controls::Toggle>("settings.audio.mono",
+                                                           doc.key(std::string(sound_key::mono)));
+            mono->with_id(std::string(sound_key::mono));
+            bind_required(*mono, sound_switch_binding("mono"),
+                          "mono output is part of the static resource contract");
+            rows.push_back(labeled_row("Mono audio", std::move(mono)));
+            rows.push_back(hint_text(kMonoHint));
+        }
+        if (caps.channel_test) {
+            std::vector<WidgetBox> toggle;
+            toggle.push_back(action_button(
+                "settings.audio.advanced",
+                state.diagnostics_shown ? "Hide speaker test" : "Test speakers…", "diagnostics",
+                "audio diagnostics action is published"));
+            rows.push_back(button_row(std::move(toggle)));
+            if (state.diagnostics_shown) {
+                std::vector<WidgetBox> channels;
+                channels.push_back(action_button("settings.audio.test.left", "Left", "test-left",
+                                                 "left speaker test action is published"));
+                channels.push_back(action_button("settings.audio.test.right", "Right",
+                                                 "test-right",
+                                                 "right speaker test action is published"));
+                rows.push_back(button_row(std::move(channels)));
+                rows.push_back(hint_text(kChannelHint));
+            }
+        }
+    }
+    if (state.status_text) rows.push_back(hint_text(*state.status_text));
+    return card("Output", card_column(std::move(rows)));
+}
+
+WidgetBox input_card(const SoundState& state, const controls::ControlDocument& doc) {
+    WidgetList rows;
+    if (state.lists.sources.size() > 1) {
+        rows.push_back(device_row("Input device", sound_key::input_device, "input-device",
+                                  state.lists.sources, default_source_name(state.lists), doc));
+    }
+    auto level = level_slider("settings.audio.input_volume", sound_key::input_volume, doc);
+    bind_required(*level, sound_level_binding("input-volume"),
+                  "input volume is part of the static resource contract");
+    rows.push_back(labeled_control_row("Input level", std::move(level)));
+    if (state.capabilities.microphone_meter && state.graph.default_source() != nullptr) {
+        std::string activity =
+            state.meter_running
+                ? fmt::format("Input activity: {}%",
+                              static_cast<long long>(std::lround(state.microphone_level * 100.0F)))
+                : std::string("Microphone test records no audio");
+        auto text = std::make_unique<Text>(std::move(activity));
+        text->with_size(kActivityTextSize);
+        std::vector<WidgetBox> items;
+        items.push_back(std::move(text));
+        items.push_back(action_button("settings.audio.mic_test",
+                                      state.meter_running ? "Stop test" : "Test microphone",
+                                      "microphone-meter", "microphone meter action is published"));
+        rows.push_back(button_row(std::move(items)));
+        rows.push_back(hint_text(kMeterHint));
+    }
+    return card("Input", card_column(std::move(rows)));
+}
+
+std::optional<WidgetBox> capabilities_card(const SoundState& state,
+                                           const controls::ControlDocument& doc) {
+    WidgetList rows;
+    for (const auto& device : state.graph.devices) {
+        std::vector<LabelledId> profiles;
+        for (const auto& profile : device.profiles) {
+            if (profile.available) profiles.emplace_back(profile.label, profile.index);
+        }
+        if (profiles.size() < 2) continue;
+        std::vector<std::string> options;
+        for (const auto& [label, index] : profiles) options.push_back(label);
+        std::string placeholder = "Choose a profile";
+        if (device.active_profile) {
+            for (const auto& profile : device.profiles) {
+                if (profile.index == *device.active_profile) placeholder = profile.label;
+            }
+        }
+        auto dropdown = std::make_unique<controls::Dropdown>(
+            std::move(options), doc.key(sound_key::device_profile(device.id)));
+        dropdown->with_id(fmt::format("audio.profile.{}", device.id));
+        dropdown->with_placeholder(std::move(placeholder));
+        if (profiles.size() > kSoundProfileLimit) profiles.resize(kSoundProfileLimit);
+        bind_required(*dropdown, audio_device_profile_binding(device.id, profiles),
+                      "visible audio profiles form a bounded resource action");
+        rows.push_back(
+            described_control_row(device.name, "PipeWire device profile", std::move(dropdown)));
+    }
+    for (const auto& sink : state.graph.sinks) {
+        if (sink.codec) rows.push_back(value_row(fmt::format("{} codec", sink.display_name), *sink.codec));
+    }
+    if (rows.empty()) return std::nullopt;
+    return card("Device capabilities", card_column(std::move(rows)));
+}
+
+WidgetBox stream_section(const SoundState& state, std::string_view title,
+                         const std::vector<AudioStream>& streams,
+                         const std::vector<AudioDeviceEntry>& entries, std::string_view empty,
+                         const controls::ControlDocument& doc) {
+    if (streams.empty()) return card(title, hint_text(empty));
+    std::vector<std::string> options{std::string(default_route_label)};
+    for (const auto& entry : entries) options.push_back(entry.name);
+    const std::vector<LabelledId> pairs = pairs_of(entries, kSoundRouteDeviceLimit);
+    WidgetList columns;
+    for (const AudioStream& stream : streams) {
+        const std::string label = stream.label();
+        WidgetList rows;
+        const std::string route_key = sound_key::stream_sink(stream.id);
+        auto route = std::make_unique<controls::Dropdown>(options, doc.key(route_key));
+        route->with_id(route_key + ".dd");
+        route->with_placeholder(stream_route_label(state.graph, stream));
+        bind_required(*route, audio_stream_route_binding(stream.id, stream.playback, label, pairs),
+                      "visible stream routes form a bounded resource action");
+        rows.push_back(described_control_row(stream.name, stream.description.value_or(""),
+                                             std::move(route)));
+        const std::string volume_key = sound_key::stream_volume(stream.id);
+        auto volume = level_slider("settings.audio.volume", volume_key, doc);
+        volume->with_id(volume_key + ".sl");
+        bind_required(*volume, audio_stream_volume_binding(stream.id, stream.playback, label),
+                      "stream volume is part of its resource contract");
+        rows.push_back(labeled_control_row("Volume", std::move(volume)));
+        const std::string muted_key = sound_key::stream_muted(stream.id);
+        auto mute = std::make_unique<controls::Toggle>("settings.audio.mute", doc.key(muted_key));
+        mute->with_id(muted_key + ".tg");
+        bind_required(*mute, audio_stream_mute_binding(stream.id, stream.playback, label),
+                      "stream mute is part of its resource contract");
+        rows.push_back(labeled_row("Mute", std::move(mute)));
+        columns.push_back(card_column(std::move(rows)));
+    }
+    return card(title, card_column(std::move(columns)));
+}
+
+}  // namespace
+
+toolkit::WidgetBox sound_page_waiting() {
+    WidgetList waiting;
+    waiting.push_back(card("Output", hint_text("Reading the audio devices…")));
+    return page_column(std::move(waiting));
+}
+
+toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document) {
+    const controls::ControlDocument doc(document);
+    WidgetList cards;
+    cards.push_back(output_card(state, doc));
+    cards.push_back(input_card(state, doc));
+    if (auto capabilities = capabilities_card(state, doc)) cards.push_back(std::move(*capabilities));
+    cards.push_back(stream_section(state, "Applications", state.graph.playback_streams,
+                                   state.lists.sinks, "No applications are playing audio.", doc));
+    cards.push_back(stream_section(state, "Recording", state.graph.recording_streams,
+                                   state.lists.sources, "No applications are recording.", doc));
+    return page_column(std::move(cards));
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,33 @@
+#pragma once
+
+// The identity changes the Users pane makes, over one identity folder.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panes/users/user_account_backend.hpp"
+#include "runtime_identity/identities.hpp"
+
+namespace settings::panes::users {
+
+using runtime_identity::IdentityEntry;
+
+class IdentityStore {
+  public:
+    explicit IdentityStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+    const std::filesystem::path& dir() const { return dir_; }
+    Answer set_active_identity(const std::string& id) const;
+    Answer remove_identity(const std::string& id) const;
+    Answer secure_identity(const std::string& id) const;
+
+  private:
+    std::filesystem::path dir_;
+};
+
+// The identities of `dir`; a failed listing gives none.
+std::vector<IdentityEntry> listed_identities(const std::filesystem::path& dir);
+
+}  // namespace settings::panes::users

@@ -1,0 +1,38 @@
+#include "panes/users/local_users.hpp"
+
+#include <cstdlib>
+#include <optional>
+
+#include "os_actions/users.hpp"
+
+namespace settings::panes::users {
+namespace {
+
+std::optional<std::string> current_user() {
+    const char* name = std::getenv("USER");
+    if (name == nullptr) return std::nullopt;
+    return std::string(name);
+}
+
+}  // namespace
+
+std::vector<LocalUser> load_local_users() {
+    auto listed = os_actions::users::list_users();
+    if (!listed) return {};
+    const std::optional<std::string> current = current_user();
+    std::vector<LocalUser> users;
+    users.reserve(listed->size());
+    for (const os_actions::users::UserAccount& account : *listed) {
+        users.push_back(LocalUser{
+            .username = account.name,
+            .full_name = account.full_name.empty() ? account.name : account.full_name,
+            .uid = account.uid,
+            .administrator = account.administrator,
+            .current = current == account.name,
+            .automatic_login = os_actions::users::automatic_login(account.name).value_or(false),
+        });
+    }
+    return users;
+}
+
+}  // namespace settings::panes::users

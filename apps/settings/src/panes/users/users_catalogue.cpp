@@ -1,0 +1,55 @@
+#include "panes/users/users_catalogue.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actions/operation_commands.hpp"
+#include "actions/spec_builders.hpp"
+
+namespace settings::panes::users {
+namespace {
+
+namespace ma = mirn::actions;
+namespace op = actions::user;
+using actions::UserOperation;
+
+auto user_action(std::string_view id, std::string_view label, const UserOperation& operation) {
+    return actions::operation_spec(std::string(id), std::string(label),
+                                   actions::command::user_operation, operation,
+                                   {"device-local", "users", "live-account"});
+}
+
+}  // namespace
+
+ma::Resource user_item(const LocalUser& user) {
+    const std::string& name = user.username;
+    return ma::Resource(std::string(user_item_prefix) + name, std::string(user_item_kind),
+                        user.full_name)
+        .with_action(user_action("set-admin",
+                                 user.administrator ? "Make standard user" : "Make administrator",
+                                 op::SetAdmin{name, !user.administrator}))
+        .with_action(
+            user_action("set-autologin",
+                        user.automatic_login ? "Disable automatic login" : "Enable automatic login",
+                        op::SetAutologin{name, !user.automatic_login}))
+        .with_action(
+            user_action("remove-keep-files", "Remove account, keep files", op::Remove{name, false}))
+        .with_action(
+            user_action("remove-files", "Remove account and files", op::Remove{name, true}));
+}
+
+void add_users_catalogue(ma::Resource& resource, std::span<const LocalUser> users) {
+    for (const LocalUser& user : users.first(std::min(users.size(), max_user_entries))) {
+        if (user.current) continue;
+        resource = std::move(resource).with_child(user_item(user));
+    }
+}
+
+void users_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
+    const std::vector<LocalUser> users = load_local_users();
+    add_users_catalogue(resource, users);
+}
+
+}  // namespace settings::panes::users

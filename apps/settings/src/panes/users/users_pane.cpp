@@ -1,0 +1,246 @@
+#include "panes/users/users_pane.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "lib/control_doc.hpp"
+#include "lib/doc_flag.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "panes/users/users_controls.hpp"
+#include "panes/users/users_messages.hpp"
+#include "panes/users/users_view.hpp"
+
+namespace settings::panes::users {
+namespace {
+
+namespace op = actions::user;
+using mirn::collab::ObjId;
+using mirn::ui::controls::ControlDocument;
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+const std::string& username_of(const actions::UserOperation& operation) {
+    return std::visit([](const auto& o) -> const std::string& { return o.username; }, operation);
+}
+
+}  // namespace
+
+UsersPane::UsersPane(Options options) : options_(std::move(options)) {
+    state_.identity_dir = options_.identity_dir();
+    if (state_.identity_dir) {
+        identity_store_.emplace(*state_.identity_dir);
+        state_.identities = listed_identities(*state_.identity_dir);
+    }
+    state_.users = load_local_users();
+}
+
+UsersPane& UsersPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+UsersPane& UsersPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+void UsersPane::sync_state(toolkit::SyncContext&) {
+    if (auto secured = protect_job_.poll()) finish_user_change(*secured);
+    take_request();
+    if (take_flag(control::add)) open_form();
+    if (take_flag(control::cancel)) close_form();
+    if (take_flag(control::save)) create_account();
+    user_controls();
+    identity_controls();
+    set_waiting(protect_job_.is_active());
+}
+
+toolkit::WidgetBox UsersPane::view() const { return users_page(state_, document(), password_); }
+
+void UsersPane::take_request() {
+    inbox_.collect();
+    auto request = inbox_.next();
+    if (!request) return;
+    // Only the operation the executor shows running may act; the request is taken either way.
+    if (!inbox_.running(request->key)) {
+        state_.message = std::string(msg::stale);
+        state_changed();
+        return;
+    }
+    finish_user_change(apply(request->operation), request->key);
+}
+
+Answer UsersPane::apply(const actions::UserOperation& operation) {
+    const std::string& name = username_of(operation);
+    const auto found = std::ranges::find_if(
+        state_.users, [&](const LocalUser& u) { return u.username == name && !u.current; });
+    if (found == state_.users.end()) return std::unexpected(std::string(msg::user_gone));
+    const LocalUser user = *found;
+    UserAccountBackend& backend = *options_.backend;
+    return std::visit(
+        [&]<class Op>(const Op& o) -> Answer {
+            if constexpr (std::is_same_v<Op, op::SetAdmin>) {
+                if (o.admin == user.administrator) return {};
+                return backend.set_role(user.username, o.admin);
+            } else if constexpr (std::is_same_v<Op, op::SetAutologin>) {
+                if (o.enabled == user.automatic_login) return {};
+                return backend.set_automatic_login(user.username, o.enabled);
+            } else {
+                return backend.delete_user(user, o.remove_files);
+            }
+        },
+        operation);
+}
+
+void UsersPane::open_form() {
+    state_.form_open = true;
+    for (std::string_view key : {control::full_name, control::username}) {
+        if (auto made = ensure_text_object(document(), ObjId::root(), key); !made) {
+            mirn::log::warn("control entry is not a text",
+                            {{mirn::log::field::op, "users_form"},
+                             {mirn::log::field::subject, key},
+                             {mirn::log::field::error, made.error()}});
+        }
+    }
+    state_changed();
+}
+
+void UsersPane::close_form() {
+    state_.form_open = false;
+    clear_user_form();
+    password_.clear();
+    state_changed();
+}
+
+void UsersPane::create_account() {
+    const std::string full_name =
+        doc_text(document(), ObjId::root(), control::full_name).value_or(std::string());
+    const std::string username =
+        doc_text(document(), ObjId::root(), control::username).value_or(std::string());
+    mirn::secret::SecretString password = password_.get();
+    password_.clear();
+    clear_user_form();
+    const Answer answer =
+        options_.backend->create_user(trimmed(username), trimmed(full_name), password);
+    password.clear();
+    if (answer) state_.form_open = false;
+    finish_user_change(answer);
+}
+
+void UsersPane::user_controls() {
+    // A copy: a change reloads the list while it is walked.
+    const std::vector<LocalUser> users = state_.users;
+    UserAccountBackend& backend = *options_.backend;
+    for (const LocalUser& user : users) {
+        const std::string& name = user.username;
+        if (take_flag(control_for(control::role, name))) {
+            finish_user_change(backend.set_role(name, !user.administrator));
+        }
+        if (take_flag(control_for(control::autologin, name))) {
+            finish_user_change(backend.set_automatic_login(name, !user.automatic_login));
+        }
+        if (take_flag(control_for(control::remove, name))) {
+            state_.pending_user_removal = name;
+            state_changed();
+        }
+        if (take_flag(control_for(control::confirm_remove, name))) {
+            state_.pending_user_removal.reset();
+            finish_user_change(backend.delete_user(user, true));
+        }
+        if (take_flag(control_for(control::confirm_remove_keep, name))) {
+            state_.pending_user_removal.reset();
+            finish_user_change(backend.delete_user(user, false));
+        }
+    }
+}
+
+void UsersPane::identity_controls() {
+    const std::vector<IdentityEntry> identities = state_.identities;
+    auto with_store = [&](Answer (IdentityStore::*change)(const std::string&) const,
+                          const std::string& id) -> Answer {
+        if (!identity_store_) return std::unexpected(std::string(msg::no_identity_store));
+        return ((*identity_store_).*change)(id);
+    };
+    for (const IdentityEntry& identity : identities) {
+        const std::string& id = identity.id;
+        if (take_flag(control_for(control::identity_activate, id))) {
+            finish_user_change(with_store(&IdentityStore::set_active_identity, id));
+        }
+        if (take_flag(control_for(control::identity_remove, id))) {
+            state_.pending_identity_removal = id;
+            state_changed();
+        }
+        if (take_flag(control_for(control::identity_confirm_remove, id))) {
+            state_.pending_identity_removal.reset();
+            finish_user_change(with_store(&IdentityStore::remove_identity, id));
+        }
+        if (take_flag(control_for(control::identity_protect, id))) protect_identity(id);
+    }
+}
+
+void UsersPane::protect_identity(const std::string& id) {
+    if (!identity_store_) {
+        finish_user_change(std::unexpected(std::string(msg::no_identity_store)));
+        return;
+    }
+    // A second press while one runs changes nothing: the first one's answer is still to come.
+    if (protect_job_.is_active()) return;
+    const bool started = protect_job_.spawn(
+        [store = *identity_store_, id](JobTicket<Answer> ticket, std::stop_token) {
+            std::move(ticket).publish(store.secure_identity(id));
+        });
+    if (!started) finish_user_change(identity_store_->secure_identity(id));
+}
+
+void UsersPane::finish_user_change(const Answer& answer, const std::optional<std::string>& key) {
+    if (key) {
+        inbox_.answer(*key, answer ? DeviceLocalOutcome::success(msg::updated)
+                                   : DeviceLocalOutcome::failure(answer.error()));
+    }
+    if (answer) {
+        state_.message.reset();
+    } else {
+        state_.message = answer.error();
+    }
+    reload();
+    state_changed();
+}
+
+void UsersPane::reload() {
+    state_.users = load_local_users();
+    // The store stays bound to the folder it was made for; only the list follows the folder.
+    if (auto dir = options_.identity_dir()) {
+        state_.identity_dir = dir;
+        state_.identities = listed_identities(*dir);
+    }
+}
+
+bool UsersPane::take_flag(std::string_view key) {
+    return doc_take_flag(document(), ObjId::root(), key);
+}
+
+void UsersPane::clear_user_form() {
+    const ControlDocument controls(document());
+    for (std::string_view key : {control::full_name, control::username}) {
+        if (doc_text(document(), ObjId::root(), key).value_or(std::string()).empty()) continue;
+        (void)controls.key(std::string(key)).write_text("");
+    }
+}
+
+toolkit::WidgetBox make_users_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                   std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<UsersPane>();
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::panes::users

@@ -1,0 +1,80 @@
+#pragma once
+
+// The Users section's pane: the device's login accounts and the person's signing identities.
+// Changes come three ways: a user operation the executor hands over (each one it takes ends
+// Succeeded or Failed under its key), the buttons of the account rows, and those of the identity
+// rows. Every change is answered by reloading both lists. The device answers at once, so the
+// calls run inside sync; only securing an identity, which may wait on the desktop's Secret
+// Service, runs on a worker and ends at the sync that takes its answer. UI thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "actions/payload.hpp"
+#include "lib/operation_state.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/users/identity_store.hpp"
+#include "panes/users/user_account_backend.hpp"
+#include "panes/users/users_state.hpp"
+#include "secret/secret_buffer.hpp"
+
+namespace settings::panes::users {
+
+using IdentityDirResolver = std::function<std::optional<std::filesystem::path>()>;
+
+class UsersPane final : public Pane {
+  public:
+    struct Options {
+        std::shared_ptr<UserAccountBackend> backend = std::make_shared<DeviceUserAccounts>();
+        IdentityDirResolver identity_dir = runtime_identity::unix::identity_dir_from_env;
+    };
+
+    // Lists the accounts and, when the identity folder resolves, the identities.
+    explicit UsersPane(Options options);
+    UsersPane() : UsersPane(Options{}) {}
+
+    UsersPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    UsersPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    const UsersState& state() const { return state_; }
+
+    std::string_view type_name() const override { return "settings::panes::users::UsersPane"; }
+    std::string_view widget_name() const override { return "UsersPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void take_request();
+    Answer apply(const actions::UserOperation& operation);
+    void open_form();
+    void close_form();
+    void create_account();
+    void user_controls();
+    void identity_controls();
+    void protect_identity(const std::string& id);
+    // Ends one change: its answer under `key` when an operation carried it, the message, both
+    // lists read again, the page rebuilt.
+    void finish_user_change(const Answer& answer, const std::optional<std::string>& key = {});
+    void reload();
+    bool take_flag(std::string_view key);
+    void clear_user_form();
+
+    Options options_;
+    std::optional<IdentityStore> identity_store_;
+    OperationInbox<actions::UserOperation> inbox_;
+    JobSlot<Answer> protect_job_;
+    mirn::secret::SecretBuffer password_;
+    UsersState state_;
+};
+
+// The pane as the application shows it, with the cells its row hands it.
+toolkit::WidgetBox make_users_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                   std::optional<toolkit::LocalState<OperationStatus>> status);
+
+}  // namespace settings::panes::users

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the Users page shows: the login accounts, the signing identities, the pending removals,
+// the add form and the last failure.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panes/users/identity_store.hpp"
+#include "panes/users/local_users.hpp"
+
+namespace settings::panes::users {
+
+struct UsersState {
+    std::vector<LocalUser> users;
+    std::vector<IdentityEntry> identities;
+    std::optional<std::filesystem::path> identity_dir;
+    std::optional<std::string> pending_user_removal;
+    std::optional<std::string> pending_identity_removal;
+    // The last failure, until the next change replaces it.
+    std::optional<std::string> message;
+    bool form_open = false;
+
+    bool operator==(const UsersState&) const = default;
+};
+
+}  // namespace settings::panes::users

@@ -1,0 +1,254 @@
+#include "panes/users/users_view.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/list_order.hpp"
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/text_input.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "panes/users/users_controls.hpp"
+
+namespace settings::panes::users {
+namespace {
+
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::InputKind;
+using mirn::ui::controls::TextInput;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Spacer;
+using mirn::ui::widget::Text;
+
+constexpr double kNameSize = 13.0;
+constexpr double kDetailSize = 11.0;
+constexpr double kButtonSpacing = 8.0;
+constexpr std::uint8_t kToneStrong = 0;
+constexpr std::uint8_t kToneQuiet = 2;
+constexpr std::size_t kShownKeyBytes = 4;
+
+constexpr std::string_view kFormHint =
+    "The password is scrubbed from Settings state before it crosses the authenticated system "
+    "boundary. New accounts start as Standard.";
+constexpr std::string_view kNoAccounts = "No regular login accounts found on this device.";
+constexpr std::string_view kNoIdentities =
+    "No signing identity is available. Identity setup runs in your personal session; it never "
+    "runs as root.";
+constexpr std::string_view kSecretServiceHint =
+    "Secret Service is preferred. If the desktop keyring is locked, signing pauses and asks the "
+    "session to unlock it; Mirn never silently copies that key into an app.";
+constexpr std::string_view kPrivateFileHint =
+    "This session is using the compatible private-file fallback for at least one identity. It is "
+    "isolated from apps by the signing broker, but is not encrypted at rest. Install and unlock a "
+    "freedesktop Secret Service to protect future identities in the desktop keyring.";
+constexpr std::string_view kHardwareHint =
+    "Hardware-backed means the installed provider actually sealed this identity. The presence of "
+    "a TPM alone is never treated as proof.";
+constexpr std::string_view kBoundaryHint =
+    "A login account may have several identities. The active identity is used only by newly "
+    "launched apps; running apps keep their existing author. Workspaces may restrict which "
+    "identity can enter, but cannot read another identity's key. Apps receive a short-lived "
+    "signing connection for the selected identity\u2014never the private key or identity "
+    "directory.";
+
+WidgetBox text_of(std::string text, double size) {
+    auto made = std::make_unique<Text>(std::move(text));
+    made->with_size(size);
+    return made;
+}
+
+// A button whose press sets the flag `key`; its id is the flag unless given.
+WidgetBox button(const ControlDocument& controls, std::string key, std::string label,
+                 std::optional<std::string_view> id = std::nullopt) {
+    std::string shown_id = id ? std::string(*id) : key;
+    return std::make_unique<Button>(std::move(shown_id), std::move(label),
+                                    controls.key(std::move(key)));
+}
+
+WidgetBox row_of(std::vector<WidgetBox> items) {
+    auto row = std::make_unique<Row>();
+    row->with_spacing(kButtonSpacing);
+    for (WidgetBox& item : items) row->push(std::move(item));
+    return row;
+}
+
+WidgetBox heading(std::string title, std::string_view badge, std::uint8_t tone) {
+    std::vector<WidgetBox> items;
+    items.push_back(text_of(std::move(title), kNameSize));
+    items.push_back(status_badge(badge, tone));
+    items.push_back(Spacer::flexible());
+    return row_of(std::move(items));
+}
+
+WidgetBox user_row(const UsersState& state, const LocalUser& user,
+                   const ControlDocument& controls) {
+    WidgetList parts;
+    parts.push_back(heading(user.full_name, user.administrator ? "Administrator" : "Standard",
+                            user.administrator ? kToneStrong : kToneQuiet));
+    parts.push_back(text_of(fmt::format("{} \u00b7 UID {}{}", user.username, user.uid,
+                                        user.current ? " \u00b7 signed in" : ""),
+                            kDetailSize));
+    if (!user.current) {
+        const std::string& name = user.username;
+        std::vector<WidgetBox> buttons;
+        buttons.push_back(button(controls, control_for(control::role, name),
+                                 user.administrator ? "Make standard" : "Make administrator"));
+        buttons.push_back(
+            button(controls, control_for(control::autologin, name),
+                   user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
+        if (state.pending_user_removal == name) {
+            buttons.push_back(button(controls, control_for(control::confirm_remove_keep, name),
+                                     "Remove, keep files"));
+            buttons.push_back(button(controls, control_for(control::confirm_remove, name),
+                                     "Remove account and files"));
+        } else {
+            buttons.push_back(button(controls, control_for(control::remove, name), "Remove\u2026"));
+        }
+        buttons.push_back(Spacer::flexible());
+        parts.push_back(row_of(std::move(buttons)));
+    }
+    return column_with_spacing(std::move(parts), kBlockSpacing);
+}
+
+std::string key_prefix(const IdentityEntry& identity) {
+    const std::size_t shown = std::min(identity.public_key.size(), kShownKeyBytes);
+    std::string prefix;
+    for (const std::string& pair :
+         hex_pairs(std::span<const std::uint8_t>(identity.public_key.data(), shown))) {
+        prefix += pair;
+    }
+    return prefix;
+}
+
+WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
+                       const ControlDocument& controls) {
+    WidgetList parts;
+    parts.push_back(heading(identity.label.empty() ? identity.id : identity.label,
+                            identity.active ? "Active" : "Available",
+                            identity.active ? kToneStrong : kToneQuiet));
+    parts.push_back(text_of(fmt::format("{} \u00b7 key {}\u2026 \u00b7 {}-of-{} \u00b7 {}",
+                                        identity.id, key_prefix(identity), identity.threshold,
+                                        identity.shares, protection_label(identity.protection)),
+                            kDetailSize));
+    const std::string& id = identity.id;
+    std::vector<WidgetBox> buttons;
+    if (!identity.active) {
+        buttons.push_back(button(controls, control_for(control::identity_activate, id), "Use"));
+        if (state.pending_identity_removal == id) {
+            buttons.push_back(button(controls, control_for(control::identity_confirm_remove, id),
+                                     "Remove identity"));
+        } else {
+            buttons.push_back(
+                button(controls, control_for(control::identity_remove, id), "Remove\u2026"));
+        }
+    }
+    if (identity.protection == 3) {
+        buttons.push_back(
+            button(controls, control_for(control::identity_protect, id), "Protect now"));
+    }
+    if (!buttons.empty()) {
+        buttons.push_back(Spacer::flexible());
+        parts.push_back(row_of(std::move(buttons)));
+    }
+    return column_with_spacing(std::move(parts), kBlockSpacing);
+}
+
+WidgetBox text_field(const ControlDocument& controls, std::string_view key,
+                     std::string placeholder) {
+    auto input = std::make_unique<TextInput>();
+    input->with_id(std::string(key))
+        .with_placeholder(std::move(placeholder))
+        .with_kind(InputKind::text)
+        .with_on_change_path(controls.key(std::string(key)));
+    return input;
+}
+
+WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBuffer& password) {
+    WidgetList rows;
+    rows.push_back(
+        labeled_control_row("Full name", text_field(controls, control::full_name, "Full name")));
+    rows.push_back(
+        labeled_control_row("User name", text_field(controls, control::username, "login-name")));
+    auto secret = std::make_unique<TextInput>();
+    secret->with_id(std::string(control::password))
+        .with_placeholder("At least 10 characters")
+        .with_external_buffer(password)
+        .with_kind(InputKind::secret);
+    rows.push_back(labeled_control_row("Password", std::move(secret)));
+    rows.push_back(hint_text(kFormHint));
+    std::vector<WidgetBox> buttons;
+    buttons.push_back(Spacer::flexible());
+    buttons.push_back(
+        button(controls, std::string(control::cancel), "Cancel", control::cancel_button));
+    buttons.push_back(button(controls, std::string(control::save), "Create", control::save_button));
+    rows.push_back(row_of(std::move(buttons)));
+    return card("Add login account", card_column(std::move(rows)));
+}
+
+WidgetBox identity_cards_protection(const UsersState& state) {
+    WidgetList hints;
+    hints.push_back(hint_text(kSecretServiceHint));
+    auto any = [&](std::uint8_t protection) {
+        return std::ranges::any_of(
+            state.identities, [&](const IdentityEntry& e) { return e.protection == protection; });
+    };
+    if (any(1)) hints.push_back(hint_text(kPrivateFileHint));
+    if (any(2)) hints.push_back(hint_text(kHardwareHint));
+    return card("Signing protection", card_column(std::move(hints)));
+}
+
+}  // namespace
+
+std::string_view protection_label(std::uint8_t protection) {
+    switch (protection) {
+        case 0:
+            return "Secret Service + app-scoped signing broker";
+        case 1:
+            return "Private session file + app-scoped signing broker";
+        case 2:
+            return "Hardware-backed + app-scoped signing broker";
+        case 3:
+            return "Migration required";
+        default:
+            return "Protection provider unavailable";
+    }
+}
+
+toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
+                              const mirn::secret::SecretBuffer& password) {
+    const ControlDocument controls(document);
+    WidgetList page;
+    if (state.message) {
+        page.push_back(card("Could not apply that change", hint_text(*state.message)));
+    }
+    if (state.form_open) page.push_back(add_form(controls, password));
+
+    WidgetList accounts;
+    for (const LocalUser& user : state.users) accounts.push_back(user_row(state, user, controls));
+    if (accounts.empty()) accounts.push_back(hint_text(kNoAccounts));
+    page.push_back(card_with_action("Login accounts",
+                                    button(controls, std::string(control::add), "Add user"),
+                                    card_column(std::move(accounts))));
+
+    WidgetList identities;
+    for (const IdentityEntry& identity : state.identities) {
+        identities.push_back(identity_row(state, identity, controls));
+    }
+    if (identities.empty()) identities.push_back(hint_text(kNoIdentities));
+    page.push_back(card("Your Mirn identities", card_column(std::move(identities))));
+    page.push_back(identity_cards_protection(state));
+    page.push_back(card("Identity boundary", hint_text(kBoundaryHint)));
+    return page_column(std::move(page));
+}
+
+}  // namespace settings::panes::users

@@ -1,0 +1,41 @@
+#include "collab_types/access_state.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "collab/utf8.hpp"
+#include "json/json.hpp"
+#include "settings_store/settings_path.hpp"
+
+namespace collab_types {
+
+AccessState parse_access_state(std::string_view text) {
+    // The typed read skips members it does not know without counting their depth; the limit
+    // holds for the whole document all the same.
+    if (auto whole = mirn::json::read<mirn::json::Value>(text); !whole) {
+        return AccessParseFailure{std::move(whole.error().message)};
+    }
+    auto tree = mirn::json::read<TreeView>(text);
+    if (!tree) return AccessParseFailure{std::move(tree.error().message)};
+    return std::move(*tree);
+}
+
+AccessState read_access_state_file(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return NoAccessDocument{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return NoAccessDocument{};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return NoAccessDocument{};
+    // Bytes that are not text count as a missing document, not as a broken one.
+    if (!mirn::collab::utf8::is_valid(bytes)) return NoAccessDocument{};
+    return parse_access_state(bytes);
+}
+
+AccessState read_access_state() {
+    const auto path = settings_store::config_path(kAccessStateFile);
+    if (!path) return NoAccessDocument{};
+    return read_access_state_file(*path);
+}
+
+}  // namespace collab_types

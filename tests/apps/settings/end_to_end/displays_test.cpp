@@ -1,0 +1,203 @@
+// The Displays section on the real program: its catalogue, brightness reaching the device, a
+// layout staged, applied, kept or restored, and a display unplugged while the page is shown.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kSection = "settings.section:displays";
+const std::string kItem = "settings.display-output:";
+
+class DisplaysEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(app_.launch()) << app_.error(); }
+
+    json run(const std::string& resource, const std::string& action,
+             const std::string& args = "{}") {
+        return finished(testing::invoke(app_, resource, action, args));
+    }
+
+    json finished(json outcome) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (outcome["state"] == "pending" && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            outcome = json::parse(app_.call("Poll", outcome["invocation"].get<std::string>()));
+        }
+        return outcome;
+    }
+
+    json device() { return testing::device_document(app_); }
+
+    // Changes the device document as another program would: a whole new file in its place.
+    void change_device(const std::function<void(json&)>& change) {
+        (void)app_.call("Resource", kSection);  // the device is seeded at its first use
+        json doc = device();
+        change(doc);
+        const auto path = app_.home() / "state" / "device.json";
+        const auto temporary = path.string() + ".test";
+        std::ofstream(temporary) << doc.dump(2);
+        std::filesystem::rename(temporary, path);
+    }
+
+    json accessibility() {
+        std::string text;
+        app_.proxy()
+            .callMethod("Accessibility")
+            .onInterface(testing::RunningApp::kInterface)
+            .storeResultsTo(text);
+        return json::parse(text);
+    }
+
+    // Whether the page shows the text within a few seconds (it follows at its next turns).
+    bool shows(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            if (accessibility().dump().find(json(text).dump()) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    static std::vector<std::string> ids_of(const json& list) {
+        std::vector<std::string> ids;
+        for (const json& entry : list) ids.push_back(entry["id"]);
+        return ids;
+    }
+
+    testing::RunningApp app_;
+};
+
+TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction) {
+    const json section = json::parse(app_.call("Resource", kSection));
+    ASSERT_TRUE(section.is_object()) << section;
+    EXPECT_EQ(ids_of(section["actions"]),
+              (std::vector<std::string>{"open", "auto_brightness", "night_light",
+                                        "night_light_temperature", "brightness", "scale", "apply",
+                                        "confirm", "revert"}));
+    ASSERT_EQ(section["children"].size(), 2U) << section["children"];
+    const std::vector<std::string> per_output = {"enabled", "scale",        "position",  "mirror",
+                                                 "primary", "mode",         "transform", "hdr",
+                                                 "vrr",     "color-profile"};
+    EXPECT_EQ(section["children"][0]["id"], kItem + "eDP-1");
+    EXPECT_EQ(section["children"][1]["id"], kItem + "DP-2");
+    EXPECT_EQ(section["children"][1]["label"], "DELL U2720Q");
+    const json item = json::parse(app_.call("Resource", kItem + "DP-2"));
+    EXPECT_EQ(item["id"], kItem + "DP-2") << item;
+    for (const json& item : section["children"]) EXPECT_EQ(ids_of(item["actions"]), per_output);
+    const json& position = section["children"][1]["actions"][2];
+    EXPECT_EQ(position["input"]["properties"]["choice"]["enum"],
+              json({"Automatic", "Left of Built-in display", "Right of Built-in display",
+                    "Above of Built-in display", "Below of Built-in display"}));
+}
+
+TEST_F(DisplaysEndToEnd, BrightnessAndTheTransactionRefusalsAnswer) {
+    json done = run(kSection, "apply");
+    EXPECT_EQ(done["state"], "failed") << done;
+    EXPECT_EQ(done["message"], "There are no staged display changes to apply.");
+    done = run(kSection, "confirm");
+    EXPECT_EQ(done["state"], "failed") << done;
+    EXPECT_EQ(done["message"], "There is no display transaction to keep.");
+
+    done = run(kSection, "brightness", R"({"value":0.4})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Brightness set to 40%.");
+    EXPECT_NEAR(device()["display"]["outputs"][0]["brightness"].get<double>(), 0.4, 1e-6);
+    // The same value again changes nothing and is answered.
+    done = run(kSection, "brightness", R"({"value":0.4})");
+    EXPECT_EQ(done["output"], "Brightness set to 40%.") << done;
+}
+
+TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
+    for (int round = 0; round < 2; ++round) {
+        const std::string label =
+            round == 0 ? "Left of Built-in display" : "Right of Built-in display";
+        json done = run(kItem + "DP-2", "position", json({{"choice", label}}).dump());
+        EXPECT_EQ(done["state"], "completed") << done;
+        EXPECT_EQ(done["output"],
+                  "Display change staged. Apply it to preview the new configuration.");
+        EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["x"],
+                  round == 0 ? 1440 : -2560);
+        EXPECT_TRUE(shows("Test staged layout"));
+        if (round == 0) {
+            EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-staged"));
+        }
+
+        done = run(kSection, "apply");
+        EXPECT_EQ(done["state"], "completed") << done;
+        EXPECT_EQ(done["output"],
+                  "Display configuration applied. Keep it within 15 seconds or it will be "
+                  "restored.");
+        EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["x"],
+                  round == 0 ? -2560 : 1440);
+        EXPECT_TRUE(shows("Everything looks correct"));
+        if (round == 0) {
+            EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-keep"));
+            done = run(kSection, "confirm");
+        } else {
+            done = finished(testing::activate(app_, "settings.display.keep", "click", ""));
+        }
+        EXPECT_EQ(done["state"], "completed") << done;
+        EXPECT_EQ(done["output"], "Display changes kept.");
+        EXPECT_EQ(device()["display"]["transaction"]["phase"], 4);
+        EXPECT_TRUE(shows("No unapplied display changes."));
+    }
+}
+
+TEST_F(DisplaysEndToEnd, AnUnkeptChangeIsRestoredWhileAnotherSectionIsShown) {
+    change_device([](json& doc) { doc["display"]["confirm_timeout_ms"] = 400; });
+    json done = run(kItem + "DP-2", "position", R"({"choice":"Below of Built-in display"})");
+    ASSERT_EQ(done["state"], "completed") << done;
+    done = run(kSection, "apply");
+    ASSERT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["y"], 900);
+    ASSERT_EQ(run("settings.section:sound", "open")["state"], "completed");
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (device()["display"]["transaction"]["phase"] != 5 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(device()["display"]["transaction"]["phase"], 5);
+    EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"], json({{"x", 1440}, {"y", 0}}));
+}
+
+TEST_F(DisplaysEndToEnd, UnpluggingTheSecondDisplayLeavesOneAndTheAppRunning) {
+    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_TRUE(shows("DELL U2720Q"));
+    change_device([](json& doc) {
+        json& outputs = doc["display"]["outputs"];
+        outputs.erase(1);
+        doc["display"]["config"].erase("DP-2");
+    });
+    EXPECT_TRUE(shows("Connect a second display to extend or mirror your screen."));
+    EXPECT_TRUE(app_.snapshot().has_value());
+    const json section = json::parse(app_.call("Resource", kSection));
+    ASSERT_EQ(section["children"].size(), 1U) << section["children"];
+    EXPECT_EQ(section["children"][0]["id"], kItem + "eDP-1");
+    // Automation no longer finds the output; an operation that still names it is refused.
+    json done = run(kItem + "DP-2", "enabled", R"({"value":false})");
+    EXPECT_EQ(done["code"], "unknown_resource") << done;
+    done = finished(
+        testing::start_operation(app_, "settings.display-operation", testing::kEffect,
+                                 R"({"SetEnabled":{"connector":"DP-2","enabled":false}})"));
+    EXPECT_EQ(done["state"], "failed") << done;
+    EXPECT_EQ(done["message"], "display output is no longer available");
+}
+
+}  // namespace
+}  // namespace settings

@@ -1,0 +1,196 @@
+#include "panes/keyboard_shortcuts/shortcut_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "lib/control_doc.hpp"
+#include "lib/setting_entries.hpp"
+#include "log/capture.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "settings_store/hardware/desktop_controls.hpp"
+#include "settings_store/hardware/shortcut_config.hpp"
+#include "settings_store/settings_document.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+#include "support/private_home.hpp"
+
+namespace settings::testing {
+namespace {
+
+using mirn::collab::ObjId;
+using panes::ShortcutPane;
+using settings_store::hardware::DesktopControlsConfig;
+using settings_store::hardware::KeyChord;
+using settings_store::hardware::ShortcutConfig;
+
+constexpr std::uint8_t kLock = 2;
+constexpr std::uint8_t kNextTab = 8;
+
+class ShortcutPaneTest : public ::testing::Test {
+  protected:
+    ShortcutPaneTest()
+        : fixture_([](const PaneInputs&) { return ShortcutPane::boxed(); },
+                   Section::KeyboardShortcuts) {
+        fixture_.settle();
+    }
+
+    // What the recorder writes when a chord is pressed.
+    void record(std::string_view id, std::string_view chord) {
+        ASSERT_TRUE(mirn::ui::controls::ControlDocument(fixture_.document())
+                        .key(std::string(id) + ".edit")
+                        .write_text(chord));
+    }
+    // A setting from outside, as "settings.action" leaves it.
+    void set_from_outside(std::string_view id, std::string text) {
+        ASSERT_TRUE(
+            fixture_.document().put(ObjId::root(), id, mirn::collab::ScalarValue(std::move(text))));
+        ASSERT_TRUE(mark_setting_unapplied(fixture_.document(), id));
+    }
+    std::optional<std::string> text(std::string_view key) {
+        return doc_text(fixture_.document(), ObjId::root(), key);
+    }
+    std::uint8_t flag(std::string_view key) {
+        return doc_bool(fixture_.document(), ObjId::root(), key);
+    }
+    std::optional<toolkit::AccessibilityNode> node(std::string_view id) {
+        return node_with_id(fixture_.pane(), id);
+    }
+    std::string stored_chord(std::uint8_t action) {
+        const ShortcutConfig config = ShortcutConfig::load();
+        const auto& chord = config.chord(action);
+        return chord ? chord->display() : "";
+    }
+
+    PaneFixture fixture_;
+};
+
+TEST_F(ShortcutPaneTest, ThePageShowsEachShortcutWithItsCurrentAndDefaultChord) {
+    EXPECT_EQ(text("shortcuts.search"), "Super+Space");
+    EXPECT_EQ(text("shortcuts.help"), "Shift+Super+/");
+    EXPECT_EQ(flag("shortcuts.vim_mode"), kDocFalse);
+    const auto search = node("shortcuts.search");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->label, "Super+Space");
+    EXPECT_EQ(search->description, "Default: Super+Space");
+    EXPECT_EQ(node("shortcuts.vim_mode")->checked, false);
+    std::size_t recorders = 0;
+    for (const auto& page_node : page_nodes(fixture_.pane())) {
+        if (page_node.id && page_node.id->starts_with("shortcuts.") && page_node.description &&
+            page_node.description->starts_with("Default: ")) {
+            ++recorders;
+        }
+    }
+    EXPECT_EQ(recorders, 21U);
+    // Nothing changed, so nothing was written.
+    EXPECT_FALSE(std::filesystem::exists(fixture_.home().settings_file()));
+    fixture_.save_frame("keyboard_shortcuts_pane");
+}
+
+TEST_F(ShortcutPaneTest, AnUnboundActionShowsNoChordAndStillItsDefault) {
+    ASSERT_TRUE(settings_store::update_section("shortcuts", {{"help", mirn::json::Value()}}));
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    EXPECT_EQ(node("shortcuts.help")->label, "");
+    EXPECT_EQ(node("shortcuts.help")->description, "Default: Shift+Super+/");
+    EXPECT_EQ(text("shortcuts.help"), "");
+}
+
+TEST_F(ShortcutPaneTest, ARecordedChordIsKeptOverLaterSyncsAndSurvivesARebuild) {
+    record("shortcuts.lock", "Super+K");
+    fixture_.turn();
+    EXPECT_EQ(stored_chord(kLock), "Super+K");
+    const auto saved = std::filesystem::last_write_time(fixture_.home().settings_file());
+    const std::string document = read_text(fixture_.home().settings_file());
+    for (int sync = 0; sync < 3; ++sync) {
+        fixture_.turn();
+        EXPECT_EQ(text("shortcuts.lock"), "Super+K") << sync;
+        EXPECT_EQ(text("shortcuts.lock.edit"), "Super+K") << sync;
+        EXPECT_EQ(flag("shortcuts.lock.error"), kDocFalse) << sync;
+    }
+    EXPECT_EQ(read_text(fixture_.home().settings_file()), document);
+    EXPECT_EQ(std::filesystem::last_write_time(fixture_.home().settings_file()), saved)
+        << "the settings file is written once";
+    EXPECT_EQ(node("shortcuts.lock")->label, "Super+K");
+
+    fixture_.drop_pane();
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    EXPECT_EQ(node("shortcuts.lock")->label, "Super+K");
+    EXPECT_EQ(stored_chord(kLock), "Super+K");
+}
+
+TEST_F(ShortcutPaneTest, ARefusedChordRestoresThePreviousOneAndRaisesTheErrorFlag) {
+    struct Case {
+        const char* name;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"no chord", "Hyper+X"},
+        {"held by maximise", "Super+Up"},
+        {"the desktop guide", "F1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mirn::log::CaptureForTesting log;
+        record("shortcuts.next_tab", c.recorded);
+        fixture_.settle();
+        EXPECT_EQ(flag("shortcuts.next_tab.error"), kDocTrue);
+        EXPECT_EQ(text("shortcuts.next_tab"), "Super+]");
+        EXPECT_EQ(text("shortcuts.next_tab.edit"), "Super+]");
+        EXPECT_EQ(node("shortcuts.next_tab")->label, "Super+]");
+        EXPECT_EQ(stored_chord(kNextTab), "Super+]");
+        EXPECT_EQ(log.count("action dispatch failed"), 0U);
+    }
+    fixture_.save_frame("keyboard_shortcuts_refused");
+
+    // The next chord taken clears the flag.
+    record("shortcuts.next_tab", "Ctrl+Tab");
+    fixture_.settle();
+    EXPECT_EQ(flag("shortcuts.next_tab.error"), kDocFalse);
+    EXPECT_EQ(stored_chord(kNextTab), "Ctrl+Tab");
+}
+
+TEST_F(ShortcutPaneTest, AChordSetFromOutsideIsTakenAndNotUndoneByAnOldEdit) {
+    record("shortcuts.lock", "Super+K");
+    fixture_.settle();
+    set_from_outside("shortcuts.lock", "alt+super+l");
+    fixture_.settle();
+    EXPECT_EQ(stored_chord(kLock), "Alt+Super+L");
+    EXPECT_EQ(text("shortcuts.lock"), "Alt+Super+L");
+    EXPECT_EQ(node("shortcuts.lock")->label, "Alt+Super+L");
+    fixture_.settle();
+    EXPECT_EQ(stored_chord(kLock), "Alt+Super+L");
+
+    // A setting left while the section was not shown wins over the new page's first sync.
+    fixture_.drop_pane();
+    set_from_outside("shortcuts.search", "Super+K");
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    EXPECT_EQ(stored_chord(0), "Super+K");
+}
+
+TEST_F(ShortcutPaneTest, TheVimSwitchIsSavedOrSnapsBackWhenTheStoreIsReadOnly) {
+    fixture_.activate("shortcuts.vim_mode", "click");
+    fixture_.settle();
+    EXPECT_TRUE(DesktopControlsConfig::load().vim_mode);
+    EXPECT_EQ(node("shortcuts.vim_mode")->checked, true);
+
+    std::filesystem::remove(fixture_.home().settings_file());
+    std::filesystem::create_directories(fixture_.home().settings_file());
+    fixture_.activate("shortcuts.vim_mode", "click");
+    fixture_.settle();
+    EXPECT_EQ(flag("shortcuts.vim_mode"), kDocTrue);
+    EXPECT_EQ(node("shortcuts.vim_mode")->checked, true) << "snapped back";
+
+    // A chord refused by the read-only store is put back too.
+    record("shortcuts.lock", "Super+K");
+    fixture_.settle();
+    EXPECT_EQ(flag("shortcuts.lock.error"), kDocTrue);
+    EXPECT_EQ(text("shortcuts.lock"), "Super+L");
+}
+
+}  // namespace
+}  // namespace settings::testing

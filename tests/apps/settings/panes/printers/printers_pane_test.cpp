@@ -1,0 +1,410 @@
+// The printers pane as the application shows it, over the simulated device.
+
+#include "panes/printers/printers_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "actions/command_of.hpp"
+#include "lib/control_doc.hpp"
+#include "panes/printers/printer_keys.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::panes::printers {
+namespace {
+
+namespace op = actions::printer;
+using actions::PrinterOperation;
+using settings::testing::PaneFixture;
+using mirn::ui::host::OutcomeState;
+
+// The device's printing system, with reads that can be made to fail or to wait.
+class ScriptedBackend final : public PrinterBackend {
+  public:
+    PrinterResult<std::vector<PrintQueue>> queues() const override {
+        const InFlight counted(*this);
+        queue_reads.fetch_add(1);
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+        return live_.queues();
+    }
+    PrinterResult<std::vector<PrintJob>> jobs() const override {
+        const InFlight counted(*this);
+        if (auto failure = failing_jobs()) return std::unexpected(*failure);
+        return live_.jobs();
+    }
+    PrinterResult<std::vector<DriverlessPrinter>> discover_driverless() const override {
+        const InFlight counted(*this);
+        std::lock_guard lock(mutex_);
+        if (discovery_failure_) return std::unexpected(*discovery_failure_);
+        return live_.discover_driverless();
+    }
+    PrinterResult<std::vector<Scanner>> scanners() const override {
+        const InFlight counted(*this);
+        return live_.scanners();
+    }
+    PrinterResult<void> add_driverless(const DriverlessPrinter& printer) const override {
+        return live_.add_driverless(printer);
+    }
+    PrinterResult<void> set_default(const std::string& queue) const override {
+        return live_.set_default(queue);
+    }
+    PrinterResult<void> set_enabled(const std::string& queue, bool enabled) const override {
+        return live_.set_enabled(queue, enabled);
+    }
+    PrinterResult<void> remove_queue(const std::string& queue) const override {
+        return live_.remove_queue(queue);
+    }
+    PrinterResult<void> cancel_job(const std::string& id) const override {
+        return live_.cancel_job(id);
+    }
+    PrinterResult<void> retry_job(const std::string& id) const override {
+        return live_.retry_job(id);
+    }
+
+    void hold_reads() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void release_reads() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void fail_jobs(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        jobs_failure_ = std::move(failure);
+    }
+    void fail_discovery(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        discovery_failure_ = std::move(failure);
+    }
+
+    // Waits (boundedly) until no worker is inside a call: the device document a test set up
+    // outlives every read of it.
+    void wait_for_workers() const {
+        for (int i = 0; i < 500 && in_flight_.load() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    mutable std::atomic<int> queue_reads{0};
+
+  private:
+    struct InFlight {
+        explicit InFlight(const ScriptedBackend& backend) : backend_(backend) {
+            backend_.in_flight_.fetch_add(1);
+        }
+        ~InFlight() { backend_.in_flight_.fetch_sub(1); }
+        const ScriptedBackend& backend_;
+    };
+
+    mutable std::atomic<int> in_flight_{0};
+    std::optional<std::string> failing_jobs() const {
+        std::lock_guard lock(mutex_);
+        return jobs_failure_;
+    }
+
+    LivePrinterBackend live_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    bool open_ = true;
+    std::optional<std::string> jobs_failure_;
+    std::optional<std::string> discovery_failure_;
+};
+
+std::string key_of(const PrinterOperation& operation) {
+    return std::string(actions::command_of<PrinterOperation>()) + ":" +
+           actions::operation_json(operation);
+}
+
+OperationStatus succeeded(const PrinterOperation& operation) {
+    return operation_status::Succeeded{key_of(operation), std::string(kCompleted)};
+}
+
+OperationStatus failed(const PrinterOperation& operation, std::string_view message) {
+    return operation_status::Failed{key_of(operation), std::string(message)};
+}
+
+class PrintersPaneTest : public ::testing::Test {
+  protected:
+    PrintersPaneTest()
+        : backend_(std::make_shared<ScriptedBackend>()),
+          fixture_(
+              [this](const PaneInputs& in) {
+                  auto pane = std::make_unique<PrintersPane>(backend_);
+                  pane->with_operation_requests(*in.operation_requests)
+                      .with_operation_status(*in.operation_status);
+                  pane_ = pane.get();
+                  return pane;
+              },
+              // Tall enough to show every row of the seeded device without scrolling.
+              Section::Printers, {1280, 2000}) {
+        fixture_.settle();
+    }
+    ~PrintersPaneTest() override {
+        backend_->release_reads();
+        backend_->wait_for_workers();
+    }
+
+    nlohmann::json device() const {
+        return nlohmann::json::parse(fixture_home().device_document());
+    }
+    const nlohmann::json& queue(const nlohmann::json& doc, std::string_view name) const {
+        for (const auto& q : doc["printing"]["queues"]) {
+            if (q["name"] == name) return q;
+        }
+        static const nlohmann::json none;
+        return none;
+    }
+    // Rewrites the device's printing state, then shows a fresh pane over it.
+    template <class Edit>
+    void edit_device(Edit edit) {
+        nlohmann::json doc = device();
+        edit(doc["printing"]);
+        backend_->wait_for_workers();
+        std::ofstream(fixture_.home().device_file()) << doc.dump();
+        fixture_.rebuild_pane();
+        fixture_.settle();
+    }
+    settings::testing::PrivateHome& fixture_home() const {
+        return const_cast<PaneFixture&>(fixture_).home();
+    }
+    // Puts a request in the cell as the executor does, without its checks against the device.
+    void hand_unchecked(const PrinterOperation& operation) {
+        fixture_.cells().status.publish(operation_status::Running{key_of(operation)});
+        fixture_.cells().requests.publish(OperationRequest{operation, key_of(operation)});
+        fixture_.settle();
+    }
+    void press(const std::string& id) {
+        const auto outcome = fixture_.activate(id, "click");
+        ASSERT_NE(outcome.state, OutcomeState::Failed) << id << ": " << outcome.message.value_or("");
+        fixture_.settle();
+    }
+    std::vector<std::string> queue_names() const {
+        std::vector<std::string> names;
+        for (const auto& q : pane_->state().queues) names.push_back(q.name);
+        return names;
+    }
+
+    std::shared_ptr<ScriptedBackend> backend_;
+    PrintersPane* pane_ = nullptr;
+    PaneFixture fixture_;
+};
+
+TEST_F(PrintersPaneTest, ShowsTheDevicesQueuesJobsAndScannerOnceTheStatusArrives) {
+    EXPECT_EQ(queue_names(),
+              (std::vector<std::string>{"Office_LaserJet", "Photo_Inkjet", "Label_Printer"}));
+    EXPECT_EQ(pane_->state().jobs.size(), 4U);
+    ASSERT_EQ(pane_->state().scanners.size(), 1U);
+    EXPECT_FALSE(pane_->state().notice.has_value());
+    EXPECT_FALSE(pane_->state().refreshing);
+    EXPECT_TRUE(fixture_.idle());
+    fixture_.save_frame("printers_page");
+}
+
+TEST_F(PrintersPaneTest, QueueAndJobRequestsCompleteAndChangeTheDevice) {
+    const PrinterOperation set_default = op::SetDefault{"Photo_Inkjet"};
+    fixture_.hand(set_default);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(set_default));
+    EXPECT_TRUE(queue(device(), "Photo_Inkjet")["is_default"].get<bool>());
+
+    // A paused queue is resumed, another one paused.
+    const PrinterOperation resume = op::SetEnabled{"Photo_Inkjet", true};
+    fixture_.hand(resume);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(resume));
+    EXPECT_TRUE(queue(device(), "Photo_Inkjet")["enabled"].get<bool>());
+
+    const PrinterOperation cancel = op::CancelJob{"Office_LaserJet-143"};
+    fixture_.hand(cancel);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(cancel));
+    for (const auto& job : pane_->state().jobs) EXPECT_NE(job.id, "Office_LaserJet-143");
+
+    // The device refuses: the failure text is the outcome and the notice.
+    const PrinterOperation retry = op::RetryJob{"Office_LaserJet-142"};
+    fixture_.hand(retry);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(),
+              failed(retry, "print job Office_LaserJet-142 is not stopped or failed"));
+}
+
+TEST_F(PrintersPaneTest, RequestsNamingNothingTheListsHoldFail) {
+    const PrinterOperation queue_gone = op::SetDefault{"Nowhere"};
+    hand_unchecked(queue_gone);
+    EXPECT_EQ(fixture_.cells().status.get(), failed(queue_gone, kQueueGone));
+    const PrinterOperation job_gone = op::CancelJob{"Nowhere-1"};
+    hand_unchecked(job_gone);
+    EXPECT_EQ(fixture_.cells().status.get(), failed(job_gone, kJobGone));
+    // Names are matched exactly, not by their control key.
+    const PrinterOperation near_miss = op::Remove{"office_laserjet"};
+    hand_unchecked(near_miss);
+    EXPECT_EQ(fixture_.cells().status.get(), failed(near_miss, kQueueGone));
+    EXPECT_FALSE(pane_->state().remove_pending.has_value());
+}
+
+TEST_F(PrintersPaneTest, RefreshAndDiscoverCompleteWhenTheirWorkersAnswer) {
+    const PrinterOperation refresh = op::Refresh{};
+    fixture_.hand(refresh);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(refresh));
+
+    const PrinterOperation discover = op::Discover{};
+    fixture_.hand(discover);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(discover));
+    ASSERT_EQ(pane_->state().discovered.size(), 2U);
+
+    // A failed part keeps its old list and fails the operation with the notice.
+    backend_->fail_jobs("the spooler is not answering");
+    const auto jobs_before = pane_->state().jobs.size();
+    fixture_.hand(refresh);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), failed(refresh, "Jobs: the spooler is not answering"));
+    EXPECT_EQ(pane_->state().jobs.size(), jobs_before);
+    EXPECT_EQ(pane_->state().queues.size(), 3U);
+
+    backend_->fail_discovery("printer discovery needs a network connection");
+    fixture_.hand(discover);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(),
+              failed(discover, "printer discovery needs a network connection"));
+    EXPECT_EQ(pane_->state().discovered.size(), 2U);
+}
+
+TEST_F(PrintersPaneTest, APressWhileItsWorkerRunsStartsNoOther) {
+    backend_->hold_reads();
+    const int reads = backend_->queue_reads.load();
+    // The reads are held, so the pane keeps waiting: turns, not settling.
+    for (int press = 0; press < 2; ++press) {
+        const auto outcome = fixture_.activate(std::string(kRefreshId), "click");
+        ASSERT_NE(outcome.state, OutcomeState::Failed) << outcome.message.value_or("");
+        for (int i = 0; i < 5; ++i) fixture_.turn();
+    }
+    EXPECT_TRUE(pane_->state().refreshing);
+    EXPECT_FALSE(fixture_.idle());
+    backend_->release_reads();
+    fixture_.settle();
+    EXPECT_EQ(backend_->queue_reads.load(), reads + 1);
+    EXPECT_FALSE(pane_->state().refreshing);
+    EXPECT_EQ(doc_bool(fixture_.document(), mirn::collab::ObjId::root(), kRefreshId), kDocFalse);
+}
+
+TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheNamedQueue) {
+    edit_device([](nlohmann::json& printing) {
+        for (const char* name : {"Office Printer", "office-printer"}) {
+            printing["queues"].push_back({{"name", name}, {"model", "Laser"}, {"uri", "ipp://x/"},
+                                          {"location", ""}, {"is_default", false},
+                                          {"enabled", true}, {"online", true},
+                                          {"accepting_jobs", true}, {"message", nullptr},
+                                          {"live_details", false}, {"supplies", nullptr}});
+        }
+    });
+    ASSERT_EQ(queue_names().size(), 5U);
+    // The second queue of the key answers under "_2": removing it leaves the first.
+    press(printer_control_id("remove", "office_printer_2"));
+    EXPECT_EQ(pane_->state().remove_pending, "office-printer");
+    press(confirm_remove_id("office_printer_2"));
+    EXPECT_EQ(queue_names(), (std::vector<std::string>{"Office_LaserJet", "Photo_Inkjet",
+                                                       "Label_Printer", "Office Printer"}));
+
+    // A request acts on the queue it names, not on the first one sharing its key.
+    edit_device([](nlohmann::json& printing) {
+        printing["queues"].push_back({{"name", "office-printer"}, {"model", "Laser"},
+                                      {"uri", "ipp://x/"}, {"location", ""},
+                                      {"is_default", false}, {"enabled", true}, {"online", true},
+                                      {"accepting_jobs", true}, {"message", nullptr},
+                                      {"live_details", false}, {"supplies", nullptr}});
+    });
+    const PrinterOperation pause = op::SetEnabled{"office-printer", false};
+    fixture_.hand(pause);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(pause));
+    EXPECT_FALSE(queue(device(), "office-printer")["enabled"].get<bool>());
+    EXPECT_TRUE(queue(device(), "Office Printer")["enabled"].get<bool>());
+}
+
+TEST_F(PrintersPaneTest, AHandedRemovalWaitsForItsConfirmationAndIsNotEndedByAnotherPress) {
+    const PrinterOperation remove = op::Remove{"Label_Printer"};
+    EXPECT_EQ(fixture_.hand(remove), (OperationStatus(operation_status::Running{key_of(remove)})));
+    fixture_.settle();
+    EXPECT_EQ(pane_->state().remove_pending, "Label_Printer");
+    EXPECT_EQ(fixture_.cells().status.get(),
+              (OperationStatus(operation_status::Running{key_of(remove)})));
+
+    // The person's own change on another queue leaves the operation running.
+    press(printer_control_id("enabled", "office_laserjet"));
+    EXPECT_FALSE(queue(device(), "Office_LaserJet")["enabled"].get<bool>());
+    EXPECT_EQ(fixture_.cells().status.get(),
+              (OperationStatus(operation_status::Running{key_of(remove)})));
+
+    press(confirm_remove_id("label_printer"));
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(remove));
+    EXPECT_TRUE(queue(device(), "Label_Printer").is_null());
+    EXPECT_FALSE(pane_->state().remove_pending.has_value());
+}
+
+TEST_F(PrintersPaneTest, AHandedRemovalEndsWhenTheQuestionMovesOrTheSectionIsLeft) {
+    const PrinterOperation remove = op::Remove{"Label_Printer"};
+    fixture_.hand(remove);
+    fixture_.settle();
+    press(printer_control_id("remove", "photo_inkjet"));
+    EXPECT_EQ(pane_->state().remove_pending, "Photo_Inkjet");
+    EXPECT_EQ(fixture_.cells().status.get(), failed(remove, kRemovalNotConfirmed));
+    EXPECT_FALSE(queue(device(), "Label_Printer").is_null());
+
+    // Cancelled through its poll: the executor fails it, and a later confirmation removes the
+    // queue without touching the outcome.
+    fixture_.cells().status.publish(operation_status::Idle{});
+    fixture_.hand(remove);
+    fixture_.settle();
+    const OperationStatus cancelled = operation_status::Failed{key_of(remove), "cancelled"};
+    fixture_.cells().status.publish(cancelled);
+    fixture_.settle();
+    EXPECT_EQ(pane_->state().remove_pending, "Label_Printer");
+    press(confirm_remove_id("label_printer"));
+    EXPECT_TRUE(queue(device(), "Label_Printer").is_null());
+    EXPECT_EQ(fixture_.cells().status.get(), cancelled);
+
+    // Left while it waits: the section's pane is gone, and so is the operation.
+    const PrinterOperation remove_photo = op::Remove{"Photo_Inkjet"};
+    fixture_.cells().status.publish(operation_status::Idle{});
+    fixture_.hand(remove_photo);
+    fixture_.settle();
+    fixture_.drop_pane();
+    EXPECT_EQ(fixture_.cells().status.get(),
+              failed(remove_photo, "the settings page closed before the operation finished"));
+    EXPECT_FALSE(queue(device(), "Photo_Inkjet").is_null());
+}
+
+TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {
+    press(printer_control_id("default", "label_printer"));
+    EXPECT_TRUE(queue(device(), "Label_Printer")["is_default"].get<bool>());
+    EXPECT_TRUE(pane_->state().queues[2].is_default);
+
+    press(std::string(kDiscoverId));
+    ASSERT_EQ(pane_->state().discovered.size(), 2U);
+    press(add_printer_id(printer_key("ipps://EPSON-ET-2850.local:631/ipp/print")));
+    EXPECT_EQ(queue_names().back(), "EPSON_ET-2850");
+    // A printer that was added stays in the nearby list until the next discovery.
+    EXPECT_EQ(pane_->state().discovered.size(), 2U);
+
+    press(printer_control_id("enabled", "photo_inkjet"));
+    EXPECT_TRUE(queue(device(), "Photo_Inkjet")["enabled"].get<bool>());
+    press(job_control_id("cancel", "photo_inkjet_57"));
+    for (const auto& job : pane_->state().jobs) EXPECT_NE(job.id, "Photo_Inkjet-57");
+    fixture_.save_frame("printers_page_after_changes");
+}
+
+}  // namespace
+}  // namespace settings::panes::printers

@@ -1,0 +1,381 @@
+// The Sound pane's state, sync and appliers, driven as the application drives it, over the
+// simulated audio graph.
+#include "panes/sound/sound_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
+#include "log/capture.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "sound_test_support.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace au = actions::audio;
+using actions::AudioOperation;
+
+OperationStatus succeeded(const AudioOperation& op, std::string_view message) {
+    return operation_status::Succeeded{audio_key(op), std::string(message)};
+}
+OperationStatus failed(const AudioOperation& op, std::string_view message) {
+    return operation_status::Failed{audio_key(op), std::string(message)};
+}
+// Refused by the executor before the pane saw it.
+OperationStatus refused(std::string_view message) {
+    return operation_status::Failed{{}, std::string(message)};
+}
+
+nlohmann::json stream_of(const nlohmann::json& audio, std::uint32_t id) {
+    for (const auto& stream : audio["streams"]) {
+        if (stream["id"] == id) return stream;
+    }
+    return nullptr;
+}
+
+TEST(SoundPane, EveryOperationEndsSucceededOrFailed) {
+    SoundHarness harness;
+    harness.start();
+    ASSERT_TRUE(harness.pane().state());
+    // Things that appear on the device after the pane read it: the executor sees them, the
+    // pane's graph does not hold them yet.
+    change_audio([](nlohmann::ordered_json& audio) {
+        audio["sinks"].push_back({{"id", 80}, {"route_target", 1080}, {"node_name", "late"},
+                                  {"display_name", "Late output"}, {"codec", nullptr},
+                                  {"channels", 2}, {"volume", 1.0}, {"muted", false}});
+        audio["streams"].push_back({{"id", 130}, {"name", "Late app"}, {"description", nullptr},
+                                    {"playback", true}, {"target", nullptr}, {"volume", 1.0},
+                                    {"muted", false}});
+    });
+
+    struct Case {
+        AudioOperation operation;
+        OperationStatus expected;
+    };
+    const auto cases = std::to_array<Case>({
+        // Equal to what is in effect: the applier's own success, nothing changed.
+        {au::SetOutputVolume{0.4}, succeeded(au::SetOutputVolume{0.4}, "Output volume set to 40%.")},
+        // 0.3 has no exact 32-bit form: still taken, applied and answered under its own key.
+        {au::SetOutputVolume{0.3}, succeeded(au::SetOutputVolume{0.3}, "Output volume set to 30%.")},
+        {au::SetOutputMuted{true}, succeeded(au::SetOutputMuted{true}, "Output muted.")},
+        {au::SetOutputMuted{true}, succeeded(au::SetOutputMuted{true}, "Output muted.")},
+        {au::SetInputVolume{0.5}, succeeded(au::SetInputVolume{0.5}, "Input level set to 50%.")},
+        {au::SetBalance{0.25}, succeeded(au::SetBalance{0.25}, "Output balance set to 25%.")},
+        {au::SetMono{true}, succeeded(au::SetMono{true}, "Mono output enabled.")},
+        {au::SetDeviceProfile{40, 2},
+         succeeded(au::SetDeviceProfile{40, 2}, "Audio device profile changed.")},
+        {au::SetDeviceProfile{40, 2},
+         succeeded(au::SetDeviceProfile{40, 2}, "Audio device profile changed.")},
+        {au::SetDeviceProfile{40, 3}, refused("audio profile is no longer available")},
+        {au::RouteStream{101, true, 63},
+         succeeded(au::RouteStream{101, true, 63}, "Audio stream route changed.")},
+        {au::RouteStream{101, true, 63},
+         succeeded(au::RouteStream{101, true, 63}, "Audio stream route changed.")},
+        {au::SetStreamVolume{101, 0.5},
+         succeeded(au::SetStreamVolume{101, 0.5}, "Audio stream volume changed.")},
+        {au::SetStreamMuted{120, true},
+         succeeded(au::SetStreamMuted{120, true}, "Audio stream mute changed.")},
+        {au::ToggleDiagnostics{}, succeeded(au::ToggleDiagnostics{}, "Speaker diagnostics shown.")},
+        {au::TestChannel{true}, succeeded(au::TestChannel{true}, "Left speaker test started.")},
+        {au::TestChannel{false}, succeeded(au::TestChannel{false}, "Right speaker test started.")},
+        {au::ToggleMicrophoneMeter{},
+         succeeded(au::ToggleMicrophoneMeter{}, "Microphone level test started for eight seconds.")},
+        {au::SelectOutput{63}, succeeded(au::SelectOutput{63}, "Audio output device changed.")},
+        {au::SelectOutput{63}, succeeded(au::SelectOutput{63}, "Audio output device changed.")},
+        {au::SelectInput{52}, succeeded(au::SelectInput{52}, "Audio input device changed.")},
+        {au::RoutePlayback{102, 48},
+         succeeded(au::RoutePlayback{102, 48}, "Audio stream route changed.")},
+        {au::RouteRecording{120, 50},
+         succeeded(au::RouteRecording{120, 50}, "Audio stream route changed.")},
+        // Gone from the pane's view between the executor's check and the pane's turn.
+        {au::SelectOutput{80}, failed(au::SelectOutput{80}, "audio output device is no longer available")},
+        {au::SetStreamVolume{130, 0.5},
+         failed(au::SetStreamVolume{130, 0.5}, "audio stream is no longer available")},
+        {au::SetStreamMuted{130, true},
+         failed(au::SetStreamMuted{130, true}, "audio stream is no longer available")},
+        {au::RouteStream{130, true, std::nullopt},
+         failed(au::RouteStream{130, true, std::nullopt}, "audio stream is no longer available")},
+        {au::RoutePlayback{101, 80},
+         failed(au::RoutePlayback{101, 80}, "audio output device is no longer available")},
+        // Refused by the executor with its texts.
+        {au::SetOutputVolume{1.5}, refused("output volume must be between 0 and 1")},
+        {au::SelectInput{999}, refused("audio input device is no longer available")},
+    });
+    for (const Case& c : cases) {
+        EXPECT_EQ(harness.run(c.operation), c.expected) << audio_key(c.operation);
+    }
+
+    const nlohmann::json audio = harness.audio();
+    EXPECT_NEAR(audio["sinks"][0]["volume"].get<double>(), 0.3, 1e-6);
+    EXPECT_TRUE(audio["sinks"][1]["muted"].get<bool>() || audio["sinks"][0]["muted"].get<bool>());
+    EXPECT_NEAR(audio["sources"][0]["volume"].get<double>(), 0.5, 1e-6);
+    EXPECT_EQ(audio["default_sink"], 63);
+    EXPECT_EQ(audio["default_source"], 52);
+    EXPECT_EQ(audio["devices"][0]["active_profile"], 2);
+    EXPECT_EQ(stream_of(audio, 101)["target"], 63);
+    EXPECT_EQ(stream_of(audio, 102)["target"], 48);
+    EXPECT_EQ(stream_of(audio, 120)["target"], 50);
+    EXPECT_NEAR(stream_of(audio, 101)["volume"].get<double>(), 0.5, 1e-6);
+    EXPECT_TRUE(stream_of(audio, 120)["muted"].get<bool>());
+    // The new default is the graph's own: the speaker test plays on it.
+    EXPECT_EQ(harness.pane().state()->graph.default_sink()->id, 63U);
+    ASSERT_EQ(harness.runtime.tests->size(), 2U);
+    EXPECT_EQ(harness.runtime.tests->front().first, "alsa_output.pci-0000_00_1f.3.analog-stereo");
+
+    std::ifstream prefs(harness.fixture.home().settings_file());
+    const auto stored = nlohmann::json::parse(prefs)["audio"];
+    EXPECT_EQ(stored["balance"], 0.25);
+    EXPECT_EQ(stored["mono_output"], true);
+    EXPECT_EQ(stored["output_device"], "WH-1000XM4");
+}
+
+TEST(SoundPane, ALevelWithinAThousandthCallsNothing) {
+    SoundHarness harness;
+    harness.start();
+    EXPECT_EQ(harness.run(au::SetOutputVolume{0.4005}),
+              succeeded(au::SetOutputVolume{0.4005}, "Output volume set to 40%."));
+    EXPECT_EQ(*harness.dispatcher->volume_calls, 0);
+    EXPECT_EQ(harness.run(au::SetOutputVolume{0.41}),
+              succeeded(au::SetOutputVolume{0.41}, "Output volume set to 41%."));
+    EXPECT_EQ(*harness.dispatcher->volume_calls, 1);
+}
+
+TEST(SoundPane, TheFirstRequestForAStreamIsApplied) {
+    SoundHarness harness;
+    harness.start();
+    EXPECT_EQ(harness.run(au::SetStreamVolume{102, 0.2}),
+              succeeded(au::SetStreamVolume{102, 0.2}, "Audio stream volume changed."));
+    EXPECT_NEAR(stream_of(harness.audio(), 102)["volume"].get<double>(), 0.2, 1e-6);
+}
+
+TEST(SoundPane, TwoDevicesWithOneNameAreToldApartByTheirIds) {
+    SoundHarness harness;
+    change_audio([](nlohmann::ordered_json& audio) {
+        audio["sinks"][2]["display_name"] = "WH-1000XM4";  // 71 now shares 63's name
+    });
+    harness.start();
+    EXPECT_EQ(harness.run(au::SelectOutput{71}),
+              succeeded(au::SelectOutput{71}, "Audio output device changed."));
+    EXPECT_EQ(harness.audio()["default_sink"], 71);
+    EXPECT_EQ(harness.run(au::RouteStream{101, true, 63}),
+              succeeded(au::RouteStream{101, true, 63}, "Audio stream route changed."));
+    EXPECT_EQ(stream_of(harness.audio(), 101)["target"], 63);
+    // Same name, other device: still a change.
+    EXPECT_EQ(harness.run(au::RouteStream{101, true, 71}),
+              succeeded(au::RouteStream{101, true, 71}, "Audio stream route changed."));
+    EXPECT_EQ(stream_of(harness.audio(), 101)["target"], 71);
+    EXPECT_EQ(*harness.control.calls,
+              (std::vector<std::string>{"route 101 1063", "route 101 1071"}));
+}
+
+TEST(SoundPane, AMonoDefaultSinkFailsTheSpeakerTest) {
+    SoundHarness harness;
+    change_audio([](nlohmann::ordered_json& audio) { audio["sinks"][0]["channels"] = 1; });
+    harness.start();
+    EXPECT_EQ(harness.run(au::TestChannel{true}),
+              failed(au::TestChannel{true},
+                     "Could not test the left speaker: Speaker test requires a stereo PipeWire "
+                     "sink"));
+    EXPECT_TRUE(harness.runtime.tests->empty());
+}
+
+TEST(SoundPane, TheMicrophoneTestPressedAgainStopsAndAThirdTimeStartsAfresh) {
+    SoundHarness harness;
+    harness.start();
+    const AudioOperation meter = au::ToggleMicrophoneMeter{};
+    EXPECT_EQ(harness.run(meter),
+              succeeded(meter, "Microphone level test started for eight seconds."));
+    (*harness.runtime.meter)->level = 0.5F;
+    harness.fixture.turn();
+    EXPECT_FLOAT_EQ(harness.state().microphone_level, 0.5F);
+    EXPECT_TRUE(harness.shows("Input activity: 50%"));
+    EXPECT_TRUE(harness.shows("Stop test"));
+    EXPECT_EQ(harness.run(meter), succeeded(meter, "Microphone test stopped; no audio was saved."));
+    EXPECT_FALSE(harness.state().meter_running);
+    EXPECT_EQ(harness.run(meter),
+              succeeded(meter, "Microphone level test started for eight seconds."));
+    EXPECT_FLOAT_EQ(harness.state().microphone_level, 0.0F);
+    EXPECT_EQ(harness.runtime.meters->size(), 2U);
+}
+
+TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
+    SoundHarness harness;
+    harness.start();
+    EXPECT_TRUE(harness.fixture.idle()) << "an idle Sound page costs no CPU";
+    EXPECT_EQ(harness.pane().next_wake_deadline(), std::nullopt);
+
+    harness.run(au::ToggleMicrophoneMeter{});
+    const auto deadline = harness.pane().next_wake_deadline();
+    ASSERT_TRUE(deadline);
+    EXPECT_LE(deadline->time_point(), std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    (*harness.runtime.meter)->running = false;
+    harness.fixture.turn();
+    harness.fixture.turn();
+    EXPECT_EQ(harness.state().status_text, "Microphone test finished; no audio was saved.");
+    EXPECT_TRUE(harness.shows("Microphone test finished; no audio was saved."));
+    EXPECT_EQ(harness.pane().next_wake_deadline(), std::nullopt);
+
+    harness.run(au::TestChannel{false});
+    ASSERT_TRUE(harness.pane().next_wake_deadline());
+    (*harness.runtime.channel)->running = false;
+    harness.fixture.turn();
+    EXPECT_EQ(harness.state().status_text, "Speaker test finished.");
+    harness.fixture.settle();
+    EXPECT_TRUE(harness.fixture.idle());
+}
+
+TEST(SoundPane, HidingTheDiagnosticsStopsARunningTest) {
+    SoundHarness harness;
+    harness.start();
+    harness.run(au::ToggleDiagnostics{});
+    harness.run(au::TestChannel{true});
+    EXPECT_TRUE(harness.state().channel_test_running);
+    EXPECT_EQ(harness.run(au::ToggleDiagnostics{}),
+              succeeded(au::ToggleDiagnostics{}, "Speaker diagnostics hidden."));
+    EXPECT_FALSE(harness.state().channel_test_running);
+    EXPECT_EQ(harness.pane().next_wake_deadline(), std::nullopt);
+}
+
+TEST(SoundPane, WithoutTheStatusCellADocumentEditActsAndAnUnknownRouteUnroutes) {
+    SoundHarness harness;
+    harness.attach_status = false;
+    harness.start();
+    ASSERT_EQ(stream_of(harness.audio(), 102)["target"], 63);
+    (void)mirn::ui::controls::ControlDocument(harness.fixture.document())
+        .key("audio.stream.102.sink")
+        .write_text("Nowhere");
+    harness.fixture.settle();
+    EXPECT_EQ(stream_of(harness.audio(), 102)["target"], nullptr);
+    EXPECT_EQ(*harness.control.calls, (std::vector<std::string>{"unroute 102"}));
+    EXPECT_EQ(harness.state().stream_routes.at(102), "Nowhere");
+}
+
+TEST(SoundPane, AChangeNoRequestCarriesIsPutBack) {
+    SoundHarness harness;
+    harness.start();
+    // An audio operation runs, but for something else: the stray edit may not act.
+    (void)mirn::ui::controls::ControlDocument(harness.fixture.document())
+        .key("audio.balance")
+        .write_number(0.9);
+    EXPECT_EQ(harness.run(au::SetMono{true}), succeeded(au::SetMono{true}, "Mono output enabled."));
+    EXPECT_EQ(doc_f64(harness.fixture.document(), mirn::collab::ObjId::root(), "audio.balance"), 0.5);
+    EXPECT_FLOAT_EQ(harness.state().balance, 0.5F);
+}
+
+TEST(SoundPane, UnsavablePreferencesFailBalanceButNotADeviceSwitch) {
+    SoundHarness harness;
+    harness.start();
+    std::filesystem::create_directories(harness.fixture.home().settings_file());
+    mirn::log::CaptureForTesting log;
+    const OperationStatus balance = harness.run(au::SetBalance{0.75});
+    ASSERT_TRUE(std::holds_alternative<operation_status::Failed>(balance));
+    EXPECT_TRUE(std::get<operation_status::Failed>(balance).message.starts_with(
+        "Audio preference could not be saved: "));
+    EXPECT_FLOAT_EQ(harness.state().balance, 0.5F);
+    EXPECT_GE(log.count("failed to persist audio prefs"), 1U);
+    EXPECT_EQ(harness.run(au::SelectOutput{71}),
+              succeeded(au::SelectOutput{71}, "Audio output device changed."));
+}
+
+TEST(SoundPane, ARequestWithAnotherPanesTagIsLeftInTheCell) {
+    SoundHarness harness;
+    harness.start();
+    const OperationRequest other{actions::PowerOperation(actions::power::SetAutoSuspend{true}),
+                                 "settings.power-operation:x"};
+    harness.fixture.cells().requests.publish(other);
+    harness.fixture.turn();
+    EXPECT_EQ(harness.fixture.cells().requests.get(), other);
+}
+
+TEST(SoundPane, APreferredOutputBecomesTheDefaultAtStart) {
+    SoundHarness harness;
+    Preferences prefs = load_preferences();
+    prefs.audio.output_device = "HDMI / DisplayPort 1 Output";
+    prefs.audio.input_device = "Gone mic";
+    ASSERT_TRUE(save_preferences(prefs));
+    harness.start();
+    EXPECT_EQ(harness.audio()["default_sink"], 71);
+    EXPECT_EQ(harness.audio()["default_source"], 50);
+    EXPECT_EQ(harness.state().default_sink_name, "HDMI / DisplayPort 1 Output");
+}
+
+// Reads the graph again at every turn, so that a change on the device reaches the pane at once.
+class RefreshingHarness : public SoundHarness {
+  public:
+    RefreshingHarness() {
+        refresh_interval = std::chrono::milliseconds(0);
+        fixture.rebuild_pane();
+        turn_until([&] { return pane().state().has_value(); });
+    }
+};
+
+void add_stream(std::uint32_t id) {
+    change_audio([id](nlohmann::ordered_json& audio) {
+        audio["streams"].push_back({{"id", id}, {"name", "Late app"}, {"description", nullptr},
+                                    {"playback", true}, {"target", nullptr}, {"volume", 0.9},
+                                    {"muted", false}});
+    });
+}
+
+TEST(SoundPane, AStreamThatAppearsIsSeededBeforeItsFirstRequest) {
+    RefreshingHarness harness;
+    add_stream(130);
+    ASSERT_TRUE(harness.turn_until([&] { return harness.state().seeded_streams.contains(130); }));
+    EXPECT_EQ(doc_f64(harness.fixture.document(), mirn::collab::ObjId::root(),
+                      "audio.stream.130.volume"),
+              static_cast<double>(0.9F));
+    EXPECT_EQ(harness.run(au::SetStreamVolume{130, 0.3}),
+              succeeded(au::SetStreamVolume{130, 0.3}, "Audio stream volume changed."));
+    EXPECT_NEAR(stream_of(harness.audio(), 130)["volume"].get<double>(), 0.3, 1e-6);
+}
+
+TEST(SoundPane, AChangedTopologyStopsTheTestsAndKeepsTheStatus) {
+    RefreshingHarness harness;
+    harness.run(au::TestChannel{true});
+    harness.run(au::ToggleMicrophoneMeter{});
+    ASSERT_TRUE(harness.state().meter_running);
+    const auto status = harness.state().status_text;
+    add_stream(131);
+    ASSERT_TRUE(harness.turn_until([&] { return !harness.state().meter_running; }));
+    EXPECT_FALSE(harness.state().channel_test_running);
+    EXPECT_EQ(harness.state().status_text, status);
+}
+
+// A graph that cannot be read.
+class UnreachableEnumerator final : public media::audio::AudioEnumerator {
+  public:
+    std::expected<media::audio::AudioGraph, media::audio::Error> enumerate() const override {
+        return std::unexpected(media::audio::Error{"the audio server is not reachable"});
+    }
+};
+
+TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
+    SoundHarness harness;
+    harness.adjust = [](panes::AudioBackend& backend) {
+        backend.enumerator = std::make_shared<UnreachableEnumerator>();
+        backend.read_volume_state =
+            []() -> std::expected<os_actions::audio::VolumeState, std::string> {
+            return std::unexpected(std::string("unreachable"));
+        };
+        backend.read_input_volume = [] { return 0.75F; };
+        backend.read_device_lists = [] {
+            return panes::parse_wpctl_status("Audio\n ├─ Sinks:\n │  *  48. Speakers\n");
+        };
+    };
+    harness.start();
+    const panes::SoundState& state = harness.state();
+    EXPECT_FLOAT_EQ(state.output_volume, 0.5F);
+    EXPECT_FALSE(state.muted);
+    EXPECT_FLOAT_EQ(state.input_volume, 0.75F);
+    // The tool's lists stand while the graph is empty.
+    ASSERT_EQ(state.lists.sinks.size(), 1U);
+    EXPECT_EQ(state.default_sink_name, "Speakers");
+    EXPECT_TRUE(harness.shows("No applications are playing audio."));
+}
+
+}  // namespace
+}  // namespace settings::testing

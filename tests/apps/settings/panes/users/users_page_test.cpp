@@ -1,0 +1,166 @@
+// The Users page: the account rows with their marks and buttons, and the identity cards.
+
+#include <gtest/gtest.h>
+
+#include "panes/users/users_view.hpp"
+#include "users_harness.hpp"
+
+namespace settings::testing {
+namespace {
+
+using runtime_identity::testing::MadeIdentity;
+
+TEST(UsersPage, AccountRowsShowRoleUidAndTheSignedInMark) {
+    UsersHarness harness;
+    set_device_users(three_accounts(), "kim");
+    harness.fixture.rebuild_pane();
+    harness.fixture.settle();
+    EXPECT_TRUE(harness.shows_text("Dana Reyes"));
+    EXPECT_TRUE(harness.shows_text("dana \u00b7 UID 1000 \u00b7 signed in"));
+    EXPECT_TRUE(harness.shows_text("lee \u00b7 UID 1001"));
+    EXPECT_TRUE(harness.shows_text("kim \u00b7 UID 1002"));
+    EXPECT_TRUE(harness.shows_text("Administrator"));
+    EXPECT_TRUE(harness.shows_text("Standard"));
+    // The signed-in row has no buttons.
+    EXPECT_EQ(harness.label_of("settings.users.role.dana"), "");
+    EXPECT_EQ(harness.label_of("settings.users.remove.dana"), "");
+    EXPECT_EQ(harness.label_of("settings.users.role.lee"), "Make standard");
+    EXPECT_EQ(harness.label_of("settings.users.role.kim"), "Make administrator");
+    EXPECT_EQ(harness.label_of("settings.users.autologin.lee"), "Enable automatic login");
+    EXPECT_EQ(harness.label_of("settings.users.autologin.kim"), "Disable automatic login");
+    EXPECT_EQ(harness.label_of("settings.users.add"), "Add user");
+}
+
+TEST(UsersPage, WithoutUserEveryRowHasItsButtons) {
+    UsersHarness harness(nullptr);
+    EXPECT_FALSE(harness.shows_text("dana \u00b7 UID 1000 \u00b7 signed in"));
+    EXPECT_EQ(harness.label_of("settings.users.role.dana"), "Make standard");
+    EXPECT_EQ(harness.label_of("settings.users.remove.dana"), "Remove\u2026");
+}
+
+TEST(UsersPage, NoAccountsSaySo) {
+    UsersHarness harness;
+    set_device_users(sim_device::Json::array());
+    harness.fixture.rebuild_pane();
+    harness.fixture.settle();
+    EXPECT_TRUE(harness.shows_text("No regular login accounts found on this device."));
+}
+
+TEST(UsersPage, IdentityRowsFollowActivityAndProtection) {
+    struct Case {
+        const char* name;
+        MadeIdentity identity;
+        std::string line;
+        bool use;
+        bool remove;
+        bool protect;
+    };
+    const Case cases[] = {
+        {"active, sealed",
+         {.id = "home",
+          .label = "Home",
+          .first_key_byte = 0xab,
+          .threshold = 2,
+          .shares = 3,
+          .active = true,
+          .protection = 0},
+         "home \u00b7 key abacadae\u2026 \u00b7 2-of-3 \u00b7 Secret Service + app-scoped signing "
+         "broker",
+         false,
+         false,
+         false},
+        {"available, migration",
+         {.id = "old",
+          .label = "",
+          .first_key_byte = 1,
+          .threshold = 1,
+          .shares = 1,
+          .protection = 3},
+         "old \u00b7 key 01020304\u2026 \u00b7 1-of-1 \u00b7 Migration required",
+         true,
+         true,
+         true},
+        {"active, migration",
+         {.id = "mine", .first_key_byte = 0, .active = true, .protection = 3},
+         "mine \u00b7 key 00010203\u2026 \u00b7 2-of-3 \u00b7 Migration required",
+         false,
+         false,
+         true},
+        {"hardware",
+         {.id = "hw", .first_key_byte = 16, .protection = 2},
+         "hw \u00b7 key 10111213\u2026 \u00b7 2-of-3 \u00b7 Hardware-backed + app-scoped signing "
+         "broker",
+         true,
+         true,
+         false},
+        {"provider gone",
+         {.id = "gone", .first_key_byte = 16, .protection = 4},
+         "gone \u00b7 key 10111213\u2026 \u00b7 2-of-3 \u00b7 Protection provider unavailable",
+         true,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsersHarness harness;
+        harness.identities({c.identity});
+        const std::string& id = c.identity.id;
+        EXPECT_TRUE(harness.shows_text(c.line));
+        EXPECT_TRUE(harness.shows_text(c.identity.label.empty() ? id : c.identity.label));
+        EXPECT_TRUE(harness.shows_text(c.identity.active ? "Active" : "Available"));
+        EXPECT_EQ(harness.label_of("settings.users.identity.activate." + id), c.use ? "Use" : "");
+        EXPECT_EQ(harness.label_of("settings.users.identity.remove." + id),
+                  c.remove ? "Remove\u2026" : "");
+        EXPECT_EQ(harness.label_of("settings.users.identity.protect." + id),
+                  c.protect ? "Protect now" : "");
+    }
+}
+
+TEST(UsersPage, ProtectionHintsFollowTheKindsInUse) {
+    const std::string file_hint =
+        "This session is using the compatible private-file fallback for at least one identity. It "
+        "is isolated from apps by the signing broker, but is not encrypted at rest. Install and "
+        "unlock a freedesktop Secret Service to protect future identities in the desktop keyring.";
+    const std::string hardware_hint =
+        "Hardware-backed means the installed provider actually sealed this identity. The presence "
+        "of a TPM alone is never treated as proof.";
+    UsersHarness sealed;
+    sealed.identities({{.id = "a", .protection = 0}});
+    EXPECT_FALSE(sealed.shows_text(file_hint));
+    EXPECT_FALSE(sealed.shows_text(hardware_hint));
+
+    UsersHarness mixed;
+    mixed.identities({{.id = "a", .protection = 1}, {.id = "b", .protection = 2}});
+    EXPECT_TRUE(mixed.shows_text(file_hint));
+    EXPECT_TRUE(mixed.shows_text(hardware_hint));
+}
+
+TEST(UsersPage, TheFormOpenWithThreeAccountsAndTwoIdentitiesIsSavedForALook) {
+    UsersHarness harness;
+    set_device_users(three_accounts(), "lee");
+    harness.identities({{.id = "home-7f3a",
+                         .label = "Dana at home",
+                         .first_key_byte = 0x9c,
+                         .active = true,
+                         .protection = 0},
+                        {.id = "laptop-2019",
+                         .label = "Old laptop",
+                         .first_key_byte = 0x41,
+                         .threshold = 1,
+                         .shares = 1,
+                         .protection = 3}});
+    harness.press("settings.users.add");
+    harness.press("settings.users.remove.kim");
+    harness.fixture.activate("users.form.full_name", "set-value", "Ana Diaz");
+    harness.fixture.activate("users.form.username", "set-value", "ana");
+    harness.fixture.activate("users.form.password", "set-value", "secret pass");
+    harness.fixture.settle();
+    EXPECT_TRUE(harness.has_node("users.form.password"));
+    EXPECT_TRUE(harness.has_node("settings.users.save"));
+    EXPECT_EQ(harness.label_of("users.form.password").find("secret"), std::string::npos);
+    const auto frame = harness.fixture.save_frame("users_page_form");
+    EXPECT_TRUE(std::filesystem::exists(frame));
+}
+
+}  // namespace
+}  // namespace settings::testing
