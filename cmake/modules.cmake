@@ -3,12 +3,32 @@
 # Warnings for our own code; third-party headers come in as system includes.
 set(MIRN_WARNINGS -Wall -Wextra -Wpedantic)
 
-# mirn_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# Precompiled headers, for a heavy third-party header that most files of a module include
+# (PRECOMPILE <header>): nlohmann/json in os_actions takes an eighth off those files. The standard
+# headers and GoogleTest gain nothing measurable here (the cost is in instantiation and code
+# generation), so targets get none by default. Below a few files precompiling costs more than
+# it saves.
+option(MIRN_PRECOMPILED_HEADERS "Precompile the heavy headers modules ask for" ON)
+set(MIRN_PCH_MIN_SOURCES 3)
+
+# mirn_precompile(<target> <number of sources> [<headers...>])
+function(mirn_precompile target source_count)
+  if(NOT MIRN_PRECOMPILED_HEADERS OR NOT ARGN OR source_count LESS MIRN_PCH_MIN_SOURCES)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+endfunction()
+
+# mirn_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#              [PRECOMPILE <headers...>])
 # A static library whose headers are included as "<folder>/<file>.hpp" relative to the folder
 # that contains the module folder (runtime/, toolkit-bindings/.., apps/settings/src/..).
 function(mirn_library target)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PRECOMPILE"
+                        ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
+  list(LENGTH ARG_SOURCES source_count)
+  mirn_precompile(${target} ${source_count} ${ARG_PRECOMPILE})
   if(NOT ARG_INCLUDE_ROOT)
     get_filename_component(ARG_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   endif()
@@ -17,11 +37,13 @@ function(mirn_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# mirn_test(<target> SOURCES <files...> DEPS <targets...>)
+# mirn_test(<target> SOURCES <files...> DEPS <targets...> [PRECOMPILE <headers...>])
 # One GoogleTest executable per module; each test case becomes its own ctest entry.
 function(mirn_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  list(LENGTH ARG_SOURCES source_count)
+  mirn_precompile(${target} ${source_count} ${ARG_PRECOMPILE})
   # Test code is compiled for build speed: optimising it buys nothing, the libraries under test
   # keep the build type's flags.
   target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g1)

@@ -102,6 +102,12 @@ ActionSpec ActionSpec::destructive() && {
     return std::move(*this);
 }
 
+ActionSpec ActionSpec::without_state_change() && {
+    effect_.marks[1] = 0;
+    if (contract_) contract_->effect.marks[1] = 0;
+    return std::move(*this);
+}
+
 ActionSpec ActionSpec::privileged() && {
     privileged_ = true;
     return std::move(*this);

@@ -79,6 +79,9 @@ class ActionSpec {
     std::expected<ActionSpec, ActionError> with_contract(ActionContract contract) &&;
     ActionSpec destructive() &&;
     ActionSpec privileged() &&;
+    // Clears the state-change mark of the effect profile, and of the contract's when attached:
+    // for an action that only reads or fetches.
+    ActionSpec without_state_change() &&;
 
     std::expected<void, ActionError> check_arguments(const ActionArgs& args) const;
     // Checks the arguments, runs the handler and, when the ActionSpec names an operation, holds the

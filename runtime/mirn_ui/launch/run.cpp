@@ -8,6 +8,7 @@
 #include "mirn_ui/host/action_dispatcher.hpp"
 #include "mirn_ui/launch/descriptor.hpp"
 #include "mirn_ui/loop/window_loop.hpp"
+#include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/theme/theme.hpp"
 
 namespace mirn::ui::launch {
@@ -56,6 +57,7 @@ std::expected<void, std::string> validate(const LaunchDescriptor& d) {
 
 void run_or_exit(LaunchDescriptor d) {
     if (auto valid = validate(d); !valid) fail(d.app_id, valid.error());
+    text::start_font_system();
     if (d.persistence != nullptr) {
         if (auto store = d.persistence(d.app_id); !store) {
             mirn::log::warn("cannot open the application's state folder",
@@ -93,7 +95,10 @@ void run_or_exit(LaunchDescriptor d) {
     if (!loop) fail(d.app_id, loop.error());
 
     // Automation reaches the program through the action host; without a session bus the
-    // window runs on alone (the host has logged why) and still serves its own controls.
+    // window runs on alone (the host has logged why) and still serves its own controls. The
+    // first frame needs no bus, so the window shows before the host goes on it.
+    while ((*loop)->frames() == 0 && (*loop)->run_turn()) {
+    }
     (*loop)->serve_bus();
     (*loop)->run();
     loop->reset();

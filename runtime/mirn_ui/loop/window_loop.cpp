@@ -53,6 +53,8 @@ bool WindowLoop::serve_bus(std::optional<std::string> address) {
     std::shared_ptr<toolkit::WakeTarget> target = target_;
     bus_ = host::BusHost::open(host_, {automation_.app_id, std::move(address),
                                        [target] { target->wake(); }});
+    // The bus is watched from the turn that first serves it; an idle loop must still get there.
+    if (bus_) target_->wake();
     return bus_ != nullptr;
 }
 
@@ -135,6 +137,11 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     const draw::Rect bounds = window_->logical_bounds();
     const double scale = window_->scale();
     draw::ImageSurface& frame = window_->frame();
+    // A new frame buffer starts empty: damage alone would leave the rest of it blank.
+    if (window_->frame_generation() != drawn_generation_) {
+        drawn_generation_ = window_->frame_generation();
+        driver_->invalidate();
+    }
     driver_->layout({bounds.width(), bounds.height()}, scale);
     const std::vector<toolkit::Rect> damage = driver_->draw(frame, now);
     if (!damage.empty()) {

@@ -81,6 +81,7 @@ class WindowLoop {
     std::unique_ptr<host::BusHost> bus_;
     focus::SdlTextInput text_input_;
     std::uint64_t frames_ = 0;
+    std::uint64_t drawn_generation_ = 0;
     bool closed_ = false;
     bool synced_once_ = false;
 };

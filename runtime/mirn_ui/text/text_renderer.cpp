@@ -40,6 +40,8 @@ std::string cache_key(std::string_view text, TextStyle style, std::optional<doub
 
 }  // namespace
 
+void start_font_system() { pango_cairo_font_map_get_default(); }
+
 TextRenderer::TextRenderer(std::string family)
     : family_(std::move(family)),
       context_(pango_font_map_create_context(pango_cairo_font_map_get_default())),

@@ -28,6 +28,11 @@ struct TextMetrics {
     bool operator==(const TextMetrics&) const = default;
 };
 
+// Starts reading the font configuration of the calling thread's font map; Pango reads it on a
+// thread of its own, so it overlaps what the caller does before the first text is measured.
+// Call on the UI thread, early.
+void start_font_system();
+
 // Shapes, measures and draws text with Pango. Metrics are unhinted, so they do not depend on the
 // scale factor of the target. UI thread only.
 class TextRenderer {

@@ -11,8 +11,7 @@
 #include "mirn_ui/draw/image_surface.hpp"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace mirn::ui::window {
 
@@ -26,8 +25,8 @@ struct WindowOptions {
     bool decorated = true;
 };
 
-// One SDL window with a software frame buffer that Cairo draws into at the drawable's pixel
-// size. SDL must be initialised for video first. UI thread only.
+// One SDL window whose own surface Cairo draws into at the drawable's pixel size, shown without
+// any GPU driver. SDL must be initialised for video first. UI thread only.
 class Window {
   public:
     static std::expected<std::unique_ptr<Window>, std::string> open(const WindowOptions& options);
@@ -44,20 +43,24 @@ class Window {
     // The frame buffer, resized to the current drawable size when that changed. Its Cairo
     // context maps logical units to pixels.
     draw::ImageSurface& frame();
+    // Counts the frame buffers this window had: when it changes (a resize gave the window a new
+    // surface), the frame holds nothing yet and must be drawn whole.
+    std::uint64_t frame_generation();
     // Shows the frame; only the damaged logical rectangles are uploaded (all when empty).
     void present(std::span<const draw::Rect> damage);
 
   private:
-    Window(SDL_Window* window, SDL_Renderer* renderer);
+    explicit Window(SDL_Window* window);
     void ensure_frame();
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_ = nullptr;
-    int pixel_width_ = 0;
-    int pixel_height_ = 0;
-    std::unique_ptr<unsigned char[]> pixels_;
+    // The window surface the frame was made for (owned by SDL) and its pixels at the time.
+    SDL_Surface* surface_ = nullptr;
+    void* surface_pixels_ = nullptr;
+    // Set only when the window's pixel format is not Cairo's: the frame is drawn here first.
+    std::unique_ptr<unsigned char[]> own_pixels_;
     std::unique_ptr<draw::ImageSurface> frame_;
+    std::uint64_t frame_generation_ = 0;
 };
 
 // Pixels per logical unit from a window's logical and drawable widths; 1 when unknown.

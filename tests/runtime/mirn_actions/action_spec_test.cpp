@@ -152,6 +152,17 @@ TEST(ActionSpec, EffectProfileFollowsTheKindAndContractAttachesOnce) {
             .privileged();
     EXPECT_TRUE(marked.is_destructive());
     EXPECT_TRUE(marked.is_privileged());
+
+    // An action that only fetches clears the state-change mark, its contract's too.
+    auto fetch =
+        ActionSpec("check", "Check", "", {}, OperationKind::Effect, std::nullopt, echo("op"))
+            .with_contract(contract);
+    ASSERT_TRUE(fetch);
+    ASSERT_TRUE(fetch->effect().changes_state());
+    const ActionSpec reading = std::move(*fetch).without_state_change();
+    EXPECT_FALSE(reading.effect().changes_state());
+    EXPECT_FALSE(reading.contract()->effect.changes_state());
+    EXPECT_EQ(reading.effect().marks[4], effect_profile_for(OperationKind::Effect).marks[4]);
 }
 
 TEST(ActionSpec, DerivedInputDescribesEveryParameterInOrder) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
+#include "panes/about/about_view.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/display/display_catalogue.hpp"
@@ -20,8 +21,12 @@
 #include "panes/region/region_pane.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_pane.hpp"
+#include "panes/storage/storage_catalogue.hpp"
+#include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/updates/updates_catalogue.hpp"
+#include "panes/updates/updates_pane.hpp"
 #include "panes/users/users_catalogue.hpp"
 #include "panes/users/users_pane.hpp"
 
@@ -99,7 +104,12 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
-    {.section = Section::Storage},
+    {.section = Section::Storage,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::storage::make_storage_pane(in.operation_requests, in.operation_status);
+         },
+     .catalogue = panes::storage::storage_catalogue},
     {.section = Section::Power,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
@@ -128,8 +138,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
-    {.section = Section::Updates},
-    {.section = Section::About},
+    {.section = Section::Updates,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::updates::make_updates_pane(in.operation_requests, in.operation_status);
+         },
+     .catalogue = panes::updates::updates_catalogue},
+    {.section = Section::About,
+     .make = [](const PaneInputs&) { return panes::about::about_page(); }},
 }};
 
 }  // namespace

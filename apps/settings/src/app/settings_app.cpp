@@ -263,6 +263,12 @@ void SettingsApp::publish_account_request(AccountRequest request) {
     account_requests_.publish(std::move(request));
 }
 
+bool SettingsApp::post_operation_request(OperationRequest request) {
+    if (!operation_requests_.get().empty()) return false;
+    operation_requests_.publish(std::move(request));
+    return true;
+}
+
 toolkit::StartOutcome SettingsApp::default_start(mirn::actions::InvocationId invocation,
                                                  mirn::actions::OperationKind kind,
                                                  std::string_view name, std::string_view payload,

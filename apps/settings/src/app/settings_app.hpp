@@ -126,6 +126,7 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
                                         std::string_view message) override;
     accounts::DirOverride accounts_dir_override() const override { return accounts_dir_; }
     void publish_account_request(AccountRequest request) override;
+    bool post_operation_request(OperationRequest request) override;
     std::shared_ptr<const account_probe::AccountProber> account_prober() const override {
         return prober_;
     }

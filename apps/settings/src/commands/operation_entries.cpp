@@ -6,6 +6,7 @@
 
 #include "accounts/account_kind.hpp"
 #include "accounts/remove_account.hpp"
+#include "actions/operation_key.hpp"
 #include "actions/payload.hpp"
 #include "commands/command_messages.hpp"
 #include "commands/provider_commands.hpp"
@@ -157,6 +158,11 @@ InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view nam
             return invoke_failed(msg::update_kind_mismatch);
         }
         host_.select_section(Section::Updates);
+        // The pane opens the review; with no status running under the key, its report is
+        // dropped. A request already waiting is left alone.
+        if (auto key = actions::operation_key(name, *operation)) {
+            host_.post_operation_request(OperationRequest{std::move(*operation), std::move(*key)});
+        }
         return InvokeOutcome::handled();
     }
     if (name == actions::command::agent_provider_operation) {

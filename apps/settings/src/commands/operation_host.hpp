@@ -52,6 +52,10 @@ class OperationHost {
     virtual void reload_account_list() = 0;
     virtual accounts::DirOverride accounts_dir_override() const = 0;
     virtual void publish_account_request(AccountRequest request) = 0;
+    // Leaves `request` in the operation-request cell for the shown pane, publishing no status:
+    // for a request that only navigates inside a pane. False, with nothing posted, when a
+    // request already waits there.
+    virtual bool post_operation_request(OperationRequest request) = 0;
     // Never null: connection checks run on it.
     virtual std::shared_ptr<const account_probe::AccountProber> account_prober() const = 0;
     virtual ProviderFiles provider_files() const { return ProviderFiles::defaults(); }

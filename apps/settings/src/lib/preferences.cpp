@@ -286,6 +286,16 @@ std::expected<void, std::string> save_power_prefs(const PowerPrefs& power) {
     return settings_store::update_section("power", *section);
 }
 
+std::expected<void, std::string> save_update_prefs(const UpdatePrefs& updates) {
+    auto tree = to_tree(updates, "updates");
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    const Value::Object* section = tree->as_object();
+    if (section == nullptr) {
+        return std::unexpected(std::string("the \"updates\" section is not a JSON object"));
+    }
+    return settings_store::update_section("updates", *section);
+}
+
 Locale parse_locale_json(std::string_view text) {
     return read_section<Locale>(parse_document(text), "locale");
 }

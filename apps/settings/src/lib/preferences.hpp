@@ -55,6 +55,8 @@ std::expected<mirn::file_lock::FileLock, std::string> lock_preferences();
 // Replaces the "power" member alone; every other member keeps its text, one this build cannot
 // read included.
 std::expected<void, std::string> save_power_prefs(const PowerPrefs& power);
+// Replaces the "updates" member alone, in the same way.
+std::expected<void, std::string> save_update_prefs(const UpdatePrefs& updates);
 
 Locale load_locale();
 // The "locale" member of `text`; the default locale when it is absent or refused.

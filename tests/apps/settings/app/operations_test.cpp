@@ -2,7 +2,10 @@
 // and the cells that carry operations to the panes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "app_test_support.hpp"
@@ -103,7 +106,7 @@ TEST(SettingsAppOperations, RefusedDeviceLocalCommandsLeaveNothingInFlight) {
     }
 }
 
-TEST(SettingsAppOperations, AHandedOffOperationNoPaneTakesFailsAtTheNextSync) {
+TEST(SettingsAppOperations, AHandedOffOperationEndsWithItsPanesAnswer) {
     HeadlessApp h;
     h.frame();
     SettingsApp& app = h.app();
@@ -116,14 +119,18 @@ TEST(SettingsAppOperations, AHandedOffOperationNoPaneTakesFailsAtTheNextSync) {
     EXPECT_TRUE(is_running(app.operation_status().get(), *app.commands().device_local_key()));
     EXPECT_FALSE(app.poll_resource_operation(invocation(1), false, {}));
 
-    // The Storage page shown does not take requests yet: the operation fails, never stays
-    // running.
-    h.frame();
+    // The Storage pane takes the request and answers it once its first scan is in: a home
+    // without application caches has none to clean.
+    std::optional<toolkit::PollOutcome> ended;
+    for (int turn = 0; turn < 400 && !ended; ++turn) {
+        h.frame();
+        ended = app.poll_resource_operation(invocation(1), false, {});
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_TRUE(app.operation_requests().get().empty());
-    const auto failed = app.poll_resource_operation(invocation(1), false, {});
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->state, PollState::Failed);
-    EXPECT_EQ(failed->message, "no settings page took the operation");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->state, PollState::Failed);
+    EXPECT_EQ(ended->message, "No reclaimable application cache is available.");
     EXPECT_FALSE(app.commands().device_local_in_flight());
 }
 

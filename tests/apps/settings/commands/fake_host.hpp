@@ -23,6 +23,7 @@ class FakeHost : public OperationHost {
 
     std::vector<Section> selected;
     std::vector<AccountRequest> requests;
+    std::vector<OperationRequest> posted;
     int executor_calls = 0;
     int default_starts = 0;
     int idle_published = 0;
@@ -49,6 +50,11 @@ class FakeHost : public OperationHost {
     accounts::DirOverride accounts_dir_override() const override { return accounts_dir; }
     void publish_account_request(AccountRequest request) override {
         requests.push_back(std::move(request));
+    }
+    bool post_operation_request(OperationRequest request) override {
+        if (!posted.empty()) return false;
+        posted.push_back(std::move(request));
+        return true;
     }
     std::shared_ptr<const account_probe::AccountProber> account_prober() const override {
         return prober;

@@ -194,6 +194,28 @@ TEST(OperationCommandsInvoke, AnswersEachCommandAndKind) {
     }
 }
 
+TEST(OperationEntries, TheRollbackReviewIsPostedForTheUpdatesPaneWithoutAStatus) {
+    FakeHost host;
+    OperationCommands commands(host);
+    EXPECT_EQ(commands.invoke(OperationKind::Navigation, "settings.update-operation",
+                              R"("ReviewRollback")"),
+              InvokeOutcome::handled());
+    ASSERT_EQ(host.posted.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<actions::UpdateOperation>(host.posted[0].operation));
+    EXPECT_EQ(host.posted[0].key, R"(settings.update-operation:"ReviewRollback")");
+    EXPECT_EQ(host.status, OperationStatus(operation_status::Idle{}));
+    // A request already waiting stays; the review is still opened on the page.
+    EXPECT_EQ(commands.invoke(OperationKind::Navigation, "settings.update-operation",
+                              R"("ReviewRollback")"),
+              InvokeOutcome::handled());
+    EXPECT_EQ(host.posted.size(), 1U);
+    // Another variant posts nothing.
+    FakeHost other;
+    OperationCommands refused(other);
+    refused.invoke(OperationKind::Navigation, "settings.update-operation", R"("Check")");
+    EXPECT_TRUE(other.posted.empty());
+}
+
 struct StartCase {
     const char* name;
     OperationKind kind;

@@ -87,13 +87,13 @@ TEST(EndToEnd, DeviceLocalOperationsRunThroughStartAndPoll) {
     EXPECT_EQ(device_document(app)["time"]["ntp"], false);
     EXPECT_EQ(nlohmann::json::parse(*app.snapshot())["selected_category"], "time_date");
 
-    // Handed to a page that does not take it: it fails rather than stays running.
+    // Handed to its pane, which ends it with its own answer: no cache to clean in a new home.
     const auto handed =
         start_operation(app, "settings.storage-operation", kEffect, R"("CleanupCaches")");
     ASSERT_EQ(handed["state"], "pending") << handed;
     const auto ended = settled(app, handed["invocation"]);
     EXPECT_EQ(ended["state"], "failed") << ended;
-    EXPECT_EQ(ended["message"], "no settings page took the operation");
+    EXPECT_EQ(ended["message"], "No reclaimable application cache is available.");
 
     // A malformed payload fails at once with the reader's own text.
     const std::string malformed = R"({"SetAutomaticTime":{}})";

@@ -140,4 +140,29 @@ inline bool shows_label(const nlohmann::json& tree, const std::string& label) {
     return tree.contains("children") && shows_label(tree["children"], label);
 }
 
+// Whether some node of the tree carries `text` as its label or value.
+inline bool tree_shows(const nlohmann::json& tree, const std::string& text) {
+    if (tree.is_object()) {
+        for (const char* key : {"label", "value"}) {
+            if (tree.contains(key) && tree[key] == text) return true;
+        }
+    }
+    if (tree.is_object() || tree.is_array()) {
+        for (const auto& child : tree) {
+            if (tree_shows(child, text)) return true;
+        }
+    }
+    return false;
+}
+
+// Waits, a few seconds at most, until the window shows `text`; whether it did.
+inline bool shows_soon(RunningApp& app, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        if (tree_shows(accessibility(app), text)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 }  // namespace settings::testing

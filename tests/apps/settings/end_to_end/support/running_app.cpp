@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "bounded_command/spawn.hpp"
@@ -17,6 +19,25 @@ const std::filesystem::path kProgram =
 constexpr const char* kBusName = "io.mirn.settings";
 constexpr const char* kObject = "/io/mirn/settings";
 constexpr const char* kReady = "\"ready\":true";
+constexpr const char* kFakes = "fakes";
+constexpr const char* kCallLog = "calls.log";
+
+// A fake of a machine-changing program: it logs its call and answers what the test left beside
+// it, else exits with `default_status`.
+std::string fake_script(int default_status) {
+    return "#!/bin/sh\n"
+           "dir=$(dirname \"$0\"); name=$(basename \"$0\")\n"
+           "echo \"$name $*\" >> \"$dir/calls.log\"\n"
+           "[ -f \"$dir/$name.out\" ] && cat \"$dir/$name.out\"\n"
+           "[ -f \"$dir/$name.status\" ] && exit \"$(cat \"$dir/$name.status\")\"\n"
+           "exit " +
+           std::to_string(default_status) + "\n";
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
 
 }  // namespace
 
@@ -49,6 +70,7 @@ RunningApp::RunningApp() {
             ("settings-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(home_ / "config");
     std::filesystem::create_directories(home_ / "state");
+    make_fakes();
 
     // The daemon prints its address on the pipe.
     int pipe_fds[2];
@@ -82,20 +104,41 @@ RunningApp::~RunningApp() {
 
 bool RunningApp::launch(std::chrono::milliseconds limit,
                         const std::vector<std::string>& extra_env) {
+    return start(std::nullopt, extra_env) && wait_ready(limit);
+}
+
+bool RunningApp::start(const std::optional<std::string>& display,
+                       const std::vector<std::string>& extra_env) {
     if (!proxy_) return false;
-    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + home_.string(),
+    std::vector<std::string> env{"PATH=" + (home_ / kFakes).string() + ":/usr/bin:/bin",
+                                 "HOME=" + home_.string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(),
                                  "XDG_STATE_HOME=" + (home_ / "state").string(),
                                  "XDG_DATA_HOME=" + (home_ / "data").string(),
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
-                                 "SDL_VIDEODRIVER=offscreen",
                                  "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    if (display) {
+        env.push_back("SDL_VIDEODRIVER=x11");
+        env.push_back("DISPLAY=" + *display);
+    } else {
+        env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    }
+    // An extra entry replaces the default of the same name, so that a test can set PATH.
+    for (const std::string& entry : extra_env) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string& base) { return base.starts_with(name); });
+    }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";
         return false;
     }
+    return true;
+}
+
+bool RunningApp::wait_ready(std::chrono::milliseconds limit) {
+    if (!app_) return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto text = snapshot(); text && text->find(kReady) != std::string::npos) return true;
@@ -110,6 +153,31 @@ bool RunningApp::launch(std::chrono::milliseconds limit,
 }
 
 void RunningApp::stop() { app_.reset(); }
+
+void RunningApp::make_fakes() {
+    const std::filesystem::path folder = home_ / kFakes;
+    std::filesystem::create_directories(folder);
+    for (const char* program : {"bootc", "systemctl", "journalctl", "reboot", "shutdown",
+                                "poweroff"}) {
+        const std::filesystem::path path = folder / program;
+        write_file(path, fake_script(std::string_view(program) == "bootc" ? 1 : 0));
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+}
+
+void RunningApp::answer_fake(const std::string& program, const std::string& standard_output,
+                             int exit_status) {
+    const std::filesystem::path folder = home_ / kFakes;
+    write_file(folder / (program + ".out"), standard_output);
+    write_file(folder / (program + ".status"), std::to_string(exit_status));
+}
+
+std::vector<std::string> RunningApp::fake_calls() const {
+    std::vector<std::string> calls;
+    std::ifstream in(home_ / kFakes / kCallLog);
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    return calls;
+}
 
 std::optional<std::string> RunningApp::snapshot() {
     try {

@@ -36,6 +36,11 @@ class Child {
 
 // The real program, headless, on a session bus of its own with a scratch HOME, reached through
 // its action host. `error()` says what went wrong when it could not be started.
+//
+// Every run finds logging fakes of the programs that would change or restart the machine first
+// on its PATH: bootc, systemctl, journalctl, reboot, shutdown and poweroff. Each appends its
+// name and arguments to a call log and answers what the test gave it; unanswered, bootc exits 1
+// (so the simulated update services are chosen) and the others exit 0 without output.
 class RunningApp {
   public:
     static constexpr const char* kInterface = "io.mirn.ActionHost1";
@@ -48,9 +53,15 @@ class RunningApp {
 
     // Starts the program and waits until its snapshot reports a laid-out window. False, with
     // `error()` set, when it did not within the limit. `extra_env` ("NAME=value" entries) is
-    // added to the program's environment, such as the USER it runs as.
+    // added to the program's environment, such as the USER it runs as; an entry replaces the
+    // default of the same name (PATH).
     bool launch(std::chrono::milliseconds limit = std::chrono::seconds(20),
                 const std::vector<std::string>& extra_env = {});
+    // The two halves of `launch`: start the program (on the X display given, headless when
+    // none), then wait for its action host to report the window.
+    bool start(const std::optional<std::string>& display = std::nullopt,
+               const std::vector<std::string>& extra_env = {});
+    bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Stops the program (the bus stays).
     void stop();
 
@@ -64,14 +75,25 @@ class RunningApp {
     // Dispatch of a typed action of the application's registry; the outcome.
     std::string dispatch(const std::string& action, const std::string& payload);
     sdbus::IProxy& proxy() { return *proxy_; }
+    // What the fake `program` prints on standard output and the status it exits with, from the
+    // next call on.
+    void answer_fake(const std::string& program, const std::string& standard_output,
+                     int exit_status);
+    // The fakes' calls so far, one "program arg..." line each.
+    std::vector<std::string> fake_calls() const;
+
     // The scratch HOME; the simulated device document is state/device.json below it.
     const std::filesystem::path& home() const { return home_; }
+    // The program's process id while it runs, else -1.
+    pid_t pid() const { return app_ ? app_->pid() : -1; }
     const std::string& error() const { return error_; }
     // The private bus, for further clients, and the program's process (none before launch).
     const std::string& address() const { return address_; }
     pid_t pid() const { return app_ ? app_->pid() : -1; }
 
   private:
+    void make_fakes();
+
     std::filesystem::path home_;
     std::unique_ptr<Child> bus_;
     std::unique_ptr<Child> app_;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "mirn_ui/window/event_waiter.hpp"
@@ -48,6 +50,23 @@ TEST_F(HeadlessVideo, OpensAtTheRequestedSizeAndPresentsDamage) {
     (*window)->present(damage);
     (*window)->present({});
     EXPECT_EQ(frame.pixel(5, 5), 0xFF102030U);
+}
+
+// Frames are drawn on the CPU: showing them must not bring in a GL driver (Mesa's *_dri.so, LLVM,
+// libGL*), whose start-up and memory would cost more than the whole program.
+TEST_F(HeadlessVideo, PresentingLoadsNoGlDriver) {
+    auto window = Window::open({.title = "test", .width = 320, .height = 240});
+    ASSERT_TRUE(window.has_value()) << window.error();
+    (*window)->frame().clear(draw::Color::rgb(0x102030));
+    (*window)->present({});
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::string name = line.substr(line.rfind('/') + 1);
+        EXPECT_EQ(name.find("_dri.so"), std::string::npos) << line;
+        EXPECT_NE(name.rfind("libLLVM", 0), 0U) << line;
+        EXPECT_NE(name.rfind("libGL", 0), 0U) << line;
+    }
 }
 
 TEST_F(HeadlessVideo, WaiterReturnsWakesFromOtherThreadsAndHonoursDeadlines) {

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the About page shows of the device: read from system files each time the page is built,
+// with a fallback for every file that cannot be read, and the workspace identity.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::panes::about {
+
+inline constexpr std::string_view kUnknown = "unknown";
+inline constexpr std::string_view kThisDevice = "this-device";
+
+// The files the facts come from; tests point them at fixtures.
+struct SystemFiles {
+    std::filesystem::path os_release = "/etc/os-release";
+    std::filesystem::path kernel_release = "/proc/sys/kernel/osrelease";
+    std::filesystem::path uptime = "/proc/uptime";
+    std::filesystem::path hostname = "/proc/sys/kernel/hostname";
+    std::filesystem::path cpuinfo = "/proc/cpuinfo";
+    std::filesystem::path meminfo = "/proc/meminfo";
+};
+
+inline constexpr std::size_t kIdentifierSize = 32;
+
+struct WorkspaceIdentity {
+    // The identity's name trimmed; none when that is empty.
+    std::optional<std::string> display_name;
+    std::array<std::uint8_t, kIdentifierSize> identifier{};
+};
+
+struct AboutFacts {
+    std::string os;
+    std::string kernel;
+    std::string uptime;
+    std::string hostname;
+    std::string processor;
+    std::string memory;
+    // The machine's own architecture, as the kernel names it.
+    std::string architecture;
+    std::optional<WorkspaceIdentity> identity;
+};
+
+// Everything but the identity.
+AboutFacts read_system_facts(const SystemFiles& files = {});
+// The system facts and the active workspace identity, when there is one.
+AboutFacts load_about_facts(const SystemFiles& files = {});
+// The active identity of the person's identity folder; none when there is none or it cannot be
+// read.
+std::optional<WorkspaceIdentity> load_workspace_identity();
+
+// "1d 1h 1m", "1h 2m", "0m" for the seconds since start.
+std::string uptime_text(double seconds);
+// The identity's first 8 bytes, or a hash of the host name without one, as four groups of four
+// lower-case hex digits joined by "·".
+std::string identity_fingerprint_text(const AboutFacts& facts);
+
+}  // namespace settings::panes::about

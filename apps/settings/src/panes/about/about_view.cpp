@@ -1,0 +1,64 @@
+#include "panes/about/about_view.hpp"
+
+#include <string>
+
+#include "lib/view_builders.hpp"
+#include "os_actions/tool_intent.hpp"
+
+namespace settings::panes::about {
+namespace {
+
+constexpr std::string_view kNotConnected = "Not connected";
+constexpr std::string_view kIdentityHint =
+    "This is the identity selected for the current workspace. Apps receive its public profile; "
+    "private signing material stays outside the sandbox.";
+constexpr std::string_view kBackupHint =
+    "Create an encrypted portable copy of your identity. Mirn asks for a passphrase, lets you "
+    "choose where to save it, and verifies the copy before confirming success.";
+
+WidgetList list(WidgetBox first, auto... rest) {
+    WidgetList widgets;
+    widgets.push_back(std::move(first));
+    (widgets.push_back(std::move(rest)), ...);
+    return widgets;
+}
+
+}  // namespace
+
+std::unique_ptr<mirn::ui::controls::Button> identity_tool_button() {
+    auto button = std::make_unique<mirn::ui::controls::Button>(std::string(kBackupButtonId),
+                                                               std::string(kBackupButtonLabel));
+    auto& style = button->style();
+    style.width = mirn::ui::layout::Dimension::points(kBackupButtonWidth);
+    style.min_width = style.width;
+    style.max_width = style.width;
+    style.height = mirn::ui::layout::Dimension::points(kBackupButtonHeight);
+    style.min_height = style.height;
+    style.max_height = style.height;
+    button->on_invoke([] {
+        (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::IdentityBackupTool{});
+    });
+    return button;
+}
+
+toolkit::WidgetBox about_view(const AboutFacts& facts) {
+    const bool named = facts.identity && facts.identity->display_name;
+    const std::string person = named ? *facts.identity->display_name : std::string(kNotConnected);
+    return page_column(list(
+        header_card(kAboutIcon, facts.hostname, facts.os),
+        card("Workspace identity",
+             card_column(list(value_row("Person", person),
+                              value_row("Identity", identity_fingerprint_text(facts)),
+                              hint_text(kIdentityHint)))),
+        card("Identity backup", card_column(list(hint_text(kBackupHint), identity_tool_button()))),
+        card("System",
+             card_column(list(value_row("OS", facts.os), value_row("Kernel", facts.kernel),
+                              value_row("Architecture", facts.architecture),
+                              value_row("Uptime", facts.uptime)))),
+        card("Hardware", card_column(list(value_row("Processor", facts.processor),
+                                          value_row("Memory", facts.memory))))));
+}
+
+toolkit::WidgetBox about_page() { return about_view(load_about_facts()); }
+
+}  // namespace settings::panes::about

@@ -1,0 +1,32 @@
+#pragma once
+
+// The About page: the device's name and system, its workspace identity with the way to back it
+// up, and its system and hardware facts. A plain page with no state: it is built anew each time
+// the section is shown. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "mirn_ui/controls/button.hpp"
+#include "panes/about/about_facts.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes::about {
+
+inline constexpr std::string_view kBackupButtonId = "about.identity-backup.button";
+inline constexpr std::string_view kBackupButtonLabel = "Create encrypted backup…";
+inline constexpr double kBackupButtonWidth = 236.0;
+inline constexpr double kBackupButtonHeight = 40.0;
+inline constexpr std::uint8_t kAboutIcon = 9;
+
+// The backup button: opens the identity tool and ignores whether it opened. Automation reaches
+// it as "mirn.control:" + its id.
+std::unique_ptr<mirn::ui::controls::Button> identity_tool_button();
+
+toolkit::WidgetBox about_view(const AboutFacts& facts);
+
+// The page the About section shows, from the facts read now.
+toolkit::WidgetBox about_page();
+
+}  // namespace settings::panes::about

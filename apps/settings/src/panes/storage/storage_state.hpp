@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "panes/storage/storage_jobs.hpp"
+
+namespace settings::panes::storage {
+
+// What the Storage page shows.
+struct StorageState {
+    // None until the first scan has answered.
+    std::optional<LocalStorage> local;
+    std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced;
+    // About the synced part: loading, the service's failure, the last reclamation.
+    std::optional<std::string> sync_status;
+    bool freeing_synced_files = false;
+    bool cleaning = false;
+};
+
+}  // namespace settings::panes::storage

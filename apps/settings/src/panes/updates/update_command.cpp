@@ -1,0 +1,40 @@
+#include "panes/updates/update_command.hpp"
+
+#include <chrono>
+
+#include "bounded_command/run.hpp"
+#include "collab/utf8.hpp"
+#include "mirn_ui/search/ascii_text.hpp"
+
+namespace settings::panes::updates {
+namespace {
+
+constexpr std::size_t kExcerptCharacters = 512;
+
+}  // namespace
+
+CommandOutcome run_update_command(std::string_view program, std::span<const std::string> args,
+                                  std::uint32_t time_limit_seconds) {
+    auto ran = bounded_command::run(program, args, bounded_command::kDefaultOutputLimit,
+                                    std::chrono::seconds(time_limit_seconds));
+    if (!ran) {
+        return std::unexpected(std::string(program) + " command failed: " + ran.error().text());
+    }
+    return std::move(*ran);
+}
+
+std::string first_characters(const std::string& text, std::size_t count) {
+    const auto end = mirn::collab::utf8::byte_offset(text, count);
+    return end ? text.substr(0, *end) : text;
+}
+
+std::string command_error_excerpt(std::string_view bytes) {
+    const std::string text = first_characters(mirn::collab::utf8::lossy(bytes), kExcerptCharacters);
+    return std::string(mirn::ui::trim_white_space(text));
+}
+
+std::string trimmed_text(std::string_view bytes) {
+    return std::string(mirn::ui::trim_white_space(mirn::collab::utf8::lossy(bytes)));
+}
+
+}  // namespace settings::panes::updates

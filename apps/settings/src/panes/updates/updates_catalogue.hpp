@@ -1,0 +1,44 @@
+#pragma once
+
+// What the Updates section offers to automation, after its "open" action: the automatic-updates
+// switch, five fixed operations, the rollback review (a navigation), the schedule pick and the
+// metered-network switch, all carried by "settings.update-operation". Nothing is read from the
+// device: the resource is the same on every machine.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "actions/resource_tree.hpp"
+#include "mirn_actions/action_binding.hpp"
+#include "mirn_actions/resource.hpp"
+
+namespace settings::panes::updates {
+
+inline constexpr std::string_view automatic_action = "automatic";
+inline constexpr std::string_view check_action = "check";
+inline constexpr std::string_view restart_action = "restart";
+inline constexpr std::string_view rollback_action = "rollback";
+inline constexpr std::string_view refresh_firmware_action = "refresh-firmware";
+inline constexpr std::string_view install_firmware_action = "install-firmware";
+inline constexpr std::string_view review_rollback_action = "review-rollback";
+inline constexpr std::string_view schedule_action = "schedule";
+inline constexpr std::string_view metered_action = "metered";
+
+// Adds the section's actions, in order, to its resource.
+void add_updates_actions(mirn::actions::Resource& resource);
+// The pane table's catalogue.
+void updates_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
+// The section's resource, "open" first.
+mirn::actions::Resource updates_resource();
+
+// {"value": b} for "automatic" and "metered"; none for an id the resource does not have.
+std::optional<mirn::actions::ActionBinding<bool>> updates_switch_binding(
+    std::string_view action_id);
+// {"choice": s} for "schedule".
+std::optional<mirn::actions::ActionBinding<std::string>> update_schedule_binding();
+// The argument-free binding of that action.
+std::optional<mirn::actions::ActionBinding<mirn::actions::Unit>> updates_action_binding(
+    std::string_view action_id);
+
+}  // namespace settings::panes::updates

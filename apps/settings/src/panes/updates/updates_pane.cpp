@@ -1,0 +1,351 @@
+#include "panes/updates/updates_pane.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "actions/operation_commands.hpp"
+#include "actions/operation_key.hpp"
+#include "lib/date_time_text.hpp"
+#include "lib/preferences.hpp"
+#include "log/log.hpp"
+#include "panes/updates/update_entries.hpp"
+#include "panes/updates/updates_catalogue.hpp"
+#include "panes/updates/updates_keys.hpp"
+#include "panes/updates/updates_messages.hpp"
+#include "panes/updates/updates_view.hpp"
+
+namespace settings::panes::updates {
+namespace {
+
+namespace fw = os_actions::firmware;
+namespace up = actions::update;
+using actions::UpdateOperation;
+
+constexpr std::string_view kCommand = actions::command::update_operation;
+
+}  // namespace
+
+// Everything the page needs before it can act, read once on the worker.
+struct UpdatesPane::InitialReading {
+    UpdateServices services;
+    OsImageStatus os_image;
+    SwitchState automatic_state = SwitchState::Unknown;
+    std::optional<std::string> rollback_label;
+    UpdateDiagnostics diagnostics;
+    std::optional<std::string> schedule_label;
+    SwitchState metered_state = SwitchState::Unknown;
+    Listed<fw::FirmwareUpdate> firmware_updates;
+    Listed<fw::FirmwareHistoryEntry> firmware_history;
+};
+
+UpdatesPane::UpdatesPane(std::shared_ptr<BackendChoice> choice, Clock clock)
+    : choice_(std::move(choice)),
+      clock_(clock ? std::move(clock) : Clock(current_date_time_text)),
+      wake_(toolkit::WakeHandle::create()),
+      worker_(std::make_unique<OrderedWorker<UpdatesPane>>(std::string(kWorkThread), wake_)) {
+    state_.prefs = load_preferences().updates;
+    state_.firmware_updates = std::unexpected(std::string());
+    state_.firmware_history = std::unexpected(std::string());
+    start_initial_reading();
+}
+
+UpdatesPane::~UpdatesPane() = default;
+
+UpdatesPane& UpdatesPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+UpdatesPane& UpdatesPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+std::vector<mirn::actions::Resource> UpdatesPane::resources() const { return {updates_resource()}; }
+
+void UpdatesPane::start_initial_reading() {
+    auto posted = worker_->post([choice = choice_]() -> OrderedWorker<UpdatesPane>::Apply {
+        InitialReading reading;
+        reading.services = choice->services();
+        const UpdateServices& services = reading.services;
+        reading.os_image = services.os_image();
+        reading.automatic_state = services.backend->automatic_updates_state();
+        reading.rollback_label = services.backend->rollback_target();
+        reading.diagnostics = services.diagnostics(reading.rollback_label);
+        reading.schedule_label = services.backend->update_schedule();
+        reading.metered_state = services.backend->metered_updates_allowed();
+        reading.firmware_updates = list_or_text(fw::get_firmware_updates());
+        reading.firmware_history = list_or_text(fw::get_firmware_history());
+        return [reading = std::move(reading)](UpdatesPane& pane) mutable {
+            pane.adopt_initial_reading(std::move(reading));
+        };
+    });
+    if (!posted) {
+        // Nothing can be read or changed; the page says so and every request fails.
+        state_.loaded = true;
+        state_.set_notice(msg::with(msg::worker_failed_prefix, posted.error()));
+    }
+}
+
+void UpdatesPane::adopt_initial_reading(InitialReading reading) {
+    services_ = std::move(reading.services);
+    state_.os_image = std::move(reading.os_image);
+    state_.automatic_state = reading.automatic_state;
+    if (auto on = known(reading.automatic_state)) state_.prefs.auto_ = *on;
+    state_.rollback_label = std::move(reading.rollback_label);
+    state_.diagnostics = std::move(reading.diagnostics);
+    state_.schedule_label = std::move(reading.schedule_label);
+    state_.metered_state = reading.metered_state;
+    state_.firmware_updates = std::move(reading.firmware_updates);
+    state_.firmware_history = std::move(reading.firmware_history);
+    state_.loaded = true;
+    state_changed();
+}
+
+void UpdatesPane::sync_state(toolkit::SyncContext&) {
+    worker_->drain(*this);
+    inbox_.collect();
+    if (state_.loaded) {
+        receive_check_result();
+        receive_refresh_result();
+        drain_install_events();
+        if (document_needs_refresh_) refresh_document();
+        if (auto request = inbox_.next()) {
+            stage_operation(request->operation);
+            run_steps();
+        }
+        serve_running_operation();
+    }
+    set_waiting(!state_.loaded || check_receiver_.has_value() || refresh_receiver_.has_value() ||
+                install_stream_ != nullptr || worker_->busy());
+}
+
+void UpdatesPane::receive_check_result() {
+    if (!check_receiver_) return;
+    auto polled = check_receiver_->try_receive();
+    if (std::holds_alternative<OneShot<UpdateCheckResult>::Empty>(polled)) return;
+    check_receiver_.reset();
+    state_.check_running = false;
+    state_changed();
+    if (std::holds_alternative<OneShot<UpdateCheckResult>::Closed>(polled)) {
+        state_.set_notice(msg::with(msg::check_failed_prefix, "worker stopped"));
+        report_completion(up::Check{}, false, msg::check_worker_stopped);
+        return;
+    }
+    UpdateCheckResult& result = std::get<UpdateCheckResult>(polled);
+    if (!result) {
+        state_.set_notice(msg::with(msg::check_failed_prefix, result.error()));
+        report_completion(up::Check{}, false, *state_.notice);
+        return;
+    }
+    state_.os_image = std::move(result->os_image);
+    state_.rollback_label = std::move(result->rollback_label);
+    state_.diagnostics = std::move(result->diagnostics);
+    state_.prefs.last_checked = clock_();
+    shown_prefs_.last_checked = state_.prefs.last_checked;
+    state_.set_notice(std::nullopt);
+    persist_prefs();
+    report_completion(up::Check{}, true, msg::check_finished);
+}
+
+void UpdatesPane::receive_refresh_result() {
+    if (!refresh_receiver_) return;
+    auto polled = refresh_receiver_->try_receive();
+    if (std::holds_alternative<OneShot<FirmwareRefreshResult>::Empty>(polled)) return;
+    refresh_receiver_.reset();
+    state_.firmware_refresh_running = false;
+    state_changed();
+    std::optional<std::string> failure;
+    if (std::holds_alternative<OneShot<FirmwareRefreshResult>::Closed>(polled)) {
+        failure = std::string(msg::refresh_worker_stopped);
+    } else if (auto& result = std::get<FirmwareRefreshResult>(polled); !result) {
+        failure = result.error();
+    } else {
+        state_.firmware_updates = std::move(result->updates);
+        state_.firmware_history = std::move(result->history);
+        state_.set_notice(std::nullopt);
+        report_completion(up::RefreshFirmware{}, true, msg::firmware_refreshed);
+        return;
+    }
+    state_.firmware_updates = std::unexpected(*failure);
+    state_.firmware_history = std::unexpected(*failure);
+    state_.set_notice(msg::with(msg::refresh_failed_prefix, *failure));
+    report_completion(up::RefreshFirmware{}, false, *state_.notice);
+}
+
+void UpdatesPane::drain_install_events() {
+    if (!install_stream_) return;
+    bool ended = false;
+    while (auto event = install_stream_->try_next()) {
+        state_changed();
+        FirmwareInstallState& install = state_.install;
+        if (const auto* started = std::get_if<fw::InstallStarted>(&*event)) {
+            install = FirmwareInstallState{
+                FirmwareInstallState::Phase::Running,
+                "Preparing " + std::to_string(started->count) + " update(s)\u2026", 0, false};
+        } else if (const auto* progress = std::get_if<fw::InstallProgress>(&*event)) {
+            const std::uint8_t before =
+                install.phase == FirmwareInstallState::Phase::Running ? install.percent : 0;
+            // The shown percentage never goes down; a step without a figure keeps the last one.
+            const std::uint8_t shown =
+                progress->percent == 0 ? before : std::max(before, progress->percent);
+            install = FirmwareInstallState{FirmwareInstallState::Phase::Running, progress->message,
+                                           shown, false};
+        } else if (const auto* finished = std::get_if<fw::InstallFinished>(&*event)) {
+            install = FirmwareInstallState{
+                FirmwareInstallState::Phase::Finished, {}, 0, finished->restart_required};
+            state_.set_notice(std::string(finished->restart_required ? msg::install_done_restart
+                                                                     : msg::install_done),
+                              true);
+            reread_firmware_lists();
+            report_completion(up::InstallFirmware{}, true, msg::install_finished);
+            ended = true;
+        } else if (const auto* failed = std::get_if<fw::InstallFailed>(&*event)) {
+            install = FirmwareInstallState{};
+            state_.set_notice(msg::with(msg::install_failed_prefix, failed->message));
+            report_completion(up::InstallFirmware{}, false, *state_.notice);
+            ended = true;
+        }
+    }
+    if (ended) {
+        install_stream_.reset();
+        return;
+    }
+    // A stream that closed without a final event ends the installation as failed rather than
+    // holding the firmware work and the operation for ever.
+    if (install_stream_->closed()) {
+        install_stream_.reset();
+        state_.install = FirmwareInstallState{};
+        state_.set_notice(msg::with(msg::install_failed_prefix, msg::install_no_result));
+        report_completion(up::InstallFirmware{}, false, *state_.notice);
+        state_changed();
+    }
+}
+
+void UpdatesPane::refresh_document() {
+    mirn::collab::Document& doc = document();
+    write_flag(doc, auto_key, state_.prefs.auto_);
+    for (std::string_view key : trigger_keys) write_flag(doc, key, false);
+    if (state_.schedule_label) write_text(doc, schedule_key, *state_.schedule_label);
+    if (auto allowed = known(state_.metered_state)) write_flag(doc, metered_key, *allowed);
+    shown_prefs_ = state_.prefs;
+    document_needs_refresh_ = false;
+}
+
+void UpdatesPane::serve_running_operation() {
+    if (!inbox_.status_attached()) {
+        run_steps();
+        return;
+    }
+    const OperationStatus status = inbox_.status().get();
+    if (const auto* running = std::get_if<operation_status::Running>(&status)) {
+        const std::string prefix = std::string(kCommand) + ":";
+        if (running->key.starts_with(prefix)) {
+            auto operation = actions::parse_operation_text<UpdateOperation>(
+                std::string_view(running->key).substr(prefix.size()));
+            if (operation && !doing(*operation)) {
+                stage_operation(*operation);
+                run_steps();
+                return;
+            }
+        }
+    }
+    stage_neutral();
+}
+
+void UpdatesPane::stage_neutral() {
+    mirn::collab::Document& doc = document();
+    for (std::string_view key : trigger_keys) write_flag(doc, key, false);
+    write_flag(doc, auto_key, state_.prefs.auto_);
+    if (state_.schedule_label) write_text(doc, schedule_key, *state_.schedule_label);
+    if (auto allowed = known(state_.metered_state)) write_flag(doc, metered_key, *allowed);
+}
+
+void UpdatesPane::stage_operation(const UpdateOperation& operation) {
+    stage_neutral();
+    mirn::collab::Document& doc = document();
+    std::visit(
+        [&](const auto& op) {
+            using T = std::decay_t<decltype(op)>;
+            if constexpr (std::is_same_v<T, up::Check>) {
+                write_flag(doc, check_key, true);
+            } else if constexpr (std::is_same_v<T, up::Restart>) {
+                write_flag(doc, restart_key, true);
+            } else if constexpr (std::is_same_v<T, up::ReviewRollback>) {
+                write_flag(doc, rollback_key, true);
+            } else if constexpr (std::is_same_v<T, up::Rollback>) {
+                write_flag(doc, rollback_confirm_key, true);
+            } else if constexpr (std::is_same_v<T, up::RefreshFirmware>) {
+                write_flag(doc, firmware_refresh_key, true);
+            } else if constexpr (std::is_same_v<T, up::InstallFirmware>) {
+                write_flag(doc, firmware_install_key, true);
+            } else if constexpr (std::is_same_v<T, up::SetAutomatic>) {
+                write_flag(doc, auto_key, op.enabled);
+            } else if constexpr (std::is_same_v<T, up::SetSchedule>) {
+                write_text(doc, schedule_key, op.schedule);
+            } else {
+                write_flag(doc, metered_key, op.allowed);
+            }
+        },
+        operation);
+}
+
+bool UpdatesPane::doing(const UpdateOperation& operation) const {
+    if (std::holds_alternative<up::Check>(operation)) return state_.check_running;
+    if (std::holds_alternative<up::RefreshFirmware>(operation) ||
+        std::holds_alternative<up::InstallFirmware>(operation)) {
+        return state_.firmware_refresh_running || install_stream_ != nullptr;
+    }
+    return std::ranges::find(queued_, operation) != queued_.end();
+}
+
+void UpdatesPane::finish_queued(const UpdateOperation& operation) {
+    const auto found = std::ranges::find(queued_, operation);
+    if (found != queued_.end()) queued_.erase(found);
+}
+
+void UpdatesPane::report_completion(const UpdateOperation& operation, bool succeeded,
+                                    std::string_view message) {
+    auto key = actions::operation_key(kCommand, operation);
+    if (!key) return;
+    inbox_.answer(*key, succeeded ? DeviceLocalOutcome::success(message)
+                                  : DeviceLocalOutcome::failure(message));
+}
+
+void UpdatesPane::persist_prefs() {
+    if (auto saved = save_update_prefs(state_.prefs); !saved) {
+        mirn::log::warn("failed to persist update prefs",
+                        {{mirn::log::field::op, "update_prefs_save"},
+                         {mirn::log::field::error, saved.error()}});
+    }
+}
+
+void UpdatesPane::reread_firmware_lists() {
+    auto posted = worker_->post([]() -> OrderedWorker<UpdatesPane>::Apply {
+        auto updates = list_or_text(fw::get_firmware_updates());
+        auto history = list_or_text(fw::get_firmware_history());
+        return [updates = std::move(updates),
+                history = std::move(history)](UpdatesPane& pane) mutable {
+            pane.state_.firmware_updates = std::move(updates);
+            pane.state_.firmware_history = std::move(history);
+            pane.state_changed();
+        };
+    });
+    if (!posted) {
+        state_.firmware_updates = std::unexpected(posted.error());
+        state_.firmware_history = std::unexpected(posted.error());
+    }
+}
+
+toolkit::WidgetBox UpdatesPane::view() const { return updates_view(state_, document()); }
+
+toolkit::WidgetBox make_updates_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                     std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<UpdatesPane>();
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::panes::updates

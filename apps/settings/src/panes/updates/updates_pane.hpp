@@ -1,0 +1,114 @@
+#pragma once
+
+// The Updates section's pane: the running and staged system images, the rollback image and its
+// review, automatic updates, the download schedule and metered policy, the update service's
+// history, and device firmware. Every operation the executor hands over ends Succeeded or
+// Failed. Nothing here waits on a helper program: the first reading, staging an update, the
+// firmware refresh and every change run on workers, whose results the sync takes in order.
+// UI thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/payload.hpp"
+#include "lib/operation_state.hpp"
+#include "os_actions/firmware.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/updates/backend_choice.hpp"
+#include "panes/updates/update_workers.hpp"
+#include "panes/updates/updates_state.hpp"
+
+namespace settings::panes::updates {
+
+// What the check worker sends: the new image, rollback and diagnostics, or the failure.
+struct UpdateCheckReading {
+    OsImageStatus os_image;
+    std::optional<std::string> rollback_label;
+    UpdateDiagnostics diagnostics;
+};
+using UpdateCheckResult = std::expected<UpdateCheckReading, std::string>;
+using FirmwareRefreshResult = std::expected<FirmwareLists, std::string>;
+
+inline constexpr std::string_view kCheckThread = "mirn-update-check";
+inline constexpr std::string_view kRefreshThread = "mirn-firmware-refresh";
+inline constexpr std::string_view kWorkThread = "mirn-update-work";
+
+class UpdatesPane final : public Pane {
+  public:
+    using Clock = std::function<std::string()>;
+
+    explicit UpdatesPane(std::shared_ptr<BackendChoice> choice = BackendChoice::process_choice(),
+                         Clock clock = {});
+    ~UpdatesPane() override;
+
+    UpdatesPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    UpdatesPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    const UpdatesState& state() const { return state_; }
+
+    std::string_view type_name() const override { return "settings::panes::updates::UpdatesPane"; }
+    std::string_view widget_name() const override { return "UpdatesPane"; }
+    std::vector<mirn::actions::Resource> resources() const override;
+
+  private:
+    struct InitialReading;
+
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void start_initial_reading();
+    void adopt_initial_reading(InitialReading reading);
+    void receive_check_result();
+    void receive_refresh_result();
+    void drain_install_events();
+    void refresh_document();
+    void serve_running_operation();
+    void stage_operation(const actions::UpdateOperation& operation);
+    void stage_neutral();
+    // The eight steps, in order.
+    void run_steps();
+    void check_for_updates();
+    void refresh_firmware_metadata();
+    void install_firmware();
+    void restart();
+    void apply_automatic();
+    void apply_schedule();
+    void apply_metered();
+    void rollback();
+
+    // The pane is already doing this operation's work.
+    bool doing(const actions::UpdateOperation& operation) const;
+    // Runs `work` on the ordered worker for `operation`; its result is applied at a later sync.
+    template <class Work, class Finish>
+    void queue(const actions::UpdateOperation& operation, Work work, Finish finish);
+    void finish_queued(const actions::UpdateOperation& operation);
+    void report_completion(const actions::UpdateOperation& operation, bool succeeded,
+                           std::string_view message);
+    void persist_prefs();
+    void reread_firmware_lists();
+
+    std::shared_ptr<BackendChoice> choice_;
+    Clock clock_;
+    std::optional<UpdateServices> services_;
+    toolkit::WakeHandle wake_;
+    OperationInbox<actions::UpdateOperation> inbox_;
+    UpdatesState state_;
+    UpdatePrefs shown_prefs_;
+    std::optional<OneShot<UpdateCheckResult>::Receiver> check_receiver_;
+    std::optional<OneShot<FirmwareRefreshResult>::Receiver> refresh_receiver_;
+    std::unique_ptr<InstallEvents> install_stream_;
+    // Operations whose work the ordered worker holds.
+    std::vector<actions::UpdateOperation> queued_;
+    bool document_needs_refresh_ = true;
+    std::unique_ptr<OrderedWorker<UpdatesPane>> worker_;
+};
+
+// The pane as the application shows it, with the cells it is handed.
+toolkit::WidgetBox make_updates_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                     std::optional<toolkit::LocalState<OperationStatus>> status);
+
+}  // namespace settings::panes::updates

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the Updates page shows, and all it is built from. UI thread only.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/device_prefs.hpp"
+#include "os_actions/firmware.hpp"
+#include "panes/updates/update_backend.hpp"
+#include "panes/updates/update_readers.hpp"
+
+namespace settings::panes::updates {
+
+template <class T>
+using Listed = std::expected<std::vector<T>, std::string>;
+
+struct FirmwareInstallState {
+    enum class Phase : std::uint8_t { Idle, Running, Finished };
+    Phase phase = Phase::Idle;
+    // While Running.
+    std::string message;
+    std::uint8_t percent = 0;
+    // When Finished.
+    bool restart_required = false;
+
+    bool operator==(const FirmwareInstallState&) const = default;
+};
+
+struct UpdatesState {
+    // The first reading of the system has arrived.
+    bool loaded = false;
+    OsImageStatus os_image;
+    UpdateDiagnostics diagnostics;
+    UpdatePrefs prefs;
+    SwitchState automatic_state = SwitchState::Unknown;
+    SwitchState metered_state = SwitchState::Unknown;
+    std::optional<std::string> schedule_label;
+    std::optional<std::string> rollback_label;
+    Listed<os_actions::firmware::FirmwareUpdate> firmware_updates;
+    Listed<os_actions::firmware::FirmwareHistoryEntry> firmware_history;
+    FirmwareInstallState install;
+    std::optional<std::string> notice;
+    // The notice reports a success.
+    bool notice_is_success = false;
+    bool check_running = false;
+    bool firmware_refresh_running = false;
+    bool rollback_review_open = false;
+    bool restart_requested = false;
+
+    void set_notice(std::optional<std::string> text, bool success = false) {
+        notice = std::move(text);
+        notice_is_success = success && notice.has_value();
+    }
+};
+
+}  // namespace settings::panes::updates

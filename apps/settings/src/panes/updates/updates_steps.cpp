@@ -1,0 +1,371 @@
+// The eight operation steps of the Updates pane, always run together and in this order. Each
+// acts on its entry of the control document and ends the operation it serves; the blocking
+// calls go to the ordered worker, whose results a later sync applies in order.
+
+#include <algorithm>
+#include <utility>
+
+#include "log/log.hpp"
+#include "panes/updates/update_entries.hpp"
+#include "panes/updates/updates_keys.hpp"
+#include "panes/updates/updates_messages.hpp"
+#include "panes/updates/updates_pane.hpp"
+
+namespace settings::panes::updates {
+namespace {
+
+namespace up = actions::update;
+using actions::UpdateOperation;
+
+void warn(std::string_view message, std::string_view op, std::string_view error) {
+    mirn::log::warn(message, {{mirn::log::field::op, op}, {mirn::log::field::error, error}});
+}
+
+UpdateCheckResult run_update_check(const UpdateServices& services) {
+    if (auto staged = services.backend->stage_update(); !staged) {
+        return std::unexpected(std::move(staged.error()));
+    }
+    UpdateCheckReading reading;
+    reading.os_image = services.os_image();
+    reading.rollback_label = services.backend->rollback_target();
+    reading.diagnostics = services.diagnostics(reading.rollback_label);
+    return reading;
+}
+
+std::string on_off(bool on) { return on ? "on" : "off"; }
+std::string allowed_avoided(bool allowed) { return allowed ? "allowed" : "avoided"; }
+
+}  // namespace
+
+template <class Work, class Finish>
+void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish finish) {
+    if (!services_) {
+        report_completion(operation, false, msg::worker_stopped);
+        return;
+    }
+    queued_.push_back(operation);
+    auto posted =
+        worker_->post([services = *services_, work = std::move(work), finish = std::move(finish),
+                       operation]() mutable -> OrderedWorker<UpdatesPane>::Apply {
+            auto result = work(services);
+            return [result = std::move(result), finish = std::move(finish),
+                    operation = std::move(operation)](UpdatesPane& pane) mutable {
+                pane.finish_queued(operation);
+                finish(pane, std::move(result));
+                pane.state_changed();
+            };
+        });
+    if (!posted) {
+        finish_queued(operation);
+        state_.set_notice(msg::with(msg::worker_failed_prefix, posted.error()));
+        report_completion(operation, false, msg::worker_stopped);
+        state_changed();
+    }
+}
+
+void UpdatesPane::run_steps() {
+    check_for_updates();
+    refresh_firmware_metadata();
+    install_firmware();
+    restart();
+    apply_automatic();
+    apply_schedule();
+    apply_metered();
+    rollback();
+}
+
+void UpdatesPane::check_for_updates() {
+    if (!take_press(document(), check_key)) return;
+    state_changed();
+    if (state_.check_running) {
+        report_completion(up::Check{}, false, msg::check_already_running);
+        return;
+    }
+    if (!services_) {
+        report_completion(up::Check{}, false, msg::check_worker_failed);
+        return;
+    }
+    auto [sender, receiver] = OneShot<UpdateCheckResult>::channel(wake_);
+    auto thread = mirn::rt::spawn_named(
+        std::string(kCheckThread), [services = *services_, sender = std::move(sender)]() mutable {
+            sender.send(run_update_check(services));
+        });
+    if (!thread) {
+        state_.set_notice(msg::with(msg::check_failed_prefix, "worker could not start"));
+        report_completion(up::Check{}, false, msg::check_worker_failed);
+        return;
+    }
+    thread->detach();
+    check_receiver_.emplace(std::move(receiver));
+    state_.check_running = true;
+}
+
+void UpdatesPane::refresh_firmware_metadata() {
+    if (!take_press(document(), firmware_refresh_key)) return;
+    state_changed();
+    if (state_.firmware_refresh_running || install_stream_) {
+        report_completion(up::RefreshFirmware{}, false, msg::firmware_busy);
+        return;
+    }
+    if (!services_) {
+        report_completion(up::RefreshFirmware{}, false, msg::refresh_worker_failed);
+        return;
+    }
+    auto [sender, receiver] = OneShot<FirmwareRefreshResult>::channel(wake_);
+    auto thread =
+        mirn::rt::spawn_named(std::string(kRefreshThread),
+                              [backend = services_->backend, sender = std::move(sender)]() mutable {
+                                  sender.send(backend->refresh_firmware());
+                              });
+    if (!thread) {
+        state_.set_notice(msg::with(msg::refresh_failed_prefix, "worker could not start"));
+        report_completion(up::RefreshFirmware{}, false, msg::refresh_worker_failed);
+        return;
+    }
+    thread->detach();
+    refresh_receiver_.emplace(std::move(receiver));
+    state_.firmware_refresh_running = true;
+}
+
+void UpdatesPane::install_firmware() {
+    if (!take_press(document(), firmware_install_key)) return;
+    state_changed();
+    if (state_.firmware_refresh_running || install_stream_) {
+        state_.set_notice(std::string(msg::firmware_busy_notice));
+        report_completion(up::InstallFirmware{}, false, msg::firmware_busy);
+        return;
+    }
+    std::expected<std::unique_ptr<InstallEvents>, std::string> started =
+        std::unexpected(std::string());
+    if (!state_.firmware_updates) {
+        started = std::unexpected(state_.firmware_updates.error());
+    } else if (!services_) {
+        started = std::unexpected(std::string(msg::worker_stopped));
+    } else {
+        started = services_->install_firmware(*state_.firmware_updates);
+    }
+    if (!started) {
+        state_.set_notice(msg::with(msg::install_start_failed_prefix, started.error()));
+        report_completion(up::InstallFirmware{}, false, *state_.notice);
+        return;
+    }
+    install_stream_ = std::move(*started);
+    state_.install = FirmwareInstallState{FirmwareInstallState::Phase::Running,
+                                          "Preparing firmware transaction\u2026", 0, false};
+    state_.set_notice(std::nullopt);
+}
+
+void UpdatesPane::restart() {
+    if (!take_press(document(), restart_key)) return;
+    // The system took the first request; a second asks for nothing new.
+    if (state_.restart_requested) {
+        if (std::ranges::find(queued_, UpdateOperation(up::Restart{})) == queued_.end()) {
+            report_completion(up::Restart{}, true, msg::restart_accepted);
+        }
+        return;
+    }
+    state_.restart_requested = true;
+    queue(
+        up::Restart{},
+        [](const UpdateServices& services) { return services.restart->restart_system(); },
+        [](UpdatesPane& pane, Done done) {
+            if (done) {
+                pane.report_completion(up::Restart{}, true, msg::restart_accepted);
+                return;
+            }
+            warn("restart & update failed", "reboot", done.error());
+            // Not restarted: a later request may try again.
+            pane.state_.restart_requested = false;
+            pane.state_.set_notice(msg::with(msg::restart_failed_prefix, done.error()));
+            pane.report_completion(up::Restart{}, false, *pane.state_.notice);
+        });
+}
+
+void UpdatesPane::apply_automatic() {
+    const std::optional<bool> wanted = read_flag(document(), auto_key);
+    if (!wanted) return;
+    const UpdateOperation operation = up::SetAutomatic{*wanted};
+    if (std::ranges::find(queued_, operation) != queued_.end()) return;
+    if (*wanted == shown_prefs_.auto_) {
+        report_completion(operation, true, msg::auto_already);
+        return;
+    }
+    shown_prefs_.auto_ = *wanted;
+    state_changed();
+    struct Outcome {
+        Done done;
+        SwitchState state;
+    };
+    queue(
+        operation,
+        [enabled = *wanted](const UpdateServices& services) {
+            Done done = services.backend->set_automatic_updates(enabled);
+            return Outcome{std::move(done), services.backend->automatic_updates_state()};
+        },
+        [requested = *wanted, operation](UpdatesPane& pane, Outcome outcome) {
+            UpdatesState& state = pane.state_;
+            state.automatic_state = outcome.state;
+            if (!outcome.done) {
+                const std::string& error = outcome.done.error();
+                warn("automatic updates could not be changed", "set_update_timer", error);
+                state.set_notice(msg::with(msg::auto_failed_prefix, error));
+                const bool effective = known(outcome.state).value_or(state.prefs.auto_);
+                state.prefs.auto_ = effective;
+                pane.shown_prefs_.auto_ = effective;
+                write_flag(pane.document(), auto_key, effective);
+                pane.report_completion(operation, false, *state.notice);
+                return;
+            }
+            const bool actual = known(outcome.state).value_or(requested);
+            state.prefs.auto_ = actual;
+            if (actual != requested) {
+                state.set_notice("Automatic updates are still " + on_off(actual) +
+                                 std::string(msg::not_accepted));
+            } else {
+                state.set_notice(std::nullopt);
+            }
+            pane.persist_prefs();
+            if (actual != requested) {
+                pane.report_completion(operation, false, msg::auto_refused);
+            } else {
+                pane.report_completion(operation, true, msg::auto_changed);
+            }
+        });
+}
+
+void UpdatesPane::apply_schedule() {
+    const std::optional<std::string> wanted = read_text(document(), schedule_key);
+    if (!wanted) return;
+    const UpdateOperation operation = up::SetSchedule{*wanted};
+    if (!state_.schedule_label) {
+        report_completion(operation, false, msg::schedule_unavailable);
+        return;
+    }
+    if (std::ranges::find(queued_, operation) != queued_.end()) return;
+    if (*wanted == *state_.schedule_label) {
+        report_completion(operation, true, msg::schedule_already);
+        return;
+    }
+    if (!is_schedule_label(*wanted)) {
+        report_completion(operation, false, msg::schedule_unsupported);
+        return;
+    }
+    struct Outcome {
+        Done done;
+        std::optional<std::string> label;
+    };
+    queue(
+        operation,
+        [label = *wanted](const UpdateServices& services) {
+            Done done = services.backend->set_update_schedule(label);
+            std::optional<std::string> now;
+            if (done) now = services.backend->update_schedule();
+            return Outcome{std::move(done), std::move(now)};
+        },
+        [requested = *wanted, previous = *state_.schedule_label, operation](UpdatesPane& pane,
+                                                                            Outcome outcome) {
+            UpdatesState& state = pane.state_;
+            if (!outcome.done) {
+                state.set_notice(msg::with(msg::schedule_failed_prefix, outcome.done.error()));
+                write_text(pane.document(), schedule_key, previous);
+                pane.report_completion(operation, false, *state.notice);
+                return;
+            }
+            state.schedule_label = outcome.label.value_or(requested);
+            if (*state.schedule_label != requested) {
+                state.set_notice("Download schedule is still " + *state.schedule_label +
+                                 std::string(msg::not_accepted));
+                write_text(pane.document(), schedule_key, *state.schedule_label);
+                pane.report_completion(operation, false, msg::schedule_refused);
+                return;
+            }
+            state.set_notice(std::nullopt);
+            pane.report_completion(operation, true, msg::schedule_changed);
+        });
+}
+
+void UpdatesPane::apply_metered() {
+    const std::optional<bool> wanted = read_flag(document(), metered_key);
+    if (!wanted) return;
+    const UpdateOperation operation = up::SetMetered{*wanted};
+    const std::optional<bool> current = known(state_.metered_state);
+    if (!current) {
+        report_completion(operation, false, msg::metered_unavailable);
+        return;
+    }
+    if (std::ranges::find(queued_, operation) != queued_.end()) return;
+    if (*wanted == *current) {
+        report_completion(operation, true, msg::metered_already);
+        return;
+    }
+    struct Outcome {
+        Done done;
+        SwitchState state;
+    };
+    queue(
+        operation,
+        [allowed = *wanted](const UpdateServices& services) {
+            Done done = services.backend->set_metered_updates(allowed);
+            SwitchState now = SwitchState::Unknown;
+            if (done) now = services.backend->metered_updates_allowed();
+            return Outcome{std::move(done), now};
+        },
+        [requested = *wanted, previous = *current, operation](UpdatesPane& pane, Outcome outcome) {
+            UpdatesState& state = pane.state_;
+            if (!outcome.done) {
+                state.set_notice(msg::with(msg::metered_failed_prefix, outcome.done.error()));
+                write_flag(pane.document(), metered_key, previous);
+                pane.report_completion(operation, false, *state.notice);
+                return;
+            }
+            const bool actual = known(outcome.state).value_or(requested);
+            state.metered_state = switch_state(actual);
+            if (actual != requested) {
+                state.set_notice("Metered downloads are still " + allowed_avoided(actual) +
+                                 std::string(msg::not_accepted));
+                write_flag(pane.document(), metered_key, actual);
+                pane.report_completion(operation, false, msg::metered_refused);
+                return;
+            }
+            state.set_notice(std::nullopt);
+            pane.report_completion(operation, true, msg::metered_changed);
+        });
+}
+
+void UpdatesPane::rollback() {
+    if (take_press(document(), rollback_key)) {
+        state_.rollback_review_open = true;
+        state_.set_notice(std::nullopt);
+        report_completion(up::ReviewRollback{}, true, msg::review_opened);
+        state_changed();
+    }
+    if (!take_press(document(), rollback_confirm_key)) return;
+    if (std::ranges::find(queued_, UpdateOperation(up::Rollback{})) != queued_.end()) return;
+    struct Outcome {
+        Done done;
+        std::optional<std::string> label;
+    };
+    queue(
+        up::Rollback{},
+        [](const UpdateServices& services) {
+            Done done = services.backend->roll_back();
+            std::optional<std::string> label;
+            if (done) label = services.backend->rollback_target();
+            return Outcome{std::move(done), std::move(label)};
+        },
+        [](UpdatesPane& pane, Outcome outcome) {
+            UpdatesState& state = pane.state_;
+            if (!outcome.done) {
+                warn("rollback failed", "rollback", outcome.done.error());
+                state.set_notice(msg::with(msg::rollback_failed_prefix, outcome.done.error()));
+                pane.report_completion(up::Rollback{}, false, *state.notice);
+                return;
+            }
+            state.rollback_review_open = false;
+            state.set_notice(std::string(msg::rollback_done), true);
+            state.rollback_label = std::move(outcome.label);
+            pane.report_completion(up::Rollback{}, true, msg::rollback_selected);
+        });
+}
+
+}  // namespace settings::panes::updates

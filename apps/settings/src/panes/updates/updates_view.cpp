@@ -1,0 +1,361 @@
+#include "panes/updates/updates_view.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "lib/view_builders.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "mirn_ui/widget/progress_bar.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "panes/updates/updates_catalogue.hpp"
+#include "panes/updates/updates_keys.hpp"
+#include "panes/updates/updates_messages.hpp"
+
+namespace settings::panes::updates {
+namespace {
+
+namespace fw = os_actions::firmware;
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::Dropdown;
+using mirn::ui::controls::Toggle;
+using mirn::ui::widget::ProgressBar;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Spacer;
+using mirn::ui::widget::Text;
+using Phase = FirmwareInstallState::Phase;
+
+constexpr double kBodyTextSize = 13.0;
+constexpr double kSmallTextSize = 11.0;
+constexpr std::string_view kUnavailable = "unavailable on this machine";
+
+constexpr std::string_view kRevertsSystem =
+    "The system image reverts \u2014 its programs, the compositor, the apps that ship with it.";
+constexpr std::string_view kFilesStay =
+    "Your files and app data do NOT revert. Workspaces, documents, keys and downloads are shared "
+    "by every image on this disk, so a rollback neither restores them nor loses them.";
+constexpr std::string_view kOwnApps =
+    "Apps you installed yourself do NOT revert either, and one built for a newer system can stop "
+    "launching until you reinstall it or roll forward again.";
+constexpr std::string_view kRollbackExplained =
+    "Rolling back makes the previous image the one this machine boots. Nothing is deleted \u2014 "
+    "the image you are on now stays on the disk and in the boot menu.";
+constexpr std::string_view kNoPreviousImage = "There is no previous image on this machine yet.";
+constexpr std::string_view kNoPreviousExplained =
+    "One appears after the first update. Until then the only way back is a reinstall, which is "
+    "why this says so instead of showing a control that would fail.";
+constexpr std::string_view kFwupdNote =
+    "Firmware is verified and installed by fwupd. Keep the device connected and do not suspend "
+    "it while installation is active.";
+
+WidgetBox text(std::string_view content, double size) {
+    auto made = std::make_unique<Text>(std::string(content));
+    made->with_size(size);
+    return made;
+}
+
+WidgetBox button_row(std::string_view control_id, std::string_view label,
+                     std::string_view action_id) {
+    auto row = std::make_unique<Row>();
+    row->push(update_action_button(control_id, label, action_id));
+    row->push(Spacer::flexible());
+    return row;
+}
+
+void warn_missing(std::string_view message, std::string_view op) {
+    mirn::log::warn(message, {{mirn::log::field::op, op}});
+}
+
+WidgetBox notice_card(const UpdatesState& state) {
+    WidgetList body;
+    body.push_back(text(*state.notice, kBodyTextSize));
+    return card(notice_title(state), card_column(std::move(body)));
+}
+
+WidgetBox overview_card(const UpdatesState& state) {
+    WidgetList body;
+    if (!state.loaded) {
+        body.push_back(hint_text(msg::reading_status));
+        return card("Update overview", card_column(std::move(body)));
+    }
+    body.push_back(value_row("Operating system", state.os_image.staged
+                                                     ? "Update staged \u00b7 restart required"
+                                                     : "No staged update"));
+    if (state.firmware_updates) {
+        body.push_back(value_row("Device firmware", state.firmware_updates->empty()
+                                                        ? "Up to date"
+                                                        : "Updates available"));
+    }
+    return card("Update overview", card_column(std::move(body)));
+}
+
+WidgetBox software_card(const UpdatesState& state) {
+    WidgetList body;
+    if (state.os_image.staged) {
+        body.push_back(text("Update ready: " + *state.os_image.staged, kBodyTextSize));
+        body.push_back(text("Restart to apply the staged image.", kSmallTextSize));
+        body.push_back(button_row("settings.updates.restart", "Restart & update", restart_action));
+    } else {
+        body.push_back(text("Your system is up to date.", kBodyTextSize));
+    }
+    return card("Software updates", card_column(std::move(body)));
+}
+
+void restart_now(WidgetList& body) {
+    body.push_back(button_row("settings.updates.firmware.restart", "Restart now", restart_action));
+}
+
+WidgetBox firmware_card(const UpdatesState& state) {
+    WidgetList body;
+    if (!state.firmware_updates) {
+        body.push_back(value_row("Status", "Firmware inventory could not be queried"));
+        body.push_back(hint_text("fwupd reported: " + state.firmware_updates.error()));
+        body.push_back(button_row("settings.updates.firmware.refresh",
+                                  state.firmware_refresh_running ? "Refreshing\u2026" : "Try again",
+                                  refresh_firmware_action));
+    } else if (!state.firmware_updates->empty()) {
+        const auto& updates = *state.firmware_updates;
+        for (const fw::FirmwareUpdate& update : updates)
+            body.push_back(firmware_update_row(update));
+        for (const fw::FirmwareUpdate& update : updates) {
+            if (update.description) body.push_back(hint_text(*update.description));
+            if (!update.conditions.empty()) {
+                std::string joined;
+                for (const std::string& condition : update.conditions) {
+                    if (!joined.empty()) joined += ", ";
+                    joined += condition;
+                }
+                body.push_back(hint_text("Before installing: " + joined));
+            }
+        }
+        body.push_back(hint_text(kFwupdNote));
+        switch (state.install.phase) {
+            case Phase::Idle:
+                body.push_back(button_row("settings.updates.firmware.install",
+                                          "Install firmware upgrades", install_firmware_action));
+                break;
+            case Phase::Running:
+                body.push_back(std::make_unique<ProgressBar>(
+                    static_cast<float>(state.install.percent) / 100.0F));
+                body.push_back(value_row("Installing", state.install.message));
+                break;
+            case Phase::Finished:
+                body.push_back(value_row("Installation", state.install.restart_required
+                                                             ? "Installed \u00b7 restart required"
+                                                             : "Installed successfully"));
+                if (state.install.restart_required) restart_now(body);
+                break;
+        }
+    } else {
+        body.push_back(value_row("Status", "Device firmware is up to date"));
+        if (state.install.phase == Phase::Finished && state.install.restart_required) {
+            body.push_back(value_row("Activation", "Restart required"));
+            restart_now(body);
+        } else {
+            body.push_back(button_row(
+                "settings.updates.firmware.refresh",
+                state.firmware_refresh_running ? "Checking firmware\u2026" : "Check firmware",
+                refresh_firmware_action));
+        }
+    }
+    return card("Device firmware", card_column(std::move(body)));
+}
+
+WidgetBox history_card(const std::vector<fw::FirmwareHistoryEntry>& history) {
+    WidgetList body;
+    for (std::size_t i = 0; i < std::min(history.size(), kHistoryShown); ++i) {
+        const fw::FirmwareHistoryEntry& entry = history[i];
+        body.push_back(value_row(entry.device_name, firmware_history_text(entry)));
+        if (entry.error) body.push_back(hint_text("fwupd error: " + *entry.error));
+    }
+    return card("Firmware history", card_column(std::move(body)));
+}
+
+WidgetBox switch_row(std::string_view label, std::string_view key, std::string_view action,
+                     const ControlDocument& controls, std::string_view missing) {
+    auto toggle =
+        std::make_unique<Toggle>("settings." + std::string(key), controls.key(std::string(key)));
+    toggle->with_id(std::string(key));
+    if (auto binding = updates_switch_binding(action)) {
+        toggle->on_action(std::move(*binding));
+    } else {
+        warn_missing(missing, "updates_switch_binding");
+    }
+    return labeled_row(label, std::move(toggle));
+}
+
+WidgetBox details_card(const UpdatesState& state, const ControlDocument& controls) {
+    WidgetList body;
+    body.push_back(value_row("Current version", state.os_image.pretty_name));
+    body.push_back(value_row("Last checked", state.prefs.last_checked));
+    body.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
+    if (state.automatic_state == SwitchState::Unknown) {
+        body.push_back(value_row("Automatic updates", kUnavailable));
+    } else {
+        body.push_back(switch_row("Automatic updates", auto_key, automatic_action, controls,
+                                  "automatic updates are part of the static resource contract"));
+    }
+    if (!state.schedule_label) {
+        body.push_back(value_row("Download schedule", kUnavailable));
+    } else {
+        auto dropdown = std::make_unique<Dropdown>(
+            std::vector<std::string>{std::string(kScheduleSystem), std::string(kScheduleDaily),
+                                     std::string(kScheduleWeekly)},
+            controls.key(std::string(schedule_key)));
+        if (auto binding = update_schedule_binding()) {
+            dropdown->on_action(std::move(*binding));
+        } else {
+            warn_missing("update schedule is part of the static resource contract",
+                         "update_schedule_binding");
+        }
+        dropdown->with_placeholder(*state.schedule_label);
+        body.push_back(labeled_control_row("Download schedule", std::move(dropdown)));
+    }
+    if (state.metered_state == SwitchState::Unknown) {
+        body.push_back(value_row("Metered connections", "policy service is unavailable"));
+    } else {
+        body.push_back(switch_row("Download on metered connections", metered_key, metered_action,
+                                  controls,
+                                  "metered update policy is part of the static resource contract"));
+    }
+    body.push_back(button_row(
+        "settings.updates.check",
+        state.check_running ? "Checking for updates\u2026" : "Check for updates", check_action));
+    return card("Details", card_column(std::move(body)));
+}
+
+WidgetBox health_card(const UpdatesState& state) {
+    WidgetList body;
+    body.push_back(value_row("Rollback health",
+                             state.diagnostics.rollback_protection.value_or("Not reported")));
+    body.push_back(
+        value_row("Release notes", state.diagnostics.release_notes_url.value_or(
+                                       "The image does not publish a documentation URL")));
+    for (const std::string& line : state.diagnostics.journal_lines) body.push_back(hint_text(line));
+    if (state.diagnostics.journal_lines.empty()) {
+        body.push_back(
+            hint_text("No bootc update-service history is available in the system journal."));
+    }
+    return card("History & recovery health", card_column(std::move(body)));
+}
+
+WidgetBox rollback_card(const UpdatesState& state) {
+    const std::vector<std::string> texts = rollback_card_texts(state);
+    WidgetList body;
+    const bool has_button = state.rollback_label.has_value();
+    const std::size_t last = has_button ? texts.size() - 1 : texts.size();
+    for (std::size_t i = 1; i < last; ++i) {
+        body.push_back(i == 1 ? text(texts[i], kBodyTextSize) : hint_text(texts[i]));
+    }
+    if (has_button) {
+        if (state.rollback_review_open) {
+            body.push_back(
+                button_row("settings.updates.rollback.confirm", texts.back(), rollback_action));
+        } else {
+            body.push_back(
+                button_row("settings.updates.rollback", texts.back(), review_rollback_action));
+        }
+    }
+    return card(texts.front(), card_column(std::move(body)));
+}
+
+WidgetBox how_card() {
+    WidgetList body;
+    for (std::string_view paragraph : how_updates_work_texts())
+        body.push_back(hint_text(paragraph));
+    return card("How updates work", card_column(std::move(body)));
+}
+
+}  // namespace
+
+std::string_view notice_title(const UpdatesState& state) {
+    return state.notice_is_success ? "Done" : "That did not work";
+}
+
+std::unique_ptr<Button> update_action_button(std::string_view control_id, std::string_view label,
+                                             std::string_view action_id) {
+    auto button = std::make_unique<Button>(std::string(control_id), std::string(label));
+    if (auto binding = updates_action_binding(action_id)) {
+        button->on_action(std::move(*binding));
+    } else {
+        mirn::log::warn("Updates action " + std::string(action_id) + " must be published",
+                        {{mirn::log::field::op, "updates_action_binding"}});
+    }
+    return button;
+}
+
+std::vector<std::string> rollback_card_texts(const UpdatesState& state) {
+    std::vector<std::string> texts{"Go back to the previous image"};
+    if (state.rollback_label && state.rollback_review_open) {
+        texts.push_back("Roll back to " + *state.rollback_label + "?");
+        texts.emplace_back(kRevertsSystem);
+        texts.emplace_back(kFilesStay);
+        texts.emplace_back(kOwnApps);
+        texts.emplace_back("Roll back and restart later");
+    } else if (state.rollback_label) {
+        texts.push_back("Previous image: " + *state.rollback_label);
+        texts.emplace_back(kRollbackExplained);
+        texts.emplace_back("Roll back\u2026");
+    } else {
+        texts.emplace_back(kNoPreviousImage);
+        texts.emplace_back(kNoPreviousExplained);
+    }
+    return texts;
+}
+
+std::array<std::string_view, 2> how_updates_work_texts() {
+    return {
+        "Mirn updates are atomic: a new image is staged and applied on restart, so an update "
+        "never half-installs.",
+        "If a new image fails to reach a login screen three times in a row, this machine goes "
+        "back to the previous one by itself. If there is nothing to go back to, it starts in "
+        "Repair Mode instead of leaving you at a black screen \u2014 choose it from the boot "
+        "menu at any time."};
+}
+
+std::string firmware_update_text(const fw::FirmwareUpdate& update) {
+    if (update.current_version && update.target_version) {
+        return *update.current_version + " \u2192 " + *update.target_version;
+    }
+    if (update.target_version) return "Update to " + *update.target_version;
+    return "Update available";
+}
+
+WidgetBox firmware_update_row(const fw::FirmwareUpdate& update) {
+    return value_row(update.device_name, firmware_update_text(update));
+}
+
+std::string firmware_history_text(const fw::FirmwareHistoryEntry& entry) {
+    if (entry.previous_version && entry.installed_version) {
+        return *entry.previous_version + " \u2192 " + *entry.installed_version + " \u00b7 " +
+               entry.state;
+    }
+    if (entry.installed_version) return *entry.installed_version + " \u00b7 " + entry.state;
+    return entry.state;
+}
+
+toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document) {
+    const ControlDocument controls(document);
+    WidgetList page;
+    if (state.notice) page.push_back(notice_card(state));
+    page.push_back(overview_card(state));
+    if (state.loaded) {
+        page.push_back(software_card(state));
+        page.push_back(firmware_card(state));
+        if (state.firmware_history && !state.firmware_history->empty()) {
+            page.push_back(history_card(*state.firmware_history));
+        }
+        page.push_back(details_card(state, controls));
+        page.push_back(health_card(state));
+        page.push_back(rollback_card(state));
+    }
+    page.push_back(how_card());
+    return page_column(std::move(page));
+}
+
+}  // namespace settings::panes::updates

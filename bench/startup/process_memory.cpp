@@ -1,0 +1,54 @@
+#include "process_memory.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace startup_bench {
+namespace {
+
+std::string proc_file(pid_t pid, const char* name) {
+    return "/proc/" + std::to_string(pid) + "/" + name;
+}
+
+// The number after `key` on the first line that starts with it.
+std::optional<long> field(const std::string& file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::istringstream rest(line.substr(key.size()));
+        long value = 0;
+        if (rest >> value) return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<long> pss_kib(pid_t pid) { return field(proc_file(pid, "smaps_rollup"), "Pss:"); }
+
+std::optional<long> thread_count(pid_t pid) {
+    return field(proc_file(pid, "status"), "Threads:");
+}
+
+std::vector<std::string> gl_mappings(pid_t pid) {
+    std::vector<std::string> found;
+    std::ifstream in(proc_file(pid, "maps"));
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const bool gl = name.find("_dri.so") != std::string::npos ||
+                        name.rfind("libLLVM", 0) == 0 || name.rfind("libGL", 0) == 0 ||
+                        name.rfind("libEGL", 0) == 0;
+        if (gl && std::find(found.begin(), found.end(), path) == found.end()) {
+            found.push_back(path);
+        }
+    }
+    return found;
+}
+
+}  // namespace startup_bench

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace startup_bench {
+
+// Proportional set size of a process in KiB, from /proc/<pid>/smaps_rollup.
+std::optional<long> pss_kib(pid_t pid);
+// The number of threads of a process, from /proc/<pid>/status.
+std::optional<long> thread_count(pid_t pid);
+// The GL drivers and libraries mapped into a process (Mesa's *_dri.so, LLVM, libGL*, libEGL*).
+std::vector<std::string> gl_mappings(pid_t pid);
+
+}  // namespace startup_bench

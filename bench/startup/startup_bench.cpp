@@ -1,0 +1,174 @@
+// The whole program as a person meets it: started on an X server with a private session bus,
+// timed from the spawn to its window being mapped and to the first pixels put into it; its memory
+// once settled; and the time from a section switch asked over the action host to the pixels of
+// the new section. Reports medians as counters (milliseconds, MiB).
+#include <benchmark/benchmark.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process_memory.hpp"
+#include "support/running_app.hpp"
+#include "x_watch.hpp"
+
+namespace startup_bench {
+namespace {
+
+constexpr int kMinSide = 320;
+constexpr auto kLimit = std::chrono::seconds(20);
+constexpr auto kSettle = std::chrono::seconds(2);
+constexpr int kSwitchesForDrift = 1000;
+const char* const kSections[] = {"settings.section:displays", "settings.section:sound",
+                                 "settings.section:bluetooth", "settings.section:network"};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
+XServer& x_server() {
+    static XServer server;
+    return server;
+}
+
+// The X server, a watch on it and the program on a private bus, or the reason there are none.
+struct Stage {
+    Stage() : watch(x_server().display()) {}
+    bool usable(benchmark::State& state) {
+        if (x_server().display().empty()) {
+            state.SkipWithError("Xvfb did not start");
+        } else if (!watch.error().empty()) {
+            state.SkipWithError(watch.error().c_str());
+        } else if (!app.error().empty()) {
+            state.SkipWithError(app.error().c_str());
+        } else {
+            return true;
+        }
+        return false;
+    }
+    // Starts the program and waits for its first pixels.
+    std::optional<WindowWatch::Start> start(benchmark::State& state, Clock::time_point& spawned) {
+        spawned = Clock::now();
+        if (!app.start(x_server().display())) {
+            state.SkipWithError(app.error().c_str());
+            return std::nullopt;
+        }
+        auto shown = watch.wait_for_window(kMinSide, Clock::now() + kLimit);
+        if (!shown) state.SkipWithError("the window was not mapped and drawn in time");
+        return shown;
+    }
+    bool open_section(const char* resource) {
+        std::string outcome;
+        app.proxy()
+            .callMethod("Invoke")
+            .onInterface(settings::testing::RunningApp::kInterface)
+            .withArguments(std::string(resource), std::string("open"), std::string("{}"))
+            .storeResultsTo(outcome);
+        return outcome.find("\"completed\"") != std::string::npos;
+    }
+
+    WindowWatch watch;
+    settings::testing::RunningApp app;
+};
+
+// Spawn to window mapped and to first pixels; the iteration time is the first pixels.
+void BM_StartToFirstPixels(benchmark::State& state) {
+    Stage stage;
+    if (!stage.usable(state)) return;
+    std::vector<double> mapped;
+    std::vector<double> drawn;
+    for (auto _ : state) {
+        Clock::time_point spawned;
+        const auto shown = stage.start(state, spawned);
+        if (!shown) return;
+        mapped.push_back(ms(shown->mapped - spawned));
+        drawn.push_back(ms(shown->drawn - spawned));
+        state.SetIterationTime(drawn.back() / 1000.0);
+        state.PauseTiming();
+        stage.app.stop();
+        stage.watch.forget();
+        state.ResumeTiming();
+    }
+    state.counters["mapped_ms_median"] = median(mapped);
+    state.counters["first_pixels_ms_median"] = median(drawn);
+}
+BENCHMARK(BM_StartToFirstPixels)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Memory 2 s after the first pixels with the sidebar and one section drawn, then after many
+// section switches; the GL libraries mapped (none expected) and the threads running.
+void BM_SettledMemory(benchmark::State& state) {
+    Stage stage;
+    if (!stage.usable(state)) return;
+    for (auto _ : state) {
+        Clock::time_point spawned;
+        if (!stage.start(state, spawned)) return;
+        if (!stage.app.wait_ready(kLimit)) {
+            state.SkipWithError(stage.app.error().c_str());
+            return;
+        }
+        std::this_thread::sleep_for(kSettle);
+        const pid_t pid = stage.app.pid();
+        state.counters["pss_mib"] = static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
+        state.counters["threads"] = static_cast<double>(thread_count(pid).value_or(0));
+        const auto gl = gl_mappings(pid);
+        state.counters["gl_libraries"] = static_cast<double>(gl.size());
+        if (!gl.empty()) state.SetLabel("GL mapped: " + gl.front());
+        for (int i = 0; i < kSwitchesForDrift; ++i) {
+            if (!stage.open_section(kSections[i % std::size(kSections)])) {
+                state.SkipWithError("a section did not open");
+                return;
+            }
+        }
+        std::this_thread::sleep_for(kSettle);
+        state.counters["pss_after_switches_mib"] =
+            static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
+        stage.app.stop();
+        stage.watch.forget();
+    }
+}
+BENCHMARK(BM_SettledMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A section opened over the action host until its pixels reach the window.
+void BM_SectionSwitchToPresent(benchmark::State& state) {
+    Stage stage;
+    if (!stage.usable(state)) return;
+    Clock::time_point spawned;
+    if (!stage.start(state, spawned)) return;
+    if (!stage.app.wait_ready(kLimit)) {
+        state.SkipWithError(stage.app.error().c_str());
+        return;
+    }
+    std::vector<double> switches;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        stage.watch.discard_events();
+        const char* section = kSections[next++ % std::size(kSections)];
+        const auto asked = Clock::now();
+        auto opened = std::async(std::launch::async, [&] { return stage.open_section(section); });
+        const auto drawn = stage.watch.wait_for_drawing(Clock::now() + kLimit);
+        if (!opened.get() || !drawn) {
+            state.SkipWithError("the section was not opened and drawn");
+            return;
+        }
+        switches.push_back(ms(*drawn - asked));
+        state.SetIterationTime(switches.back() / 1000.0);
+    }
+    state.counters["switch_ms_median"] = median(switches);
+    stage.app.stop();
+    stage.watch.forget();
+}
+BENCHMARK(BM_SectionSwitchToPresent)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace startup_bench

@@ -1,0 +1,90 @@
+// The About page as the section shows it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "panes/about/about_view.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::panes::about {
+namespace {
+
+namespace fs = std::filesystem;
+using settings::testing::PaneFixture;
+
+AboutFacts sample_facts() {
+    AboutFacts facts;
+    facts.os = "Mirn 3 (Aster)";
+    facts.kernel = "6.1.0-mirn";
+    facts.uptime = "1d 1h 1m";
+    facts.hostname = "atelier";
+    facts.processor = "Example CPU @ 3.0GHz";
+    facts.memory = "15.6 GiB";
+    facts.architecture = "x86_64";
+    return facts;
+}
+
+TEST(AboutPage, ShowsTheFactsInItsCards) {
+    AboutFacts facts = sample_facts();
+    PaneFixture fixture([&](const PaneInputs&) { return about_view(facts); }, Section::About);
+    fixture.turn();
+    const toolkit::Widget& page = fixture.pane();
+    using settings::testing::value_after;
+    EXPECT_EQ(value_after(page, "Person"), "Not connected");
+    EXPECT_EQ(value_after(page, "Identity"), identity_fingerprint_text(facts));
+    EXPECT_EQ(value_after(page, "OS"), "Mirn 3 (Aster)");
+    EXPECT_EQ(value_after(page, "Kernel"), "6.1.0-mirn");
+    EXPECT_EQ(value_after(page, "Architecture"), "x86_64");
+    EXPECT_EQ(value_after(page, "Uptime"), "1d 1h 1m");
+    EXPECT_EQ(value_after(page, "Processor"), "Example CPU @ 3.0GHz");
+    EXPECT_EQ(value_after(page, "Memory"), "15.6 GiB");
+    fixture.save_frame("about_page");
+
+    facts.identity = WorkspaceIdentity{"Dana Ruiz", {}};
+    fixture.rebuild_pane();
+    fixture.turn();
+    EXPECT_EQ(value_after(fixture.pane(), "Person"), "Dana Ruiz");
+    EXPECT_EQ(value_after(fixture.pane(), "Identity"), "0000\u00b70000\u00b70000\u00b70000");
+}
+
+TEST(AboutPage, TheBackupButtonOpensTheIdentityTool) {
+    const fs::path bin = settings::testing::make_temp_folder();
+    const fs::path marker = bin / "ran";
+    {
+        std::ofstream script(bin / "mirn-identity-backup");
+        script << "#!/bin/sh\n/usr/bin/touch '" << marker.string() << "'\n";
+    }
+    ::chmod((bin / "mirn-identity-backup").c_str(), 0755);
+    settings::testing::ScopedEnv path("PATH", bin.string());
+
+    PaneFixture fixture([](const PaneInputs&) { return about_view(sample_facts()); },
+                        Section::About);
+    fixture.turn();
+    const auto node = settings::testing::node_with_id(fixture.pane(), kBackupButtonId);
+    ASSERT_TRUE(node.has_value());
+    EXPECT_EQ(node->label, kBackupButtonLabel);
+    fixture.activate(kBackupButtonId, "click");
+    fixture.turn();
+    for (int i = 0; i < 100 && !fs::exists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(fs::exists(marker));
+    fs::remove_all(bin);
+}
+
+TEST(AboutPage, AMissingToolChangesNothing) {
+    settings::testing::ScopedEnv path("PATH", "/nonexistent");
+    PaneFixture fixture([](const PaneInputs&) { return about_view(sample_facts()); },
+                        Section::About);
+    fixture.turn();
+    fixture.activate(kBackupButtonId, "click");
+    fixture.turn();
+    EXPECT_TRUE(settings::testing::node_with_id(fixture.pane(), kBackupButtonId).has_value());
+}
+
+}  // namespace
+}  // namespace settings::panes::about

@@ -1,0 +1,159 @@
+// The Updates page built from states: which cards show, in which order, and what they say.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "collab/document.hpp"
+#include "mirn_ui/accessibility/tree.hpp"
+#include "mirn_ui/loop/driver.hpp"
+#include "mirn_ui/theme/theme.hpp"
+#include "panes/updates/updates_view.hpp"
+
+namespace settings::testing {
+namespace {
+
+using namespace panes::updates;
+namespace fw = os_actions::firmware;
+
+// Every label and value the page shows, depth first.
+void collect(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,
+             std::vector<std::string>& out) {
+    for (const auto& node : nodes) {
+        if (!node.node.label.empty()) out.push_back(node.node.label);
+        if (node.node.value) out.push_back(*node.node.value);
+        collect(node.children, out);
+    }
+}
+
+std::vector<std::string> page_texts(const UpdatesState& state) {
+    mirn::collab::Document document;
+    mirn::ui::loop::Driver driver(updates_view(state, document), mirn::ui::theme::Theme::dark(),
+                                  &document);
+    driver.layout({1280, 800}, 1.0);
+    std::vector<std::string> texts;
+    collect(mirn::ui::accessibility::build_tree(driver.root()), texts);
+    return texts;
+}
+
+bool shows(const std::vector<std::string>& texts, std::string_view text) {
+    return std::ranges::find(texts, text) != texts.end();
+}
+
+std::ptrdiff_t position(const std::vector<std::string>& texts, std::string_view text) {
+    return std::ranges::find(texts, text) - texts.begin();
+}
+
+UpdatesState loaded_state() {
+    UpdatesState state;
+    state.loaded = true;
+    state.os_image = {"Mirn 42", std::nullopt};
+    state.automatic_state = SwitchState::On;
+    state.metered_state = SwitchState::Off;
+    state.schedule_label = "Daily";
+    state.firmware_updates = std::vector<fw::FirmwareUpdate>{};
+    state.firmware_history = std::vector<fw::FirmwareHistoryEntry>{};
+    return state;
+}
+
+TEST(UpdatesPage, CardsFollowTheStateInTheirOrder) {
+    UpdatesState state = loaded_state();
+    std::vector<std::string> texts = page_texts(state);
+    EXPECT_FALSE(shows(texts, "Rolling back failed: busy"));
+    EXPECT_TRUE(shows(texts, "Your system is up to date."));
+    EXPECT_TRUE(shows(texts, "Check firmware"));
+    EXPECT_FALSE(shows(texts, "Firmware history"));
+    EXPECT_TRUE(shows(texts, "There is no previous image on this machine yet."));
+    EXPECT_FALSE(shows(texts, "Roll back\u2026"));
+
+    state.set_notice("Rolling back failed: busy");
+    state.automatic_state = SwitchState::Unknown;
+    state.metered_state = SwitchState::Unknown;
+    state.schedule_label.reset();
+    state.firmware_updates = std::unexpected(std::string("no daemon"));
+    state.firmware_refresh_running = true;
+    texts = page_texts(state);
+    EXPECT_LT(position(texts, "Rolling back failed: busy"), position(texts, "Operating system"));
+    EXPECT_EQ(notice_title(state), "That did not work");
+    EXPECT_TRUE(shows(texts, "unavailable on this machine"));
+    EXPECT_TRUE(shows(texts, "policy service is unavailable"));
+    EXPECT_FALSE(shows(texts, "Device firmware is up to date"));
+    EXPECT_TRUE(shows(texts, "fwupd reported: no daemon"));
+    EXPECT_TRUE(shows(texts, "Refreshing\u2026"));
+
+    state.set_notice("Firmware installation finished successfully.", true);
+    EXPECT_EQ(notice_title(state), "Done");
+}
+
+TEST(UpdatesPage, HistoryShowsEightEntriesAndAnInstallationItsProgress) {
+    UpdatesState state = loaded_state();
+    std::vector<fw::FirmwareHistoryEntry> history;
+    for (int i = 0; i < 12; ++i) {
+        history.push_back(
+            {"Device " + std::to_string(i), "success", std::nullopt, std::nullopt, std::nullopt});
+    }
+    state.firmware_history = history;
+    state.firmware_updates = std::vector<fw::FirmwareUpdate>{
+        {"id", "Dock", {"AC power must be connected"}, "1.0", "1.2", std::nullopt, false}};
+    state.install = {FirmwareInstallState::Phase::Running, "Writing Dock\u2026", 37, false};
+    const std::vector<std::string> texts = page_texts(state);
+    EXPECT_TRUE(shows(texts, "Device 7"));
+    EXPECT_FALSE(shows(texts, "Device 8"));
+    EXPECT_TRUE(shows(texts, "Before installing: AC power must be connected"));
+    EXPECT_TRUE(shows(texts, "Writing Dock\u2026"));
+    EXPECT_FALSE(shows(texts, "Install firmware upgrades"));
+}
+
+TEST(UpdatesPage, BeforeTheFirstReadingThePageSaysItIsReading) {
+    const std::vector<std::string> texts = page_texts(UpdatesState{});
+    EXPECT_TRUE(shows(texts, "Reading the update status\u2026"));
+    EXPECT_FALSE(shows(texts, "Current version"));
+    EXPECT_TRUE(shows(texts, how_updates_work_texts()[0]));
+}
+
+TEST(UpdatesPage, TheRollbackCardSaysWhatItCanDo) {
+    UpdatesState state;
+    state.loaded = true;
+    std::vector<std::string> texts = rollback_card_texts(state);
+    ASSERT_EQ(texts.size(), 3U);
+    EXPECT_EQ(texts[0], "Go back to the previous image");
+    EXPECT_EQ(texts[1], "There is no previous image on this machine yet.");
+
+    state.rollback_label = "Mirn 41";
+    texts = rollback_card_texts(state);
+    EXPECT_EQ(texts[1], "Previous image: Mirn 41");
+    EXPECT_EQ(texts.back(), "Roll back\u2026");
+
+    state.rollback_review_open = true;
+    texts = rollback_card_texts(state);
+    ASSERT_EQ(texts.size(), 6U);
+    EXPECT_EQ(texts[1], "Roll back to Mirn 41?");
+    EXPECT_EQ(texts.back(), "Roll back and restart later");
+}
+
+TEST(UpdatesPage, FirmwareRowsNameTheirVersions) {
+    fw::FirmwareUpdate update{"id", "Dock", {}, "1.0", "1.2", std::nullopt, false};
+    EXPECT_EQ(firmware_update_text(update), "1.0 \u2192 1.2");
+    update.current_version.reset();
+    EXPECT_EQ(firmware_update_text(update), "Update to 1.2");
+    update.target_version.reset();
+    EXPECT_EQ(firmware_update_text(update), "Update available");
+
+    fw::FirmwareHistoryEntry entry{"Dock", "success", "1.0", "1.2", std::nullopt};
+    EXPECT_EQ(firmware_history_text(entry), "1.0 \u2192 1.2 \u00b7 success");
+    entry.previous_version.reset();
+    EXPECT_EQ(firmware_history_text(entry), "1.2 \u00b7 success");
+    entry.installed_version.reset();
+    EXPECT_EQ(firmware_history_text(entry), "success");
+}
+
+TEST(UpdatesPage, HowUpdatesWorkHasTwoParagraphs) {
+    const auto texts = how_updates_work_texts();
+    EXPECT_TRUE(texts[0].starts_with("Mirn updates are atomic"));
+    EXPECT_TRUE(texts[1].starts_with("If a new image fails to reach a login screen"));
+}
+
+}  // namespace
+}  // namespace settings::testing

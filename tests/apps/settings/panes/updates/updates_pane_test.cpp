@@ -1,0 +1,320 @@
+// The Updates pane on a fake update system: every handed operation ends Succeeded or Failed
+// with its message, the worker moves keep the pane syncing, and the sync serves an operation
+// started before the pane was built and no stale press.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "panes/updates/update_entries.hpp"
+#include "panes/updates/updates_keys.hpp"
+#include "updates_harness.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace fw = os_actions::firmware;
+using panes::updates::read_flag;
+using panes::updates::read_text;
+using panes::updates::write_flag;
+
+struct Case {
+    const char* name;
+    std::function<void(UpdatesHarness&)> setup;
+    UpdateOperation operation;
+    bool succeeded;
+    std::string message;
+    // What the system saw afterwards.
+    std::function<void(UpdatesHarness&)> check = [](UpdatesHarness&) {};
+};
+
+void script(UpdatesHarness& h, std::vector<fw::InstallEvent> events, bool done = true) {
+    std::lock_guard guard(h.install->lock);
+    for (auto& event : events) h.install->events.push_back(std::move(event));
+    h.install->done = done;
+}
+
+TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
+    const auto nothing = [](UpdatesHarness&) {};
+    const auto refuse = [](UpdatesHarness& h) { h.system->refuse = "unit failed"; };
+    const auto not_sticking = [](UpdatesHarness& h) { h.system->changes_stick = false; };
+    const std::vector<Case> cases = {
+        {"check", nothing, up::Check{}, true, "update check finished",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(h.state().os_image.staged, "Mirn 43");
+             EXPECT_EQ(h.state().prefs.last_checked, "14 December 2026 10:00");
+         }},
+        {"check failing", refuse, up::Check{}, false, "Updates could not be checked: unit failed"},
+        {"restart", nothing, up::Restart{}, true, "restart command accepted by the system",
+         [](UpdatesHarness& h) { EXPECT_EQ(h.system->restarts, 1); }},
+        {"restart refused", [](UpdatesHarness& h) { h.system->refuse_restart = "denied"; },
+         up::Restart{}, false, "Restarting into the staged update failed: denied",
+         [](UpdatesHarness& h) { EXPECT_FALSE(h.state().restart_requested); }},
+        {"review", nothing, up::ReviewRollback{}, true, "rollback details opened",
+         [](UpdatesHarness& h) { EXPECT_TRUE(h.state().rollback_review_open); }},
+        {"rollback", nothing, up::Rollback{}, true, "previous system image selected for next boot",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(h.system->roll_backs, 1);
+             EXPECT_EQ(h.state().rollback_label, "Mirn 43");
+         }},
+        {"rollback failing", refuse, up::Rollback{}, false, "Rolling back failed: unit failed"},
+        {"refresh firmware", nothing, up::RefreshFirmware{}, true, "firmware metadata refreshed",
+         [](UpdatesHarness& h) { EXPECT_EQ(h.system->refreshes, 1); }},
+        {"refresh firmware failing",
+         [](UpdatesHarness& h) { h.system->refuse_refresh = "offline"; }, up::RefreshFirmware{},
+         false, "Firmware metadata could not be refreshed: offline"},
+        {"install firmware",
+         [](UpdatesHarness& h) {
+             script(h, {fw::InstallStarted{1}, fw::InstallProgress{"Writing", 50},
+                        fw::InstallFinished{true}});
+         },
+         up::InstallFirmware{}, true, "firmware installation finished",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(h.state().notice,
+                       "Firmware installation finished. Restart to activate the update.");
+         }},
+        {"install firmware failing",
+         [](UpdatesHarness& h) {
+             script(h, {fw::InstallStarted{1}, fw::InstallFailed{"bricked"}});
+         },
+         up::InstallFirmware{}, false, "Firmware installation failed: bricked"},
+        {"install stream closing without a result",
+         [](UpdatesHarness& h) { script(h, {fw::InstallStarted{1}}); }, up::InstallFirmware{},
+         false, "Firmware installation failed: the installation ended without a result",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(h.state().install, panes::updates::FirmwareInstallState{});
+         }},
+        {"automatic off", nothing, up::SetAutomatic{false}, true, "automatic-update timer changed",
+         [](UpdatesHarness& h) { EXPECT_FALSE(h.state().prefs.auto_); }},
+        {"automatic as it is", nothing, up::SetAutomatic{true}, true,
+         "automatic-update timer was already selected",
+         [](UpdatesHarness& h) { EXPECT_EQ(h.system->changes, 0); }},
+        {"automatic not accepted", not_sticking, up::SetAutomatic{false}, false,
+         "the system did not accept the automatic-update timer change",
+         [](UpdatesHarness& h) {
+             EXPECT_TRUE(h.state().prefs.auto_);
+             EXPECT_EQ(h.state().notice,
+                       "Automatic updates are still on. The system did not accept the change.");
+         }},
+        {"automatic failing", refuse, up::SetAutomatic{false}, false,
+         "Automatic updates could not be changed: unit failed",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::auto_key), true);
+         }},
+        {"automatic with the timer unreported",
+         [](UpdatesHarness& h) {
+             h.system->automatic = SwitchState::Unknown;
+             h.system->changes_stick = false;
+         },
+         up::SetAutomatic{false}, true, "automatic-update timer changed"},
+        {"schedule daily", nothing, up::SetSchedule{"Daily"}, true, "update schedule changed",
+         [](UpdatesHarness& h) { EXPECT_EQ(h.state().schedule_label, "Daily"); }},
+        {"schedule as it is", nothing, up::SetSchedule{"System schedule"}, true,
+         "update schedule was already selected",
+         [](UpdatesHarness& h) { EXPECT_EQ(h.system->changes, 0); }},
+        {"schedule not accepted", not_sticking, up::SetSchedule{"Weekly"}, false,
+         "the system did not accept the update schedule change",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(h.state().notice,
+                       "Download schedule is still System schedule. The system did not accept "
+                       "the change.");
+         }},
+        {"schedule failing", refuse, up::SetSchedule{"Weekly"}, false,
+         "Download schedule could not be changed: unit failed",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(read_text(h.fixture.document(), panes::updates::schedule_key),
+                       "System schedule");
+         }},
+        {"schedule unavailable", [](UpdatesHarness& h) { h.system->schedule.reset(); },
+         up::SetSchedule{"Daily"}, false, "update schedule is unavailable on this machine"},
+        {"metered allowed", nothing, up::SetMetered{true}, true, "metered-network policy changed"},
+        {"metered as it is", nothing, up::SetMetered{false}, true,
+         "metered-network policy was already selected"},
+        {"metered not accepted", not_sticking, up::SetMetered{true}, false,
+         "the system did not accept the metered-network policy change",
+         [](UpdatesHarness& h) {
+             EXPECT_EQ(h.state().notice,
+                       "Metered downloads are still avoided. The system did not accept the "
+                       "change.");
+         }},
+        {"metered failing", refuse, up::SetMetered{true}, false,
+         "Metered-network policy could not be changed: unit failed"},
+        {"metered unavailable", [](UpdatesHarness& h) { h.system->metered = SwitchState::Unknown; },
+         up::SetMetered{true}, false, "metered-network policy is unavailable on this machine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdatesHarness h;
+        c.setup(h);
+        h.fixture.settle();
+        ASSERT_TRUE(h.state().loaded);
+        EXPECT_EQ(h.run(c.operation),
+                  c.succeeded ? succeeded(c.operation, c.message) : failed(c.operation, c.message));
+        c.check(h);
+    }
+}
+
+TEST(UpdatesPane, ASecondRestartIsAnsweredWithoutRestartingAgainAndAFailedOneMayBeRetried) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    EXPECT_EQ(h.run(up::Restart{}),
+              succeeded(up::Restart{}, "restart command accepted by the system"));
+    EXPECT_EQ(h.run(up::Restart{}),
+              succeeded(up::Restart{}, "restart command accepted by the system"));
+    EXPECT_EQ(h.system->restarts, 1);
+
+    UpdatesHarness refused;
+    refused.system->refuse_restart = "denied";
+    refused.fixture.settle();
+    refused.run(up::Restart{});
+    refused.system->refuse_restart.reset();
+    EXPECT_EQ(refused.run(up::Restart{}),
+              succeeded(up::Restart{}, "restart command accepted by the system"));
+    EXPECT_EQ(refused.system->restarts, 2);
+}
+
+TEST(UpdatesPane, ACheckWhileOneRunsFailsAndTheRunningCheckGoesOn) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    h.system->hold();
+    EXPECT_EQ(h.hand(up::Check{}), running(up::Check{}));
+    EXPECT_TRUE(h.state().check_running);
+    EXPECT_EQ(h.hand(up::Check{}), failed(up::Check{}, "an update check is already running"));
+    h.system->release();
+    h.fixture.settle();
+    EXPECT_FALSE(h.state().check_running);
+    EXPECT_EQ(h.system->stages, 1);
+    EXPECT_EQ(h.state().os_image.staged, "Mirn 43");
+}
+
+TEST(UpdatesPane, AHelperThatBlocksLeavesThePaneSyncing) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    h.system->hold();
+    h.hand(up::Check{});
+    // The staging helper hangs; every turn still returns, and the page says what runs.
+    for (int i = 0; i < 20; ++i) h.fixture.turn();
+    EXPECT_EQ(h.status(), running(up::Check{}));
+    EXPECT_TRUE(h.state().check_running);
+    EXPECT_FALSE(h.fixture.idle());
+    h.system->release();
+    h.fixture.settle();
+    EXPECT_EQ(h.status(), succeeded(up::Check{}, "update check finished"));
+    EXPECT_TRUE(h.fixture.idle());
+}
+
+TEST(UpdatesPane, ProgressNeverGoesDownAndAZeroKeepsTheLastFigure) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    script(h, {fw::InstallStarted{1}}, false);
+    h.hand(up::InstallFirmware{});
+    for (std::uint8_t percent : {40, 0, 30}) {
+        script(h, {fw::InstallProgress{"Writing", percent}}, false);
+        h.fixture.turn();
+        EXPECT_EQ(h.state().install.percent, 40) << int(percent);
+    }
+    EXPECT_EQ(h.status(), running(up::InstallFirmware{}));
+    // Firmware work in progress refuses a refresh and a second installation.
+    EXPECT_EQ(h.hand(up::RefreshFirmware{}),
+              failed(up::RefreshFirmware{}, "firmware work is already in progress"));
+    script(h, {fw::InstallFinished{false}});
+    h.fixture.settle();
+    EXPECT_EQ(h.state().notice, "Firmware installation finished successfully.");
+}
+
+TEST(UpdatesPane, FirmwareWorkRefusesMoreFirmwareWorkUntilItEnds) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    h.system->hold();
+    EXPECT_EQ(h.hand(up::RefreshFirmware{}), running(up::RefreshFirmware{}));
+    EXPECT_EQ(h.hand(up::RefreshFirmware{}),
+              failed(up::RefreshFirmware{}, "firmware work is already in progress"));
+    EXPECT_EQ(h.hand(up::InstallFirmware{}),
+              failed(up::InstallFirmware{}, "firmware work is already in progress"));
+    EXPECT_EQ(h.state().notice, "Firmware work is already in progress");
+    h.system->release();
+    h.fixture.settle();
+    EXPECT_EQ(h.system->refreshes, 1);
+    EXPECT_EQ(h.install->starts, 0);
+}
+
+TEST(UpdatesPane, InstallingWithoutAReadableListFailsWithTheListsText) {
+    UpdatesHarness h(/*held=*/true);
+    {
+        // Seeds the device, then spoils its list of updates.
+        ASSERT_TRUE(fw::get_firmware_updates().has_value());
+        std::ifstream in(h.fixture.home().device_file());
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(in);
+        doc["firmware"]["updates"] = "broken";
+        std::ofstream(h.fixture.home().device_file()) << doc.dump();
+    }
+    h.system->release();
+    h.fixture.settle();
+    ASSERT_FALSE(h.state().firmware_updates.has_value());
+    const OperationStatus ended = h.run(up::InstallFirmware{});
+    ASSERT_TRUE(std::holds_alternative<operation_status::Failed>(ended));
+    EXPECT_EQ(std::get<operation_status::Failed>(ended).message,
+              "Firmware upgrades could not be installed: " + h.state().firmware_updates.error());
+    EXPECT_EQ(h.install->starts, 0);
+}
+
+TEST(UpdatesPane, APaneBuiltWhileARefreshRunsStartsItAtItsFirstSync) {
+    UpdatesHarness h;
+    h.fixture.cells().status.publish(running(up::RefreshFirmware{}));
+    h.fixture.settle();
+    EXPECT_EQ(h.system->refreshes, 1);
+    EXPECT_EQ(h.status(), succeeded(up::RefreshFirmware{}, "firmware metadata refreshed"));
+}
+
+TEST(UpdatesPane, ANeutralSyncActsOnNoStalePress) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    write_flag(h.fixture.document(), panes::updates::check_key, true);
+    write_flag(h.fixture.document(), panes::updates::restart_key, true);
+    write_flag(h.fixture.document(), panes::updates::auto_key, false);
+    h.fixture.settle();
+    EXPECT_EQ(h.system->stages, 0);
+    EXPECT_EQ(h.system->restarts, 0);
+    EXPECT_EQ(h.system->changes, 0);
+    EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::check_key), false);
+    EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::auto_key), true);
+}
+
+TEST(UpdatesPane, TheFirstSyncAfterTheReadingWritesTheDocument) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    const auto& doc = h.fixture.document();
+    EXPECT_EQ(read_flag(doc, panes::updates::auto_key), true);
+    EXPECT_EQ(read_text(doc, panes::updates::schedule_key), "System schedule");
+    EXPECT_EQ(read_flag(doc, panes::updates::metered_key), false);
+    for (std::string_view key : panes::updates::trigger_keys) {
+        EXPECT_EQ(read_flag(doc, key), false) << key;
+    }
+}
+
+TEST(UpdatesPane, ARequestThatArrivesBeforeTheReadingWaitsForIt) {
+    UpdatesHarness h(/*held=*/true);
+    EXPECT_EQ(h.hand(up::ReviewRollback{}), running(up::ReviewRollback{}));
+    EXPECT_FALSE(h.state().loaded);
+    h.fixture.turn();
+    EXPECT_EQ(h.status(), running(up::ReviewRollback{}));
+    h.system->release();
+    h.fixture.settle();
+    EXPECT_EQ(h.status(), succeeded(up::ReviewRollback{}, "rollback details opened"));
+}
+
+TEST(UpdatesPane, AReviewPostedWithoutAStatusOpensThePage) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    h.fixture.cells().requests.publish(
+        OperationRequest{UpdateOperation(up::ReviewRollback{}), key_of(up::ReviewRollback{})});
+    h.fixture.settle();
+    EXPECT_TRUE(h.state().rollback_review_open);
+    EXPECT_EQ(h.status(), OperationStatus(operation_status::Idle{}));
+}
+
+}  // namespace
+}  // namespace settings::testing
