@@ -2,7 +2,6 @@
 // unreadable, which every call reports and nothing overwrites.
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,8 +15,7 @@ namespace {
 
 const std::filesystem::path& state_file() {
     static const std::filesystem::path file = [] {
-        const auto folder = std::filesystem::temp_directory_path() /
-                            ("mirn-fuzz-device-" + std::to_string(::getpid()));
+        const std::filesystem::path& folder = mirn::fuzz::scratch_path("mirn-fuzz-device-");
         std::filesystem::create_directories(folder);
         const auto path = folder / "device.json";
         ::setenv("MIRN_DEVICE_STATE", path.c_str(), 1);

@@ -1,8 +1,6 @@
 // The model-provider configuration file: any content loads, as providers or as an unreadable
 // file that refuses to be saved over.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -10,9 +8,7 @@
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("mirn-fuzz-providers-" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path& file = mirn::fuzz::scratch_path("mirn-fuzz-providers-");
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
