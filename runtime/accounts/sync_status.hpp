@@ -24,9 +24,9 @@ enum class AccountSyncHealth : std::uint8_t {
 
 struct AccountSyncStatus {
     AccountSyncHealth health = AccountSyncHealth::never;
-    std::optional<std::int64_t> last_attempt_unix;
-    std::optional<std::int64_t> last_success_unix;
-    std::optional<std::string> message;
+    std::optional<std::int64_t> last_attempt_unix{};
+    std::optional<std::int64_t> last_success_unix{};
+    std::optional<std::string> message{};
 
     friend bool operator==(const AccountSyncStatus&, const AccountSyncStatus&) = default;
 };

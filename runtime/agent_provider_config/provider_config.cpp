@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 #include <utility>
+
+#include "agent_provider_config/endpoint_safety.hpp"
+#include "mirn_net/url.hpp"
 
 #include "atomic_file/atomic_file.hpp"
 #include "atomic_file/safe_read.hpp"
@@ -133,6 +137,35 @@ std::string ProviderConfig::fresh_id(std::string_view base) const {
         std::string candidate = fmt::format("{}-{}", base, n);
         if (find(candidate) == nullptr) return candidate;
     }
+}
+
+std::vector<ConfigProblem> ProviderConfig::validation_errors(
+    const std::function<bool(std::string_view id)>& holds_key) const {
+    std::vector<ConfigProblem> problems;
+    std::set<std::string_view> seen;
+    for (const ProviderProfile& profile : providers_) {
+        if (profile.id.empty()) {
+            problems.push_back({"a provider has no id"});
+            continue;
+        }
+        if (!seen.insert(profile.id).second) {
+            problems.push_back({fmt::format("provider id {} is used more than once", profile.id)});
+        }
+        if (!mirn_net::parse_absolute_url(profile.endpoint)) {
+            problems.push_back(
+                {fmt::format("{} has no valid endpoint URL", profile.display_label())});
+        } else if (holds_key && !endpoint_carries_api_keys(profile.endpoint) &&
+                   holds_key(profile.id)) {
+            problems.push_back({fmt::format("{} holds an API key, but {}",
+                                            profile.display_label(),
+                                            api_key_needs_secure_endpoint)});
+        }
+    }
+    if (default_provider_ && find(*default_provider_) == nullptr) {
+        problems.push_back(
+            {fmt::format("the default provider {} is not configured", *default_provider_)});
+    }
+    return problems;
 }
 
 std::expected<void, std::string> ProviderConfig::save() const {

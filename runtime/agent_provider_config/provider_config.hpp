@@ -11,6 +11,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,12 @@
 namespace agent_provider_config {
 
 inline constexpr std::string_view config_file_name = "agent-providers.json";
+
+// One thing wrong with a configuration, in words for the person.
+struct ConfigProblem {
+    std::string text;
+    bool operator==(const ConfigProblem&) const = default;
+};
 
 class ProviderConfig {
   public:
@@ -52,6 +59,12 @@ class ProviderConfig {
 
     const std::optional<std::string>& default_provider() const { return default_provider_; }
     void set_default_provider(std::optional<std::string> id) { default_provider_ = std::move(id); }
+
+    // What is wrong with the profiles: ids that are blank or repeated, endpoints that are not
+    // absolute URLs, a default that names no profile, and, when `holds_key` is given, a
+    // provider that holds an API key at an endpoint that may not carry one.
+    std::vector<ConfigProblem> validation_errors(
+        const std::function<bool(std::string_view id)>& holds_key = {}) const;
 
     // Writes the whole configuration atomically (mode 0600), creating the folder when needed.
     // Refused while the file on disk could not be read, or changed since it failed to parse.

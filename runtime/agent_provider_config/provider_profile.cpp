@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "agent_provider_config/endpoint_safety.hpp"
+#include "mirn_net/url.hpp"
+
 namespace agent_provider_config {
 
 namespace {
@@ -43,6 +46,23 @@ ProviderProfile ProviderProfile::hosted(ProviderProtocol protocol, std::string i
     return profile;
 }
 
+ProviderProfile ProviderProfile::local_vllm() {
+    ProviderProfile profile;
+    profile.id = std::string(local_vllm_id);
+    profile.label = "This device";
+    profile.endpoint = "http://127.0.0.1:8000/v1";
+    profile.protocol = ProviderProtocol::openai_compatible;
+    profile.enabled = false;
+    profile.kind = ProviderKind::local;
+    return profile;
+}
+
 std::string_view ProviderProfile::display_label() const { return blank(label) ? id : label; }
+
+bool ProviderProfile::is_local_vllm_candidate() const {
+    if (kind != ProviderKind::local) return false;
+    const auto url = mirn_net::parse_absolute_url(endpoint);
+    return url && url->scheme == "http" && mirn_net::is_loopback_literal(url->host);
+}
 
 }  // namespace agent_provider_config

@@ -36,6 +36,8 @@ enum class ProviderKind : std::uint8_t { hosted = 0, local = 1, private_network 
 // "Hosted provider", "This device (local)", "Private network".
 std::string_view provider_kind_label(ProviderKind kind);
 
+inline constexpr std::string_view local_vllm_id = "local-vllm";
+
 struct ProviderProfile {
     std::string id;
     std::string label;
@@ -53,8 +55,15 @@ struct ProviderProfile {
     // no model chosen yet.
     static ProviderProfile hosted(ProviderProtocol protocol, std::string id);
 
+    // The provider of the local model gateway: kind local, OpenAI-compatible, on the loopback
+    // address, disabled and without models until a local model serves it.
+    static ProviderProfile local_vllm();
+
     // The label, or the id when the label is blank.
     std::string_view display_label() const;
+    // Whether this is the local loopback provider: kind local, with an http endpoint on a
+    // loopback IP literal.
+    bool is_local_vllm_candidate() const;
 
     friend bool operator==(const ProviderProfile&, const ProviderProfile&) = default;
 };

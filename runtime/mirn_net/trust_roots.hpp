@@ -11,7 +11,8 @@ struct TrustRoots {
     std::optional<std::filesystem::path> ca_file;
 };
 
-// The system's trusted root certificates.
+// The system's trusted root certificates: the PEM bundle that SSL_CERT_FILE names when it names
+// a readable file, else the system's default store.
 TrustRoots system_roots();
 
 // Roots read from one PEM file instead of the system store (private deployments and tests).

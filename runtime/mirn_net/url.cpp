@@ -1,6 +1,9 @@
 #include "mirn_net/url.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+
+#include <charconv>
 
 #include <memory>
 
@@ -17,9 +20,9 @@ struct TextFree {
 };
 
 // The part's text, or nothing when the URL lacks it.
-std::optional<std::string> part(CURLU* url, CURLUPart which) {
+std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
     char* raw = nullptr;
-    if (curl_url_get(url, which, &raw, 0) != CURLUE_OK || raw == nullptr) {
+    if (curl_url_get(url, which, &raw, flags) != CURLUE_OK || raw == nullptr) {
         return std::nullopt;
     }
     const std::unique_ptr<char, TextFree> owned(raw);
@@ -53,8 +56,28 @@ std::optional<ParsedUrl> parse_absolute_url(std::string_view text) {
     ParsedUrl parsed;
     parsed.text = std::move(*normalised);
     parsed.scheme = std::move(*scheme);
+    parsed.host = std::move(*host);
+    if (auto port = part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)) {
+        std::uint16_t number = 0;
+        const char* end = port->data() + port->size();
+        if (std::from_chars(port->data(), end, number).ptr == end) parsed.port = number;
+    }
     parsed.has_credentials = (user && !user->empty()) || (password && !password->empty());
     return parsed;
+}
+
+bool is_loopback_literal(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        const std::string inner(host.substr(1, host.size() - 2));
+        in6_addr address{};
+        if (inet_pton(AF_INET6, inner.c_str(), &address) != 1) return false;
+        return IN6_IS_ADDR_LOOPBACK(&address);
+    }
+    const std::string text(host);
+    in_addr address{};
+    // inet_pton takes only the dotted-quad form, so "127.1" or "0x7f.1" never count.
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
+    return (ntohl(address.s_addr) >> 24) == 127;
 }
 
 }  // namespace mirn_net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,14 @@ namespace mirn_net {
 struct ParsedUrl {
     std::string text;              // the normalised URL
     std::string scheme;            // lower case
+    std::string host;              // as written in the URL; an IPv6 literal keeps its brackets
+    std::uint16_t port = 0;        // the given port, else the scheme's usual one (0 when none)
     bool has_credentials = false;  // a non-empty user name or password
 };
+
+// Whether `host` (as ParsedUrl holds it) is an IP literal of the loopback network: one in
+// 127.0.0.0/8, or ::1. A host name never is, "localhost" included.
+bool is_loopback_literal(std::string_view host);
 
 // Parses an absolute URL with a scheme and a host; relative references, empty text and
 // malformed URLs give nothing.

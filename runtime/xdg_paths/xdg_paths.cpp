@@ -55,6 +55,22 @@ fs::path config_home() { return from_env_or_home("XDG_CONFIG_HOME", ".config"); 
 fs::path state_home() { return from_env_or_home("XDG_STATE_HOME", ".local/state"); }
 fs::path cache_home() { return from_env_or_home("XDG_CACHE_HOME", ".cache"); }
 
+std::vector<fs::path> data_dirs() {
+    std::vector<fs::path> dirs;
+    if (const char* value = std::getenv("XDG_DATA_DIRS")) {
+        std::string_view rest(value);
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view entry = rest.substr(0, colon);
+            if (!entry.empty() && entry.front() == '/') dirs.emplace_back(entry);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    if (dirs.empty()) dirs = {fs::path("/usr/local/share"), fs::path("/usr/share")};
+    return dirs;
+}
+
 std::optional<fs::path> runtime_dir() { return absolute_from_env("XDG_RUNTIME_DIR"); }
 
 }  // namespace mirn::xdg

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 // The per-user base folders of the XDG base-directory rules. Each is read from the environment on
 // every call. A variable counts only when it is set, non-empty and an absolute path; otherwise the
@@ -20,6 +21,9 @@ std::filesystem::path config_home();
 std::filesystem::path state_home();
 // $XDG_CACHE_HOME, else ~/.cache.
 std::filesystem::path cache_home();
+// The shared data folders after data_home, in order of preference: the absolute entries of
+// $XDG_DATA_DIRS, else /usr/local/share and /usr/share when it names none.
+std::vector<std::filesystem::path> data_dirs();
 // $XDG_RUNTIME_DIR; there is no default.
 std::optional<std::filesystem::path> runtime_dir();
 

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> variables = {"HOME",           "XDG_DATA_HOME",  "XDG_CONFIG_HOME",
-                                            "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+                                            "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                            "XDG_DATA_DIRS"};
 
 // Sets the given variables, unsets the other ones above, and restores them all afterwards.
 class ScopedEnvironment {
@@ -123,6 +124,29 @@ TEST(XdgPaths, FollowTheBaseDirectoryRules) {
         EXPECT_EQ(state_home(), c.expected.state);
         EXPECT_EQ(cache_home(), c.expected.cache);
         EXPECT_EQ(runtime_dir(), c.expected.runtime);
+    }
+}
+
+TEST(XdgPaths, DataDirsKeepTheAbsoluteEntriesInOrderElseTheDefaults) {
+    const std::vector<fs::path> defaults = {"/usr/local/share", "/usr/share"};
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+        std::vector<fs::path> expected;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, defaults},
+        {"empty", "", defaults},
+        {"only relative entries", "share:./data", defaults},
+        {"absolute entries in order", "/opt/share:/usr/share", {"/opt/share", "/usr/share"}},
+        {"empty and relative entries skipped", ":/a::b:/c:", {"/a", "/c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> env{{"HOME", "/h"}};
+        if (c.value) env["XDG_DATA_DIRS"] = *c.value;
+        ScopedEnvironment scoped(env);
+        EXPECT_EQ(data_dirs(), c.expected);
     }
 }
 

@@ -9,15 +9,15 @@ namespace settings::accounts {
 
 // The configuration of an "email" account, kept as the account's config. Every key is required.
 struct AccountConfig {
-    std::string display_name;
-    std::string email;
-    std::string imap_host;
+    std::string display_name{};
+    std::string email{};
+    std::string imap_host{};
     std::uint16_t imap_port = 0;
     bool imap_tls = false;
-    std::string smtp_host;
+    std::string smtp_host{};
     std::uint16_t smtp_port = 0;
     bool smtp_tls = false;
-    std::string username;
+    std::string username{};
 
     friend bool operator==(const AccountConfig&, const AccountConfig&) = default;
 };

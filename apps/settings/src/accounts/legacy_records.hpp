@@ -12,10 +12,10 @@
 namespace settings::accounts {
 
 struct DavAccount {
-    std::string id;
-    std::string label;
-    std::string base_url;
-    std::string username;
+    std::string id{};
+    std::string label{};
+    std::string base_url{};
+    std::string username{};
     bool enabled = true;
     std::uint8_t tint = 0;
 
@@ -23,10 +23,10 @@ struct DavAccount {
 };
 
 struct NextcloudAccount {
-    std::string id;
-    std::string label;
-    std::string server_url;
-    std::string username;
+    std::string id{};
+    std::string label{};
+    std::string server_url{};
+    std::string username{};
     bool use_files = true;
     bool use_calendar = true;
     bool use_mail = true;

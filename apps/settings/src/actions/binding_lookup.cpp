@@ -26,6 +26,12 @@ std::optional<ma::ActionBinding<bool>> switch_binding_by_id(const ma::Resource& 
     return ma::ActionBinding<bool>::for_spec(resource, action_id, std::move(convert));
 }
 
+std::optional<ma::ActionBinding<std::string>> choice_binding_by_id(const ma::Resource& resource,
+                                                                   std::string_view action_id) {
+    return ma::ActionBinding<std::string>::for_spec(resource, action_id,
+                                                    converter<std::string>(choice_value_args));
+}
+
 std::optional<ma::Resource> find_item_resource(std::vector<ma::Resource> children,
                                                std::string_view item_id) {
     for (ma::Resource& child : children) {

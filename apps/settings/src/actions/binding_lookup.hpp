@@ -4,6 +4,7 @@
 // the item resource of one input source or device-mesh workspace.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ inline constexpr std::string_view device_mesh_workspace_prefix = "settings.devic
 // The first action of `resource` with that id, bound so that a switch's value b is sent as
 // {"value": b}; none when the resource has no such action.
 std::optional<mirn::actions::ActionBinding<bool>> switch_binding_by_id(
+    const mirn::actions::Resource& resource, std::string_view action_id);
+
+// The same for a choice list, whose text s is sent as {"choice": s}.
+std::optional<mirn::actions::ActionBinding<std::string>> choice_binding_by_id(
     const mirn::actions::Resource& resource, std::string_view action_id);
 
 // The first of `children` whose id is an input-source or device-mesh-workspace prefix followed by

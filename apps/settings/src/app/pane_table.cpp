@@ -4,6 +4,14 @@
 
 #include "lib/view_builders.hpp"
 #include "panes/about/about_view.hpp"
+#include "panes/accounts/accounts_catalogue.hpp"
+#include "panes/accounts/accounts_pane.hpp"
+#include "panes/agent_models/agent_models_catalogue.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
+#include "panes/accessibility/accessibility_catalogue.hpp"
+#include "panes/accessibility/accessibility_pane.hpp"
+#include "panes/appearance/appearance_catalogue.hpp"
+#include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/display/display_catalogue.hpp"
@@ -99,8 +107,14 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .item_prefixes = kPrinterItems,
      .catalogue = panes::printers::printers_catalogue},
-    {.section = Section::Appearance, .preference_id = "appearance"},
-    {.section = Section::Accessibility, .preference_id = "accessibility"},
+    {.section = Section::Appearance,
+     .make = [](const PaneInputs&) { return panes::appearance::make_appearance_pane(); },
+     .preference_id = "appearance",
+     .catalogue = panes::appearance::appearance_catalogue},
+    {.section = Section::Accessibility,
+     .make = [](const PaneInputs&) { return panes::accessibility::make_accessibility_pane(); },
+     .preference_id = "accessibility",
+     .catalogue = panes::accessibility::accessibility_catalogue},
     {.section = Section::Notifications, .item_prefixes = kNotificationItems},
     {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps"},
@@ -133,9 +147,23 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .preference_id = panes::kRegionPreferenceId,
      .max_width = kRegionMaxWidth,
      .catalogue = panes::region_catalogue},
-    {.section = Section::ExternalAccounts, .item_prefixes = kAccountItems,
-     .max_width = kAccountsMaxWidth},
-    {.section = Section::AgentModels, .item_prefixes = kAgentModelItems},
+    {.section = Section::ExternalAccounts,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::external_accounts::make_accounts_pane(in.accounts_dir, in.prober,
+                                                                 in.account_requests);
+         },
+     .item_prefixes = kAccountItems,
+     .max_width = kAccountsMaxWidth,
+     .catalogue = panes::external_accounts::accounts_catalogue},
+    {.section = Section::AgentModels,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::agent_models::make_agent_models_pane(in.operation_requests,
+                                                                in.operation_status);
+         },
+     .item_prefixes = kAgentModelItems,
+     .catalogue = panes::agent_models::agent_models_catalogue},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates,

@@ -13,7 +13,7 @@
 
 #include "account_probe/account_prober.hpp"
 #include "actions/resource_tree.hpp"
-#include "commands/account_request.hpp"
+#include "lib/account_request.hpp"
 #include "lib/operation_state.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/local_state.hpp"

@@ -19,6 +19,8 @@ inline constexpr std::string_view provider_details_required =
     "provider name and endpoint are required";
 inline constexpr std::string_view provider_key_not_removed = "provider vault key was not removed: ";
 inline constexpr std::string_view provider_not_saved = "provider settings were not saved: ";
+inline constexpr std::string_view provider_details_not_saved =
+    "Provider details were not saved: ";
 inline constexpr std::string_view unknown_account_kind = "unknown account kind";
 inline constexpr std::string_view unsupported_account_type = "unsupported account type";
 inline constexpr std::string_view account_gone = "account no longer exists";

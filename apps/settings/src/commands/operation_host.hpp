@@ -12,7 +12,7 @@
 #include "account_probe/account_check.hpp"
 #include "account_probe/account_prober.hpp"
 #include "accounts/account_files.hpp"
-#include "commands/account_request.hpp"
+#include "lib/account_request.hpp"
 #include "lib/operation_state.hpp"
 #include "mirn_actions/operation_kind.hpp"
 #include "sidebar/section.hpp"

@@ -7,6 +7,7 @@
 #include "agent_provider_config/provider_config.hpp"
 #include "commands/command_messages.hpp"
 #include "mirn_model_gateway/api_keys.hpp"
+#include "mirn_model_gateway/endpoint_change.hpp"
 #include "xdg_paths/xdg_paths.hpp"
 
 namespace settings {
@@ -42,6 +43,7 @@ Result save(const ProviderConfig& config) {
 // Each variant changes `config` in memory; the caller saves.
 struct Apply {
     ProviderConfig& config;
+    const ProviderFiles& files;
 
     Result operator()(const provider::Add& add) const {
         const auto protocol = agent_provider_config::parse_provider_protocol(add.protocol);
@@ -82,12 +84,17 @@ struct Apply {
         }
         ProviderProfile* profile = config.find(change.id);
         if (profile == nullptr) return refuse(msg::provider_unavailable);
+        // The key never follows the provider to another server, nor anywhere in the clear.
+        auto moved = mirn_model_gateway::change_endpoint(files.key_dir, *profile, change.endpoint);
+        if (!moved) {
+            return std::unexpected(std::string(msg::provider_details_not_saved) +
+                                   moved.error().message);
+        }
         profile->label = change.label;
-        profile->endpoint = change.endpoint;
         if (change.model && !blank(*change.model)) {
             profile->model = *change.model;
             const bool listed = std::ranges::any_of(
-                profile->models, [&](const auto& model) { return model.name == *change.model; });
+                profile->models, [&](const auto& model) { return model.id == *change.model; });
             if (!listed) {
                 profile->models.push_back(
                     agent_provider_config::ModelDescriptor::typed(*change.model));
@@ -124,7 +131,7 @@ Result apply_provider_operation(const ProviderFiles& files,
     if (const auto* remove = std::get_if<provider::Remove>(&operation)) {
         return remove_provider(files, std::move(config), remove->id);
     }
-    if (auto applied = std::visit(Apply{config}, operation); !applied) return applied;
+    if (auto applied = std::visit(Apply{config, files}, operation); !applied) return applied;
     return save(config);
 }
 

@@ -178,5 +178,22 @@ TEST_F(ProviderCommandsTest, FailedSaveKeepsTheKey) {
     EXPECT_TRUE(has_key("a"));
 }
 
+TEST_F(ProviderCommandsTest, DetailsNeverSendAKeyInTheClear) {
+    seed();
+    const auto before = config();
+    const auto answer =
+        run(R"({"SetDetails":{"id":"a","label":"A","endpoint":"http://10.0.0.7/v1","model":null}})");
+    ASSERT_EQ(answer.state, InvokeOutcome::State::Failed);
+    EXPECT_EQ(answer.message,
+              "Provider details were not saved: an API key is only sent over https, or over http "
+              "to a loopback address");
+    EXPECT_EQ(config().find("a")->endpoint, before.find("a")->endpoint);
+    EXPECT_TRUE(has_key("a"));
+    // Moving to another server over https takes the key away.
+    ASSERT_EQ(run(R"({"SetDetails":{"id":"a","label":"A","endpoint":"https://proxy.example/v1","model":null}})"),
+              InvokeOutcome::handled());
+    EXPECT_FALSE(has_key("a"));
+}
+
 }  // namespace
 }  // namespace settings

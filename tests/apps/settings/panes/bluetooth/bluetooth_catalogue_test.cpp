@@ -1,6 +1,8 @@
 // What the Bluetooth section offers to automation: its actions, one item per device with the
 // actions of its state, at most 256 items, and the power switch's binding.
 
+#include "panes/bluetooth/bluetooth_catalogue.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "actions/payload.hpp"
 #include "fake_bluetooth_backend.hpp"
-#include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::testing {
@@ -78,8 +79,8 @@ TEST(BluetoothCatalogue, EachDeviceOffersTheActionsOfItsState) {
 TEST(BluetoothCatalogue, AtMost256DevicesBecomeItems) {
     std::vector<BluetoothDevice> devices;
     for (int i = 0; i < 300; ++i) {
-        devices.push_back(fake_device("dev_" + std::to_string(i), "D" + std::to_string(i), false,
-                                      false));
+        devices.push_back(
+            fake_device("dev_" + std::to_string(i), "D" + std::to_string(i), false, false));
     }
     const ma::Resource section = bluetooth_resource(devices);
     ASSERT_EQ(section.children().size(), 256U);

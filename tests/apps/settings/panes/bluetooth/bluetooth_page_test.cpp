@@ -69,7 +69,8 @@ TEST(BluetoothPage, APairingInProgressWithDetailsOpenIsSavedForALook) {
 
 TEST(BluetoothPage, AnEmptyListSaysWhetherTheAdapterIsLooking) {
     BluetoothHarness idle({});
-    EXPECT_TRUE(idle.shows_text("No devices found. Put a device in pairing mode, then start discovery."));
+    EXPECT_TRUE(
+        idle.shows_text("No devices found. Put a device in pairing mode, then start discovery."));
     idle.hand(bt::StartScan{});
     EXPECT_TRUE(idle.shows_text("Looking for nearby devices\u2026"));
     EXPECT_EQ(idle.label_of("settings.bluetooth.scan"), "Stop discovery");

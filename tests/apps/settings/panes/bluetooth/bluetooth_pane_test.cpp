@@ -75,10 +75,9 @@ TEST(BluetoothPane, EveryHandedOperationEndsWithItsStatusAndReport) {
          false,
          "Could not connect Keyboard: out of range Check that it is awake and in range, then "
          "retry."},
-        {"disconnect", no_setup, bt::Disconnect{kHeadphones.path}, "Disconnected Headphones.",
-         true, "Disconnected Headphones."},
-        {"disconnect failure", failing("disconnect", "link lost"),
-         bt::Disconnect{kHeadphones.path},
+        {"disconnect", no_setup, bt::Disconnect{kHeadphones.path}, "Disconnected Headphones.", true,
+         "Disconnected Headphones."},
+        {"disconnect failure", failing("disconnect", "link lost"), bt::Disconnect{kHeadphones.path},
          "Could not disconnect Headphones: link lost Check that it is awake and in range, then "
          "retry.",
          false,
@@ -130,9 +129,9 @@ TEST(BluetoothPane, ChangesReachTheStateAndTheDocument) {
     BluetoothHarness harness(three_devices(), Starting::inline_);
     harness.hand(bt::SetPowered{false});
     EXPECT_FALSE(harness.pane->state().powered);
-    EXPECT_EQ(panes::bluetooth::read_flag(harness.fixture.document(),
-                                          panes::bluetooth::enabled_key),
-              false);
+    EXPECT_EQ(
+        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::enabled_key),
+        false);
     harness.hand(bt::Connect{kKeyboard.path});
     EXPECT_TRUE(harness.pane->state().find(kKeyboard.path)->connected);
     harness.hand(bt::Pair{kSpeaker.path});
@@ -146,9 +145,9 @@ TEST(BluetoothPane, AFailedPowerChangePutsTheSwitchBackToTheAdaptersState) {
     BluetoothHarness harness(three_devices());
     harness.backend->failures["set_powered"] = "adapter busy";
     harness.hand(bt::SetPowered{false});
-    EXPECT_EQ(panes::bluetooth::read_flag(harness.fixture.document(),
-                                          panes::bluetooth::enabled_key),
-              true);
+    EXPECT_EQ(
+        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::enabled_key),
+        true);
 }
 
 TEST(BluetoothPane, WhileNoBluetoothOperationRunsOnlyThePressesWithoutOneAct) {
@@ -170,9 +169,9 @@ TEST(BluetoothPane, WhileNoBluetoothOperationRunsOnlyThePressesWithoutOneAct) {
     EXPECT_EQ(harness.entry(kSpeaker, "pair"), false);
     EXPECT_EQ(panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::scan_key),
               false);
-    EXPECT_EQ(panes::bluetooth::read_flag(harness.fixture.document(),
-                                          panes::bluetooth::enabled_key),
-              true);
+    EXPECT_EQ(
+        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::enabled_key),
+        true);
     // A stale press is not run later by an unrelated operation.
     harness.hand(bt::Refresh{});
     EXPECT_FALSE(harness.called("connect"));
@@ -256,8 +255,8 @@ TEST(BluetoothPane, RenameSendsTheAliasAsTypedAndShowsItTrimmed) {
         std::string typed;
         std::string shown;
     };
-    for (const Case& c : {Case{"  Desk keys ", "Renamed device to Desk keys."},
-                          Case{"", "Renamed device to ."}}) {
+    for (const Case& c :
+         {Case{"  Desk keys ", "Renamed device to Desk keys."}, Case{"", "Renamed device to ."}}) {
         SCOPED_TRACE(c.typed);
         BluetoothHarness harness({kKeyboard});
         mirn::ui::controls::ControlDocument(harness.fixture.document())
@@ -303,14 +302,12 @@ TEST(BluetoothPane, PairingRunsOnItsThreadWhileThePaneKeepsSyncing) {
 
 TEST(BluetoothPane, APairingResultForAPaneThatIsGoneIsDropped) {
     panes::bluetooth::PairChannel channel = panes::bluetooth::pair_channel();
-    {
-        panes::bluetooth::PairReceiver gone = std::move(channel.receiver);
-    }
+    { panes::bluetooth::PairReceiver gone = std::move(channel.receiver); }
     EXPECT_FALSE(channel.sender.send({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
 
     panes::bluetooth::PairChannel open = panes::bluetooth::pair_channel();
-    EXPECT_TRUE(std::holds_alternative<panes::bluetooth::PairReceiver::Empty>(
-        open.receiver.try_receive()));
+    EXPECT_TRUE(
+        std::holds_alternative<panes::bluetooth::PairReceiver::Empty>(open.receiver.try_receive()));
     EXPECT_TRUE(open.sender.send({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
     EXPECT_FALSE(open.sender.send({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
     EXPECT_TRUE(std::holds_alternative<panes::bluetooth::PairResult>(open.receiver.try_receive()));
@@ -321,9 +318,9 @@ TEST(BluetoothPane, DeviceKeysAndControlPaths) {
         std::string path;
         std::string key;
     };
-    for (const Case& c : {Case{"/org/bluez/hci0/dev_AA_BB", "dev_AA_BB"},
-                          Case{"/org/bluez/hci0/a.b", "a_b"}, Case{"no.slash.here", "no_slash_here"},
-                          Case{"/ends/with/", ""}}) {
+    for (const Case& c :
+         {Case{"/org/bluez/hci0/dev_AA_BB", "dev_AA_BB"}, Case{"/org/bluez/hci0/a.b", "a_b"},
+          Case{"no.slash.here", "no_slash_here"}, Case{"/ends/with/", ""}}) {
         EXPECT_EQ(device_key(c.path), c.key) << c.path;
     }
     EXPECT_EQ(device_control_path("/org/bluez/hci0/dev_AA_BB", "pair"),

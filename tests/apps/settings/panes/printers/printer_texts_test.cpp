@@ -27,7 +27,8 @@ TEST(PrinterTexts, QueueDetailLine) {
         std::string line;
     };
     const Case cases[] = {
-        {"default and accepting", queue_of(true, true, std::nullopt, {}), "Default · accepting jobs"},
+        {"default and accepting", queue_of(true, true, std::nullopt, {}),
+         "Default · accepting jobs"},
         {"accepting", queue_of(false, true, std::nullopt, {}), "Accepting jobs"},
         {"not accepting", queue_of(true, false, std::nullopt, {}), "Not accepting new jobs"},
         {"first reason", queue_of(true, true, std::nullopt, {"media-empty", "other"}),
@@ -85,9 +86,15 @@ TEST(PrinterTexts, JobLinesAndButtons) {
 
     using B = JobButton;
     const std::pair<std::optional<std::uint8_t>, std::vector<JobButton>> buttons[] = {
-        {std::nullopt, {B::cancel}}, {0, {B::cancel}},          {1, {B::cancel}},
-        {2, {B::cancel}},            {3, {B::retry, B::cancel}}, {4, {B::retry}},
-        {5, {B::retry}},             {6, {}},                    {7, {}},
+        {std::nullopt, {B::cancel}},
+        {0, {B::cancel}},
+        {1, {B::cancel}},
+        {2, {B::cancel}},
+        {3, {B::retry, B::cancel}},
+        {4, {B::retry}},
+        {5, {B::retry}},
+        {6, {}},
+        {7, {}},
     };
     for (const auto& [state, expected] : buttons) {
         EXPECT_EQ(job_buttons(state), expected) << int(state.value_or(255));
@@ -112,9 +119,7 @@ TEST(PrinterKeys, KeysMapEveryByteAndCollisionsMoveAside) {
         {"later ones suffixed in list order",
          {"Office Printer", "office-printer", "OFFICE.PRINTER"},
          {"office_printer", "office_printer_2", "office_printer_3"}},
-        {"a suffix another name already has is skipped",
-         {"x", "X", "x_2"},
-         {"x", "x_3", "x_2"}},
+        {"a suffix another name already has is skipped", {"x", "X", "x_2"}, {"x", "x_3", "x_2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(distinct_keys(c.names), c.keys) << c.name;
 }

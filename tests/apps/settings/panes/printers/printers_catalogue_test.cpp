@@ -27,10 +27,9 @@ TEST(PrintersCatalogue, SectionActionsThenQueuesThenJobs) {
     mirn::actions::Resource resource("settings.section:printers", "settings.section", "Printers");
     PrintJob job;
     job.id = "Office-7";
-    add_printer_catalogue(resource,
-                          std::vector<PrintQueue>{queue_named("Office", 0),
-                                                  queue_named("Photo", 2)},
-                          std::vector<PrintJob>{job});
+    add_printer_catalogue(
+        resource, std::vector<PrintQueue>{queue_named("Office", 0), queue_named("Photo", 2)},
+        std::vector<PrintJob>{job});
     EXPECT_EQ(action_ids(resource), (std::vector<std::string>{"refresh", "discover"}));
     EXPECT_EQ(resource.actions()[0].label(), "Refresh printers");
     EXPECT_EQ(resource.actions()[1].label(), "Find network printers");
@@ -57,15 +56,16 @@ TEST(PrintersCatalogue, SectionActionsThenQueuesThenJobs) {
     EXPECT_EQ(print_job.id(), "settings.print-job:Office-7");
     EXPECT_EQ(print_job.kind(), "settings.print-job");
     EXPECT_EQ(action_ids(print_job), (std::vector<std::string>{"cancel", "retry"}));
-    EXPECT_EQ(print_job.actions()[1].build_json("{}")->payload, R"({"RetryJob":{"id":"Office-7"}})");
+    EXPECT_EQ(print_job.actions()[1].build_json("{}")->payload,
+              R"({"RetryJob":{"id":"Office-7"}})");
     ASSERT_TRUE(print_job.actions()[0].contract().has_value());
 }
 
 TEST(PrintersCatalogue, FailedReadingsGiveNoItemsAndListsStopAt256) {
     mirn::actions::Resource failed("settings.section:printers", "settings.section", "Printers");
-    add_printer_catalogue(failed,
-                          std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, "down")),
-                          std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, "down")));
+    add_printer_catalogue(
+        failed, std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, "down")),
+        std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, "down")));
     EXPECT_EQ(action_ids(failed), (std::vector<std::string>{"refresh", "discover"}));
     EXPECT_TRUE(failed.children().empty());
 

@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "actions/command_of.hpp"
 #include "lib/control_doc.hpp"
@@ -21,8 +21,8 @@ namespace {
 
 namespace op = actions::printer;
 using actions::PrinterOperation;
-using settings::testing::PaneFixture;
 using mirn::ui::host::OutcomeState;
+using settings::testing::PaneFixture;
 
 // The device's printing system, with reads that can be made to fail or to wait.
 class ScriptedBackend final : public PrinterBackend {
@@ -186,7 +186,8 @@ class PrintersPaneTest : public ::testing::Test {
     }
     void press(const std::string& id) {
         const auto outcome = fixture_.activate(id, "click");
-        ASSERT_NE(outcome.state, OutcomeState::Failed) << id << ": " << outcome.message.value_or("");
+        ASSERT_NE(outcome.state, OutcomeState::Failed)
+            << id << ": " << outcome.message.value_or("");
         fixture_.settle();
     }
     std::vector<std::string> queue_names() const {
@@ -303,11 +304,17 @@ TEST_F(PrintersPaneTest, APressWhileItsWorkerRunsStartsNoOther) {
 TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheNamedQueue) {
     edit_device([](nlohmann::json& printing) {
         for (const char* name : {"Office Printer", "office-printer"}) {
-            printing["queues"].push_back({{"name", name}, {"model", "Laser"}, {"uri", "ipp://x/"},
-                                          {"location", ""}, {"is_default", false},
-                                          {"enabled", true}, {"online", true},
-                                          {"accepting_jobs", true}, {"message", nullptr},
-                                          {"live_details", false}, {"supplies", nullptr}});
+            printing["queues"].push_back({{"name", name},
+                                          {"model", "Laser"},
+                                          {"uri", "ipp://x/"},
+                                          {"location", ""},
+                                          {"is_default", false},
+                                          {"enabled", true},
+                                          {"online", true},
+                                          {"accepting_jobs", true},
+                                          {"message", nullptr},
+                                          {"live_details", false},
+                                          {"supplies", nullptr}});
         }
     });
     ASSERT_EQ(queue_names().size(), 5U);
@@ -320,11 +327,17 @@ TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheName
 
     // A request acts on the queue it names, not on the first one sharing its key.
     edit_device([](nlohmann::json& printing) {
-        printing["queues"].push_back({{"name", "office-printer"}, {"model", "Laser"},
-                                      {"uri", "ipp://x/"}, {"location", ""},
-                                      {"is_default", false}, {"enabled", true}, {"online", true},
-                                      {"accepting_jobs", true}, {"message", nullptr},
-                                      {"live_details", false}, {"supplies", nullptr}});
+        printing["queues"].push_back({{"name", "office-printer"},
+                                      {"model", "Laser"},
+                                      {"uri", "ipp://x/"},
+                                      {"location", ""},
+                                      {"is_default", false},
+                                      {"enabled", true},
+                                      {"online", true},
+                                      {"accepting_jobs", true},
+                                      {"message", nullptr},
+                                      {"live_details", false},
+                                      {"supplies", nullptr}});
     });
     const PrinterOperation pause = op::SetEnabled{"office-printer", false};
     fixture_.hand(pause);

@@ -124,13 +124,14 @@ TEST_F(PrivacyPaneTest, SecurityRowsReadCheckingUntilTheProbesAnswer) {
 
 TEST_F(PrivacyPaneTest, GrantsAreSummarisedByWorkspaceAndApplication) {
     answer_probes();
-    show_page(R"({"workspaces":[{"name":"Studio","capabilities":[)"
-              R"({"subject":{"Principal":{"App":"org.example.Editor"}},"scope":{"FsPath":"/home/dana/Projects"},"effect":"Grant","verb":"Write"},)"
-              R"({"subject":{"Principal":{"App":"org.example.Call"}},"scope":{"Device":"camera"},"effect":"Grant","verb":"Read","expiry":"EndOfSession"},)"
-              R"({"subject":{"Principal":{"App":"org.example.Call"}},"scope":{"NetHost":"*"},"effect":"Grant","verb":"Read","expiry":{"AtUnix":1}},)"
-              R"({"subject":{"Principal":{"App":"org.example.Call"}},"scope":{"Device":"microphone"},"effect":"Restrict","verb":"Read"},)"
-              R"({"subject":{"Principal":{"Person":"dana"}},"scope":{"FsPath":"/srv"},"effect":"Grant","verb":"Admin"})"
-              R"(]}]})");
+    show_page(
+        R"({"workspaces":[{"name":"Studio","capabilities":[)"
+        R"({"subject":{"Principal":{"App":"org.example.Editor"}},"scope":{"FsPath":"/home/dana/Projects"},"effect":"Grant","verb":"Write"},)"
+        R"({"subject":{"Principal":{"App":"org.example.Call"}},"scope":{"Device":"camera"},"effect":"Grant","verb":"Read","expiry":"EndOfSession"},)"
+        R"({"subject":{"Principal":{"App":"org.example.Call"}},"scope":{"NetHost":"*"},"effect":"Grant","verb":"Read","expiry":{"AtUnix":1}},)"
+        R"({"subject":{"Principal":{"App":"org.example.Call"}},"scope":{"Device":"microphone"},"effect":"Restrict","verb":"Read"},)"
+        R"({"subject":{"Principal":{"Person":"dana"}},"scope":{"FsPath":"/srv"},"effect":"Grant","verb":"Admin"})"
+        R"(]}]})");
     answer_probes();
     const auto shown = texts();
     EXPECT_TRUE(shows(shown, "3 grants across 1 workspace"));
@@ -144,9 +145,9 @@ TEST_F(PrivacyPaneTest, GrantsAreSummarisedByWorkspaceAndApplication) {
     EXPECT_EQ(std::vector<std::string>(call + 1, call + 7),
               (std::vector<std::string>{"Camera", "Capture video", "Until log out", "Network",
                                         "Any host", "Temporary"}));
-    EXPECT_EQ(std::vector<std::string>(editor + 1, editor + 4),
-              (std::vector<std::string>{"Files", "/home/dana/Projects  ·  read & write",
-                                        "Always"}));
+    EXPECT_EQ(
+        std::vector<std::string>(editor + 1, editor + 4),
+        (std::vector<std::string>{"Files", "/home/dana/Projects  ·  read & write", "Always"}));
     // Restrictions and grants to people are not shown: "Microphone" is the hardware row's.
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Microphone"), 1);
     EXPECT_FALSE(shows(shown, "/srv  ·  read & write"));

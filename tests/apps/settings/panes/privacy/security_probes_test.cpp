@@ -81,7 +81,8 @@ TEST(PrivacyProbe, Firewall) {
     };
     for (const Case& c : cases) {
         FakePrograms programs;
-        if (c.firewall_cmd) programs.add("firewall-cmd", c.firewall_cmd->first, c.firewall_cmd->second);
+        if (c.firewall_cmd)
+            programs.add("firewall-cmd", c.firewall_cmd->first, c.firewall_cmd->second);
         if (c.nft) programs.add("nft", c.nft->first, c.nft->second);
         EXPECT_EQ(firewall_state(), c.state) << c.name;
         if (c.state == kFirewalld) {
@@ -99,8 +100,7 @@ TEST(PrivacyProbe, SecureBootFromTheEfiVariablesFolder) {
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "Boot0000-8be4df61-93ca-11d2-aa0d-00e098032b8c") << "xxxxx";
         if (!bytes.empty()) {
-            std::ofstream(dir / "SecureBoot-8be4df61-93ca-11d2-aa0d-00e098032b8c",
-                          std::ios::binary)
+            std::ofstream(dir / "SecureBoot-8be4df61-93ca-11d2-aa0d-00e098032b8c", std::ios::binary)
                 << bytes;
         }
         return dir;

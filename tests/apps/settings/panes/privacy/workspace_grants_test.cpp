@@ -7,8 +7,7 @@ namespace {
 
 namespace caps = collab_types::caps;
 
-caps::CapOverride app_grant(std::string app, caps::Scope scope,
-                            caps::Verb verb = caps::Verb::Read,
+caps::CapOverride app_grant(std::string app, caps::Scope scope, caps::Verb verb = caps::Verb::Read,
                             caps::Expiry expiry = caps::expiry::Never{}) {
     caps::CapOverride grant;
     grant.subject = caps::subject::Principal{caps::principal::App{std::move(app)}};
@@ -50,7 +49,8 @@ TEST(WorkspaceGrants, WhatAGrantShows) {
                    caps::expiry::EndOfSession{}),
          GrantEntry{"Capture audio", "Microphone", "Until log out", C::microphone}},
         {"screen sharing once",
-         app_grant("a", caps::scope::Device{"screencast"}, caps::Verb::Read, caps::expiry::AfterUse{}),
+         app_grant("a", caps::scope::Device{"screencast"}, caps::Verb::Read,
+                   caps::expiry::AfterUse{}),
          GrantEntry{"Stream this workspace", "Screen sharing", "Once", C::screen_sharing}},
         // Whether its time has passed or not.
         {"remote control with a past time",
@@ -79,12 +79,12 @@ TEST(WorkspaceGrants, WhatAGrantShows) {
 
 TEST(WorkspaceGrants, GroupedByWorkspaceThenApplication) {
     collab_types::TreeView tree;
-    tree.workspaces.push_back(collab_types::WsView{
-        "Studio",
-        {app_grant("org.example.Zed", caps::scope::NetHost{"*"}),
-         app_grant("org.example.Editor", caps::scope::FsPath{"/a"}),
-         app_grant("org.example.Zed", caps::scope::Device{"camera"}),
-         app_grant("org.example.Editor", caps::scope::Device{"printer"})}});
+    tree.workspaces.push_back(
+        collab_types::WsView{"Studio",
+                             {app_grant("org.example.Zed", caps::scope::NetHost{"*"}),
+                              app_grant("org.example.Editor", caps::scope::FsPath{"/a"}),
+                              app_grant("org.example.Zed", caps::scope::Device{"camera"}),
+                              app_grant("org.example.Editor", caps::scope::Device{"printer"})}});
     tree.workspaces.push_back(
         collab_types::WsView{"Only skipped", {app_grant("x", caps::scope::Device{"printer"})}});
     tree.workspaces.push_back(

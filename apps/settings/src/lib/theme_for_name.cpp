@@ -1,0 +1,12 @@
+#include "lib/theme_for_name.hpp"
+
+namespace settings {
+
+mirn::ui::theme::Theme theme_for_name(std::string_view name) {
+    using mirn::ui::theme::Theme;
+    if (name.starts_with(kCustomThemePrefix)) return Theme::configured();
+    if (auto named = Theme::named(name)) return *std::move(named);
+    return Theme::dark();
+}
+
+}  // namespace settings

@@ -1,0 +1,161 @@
+#include "panes/accessibility/accessibility_pane.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "lib/preferences.hpp"
+#include "lib/setting_entries.hpp"
+#include "lib/text_sizes.hpp"
+#include "log/log.hpp"
+#include "panes/accessibility/accessibility_keys.hpp"
+#include "panes/accessibility/accessibility_labels.hpp"
+#include "panes/accessibility/accessibility_view.hpp"
+
+namespace settings::panes::accessibility {
+namespace {
+
+// Replaces `stored` with `value` when they differ.
+template <class T>
+bool adopt(T value, T& stored) {
+    if (value == stored) return false;
+    stored = value;
+    return true;
+}
+
+}  // namespace
+
+AccessibilityPane::AccessibilityPane() : PreferencePane(kPaneId, kPaneTitle, kPaneSummary) {
+    Preferences prefs = load_preferences();
+    appearance_ = std::move(prefs.appearance);
+    accessibility_ = prefs.accessibility;
+}
+
+void AccessibilityPane::sync_state(toolkit::SyncContext&) {
+    if (needs_seed_) {
+        seed();
+        needs_seed_ = false;
+    }
+    if (!read_back()) return;
+    save();
+    state_changed();
+}
+
+void AccessibilityPane::seed() {
+    mirn::collab::Document& doc = document();
+    const AccessibilityPrefs& a = accessibility_;
+    const std::pair<std::string_view, bool> flags[] = {
+        {kHighContrastKey, appearance_.high_contrast},
+        {kReduceMotionKey, appearance_.reduce_motion},
+        {kLargeCursorKey, a.large_cursor},
+        {kStickyKeysKey, a.sticky_keys},
+        {kSlowKeysKey, a.slow_keys},
+        {kOnScreenKeyboardKey, a.on_screen_keyboard},
+        {kVisualAlertsKey, a.visual_alerts},
+        {kScreenReaderKey, a.screen_reader},
+        {kCrosshairKey, a.cursor_crosshair},
+        {kThickCaretKey, a.thick_text_caret},
+        {kSwitchControlKey, a.switch_control},
+    };
+    for (const auto& [key, value] : flags) seed_setting(doc, key, value);
+    const std::pair<std::string_view, std::string_view> labels[] = {
+        {kTextSizeKey, text_size_label(appearance_.text_scale)},
+        {kCursorSizeKey, cursor_size_label(a.cursor_size)},
+        {kColorFilterKey, color_filter_label(a.color_filter)},
+        {kMagnifierKey, magnifier_label(a.magnifier_zoom)},
+        {kSwitchKeysKey, switch_key_pair_label(a.switch_key_pair)},
+        {kSwitchScanKey, switch_scan_label(a.switch_scan_ms)},
+        {kReaderRateKey, speech_rate_label(a.screen_reader_rate)},
+        {kReaderVoiceKey, screen_reader_voice_label(a.screen_reader_voice)},
+    };
+    for (const auto& [key, label] : labels) {
+        seed_setting(doc, key, label);
+        choice_seen_.insert_or_assign(std::string(key), std::string(label));
+    }
+}
+
+bool AccessibilityPane::read_flag(std::string_view key, bool& stored) {
+    const std::optional<bool> changed = take_setting_change(document(), key, stored);
+    return changed && adopt(*changed, stored);
+}
+
+std::optional<std::string> AccessibilityPane::read_choice(std::string_view key) {
+    const auto seen = choice_seen_.find(key);
+    const std::string last = seen != choice_seen_.end() ? seen->second : std::string();
+    std::optional<std::string> text = take_setting_change(document(), key, last);
+    if (text) choice_seen_.insert_or_assign(std::string(key), *text);
+    return text;
+}
+
+bool AccessibilityPane::read_back() {
+    AccessibilityPrefs& a = accessibility_;
+    bool changed = false;
+    changed = read_flag(kHighContrastKey, appearance_.high_contrast) || changed;
+    changed = read_flag(kReduceMotionKey, appearance_.reduce_motion) || changed;
+    if (auto text = read_choice(kTextSizeKey)) {
+        const std::optional<double> scale = text_size_from_label(*text);
+        if (scale &&
+            std::abs(*scale - appearance_.text_scale) > std::numeric_limits<double>::epsilon()) {
+            appearance_.text_scale = *scale;
+            changed = true;
+        }
+    }
+    const std::pair<std::string_view, bool*> flags[] = {
+        {kLargeCursorKey, &a.large_cursor},     {kStickyKeysKey, &a.sticky_keys},
+        {kSlowKeysKey, &a.slow_keys},           {kOnScreenKeyboardKey, &a.on_screen_keyboard},
+        {kVisualAlertsKey, &a.visual_alerts},   {kScreenReaderKey, &a.screen_reader},
+        {kCrosshairKey, &a.cursor_crosshair},   {kThickCaretKey, &a.thick_text_caret},
+        {kSwitchControlKey, &a.switch_control},
+    };
+    for (const auto& [key, stored] : flags) changed = read_flag(key, *stored) || changed;
+    if (auto text = read_choice(kSwitchKeysKey)) {
+        if (auto pair = switch_key_pair_from_label(*text))
+            changed = adopt(*pair, a.switch_key_pair) || changed;
+    }
+    if (auto text = read_choice(kSwitchScanKey)) {
+        changed = adopt(switch_scan_from_text(*text), a.switch_scan_ms) || changed;
+    }
+    if (auto text = read_choice(kColorFilterKey)) {
+        if (auto filter = color_filter_from_label(*text))
+            changed = adopt(*filter, a.color_filter) || changed;
+    }
+    if (auto text = read_choice(kMagnifierKey)) {
+        changed = adopt(magnifier_from_text(*text), a.magnifier_zoom) || changed;
+    }
+    if (auto text = read_choice(kReaderRateKey)) {
+        changed = adopt(speech_rate_from_text(*text), a.screen_reader_rate) || changed;
+    }
+    if (auto text = read_choice(kReaderVoiceKey)) {
+        if (auto voice = screen_reader_voice_from_label(*text)) {
+            changed = adopt(*voice, a.screen_reader_voice) || changed;
+        }
+    }
+    if (auto text = read_choice(kCursorSizeKey)) {
+        if (auto size = cursor_size_from_label(*text))
+            changed = adopt(*size, a.cursor_size) || changed;
+    }
+    return changed;
+}
+
+void AccessibilityPane::save() const {
+    // Another writer may have changed the theme or the UI scale since the pane read them: only
+    // the three members this pane edits are replaced.
+    Preferences prefs = load_preferences();
+    prefs.appearance.text_scale = appearance_.text_scale;
+    prefs.appearance.high_contrast = appearance_.high_contrast;
+    prefs.appearance.reduce_motion = appearance_.reduce_motion;
+    prefs.accessibility = accessibility_;
+    if (auto saved = save_preferences(prefs); !saved) {
+        mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
+                                      {mirn::log::field::error, saved.error()}});
+    }
+}
+
+toolkit::WidgetBox AccessibilityPane::view() const {
+    return accessibility_page(appearance_, accessibility_, document());
+}
+
+toolkit::WidgetBox make_accessibility_pane() { return std::make_unique<AccessibilityPane>(); }
+
+}  // namespace settings::panes::accessibility

@@ -1,0 +1,53 @@
+#pragma once
+
+// The Accessibility section's pane: the "accessibility" preferences and the three vision
+// comforts it shares with Appearance (text size, high contrast, reduced motion). Its controls are
+// bound to the setting keys themselves and to the section's actions; the pane writes its values
+// there at its first sync and adopts what changes there afterwards. UI thread only.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/personal_prefs.hpp"
+#include "panes/kit/preference_pane.hpp"
+
+namespace settings::panes::accessibility {
+
+class AccessibilityPane final : public PreferencePane {
+  public:
+    // Reads the preferences; the first sync seeds the control document.
+    AccessibilityPane();
+
+    const AppearancePrefs& appearance() const { return appearance_; }
+    const AccessibilityPrefs& prefs() const { return accessibility_; }
+
+    std::string_view type_name() const override {
+        return "settings::panes::accessibility::AccessibilityPane";
+    }
+    std::string_view widget_name() const override { return "AccessibilityPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void seed();
+    // Reads the keys back; true when a stored value changed.
+    bool read_back();
+    bool read_flag(std::string_view key, bool& stored);
+    // The text under a choice key when it differs from the label the pane last wrote or read
+    // there: only such a text is the person's or automation's choice.
+    std::optional<std::string> read_choice(std::string_view key);
+    void save() const;
+
+    AppearancePrefs appearance_;
+    AccessibilityPrefs accessibility_;
+    std::map<std::string, std::string, std::less<>> choice_seen_;
+    bool needs_seed_ = true;
+};
+
+// The pane as the application shows it; it takes no cell.
+toolkit::WidgetBox make_accessibility_pane();
+
+}  // namespace settings::panes::accessibility

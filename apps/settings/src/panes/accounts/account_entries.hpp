@@ -1,0 +1,51 @@
+#pragma once
+
+// The rows of the account list as the page shows them: one entry per listed account, its badge
+// and its last-sync line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounts/account_kind.hpp"
+#include "accounts/account_lists.hpp"
+#include "accounts/sync_status.hpp"
+
+namespace settings::panes::external_accounts {
+
+struct AccountListEntry {
+    std::string id;
+    std::string title;
+    std::string detail;
+    bool enabled = true;
+    settings::accounts::AccountKind kind = settings::accounts::AccountKind::mail;
+
+    friend bool operator==(const AccountListEntry&, const AccountListEntry&) = default;
+};
+
+// The entries of one kind, in list order.
+std::vector<AccountListEntry> entries_of_kind(const settings::accounts::AccountLists& lists,
+                                              settings::accounts::AccountKind kind);
+// Every entry, the kinds in order.
+std::vector<AccountListEntry> all_entries(const settings::accounts::AccountLists& lists);
+std::optional<AccountListEntry> find_entry(const settings::accounts::AccountLists& lists,
+                                           std::string_view id);
+
+struct Badge {
+    std::string_view label;
+    std::uint8_t tone = 0;
+
+    friend bool operator==(const Badge&, const Badge&) = default;
+};
+
+// "Disabled" for a disabled entry, else the health of its status ("Not checked yet" without one).
+Badge account_badge(bool enabled, const ::accounts::status::AccountSyncStatus* status);
+
+// "No application has reported a sync …" without a status, else the last success's age against
+// `now_unix` and the status message.
+std::string last_sync_line(const ::accounts::status::AccountSyncStatus* status,
+                           std::int64_t now_unix);
+
+}  // namespace settings::panes::external_accounts

@@ -1,0 +1,42 @@
+#pragma once
+
+// What External Accounts offers to automation: the four add actions after "open", and one item
+// per cached account with open, edit, sign-in, test and remove, all carried by
+// "settings.account-operation" to the application. Also the binding that ties a page button to
+// one such action. No widgets here.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "accounts/account.hpp"
+#include "actions/connection_operations.hpp"
+#include "actions/resource_tree.hpp"
+#include "mirn_actions/action_binding.hpp"
+#include "mirn_actions/operation_kind.hpp"
+#include "mirn_actions/resource.hpp"
+
+namespace settings::panes::external_accounts {
+
+inline constexpr std::string_view section_kind = "settings.accounts";
+inline constexpr std::string_view account_item_prefix = "settings.account:";
+inline constexpr std::string_view account_item_kind = "settings.external-account";
+inline constexpr std::size_t max_account_items = 256;
+
+// The item of one stored account with its five actions.
+mirn::actions::Resource account_item(const ::accounts::Account& account);
+
+// The section's catalogue for the pane table: the add actions and the items of the
+// application's cached account list.
+void accounts_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
+
+// A button's binding to `action_id` on a one-action resource `resource_id` of the account item
+// kind; none when the action cannot be built.
+std::optional<mirn::actions::ActionBinding<mirn::actions::Unit>> external_account_action_binding(
+    std::string resource_id, std::string resource_label, std::string action_id,
+    std::string action_label, mirn::actions::OperationKind kind,
+    const actions::AccountOperation& operation, bool destructive);
+
+}  // namespace settings::panes::external_accounts

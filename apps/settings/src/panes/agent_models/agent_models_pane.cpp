@@ -1,0 +1,396 @@
+#include "panes/agent_models/agent_models_pane.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "actions/operation_commands.hpp"
+#include "actions/operation_key.hpp"
+#include "agent_provider_config/provider_config.hpp"
+#include "mirn_model_gateway/api_keys.hpp"
+#include "mirn_rt/app.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "lib/control_doc.hpp"
+#include "panes/agent_models/agent_models_catalogue.hpp"
+#include "panes/agent_models/agent_models_view.hpp"
+#include "panes/agent_models/latest_snapshot.hpp"
+#include "panes/agent_models/model_actions.hpp"
+
+namespace settings::panes::agent_models {
+namespace {
+
+namespace op = actions::agent_model;
+using actions::AgentModelOperation;
+using mirn::ui::controls::ControlDocument;
+
+constexpr std::string_view kCommand = actions::command::agent_model_operation;
+constexpr std::string_view kModelGone = "local model is no longer available; refresh and try again";
+constexpr std::string_view kRecommendationChanged =
+    "the recommended model changed; refresh and try again";
+constexpr std::string_view kClosedBeforeAnswer =
+    "Agent Models closed before the local model manager answered";
+
+std::optional<bool> read_flag(const mirn::collab::Document& document, std::string_view key) {
+    const std::uint8_t value = doc_bool(document, mirn::collab::ObjId::root(), key);
+    if (value == kDocAbsent) return std::nullopt;
+    return value == kDocTrue;
+}
+
+void write_flag(mirn::collab::Document& document, std::string_view key, bool value) {
+    ControlDocument(document).key(std::string(key)).write_bool(value);
+}
+
+// Reads a press and puts the flag back.
+bool doc_take_flag(mirn::collab::Document& document, std::string_view key) {
+    if (read_flag(document, key) != true) return false;
+    write_flag(document, key, false);
+    return true;
+}
+
+const InstalledLocalModel* find_model(const LocalModelSnapshot& snapshot, std::string_view id) {
+    for (const InstalledLocalModel& model : snapshot.models) {
+        if (model.package.id == id) return &model;
+    }
+    return nullptr;
+}
+
+bool offers(const InstalledLocalModel& model, ModelAction action) {
+    for (ModelAction offered : model_actions(model.phase)) {
+        if (offered == action) return true;
+    }
+    return false;
+}
+
+ModelJob model_job(const InstalledLocalModel& model, ModelAction action) {
+    ModelJob job;
+    const LocalModelPackage& package = model.package;
+    switch (action) {
+        case ModelAction::start:
+            job.command = ModelJob::Command::start;
+            job.operation = op::Start{package.id};
+            break;
+        case ModelAction::stop:
+            job.command = ModelJob::Command::stop;
+            job.operation = op::Stop{package.id};
+            break;
+        case ModelAction::remove:
+            job.command = ModelJob::Command::remove;
+            job.operation = op::Remove{package.id};
+            break;
+        case ModelAction::retry:
+            job.command = ModelJob::Command::install;
+            job.package = package;
+            job.operation = op::Retry{package.id, package.revision};
+            break;
+    }
+    job.model_id = package.id;
+    job.failure_lead = fmt::format("{} failed: ", action_label(action));
+    job.success_text = fmt::format("{} request accepted by the local model manager",
+                                   action_label(action));
+    return job;
+}
+
+// The size and time of a file, or a mark for its absence, so that a change shows.
+std::string file_stamp(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return "-";
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return "?";
+    return fmt::format("{}:{}", size, time.time_since_epoch().count());
+}
+
+}  // namespace
+
+AgentModelsPane::AgentModelsPane(std::shared_ptr<const LocalModelService> service,
+                                 ProviderStore store, Clock clock)
+    : service_(std::move(service)), store_(std::move(store)), clock_(std::move(clock)) {
+    state_.snapshot = fallback_snapshot();
+    last_refresh_ = clock_();
+    // The first snapshot goes to the worker too; the page shows the providers meanwhile.
+    jobs_.push_back(ModelJob::refresh());
+}
+
+AgentModelsPane::~AgentModelsPane() {
+    buffers_->wipe_api_keys();
+    const auto fail = [&](const ModelJob& job) {
+        if (job.operation) complete(*job.operation, DeviceLocalOutcome::failure(kClosedBeforeAnswer));
+    };
+    if (job_in_flight_) fail(*job_in_flight_);
+    for (const ModelJob& job : jobs_) fail(job);
+    // A request taken from the cell but not yet acted on.
+    if (auto request = inbox_.next()) {
+        inbox_.answer(request->key, DeviceLocalOutcome::failure(kClosedBeforeAnswer));
+    }
+}
+
+AgentModelsPane& AgentModelsPane::with_operation_requests(
+    toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+AgentModelsPane& AgentModelsPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+std::vector<mirn::actions::Resource> AgentModelsPane::resources() const {
+    return {agent_models_resource(
+        agent_provider_config::ProviderConfig::load_from(store_.config),
+        state_.service_available ? std::optional(state_.snapshot) : std::nullopt)};
+}
+
+void AgentModelsPane::sync_state(toolkit::SyncContext&) {
+    const AgentModelsState before = state_;
+    receive_results();
+    take_notice();
+    watch_provider_files();
+    inbox_.collect();
+    // Requests wait for the first answer: until then the pane cannot tell what they name.
+    if (state_.answered) {
+        seed();
+        if (auto request = inbox_.next()) take_request(*request);
+        run_presses();
+    }
+    start_next_job();
+    set_waiting(job_in_flight_.has_value() || !jobs_.empty());
+    if (!(state_ == before)) state_changed();
+}
+
+void AgentModelsPane::receive_results() {
+    if (!job_in_flight_) return;
+    if (auto done = worker_.poll()) {
+        job_in_flight_.reset();
+        apply(std::move(*done));
+    } else if (!worker_.is_active()) {
+        // The window no longer takes results; nothing will arrive.
+        ModelJob lost = *std::exchange(job_in_flight_, std::nullopt);
+        if (lost.operation) complete(*lost.operation, DeviceLocalOutcome::failure(kClosedBeforeAnswer));
+    }
+}
+
+// In order: the message, the local provider, the snapshot, the completion.
+void AgentModelsPane::apply(ModelJobDone done) {
+    const ModelJob& job = done.job;
+    if (done.failure) {
+        const std::string text = job.failure_lead + *done.failure;
+        state_.message = text;
+        if (job.operation) complete(*job.operation, DeviceLocalOutcome::failure(text));
+        return;
+    }
+    if (!done.snapshot) return;
+    remember_snapshot(*done.snapshot);
+    if (*done.snapshot) {
+        // Only an answered snapshot moves the local provider; an outage must not erase it.
+        sync_local_provider(store_, (*done.snapshot)->models);
+        state_.snapshot = std::move(**done.snapshot);
+        state_.service_available = true;
+        state_.message.reset();
+    } else {
+        state_.service_available = false;
+    }
+    state_.answered = true;
+    last_refresh_ = clock_();
+    // A recommendation that changed hides its confirmation.
+    if (state_.pending_install &&
+        (!state_.snapshot.recommendation || state_.snapshot.recommendation->id != *state_.pending_install)) {
+        state_.pending_install.reset();
+    }
+    if (job.operation) complete(*job.operation, DeviceLocalOutcome::success(job.success_text));
+}
+
+void AgentModelsPane::take_notice() {
+    std::optional<std::string> notice = provider_notice_.get();
+    if (!notice) return;
+    provider_notice_.publish(std::nullopt);
+    state_.message = std::move(*notice);
+    state_changed();
+}
+
+void AgentModelsPane::watch_provider_files() {
+    std::string stamp = file_stamp(store_.config) + "|" +
+                        file_stamp(store_.key_dir / mirn_model_gateway::key_file_name);
+    if (stamp == provider_files_stamp_) return;
+    const bool first = provider_files_stamp_.empty();
+    provider_files_stamp_ = std::move(stamp);
+    // A provider operation changed the files: the card loads them anew.
+    if (!first) state_changed();
+}
+
+void AgentModelsPane::seed() {
+    if (seeded_) return;
+    seeded_ = true;
+    mirn::collab::Document& doc = document();
+    for (std::string_view key : {kAcceleratorSetupKey, kLocalSetupKey, kLocalConfirmKey, kLocalCancelKey}) {
+        write_flag(doc, key, false);
+    }
+    const std::vector<std::string> stems = model_key_stems(state_.snapshot.models);
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        for (ModelAction action : model_actions(state_.snapshot.models[i].phase)) {
+            write_flag(doc, action_key(stems[i], action), false);
+        }
+    }
+}
+
+void AgentModelsPane::take_request(const TakenOperation<AgentModelOperation>& request) {
+    mirn::collab::Document& doc = document();
+    const LocalModelSnapshot& snapshot = state_.snapshot;
+    const auto refuse = [&](std::string_view why) {
+        inbox_.answer(request.key, DeviceLocalOutcome::failure(why));
+    };
+    if (std::holds_alternative<op::StageAccelerator>(request.operation)) {
+        write_flag(doc, kAcceleratorSetupKey, true);
+        return;
+    }
+    if (const auto* install = std::get_if<op::Install>(&request.operation)) {
+        const auto& recommended = snapshot.recommendation;
+        if (!recommended || recommended->id != install->id ||
+            recommended->revision != install->revision) {
+            return refuse(kRecommendationChanged);
+        }
+        write_flag(doc, kLocalConfirmKey, true);
+        return;
+    }
+    const auto [id, action] = std::visit(
+        [](const auto& o) -> std::pair<std::string, ModelAction> {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, op::Start>) return {o.id, ModelAction::start};
+            if constexpr (std::is_same_v<T, op::Stop>) return {o.id, ModelAction::stop};
+            if constexpr (std::is_same_v<T, op::Retry>) return {o.id, ModelAction::retry};
+            if constexpr (std::is_same_v<T, op::Remove>) return {o.id, ModelAction::remove};
+            return {std::string(), ModelAction::start};
+        },
+        request.operation);
+    const InstalledLocalModel* model = find_model(snapshot, id);
+    if (model == nullptr || !offers(*model, action)) return refuse(kModelGone);
+    if (const auto* retry = std::get_if<op::Retry>(&request.operation);
+        retry != nullptr && retry->revision != model->package.revision) {
+        return refuse(kModelGone);
+    }
+    // The request acts by model id, whatever key the model's buttons carry.
+    press_model(*model, action);
+}
+
+void AgentModelsPane::run_presses() {
+    mirn::collab::Document& doc = document();
+    LocalModelSnapshot& snapshot = state_.snapshot;
+    if (doc_take_flag(doc, kAcceleratorSetupKey)) {
+        ModelJob job;
+        job.command = ModelJob::Command::stage_accelerator;
+        job.operation = op::StageAccelerator{};
+        job.failure_lead = "Accelerator setup could not start: ";
+        job.success_text = "Accelerator setup request accepted by the local model manager";
+        enqueue(std::move(job));
+    }
+    if (doc_take_flag(doc, kLocalSetupKey) && snapshot.recommendation) {
+        state_.pending_install = snapshot.recommendation->id;
+    }
+    if (doc_take_flag(doc, kLocalCancelKey)) state_.pending_install.reset();
+    if (doc_take_flag(doc, kLocalConfirmKey) && snapshot.recommendation) {
+        const LocalModelPackage& recommended = *snapshot.recommendation;
+        const AgentModelOperation install = op::Install{recommended.id, recommended.revision};
+        if (state_.pending_install == recommended.id || operation_running(install)) {
+            state_.pending_install.reset();
+            ModelJob job;
+            job.command = ModelJob::Command::install;
+            job.package = recommended;
+            job.model_id = recommended.id;
+            job.operation = install;
+            job.failure_lead = "Installation could not start: ";
+            job.success_text = "Model installation request accepted by the local model manager";
+            enqueue(std::move(job));
+        }
+    }
+    // The models as they stand before any press acts.
+    const std::vector<InstalledLocalModel> models = snapshot.models;
+    const std::vector<std::string> stems = model_key_stems(models);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        for (ModelAction action : model_actions(models[i].phase)) {
+            if (doc_take_flag(doc, action_key(stems[i], action))) press_model(models[i], action);
+        }
+    }
+}
+
+void AgentModelsPane::press_model(const InstalledLocalModel& model, ModelAction action) {
+    const std::string& id = model.package.id;
+    if (action == ModelAction::remove) {
+        if (state_.pending_remove != id && !operation_running(op::Remove{id})) {
+            state_.pending_remove = id;
+            state_.message = fmt::format(
+                "Remove {}? This deletes its {} local snapshot. Tasks and workspace data are "
+                "unchanged.",
+                model.package.name, format_gib(model.package.installed_bytes));
+            return;
+        }
+        state_.pending_remove.reset();
+    }
+    enqueue(model_job(model, action));
+}
+
+void AgentModelsPane::enqueue(ModelJob job) { jobs_.push_back(std::move(job)); }
+
+void AgentModelsPane::start_next_job() {
+    if (job_in_flight_ || jobs_.empty()) return;
+    auto ticket = worker_.begin();
+    if (!ticket) return;
+    ModelJob job = std::move(jobs_.front());
+    jobs_.pop_front();
+    job_in_flight_ = job;
+    mirn::rt::app::app().spawn_blocking(
+        [service = service_, job = std::move(job), ticket = std::move(*ticket)]() mutable {
+            std::move(ticket).publish(run_model_job(*service, std::move(job)));
+        });
+}
+
+bool AgentModelsPane::refresh_due() const {
+    return state_.answered && is_busy(state_.snapshot) && !job_in_flight_ && jobs_.empty() &&
+           clock_() - last_refresh_ >= kBusyRefresh;
+}
+
+bool AgentModelsPane::update() {
+    const bool child = Pane::update();
+    if (refresh_due()) {
+        enqueue(ModelJob::refresh());
+        start_next_job();
+        set_waiting(true);
+    }
+    return child || (state_.answered && is_busy(state_.snapshot));
+}
+
+std::optional<toolkit::Deadline> AgentModelsPane::next_wake_deadline() const {
+    std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
+    if (!state_.answered || !is_busy(state_.snapshot)) return deadline;
+    const toolkit::Deadline refresh = toolkit::Deadline::from(last_refresh_ + kBusyRefresh);
+    if (!deadline || refresh < *deadline) return refresh;
+    return deadline;
+}
+
+bool AgentModelsPane::operation_running(const AgentModelOperation& operation) const {
+    auto key = actions::operation_key(kCommand, operation);
+    return key && inbox_.running(*key);
+}
+
+void AgentModelsPane::complete(const AgentModelOperation& operation, DeviceLocalOutcome outcome) {
+    auto key = actions::operation_key(kCommand, operation);
+    if (key) inbox_.answer(*key, std::move(outcome));
+}
+
+toolkit::WidgetBox AgentModelsPane::view() const {
+    ViewInputs inputs{state_, document(), store_, buffers_, provider_notice_};
+    return agent_models_view(inputs);
+}
+
+toolkit::WidgetBox make_agent_models_pane(
+    std::optional<toolkit::LocalState<OperationRequest>> requests,
+    std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<AgentModelsPane>();
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::panes::agent_models

@@ -1,0 +1,98 @@
+#pragma once
+
+// The Agent Models section's pane: the device's local models through the model manager, and
+// the hosted and compatible providers with their API keys. Every model manager command runs
+// on a worker, one at a time in the order the syncs decided, so the window never waits on it;
+// every operation the executor hands over ends Succeeded or Failed. UI thread only.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/service_operations.hpp"
+#include "lib/operation_state.hpp"
+#include "panes/agent_models/agent_models_state.hpp"
+#include "panes/agent_models/model_jobs.hpp"
+#include "panes/agent_models/model_actions.hpp"
+#include "panes/agent_models/model_manager.hpp"
+#include "panes/agent_models/provider_actions.hpp"
+#include "panes/agent_models/provider_buffers.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+
+namespace settings::panes::agent_models {
+
+inline constexpr std::chrono::milliseconds kBusyRefresh{750};
+
+class AgentModelsPane final : public Pane {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit AgentModelsPane(
+        std::shared_ptr<const LocalModelService> service = std::make_shared<ModelManagerService>(),
+        ProviderStore store = ProviderStore::defaults(), Clock clock = std::chrono::steady_clock::now);
+    // Wipes every API key buffer; the operations still queued or in flight end Failed, and a
+    // command that runs on is not waited for.
+    ~AgentModelsPane() override;
+
+    AgentModelsPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    AgentModelsPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    const AgentModelsState& state() const { return state_; }
+    const std::shared_ptr<ProviderBuffers>& buffers() const { return buffers_; }
+
+    // Re-reads the snapshot every 750 ms while a model or the accelerator stack is busy.
+    bool update() override;
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+
+    std::string_view type_name() const override {
+        return "settings::panes::agent_models::AgentModelsPane";
+    }
+    std::string_view widget_name() const override { return "AgentModelsPane"; }
+    std::vector<mirn::actions::Resource> resources() const override;
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void receive_results();
+    void apply(ModelJobDone done);
+    void take_notice();
+    void seed();
+    void take_request(const TakenOperation<actions::AgentModelOperation>& request);
+    void run_presses();
+    void press_model(const InstalledLocalModel& model, ModelAction action);
+    void enqueue(ModelJob job);
+    void start_next_job();
+    bool refresh_due() const;
+    bool operation_running(const actions::AgentModelOperation& operation) const;
+    void complete(const actions::AgentModelOperation& operation, DeviceLocalOutcome outcome);
+    void watch_provider_files();
+
+    std::shared_ptr<const LocalModelService> service_;
+    ProviderStore store_;
+    Clock clock_;
+    OperationInbox<actions::AgentModelOperation> inbox_;
+    std::shared_ptr<ProviderBuffers> buffers_ = std::make_shared<ProviderBuffers>();
+    toolkit::LocalState<std::optional<std::string>> provider_notice_ =
+        toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
+    AgentModelsState state_;
+    std::chrono::steady_clock::time_point last_refresh_;
+    std::deque<ModelJob> jobs_;
+    std::optional<ModelJob> job_in_flight_;
+    JobSlot<ModelJobDone> worker_;
+    // What the provider files looked like when the page was last built.
+    std::string provider_files_stamp_;
+    bool seeded_ = false;
+};
+
+toolkit::WidgetBox make_agent_models_pane(
+    std::optional<toolkit::LocalState<OperationRequest>> requests,
+    std::optional<toolkit::LocalState<OperationStatus>> status);
+
+}  // namespace settings::panes::agent_models

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "panes/agent_models/local_model_records.hpp"
+
+namespace settings::panes::agent_models {
+
+// What the Agent Models page shows of the local models.
+struct AgentModelsState {
+    LocalModelSnapshot snapshot;
+    // The model manager has answered (or failed to) at least once.
+    bool answered = false;
+    bool service_available = false;
+    // The model whose licence confirmation is shown.
+    std::optional<std::string> pending_install;
+    // The model whose removal awaits its second press.
+    std::optional<std::string> pending_remove;
+    std::optional<std::string> message;
+
+    bool operator==(const AgentModelsState&) const = default;
+};
+
+}  // namespace settings::panes::agent_models

@@ -1,0 +1,32 @@
+#pragma once
+
+// The Agent Models page: privacy, accelerator, recommendation, the installed models and the
+// providers, built from the pane's state alone. UI thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "collab/document.hpp"
+#include "panes/agent_models/agent_models_state.hpp"
+#include "panes/agent_models/provider_actions.hpp"
+#include "panes/agent_models/provider_buffers.hpp"
+#include "toolkit-bindings/local_state.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes::agent_models {
+
+struct ViewInputs {
+    const AgentModelsState& state;
+    mirn::collab::Document& document;
+    const ProviderStore& store;
+    const std::shared_ptr<ProviderBuffers>& buffers;
+    const toolkit::LocalState<std::optional<std::string>>& provider_notice;
+};
+
+toolkit::WidgetBox agent_models_view(const ViewInputs& inputs);
+
+// The card "Hosted and compatible providers".
+toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs);
+
+}  // namespace settings::panes::agent_models

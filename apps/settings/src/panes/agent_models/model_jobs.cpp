@@ -1,0 +1,37 @@
+#include "panes/agent_models/model_jobs.hpp"
+
+#include <utility>
+
+namespace settings::panes::agent_models {
+
+ModelJobDone run_model_job(const LocalModelService& service, ModelJob job) {
+    ServiceResult result;
+    switch (job.command) {
+        case ModelJob::Command::none:
+            break;
+        case ModelJob::Command::stage_accelerator:
+            result = service.stage_accelerator();
+            break;
+        case ModelJob::Command::install:
+            result = service.install(*job.package);
+            break;
+        case ModelJob::Command::start:
+            result = service.start(job.model_id);
+            break;
+        case ModelJob::Command::stop:
+            result = service.stop(job.model_id);
+            break;
+        case ModelJob::Command::remove:
+            result = service.remove(job.model_id);
+            break;
+    }
+    ModelJobDone done{std::move(job), std::nullopt, std::nullopt};
+    if (!result) {
+        done.failure = std::move(result.error());
+        return done;
+    }
+    done.snapshot = service.snapshot();
+    return done;
+}
+
+}  // namespace settings::panes::agent_models

@@ -1,0 +1,43 @@
+#pragma once
+
+// The work the pane hands its worker: one model manager command at a time, in the order the
+// syncs decided, each followed on success by a fresh snapshot.
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "actions/service_operations.hpp"
+#include "panes/agent_models/local_model_records.hpp"
+#include "panes/agent_models/model_manager.hpp"
+
+namespace settings::panes::agent_models {
+
+struct ModelJob {
+    enum class Command { none, stage_accelerator, install, start, stop, remove };
+
+    // none: only the snapshot is read.
+    Command command = Command::none;
+    std::string model_id;                      // start, stop, remove
+    std::optional<LocalModelPackage> package;  // install
+    // The operation the job completes, when it carries one.
+    std::optional<actions::AgentModelOperation> operation;
+    // "{} failed: "-like lead of the message on failure; the completion text on success.
+    std::string failure_lead;
+    std::string success_text;
+
+    static ModelJob refresh() { return {}; }
+};
+
+struct ModelJobDone {
+    ModelJob job;
+    // The command's failure; none when it succeeded or there was none.
+    std::optional<std::string> failure;
+    // The snapshot read after a successful command; none after a failed one.
+    std::optional<std::expected<LocalModelSnapshot, std::string>> snapshot;
+};
+
+// Runs the job on the calling thread; blocks for as long as the model manager takes.
+ModelJobDone run_model_job(const LocalModelService& service, ModelJob job);
+
+}  // namespace settings::panes::agent_models

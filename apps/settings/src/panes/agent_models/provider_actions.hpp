@@ -1,0 +1,39 @@
+#pragma once
+
+// What the providers card's own buttons do, and how the local provider follows the model
+// manager. Each answers the notice for the person; none ever holds key text beyond the call.
+// UI thread only.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "panes/agent_models/local_model_records.hpp"
+#include "panes/agent_models/provider_buffers.hpp"
+
+namespace settings::panes::agent_models {
+
+// Where the provider configuration and the API keys live.
+struct ProviderStore {
+    std::filesystem::path config;
+    std::filesystem::path key_dir;
+    static ProviderStore defaults();
+};
+
+inline constexpr std::string_view kProviderGone = "Provider is no longer available.";
+inline constexpr std::string_view kBlankApiKey = "enter an API key";
+
+// Saves the typed name, endpoint and model of the provider.
+std::string save_provider_details(const ProviderStore& store, std::string_view provider_id,
+                                  const ProviderFields& fields);
+// Moves the typed key into the vault; the buffer is left empty and zeroed whatever happens.
+std::string save_provider_key(const ProviderStore& store, std::string_view provider_id,
+                              mirn::secret::SecretBuffer& key);
+std::string remove_provider_key(const ProviderStore& store, std::string_view provider_id);
+
+// Points the local provider at the running loopback model and lists the ready models; only
+// for a snapshot the model manager answered. Errors are silent: the next snapshot retries.
+void sync_local_provider(const ProviderStore& store, std::span<const InstalledLocalModel> models);
+
+}  // namespace settings::panes::agent_models

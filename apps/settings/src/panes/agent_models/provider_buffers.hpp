@@ -1,0 +1,39 @@
+#pragma once
+
+// The text the person typed into the providers card, kept apart from the page so that it
+// survives a rebuild of the view. Shared with the card's button handlers, hence the locks.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "secret/secret_buffer.hpp"
+#include "toolkit-bindings/local_state.hpp"
+
+namespace settings::panes::agent_models {
+
+struct ProviderFields {
+    toolkit::LocalState<std::string> name;
+    toolkit::LocalState<std::string> endpoint;
+    toolkit::LocalState<std::string> model;
+};
+
+class ProviderBuffers {
+  public:
+    // The provider's fields, made from these texts on first use.
+    ProviderFields fields(std::string_view provider_id, std::string_view name,
+                          std::string_view endpoint, std::string_view model);
+    // The provider's API key buffer, made empty on first use.
+    mirn::secret::SecretBuffer api_key(std::string_view provider_id);
+    // Zero-fills every API key buffer.
+    void wipe_api_keys();
+
+  private:
+    std::mutex lock_;
+    std::map<std::string, ProviderFields, std::less<>> fields_;
+    std::map<std::string, mirn::secret::SecretBuffer, std::less<>> api_keys_;
+};
+
+}  // namespace settings::panes::agent_models

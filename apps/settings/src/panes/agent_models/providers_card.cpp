@@ -1,0 +1,159 @@
+#include <fmt/format.h>
+
+#include <memory>
+#include <utility>
+
+#include "agent_provider_config/provider_config.hpp"
+#include "lib/view_builders.hpp"
+#include "mirn_model_gateway/api_keys.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/text_input.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+#include "panes/agent_models/agent_models_catalogue.hpp"
+#include "panes/agent_models/agent_models_view.hpp"
+
+namespace settings::panes::agent_models {
+namespace {
+
+namespace ma = mirn::actions;
+namespace apc = agent_provider_config;
+using mirn::ui::controls::Button;
+using mirn::ui::controls::TextInput;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Spacer;
+
+constexpr double kButtonGap = 8.0;
+
+WidgetBox gapped_row(WidgetList items, bool trailing_space = true) {
+    auto row = std::make_unique<Row>();
+    row->with_spacing(kButtonGap);
+    for (WidgetBox& item : items) row->push(std::move(item));
+    if (trailing_space) row->push(Spacer::flexible());
+    return row;
+}
+
+// A button bound to an action of the section or of the provider's item; plain when the
+// resource does not offer it.
+WidgetBox provider_action_button(const ma::Resource& resource, std::string id, std::string label,
+                                 std::optional<std::string_view> provider_id,
+                                 std::string_view action) {
+    auto button = std::make_unique<Button>(std::move(id), std::move(label));
+    if (auto binding = agent_provider_action_binding(resource, provider_id, action)) {
+        button->on_action(std::move(*binding));
+    }
+    return button;
+}
+
+// A button whose press runs `handler` and hands its notice to the pane.
+WidgetBox handler_button(std::string id, std::string label,
+                         const toolkit::LocalState<std::optional<std::string>>& notice,
+                         std::function<std::string()> handler) {
+    auto button = std::make_unique<Button>(std::move(id), std::move(label));
+    button->on_invoke([notice, handler = std::move(handler)] { notice.publish(handler()); });
+    return button;
+}
+
+std::unique_ptr<TextInput> field(std::string id, std::string placeholder,
+                                 const toolkit::LocalState<std::string>& cell) {
+    auto input = TextInput::from_state(cell);
+    input->with_id(std::move(id)).with_placeholder(std::move(placeholder));
+    return input;
+}
+
+void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::ProviderConfig& config,
+                    const ma::Resource& resource, const apc::ProviderProfile& profile) {
+    const std::string& id = profile.id;
+    const ProviderStore store = inputs.store;
+    rows.push_back(value_row(profile.display_label(), apc::provider_kind_label(profile.kind)));
+
+    const ProviderFields fields =
+        inputs.buffers->fields(id, profile.label, profile.endpoint, profile.model.value_or(""));
+    rows.push_back(field(fmt::format("agent-models-label-{}", id), "Provider name", fields.name));
+    rows.push_back(field(fmt::format("agent-models-url-{}", id),
+                         "https://api.example.com/v1", fields.endpoint));
+    rows.push_back(field(fmt::format("agent-models-model-{}", id), "Model ID", fields.model));
+
+    const bool anthropic = profile.protocol == apc::ProviderProtocol::anthropic;
+    WidgetList buttons;
+    buttons.push_back(handler_button(fmt::format("agent-models-save-provider-{}", id),
+                                     "Save details", inputs.provider_notice,
+                                     [store, id, fields] {
+                                         return save_provider_details(store, id, fields);
+                                     }));
+    buttons.push_back(provider_action_button(
+        resource, fmt::format("agent-models-protocol-{}", id),
+        anthropic ? "Use OpenAI-compatible" : "Use Anthropic", id, "set-protocol"));
+    buttons.push_back(provider_action_button(
+        resource, fmt::format("agent-models-enabled-{}", id),
+        profile.enabled ? "Disable" : "Enable", id, profile.enabled ? "disable" : "enable"));
+    buttons.push_back(provider_action_button(resource,
+                                             fmt::format("agent-models-remove-provider-{}", id),
+                                             "Remove provider", id, "remove"));
+    rows.push_back(gapped_row(std::move(buttons)));
+    rows.push_back(value_row("Protocol", apc::protocol_label(profile.protocol)));
+
+    const bool stored =
+        mirn_model_gateway::secret_configured_in(store.key_dir, id).value_or(false);
+    mirn::secret::SecretBuffer key = inputs.buffers->api_key(id);
+    auto key_input = std::make_unique<TextInput>();
+    key_input->with_id(fmt::format("agent-models-api-key-{}", id))
+        .with_placeholder("API key (stored in Mirn vault)")
+        .with_kind(mirn::ui::controls::InputKind::secret)
+        .with_external_buffer(key);
+    WidgetList key_row;
+    key_row.push_back(std::move(key_input));
+    key_row.push_back(handler_button(fmt::format("agent-models-set-api-key-{}", id),
+                                     stored ? "Replace key" : "Save key", inputs.provider_notice,
+                                     [store, id, key]() mutable {
+                                         return save_provider_key(store, id, key);
+                                     }));
+    key_row.push_back(handler_button(fmt::format("agent-models-remove-api-key-{}", id),
+                                     "Remove key", inputs.provider_notice,
+                                     [store, id] { return remove_provider_key(store, id); }));
+    rows.push_back(gapped_row(std::move(key_row), false));
+    rows.push_back(hint_text(stored ? "API key is stored in the Mirn vault." : "No API key stored."));
+    if (profile.model) {
+        const bool is_default = config.default_provider() == id;
+        rows.push_back(gapped_row([&] {
+            WidgetList one;
+            one.push_back(provider_action_button(
+                resource, fmt::format("agent-models-default-{}", id),
+                is_default ? "Default for new tasks" : "Use by default", id, "set-default"));
+            return one;
+        }()));
+    }
+}
+
+}  // namespace
+
+toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
+    const apc::ProviderConfig config = apc::ProviderConfig::load_from(inputs.store.config);
+    const ma::Resource resource = agent_models_resource(
+        config, inputs.state.service_available ? std::optional(inputs.state.snapshot)
+                                               : std::nullopt);
+    WidgetList rows;
+    rows.push_back(hint_text("Hosted and compatible endpoints are personal to this device. "
+                             "Credentials remain references in the system vault."));
+    WidgetList adds;
+    adds.push_back(provider_action_button(resource, "agent-models-add-anthropic", "Add Anthropic",
+                                          std::nullopt, "add-anthropic"));
+    adds.push_back(provider_action_button(resource, "agent-models-add-openai",
+                                          "Add compatible API", std::nullopt,
+                                          "add-openai-compatible"));
+    rows.push_back(gapped_row(std::move(adds)));
+    for (const apc::ProviderProfile& profile : config.providers()) {
+        if (profile.kind == apc::ProviderKind::local) continue;
+        provider_block(rows, inputs, config, resource, profile);
+    }
+    const std::filesystem::path key_dir = inputs.store.key_dir;
+    const auto holds_key = [&](std::string_view id) {
+        return mirn_model_gateway::secret_configured_in(key_dir, id).value_or(false);
+    };
+    for (const apc::ConfigProblem& problem : config.validation_errors(holds_key)) {
+        rows.push_back(hint_text(fmt::format("Provider configuration: {}", problem.text)));
+    }
+    return card("Hosted and compatible providers", card_column(std::move(rows)));
+}
+
+}  // namespace settings::panes::agent_models

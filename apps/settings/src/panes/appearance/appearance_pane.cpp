@@ -1,0 +1,169 @@
+#include "panes/appearance/appearance_pane.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
+#include "lib/setting_entries.hpp"
+#include "lib/text_sizes.hpp"
+#include "log/log.hpp"
+#include "panes/appearance/appearance_keys.hpp"
+#include "panes/appearance/appearance_themes.hpp"
+#include "panes/appearance/appearance_view.hpp"
+
+namespace settings::panes::appearance {
+namespace {
+
+using mirn::collab::ObjId;
+using mirn::collab::ScalarValue;
+
+std::string edit_key(std::string_view key) { return std::string(key) + std::string(kEditSuffix); }
+
+actions::SettingsAction set_text(std::string_view key, std::string value) {
+    return actions::setting::SetSetting{std::string(key),
+                                        actions::setting_value::Text{std::move(value)}};
+}
+
+actions::SettingsAction set_flag(std::string_view key, bool value) {
+    return actions::setting::SetSetting{std::string(key), actions::setting_value::Bool{value}};
+}
+
+// A scale picked by its label replaces the stored one only when it is another scale.
+bool adopt_scale(std::optional<double> picked, double& stored) {
+    if (!picked || std::abs(*picked - stored) <= std::numeric_limits<double>::epsilon()) {
+        return false;
+    }
+    stored = *picked;
+    return true;
+}
+
+}  // namespace
+
+AppearancePane::AppearancePane()
+    : PreferencePane(kPaneId, kPaneTitle, kPaneSummary), prefs_(load_preferences().appearance) {}
+
+std::shared_ptr<const toolkit::Theme> AppearancePane::theme_override() const {
+    return std::make_shared<const mirn::ui::theme::Theme>(preview_theme(prefs_));
+}
+
+void AppearancePane::sync_state(toolkit::SyncContext&) {
+    if (needs_seed_) {
+        announce();
+        needs_seed_ = false;
+    }
+    bool changed = false;
+    if (auto theme = sync_text(kThemeKey, prefs_.theme)) {
+        if (is_theme_choice(*theme)) {
+            prefs_.theme = std::move(*theme);
+            changed = true;
+        } else {
+            restore_text(kThemeKey, prefs_.theme);
+        }
+    }
+    changed = sync_scale(kTextSizeKey, kTextSizes, prefs_.text_scale) || changed;
+    changed = sync_scale(kUiScaleKey, kUiScales, prefs_.ui_scale) || changed;
+    if (auto on = sync_flag(kHighContrastKey, prefs_.high_contrast)) {
+        prefs_.high_contrast = *on;
+        changed = true;
+    }
+    if (auto on = sync_flag(kReduceMotionKey, prefs_.reduce_motion)) {
+        prefs_.reduce_motion = *on;
+        changed = true;
+    }
+    if (!changed) return;
+    save();
+    state_changed();
+}
+
+void AppearancePane::announce() {
+    mirn::collab::Document& doc = document();
+    const std::pair<std::string_view, std::string> texts[] = {
+        {kThemeKey, prefs_.theme},
+        {kTextSizeKey, std::string(text_size_label(prefs_.text_scale))},
+        {kUiScaleKey, std::string(ui_scale_label(prefs_.ui_scale))},
+    };
+    for (const auto& [key, value] : texts) {
+        if (!is_setting_unapplied(doc, key)) dispatch_setting(set_text(key, value));
+        // A choice left by an earlier page would read as the person's; the list shows the
+        // pane's label until the person picks.
+        (void)doc.put(ObjId::root(), edit_key(key), ScalarValue(mirn::collab::Null{}));
+    }
+    const std::pair<std::string_view, bool> flags[] = {
+        {kHighContrastKey, prefs_.high_contrast},
+        {kReduceMotionKey, prefs_.reduce_motion},
+    };
+    for (const auto& [key, value] : flags) {
+        if (!is_setting_unapplied(doc, key)) dispatch_setting(set_flag(key, value));
+        (void)doc.put(ObjId::root(), edit_key(key), ScalarValue(value));
+    }
+}
+
+std::optional<std::string> AppearancePane::sync_text(std::string_view key,
+                                                     const std::string& current) {
+    mirn::collab::Document& doc = document();
+    const std::string edit = edit_key(key);
+    if (auto outside = take_setting_change(doc, key, current)) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
+        return outside;
+    }
+    std::optional<std::string> moved = doc_text(doc, ObjId::root(), edit);
+    if (!moved || *moved == current) return std::nullopt;
+    if (!dispatch_setting(set_text(key, *moved))) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(current));
+        return std::nullopt;
+    }
+    return moved;
+}
+
+std::optional<bool> AppearancePane::sync_flag(std::string_view key, bool current) {
+    mirn::collab::Document& doc = document();
+    const std::string edit = edit_key(key);
+    if (auto outside = take_setting_change(doc, key, current)) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
+        return outside;
+    }
+    const std::uint8_t moved = doc_bool(doc, ObjId::root(), edit);
+    if (moved == kDocAbsent || (moved == kDocTrue) == current) return std::nullopt;
+    if (!dispatch_setting(set_flag(key, moved == kDocTrue))) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(current));
+        return std::nullopt;
+    }
+    return moved == kDocTrue;
+}
+
+bool AppearancePane::sync_scale(std::string_view key, std::span<const ScaleChoice> choices,
+                                double& stored) {
+    const std::string shown(nearest_scale_label(choices, stored));
+    const std::optional<std::string> label = sync_text(key, shown);
+    if (!label) return false;
+    const std::optional<double> scale = scale_from_label(choices, *label);
+    if (!scale) {
+        restore_text(key, shown);
+        return false;
+    }
+    return adopt_scale(scale, stored);
+}
+
+void AppearancePane::restore_text(std::string_view key, const std::string& current) {
+    mirn::collab::Document& doc = document();
+    (void)doc.put(ObjId::root(), key, ScalarValue(current));
+    (void)doc.put(ObjId::root(), edit_key(key), ScalarValue(current));
+}
+
+void AppearancePane::save() const {
+    Preferences prefs = load_preferences();
+    prefs.appearance = prefs_;
+    if (auto saved = save_preferences(prefs); !saved) {
+        mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
+                                      {mirn::log::field::error, saved.error()}});
+    }
+}
+
+toolkit::WidgetBox AppearancePane::view() const { return appearance_page(prefs_, document()); }
+
+toolkit::WidgetBox make_appearance_pane() { return std::make_unique<AppearancePane>(); }
+
+}  // namespace settings::panes::appearance

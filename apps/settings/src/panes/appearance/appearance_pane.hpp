@@ -1,0 +1,58 @@
+#pragma once
+
+// The Appearance section's pane: the theme, UI scale, text size, high contrast and reduced
+// motion of the "appearance" preferences, and the preview the page is drawn with. Its controls
+// are bound to each setting's key followed by ".edit"; the key itself holds the setting, which
+// the pane dispatches when the person moves a control and adopts when a setting action from
+// outside changed it. UI thread only.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/personal_prefs.hpp"
+#include "lib/text_sizes.hpp"
+#include "panes/kit/preference_pane.hpp"
+
+namespace settings::panes::appearance {
+
+class AppearancePane final : public PreferencePane {
+  public:
+    // Reads the preferences; the first sync announces their values.
+    AppearancePane();
+
+    const AppearancePrefs& prefs() const { return prefs_; }
+
+    std::string_view type_name() const override {
+        return "settings::panes::appearance::AppearancePane";
+    }
+    std::string_view widget_name() const override { return "AppearancePane"; }
+    std::shared_ptr<const toolkit::Theme> theme_override() const override;
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    // Dispatches the five settings, except those a setting action left for the pane.
+    void announce();
+    // The control sync of one key: the setting's new value, when it changed from outside or the
+    // person moved its control; none when it stays.
+    std::optional<std::string> sync_text(std::string_view key, const std::string& current);
+    std::optional<bool> sync_flag(std::string_view key, bool current);
+    // The control sync of a scale shown by the label of its nearest choice; true when the
+    // stored scale changed. A text that is no label is put back.
+    bool sync_scale(std::string_view key, std::span<const ScaleChoice> choices, double& stored);
+    // Puts the pane's own value back under the key and its control.
+    void restore_text(std::string_view key, const std::string& current);
+    void save() const;
+
+    AppearancePrefs prefs_;
+    bool needs_seed_ = true;
+};
+
+// The pane as the application shows it; it takes no cell.
+toolkit::WidgetBox make_appearance_pane();
+
+}  // namespace settings::panes::appearance

@@ -1,0 +1,22 @@
+#include "agent_provider_config/endpoint_safety.hpp"
+
+#include <fmt/format.h>
+
+#include "mirn_net/url.hpp"
+
+namespace agent_provider_config {
+
+bool endpoint_carries_api_keys(std::string_view endpoint) {
+    const auto url = mirn_net::parse_absolute_url(endpoint);
+    if (!url) return false;
+    if (url->scheme == "https") return true;
+    return url->scheme == "http" && mirn_net::is_loopback_literal(url->host);
+}
+
+std::optional<std::string> endpoint_origin(std::string_view endpoint) {
+    const auto url = mirn_net::parse_absolute_url(endpoint);
+    if (!url) return std::nullopt;
+    return fmt::format("{}://{}:{}", url->scheme, url->host, url->port);
+}
+
+}  // namespace agent_provider_config

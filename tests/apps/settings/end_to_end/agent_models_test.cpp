@@ -1,0 +1,215 @@
+// The Agent Models section of the real program on a private bus, with the fake model manager
+// first on PATH: its catalogue, the local provider that follows the running model, provider
+// operations and model operations, and the page a person uses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/fake_model_manager.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using nlohmann::json;
+using testing::kEffect;
+
+constexpr const char* kSection = "settings.section:agent_models";
+constexpr const char* kModelCommand = "settings.agent-model-operation";
+constexpr const char* kProviderCommand = "settings.agent-provider-operation";
+
+std::vector<std::string> ids_of(const json& list) {
+    std::vector<std::string> ids;
+    for (const json& entry : list) ids.push_back(entry["id"]);
+    return ids;
+}
+
+const json* child(const json& resource, const std::string& id) {
+    for (const json& c : resource["children"]) {
+        if (c["id"] == id) return &c;
+    }
+    return nullptr;
+}
+
+class AgentModelsEndToEnd : public ::testing::Test {
+  protected:
+    void launch(bool with_manager = true) {
+        const std::string path = with_manager ? fake_.path_value() : "/usr/bin:/bin";
+        ASSERT_TRUE(app_.launch(std::chrono::seconds(20), {"PATH=" + path})) << app_.error();
+    }
+
+    json finished(json outcome) {
+        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
+        return outcome;
+    }
+    json run(const std::string& resource, const std::string& action,
+             const std::string& args = "{}") {
+        return finished(testing::invoke(app_, resource, action, args));
+    }
+    json start(const char* command, const std::string& payload) {
+        return finished(testing::start_operation(app_, command, kEffect, payload));
+    }
+    // The section's resource once the model manager's answer is part of it.
+    json section_with_models() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        json section;
+        do {
+            section = json::parse(app_.call("Resource", kSection));
+            if (child(section, "settings.agent-model:phi-3.5") != nullptr) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return section;
+    }
+    json providers() {
+        return testing::json_file(app_.home() / "config" / "mirn" / "agent-providers.json");
+    }
+    bool shows(const std::string& label) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!testing::shows_label(testing::accessibility(app_), label)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    bool until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    testing::FakeModelManager fake_;
+    testing::RunningApp app_;
+};
+
+TEST_F(AgentModelsEndToEnd, TheSectionListsProvidersTheRecommendationAndTheModels) {
+    launch();
+    const json section = section_with_models();
+    ASSERT_TRUE(section.is_object()) << section;
+    // The accelerator stack is active: nothing to set up.
+    EXPECT_EQ(ids_of(section["actions"]),
+              (std::vector<std::string>{"open", "add-anthropic", "add-openai-compatible"}));
+    EXPECT_EQ(section["actions"][1]["label"], "Add Anthropic provider");
+    EXPECT_EQ(section["actions"][2]["label"], "Add compatible API provider");
+    const json* recommendation = child(section, "settings.agent-model-recommendation:qwen3-8b");
+    ASSERT_NE(recommendation, nullptr) << section;
+    EXPECT_EQ(ids_of((*recommendation)["actions"]), std::vector<std::string>{"install"});
+    EXPECT_EQ(ids_of((*child(section, "settings.agent-model:phi-3.5"))["actions"]),
+              (std::vector<std::string>{"stop", "remove"}));
+    EXPECT_EQ(ids_of((*child(section, "settings.agent-model:llama-guard"))["actions"]),
+              (std::vector<std::string>{"retry", "remove"}));
+}
+
+TEST_F(AgentModelsEndToEnd, OpeningTheSectionAddsTheLocalProviderWhichGetsNoItem) {
+    launch();
+    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_TRUE(shows("Signed hardware match"));
+    ASSERT_TRUE(until([&] { return providers()["providers"].size() == 1; })) << providers();
+    const json local = providers()["providers"][0];
+    EXPECT_EQ(local["kind"], "local");
+    EXPECT_EQ(local["endpoint"], "http://127.0.0.1:8011/v1");
+    EXPECT_EQ(local["model"], "phi-3.5");
+    EXPECT_EQ(local["enabled"], true);
+    const json section = section_with_models();
+    EXPECT_EQ(child(section, "settings.agent-provider:" + local["id"].get<std::string>()), nullptr);
+
+    ASSERT_EQ(run(kSection, "add-anthropic")["state"], "completed");
+    const json added = json::parse(app_.call("Resource", kSection));
+    const json* item = child(added, "settings.agent-provider:anthropic");
+    ASSERT_NE(item, nullptr) << added;
+    EXPECT_EQ(ids_of((*item)["actions"]),
+              (std::vector<std::string>{"set-protocol", "disable", "remove", "set-details"}));
+    EXPECT_EQ((*item)["actions"][0]["label"], "Use openai-compatible protocol");
+    // The page follows the new provider without a change of section.
+    EXPECT_TRUE(shows("API key (stored in Mirn vault)") || shows("No API key stored."));
+}
+
+TEST_F(AgentModelsEndToEnd, InstallingAndRetryingGoThroughTheModelManager) {
+    launch();
+    section_with_models();
+    const json installed = run("settings.agent-model-recommendation:qwen3-8b", "install");
+    EXPECT_EQ(installed["state"], "completed") << installed;
+    EXPECT_EQ(installed["output"], "Model installation request accepted by the local model manager");
+    const auto runs = fake_.runs();
+    const std::vector<std::string> expected = {"install",  "--model", "qwen3-8b", "--revision",
+                                               "r2", "--accept-license"};
+    EXPECT_NE(std::ranges::find(runs, expected), runs.end());
+
+    fake_.fail("install", 1);
+    const json retried = run("settings.agent-model:llama-guard", "retry");
+    EXPECT_EQ(retried["state"], "failed") << retried;
+    EXPECT_EQ(retried["message"], "Retry install failed: model service refused the installation");
+    EXPECT_TRUE(shows("Retry install failed: model service refused the installation"));
+}
+
+TEST_F(AgentModelsEndToEnd, ARequestForAnUnknownModelFailsAndTheNextOneRuns) {
+    launch();
+    section_with_models();
+    const json ghost = start(kModelCommand, R"({"Start":{"id":"ghost"}})");
+    EXPECT_EQ(ghost["state"], "failed") << ghost;
+    EXPECT_EQ(ghost["message"], "local model is no longer available; refresh and try again");
+    const json stop = start(kModelCommand, R"({"Stop":{"id":"phi-3.5"}})");
+    EXPECT_EQ(stop["state"], "completed") << stop;
+    EXPECT_EQ(stop["output"], "Stop request accepted by the local model manager");
+}
+
+TEST_F(AgentModelsEndToEnd, AKeyIsNeverMovedToPlainHttpElsewhere) {
+    launch();
+    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kSection, "add-anthropic")["state"], "completed");
+    // The key is typed and saved as a person does.
+    ASSERT_TRUE(shows("Remove key"));
+    json typed = testing::activate(app_, "agent-models-api-key-anthropic", "set-value", "sk-test");
+    ASSERT_EQ(typed["state"], "completed") << typed;
+    json saved = testing::activate(app_, "agent-models-set-api-key-anthropic", "click", "");
+    ASSERT_EQ(saved["state"], "completed") << saved;
+    ASSERT_TRUE(shows("API key saved in the Mirn vault."));
+    ASSERT_TRUE(shows("API key is stored in the Mirn vault."));
+
+    const json before = providers();
+    const json moved = start(kProviderCommand,
+                             R"({"SetDetails":{"id":"anthropic","label":"Anthropic",)"
+                             R"("endpoint":"http://10.1.2.3/v1","model":null}})");
+    EXPECT_EQ(moved["state"], "failed") << moved;
+    EXPECT_EQ(moved["message"],
+              "Provider details were not saved: an API key is only sent over https, or over http "
+              "to a loopback address");
+    EXPECT_EQ(providers(), before);
+}
+
+TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerOnlyTheProvidersShow) {
+    launch(false);
+    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    EXPECT_TRUE(shows("Install or start mirn-model-manager to inspect hardware, install models, "
+                      "or manage local model lifecycle. Existing hosted providers remain "
+                      "available below."));
+    EXPECT_TRUE(shows("Hosted and compatible endpoints are personal to this device. Credentials "
+                      "remain references in the system vault."));
+    const json section = json::parse(app_.call("Resource", kSection));
+    EXPECT_EQ(ids_of(section["actions"]),
+              (std::vector<std::string>{"open", "add-anthropic", "add-openai-compatible"}));
+    EXPECT_TRUE(section["children"].empty());
+}
+
+TEST_F(AgentModelsEndToEnd, PageFrame) {
+    launch();
+    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kSection, "add-anthropic")["state"], "completed");
+    ASSERT_EQ(run(kSection, "add-openai-compatible")["state"], "completed");
+    ASSERT_TRUE(shows("Set up on this device"));
+    ASSERT_EQ(testing::activate(app_, "agent-models-setup-local", "click", "")["state"], "completed");
+    ASSERT_TRUE(shows("Accept license & download"));
+    EXPECT_TRUE(testing::save_frame(app_, "agent_models_end_to_end"));
+}
+
+}  // namespace
+}  // namespace settings

@@ -1,0 +1,275 @@
+// The Accessibility pane in the window: what it seeds, what it reads back and stores, and how
+// its page follows the installed components.
+
+#include "panes/accessibility/accessibility_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "actions/payload.hpp"
+#include "actions/setting_dispatch.hpp"
+#include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
+#include "log/capture.hpp"
+#include "panes/accessibility/assistive_components.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using mirn::collab::ObjId;
+
+bool shows(PaneFixture& fixture, std::string_view text) {
+    const std::vector<std::string> texts = page_texts(fixture.driver().root());
+    return std::ranges::find(texts, text) != texts.end();
+}
+using panes::accessibility::AccessibilityPane;
+
+class AccessibilityPaneTest : public ::testing::Test {
+  protected:
+    AccessibilityPaneTest()
+        : fixture_(
+              [this](const PaneInputs&) {
+                  auto pane = std::make_unique<AccessibilityPane>();
+                  pane_ = pane.get();
+                  return pane;
+              },
+              Section::Accessibility) {}
+
+    // Stores the preferences and opens a fresh pane on them.
+    void open_with(const Preferences& prefs) {
+        ASSERT_TRUE(save_preferences(prefs).has_value());
+        written_ = file_text();
+        fixture_.rebuild_pane();
+        fixture_.settle();
+    }
+    // Preferences whose stored values are no preset.
+    static Preferences off_preset() {
+        Preferences prefs;
+        prefs.appearance.text_scale = 1.07;
+        prefs.accessibility.cursor_size = 30;
+        prefs.accessibility.switch_scan_ms = 1500;
+        prefs.accessibility.screen_reader_rate = 90;
+        prefs.accessibility.magnifier_zoom = 4;
+        return prefs;
+    }
+
+    void from_outside(std::string key, actions::SettingValue value) {
+        const actions::SettingsAction action = actions::setting::SetSetting{std::move(key), value};
+        auto typed = decode_settings_action(actions::operation_json(action));
+        ASSERT_TRUE(typed.has_value());
+        ASSERT_TRUE((*typed)->apply(fixture_.document()).has_value());
+    }
+
+    std::string file_text() { return read_text(fixture_.home().settings_file()); }
+    bool saved() {
+        const std::string now = file_text();
+        return std::exchange(written_, now) != now;
+    }
+    std::optional<std::string> text(std::string_view key) {
+        return doc_text(fixture_.document(), ObjId::root(), key);
+    }
+    void install_keyboard() {
+        const fs::path folder =
+            fixture_.home().root() / "data/mirn/packages" / panes::accessibility::osk_package_id();
+        fs::create_directories(folder / "bin");
+        std::ofstream(folder / "bin/osk") << "#!/bin/false\n";
+        std::ofstream(folder / "manifest.json")
+            << R"({"id": ")" << panes::accessibility::osk_package_id()
+            << R"(", "kind": "service", "entrypoint": {"gui": "bin/osk"}})";
+    }
+    // A search path holding a speech engine.
+    ScopedEnv speech_engine() {
+        const fs::path bin = fixture_.home().root() / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "espeak-ng") << "#!/bin/false\n";
+        return ScopedEnv("PATH", bin.string());
+    }
+
+    ScopedEnv data_dirs_{"XDG_DATA_DIRS", "/nonexistent-mirn-data"};
+    ScopedEnv path_{"PATH", "/nonexistent-mirn-bin"};
+    AccessibilityPane* pane_ = nullptr;
+    PaneFixture fixture_;
+    std::string written_;
+};
+
+TEST_F(AccessibilityPaneTest, OpeningSeedsTheLabelsAndKeepsStoredValuesThatAreNoPreset) {
+    open_with(off_preset());
+    EXPECT_FALSE(saved()) << "opening the page rewrote the preferences";
+    EXPECT_EQ(pane_->prefs(), off_preset().accessibility);
+    EXPECT_EQ(pane_->appearance().text_scale, 1.07);
+    EXPECT_EQ(text("a11y.text_size"), "Default");
+    EXPECT_EQ(text("a11y.cursor_size"), "Default");
+    EXPECT_EQ(text("a11y.switch_scan"), "Manual");
+    EXPECT_EQ(text("a11y.reader_rate"), "Default");
+    EXPECT_EQ(text("a11y.magnifier"), "Off");
+    EXPECT_EQ(text("a11y.color_filter"), "Off");
+    EXPECT_EQ(text("a11y.switch_keys"), "F6 / F7");
+    EXPECT_EQ(text("a11y.reader_voice"), "System voice");
+    EXPECT_EQ(doc_bool(fixture_.document(), ObjId::root(), "a11y.sticky_keys"), kDocFalse);
+    // A new pane over the same document reads its own labels back as no change either.
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    EXPECT_FALSE(saved());
+}
+
+TEST_F(AccessibilityPaneTest, TextsReadBackByTheTablesRules) {
+    struct Case {
+        const char* key;
+        const char* text;
+        std::function<bool(const AccessibilityPrefs&, const AppearancePrefs&)> holds;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a11y.reader_rate", "Huge", [](auto& a, auto&) { return a.screen_reader_rate == 100; },
+         true},
+        {"a11y.magnifier", "Huge", [](auto& a, auto&) { return a.magnifier_zoom == 1; }, true},
+        {"a11y.switch_scan", "Huge", [](auto& a, auto&) { return a.switch_scan_ms == 0; }, true},
+        {"a11y.color_filter", "Protanopia",
+         [](auto& a, auto&) { return a.color_filter == ColorFilter::None; }, false},
+        {"a11y.reader_voice", "Male",
+         [](auto& a, auto&) { return a.screen_reader_voice == ScreenReaderVoice::System; }, false},
+        {"a11y.switch_keys", "Tab / Enter",
+         [](auto& a, auto&) { return a.switch_key_pair == SwitchKeyPair::F6F7; }, false},
+        {"a11y.cursor_size", "Huge", [](auto& a, auto&) { return a.cursor_size == 30; }, false},
+        {"a11y.text_size", "Huge", [](auto&, auto& v) { return v.text_scale == 1.07; }, false},
+        {"a11y.cursor_size", "Larger", [](auto& a, auto&) { return a.cursor_size == 48; }, true},
+        {"a11y.color_filter", "Inverted",
+         [](auto& a, auto&) { return a.color_filter == ColorFilter::Inverted; }, true},
+        {"a11y.switch_keys", "1 / 2",
+         [](auto& a, auto&) { return a.switch_key_pair == SwitchKeyPair::Digits12; }, true},
+        {"a11y.reader_voice", "German",
+         [](auto& a, auto&) { return a.screen_reader_voice == ScreenReaderVoice::German; }, true},
+        {"a11y.text_size", "Large", [](auto&, auto& v) { return v.text_scale == 1.15; }, true},
+        {"a11y.switch_scan", "2 seconds", [](auto& a, auto&) { return a.switch_scan_ms == 2000; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        open_with(off_preset());
+        from_outside(c.key, actions::setting_value::Text{c.text});
+        fixture_.settle();
+        EXPECT_TRUE(c.holds(pane_->prefs(), pane_->appearance()));
+        const Preferences stored = load_preferences();
+        EXPECT_TRUE(c.holds(stored.accessibility, stored.appearance));
+        EXPECT_EQ(saved(), c.saves);
+        for (int i = 0; i < 3; ++i) fixture_.turn();
+        EXPECT_FALSE(saved()) << "the same text counted again";
+    }
+}
+
+TEST_F(AccessibilityPaneTest, ASaveReplacesOnlyTheAppearanceMembersThePaneEdits) {
+    Preferences prefs = off_preset();
+    prefs.appearance.theme = "Dark";
+    open_with(prefs);
+    // Another writer changes the theme and the UI scale while the page is shown.
+    Preferences changed = load_preferences();
+    changed.appearance.theme = "Nord";
+    changed.appearance.ui_scale = 1.5;
+    ASSERT_TRUE(save_preferences(changed).has_value());
+
+    from_outside("a11y.high_contrast", actions::setting_value::Bool{true});
+    from_outside("a11y.large_cursor", actions::setting_value::Bool{true});
+    fixture_.settle();
+    const Preferences stored = load_preferences();
+    EXPECT_TRUE(stored.appearance.high_contrast);
+    EXPECT_TRUE(stored.accessibility.large_cursor);
+    EXPECT_EQ(stored.appearance.theme, "Nord");
+    EXPECT_EQ(stored.appearance.ui_scale, 1.5);
+    EXPECT_EQ(stored.appearance.text_scale, 1.07);
+    EXPECT_EQ(stored.accessibility.cursor_size, 30U);
+    EXPECT_EQ(stored.accessibility.switch_scan_ms, 1500);
+}
+
+TEST_F(AccessibilityPaneTest, ASwitchPressedOnThePageIsStored) {
+    open_with(Preferences{});
+    // The control writes its key; its bound action (which the application's resource tree
+    // serves, the end-to-end tests run it) writes the same value there.
+    fixture_.activate("a11y.sticky_keys", "click");
+    fixture_.settle();
+    EXPECT_TRUE(load_preferences().accessibility.sticky_keys);
+    fixture_.activate("a11y.cursor_size", "set-value", "Largest");
+    fixture_.settle();
+    EXPECT_EQ(load_preferences().accessibility.cursor_size, 64U);
+}
+
+TEST_F(AccessibilityPaneTest, TheKeyboardRowFollowsThePackage) {
+    Preferences prefs;
+    prefs.accessibility.on_screen_keyboard = true;
+    open_with(prefs);
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), "a11y.on_screen_keyboard").has_value());
+    EXPECT_TRUE(
+        shows(fixture_, "Not installed — add the signed io.mirn.settings.osk system package"));
+    EXPECT_EQ(doc_bool(fixture_.document(), ObjId::root(), "a11y.on_screen_keyboard"), kDocTrue)
+        << "the stored value is still seeded";
+    EXPECT_TRUE(load_preferences().accessibility.on_screen_keyboard);
+
+    install_keyboard();
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    const auto toggle = node_with_id(fixture_.driver().root(), "a11y.on_screen_keyboard");
+    ASSERT_TRUE(toggle.has_value());
+    EXPECT_EQ(toggle->checked, true);
+}
+
+TEST_F(AccessibilityPaneTest, TheScreenReaderRowsFollowTheSpeechEngine) {
+    Preferences prefs;
+    prefs.accessibility.screen_reader_rate = 150;
+    open_with(prefs);
+    EXPECT_TRUE(shows(fixture_, "Unavailable — install Speech Dispatcher or eSpeak NG"));
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), "a11y.reader_rate").has_value());
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), "a11y.screen_reader").has_value());
+    EXPECT_EQ(load_preferences().accessibility.screen_reader_rate, 150);
+
+    const ScopedEnv path = speech_engine();
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    EXPECT_TRUE(shows(fixture_, "eSpeak NG"));
+    EXPECT_TRUE(node_with_id(fixture_.driver().root(), "a11y.screen_reader").has_value());
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.reader_rate")->value, "Fast");
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.reader_voice")->value, "System voice");
+}
+
+TEST_F(AccessibilityPaneTest, AFailedSaveIsLoggedAndThePaneKeepsItsValue) {
+    open_with(Preferences{});
+    fs::remove(fixture_.home().settings_file());
+    fs::create_directories(fixture_.home().settings_file());
+    mirn::log::CaptureForTesting log;
+    from_outside("a11y.visual_alerts", actions::setting_value::Bool{true});
+    fixture_.settle();
+    EXPECT_EQ(log.count("failed to persist accessibility prefs"), 1U);
+    EXPECT_TRUE(pane_->prefs().visual_alerts);
+}
+
+TEST_F(AccessibilityPaneTest, ThePageWithEveryComponentInstalledIsSavedForALook) {
+    install_keyboard();
+    const ScopedEnv path = speech_engine();
+    Preferences prefs;
+    prefs.appearance.high_contrast = true;
+    prefs.accessibility.magnifier_zoom = 2;
+    prefs.accessibility.screen_reader = true;
+    open_with(prefs);
+    EXPECT_TRUE(node_with_id(fixture_.driver().root(), "a11y.on_screen_keyboard").has_value());
+    EXPECT_TRUE(fs::exists(fixture_.save_frame("accessibility_page")));
+}
+
+TEST(AccessibilityPage, TheWholePageWithoutTheKeyboardIsSavedForALook) {
+    PaneFixture fixture([](const PaneInputs&) { return std::make_unique<AccessibilityPane>(); },
+                        Section::Accessibility, {1280, 1700});
+    const ScopedEnv data_dirs("XDG_DATA_DIRS", "/nonexistent-mirn-data");
+    const ScopedEnv path("PATH", "/nonexistent-mirn-bin");
+    fixture.rebuild_pane();
+    fixture.settle();
+    EXPECT_TRUE(shows(fixture, "Unavailable — no local speech-to-text engine is installed"));
+    EXPECT_TRUE(fs::exists(fixture.save_frame("accessibility_page_whole")));
+}
+
+}  // namespace
+}  // namespace settings::testing

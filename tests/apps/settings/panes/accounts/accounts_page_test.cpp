@@ -1,0 +1,78 @@
+// The External Accounts page: the texts of an empty page, the rows of each kind with badge and
+// last-sync line, the form's fields by kind, and a frame to look at.
+
+#include <gtest/gtest.h>
+
+#include "accounts_harness.hpp"
+
+namespace settings::testing {
+namespace {
+
+TEST(AccountsPage, AnEmptyPageInvitesTheFirstAccount) {
+    AccountsHarness h;
+    EXPECT_TRUE(h.shows_text(
+        "You have no accounts yet. Use \u201cAdd\u201d to connect your first account."));
+    for (const char* hint : {"No email accounts yet.", "No calendar (caldav) accounts yet.",
+                             "No files (webdav) accounts yet.", "No nextcloud accounts yet."}) {
+        EXPECT_TRUE(h.shows_text(hint)) << hint;
+    }
+    EXPECT_EQ(h.label_of("settings.accounts.add.caldav"), "Add account");
+    h.fixture.save_frame("accounts_empty_page");
+}
+
+TEST(AccountsPage, RowsShowBadgeLastSyncAndTheirButtons) {
+    AccountsHarness h;
+    h.put_account(mail_account("kim@example.com", "imap.example.com", 993));
+    h.put_account(dav_account("caldav-1", "caldav", "https://dav.example.com/cal", false));
+    ::accounts::status::AccountSyncStatusStore statuses;
+    statuses.statuses[AccountId("kim@example.com")] = {
+        .health = ::accounts::status::AccountSyncHealth::healthy,
+        .last_success_unix = kNow - 7200,
+        .message = "2 folders"};
+    statuses.statuses[AccountId("caldav-1")].health = ::accounts::status::AccountSyncHealth::error;
+    ASSERT_TRUE(settings::accounts::AccountsFolder::resolve(h.dir)->lock()->save_statuses(statuses));
+    h.open();
+    EXPECT_TRUE(h.shows_text("Up to date"));
+    EXPECT_TRUE(h.shows_text("Disabled"));
+    EXPECT_FALSE(h.shows_text("Needs attention"));
+    EXPECT_TRUE(h.shows_text("Last successful sync: 2 h ago \u00b7 2 folders"));
+    EXPECT_TRUE(h.shows_text("Last successful sync: never completed"));
+    EXPECT_TRUE(h.shows_text("CalDAV \u00b7 dav.example.com/cal"));
+    EXPECT_EQ(h.label_of("settings.accounts.test.kim@example.com"), "Check server");
+    EXPECT_EQ(h.label_of("settings.accounts.test.caldav-1"), "Verify sign-in");
+    EXPECT_EQ(h.label_of("settings.accounts.remove.caldav-1"), "Remove");
+    EXPECT_EQ(h.label_of("settings.accounts.edit.caldav-1"), "Edit");
+    EXPECT_EQ(h.label_of("settings.accounts.reauth.caldav-1"), "Sign in again");
+    EXPECT_TRUE(h.shows_text("No files (webdav) accounts yet."));
+    EXPECT_FALSE(h.shows_text(
+        "You have no accounts yet. Use \u201cAdd\u201d to connect your first account."));
+}
+
+TEST(AccountsPage, TheFormShowsTheFieldsOfItsKind) {
+    AccountsHarness h;
+    h.add_form(AccountKind::mail);
+    EXPECT_TRUE(h.has_node("accounts.form.username"));
+    EXPECT_FALSE(h.has_node("accounts.form.server"));
+    h.add_form(AccountKind::nextcloud);
+    EXPECT_TRUE(h.shows_text("Server"));
+    EXPECT_TRUE(h.has_node("accounts.form.server"));
+    EXPECT_FALSE(h.has_node("accounts.form.username"));
+    // The masked field never shows what was typed.
+    h.type("accounts.form.password", "secret words");
+    EXPECT_EQ(h.label_of("accounts.form.password").find("secret"), std::string::npos);
+}
+
+TEST(AccountsPage, AFrameWithAFormAndRowsOfEachKind) {
+    AccountsHarness h;
+    h.put_account(mail_account("kim@example.com", "imap.example.com", 993, "Kim at work"));
+    h.put_account(dav_account("caldav-1", "caldav", "https://dav.example.com/cal", false));
+    h.put_account(dav_account("webdav-1", "webdav", "https://files.example.com/remote.php/dav"));
+    h.open();
+    h.add_form(AccountKind::caldav);
+    h.request({AccountRequest::Tag::SubmitForm, 0, {}});
+    const auto frame = h.fixture.save_frame("accounts_page");
+    EXPECT_TRUE(std::filesystem::exists(frame));
+}
+
+}  // namespace
+}  // namespace settings::testing

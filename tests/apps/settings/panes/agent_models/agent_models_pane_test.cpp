@@ -1,0 +1,312 @@
+// The Agent Models pane over the fake model manager: the first snapshot on the worker, every
+// handed operation answered, the presses of the page, and the providers it keeps in step.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "agent_models_harness.hpp"
+#include "agent_provider_config/provider_config.hpp"
+#include "lib/control_doc.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "panes/agent_models/model_actions.hpp"
+
+namespace settings::testing {
+namespace {
+
+constexpr std::string_view kProvidersHint =
+    "Hosted and compatible endpoints are personal to this device. Credentials remain references "
+    "in the system vault.";
+
+TEST(AgentModelsPane, TheFirstSnapshotArrivesFromTheWorkerAndMovesTheLocalProvider) {
+    AgentModelsHarness h;
+    h.answered();
+    EXPECT_TRUE(h.state().service_available);
+    ASSERT_EQ(h.state().snapshot.models.size(), 2u);
+    EXPECT_TRUE(h.shows("Signed hardware match"));
+    EXPECT_TRUE(h.shows("Signature check failed for shard 2."));
+    EXPECT_TRUE(h.shows(kProvidersHint));
+    const auto config = agent_provider_config::ProviderConfig::load();
+    // The local provider is kept in step but never shown among the hosted ones.
+    h.fixture.turn();
+    EXPECT_FALSE(h.shows("This device (local)"));
+    ASSERT_EQ(config.providers().size(), 1u);
+    EXPECT_EQ(config.providers()[0].endpoint, "http://127.0.0.1:8011/v1");
+    EXPECT_TRUE(config.providers()[0].enabled);
+}
+
+TEST(AgentModelsPane, WithoutTheModelManagerOnlyTheProvidersRemain) {
+    AgentModelsHarness h(false);
+    h.answered();
+    EXPECT_FALSE(h.state().service_available);
+    EXPECT_TRUE(h.shows(
+        "Install or start mirn-model-manager to inspect hardware, install models, or manage local "
+        "model lifecycle. Existing hosted providers remain available below."));
+    EXPECT_TRUE(h.shows(kProvidersHint));
+    EXPECT_FALSE(h.shows("Hardware fit"));
+    // An outage never writes the local provider.
+    EXPECT_FALSE(std::filesystem::exists(agent_provider_config::ProviderConfig::default_path()));
+    EXPECT_EQ(h.hand(model_op::Start{"phi-3.5"}),
+              model_outcome(model_op::Start{"phi-3.5"}, false,
+                            "local model is no longer available; refresh and try again"));
+}
+
+TEST(AgentModelsPane, RequestsTheSnapshotDoesNotOfferFailAndTheNextOneRuns) {
+    AgentModelsHarness h;
+    h.answered();
+    const std::string gone = "local model is no longer available; refresh and try again";
+    const std::string changed = "the recommended model changed; refresh and try again";
+    struct Case {
+        actions::AgentModelOperation operation;
+        std::string message;
+    };
+    const Case cases[] = {
+        {model_op::Start{"ghost"}, gone},
+        {model_op::Start{"phi-3.5"}, gone},  // running already: only stop is offered
+        {model_op::Stop{"llama-guard"}, gone},
+        {model_op::Retry{"llama-guard", "r9"}, gone},
+        {model_op::Install{"qwen3-8b", "r1"}, changed},
+        {model_op::Install{"other", "r2"}, changed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h.hand(c.operation), model_outcome(c.operation, false, c.message));
+    }
+    EXPECT_EQ(h.runs_of("stop"), 0u);
+    EXPECT_EQ(h.hand(model_op::Stop{"phi-3.5"}),
+              model_outcome(model_op::Stop{"phi-3.5"}, true,
+                            "Stop request accepted by the local model manager"));
+    EXPECT_EQ(h.runs_of("stop"), 1u);
+}
+
+TEST(AgentModelsPane, AnInstallMatchingTheRecommendationNeedsNoSetUpPress) {
+    AgentModelsHarness h;
+    h.answered();
+    const model_op::Install install{"qwen3-8b", "r2"};
+    EXPECT_EQ(h.hand(install),
+              model_outcome(install, true,
+                            "Model installation request accepted by the local model manager"));
+    const std::vector<std::string> expected = {"install",  "--model", "qwen3-8b", "--revision",
+                                               "r2", "--accept-license"};
+    const auto runs = h.fake.runs();
+    EXPECT_NE(std::ranges::find(runs, expected), runs.end());
+}
+
+TEST(AgentModelsPane, AFailedCommandIsShownAndAnswered) {
+    AgentModelsHarness h;
+    h.answered();
+    h.fake.fail("stop", 3, "ignored");
+    EXPECT_EQ(h.hand(model_op::Stop{"phi-3.5"}),
+              model_outcome(model_op::Stop{"phi-3.5"}, false,
+                            "Stop failed: model service refused stop"));
+    EXPECT_EQ(h.state().message, "Stop failed: model service refused stop");
+    EXPECT_TRUE(h.shows("Stop failed: model service refused stop"));
+}
+
+TEST(AgentModelsPane, RemovalAsksFirstWhenPressedButNotFromAutomation) {
+    AgentModelsHarness h;
+    h.answered();
+    const std::string button = "agent-models-remove-agent_models.local.phi_3_5.remove";
+    h.fixture.activate(button, "click");
+    h.fixture.turn();
+    EXPECT_EQ(h.state().pending_remove, "phi-3.5");
+    EXPECT_EQ(h.state().message,
+              "Remove Phi 3.5? This deletes its 2.5 GiB local snapshot. Tasks and workspace data "
+              "are unchanged.");
+    EXPECT_TRUE(h.shows("Confirm remove"));
+    EXPECT_EQ(h.runs_of("remove"), 0u);
+    h.fixture.activate(button, "click");
+    ASSERT_TRUE(h.until([&] { return h.runs_of("remove") == 1; }));
+
+    EXPECT_EQ(h.hand(model_op::Remove{"llama-guard"}),
+              model_outcome(model_op::Remove{"llama-guard"}, true,
+                            "Remove\u2026 request accepted by the local model manager"));
+}
+
+TEST(AgentModelsPane, TheLicenceConfirmationOpensAndCloses) {
+    AgentModelsHarness h;
+    h.answered();
+    // A confirm with nothing shown does nothing.
+    mirn::ui::controls::ControlDocument(h.fixture.document())
+        .key(std::string(am::kLocalConfirmKey))
+        .write_bool(true);
+    h.fixture.turn();
+    h.fixture.settle();
+    EXPECT_EQ(h.runs_of("install"), 0u);
+
+    h.fixture.activate("agent-models-setup-local", "click");
+    h.fixture.turn();
+    EXPECT_EQ(h.state().pending_install, "qwen3-8b");
+    EXPECT_TRUE(h.shows("Pinned revision"));
+    h.fixture.activate("agent-models-cancel-install", "click");
+    h.fixture.turn();
+    EXPECT_EQ(h.state().pending_install, std::nullopt);
+
+    h.fixture.activate("agent-models-setup-local", "click");
+    h.fixture.turn();
+    h.fixture.activate("agent-models-confirm-install", "click");
+    ASSERT_TRUE(h.until([&] { return h.runs_of("install") == 1; }));
+}
+
+TEST(AgentModelsPane, ProviderNoticesReachTheLocalServiceCard) {
+    AgentModelsHarness h;
+    agent_provider_config::ProviderConfig config = agent_provider_config::ProviderConfig::load();
+    config.upsert(agent_provider_config::ProviderProfile::hosted(
+        agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
+    ASSERT_TRUE(config.save());
+    h.answered();
+    h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+    h.fixture.turn();
+    EXPECT_EQ(h.state().message, "API key was not saved: enter an API key");
+    EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
+    EXPECT_TRUE(h.shows("Save key"));
+
+    h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
+    h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+    h.fixture.turn();
+    EXPECT_EQ(h.state().message, "API key saved in the Mirn vault.");
+    EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
+    h.fixture.turn();
+    EXPECT_TRUE(h.shows("Replace key"));
+    EXPECT_TRUE(h.shows("API key is stored in the Mirn vault."));
+}
+
+TEST(AgentModelsPane, DroppingThePaneWipesTheKeysAndEndsTheQueuedOperation) {
+    AgentModelsHarness h;
+    h.answered();
+    mirn::secret::SecretBuffer key = h.pane().buffers()->api_key("anthropic");
+    key.set("sk-secret");
+    h.fake.sleep("start", 2);
+    h.fake.set_snapshot(R"({"hardware":{"fit":"good","memory_gib":16,"accelerator":"a","reason":"r"},
+        "models":[{"package":{"id":"m","name":"M","description":"d","source":"s","revision":"r",
+        "license":"MIT","license_url":"u","download_bytes":1,"installed_bytes":1},
+        "phase":{"state":"ready","running":false}}]})");
+    // Refresh onto the new snapshot, then start a model and drop the pane while it runs.
+    h.hand(model_op::Stop{"phi-3.5"});
+    ASSERT_TRUE(h.until([&] { return h.state().snapshot.models.size() == 1; }));
+    h.fixture.hand(actions::AgentModelOperation{model_op::Start{"m"}});
+    h.fixture.drop_pane();
+    EXPECT_TRUE(key.is_empty());
+    EXPECT_EQ(h.fixture.cells().status.get(),
+              model_outcome(model_op::Start{"m"}, false,
+                            "Agent Models closed before the local model manager answered"));
+}
+
+// A service that answers from memory and counts its snapshots.
+class CountingService final : public am::LocalModelService {
+  public:
+    explicit CountingService(am::LocalModelSnapshot snapshot) : snapshot_(std::move(snapshot)) {}
+    std::expected<am::LocalModelSnapshot, std::string> snapshot() const override {
+        ++reads;
+        return snapshot_;
+    }
+    am::ServiceResult install(const am::LocalModelPackage&) const override { return {}; }
+    am::ServiceResult start(std::string_view) const override { return {}; }
+    am::ServiceResult stop(std::string_view) const override { return {}; }
+    am::ServiceResult remove(std::string_view) const override { return {}; }
+    am::ServiceResult stage_accelerator() const override { return {}; }
+    mutable std::atomic<int> reads{0};
+
+  private:
+    am::LocalModelSnapshot snapshot_;
+};
+
+TEST(AgentModelsPane, ABusyStackIsReadAgainEvery750Milliseconds) {
+    am::LocalModelSnapshot queued;
+    queued.accelerator_setup = am::AcceleratorSetup{"pack", am::accelerator::Queued{}};
+    auto service = std::make_shared<CountingService>(queued);
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    PaneFixture fixture(
+        [service, now](const PaneInputs& in) -> toolkit::WidgetBox {
+            auto pane = std::make_unique<am::AgentModelsPane>(
+                service, am::ProviderStore::defaults(), [now] { return *now; });
+            pane->with_operation_requests(*in.operation_requests);
+            pane->with_operation_status(*in.operation_status);
+            return pane;
+        },
+        Section::AgentModels);
+    auto& pane = dynamic_cast<am::AgentModelsPane&>(fixture.pane());
+    const auto turn_until = [&](int reads) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (service->reads < reads && std::chrono::steady_clock::now() < deadline) {
+            fixture.turn();
+        }
+        // The read's answer reaches the pane at a later turn.
+        for (int i = 0; i < 50; ++i) {
+            fixture.turn();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    turn_until(1);
+    ASSERT_TRUE(pane.state().answered);
+    *now += std::chrono::milliseconds(700);
+    for (int i = 0; i < 5; ++i) fixture.turn();
+    EXPECT_EQ(service->reads, 1);
+    *now += std::chrono::milliseconds(50);
+    turn_until(2);
+    EXPECT_EQ(service->reads, 2);
+    *now += std::chrono::milliseconds(750);
+    turn_until(3);
+    EXPECT_EQ(service->reads, 3);
+    EXPECT_TRUE(pane.next_wake_deadline().has_value());
+}
+
+TEST(AgentModelsPane, ModelKeysKeepTheirFormAndNeverCollide) {
+    EXPECT_EQ(am::local_action_key("phi-3.5", am::ModelAction::stop),
+              "agent_models.local.phi_3_5.stop");
+    std::vector<am::InstalledLocalModel> models(3);
+    models[0].package.id = "phi-3.5";
+    models[1].package.id = "phi_3.5";
+    models[2].package.id = "qwen";
+    const std::vector<std::string> stems = am::model_key_stems(models);
+    EXPECT_EQ(stems, (std::vector<std::string>{"phi_3_5", "phi_3_5_1", "qwen"}));
+}
+
+TEST(AgentModelsPane, SetUpIsAllowedOnlyForAFitWithoutPendingAccelerator) {
+    struct Case {
+        am::HardwareFit fit;
+        std::optional<am::AcceleratorSetupState> accelerator;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {am::HardwareFit::good, std::nullopt, true},
+        {am::HardwareFit::unsupported, std::nullopt, false},
+        {am::HardwareFit::excellent, am::accelerator::Active{}, true},
+        {am::HardwareFit::excellent, am::accelerator::Available{}, false},
+        {am::HardwareFit::excellent, am::accelerator::Queued{}, false},
+        {am::HardwareFit::excellent, am::accelerator::Staging{}, false},
+        {am::HardwareFit::excellent, am::accelerator::RestartRequired{}, false},
+        {am::HardwareFit::excellent, am::accelerator::Error{"x"}, false},
+    };
+    for (const Case& c : cases) {
+        am::LocalModelSnapshot snapshot;
+        snapshot.hardware.fit = c.fit;
+        if (c.accelerator) snapshot.accelerator_setup = am::AcceleratorSetup{"p", *c.accelerator};
+        EXPECT_EQ(am::install_allowed(snapshot), c.allowed);
+    }
+}
+
+TEST(AgentModelsPane, PageWithEveryCard) {
+    // Tall enough for every card at once.
+    AgentModelsHarness h(true, {1280, 3000});
+    std::string text = h.fake.snapshot_text();
+    text.replace(text.find(R"({"state": "active"})"), 19, R"({"state": "available"})");
+    h.fake.set_snapshot(text);
+    agent_provider_config::ProviderConfig config = agent_provider_config::ProviderConfig::load();
+    auto anthropic = agent_provider_config::ProviderProfile::hosted(
+        agent_provider_config::ProviderProtocol::anthropic, "anthropic");
+    anthropic.model = "claude-sonnet";
+    config.upsert(anthropic);
+    config.upsert(agent_provider_config::ProviderProfile::hosted(
+        agent_provider_config::ProviderProtocol::openai_compatible, "openai"));
+    ASSERT_TRUE(config.save());
+    h.answered();
+    h.fixture.activate("agent-models-remove-agent_models.local.phi_3_5.remove", "click");
+    h.fixture.turn();
+    h.fixture.save_frame("agent_models_page_whole");
+    EXPECT_TRUE(h.shows("Ready to set up"));
+    EXPECT_TRUE(h.shows("Use by default"));
+}
+
+}  // namespace
+}  // namespace settings::testing
