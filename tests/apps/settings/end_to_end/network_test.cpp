@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/accessibility_json.hpp"
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -27,35 +27,22 @@ class NetworkEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(app_.launch()) << app_.error(); }
 
-    // Invokes the action and answers the outcome once it is no longer pending.
+    // The action's outcome once it is no longer pending.
     json run(const std::string& resource, const std::string& action,
              const std::string& args = "{}") {
-        std::string text;
-        app_.proxy()
-            .callMethod("Invoke")
-            .onInterface(testing::RunningApp::kInterface)
-            .withArguments(resource, action, args)
-            .storeResultsTo(text);
-        return finished(json::parse(text));
+        return finished(testing::invoke(app_, resource, action, args));
     }
     json activate(const std::string& id, const std::string& action = "click",
                   const std::string& value = {}) {
-        return finished(json::parse(app_.activate(id, action, value)));
+        return finished(testing::activate(app_, id, action, value));
     }
-    json finished(json outcome) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (outcome["state"] == "pending" && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            outcome = json::parse(app_.call("Poll", outcome["invocation"].get<std::string>()));
-        }
-        return outcome;
+    json finished(const json& outcome) {
+        if (outcome["state"] != "pending") return outcome;
+        return testing::settled(app_, outcome["invocation"].get<std::string>());
     }
 
     std::filesystem::path device_path() const { return app_.home() / "state" / "device.json"; }
-    json device() {
-        std::ifstream in(device_path());
-        return json::parse(in, nullptr, false);
-    }
+    json device() { return testing::device_document(app_); }
     json network() { return device()["network"]; }
     void change_device(const std::function<void(json&)>& change) {
         json doc = device();
@@ -73,26 +60,11 @@ class NetworkEndToEnd : public ::testing::Test {
         return holds(device());
     }
 
-    json accessibility() {
-        std::string text;
-        app_.proxy()
-            .callMethod("Accessibility")
-            .onInterface(testing::RunningApp::kInterface)
-            .storeResultsTo(text);
-        return json::parse(text);
-    }
-    // Whether the window shows a node labelled `text`, within a few seconds.
-    bool shows_text(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!testing::contains_label(accessibility(), text)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
+    json accessibility() { return testing::accessibility(app_); }
+    bool shows_text(const std::string& text) { return testing::shows_soon(app_, text); }
     bool shows_node(const std::string& id) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (testing::find_node(accessibility(), id).is_null()) {
+        while (testing::node_with_id(accessibility(), id).is_null()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -195,17 +167,8 @@ TEST_F(NetworkEndToEnd, ThePageShowsTheSeededDeviceAndAPersonSwitchesLinks) {
     EXPECT_EQ(activate("network.wired")["state"], "completed");
     EXPECT_TRUE(device_becomes([](const json& d) { return d["network"]["wired"]["enabled"] == false; }));
 
-    const std::filesystem::path frame =
-        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts" / "settings-window-network.png";
-    std::filesystem::create_directories(frame.parent_path());
     ASSERT_TRUE(shows_node("settings.network.hotspot.apply"));
-    bool saved = false;
-    app_.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
-    EXPECT_TRUE(saved);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network"));
 }
 
 TEST_F(NetworkEndToEnd, BehindTheGuestPortalThePageOffersSignIn) {
