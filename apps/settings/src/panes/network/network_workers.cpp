@@ -92,28 +92,31 @@ void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuitySe
                             WorkerChannel sender) {
     const NetworkJob subject = job::Named{request.network};
     // Sharing needs a shareable network, a service and the person's consent, read now.
-    std::optional<continuity::NetworkClass> network_class = continuity_class(request.security);
-    if (!continuity || !sharing_allowed(consent)) network_class.reset();
+    const std::optional<continuity::NetworkClass> shareable = continuity_class(request.security);
+    const bool share = shareable.has_value() && continuity && sharing_allowed(consent);
+    // A plain value: reading the optional where `share` already guards it trips a false
+    // "may be used uninitialized" at -O2.
+    const continuity::NetworkClass network_class = shareable.value_or(continuity::NetworkClass{});
 
     NetworkWorkerOutcome result;
     if (request.use_sealed) {
-        if (!network_class) {
+        if (!share) {
             result = outcome::NeedsPassword{};
         } else {
             result = after_lookup(request.network,
-                                  continuity->call(continuity::Lookup{request.network, *network_class}),
+                                  continuity->call(continuity::Lookup{request.network, network_class}),
                                   *dispatcher);
         }
     } else {
         auto joined = dispatcher->connect_wifi(request.network, request.passphrase);
         if (!joined) {
             result = outcome::Failed{joined.error().message};
-        } else if (!network_class || !request.passphrase) {
-            result = outcome::Connected{};
-        } else {
-            continuity::Seal seal{request.network, *request.passphrase, *network_class};
+        } else if (share && request.passphrase) {
+            continuity::Seal seal{request.network, *request.passphrase, network_class};
             result = outcome::Connected{seal_note(continuity->call(seal))};
             seal.passphrase.clear();
+        } else {
+            result = outcome::Connected{};
         }
     }
     if (request.passphrase) request.passphrase->clear();
