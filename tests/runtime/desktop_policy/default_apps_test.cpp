@@ -49,7 +49,9 @@ TEST(ResourceKind, ValidatesAndLowerCases) {
         ASSERT_EQ(c.kind.has_value(), c.key.has_value());
         if (!c.kind) continue;
         EXPECT_EQ(c.kind->key(), *c.key);
-        if (!c.label.empty()) EXPECT_EQ(c.kind->display_label(), c.label);
+        if (!c.label.empty()) {
+            EXPECT_EQ(c.kind->display_label(), c.label);
+        }
         EXPECT_EQ(ResourceKind::from_key(*c.key), c.kind);
     }
     EXPECT_FALSE(ResourceKind::from_key("ext:TXT")) << "only the canonical spelling names a kind";

@@ -32,7 +32,7 @@ bool osk_app_installed();
 // What the section can offer, read once for a page or a resource.
 struct AssistiveComponents {
     bool osk_installed = false;
-    std::optional<std::string_view> speech_engine;
+    std::optional<std::string_view> speech_engine{};
 
     static AssistiveComponents detect();
 };

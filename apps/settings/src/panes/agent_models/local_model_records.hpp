@@ -31,13 +31,13 @@ struct HardwareRecommendation {
 
 // One signed and pinned model release.
 struct LocalModelPackage {
-    std::string id;
-    std::string name;
-    std::string description;
-    std::string source;
-    std::string revision;
-    std::string license;
-    std::string license_url;
+    std::string id{};
+    std::string name{};
+    std::string description{};
+    std::string source{};
+    std::string revision{};
+    std::string license{};
+    std::string license_url{};
     std::uint64_t download_bytes = 0;
     std::uint64_t installed_bytes = 0;
     bool vision = false;
