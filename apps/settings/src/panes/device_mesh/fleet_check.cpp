@@ -1,4 +1,4 @@
-#include "device_mesh/fleet_check.hpp"
+#include "panes/device_mesh/fleet_check.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "device_mesh/identity_root.hpp"
+#include "panes/device_mesh/identity_root.hpp"
 #include "mirn_user_identity/cert.hpp"
 #include "mirn_user_identity/persist.hpp"
 #include "mirn_user_identity/revocation.hpp"

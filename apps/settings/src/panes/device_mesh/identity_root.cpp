@@ -1,4 +1,4 @@
-#include "device_mesh/identity_root.hpp"
+#include "panes/device_mesh/identity_root.hpp"
 
 #include <cstdlib>
 #include <system_error>

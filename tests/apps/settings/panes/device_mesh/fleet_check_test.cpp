@@ -1,4 +1,4 @@
-#include "device_mesh/fleet_check.hpp"
+#include "panes/device_mesh/fleet_check.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "device_mesh/identity_root.hpp"
+#include "panes/device_mesh/identity_root.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
