@@ -1,8 +1,8 @@
-# Two entry points: `make run` and `make test`. Both install what is missing first.
+# Entry points: `make run`, `make test` and `make fuzz`. Each installs what is missing first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test
+.PHONY: run test fuzz
 
 run:
 	scripts/bootstrap
@@ -13,3 +13,8 @@ test:
 	scripts/bootstrap
 	BUILD_DIR=$(BUILD_DIR) scripts/build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Fuzzes every target for FUZZ_SECONDS (60) each; see scripts/fuzz for the other knobs.
+fuzz:
+	scripts/bootstrap --fuzz
+	scripts/fuzz

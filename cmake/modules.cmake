@@ -48,6 +48,8 @@ function(mirn_test target)
   # keep the build type's flags.
   target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g1)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # Helpers shared by tests of several modules: "support/<file>.hpp".
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     MIRN_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     MIRN_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -6,6 +6,14 @@
 
 namespace mirn::json {
 
+std::string echo_prefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    std::size_t cut = limit;
+    // Back off over continuation bytes so that the cut never splits a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 namespace message {
 
 std::string one_of(std::span<const std::string_view> names) {
@@ -30,9 +38,9 @@ std::string one_of(std::span<const std::string_view> names) {
 
 std::string unknown_variant(std::string_view found, std::span<const std::string_view> expected) {
     if (expected.empty()) {
-        return fmt::format("unknown variant `{}`, there are no variants", found);
+        return fmt::format("unknown variant `{}`, there are no variants", echo_prefix(found));
     }
-    return fmt::format("unknown variant `{}`, expected {}", found, one_of(expected));
+    return fmt::format("unknown variant `{}`, expected {}", echo_prefix(found), one_of(expected));
 }
 
 std::string invalid_type(std::string_view found, std::string_view expected) {
@@ -52,7 +60,7 @@ std::string missing_field(std::string_view field) {
 }
 
 std::string duplicate_field(std::string_view field) {
-    return fmt::format("duplicate field `{}`", field);
+    return fmt::format("duplicate field `{}`", echo_prefix(field));
 }
 
 std::string unknown_field(std::string_view found, std::span<const std::string_view> expected) {
@@ -68,7 +76,7 @@ namespace found {
 
 std::string string(std::string_view text) {
     std::string out = "string ";
-    append_debug_quoted(out, text);
+    append_debug_quoted(out, echo_prefix(text));
     return out;
 }
 

@@ -19,6 +19,14 @@ struct Error {
     friend bool operator==(const Error&, const Error&) = default;
 };
 
+// How much of a caller's text a message quotes back: enough to recognise it, never a hostile
+// megabyte kept in every answer.
+inline constexpr std::size_t echoed_bytes = 64;
+
+// `text` as a message quotes it: whole when it has at most `limit` bytes, else its first bytes,
+// cut between characters, followed by "...".
+std::string echo_prefix(std::string_view text, std::size_t limit = echoed_bytes);
+
 // The fixed message forms shared by every reader built on this kit.
 namespace message {
 

@@ -1,8 +1,27 @@
 #include "json/value.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace mirn::json {
+namespace {
+
+// Up to this many members a scan finds a repeated name fastest; past it a set of the names seen
+// keeps an object of any size linear to read.
+constexpr std::size_t kScannedMembers = 16;
+
+bool repeats(const Value::Object& members, std::unordered_set<std::string>& seen,
+             std::string_view key) {
+    if (members.size() < kScannedMembers) {
+        return std::ranges::find(members, key, &Value::Object::value_type::first) != members.end();
+    }
+    if (seen.empty()) {
+        for (const auto& member : members) seen.insert(member.first);
+    }
+    return !seen.emplace(key).second;
+}
+
+}  // namespace
 
 Value::Value(std::int64_t value) {
     if (value >= 0) {
@@ -67,15 +86,13 @@ bool Codec<Value>::read(Reader& r, Value& out) {
         case Kind::object: {
             if (!r.begin_object()) return false;
             Value::Object members;
+            std::unordered_set<std::string> seen;
             std::string_view key;
             for (bool first = true;; first = false) {
                 const auto step = r.next_key(first, key);
                 if (step == Reader::Step::error) return false;
                 if (step == Reader::Step::end) break;
-                if (std::ranges::find(members, key, &Value::Object::value_type::first) !=
-                    members.end()) {
-                    return r.fail_value(message::duplicate_field(key));
-                }
+                if (repeats(members, seen, key)) return r.fail_value(message::duplicate_field(key));
                 auto& member = members.emplace_back(std::string(key), Value());
                 if (!r.expect_colon() || !read(r, member.second)) return false;
             }

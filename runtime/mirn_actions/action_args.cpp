@@ -1,81 +1,115 @@
 #include "mirn_actions/action_args.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <unordered_set>
+
+#include "json/json.hpp"
 
 namespace mirn::actions {
 namespace {
 
-using Json = nlohmann::ordered_json;
+ActionError not_json(const json::Error& error) {
+    return ActionError::invalid_arguments({}, "arguments are not valid JSON: " + error.message);
+}
 
-ArgValue from_json_value(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-            return nullptr;
-        case Json::value_t::boolean:
-            return value.get<bool>();
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return value.get<double>();
-        case Json::value_t::string:
-            return value.get<std::string>();
-        default:
-            return JsonText{value.dump()};
+// One member's value. Compound members keep their compact text; they are read with the kit's
+// nesting budget, so an argument nested deeper than that is refused rather than recursed into.
+bool read_member(json::Reader& reader, ArgValue& out) {
+    switch (reader.peek()) {
+        case json::Kind::null:
+            out = nullptr;
+            return reader.read_null();
+        case json::Kind::boolean: {
+            bool value = false;
+            if (!reader.read_bool(value)) return false;
+            out = value;
+            return true;
+        }
+        case json::Kind::number: {
+            json::Number number;
+            if (!reader.read_number(number)) return false;
+            out = number.as_double();
+            return true;
+        }
+        case json::Kind::string: {
+            std::string text;
+            if (!reader.read_string(text)) return false;
+            out = std::move(text);
+            return true;
+        }
+        default: {
+            json::Value compound;
+            if (!json::Codec<json::Value>::read(reader, compound)) return false;
+            out = JsonText{json::write(compound)};
+            return true;
+        }
     }
 }
 
-Json to_json_value(const ArgValue& value) {
+void write_member(std::string& out, const ArgValue& value) {
     struct Visitor {
-        Json operator()(std::nullptr_t) const { return nullptr; }
-        Json operator()(bool b) const { return b; }
-        Json operator()(double d) const { return d; }
-        Json operator()(const std::string& s) const { return s; }
-        // Carried members were dumped by the same library, so they parse back.
-        Json operator()(const JsonText& j) const { return Json::parse(j.text, nullptr, false); }
+        std::string& out;
+        void operator()(std::nullptr_t) const { out += "null"; }
+        void operator()(bool b) const { out += b ? "true" : "false"; }
+        void operator()(double d) const {
+            json::Writer writer;
+            writer.floating(d);
+            out += writer.text();
+        }
+        void operator()(const std::string& s) const { json::append_quoted(out, s); }
+        // Compound members were written by the same kit, so their text is JSON as it is.
+        void operator()(const JsonText& j) const { out += j.text; }
     };
-    return std::visit(Visitor{}, value);
+    std::visit(Visitor{out}, value);
 }
 
 }  // namespace
 
 std::expected<ActionArgs, ActionError> ActionArgs::from_json(std::string_view text) {
-    // A repeated member would silently lose one of its values; refuse it instead.
-    std::vector<std::string> names;
-    bool repeated = false;
-    auto watch_names = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (depth == 1 && event == Json::parse_event_t::key) {
-            auto name = parsed.get<std::string>();
-            if (std::ranges::find(names, name) != names.end()) repeated = true;
-            names.push_back(std::move(name));
+    json::Reader reader(text, json::ReadOptions{.check_utf8 = true});
+    if (reader.peek() != json::Kind::object) {
+        if (!reader.skip_value() || !reader.finish()) {
+            return std::unexpected(not_json(reader.error()));
         }
-        return true;
-    };
-    Json parsed = Json::parse(text, watch_names, false);
-    if (parsed.is_discarded()) {
-        return std::unexpected(ActionError::invalid_arguments({}, "arguments are not valid JSON"));
-    }
-    if (!parsed.is_object()) {
         return std::unexpected(
             ActionError::invalid_arguments({}, "arguments must be a JSON object"));
     }
+    // A repeated member would silently lose one of its values; refuse it instead.
+    ActionArgs args;
+    std::unordered_set<std::string> seen;
+    bool repeated = false;
+    if (!reader.begin_object()) return std::unexpected(not_json(reader.error()));
+    std::string_view key;
+    for (bool first = true;; first = false) {
+        const auto step = reader.next_key(first, key);
+        if (step == json::Reader::Step::error) return std::unexpected(not_json(reader.error()));
+        if (step == json::Reader::Step::end) break;
+        std::string name(key);
+        if (!seen.insert(name).second) repeated = true;
+        ArgValue value;
+        if (!reader.expect_colon() || !read_member(reader, value)) {
+            return std::unexpected(not_json(reader.error()));
+        }
+        if (!repeated) args.entries_.emplace_back(std::move(name), std::move(value));
+    }
+    if (!reader.finish()) return std::unexpected(not_json(reader.error()));
     if (repeated) {
         return std::unexpected(
             ActionError::invalid_arguments({}, "arguments name a member more than once"));
-    }
-    ActionArgs args;
-    for (const auto& [name, value] : parsed.items()) {
-        args.set(name, from_json_value(value));
     }
     return args;
 }
 
 std::string ActionArgs::to_json() const {
-    Json object = Json::object();
+    std::string out = "{";
     for (const auto& [name, value] : entries_) {
-        object[name] = to_json_value(value);
+        if (out.size() > 1) out += ',';
+        json::append_quoted(out, name);
+        out += ':';
+        write_member(out, value);
     }
-    return object.dump();
+    out += '}';
+    return out;
 }
 
 ActionArgs& ActionArgs::set(std::string name, ArgValue value) {

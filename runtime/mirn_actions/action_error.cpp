@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "json/error.hpp"
+
 namespace mirn::actions {
 
 ActionError ActionError::invalid_arguments(std::string_view action, std::string_view message) {
@@ -10,14 +12,15 @@ ActionError ActionError::invalid_arguments(std::string_view action, std::string_
 
 ActionError ActionError::not_exported(std::string_view resource, std::string_view action) {
     return {ActionErrorKind::ActionNotExported, std::string(action), std::string(resource),
-            fmt::format("action {} is not exported by resource {}", action, resource)};
+            fmt::format("action {} is not exported by resource {}", json::echo_prefix(action),
+                        json::echo_prefix(resource))};
 }
 
 ActionError ActionError::unknown_action(std::string_view action) {
     return {ActionErrorKind::UnknownAction,
             std::string(action),
             {},
-            fmt::format("no action is registered under {}", action)};
+            fmt::format("no action is registered under {}", json::echo_prefix(action))};
 }
 
 ActionError ActionError::operation_mismatch(std::string_view expected, std::string_view actual) {

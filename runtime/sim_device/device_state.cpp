@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "atomic_file/atomic_file.hpp"
 #include "atomic_file/safe_read.hpp"
+#include "json/json.hpp"
 #include "log/log.hpp"
 #include "sim_device/seed.hpp"
 #include "sim_device/state_path.hpp"
@@ -39,8 +41,15 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kLockRetry{20};
+// Levels written one member per line; deeper values go on their parent's line, so that the text
+// stays proportional to the document however deep it is.
+constexpr std::size_t kIndentedLevels = 16;
+
 struct Cache {
-    std::mutex mutex;
+    std::timed_mutex mutex;
     std::filesystem::path path;
     std::optional<FileStamp> stamp;
     std::optional<FileStamp> rejected;
@@ -55,8 +64,71 @@ Cache& cache() {
     return instance;
 }
 
+// The layout of dump(2) for the first levels, compact below them.
+void append_pretty(std::string& out, const Json& value, std::size_t level) {
+    if (level >= kIndentedLevels || !value.is_structured() || value.empty()) {
+        out += value.dump();
+        return;
+    }
+    const bool object = value.is_object();
+    out += object ? '{' : '[';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        out.append(2 * (level + 1), ' ');
+        if (object) {
+            out += Json(it.key()).dump();
+            out += ": ";
+        }
+        append_pretty(out, *it, level + 1);
+    }
+    out += '\n';
+    out.append(2 * level, ' ');
+    out += object ? '}' : ']';
+}
+
+Json to_document(const mirn::json::Value& value) {
+    if (const auto* object = value.as_object()) {
+        Json out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        members.reserve(object->size());
+        // The reader refused repeated names, so members go in without the map's linear search.
+        for (const auto& [name, member] : *object) members.emplace_back(name, to_document(member));
+        return out;
+    }
+    if (const auto* array = value.as_array()) {
+        Json out = Json::array();
+        for (const auto& element : *array) out.push_back(to_document(element));
+        return out;
+    }
+    if (const auto* text = value.as_string()) return *text;
+    if (const auto* flag = value.as_bool()) return *flag;
+    if (const auto* number = value.as_unsigned()) return *number;
+    if (const auto* number = value.as_negative()) return *number;
+    if (const auto* number = value.as_double()) return *number;
+    return nullptr;
+}
+
+// The document read by the strict JSON kit: its nesting budget keeps the recursive copies and
+// writes of nlohmann's tree shallow, and its repeated-name check is linear where nlohmann's
+// ordered objects search every member for every new one.
+std::expected<Json, std::string> parse_document(std::string_view bytes) {
+    auto value = mirn::json::read<mirn::json::Value>(
+        bytes, mirn::json::ReadOptions{.check_utf8 = true, .max_depth = max_depth});
+    if (!value) return std::unexpected(std::move(value.error().message));
+    if (!value->as_object()) return std::unexpected(std::string("the document is not an object"));
+    return to_document(*value);
+}
+
 std::expected<void, Error> save(Cache& c, const Json& document) {
-    const std::string bytes = document.dump(2) + "\n";
+    std::string bytes;
+    try {
+        append_pretty(bytes, document, 0);
+    } catch (const nlohmann::json::exception& e) {
+        return std::unexpected(Error{std::string("device state could not be saved: ") + e.what()});
+    }
+    bytes += '\n';
     if (auto written = mirn::atomic_file::write_creating_parent(c.path, bytes, 0600, 0700);
         !written) {
         return std::unexpected(Error{"device state could not be saved: " + written.error()});
@@ -94,11 +166,11 @@ std::expected<void, Error> refresh(Cache& c) {
         return std::unexpected(
             Error{"device state " + path.string() + " could not be read: " + reason});
     }
-    Json parsed = Json::parse(**bytes, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    auto parsed = parse_document(**bytes);
+    if (!parsed) {
         c.loaded = false;
-        Error error{"device state " + path.string() +
-                    " is not a valid JSON object; it was left unchanged"};
+        Error error{"device state " + path.string() + " is not a valid JSON object (" +
+                    parsed.error() + "); it was left unchanged"};
         // One warning per broken version of the file, not one per call.
         if (c.rejected != stamp) {
             c.rejected = stamp;
@@ -107,26 +179,31 @@ std::expected<void, Error> refresh(Cache& c) {
         }
         return std::unexpected(std::move(error));
     }
-    c.document = std::move(parsed);
+    c.document = std::move(*parsed);
     c.stamp = stamp;
     c.loaded = true;
     return {};
 }
 
 // Holds an exclusive lock on "<state file>.lock" so that changes from several processes follow
-// one another instead of overwriting each other.
+// one another instead of overwriting each other. Gives up at `give_up`: another process may hold
+// the lock for as long as it likes, and the caller may be the UI thread.
 class ProcessLock {
   public:
-    explicit ProcessLock(const std::filesystem::path& state) {
+    ProcessLock(const std::filesystem::path& state, Clock::time_point give_up) {
         const std::string lock_path = state.string() + ".lock";
         fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error != EWOULDBLOCK || Clock::now() >= give_up) {
+                timed_out_ = error == EWOULDBLOCK;
                 ::close(fd_);
                 fd_ = -1;
                 return;
             }
+            std::this_thread::sleep_for(kLockRetry);
         }
     }
     ~ProcessLock() {
@@ -136,10 +213,17 @@ class ProcessLock {
     ProcessLock& operator=(const ProcessLock&) = delete;
 
     bool held() const { return fd_ >= 0; }
+    bool timed_out() const { return timed_out_; }
 
   private:
     int fd_ = -1;
+    bool timed_out_ = false;
 };
+
+Error busy(const std::filesystem::path& path) {
+    return Error{"another program is changing the device state " + path.string() +
+                 "; try again in a moment"};
+}
 
 Error malformed(const Cache& c, const std::exception& e) {
     return Error{"device state " + c.path.string() + " is malformed: " + e.what()};
@@ -147,9 +231,11 @@ Error malformed(const Cache& c, const std::exception& e) {
 
 }  // namespace
 
-std::expected<void, Error> read(const std::function<void(const Json&)>& reader) {
+std::expected<void, Error> read(const std::function<void(const Json&)>& reader,
+                                std::chrono::milliseconds patience) {
     Cache& c = cache();
-    std::lock_guard lock(c.mutex);
+    std::unique_lock lock(c.mutex, Clock::now() + patience);
+    if (!lock.owns_lock()) return std::unexpected(busy(state_path()));
     if (auto fresh = refresh(c); !fresh) return fresh;
     try {
         reader(c.document);
@@ -159,12 +245,16 @@ std::expected<void, Error> read(const std::function<void(const Json&)>& reader) 
     return {};
 }
 
-std::expected<void, Error> update(const std::function<bool(Json&)>& writer) {
+std::expected<void, Error> update(const std::function<bool(Json&)>& writer,
+                                  std::chrono::milliseconds patience) {
     Cache& c = cache();
-    std::lock_guard lock(c.mutex);
+    const Clock::time_point give_up = Clock::now() + patience;
+    std::unique_lock lock(c.mutex, give_up);
+    if (!lock.owns_lock()) return std::unexpected(busy(state_path()));
     // The first refresh seeds a missing document, which also makes its folder.
     if (auto fresh = refresh(c); !fresh) return fresh;
-    ProcessLock across_processes(c.path);
+    ProcessLock across_processes(c.path, give_up);
+    if (across_processes.timed_out()) return std::unexpected(busy(c.path));
     if (!across_processes.held()) {
         return std::unexpected(Error{"device state " + c.path.string() + " could not be locked"});
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
@@ -11,7 +13,9 @@
 // atomically with mode 0600 after every change, and reloaded whenever the file changed on disk,
 // so a test or a second process sees the changes. A document that exists but cannot be read or
 // parsed is never overwritten: every call fails with a text that names the file instead.
-// All calls are serialised by one process-wide mutex; callbacks must not call back into here.
+// A document nested deeper than max_depth, or naming a member twice, counts as unreadable. All calls are serialised by one
+// process-wide mutex; callbacks must not call back into here. No call waits longer than
+// lock_patience for that mutex and the lock shared with other processes together; then it fails.
 // Include this header from implementation files only: it brings in the JSON kit's declarations.
 namespace sim_device {
 
@@ -21,12 +25,17 @@ struct Error {
     std::string message;
 };
 
+inline constexpr std::size_t max_depth = 128;
+inline constexpr std::chrono::milliseconds lock_patience{3000};
+
 // Runs `reader` on the current document.
-std::expected<void, Error> read(const std::function<void(const Json&)>& reader);
+std::expected<void, Error> read(const std::function<void(const Json&)>& reader,
+                                std::chrono::milliseconds patience = lock_patience);
 
 // Runs `writer` on a copy of the current document. When it answers true the copy becomes the
 // document and is saved; when it answers false nothing changes. A save that fails leaves the
 // previous document in force.
-std::expected<void, Error> update(const std::function<bool(Json&)>& writer);
+std::expected<void, Error> update(const std::function<bool(Json&)>& writer,
+                                  std::chrono::milliseconds patience = lock_patience);
 
 }  // namespace sim_device

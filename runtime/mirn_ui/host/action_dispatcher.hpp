@@ -47,10 +47,18 @@ class RegistryDispatcher final : public ActionDispatcher {
         std::string_view action, std::string_view payload) override {
         auto decoded = registry_.decode(action, payload);
         if (!decoded) return std::unexpected(std::move(decoded).error());
-        return actions::executor::dispatch_by(**decoded, document_, transport_, actor_);
+        auto receipt = actions::executor::dispatch_by(**decoded, document_, transport_, actor_);
+        commit_document();
+        return receipt;
     }
 
   private:
+    // Each dispatch is one change of the document: committing gathers its operations, so the
+    // document's pending list does not grow with every value the host ever set.
+    void commit_document() {
+        if constexpr (requires { document_.commit(); }) document_.commit();
+    }
+
     const actions::ActionRegistry<Document>& registry_;
     Document& document_;
     actions::Transport& transport_;

@@ -1,9 +1,11 @@
 #include "mirn_ui/host/action_host.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
 
+#include "json/error.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
 #include "log/log.hpp"
@@ -11,6 +13,7 @@
 #include "mirn_actions/action_error.hpp"
 #include "mirn_ui/accessibility/tree.hpp"
 #include "mirn_ui/accessibility/tree_json.hpp"
+#include "mirn_ui/host/frame_file.hpp"
 #include "mirn_ui/host/invocation_id.hpp"
 #include "mirn_ui/host/json_fields.hpp"
 #include "mirn_ui/host/resource_json.hpp"
@@ -20,9 +23,10 @@
 namespace mirn::ui::host {
 namespace {
 
-constexpr std::size_t kKeptOutcomes = 256;
 constexpr std::size_t kControlInvocationsPerTurn = 64;
 constexpr std::size_t kHitsPerProvider = 256;
+// Messages may quote what a caller sent; an answer, and what is kept of it, stays small.
+constexpr std::size_t kMessageBytes = 1024;
 
 json::Value receipt_output(const actions::DispatchReceipt& receipt) {
     return json::Value::Object{{"action", json::Value(receipt.action)},
@@ -138,7 +142,8 @@ Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& inv
     if (!resource) {
         return finish(
             Outcome::failed(invocation, code::unknown_resource,
-                            "no resource is known by the id \"" + std::string(resource_id) + "\""));
+                            "no resource is known by the id \"" + json::echo_prefix(resource_id) +
+                                "\""));
     }
     const actions::ActionSpec* spec = resource->find_action(action_id);
     if (spec == nullptr) {
@@ -180,7 +185,7 @@ Outcome ActionHost::start(toolkit::Widget& root, const actions::InvocationId& id
         root.start_resource_operation_with_document(id, kind, name, payload, origin);
     Outcome outcome = from_start(id, started);
     if (outcome.state == OutcomeState::Pending) {
-        pending_.push_back(Running{id, std::move(origin)});
+        pending_.push_back(Running{id, std::move(origin), caller_});
         return outcome;
     }
     return finish(std::move(outcome));
@@ -203,26 +208,62 @@ Outcome ActionHost::run_dispatch(ActionDispatcher& dispatcher, const actions::In
     return finish(Outcome::completed(id, receipt_output(*receipt)));
 }
 
-Outcome ActionHost::finish(Outcome outcome) {
-    if (finished_.size() == kKeptOutcomes) finished_.pop_front();
-    finished_.push_back(outcome);
+Outcome ActionHost::finish(Outcome outcome) { return finish_for(std::move(outcome), caller_); }
+
+Outcome ActionHost::finish_for(Outcome outcome, std::string caller) {
+    if (outcome.message && outcome.message->size() > kMessageBytes) {
+        outcome.message = json::echo_prefix(*outcome.message, kMessageBytes);
+    }
+    finished_.keep(outcome, std::move(caller));
     return outcome;
 }
 
-Outcome ActionHost::poll(std::string_view invocation) const {
+namespace {
+
+std::expected<actions::InvocationId, Outcome> parse_polled(std::string_view invocation) {
     std::optional<actions::InvocationId> id = parse_invocation_hex(invocation);
     if (!id) {
-        return Outcome::failed(
-            {}, code::unknown_invocation,
-            "\"" + std::string(invocation) + "\" is not an invocation id (32 hexadecimal digits)");
+        return std::unexpected(Outcome::failed({}, code::unknown_invocation,
+                                               "\"" + json::echo_prefix(invocation) +
+                                                   "\" is not an invocation id (32 hexadecimal "
+                                                   "digits)"));
     }
+    return *id;
+}
+
+Outcome unknown(const actions::InvocationId& id) {
+    return Outcome::failed(id, code::unknown_invocation, "no invocation with this id is known");
+}
+
+}  // namespace
+
+Outcome ActionHost::poll(std::string_view invocation) {
+    auto id = parse_polled(invocation);
+    if (!id) return std::move(id).error();
     for (const Running& running : pending_) {
         if (running.id == *id) return Outcome::pending(*id);
     }
-    for (auto it = finished_.rbegin(); it != finished_.rend(); ++it) {
-        if (it->invocation == *id) return *it;
+    std::optional<Outcome> kept = finished_.take(*id, caller_);
+    return kept ? std::move(*kept) : unknown(*id);
+}
+
+Outcome ActionHost::cancel(toolkit::Widget& root, std::string_view invocation) {
+    auto id = parse_polled(invocation);
+    if (!id) return std::move(id).error();
+    const auto running = std::ranges::find(pending_, *id, &Running::id);
+    if (running == pending_.end()) return poll(invocation);
+    if (running->caller != caller_) {
+        return Outcome::failed(*id, code::unknown_invocation,
+                               "this invocation was started by another caller");
     }
-    return Outcome::failed(*id, code::unknown_invocation, "no invocation with this id is known");
+    std::optional<toolkit::PollOutcome> answer =
+        root.poll_resource_operation(running->id, true, running->origin);
+    if (!answer) return Outcome::pending(*id);
+    // The caller learns the end from this answer, as from a poll: nothing is kept for it.
+    pending_.erase(running);
+    Outcome outcome = finish(from_poll(*id, *answer));
+    finished_.take(*id, caller_);
+    return outcome;
 }
 
 void ActionHost::poll_pending(toolkit::Widget& root) {
@@ -230,7 +271,7 @@ void ActionHost::poll_pending(toolkit::Widget& root) {
         std::optional<toolkit::PollOutcome> answer =
             root.poll_resource_operation(running.id, false, running.origin);
         if (!answer) return false;
-        finish(from_poll(running.id, *answer));
+        finish_for(from_poll(running.id, *answer), running.caller);
         return true;
     });
 }
@@ -289,16 +330,17 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
     return finish(Outcome::completed(*id, json::Value(std::string(action))));
 }
 
-bool ActionHost::save_frame(const Turn& turn, std::string_view path) const {
-    std::filesystem::path target(path);
-    if (turn.save_frame == nullptr || !*turn.save_frame || !target.is_absolute()) return false;
-    auto saved = (*turn.save_frame)(target);
+std::expected<void, std::string> ActionHost::save_frame(const Turn& turn,
+                                                        std::string_view path) const {
+    if (turn.save_frame == nullptr || !*turn.save_frame) {
+        return std::unexpected(std::string("this program cannot save frames"));
+    }
+    auto saved = save_new_frame(*turn.save_frame, path);
     if (!saved) {
         log::warn("frame not saved",
                   {{log::field::op, "save_frame"}, {log::field::error, saved.error()}});
-        return false;
     }
-    return true;
+    return saved;
 }
 
 }  // namespace mirn::ui::host

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "mirn_actions/resource.hpp"
 #include "mirn_ui/host/action_dispatcher.hpp"
 #include "mirn_ui/host/outcome.hpp"
+#include "mirn_ui/host/outcome_store.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 #include "toolkit-bindings/widget.hpp"
 
@@ -41,7 +41,8 @@ struct Turn {
 //
 // Every invocation (Invoke, StartOperation, Dispatch) gets a fresh random id and ends in one
 // outcome. A pending one is polled through the tree at every `poll_pending`; once final, its
-// outcome stays for `poll` (the latest 256 outcomes are kept).
+// outcome stays for `poll` as OutcomeStore keeps it: until the caller that started it polled it
+// once, or for a minute. A message is cut to its first kilobyte.
 class ActionHost {
   public:
     using IdSource = std::function<std::expected<actions::InvocationId, std::string>()>;
@@ -65,8 +66,9 @@ class ActionHost {
                             std::string_view payload);
     // Runs a typed action of the application's registry by name.
     Outcome dispatch(const Turn& turn, std::string_view action, std::string_view payload);
-    // The current outcome of an invocation given as 32 hexadecimal digits.
-    Outcome poll(std::string_view invocation) const;
+    // The current outcome of an invocation given as 32 hexadecimal digits. A final outcome
+    // polled by the caller that started it is no longer kept.
+    Outcome poll(std::string_view invocation);
 
     // The root's state snapshot, "null" when it gives none.
     std::string snapshot(const toolkit::Widget& root) const;
@@ -74,8 +76,9 @@ class ActionHost {
     std::string accessibility(const toolkit::Widget& root) const;
     // The hits of the root's search providers for the text, a JSON array.
     std::string search(const toolkit::Widget& root, std::string_view text) const;
-    // Saves the current frame as a PNG at an absolute path; false when it was not saved.
-    bool save_frame(const Turn& turn, std::string_view path) const;
+    // Saves the current frame as a PNG in a new file at an absolute path; the error says why
+    // it was not saved.
+    std::expected<void, std::string> save_frame(const Turn& turn, std::string_view path) const;
     // Performs an action that a node of the accessibility tree lists, then runs at once the
     // control invocations it queued. The answer is that of the first such invocation (so a
     // pressed control bound to an operation can be polled), else completed.
@@ -90,10 +93,19 @@ class ActionHost {
     void poll_pending(toolkit::Widget& root);
     bool has_pending() const { return !pending_.empty(); }
 
+    // The caller the requests being served come from: a bus name, empty for the program itself.
+    // Outcomes are kept for, and cancelled by, the caller that started them.
+    void set_caller(std::string caller) { caller_ = std::move(caller); }
+
+    // Asks the tree to cancel a pending invocation of the current caller, and answers as `poll`
+    // does: cancelled (or however it ended) once the tree ended it, pending while it winds down.
+    Outcome cancel(toolkit::Widget& root, std::string_view invocation);
+
   private:
     struct Running {
         actions::InvocationId id;
         toolkit::OperationOrigin origin;
+        std::string caller;
     };
 
     std::expected<actions::InvocationId, Outcome> next_id();
@@ -103,6 +115,7 @@ class ActionHost {
     Outcome run_dispatch(ActionDispatcher& dispatcher, const actions::InvocationId& id,
                          std::string_view action, std::string_view payload);
     Outcome finish(Outcome outcome);
+    Outcome finish_for(Outcome outcome, std::string caller);
     Outcome invoke_as(const Turn& turn, const actions::InvocationId& id,
                       std::string_view resource, std::string_view action, std::string_view args);
 
@@ -110,7 +123,8 @@ class ActionHost {
     std::string actor_id_;
     IdSource ids_;
     std::vector<Running> pending_;
-    std::deque<Outcome> finished_;
+    OutcomeStore finished_;
+    std::string caller_;
 };
 
 // The resource an id resolves to: the root's deep-link answer, else the resource of that id in

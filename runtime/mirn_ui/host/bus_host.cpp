@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +23,11 @@ namespace {
 constexpr int kRequestsPerTurn = 64;
 constexpr int kPendingPollMs = 50;
 constexpr std::string_view failed_error = "org.freedesktop.DBus.Error.Failed";
+constexpr std::string_view limits_error = "org.freedesktop.DBus.Error.LimitsExceeded";
+constexpr std::string_view file_exists_error = "org.freedesktop.DBus.Error.FileExists";
+// The bus lets a caller send a string of up to a gigabyte; none of the host's arguments needs
+// more than this, and refusing before parsing keeps one call from holding the program up.
+constexpr std::size_t kMaxArgumentBytes = 1024 * 1024;
 
 std::optional<uid_t> sender_uid(const sdbus::Message* message) {
     if (message == nullptr) return std::nullopt;
@@ -29,6 +36,41 @@ std::optional<uid_t> sender_uid(const sdbus::Message* message) {
     } catch (const sdbus::Error&) {
         return std::nullopt;
     }
+}
+
+std::string sender_name(const sdbus::Message* message) {
+    if (message == nullptr) return {};
+    try {
+        return message->getSender();
+    } catch (const sdbus::Error&) {
+        return {};
+    }
+}
+
+void refuse_oversized(std::initializer_list<std::string_view> arguments) {
+    for (std::string_view argument : arguments) {
+        if (argument.size() > kMaxArgumentBytes) {
+            throw sdbus::Error(std::string(limits_error),
+                               "an argument of " + std::to_string(argument.size()) +
+                                   " bytes is over the limit of 1 MiB (" +
+                                   std::to_string(kMaxArgumentBytes) + " bytes)");
+        }
+    }
+}
+
+// Asks the bus for the name, queueing behind an instance that holds it: once that one leaves,
+// the bus hands the name over and requests start arriving. True when the name is ours now.
+bool request_name_in_queue(sdbus::IConnection& connection, const std::string& name) {
+    constexpr std::uint32_t kPrimaryOwner = 1;
+    constexpr std::uint32_t kAlreadyOwner = 4;
+    auto daemon = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    std::uint32_t reply = 0;
+    // No flags: queue, and let no later instance take the name away.
+    daemon->callMethod("RequestName")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(name, std::uint32_t{0})
+        .storeResultsTo(reply);
+    return reply == kPrimaryOwner || reply == kAlreadyOwner;
 }
 
 }  // namespace
@@ -53,6 +95,12 @@ struct BusHost::Impl {
         if (turn == nullptr) {
             throw sdbus::Error(std::string(failed_error), "the host is between turns");
         }
+        // The request's sender owns what it starts; the program itself is the caller otherwise.
+        host.set_caller(sender_name(object->getCurrentlyProcessedMessage()));
+        struct BackToProgram {
+            ActionHost& host;
+            ~BackToProgram() { host.set_caller({}); }
+        } back_to_program{host};
         try {
             return body(*turn);
         } catch (const sdbus::Error&) {
@@ -60,6 +108,22 @@ struct BusHost::Impl {
         } catch (const std::exception& error) {
             throw sdbus::Error(std::string(failed_error), error.what());
         }
+    }
+
+    // As serve, after refusing any argument over the size limit.
+    template <class Body>
+    auto serve_sized(std::initializer_list<std::string_view> arguments, Body&& body) {
+        refuse_oversized(arguments);
+        return serve(std::forward<Body>(body));
+    }
+
+    // True once saved; a refusal or failure is an error naming why.
+    bool save_frame(const Turn& t, const std::string& path) {
+        auto saved = host.save_frame(t, path);
+        if (saved) return true;
+        const bool exists = std::filesystem::symlink_status(path).type() !=
+                            std::filesystem::file_type::not_found;
+        throw sdbus::Error(std::string(exists ? file_exists_error : failed_error), saved.error());
     }
 
     void stop(const char* error) {
@@ -87,11 +151,11 @@ void BusHost::Impl::register_methods() {
     object->registerMethod("Resource")
         .onInterface(iface)
         .implementedAs([this](const std::string& id) {
-            return serve([&](const Turn& t) { return host.resource(t.root, id); });
+            return serve_sized({id}, [&](const Turn& t) { return host.resource(t.root, id); });
         });
     object->registerMethod("Invoke").onInterface(iface).implementedAs(
         [this](const std::string& resource, const std::string& action, const std::string& args) {
-            return serve([&](const Turn& t) {
+            return serve_sized({resource, action, args}, [&](const Turn& t) {
                 return outcome_json(host.invoke(t, resource, action, args));
             });
         });
@@ -99,19 +163,27 @@ void BusHost::Impl::register_methods() {
         .onInterface(iface)
         .implementedAs(
             [this](const std::string& name, std::uint8_t kind, const std::string& payload) {
-                return serve([&](const Turn& t) {
+                return serve_sized({name, payload}, [&](const Turn& t) {
                     return outcome_json(host.start_operation(t, name, kind, payload));
                 });
             });
     object->registerMethod("Dispatch")
         .onInterface(iface)
         .implementedAs([this](const std::string& action, const std::string& payload) {
-            return serve(
-                [&](const Turn& t) { return outcome_json(host.dispatch(t, action, payload)); });
+            return serve_sized({action, payload}, [&](const Turn& t) {
+                return outcome_json(host.dispatch(t, action, payload));
+            });
         });
     object->registerMethod("Poll").onInterface(iface).implementedAs(
         [this](const std::string& invocation) {
-            return serve([&](const Turn&) { return outcome_json(host.poll(invocation)); });
+            return serve_sized({invocation},
+                               [&](const Turn&) { return outcome_json(host.poll(invocation)); });
+        });
+    object->registerMethod("Cancel").onInterface(iface).implementedAs(
+        [this](const std::string& invocation) {
+            return serve_sized({invocation}, [&](const Turn& t) {
+                return outcome_json(host.cancel(t.root, invocation));
+            });
         });
     object->registerMethod("Snapshot").onInterface(iface).implementedAs([this]() {
         return serve([&](const Turn& t) { return host.snapshot(t.root); });
@@ -121,18 +193,18 @@ void BusHost::Impl::register_methods() {
     });
     object->registerMethod("Search").onInterface(iface).implementedAs(
         [this](const std::string& text) {
-            return serve([&](const Turn& t) { return host.search(t.root, text); });
+            return serve_sized({text}, [&](const Turn& t) { return host.search(t.root, text); });
         });
     object->registerMethod("SaveFrame")
         .onInterface(iface)
         .implementedAs([this](const std::string& path) {
-            return serve([&](const Turn& t) { return host.save_frame(t, path); });
+            return serve_sized({path}, [&](const Turn& t) { return save_frame(t, path); });
         });
     object->registerMethod("Activate")
         .onInterface(iface)
         .implementedAs(
             [this](const std::string& id, const std::string& action, const std::string& value) {
-                return serve([&](const Turn& t) {
+                return serve_sized({id, action, value}, [&](const Turn& t) {
                     return outcome_json(host.activate(t, id, action, value));
                 });
             });
@@ -144,9 +216,14 @@ std::unique_ptr<BusHost> BusHost::open(ActionHost& host, BusHostOptions options)
         std::unique_ptr<sdbus::IConnection> connection =
             options.bus_address ? sdbus::createSessionBusConnectionWithAddress(*options.bus_address)
                                 : sdbus::createSessionBusConnection();
-        connection->requestName(options.app_id);
+        const bool owned = request_name_in_queue(*connection, options.app_id);
         auto impl = std::make_unique<Impl>(std::move(connection), host, options);
         impl->register_methods();
+        if (!owned) {
+            log::warn("another instance holds the action host's bus name; this one serves once "
+                      "it is released",
+                      {{log::field::op, "action_host"}, {"name", options.app_id}});
+        }
         return std::unique_ptr<BusHost>(new BusHost(std::move(impl)));
     } catch (const sdbus::Error& error) {
         log::warn("running without the action host: the session bus cannot be used",

@@ -25,13 +25,15 @@ struct BusHostOptions {
 // loop that runs the controls' own invocations, at the object /io/mirn/settings with the interface
 // io.mirn.ActionHost1 under the application's bus name. Every structured argument and answer
 // is JSON text; outcomes are those of ActionHost. Only callers running as the program's own
-// user are served; others get org.freedesktop.DBus.Error.AccessDenied.
+// user are served; others get org.freedesktop.DBus.Error.AccessDenied. A string argument over
+// 1 MiB is refused with org.freedesktop.DBus.Error.LimitsExceeded before anything reads it. The
+// bus name of each request's sender is the host's caller while the request is served.
 //
 // How the engine's loop drives it:
 //   // at start, on the UI thread, once the loop's wake-up exists:
 //   std::unique_ptr<BusHost> bus =
 //       BusHost::open(host, {app_id, std::nullopt, [&waiter] { waiter.wake(); }});
-//   // null when no session bus is reachable or the name is taken (one warning is logged):
+//   // null when no session bus is reachable (one warning is logged):
 //   // the program runs without the bus; `host` still serves the window's own controls.
 //   // every turn, on the UI thread, after the events and before sync, so that what a request
 //   // changed is synced, laid out and drawn in the same turn:
@@ -49,9 +51,10 @@ struct BusHostOptions {
 // UI thread only, except that the watcher calls `wake` from its own thread.
 class BusHost {
   public:
-    // Connects, takes the bus name and exports the object serving `host`, which must outlive
-    // the bus host. Null, after one warning, when the bus cannot be reached or the name is
-    // already taken.
+    // Connects, asks for the bus name and exports the object serving `host`, which must outlive
+    // the bus host. While another instance holds the name this one waits in the bus's queue
+    // (one warning says so) and serves once the name passes to it. Null, after one warning,
+    // when the bus cannot be reached.
     static std::unique_ptr<BusHost> open(ActionHost& host, BusHostOptions options);
 
     BusHost(const BusHost&) = delete;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "json/json.hpp"
+#include "support/hostile_json.hpp"
 
 namespace mirn::json {
 namespace {
@@ -150,6 +151,39 @@ TEST(Reader, ValueTreeKeepsMemberOrderAndExactIntegers) {
               R"({"z":18446744073709551615,"a":-9223372036854775808,"m":[1.5,true,null]})");
     // Past 64 bits an integer becomes a double.
     EXPECT_NE(read<Value>("18446744073709551616")->as_double(), nullptr);
+}
+
+// The robustness suite's table for the JSON kit: hostile documents read or fail with a short
+// message, in time linear in their size.
+std::string first_name_again(std::size_t count) {
+    std::string out = mirn::testing::object_of_members(count - 1, true);
+    out.back() = ',';
+    return out + "\"m0\":0}";
+}
+
+TEST(HostileJsonDocuments, ReadOrFailWithAShortMessage) {
+    const std::string long_text(1024 * 1024, 'v');
+    const Case cases[] = {
+        {"an array nested 100,000 deep", std::string(100'000, '['),
+         "recursion limit exceeded at line 1 column 129"},
+        {"an object of 100,000 members", mirn::testing::object_of_members(100'000, true), ""},
+        {"the first name again as the 100,000th", first_name_again(100'000),
+         "duplicate field `m0` at line 1 column 1088884"},
+        {"a repeated name of 1 MiB", R"({")" + long_text + R"(":0,")" + long_text + R"(":1})",
+         "duplicate field `" + long_text.substr(0, echoed_bytes) + "...` at line 1 column " +
+             std::to_string(2 * long_text.size() + 8)},
+    };
+    for (const auto& c : cases) {
+        const auto result = read<Value>(c.input);
+        if (c.error.empty()) {
+            EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error().message;
+        } else {
+            ASSERT_FALSE(result.has_value()) << c.name;
+            EXPECT_EQ(result.error().message, c.error) << c.name;
+        }
+    }
+    EXPECT_EQ(echo_prefix(std::string(63, 'a') + "\xC3\xA9"), std::string(63, 'a') + "...")
+        << "a cut never splits a character";
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ TEST_F(PackageFolder, GuiBinIsARegularFileInsideThePackage) {
         const Entrypoint entrypoint{std::string(c.gui)};
         const auto bin = entrypoint.gui_bin(package_);
         EXPECT_EQ(bin.has_value(), c.found) << c.gui;
-        if (bin) EXPECT_EQ(*bin, package_ / c.gui);
+        if (bin) {
+            EXPECT_EQ(*bin, package_ / c.gui);
+        }
     }
     const Entrypoint absolute{(package_ / "bin/osk").string()};
     EXPECT_FALSE(absolute.gui_bin(package_).has_value()) << "an absolute path";

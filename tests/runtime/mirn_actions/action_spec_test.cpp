@@ -55,7 +55,8 @@ TEST(ActionSpecBuildJson, OneArgumentRuleForRequiredKindsChoicesAndBounds) {
         {"free text param given a bool", R"({"value":0,"choice":"eDP-1","label":true})",
          R"(argument "label" must be a text)"},
         {"not an object", R"([0.5])", "arguments must be a JSON object"},
-        {"malformed", R"({"value":)", "arguments are not valid JSON"},
+        {"malformed", R"({"value":)",
+         "arguments are not valid JSON: EOF while parsing a value at line 1 column 9"},
         {"member twice", R"({"value":0.5,"value":0.6,"choice":"eDP-1"})",
          "arguments name a member more than once"},
     };

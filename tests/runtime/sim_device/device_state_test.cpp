@@ -1,10 +1,13 @@
 #include "sim_device/device_state.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "log/capture.hpp"
 #include "sim_device/scoped_state.hpp"
 #include "sim_device/system_facts.hpp"
+#include "support/hostile_json.hpp"
 
 namespace {
 
@@ -208,6 +212,91 @@ TEST(DeviceState, ChangesFromTwoProcessesAreNotLost) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Json::parse(file_text(device.path())).at("counter"), 80);
+}
+
+// The robustness suite's table for the device document: hostile files are either read, and then
+// saved in a text proportional to them, or refused without being overwritten; none crashes or
+// holds the caller up.
+std::string nested_member(std::size_t depth) {
+    return R"({"version":1,"deep":)" + mirn::testing::nested_arrays(depth) + "}";
+}
+
+std::string wide_member(std::size_t count, bool distinct) {
+    return R"({"version":1,"wide":)" + mirn::testing::object_of_members(count, distinct) + "}";
+}
+
+TEST(HostileDeviceDocuments, AreReadOrRefusedAndNeverOverwrittenOrBloated) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a member nested 100,000 deep", nested_member(100'000), false},
+        {"a member nested 10,000 deep", nested_member(10'000), false},
+        {"one level over the budget", nested_member(sim_device::max_depth), false},
+        {"as deep as the budget allows", nested_member(sim_device::max_depth - 1), true},
+        {"an object of 100,000 members", wide_member(100'000, true), true},
+        {"one member named 100,000 times", wide_member(100'000, false), false},
+        {"not an object", "[1,2,3]", false},
+        {"text that is not UTF-8", "{\"name\":\"\xC3\x28\"}", false},
+        {"trailing bytes", R"({"version":1} {})", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim_device::ScopedDeviceState device;
+        write_text(device.path(), c.text);
+        const bool read = sim_device::read([](const Json&) {}).has_value();
+        EXPECT_EQ(read, c.readable);
+        const auto changed = sim_device::update([](Json& doc) {
+            doc["changed"] = true;
+            return true;
+        });
+        EXPECT_EQ(changed.has_value(), c.readable);
+        const std::string saved = file_text(device.path());
+        if (!c.readable) {
+            EXPECT_EQ(saved, c.text) << "an unreadable document is left as it was";
+            continue;
+        }
+        EXPECT_LE(saved.size(), 4 * c.text.size()) << "the saved text stays proportional";
+        EXPECT_TRUE(sim_device::read([](const Json& doc) { EXPECT_TRUE(doc.at("changed")); }));
+    }
+}
+
+TEST(HostileDeviceDocuments, ALockHeldElsewhereFailsTheChangeInBoundedTime) {
+    sim_device::ScopedDeviceState device;
+    ASSERT_TRUE(sim_device::update([](Json& doc) {
+        doc["counter"] = 1;
+        return true;
+    }));
+    const std::string before = file_text(device.path());
+    // flock locks belong to the open file: another descriptor stands for another process.
+    const int held = ::open((device.path().string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto changed = sim_device::update(
+        [](Json& doc) {
+            doc["counter"] = 2;
+            return true;
+        },
+        std::chrono::milliseconds(200));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().message, "another program is changing the device state " +
+                                           device.path().string() + "; try again in a moment");
+    EXPECT_LT(waited, std::chrono::seconds(1));
+    EXPECT_EQ(file_text(device.path()), before);
+    EXPECT_TRUE(sim_device::read([](const Json& doc) { EXPECT_EQ(doc.at("counter"), 1); }))
+        << "reading needs no lock";
+
+    ::close(held);
+    EXPECT_TRUE(sim_device::update([](Json& doc) {
+        doc["counter"] = 2;
+        return true;
+    }));
 }
 
 }  // namespace

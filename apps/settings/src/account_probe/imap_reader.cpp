@@ -36,7 +36,7 @@ std::optional<std::size_t> literal_size(std::string_view line) {
 
 std::expected<void, ReadFailure> ResponseReader::fill(mirn_net::Deadline deadline) {
     std::array<char, 4096> chunk{};
-    const auto read = stream_.read_some(chunk, deadline);
+    const auto read = read_some_(chunk, deadline);
     if (!read) {
         switch (read.error()) {
             case mirn_net::TlsError::timed_out:

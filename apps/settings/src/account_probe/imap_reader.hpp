@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "mirn_net/deadline.hpp"
@@ -19,7 +21,15 @@ enum class ReadFailure {
 // dropped; the line then goes on after it.
 class ResponseReader {
   public:
-    explicit ResponseReader(mirn_net::TlsStream& stream) : stream_(stream) {}
+    // Reads at least one byte into the span, as TlsStream::read_some does.
+    using ReadSome = std::function<std::expected<std::size_t, mirn_net::TlsError>(
+        std::span<char>, mirn_net::Deadline)>;
+
+    explicit ResponseReader(mirn_net::TlsStream& stream)
+        : read_some_([&stream](std::span<char> into, mirn_net::Deadline deadline) {
+              return stream.read_some(into, deadline);
+          }) {}
+    explicit ResponseReader(ReadSome read_some) : read_some_(std::move(read_some)) {}
 
     // The next response line without its CRLF.
     std::expected<std::string, ReadFailure> read_line(mirn_net::Deadline deadline);
@@ -27,7 +37,7 @@ class ResponseReader {
   private:
     std::expected<void, ReadFailure> fill(mirn_net::Deadline deadline);
 
-    mirn_net::TlsStream& stream_;
+    ReadSome read_some_;
     std::string pending_;
 };
 

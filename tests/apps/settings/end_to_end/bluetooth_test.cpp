@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -212,16 +213,7 @@ TEST_F(BluetoothEndToEnd, APersonOpensDetailsAndRunsDiscoveryFromThePage) {
     EXPECT_EQ(bluetooth_state()["discovering"], false);
 
     // The page's frame at the window's size.
-    const std::filesystem::path frame =
-        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts" / "settings-window-bluetooth.png";
-    std::filesystem::create_directories(frame.parent_path());
-    bool saved = false;
-    app_.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(testing::RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
-    EXPECT_TRUE(saved);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth"));
 }
 
 }  // namespace

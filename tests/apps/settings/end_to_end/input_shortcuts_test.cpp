@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -114,15 +115,7 @@ class InputAndShortcuts : public ::testing::Test {
         open(section);
     }
     void save_frame(const std::string& name) {
-        const fs::path artifacts = fs::path(MIRN_BINARY_DIR) / "test-artifacts";
-        fs::create_directories(artifacts);
-        bool saved = false;
-        app_.proxy()
-            .callMethod("SaveFrame")
-            .onInterface(testing::RunningApp::kInterface)
-            .withArguments((artifacts / name).string())
-            .storeResultsTo(saved);
-        EXPECT_TRUE(saved) << name;
+        EXPECT_TRUE(testing::save_frame(app_, name)) << name;
     }
 
     testing::RunningApp app_;
@@ -175,7 +168,7 @@ TEST_F(InputAndShortcuts, TextAssistanceSwitchedFromOutsideAndOnThePageStays) {
         return node["label"].get<std::string>().starts_with("Absolute pen and tablet mapping");
     }));
     ASSERT_TRUE(wait_for_checked("text.check_spelling", true));
-    save_frame("mouse-keyboard-1280x800.png");
+    save_frame("mouse-keyboard-1280x800");
 
     const json off = settled(invoke(kMouseKeyboard, "spell-checking", json::object()));
     EXPECT_EQ(off["state"], "completed") << off;
@@ -222,7 +215,7 @@ TEST_F(InputAndShortcuts, ShortcutsAndTheVimSwitchSurviveARebuild) {
     const json vim = json::parse(app_.activate("shortcuts.vim_mode", "click"));
     EXPECT_EQ(vim["state"], "completed") << vim;
     EXPECT_TRUE(wait_for_file("/desktop_controls/vim_mode", true));
-    save_frame("keyboard-shortcuts-1280x800.png");
+    save_frame("keyboard-shortcuts-1280x800");
 
     rebuild(kShortcuts);
     EXPECT_TRUE(wait_for_label("shortcuts.lock", "Super+K"));

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -90,15 +91,7 @@ class TimeDateRegion : public ::testing::Test {
     json device() { return file_json(app_.home() / "state" / "device.json"); }
     json preferences() { return file_json(app_.home() / "config" / "mirn" / "settings.json"); }
     void save_frame(const std::string& name) {
-        const fs::path artifacts = fs::path(MIRN_BINARY_DIR) / "test-artifacts";
-        fs::create_directories(artifacts);
-        bool saved = false;
-        app_.proxy()
-            .callMethod("SaveFrame")
-            .onInterface(testing::RunningApp::kInterface)
-            .withArguments((artifacts / name).string())
-            .storeResultsTo(saved);
-        EXPECT_TRUE(saved) << name;
+        EXPECT_TRUE(testing::save_frame(app_, name)) << name;
     }
 
     testing::RunningApp app_;
@@ -132,7 +125,7 @@ TEST_F(TimeDateRegion, TheTimeZoneMapCountsTheMachinesZonesAndAChosenZoneReaches
                              "chooses a zone; it does not detect your location. Aliases remain "
                              "in the selector.";
     EXPECT_TRUE(wait_for_label(hint)) << hint;
-    save_frame("time-date-1280x800.png");
+    save_frame("time-date-1280x800");
 
     // From outside: the executor applies it and the page is built again around the new zone.
     const json chosen =
@@ -184,7 +177,7 @@ TEST_F(TimeDateRegion, FormatsSetFromOutsideLandInThePreferencesAndThePreview) {
     EXPECT_EQ(picked["state"], "completed") << picked;
     EXPECT_TRUE(wait_for_label("15/03/2023"));
     EXPECT_EQ(preferences()["locale"]["date_format"], "EU");
-    save_frame("region-formats-1280x800.png");
+    save_frame("region-formats-1280x800");
 }
 
 }  // namespace

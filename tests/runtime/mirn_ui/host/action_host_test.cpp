@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fake_app.hpp"
+#include "collab/document.hpp"
 #include "json/json.hpp"
 #include "mirn_actions/executor.hpp"
 #include "mirn_ui/host/invocation_id.hpp"
@@ -175,6 +181,88 @@ TEST_F(ActionHostTest, OnlyTheLatestOutcomesAreKept) {
     EXPECT_EQ(host.poll(invocation_hex(second.invocation)), second);
 }
 
+TEST_F(ActionHostTest, OutcomesAreKeptPerCallerAndHandedOverAtTheirFirstPoll) {
+    host.set_caller(":1.1");
+    Outcome mine = host.invoke(turn(), "demo.root", "apply", "{}");
+    host.set_caller(":1.2");
+    for (int i = 0; i < 300; ++i) host.start_operation(turn(), "demo.apply", 1, "{}");
+    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine) << "others see it";
+    host.set_caller(":1.1");
+    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine);
+    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)).code,
+              std::string(code::unknown_invocation));
+}
+
+TEST_F(ActionHostTest, CancelEndsAPendingInvocationOfItsOwnCaller) {
+    host.set_caller(":1.1");
+    Outcome slow = host.invoke(turn(), "demo.root", "slow", "{}");
+    ASSERT_EQ(slow.state, OutcomeState::Pending);
+    const std::string id = invocation_hex(slow.invocation);
+
+    host.set_caller(":1.2");
+    Outcome refused = host.cancel(root, id);
+    EXPECT_EQ(refused.state, OutcomeState::Failed);
+    EXPECT_EQ(refused.code, std::string(code::unknown_invocation));
+    EXPECT_EQ(root.pane().cancels, 0);
+
+    host.set_caller(":1.1");
+    EXPECT_EQ(host.cancel(root, id), Outcome::cancelled(slow.invocation, "stopped on request"));
+    EXPECT_FALSE(host.has_pending());
+    EXPECT_EQ(root.pane().cancels, 1);
+    EXPECT_EQ(host.poll(id).code, std::string(code::unknown_invocation))
+        << "the cancel answer handed the end over";
+
+    Outcome finished = host.invoke(turn(), "demo.root", "apply", "{}");
+    EXPECT_EQ(host.cancel(root, invocation_hex(finished.invocation)), finished)
+        << "a finished invocation answers as a poll";
+    EXPECT_EQ(host.cancel(root, "nonsense").code, std::string(code::unknown_invocation));
+}
+
+TEST_F(ActionHostTest, MessagesQuoteOnlyAShortPrefixOfTheCallersText) {
+    const std::string huge(10 * 1024 * 1024, 'x');
+    for (const Outcome& outcome :
+         {host.invoke(turn(), huge, "apply", "{}"), host.invoke(turn(), "demo.root", huge, "{}"),
+          host.dispatch(turn(), huge, "{}"), host.dispatch(turn(), "settings.action", huge),
+          host.poll(huge), host.cancel(root, huge)}) {
+        ASSERT_TRUE(outcome.message);
+        EXPECT_LT(outcome.message->size(), 1100u) << outcome.message->substr(0, 80);
+    }
+}
+
+// Puts the payload under one key of the document's root.
+class PutValue final : public actions::TypedAction<collab::Document> {
+  public:
+    explicit PutValue(std::string value) : value_(std::move(value)) {}
+    std::string debug_text() const override { return "PutValue"; }
+    std::expected<void, actions::ActionError> apply(collab::Document& document) const override {
+        if (!document.put(collab::ObjId::root(), "value", collab::ScalarValue(value_))) {
+            return std::unexpected(actions::ActionError::rejected("not put"));
+        }
+        return {};
+    }
+    bool is_read_only() const override { return false; }
+    bool is_idempotent() const override { return true; }
+
+  private:
+    std::string value_;
+};
+
+TEST(RegistryDispatcherCommits, EachDispatchLeavesNoPendingOperations) {
+    collab::Document document;
+    actions::ActionRegistry<collab::Document> registry;
+    registry.insert("put", [](std::string_view payload)
+                               -> std::expected<actions::TypedActionPtr<collab::Document>,
+                                                actions::ActionError> {
+        return std::make_unique<PutValue>(std::string(payload));
+    });
+    actions::LocalTransport transport;
+    const std::vector<std::uint8_t> actor{0x01};
+    RegistryDispatcher<collab::Document> dispatcher(registry, document, transport, actor);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(dispatcher.dispatch("put", std::to_string(i)));
+    EXPECT_EQ(document.pending_ops(), 0u);
+    EXPECT_EQ(document.heads().size(), 1u);
+}
+
 TEST_F(ActionHostTest, StartOperationPassesNameKindAndPayloadThrough) {
     Outcome outcome = host.start_operation(turn(), "demo.apply", 2, R"({"raw":true})");
     EXPECT_EQ(outcome.state, OutcomeState::Completed);
@@ -249,22 +337,38 @@ TEST_F(ActionHostTest, ReadingAnswersComeFromTheRoot) {
     EXPECT_EQ(host.search(root, "zzz"), "[]");
 }
 
-TEST_F(ActionHostTest, SaveFrameAsksTheLoopForAnAbsolutePath) {
-    std::vector<std::filesystem::path> asked;
+TEST_F(ActionHostTest, SaveFrameHandsTheLoopANewFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirn-host-frame-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    int asked = 0;
     bool fail = false;
     FrameSaver saver = [&](const std::filesystem::path& path) -> std::expected<void, std::string> {
-        asked.push_back(path);
+        ++asked;
         if (fail) return std::unexpected(std::string("disk full"));
+        std::ofstream(path, std::ios::binary) << "png";
         return {};
     };
     Turn with_saver{root, &dispatcher, &saver};
-    EXPECT_TRUE(host.save_frame(with_saver, "/tmp/frame.png"));
-    EXPECT_FALSE(host.save_frame(with_saver, "frame.png"));
+    const std::string frame = (folder / "frame.png").string();
+    EXPECT_TRUE(host.save_frame(with_saver, frame));
+    EXPECT_EQ(asked, 1);
+    std::ifstream written(frame, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "png");
+
+    EXPECT_EQ(host.save_frame(with_saver, frame).error(),
+              "\"" + frame + "\" already exists; a frame is saved only as a new file");
+    EXPECT_EQ(host.save_frame(with_saver, "frame.png").error(),
+              "the frame path \"frame.png\" is not absolute");
     EXPECT_FALSE(host.save_frame(with_saver, ""));
+    EXPECT_EQ(asked, 1) << "refused paths never reach the loop";
+
     fail = true;
-    EXPECT_FALSE(host.save_frame(with_saver, "/tmp/other.png"));
-    EXPECT_EQ(asked, (std::vector<std::filesystem::path>{"/tmp/frame.png", "/tmp/other.png"}));
-    EXPECT_FALSE(host.save_frame(turn(), "/tmp/frame.png"));
+    const std::string other = (folder / "other.png").string();
+    EXPECT_EQ(host.save_frame(with_saver, other).error(), "disk full");
+    EXPECT_FALSE(std::filesystem::exists(other)) << "a failed save leaves no file behind";
+    EXPECT_FALSE(host.save_frame(turn(), (folder / "third.png").string()));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ActionHostIds, FailureToDrawAnIdIsAnOutcomeNotACrash) {

@@ -14,13 +14,17 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "child_process.hpp"
 #include "fake_app.hpp"
 #include "json/json.hpp"
 #include "log/capture.hpp"
 #include "private_bus.hpp"
+#include "support/hostile_json.hpp"
 
 namespace mirn::ui::host {
 namespace {
@@ -241,33 +245,162 @@ TEST_F(BusHostTest, StartOperationAndDispatch) {
     EXPECT_EQ(loop_->document(), (Document{{"demo.volume", "0.4"}}));
 }
 
-TEST_F(BusHostTest, SaveFrameWritesThroughTheLoopsSaver) {
-    auto save = [&](const std::string& path) {
+TEST_F(BusHostTest, SaveFrameWritesOnlyANewFile) {
+    // The error name, or "saved".
+    auto save = [&](const std::string& path) -> std::string {
         bool saved = false;
-        proxy_->callMethod("SaveFrame")
-            .onInterface(kInterface)
-            .withTimeout(kCallLimit)
-            .withArguments(path)
-            .storeResultsTo(saved);
-        return saved;
+        try {
+            proxy_->callMethod("SaveFrame")
+                .onInterface(kInterface)
+                .withTimeout(kCallLimit)
+                .withArguments(path)
+                .storeResultsTo(saved);
+        } catch (const sdbus::Error& error) {
+            return error.getName();
+        }
+        return saved ? "saved" : "not saved";
     };
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("mirn-frame-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(save((folder / "frame.png").string()));
+    EXPECT_EQ(save((folder / "frame.png").string()), "saved");
     EXPECT_TRUE(std::filesystem::exists(folder / "frame.png"));
-    EXPECT_FALSE(save("frame.png"));
-    EXPECT_FALSE(save((folder / "missing" / "frame.png").string()));
+    EXPECT_EQ(std::filesystem::status(folder / "frame.png").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(save((folder / "frame.png").string()), "org.freedesktop.DBus.Error.FileExists");
+    EXPECT_EQ(save("frame.png"), "org.freedesktop.DBus.Error.Failed");
+    EXPECT_EQ(save((folder / "missing" / "frame.png").string()),
+              "org.freedesktop.DBus.Error.Failed");
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(BusHostTest, ASecondHostCannotTakeTheNameAndRunsWithout) {
+TEST_F(BusHostTest, ASecondHostQueuesForTheNameAndServesOnceTheFirstLeaves) {
     log::CaptureForTesting capture;
-    ActionHost second(kAppId);
-    EXPECT_EQ(BusHost::open(second, {kAppId, bus_->address(), {}}), nullptr);
-    EXPECT_EQ(capture.count("running without the action host: the session bus cannot be used"), 1u);
-    // The first host still serves.
+    UiLoop second(bus_->address());
+    ASSERT_TRUE(second.serving());
+    EXPECT_EQ(capture.count("another instance holds the action host's bus name; this one serves "
+                            "once it is released"),
+              1u);
     EXPECT_EQ(call("Snapshot"), R"({"app":"io.mirn.settings","ready":true})");
+
+    // The first instance exits and leaves the bus; only the second can answer now.
+    loop_.reset();
+    EXPECT_EQ(call("Snapshot"), R"({"app":"io.mirn.settings","ready":true})");
+}
+
+// The robustness suite's table for the bus: hostile calls on every method. Each answers within a
+// second, an error or a sound outcome, while a second client's Snapshot is answered as well.
+class HostileBusCalls : public BusHostTest {
+  protected:
+    using Argument = std::variant<std::string, std::uint8_t>;
+    static constexpr auto kAnswerLimit = 1s;
+
+    // "error <name>" for a D-Bus error; else the outcome's "<state> <code>" (or "<state>"), the
+    // answer text of the reading methods, or "saved".
+    static std::string ask(sdbus::IProxy& proxy, const std::string& method,
+                           const std::vector<Argument>& arguments, std::string* message) {
+        try {
+            auto request = proxy.createMethodCall(kInterface, method);
+            for (const Argument& argument : arguments) {
+                std::visit([&](const auto& value) { request << value; }, argument);
+            }
+            auto reply = proxy.callMethod(request, kAnswerLimit);
+            if (method == "SaveFrame") {
+                bool saved = false;
+                reply >> saved;
+                return saved ? "saved" : "not saved";
+            }
+            std::string answer;
+            reply >> answer;
+            auto outcome = json::read<json::Value>(answer);
+            if (!outcome || !outcome->find("state")) return answer;
+            if (message != nullptr) *message = text(*outcome, "message");
+            const json::Value* code = outcome->find("code");
+            return state(*outcome) + (code && code->as_string() ? " " + *code->as_string() : "");
+        } catch (const sdbus::Error& error) {
+            return "error " + error.getName();
+        }
+    }
+};
+
+std::string nested(std::size_t depth) {
+    return "{\"a\":" + mirn::testing::nested_arrays(depth) + "}";
+}
+
+TEST_F(HostileBusCalls, EveryMethodAnswersWithinASecondAndSnapshotsStayServed) {
+    const std::size_t limit = 1024 * 1024;
+    const std::string at_limit(limit, 'x');
+    const std::string over_limit(limit + 1, 'x');
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirn-hostile-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path kept = folder / "kept.txt";
+    std::ofstream(kept) << "keep me";
+    std::filesystem::create_symlink(kept, folder / "link.png");
+    ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    const std::string over = "error org.freedesktop.DBus.Error.LimitsExceeded";
+    const std::string exists = "error org.freedesktop.DBus.Error.FileExists";
+
+    struct Case {
+        const char* name;
+        std::string method;
+        std::vector<Argument> arguments;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"arguments nested 75,000 deep", "Invoke", {"demo.root", "apply", nested(75'000)},
+         "failed invalid_arguments"},
+        {"arguments of 90,000 members", "Invoke", {"demo.root", "apply", mirn::testing::object_of_members(90'000, true)},
+         "completed"},
+        {"one member named 90,000 times", "Invoke", {"demo.root", "apply", mirn::testing::object_of_members(90'000, false)},
+         "failed invalid_arguments"},
+        {"arguments over the limit", "Invoke", {"demo.root", "apply", over_limit}, over},
+        {"a resource id of 1 MiB", "Invoke", {at_limit, "apply", "{}"}, "failed unknown_resource"},
+        {"an action of 1 MiB", "Invoke", {"demo.root", at_limit, "{}"},
+         "failed action_not_exported"},
+        {"a number beyond doubles", "Invoke", {"demo.root", "apply", R"({"level":1e999})"},
+         "failed invalid_arguments"},
+        {"an operation payload over the limit", "StartOperation",
+         {"demo.apply", std::uint8_t{1}, over_limit}, over},
+        {"an unknown kind and a 1 MiB name", "StartOperation",
+         {at_limit, std::uint8_t{255}, "{}"}, "not_handled"},
+        {"a dispatched action of 1 MiB", "Dispatch", {at_limit, "{}"}, "failed unknown_action"},
+        {"a payload nested 75,000 deep", "Dispatch", {"settings.action", nested(75'000)},
+         "failed invalid_arguments"},
+        {"a refusal echoing a 1 MiB key", "Dispatch",
+         {"settings.action", R"({"key":")" + std::string(limit - 40, 'k') + R"(","value":"1"})"},
+         "failed rejected"},
+        {"a poll of 1 MiB", "Poll", {at_limit}, "failed unknown_invocation"},
+        {"a poll over the limit", "Poll", {over_limit}, over},
+        {"a cancel of 1 MiB", "Cancel", {at_limit}, "failed unknown_invocation"},
+        {"a cancel of an unknown id", "Cancel", {std::string(32, 'f')},
+         "failed unknown_invocation"},
+        {"a resource id over the limit", "Resource", {over_limit}, over},
+        {"a resource id of 1 MiB", "Resource", {at_limit}, "null"},
+        {"a search of 1 MiB", "Search", {at_limit}, "[]"},
+        {"a frame over an existing file", "SaveFrame", {kept.string()}, exists},
+        {"a frame through a symbolic link", "SaveFrame", {(folder / "link.png").string()}, exists},
+        {"a frame into a FIFO", "SaveFrame", {(folder / "fifo.png").string()}, exists},
+        {"a relative frame path", "SaveFrame", {"frame.png"},
+         "error org.freedesktop.DBus.Error.Failed"},
+        {"a frame path over the limit", "SaveFrame", {over_limit}, over},
+    };
+    auto hostile_client = sdbus::createSessionBusConnectionWithAddress(bus_->address());
+    auto hostile = sdbus::createProxy(*hostile_client, kAppId, "/io/mirn/settings");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        auto served = std::async(std::launch::async,
+                                 [&] { return ask(*hostile, c.method, c.arguments, &message); });
+        EXPECT_EQ(ask(*proxy_, "Snapshot", {}, nullptr),
+                  R"({"app":"io.mirn.settings","ready":true})");
+        EXPECT_EQ(served.get(), c.answer);
+        EXPECT_LE(message.size(), 1100u) << "an answer quotes only a prefix of the input";
+    }
+    std::ifstream still(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(still), {}), "keep me");
+    std::filesystem::remove_all(folder);
 }
 
 // Calls Snapshot with the bus's own command-line client, as the given user; answers the exit

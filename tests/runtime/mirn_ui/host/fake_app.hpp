@@ -117,7 +117,8 @@ class FakeWidget : public toolkit::Widget {
     std::string_view name_;
 };
 
-// Serves demo.apply at once, demo.slow and demo.slow-fail after two polls, fails demo.break.
+// Serves demo.apply at once, demo.slow and demo.slow-fail after two polls (or cancelled at the
+// first poll that asks to cancel), fails demo.break.
 class FakePane final : public FakeWidget {
   public:
     struct Call {
@@ -163,6 +164,10 @@ class FakePane final : public FakeWidget {
         ++polls;
         if (cancel) ++cancels;
         for (auto it = running_.begin(); it != running_.end(); ++it) {
+            if (it->id == id && cancel) {
+                running_.erase(it);
+                return toolkit::PollOutcome::cancelled(id, "stopped on request");
+            }
             if (it->id != id || ++it->polls < 2) continue;
             bool fails = it->fails;
             running_.erase(it);

@@ -87,6 +87,8 @@ class RunningApp {
     // The program's process id while it runs, else -1.
     pid_t pid() const { return app_ ? app_->pid() : -1; }
     const std::string& error() const { return error_; }
+    // The private bus, for further clients.
+    const std::string& address() const { return address_; }
 
   private:
     void make_fakes();
