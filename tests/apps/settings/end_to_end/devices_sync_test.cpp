@@ -107,6 +107,7 @@ class DevicesSyncEndToEnd : public ::testing::Test {
         const std::filesystem::path frame =
             std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts" / name;
         std::filesystem::create_directories(frame.parent_path());
+        std::filesystem::remove(frame);  // frames are saved only as new files
         bool saved = false;
         app_.proxy()
             .callMethod("SaveFrame")
