@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <optional>
+#include <utility>
+
 namespace mirn_user_identity::canonical {
 namespace {
 
@@ -46,7 +49,12 @@ std::expected<Digest, CanonicalError> revocation_digest(const RevocationEntry& e
 
 bool valid_public_key(const PublicKey& key) {
     if (sodium_init() < 0) return false;
-    return crypto_core_ed25519_is_valid_point(key.data()) == 1;
+    // A fleet names one identity key many times: the last answer is kept per thread.
+    thread_local std::optional<std::pair<PublicKey, bool>> last;
+    if (!last || last->first != key) {
+        last.emplace(key, crypto_core_ed25519_is_valid_point(key.data()) == 1);
+    }
+    return last->second;
 }
 
 bool signature_verifies(const PublicKey& key, const Digest& digest, const Signature& signature) {
