@@ -43,7 +43,29 @@ void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     inbox_.collect();
     if (auto request = inbox_.next()) take_request(*request);
     if (!seeded_) seed_controls();
+    if (std::chrono::steady_clock::now() >= next_refresh_) refresh_status();
     set_waiting(apply_job_.has_value());
+}
+
+void DeviceMeshPane::refresh_status() {
+    const RelayHealth health =
+        relay_health_state(state_.relay_config, std::chrono::system_clock::now());
+    if (health != state_.relay_health) {
+        state_.relay_health = health;
+        state_changed();
+    }
+    next_refresh_ = std::chrono::steady_clock::now() + kRefreshPeriod;
+}
+
+std::optional<toolkit::Deadline> DeviceMeshPane::next_wake_deadline() const {
+    std::optional<toolkit::Deadline> own;
+    if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
+        own = toolkit::Deadline::from(next_refresh_);
+    }
+    const std::optional<toolkit::Deadline> base = PreferencePane::next_wake_deadline();
+    if (!own) return base;
+    if (!base) return own;
+    return std::min(*own, *base);
 }
 
 void DeviceMeshPane::finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome) {
@@ -82,6 +104,10 @@ void DeviceMeshPane::poll_apply_job() {
 void DeviceMeshPane::take_request(const TakenOperation<actions::DeviceMeshOperation>& request) {
     const Applied applied =
         apply_operation(state_, request.operation, mirn::rt::unix_now_secs());
+    // A new role is checked for its relay health at once.
+    if (std::holds_alternative<actions::device_mesh::SetRole>(request.operation)) {
+        next_refresh_ = std::chrono::steady_clock::now();
+    }
     seeded_ = false;
     state_changed();
     if (applied.failure) {

@@ -16,6 +16,8 @@
 
 namespace settings::device_mesh {
 
+inline constexpr std::chrono::seconds kRefreshPeriod{2};
+
 class DeviceMeshPane final : public panes::PreferencePane {
   public:
     DeviceMeshPane();
@@ -26,6 +28,9 @@ class DeviceMeshPane final : public panes::PreferencePane {
     DeviceMeshPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const MeshState& state() const { return state_; }
+
+    // Every 2 seconds for a device that serves others, so that the relay's health follows.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
 
     std::string_view type_name() const override { return "settings::device_mesh::DeviceMeshPane"; }
     std::string_view widget_name() const override { return "DeviceMeshPane"; }
@@ -41,6 +46,7 @@ class DeviceMeshPane final : public panes::PreferencePane {
     void apply_policy(std::vector<std::string> keys);
     void finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome);
     void seed_controls();
+    void refresh_status();
 
     MeshState state_;
     panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
@@ -49,6 +55,8 @@ class DeviceMeshPane final : public panes::PreferencePane {
     std::vector<std::string> running_keys_;
     std::vector<std::string> waiting_keys_;
     bool seeded_ = false;
+    std::chrono::steady_clock::time_point next_refresh_ =
+        std::chrono::steady_clock::now() + kRefreshPeriod;
 };
 
 toolkit::WidgetBox make_device_mesh_pane(

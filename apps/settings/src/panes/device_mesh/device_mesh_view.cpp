@@ -267,6 +267,22 @@ class Page {
             choice(role_control, "role",
                    {"Personal device", "Available while active", "Always-on server"},
                    relay::role_label(state_.relay_config.role))));
+        if (state_.relay_config.role != relay::DeviceRole::interactive) {
+            struct HealthText {
+                std::string_view badge;
+                std::uint8_t tone;
+                std::string_view description;
+            };
+            static constexpr std::array<HealthText, 4> kHealth = {{
+                {"Offline", 2, "The sync service is not currently reachable."},
+                {"Online", 0, "This device is reachable by your other devices."},
+                {"Syncing", 1, "Keep this device powered and online while file copies finish."},
+                {"Ready", 0, "All selected workspace files are available here."},
+            }};
+            const HealthText& health = kHealth[static_cast<std::size_t>(state_.relay_health)];
+            rows.push_back(described_row("Home peer", health.description,
+                                         status_badge(health.badge, health.tone)));
+        }
         return card("Device availability", card_column(std::move(rows)));
     }
 

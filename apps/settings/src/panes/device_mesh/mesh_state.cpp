@@ -115,6 +115,8 @@ MeshState load_mesh_state() {
     } else {
         state.status_message = "Configuration could not be read: " + loaded.error().text;
     }
+    state.relay_health =
+        relay_health_state(state.relay_config, std::chrono::system_clock::now());
     state.workspaces = load_workspaces(state.relay_config);
     if (auto rows = fleet_certificate_rows()) {
         state.fleet_rows = std::move(*rows);

@@ -10,6 +10,7 @@
 
 #include "actions/service_operations.hpp"
 #include "panes/device_mesh/fleet_check.hpp"
+#include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/workspaces.hpp"
 #include "lib/continuity_privacy.hpp"
 #include "mirn_relay_protocol/relay_config.hpp"
@@ -28,6 +29,7 @@ struct MeshState {
     ContinuityPrivacy continuity;
     std::optional<std::filesystem::path> settings_path;
     std::optional<std::string> continuity_error;
+    RelayHealth relay_health = RelayHealth::Offline;
     // A helper run is in flight, and a newer change waits for the next one.
     bool applying = false;
     bool reapply_pending = false;

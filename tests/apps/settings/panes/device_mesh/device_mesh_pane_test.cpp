@@ -90,6 +90,19 @@ TEST_F(DeviceMeshPaneTest, RoleChangeEndsWhenTheHelperEndsWithThePolicyOnItsInpu
     EXPECT_EQ(pkexec.runs(), 2);
 }
 
+TEST_F(DeviceMeshPaneTest, OnlyADeviceThatServesOthersWakesForItsRefresh) {
+    fixture.settle();
+    EXPECT_FALSE(pane().next_wake_deadline().has_value()) << "a personal device sleeps";
+    EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
+              "ok: Device & Sync settings saved on this device");
+    fixture.turn();
+    const auto deadline = pane().next_wake_deadline();
+    ASSERT_TRUE(deadline.has_value());
+    EXPECT_LE(deadline->time_point(), std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    EXPECT_EQ(pane().state().relay_health, device_mesh::RelayHealth::Offline)
+        << "no relay metrics on this machine";
+}
+
 TEST_F(DeviceMeshPaneTest, HelperRefusalsFailTheOperationWithTheirMessage) {
     struct Case {
         const char* status;

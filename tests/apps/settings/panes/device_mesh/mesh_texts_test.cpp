@@ -86,3 +86,68 @@ TEST(LoadWorkspaces, FileEntriesThenRelayBindingsSorted) {
 
 }  // namespace
 }  // namespace settings::device_mesh
+
+#include "panes/device_mesh/relay_health.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+using std::chrono::system_clock;
+
+TEST(LastSeenText, AgesInTheirUnits) {
+    const system_clock::time_point now{std::chrono::milliseconds(10'000'000'000LL)};
+    const std::uint64_t now_ms = 10'000'000'000ULL;
+    const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+        {now_ms - 59'999, "Offline \u00b7 Last seen just now"},
+        {now_ms - 60'000, "Offline \u00b7 Last seen 1 min ago"},
+        {now_ms - 3'599'999, "Offline \u00b7 Last seen 59 min ago"},
+        {now_ms - 3'600'000, "Offline \u00b7 Last seen 1 h ago"},
+        {now_ms + 5'000, "Offline \u00b7 Last seen just now"},
+    };
+    for (const auto& [last, expected] : cases) EXPECT_EQ(last_seen_text(last, now), expected);
+}
+
+class RelayHealthFiles : public ::testing::Test {
+  protected:
+    settings::testing::PrivateHome home;
+    relay::RelayConfig config;
+
+    void SetUp() override {
+        config.metrics_dir = home.root() / "metrics";
+        config.replication_status_file = home.root() / "replication.json";
+        std::filesystem::create_directories(config.metrics_dir);
+        std::ofstream(config.metrics_dir / "metrics.json") << R"({"relay_up":true})";
+    }
+    system_clock::time_point written() const {
+        return std::chrono::time_point_cast<system_clock::duration>(std::chrono::file_clock::to_sys(
+            std::filesystem::last_write_time(config.metrics_dir / "metrics.json")));
+    }
+};
+
+TEST_F(RelayHealthFiles, MetricsFreshForFiveSecondsAndReplicationForFiveThousandMs) {
+    const auto at = written();
+    EXPECT_EQ(relay_health_state(config, at + std::chrono::seconds(5)), RelayHealth::Online);
+    EXPECT_EQ(relay_health_state(config, at + std::chrono::seconds(5) + std::chrono::nanoseconds(1)),
+              RelayHealth::Offline);
+    EXPECT_EQ(relay_health_state(config, at - std::chrono::seconds(30)), RelayHealth::Online)
+        << "a modification time in the future is fresh";
+
+    config.role = relay::DeviceRole::always_on;
+    config.full_replication = true;
+    EXPECT_EQ(relay_health_state(config, at), RelayHealth::Syncing) << "no status file";
+    const std::int64_t at_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    for (const auto& [age, expected] :
+         std::vector<std::pair<int, RelayHealth>>{{5000, RelayHealth::Ready},
+                                                  {5001, RelayHealth::Syncing}}) {
+        std::ofstream(config.replication_status_file, std::ios::trunc)
+            << R"({"state":"ready","full_content_replication":true,"updated_at_ms":)"
+            << (at_ms - age) << "}";
+        EXPECT_EQ(relay_health_state(config, at), expected) << age;
+    }
+    std::ofstream(config.metrics_dir / "metrics.json", std::ios::trunc) << R"({"relay_up":false})";
+    EXPECT_EQ(relay_health_state(config, written()), RelayHealth::Offline);
+}
+
+}  // namespace
+}  // namespace settings::device_mesh
