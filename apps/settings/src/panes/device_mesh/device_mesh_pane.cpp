@@ -153,6 +153,10 @@ void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
 void DeviceMeshPane::seed_controls() {
     const mirn::ui::controls::ControlDocument doc(document());
     for (const ControlValue& control : control_values(state_)) {
+        // Presses and typed names are the person's: they are written once per pane.
+        const bool once = control.key.starts_with("device_mesh.home_peer.") ||
+                          control.key.starts_with("device_mesh.approve_");
+        if (once && first_seed_done_) continue;
         if (const bool* flag = std::get_if<bool>(&control.value)) {
             doc.key(control.key).write_bool(*flag);
         } else {
@@ -160,6 +164,7 @@ void DeviceMeshPane::seed_controls() {
         }
     }
     seeded_ = true;
+    first_seed_done_ = true;
 }
 
 toolkit::WidgetBox DeviceMeshPane::view() const { return device_mesh_view(state_, document()); }

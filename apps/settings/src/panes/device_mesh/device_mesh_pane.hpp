@@ -55,6 +55,7 @@ class DeviceMeshPane final : public panes::PreferencePane {
     std::vector<std::string> running_keys_;
     std::vector<std::string> waiting_keys_;
     bool seeded_ = false;
+    bool first_seed_done_ = false;
     std::chrono::steady_clock::time_point next_refresh_ =
         std::chrono::steady_clock::now() + kRefreshPeriod;
 };

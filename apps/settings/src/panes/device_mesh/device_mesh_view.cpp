@@ -10,6 +10,7 @@
 #include "mirn_ui/controls/button.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 #include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/text_input.hpp"
 #include "mirn_ui/controls/toggle.hpp"
 
 namespace settings::device_mesh {
@@ -305,6 +306,27 @@ class Page {
                                 card_column(std::move(rows)));
     }
 
+    WidgetBox home_peer_card(const mirn_relay_protocol::HomePeerRegistration& peer) const {
+        const std::string base = "device_mesh.home_peer.";
+        const std::string& id = peer.device_node_id;
+        auto name = std::make_unique<mirn::ui::controls::TextInput>();
+        name->with_id(base + "name." + id + ".edit")
+            .with_placeholder(peer.label)
+            .with_on_change_path(doc_.key(base + "name." + id + ".edit"));
+        WidgetList rows;
+        rows.push_back(value_row("Status", "Checking\u2026"));
+        WidgetList rename;
+        rename.push_back(std::move(name));
+        rename.push_back(std::make_unique<Button>(base + "rename." + id + ".edit", "Rename",
+                                                  doc_.key(base + "rename." + id + ".edit")));
+        rows.push_back(labeled_control_row("Name", card_column(std::move(rename))));
+        return card_with_action(peer.label,
+                                std::make_unique<Button>(base + "remove." + id + ".edit",
+                                                         "Remove server",
+                                                         doc_.key(base + "remove." + id + ".edit")),
+                                card_column(std::move(rows)));
+    }
+
     WidgetBox services_card() const {
         WidgetList rows;
         for (const ServiceSwitch& service : kServices) {
@@ -349,6 +371,13 @@ std::vector<ControlValue> control_values(const MeshState& state) {
     for (const ServiceSwitch& service : kServices) {
         values.push_back({std::string(service.control), state.relay_config.*service.field});
     }
+    for (const auto& peer : state.home_peers) {
+        const std::string base = "device_mesh.home_peer.";
+        values.push_back({base + "name." + peer.device_node_id + ".edit", peer.label});
+        for (const char* press : {"rename.", "remove.", "cancel_remove."}) {
+            values.push_back({base + press + peer.device_node_id + ".edit", false});
+        }
+    }
     values.push_back({std::string(approve_enrollment) + ".edit", false});
     values.push_back({std::string(approve_personal_device) + ".edit", false});
     return values;
@@ -376,6 +405,7 @@ toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Docume
     cards.push_back(page.availability_card());
     cards.push_back(page.workspaces_card());
     cards.push_back(page.home_server_card());
+    for (const auto& peer : state.home_peers) cards.push_back(page.home_peer_card(peer));
     if (state.relay_config.role != relay::DeviceRole::interactive) {
         cards.push_back(page.services_card());
     }

@@ -118,6 +118,7 @@ MeshState load_mesh_state() {
     state.relay_health =
         relay_health_state(state.relay_config, std::chrono::system_clock::now());
     state.workspaces = load_workspaces(state.relay_config);
+    state.home_peers = load_home_peers();
     if (auto rows = fleet_certificate_rows()) {
         state.fleet_rows = std::move(*rows);
     } else if (rows.error().kind != FleetError::Kind::not_found) {
@@ -125,6 +126,7 @@ MeshState load_mesh_state() {
     }
     state.settings_path = settings_store::settings_path();
     state.continuity = load_continuity(state.settings_path);
+    state.peer_last_seen = load_home_peer_health();
     return state;
 }
 

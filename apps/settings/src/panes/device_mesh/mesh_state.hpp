@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "actions/service_operations.hpp"
 #include "panes/device_mesh/fleet_check.hpp"
+#include "panes/device_mesh/home_peers.hpp"
 #include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/workspaces.hpp"
 #include "lib/continuity_privacy.hpp"
@@ -24,6 +26,8 @@ struct MeshState {
     mirn_relay_protocol::RelayConfig relay_config;
     std::string status_message;
     std::vector<WorkspaceEntry> workspaces;
+    std::vector<mirn_relay_protocol::HomePeerRegistration> home_peers;
+    std::map<std::string, std::uint64_t> peer_last_seen;
     std::vector<FleetCertificateRow> fleet_rows;
     std::optional<std::string> fleet_error;
     ContinuityPrivacy continuity;
