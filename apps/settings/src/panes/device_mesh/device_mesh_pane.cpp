@@ -54,6 +54,17 @@ void DeviceMeshPane::refresh_status() {
         state_.relay_health = health;
         state_changed();
     }
+    // The provenance is read again only when its file changed.
+    std::optional<std::filesystem::file_time_type> modified;
+    if (state_.provenance_path) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(*state_.provenance_path, error);
+        if (!error) modified = time;
+    }
+    if (modified != state_.provenance.modified) {
+        state_.provenance = load_roaming_provenance(state_.provenance_path);
+        state_changed();
+    }
     next_refresh_ = std::chrono::steady_clock::now() + kRefreshPeriod;
 }
 

@@ -190,7 +190,25 @@ class Page {
 
     WidgetBox roaming_card() const {
         WidgetList rows;
-        rows.push_back(hint_text("No roaming settings decision has been published on this device yet."));
+        const auto& provenance = state_.provenance.provenance;
+        if (!provenance) {
+            rows.push_back(
+                hint_text("No roaming settings decision has been published on this device yet."));
+        } else {
+            for (const auto& setting : provenance->settings) {
+                rows.push_back(value_row(setting.key, provenance_text(setting.decision)));
+            }
+            for (const auto& wifi : provenance->wifi) {
+                rows.push_back(value_row("Wi-Fi \u00b7 " + wifi.network,
+                                         "Sealed " + wifi.kind + " profile. " +
+                                             provenance_text(wifi.decision)));
+            }
+            if (provenance->settings.empty() && provenance->wifi.empty()) {
+                rows.push_back(
+                    hint_text("No personal settings or saved Wi-Fi profiles are roaming."));
+            }
+        }
+        if (state_.provenance.error) rows.push_back(hint_text(*state_.provenance.error));
         rows.push_back(hint_text(
             "Settings conflicts use the newest certified revision, then the device identity as a "
             "stable tie-break. Wi-Fi rows contain only profile metadata; passwords and sealed "

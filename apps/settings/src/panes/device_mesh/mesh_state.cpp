@@ -126,6 +126,8 @@ MeshState load_mesh_state() {
     }
     state.settings_path = settings_store::settings_path();
     state.continuity = load_continuity(state.settings_path);
+    state.provenance_path = settings_store::roaming_provenance::path();
+    state.provenance = load_roaming_provenance(state.provenance_path);
     state.peer_last_seen = load_home_peer_health();
     return state;
 }

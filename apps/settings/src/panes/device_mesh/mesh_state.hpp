@@ -12,6 +12,7 @@
 #include "actions/service_operations.hpp"
 #include "panes/device_mesh/fleet_check.hpp"
 #include "panes/device_mesh/home_peers.hpp"
+#include "panes/device_mesh/provenance.hpp"
 #include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/workspaces.hpp"
 #include "lib/continuity_privacy.hpp"
@@ -34,6 +35,8 @@ struct MeshState {
     std::optional<std::filesystem::path> settings_path;
     std::optional<std::string> continuity_error;
     RelayHealth relay_health = RelayHealth::Offline;
+    std::optional<std::filesystem::path> provenance_path;
+    LoadedProvenance provenance;
     // A helper run is in flight, and a newer change waits for the next one.
     bool applying = false;
     bool reapply_pending = false;

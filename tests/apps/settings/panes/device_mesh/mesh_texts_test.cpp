@@ -151,3 +151,42 @@ TEST_F(RelayHealthFiles, MetricsFreshForFiveSecondsAndReplicationForFiveThousand
 
 }  // namespace
 }  // namespace settings::device_mesh
+
+#include "panes/device_mesh/provenance.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+TEST(ProvenanceText, NamesAtMostThreeConflictingSources) {
+    settings_store::ProvenanceDecision decision{"Laptop", 12, {}};
+    EXPECT_EQ(provenance_text(decision), "From Laptop \u00b7 revision 12");
+    decision.conflicts = {{"Phone"}, {"Tablet"}, {"Desk"}};
+    EXPECT_EQ(provenance_text(decision),
+              "Resolved to Laptop \u00b7 revision 12; differs from Phone, Tablet, Desk");
+    decision.conflicts.push_back({"Server"});
+    decision.conflicts.push_back({"Watch"});
+    EXPECT_EQ(provenance_text(decision),
+              "Resolved to Laptop \u00b7 revision 12; differs from Phone, Tablet, Desk and 2 more");
+}
+
+TEST(LoadRoamingProvenance, RecordErrorAndAbsence) {
+    settings::testing::PrivateHome home;
+    EXPECT_FALSE(load_roaming_provenance(std::nullopt).provenance);
+    const auto path = home.root() / "roaming-provenance.json";
+    EXPECT_FALSE(load_roaming_provenance(path).modified) << "a missing file has no time";
+    std::ofstream(path) << R"({"settings":[],"wifi":[],"extra":1})";
+    const LoadedProvenance broken = load_roaming_provenance(path);
+    ASSERT_TRUE(broken.error.has_value());
+    EXPECT_TRUE(broken.error->starts_with(
+        "Roaming provenance is unavailable; no conflict decision is shown: "));
+    EXPECT_TRUE(broken.modified.has_value());
+    std::ofstream(path, std::ios::trunc)
+        << R"({"settings":[{"key":"appearance.theme","decision":{"source":"Laptop",)"
+           R"("revision":3,"conflicts":[]}}],"wifi":[]})";
+    const LoadedProvenance good = load_roaming_provenance(path);
+    ASSERT_TRUE(good.provenance.has_value());
+    EXPECT_EQ(good.provenance->settings.at(0).key, "appearance.theme");
+}
+
+}  // namespace
+}  // namespace settings::device_mesh
