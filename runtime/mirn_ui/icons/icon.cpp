@@ -166,6 +166,39 @@ void speaker(const Pen& p) {
     p.arc({12, 12}, 7.5, -50, 50);
 }
 
+// Wi-Fi signal: the dot and one arc per level; the missing arcs are left out, so a weak
+// network reads at a glance.
+void signal_arcs(const Pen& p, int level) {
+    p.dot({12, 19}, 1.4);
+    if (level >= 1) p.arc({12, 19}, 5, 225, 315);
+    if (level >= 2) p.arc({12, 19}, 9.5, 225, 315);
+    if (level >= 3) p.arc({12, 19}, 14, 225, 315);
+}
+void signal_0(const Pen& p) { signal_arcs(p, 0); }
+void signal_1(const Pen& p) { signal_arcs(p, 1); }
+void signal_2(const Pen& p) { signal_arcs(p, 2); }
+void signal_3(const Pen& p) { signal_arcs(p, 3); }
+
+// A signal of no known strength: the full arcs, struck through.
+void signal_unknown(const Pen& p) {
+    signal_arcs(p, 3);
+    p.lines({{4, 4}, {20, 20}});
+}
+
+void lock_closed(const Pen& p) {
+    p.box({6, 11, 18, 20}, 1.5);
+    p.arc({12, 11}, 4, 180, 360);
+    p.lines({{8, 11}, {8, 10.5}});
+    p.lines({{16, 11}, {16, 10.5}});
+}
+
+// The shackle lifted clear of the body.
+void lock_open(const Pen& p) {
+    p.box({6, 11, 18, 20}, 1.5);
+    p.arc({12, 5}, 4, 180, 360);
+    p.lines({{16, 5}, {16, 11}});
+}
+
 void placeholder(const Pen& p) {
     p.box({5, 5, 19, 19}, 3);
     p.dot({12, 12}, 1.5);
@@ -185,6 +218,10 @@ constexpr std::array kGlyphs = {
     Entry{9, display},   Entry{10, battery},       Entry{11, shield},  Entry{56, storage},
     Entry{66, contrast}, Entry{67, accessibility}, Entry{70, info},    Entry{71, sync},
     Entry{73, bell},     Entry{76, download},      Entry{85, clock},   Entry{89, speaker},
+    Entry{glyph::wifi_signal_0, signal_0}, Entry{glyph::wifi_signal_1, signal_1},
+    Entry{glyph::wifi_signal_2, signal_2}, Entry{glyph::wifi_signal_3, signal_3},
+    Entry{glyph::wifi_signal_unknown, signal_unknown}, Entry{glyph::secured, lock_closed},
+    Entry{glyph::open, lock_open},
 };
 
 Glyph glyph_for(std::uint8_t code) {

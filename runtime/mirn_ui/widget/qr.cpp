@@ -9,11 +9,16 @@
 
 namespace mirn::ui::widget {
 
-QrWidget::QrWidget(std::string payload) { set_payload(std::move(payload)); }
+QrWidget::QrWidget(secret::SecretString payload) { set_payload(std::move(payload)); }
 
-void QrWidget::set_payload(std::string payload) {
+QrWidget::QrWidget(std::string_view payload) : QrWidget(secret::SecretString(payload)) {}
+
+void QrWidget::set_payload(std::string_view payload) { set_payload(secret::SecretString(payload)); }
+
+void QrWidget::set_payload(secret::SecretString payload) {
+    // The move assignment wipes the payload it replaces.
     payload_ = std::move(payload);
-    auto symbol = qr::encode(payload_, level_);
+    auto symbol = qr::encode(payload_.view(), level_);
     if (symbol) {
         width_ = symbol->width;
         modules_ = std::move(symbol->modules);

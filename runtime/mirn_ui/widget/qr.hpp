@@ -6,22 +6,26 @@
 #include <vector>
 
 #include "mirn_ui/qr/encode.hpp"
+#include "secret/secret_string.hpp"
 #include "toolkit-bindings/identities.hpp"
 #include "toolkit-bindings/widget.hpp"
 
 namespace mirn::ui::widget {
 
-// A QR code of a payload text, or the encoder's reason when it cannot be encoded.
+// A QR code of a payload text, or the encoder's reason when it cannot be encoded. The payload may
+// hold a password (a hotspot's), so it is kept as a secret text, wiped when replaced and on drop.
 class QrWidget final : public toolkit::Widget {
   public:
     static constexpr double kDefaultSide = 192.0;
 
-    explicit QrWidget(std::string payload);
+    explicit QrWidget(secret::SecretString payload);
+    explicit QrWidget(std::string_view payload);
 
     // Replaces the payload and encodes it afresh; nothing of the previous symbol remains.
-    void set_payload(std::string payload);
+    void set_payload(secret::SecretString payload);
+    void set_payload(std::string_view payload);
 
-    const std::string& payload() const { return payload_; }
+    std::string_view payload() const { return payload_.view(); }
     const std::vector<std::uint8_t>& modules() const { return modules_; }
     int width() const { return width_; }
     const std::optional<std::string>& error() const { return error_; }
@@ -49,7 +53,7 @@ class QrWidget final : public toolkit::Widget {
   private:
     std::string id_ = "qr_widget";
     std::string label_ = "QR code";
-    std::string payload_;
+    secret::SecretString payload_;
     std::vector<std::uint8_t> modules_;
     int width_ = 0;
     std::optional<std::string> error_;

@@ -22,6 +22,8 @@
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
+#include "panes/network/network_catalogue.hpp"
+#include "panes/network/network_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printers_catalogue.hpp"
@@ -64,7 +66,12 @@ constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-me
 
 // In sidebar order; `pane_row` relies on it.
 const std::array<PaneRow, kSectionCount> kPaneTable = {{
-    {.section = Section::Network},
+    {.section = Section::Network,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::network::make_network_pane(in.operation_requests, in.operation_status);
+         },
+     .catalogue = panes::network::network_catalogue},
     {.section = Section::Bluetooth,
      .make =
          [](const PaneInputs& in) {

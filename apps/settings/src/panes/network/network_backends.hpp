@@ -1,0 +1,109 @@
+#pragma once
+
+// What the Network pane talks to, each behind a handle a test can replace: the dispatcher for
+// switches and joins, the Wi-Fi scanner, the VPN lister, the Wi-Fi continuity service, the
+// person's continuity choices and the VPN companion. Every call may block; the pane makes them
+// from its jobs and worker threads only, except the companion, which starts a program.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "lib/continuity_privacy.hpp"
+#include "os_actions/dispatcher.hpp"
+#include "os_actions/network.hpp"
+#include "panes/network/network_portal.hpp"
+#include "secret/secret_string.hpp"
+
+namespace settings::panes::network {
+
+namespace os_net = os_actions::network;
+
+// A VPN connection as the pane keeps it.
+struct VpnConnection {
+    std::string name;
+    bool active = false;
+    bool operator==(const VpnConnection&) const = default;
+};
+
+using WifiScanner = std::function<std::expected<std::vector<os_net::WifiNetwork>, std::string>()>;
+using VpnLister = std::function<std::expected<std::vector<VpnConnection>, std::string>()>;
+// Opens the VPN companion, at one connection when named.
+using ToolOpener = std::function<std::expected<void, std::string>(std::optional<std::string>)>;
+// The person's continuity choices as they stand now.
+using ConsentReader = std::function<ContinuityPrivacy()>;
+
+namespace continuity {
+
+// 0 for WPA personal, 1 for WPA3 personal.
+using NetworkClass = std::uint8_t;
+
+struct Lookup {
+    std::string network;
+    NetworkClass network_class = 0;
+};
+struct Seal {
+    std::string network;
+    mirn::secret::SecretString passphrase;
+    NetworkClass network_class = 0;
+};
+struct ShareProfile {
+    std::string profile;
+};
+
+struct Found {
+    mirn::secret::SecretString passphrase;
+};
+struct NotFound {};
+struct Sealed {
+    std::string name;
+};
+struct Failed {
+    std::string text;
+};
+
+}  // namespace continuity
+
+using ContinuityRequest =
+    std::variant<continuity::Lookup, continuity::Seal, continuity::ShareProfile>;
+using ContinuityReply =
+    std::variant<continuity::Found, continuity::NotFound, continuity::Sealed, continuity::Failed>;
+
+// The Wi-Fi continuity service: seals passwords for the person's certified devices and hands
+// them back. Called from worker threads; an implementation is safe to call from several.
+class ContinuityService {
+  public:
+    virtual ~ContinuityService() = default;
+    // A reply, or the text of a transport or service error.
+    virtual std::expected<ContinuityReply, std::string> call(const ContinuityRequest& request) = 0;
+};
+
+// The class a network's security kind travels under; none when it is not shareable.
+std::optional<continuity::NetworkClass> continuity_class(std::uint8_t security);
+
+// Whether the person lets this device share Wi-Fi passwords: the master switch and the Wi-Fi
+// choice both on.
+bool wifi_sharing_allowed(const ContinuityPrivacy& choices);
+
+struct NetworkBackends {
+    std::shared_ptr<os_actions::Dispatcher> dispatcher;
+    WifiScanner wifi_scanner;
+    VpnLister vpn_lister;
+    std::shared_ptr<ContinuityService> continuity;
+    ConsentReader consent;
+    ToolOpener tool_opener;
+    PageOpener open_page;
+    FileChooserCall choose_file;
+};
+
+// The device's own: the default dispatcher, the network layer's lists (a failed VPN listing
+// reads as none), the continuity stand-in beside the device document, the choices in the
+// settings document, the companion on $PATH and the session's desktop portal.
+NetworkBackends live_backends();
+
+}  // namespace settings::panes::network

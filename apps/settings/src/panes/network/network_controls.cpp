@@ -1,0 +1,548 @@
+// The control handler: once per sync, after every result is in, the pane compares its control
+// document with its state and turns each difference and each press into work.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "actions/operation_commands.hpp"
+#include "lib/overloaded.hpp"
+#include "log/log.hpp"
+#include "panes/network/network_doc.hpp"
+#include "panes/network/network_forms.hpp"
+#include "panes/network/network_hotspot.hpp"
+#include "panes/network/network_keys.hpp"
+#include "panes/network/network_pane.hpp"
+
+namespace settings::panes::network {
+namespace {
+
+namespace op = actions::network;
+namespace lf = mirn::log::field;
+using actions::NetworkOperation;
+
+constexpr std::string_view kClosing = "the settings window is closing";
+constexpr std::string_view kWiredUnavailable = "wired networking is unavailable on this device";
+
+}  // namespace
+
+void NetworkPane::handle_controls() {
+    if (seed_pending_) seed();
+    if (auto request = inbox_.next()) take_request(*request);
+    handle_link_toggles();
+    handle_radio_toggles();
+    handle_vpn_toggles();
+    handle_profiles();
+    handle_share();
+    handle_hotspot_buttons();
+    handle_profile_choosers();
+    handle_ipv4_apply();
+    handle_mobile();
+    handle_enterprise();
+    handle_diagnostics();
+    handle_policy_apply();
+    handle_portal_and_chooser();
+    handle_companion();
+    handle_refresh();
+    handle_wifi_rows();
+}
+
+void NetworkPane::seed() {
+    mirn::collab::Document& d = document();
+    auto if_missing = [&](std::string_view key, bool value) {
+        if (!doc::flag(d, key)) doc::put(d, key, value);
+    };
+    if (auto wifi = doc::flag(d, keys::wifi_enabled)) {
+        state_.wifi_enabled = *wifi;
+    } else {
+        doc::put(d, keys::wifi_enabled, state_.wifi_enabled_reported);
+    }
+    if_missing(keys::wired_enabled, state_.wired.enabled);
+    if_missing(keys::airplane_mode, state_.airplane_mode);
+    if_missing(keys::hotspot, state_.hotspot_active);
+    if_missing(keys::mobile_broadband, state_.mobile_broadband);
+    for (const VpnConnection& c : state_.vpn_connections) {
+        if_missing(keys::vpn(c.name), c.active);
+        doc::put(d, keys::corvane(c.name), false);
+    }
+    for (std::string_view key : {keys::corvane_open, keys::hotspot_apply, keys::hotspot_qr}) {
+        doc::put(d, key, false);
+    }
+    doc::put_editable(d, keys::hotspot_ssid, state_.hotspot_ssid);
+    doc::put_text(d, keys::hotspot_band, state_.hotspot_band);
+    for (const os_net::SavedProfile& p : state_.saved_profiles) {
+        if (state_.advanced_profile == p.uuid && !doc::text(d, keys::advanced_profile)) {
+            doc::put_text(d, keys::advanced_profile, profile_label(p));
+        }
+        if (state_.ipv4_profile == p.uuid && !doc::text(d, keys::ipv4_profile)) {
+            doc::put_text(d, keys::ipv4_profile, profile_label(p));
+        }
+    }
+    for (std::string_view key :
+         {keys::mobile_profile, keys::mobile_apn, keys::enterprise_profile, keys::enterprise_ssid,
+          keys::enterprise_identity, keys::enterprise_anonymous, keys::enterprise_ca,
+          keys::enterprise_client_cert, keys::enterprise_private_key}) {
+        doc::put_editable(d, key, "");
+    }
+    for (std::string_view key :
+         {keys::mobile_create, keys::mobile_unlock, keys::enterprise_connect,
+          keys::enterprise_editor, keys::enterprise_ca_choose, keys::captive_portal_open,
+          keys::diagnostics_run, keys::advanced}) {
+        doc::put(d, key, false);
+    }
+    doc::put_text(d, keys::enterprise_method, "PEAP");
+    doc::put_text(d, keys::enterprise_phase2, "MSCHAPv2");
+    if (!state_.sims.empty()) doc::put_text(d, keys::mobile_sim, state_.sims.front().identifier);
+    for (const os_net::SavedProfile& p : state_.saved_profiles) {
+        doc::put(d, keys::autoconnect(p.uuid), p.autoconnect);
+        doc::put(d, keys::share(p.uuid), false);
+        doc::put(d, keys::forget(p.uuid), false);
+        auto settings = state_.profile_settings.find(p.uuid);
+        if (settings == state_.profile_settings.end()) continue;
+        const os_net::ProfileSettings& s = settings->second;
+        if (!doc::text(d, keys::metered(p.uuid))) {
+            doc::put_text(d, keys::metered(p.uuid), metered_text(s.metered));
+        }
+        if (!doc::text(d, keys::mac(p.uuid))) {
+            doc::put_text(d, keys::mac(p.uuid), mac_policy_text(s.mac_policy));
+        }
+        if (!doc::text(d, keys::proxy(p.uuid))) {
+            const auto* url = std::get_if<os_net::ProxyUrl>(&s.proxy);
+            doc::put_editable(d, keys::proxy(p.uuid), url != nullptr ? url->url : "");
+        }
+        if (!s.ipv4) continue;
+        if_missing(keys::ipv4("automatic", p.uuid), s.ipv4->automatic);
+        auto field = [&](std::string_view name, std::string value) {
+            if (!doc::text(d, keys::ipv4(name, p.uuid))) {
+                doc::put_editable(d, keys::ipv4(name, p.uuid), value);
+            }
+        };
+        field("address", join_list(s.ipv4->addresses));
+        field("gateway", s.ipv4->gateway.value_or(""));
+        field("dns", join_list(s.ipv4->dns_servers));
+        doc::put(d, keys::ipv4("apply", p.uuid), false);
+    }
+    doc::put(d, keys::refresh, false);
+    if (!doc::text(d, keys::expanded)) {
+        doc::put_text(d, keys::expanded, state_.expanded_network.value_or(""));
+    }
+    seed_pending_ = false;
+}
+
+// Writes the request into the document as the matching control would. A switch request for the
+// state already shown, with no change of it under way, ends at once: nothing would ever answer
+// it otherwise, and the executor would refuse every later operation.
+void NetworkPane::take_request(const TakenOperation<NetworkOperation>& request) {
+    mirn::collab::Document& d = document();
+    auto succeed = [&](std::string text) {
+        inbox_.answer(request.key, DeviceLocalOutcome::success(text));
+    };
+    auto pending = [&](auto matches) {
+        return std::ranges::any_of(pending_changes_, matches) ||
+               (in_flight_change_ && matches(*in_flight_change_));
+    };
+    std::visit(
+        Overloaded{
+            [&](const op::Refresh&) { doc::put(d, keys::refresh, true); },
+            [&](const op::RunDiagnostics&) { doc::put(d, keys::diagnostics_run, true); },
+            [&](const op::SetWifiEnabled& o) {
+                const bool queued = pending([](const NetworkChange& c) {
+                    return std::holds_alternative<change::SetWifi>(c);
+                });
+                if (o.enabled == state_.wifi_enabled && !queued) {
+                    doc::put(d, keys::wifi_enabled, o.enabled);
+                    succeed(o.enabled ? "Wi-Fi enabled." : "Wi-Fi disabled.");
+                    return;
+                }
+                doc::put(d, keys::wifi_enabled, o.enabled);
+            },
+            [&](const op::SetWiredEnabled& o) {
+                if (!state_.wired.interface_name) {
+                    inbox_.answer(request.key, DeviceLocalOutcome::failure(kWiredUnavailable));
+                    return;
+                }
+                const bool queued = pending([](const NetworkChange& c) {
+                    return std::holds_alternative<change::SetWired>(c);
+                });
+                doc::put(d, keys::wired_enabled, o.enabled);
+                if (o.enabled == state_.wired.enabled && !queued) {
+                    succeed(o.enabled ? "Wired networking enabled." : "Wired networking disabled.");
+                }
+            },
+            [&](const auto& o) {
+                // The three radios.
+                std::uint8_t radio = change::kAirplane;
+                bool current = state_.airplane_mode;
+                std::string_view key = keys::airplane_mode;
+                if constexpr (std::is_same_v<std::decay_t<decltype(o)>, op::SetHotspot>) {
+                    radio = change::kHotspot;
+                    current = state_.hotspot_active;
+                    key = keys::hotspot;
+                } else if constexpr (std::is_same_v<std::decay_t<decltype(o)>,
+                                                    op::SetMobileBroadband>) {
+                    radio = change::kMobile;
+                    current = state_.mobile_broadband;
+                    key = keys::mobile_broadband;
+                }
+                const bool queued = pending([radio](const NetworkChange& c) {
+                    const auto* r = std::get_if<change::SetRadio>(&c);
+                    return r != nullptr && r->radio == radio;
+                });
+                doc::put(d, key, o.enabled);
+                if (o.enabled == current && !queued) {
+                    succeed(fmt::format("{} {}.", radio_name(radio),
+                                        o.enabled ? "enabled" : "disabled"));
+                }
+            },
+        },
+        request.operation);
+}
+
+void NetworkPane::handle_link_toggles() {
+    mirn::collab::Document& d = document();
+    if (auto wanted = doc::flag(d, keys::wifi_enabled); wanted && *wanted != state_.wifi_enabled) {
+        // The Wi-Fi switch acts through its action; a flip that no operation carries is put back.
+        if (operation_allows(op::SetWifiEnabled{*wanted})) {
+            state_.wifi_enabled = *wanted;
+            queue_change(change::SetWifi{*wanted});
+        } else {
+            doc::put(d, keys::wifi_enabled, state_.wifi_enabled);
+        }
+    }
+    if (auto wanted = doc::flag(d, keys::wired_enabled); wanted && *wanted != state_.wired.enabled) {
+        // The wired switch has no action of its own: like the radios, a flip is applied.
+        if (state_.wired.interface_name) {
+            state_.wired.enabled = *wanted;
+            queue_change(change::SetWired{*wanted});
+        } else {
+            doc::put(d, keys::wired_enabled, state_.wired.enabled);
+        }
+    }
+}
+
+void NetworkPane::handle_radio_toggles() {
+    mirn::collab::Document& d = document();
+    struct Radio {
+        std::string_view key;
+        bool* flag;
+        std::uint8_t radio;
+    };
+    for (const Radio& r : {Radio{keys::airplane_mode, &state_.airplane_mode, change::kAirplane},
+                           Radio{keys::hotspot, &state_.hotspot_active, change::kHotspot},
+                           Radio{keys::mobile_broadband, &state_.mobile_broadband, change::kMobile}}) {
+        auto wanted = doc::flag(d, r.key);
+        if (!wanted || *wanted == *r.flag) continue;
+        *r.flag = *wanted;
+        queue_change(change::SetRadio{*wanted, r.radio});
+    }
+}
+
+void NetworkPane::handle_vpn_toggles() {
+    std::vector<change::SetVpn> changes;
+    for (VpnConnection& c : state_.vpn_connections) {
+        const bool wanted = doc::flag(document(), keys::vpn(c.name)).value_or(false);
+        if (wanted == c.active) continue;
+        c.active = wanted;
+        changes.push_back({c.name, wanted});
+    }
+    for (change::SetVpn& c : changes) queue_change(std::move(c));
+}
+
+void NetworkPane::handle_profiles() {
+    mirn::collab::Document& d = document();
+    const std::vector<os_net::SavedProfile> profiles = state_.saved_profiles;
+    for (const os_net::SavedProfile& p : profiles) {
+        if (auto wanted = doc::flag(d, keys::autoconnect(p.uuid)); wanted && *wanted != p.autoconnect) {
+            for (os_net::SavedProfile& own : state_.saved_profiles) {
+                if (own.uuid == p.uuid) own.autoconnect = *wanted;
+            }
+            queue_change(change::SetAutoconnect{p.uuid, p.name, *wanted});
+        }
+        if (doc::take(d, keys::forget(p.uuid))) queue_change(change::Forget{p.uuid, p.name});
+    }
+}
+
+void NetworkPane::handle_share() {
+    for (const os_net::SavedProfile& p : state_.saved_profiles) {
+        if (p.connection_type != kWirelessType || !doc::take(document(), keys::share(p.uuid))) {
+            continue;
+        }
+        set_notice(fmt::format("Sealing {} for your devices\u2026", p.name));
+        start_worker([uuid = p.uuid, continuity = backends_.continuity,
+                      consent = backends_.consent, sender = workers_]() {
+            network_share_profile_worker(uuid, continuity, consent, sender);
+        });
+    }
+}
+
+void NetworkPane::handle_hotspot_buttons() {
+    mirn::collab::Document& d = document();
+    const bool apply = doc::take(d, keys::hotspot_apply);
+    const bool qr = doc::take(d, keys::hotspot_qr);
+    if (!apply && !qr) return;
+    auto read_form = [&] {
+        std::string ssid = doc::text(d, keys::hotspot_ssid).value_or("");
+        state_.hotspot_ssid = ssid.empty() ? std::string(kDefaultHotspotSsid) : std::move(ssid);
+        state_.hotspot_band =
+            doc::text(d, keys::hotspot_band).value_or(std::string(kAutomaticBand));
+    };
+    if (apply) {
+        read_form();
+        auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
+        if (!configuration) {
+            set_notice(configuration.error());
+        } else {
+            set_notice("Starting the hotspot\u2026");
+            queue_change(change::ConfigureHotspot{std::move(*configuration)});
+        }
+    }
+    if (qr) {
+        read_form();
+        auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
+        if (!configuration) {
+            set_notice(configuration.error());
+        } else {
+            state_.qr_visible = !state_.qr_visible;
+        }
+    }
+    dirty_ = true;
+}
+
+void NetworkPane::handle_profile_choosers() {
+    struct Chooser {
+        std::string_view key;
+        std::optional<std::string>* chosen;
+    };
+    for (const Chooser& c : {Chooser{keys::advanced_profile, &state_.advanced_profile},
+                             Chooser{keys::ipv4_profile, &state_.ipv4_profile}}) {
+        auto label = doc::text(document(), c.key);
+        if (!label) continue;
+        for (const os_net::SavedProfile& p : state_.saved_profiles) {
+            if (profile_label(p) != *label) continue;
+            if (*c.chosen != p.uuid) {
+                *c.chosen = p.uuid;
+                dirty_ = true;
+            }
+            break;
+        }
+    }
+}
+
+void NetworkPane::handle_ipv4_apply() {
+    mirn::collab::Document& d = document();
+    const std::vector<os_net::SavedProfile> profiles = state_.saved_profiles;
+    for (const os_net::SavedProfile& p : profiles) {
+        if (p.connection_type != kEthernetType || !doc::take(d, keys::ipv4("apply", p.uuid))) {
+            continue;
+        }
+        auto settings = state_.profile_settings.find(p.uuid);
+        if (settings == state_.profile_settings.end() || !settings->second.ipv4) {
+            set_notice("IP settings were not applied because the profile could not be read safely.");
+            continue;
+        }
+        os_net::Ipv4Settings ipv4 = ipv4_settings(d, p.uuid);
+        set_notice(fmt::format("Applying IP settings to {}\u2026", p.name));
+        queue_change(change::ConfigureIpv4{p.uuid, p.name, std::move(ipv4)});
+    }
+}
+
+void NetworkPane::handle_policy_apply() {
+    mirn::collab::Document& d = document();
+    const std::vector<os_net::SavedProfile> profiles = state_.saved_profiles;
+    for (const os_net::SavedProfile& p : profiles) {
+        if (!doc::take(d, keys::policy(p.uuid))) continue;
+        auto settings = state_.profile_settings.find(p.uuid);
+        if (settings == state_.profile_settings.end()) {
+            set_notice("Policy was not applied because NetworkManager's current values could not "
+                       "be read.");
+            continue;
+        }
+        os_net::ConnectionPolicyPatch patch = policy_patch(d, p.uuid, settings->second);
+        set_notice(fmt::format("Applying advanced policy to {}\u2026", p.name));
+        queue_change(change::PatchPolicy{p.uuid, p.name, std::move(patch)});
+    }
+}
+
+void NetworkPane::handle_mobile() {
+    mirn::collab::Document& d = document();
+    if (doc::take(d, keys::mobile_create)) {
+        set_notice("Creating mobile profile\u2026");
+        start_worker([sender = workers_, name = doc::text(d, keys::mobile_profile).value_or(""),
+                      apn = doc::text(d, keys::mobile_apn).value_or("")]() {
+            mobile_profile_worker(sender, name, apn);
+        });
+    }
+    if (doc::take(d, keys::mobile_unlock)) {
+        mirn::secret::SecretBuffer& pin_buffer = buffer(keys::mobile_pin_buffer);
+        mirn::secret::SecretString pin = pin_buffer.get();
+        pin_buffer.clear();
+        std::optional<std::string> modem;
+        const std::optional<std::string> chosen = doc::text(d, keys::mobile_sim);
+        for (const auto& sim : state_.sims) {
+            if (chosen == sim.identifier) modem = sim.modem;
+        }
+        if (!modem && !state_.sims.empty()) modem = state_.sims.front().modem;
+        set_notice("Unlocking SIM\u2026");
+        start_worker([sender = workers_, pin = std::move(pin), modem = std::move(modem)]() mutable {
+            sim_unlock_worker(sender, std::move(pin), std::move(modem));
+        });
+    }
+}
+
+void NetworkPane::handle_enterprise() {
+    mirn::collab::Document& d = document();
+    if (doc::take(d, keys::enterprise_editor)) {
+        state_.enterprise_editor_open = !state_.enterprise_editor_open;
+        dirty_ = true;
+    }
+    if (doc::take(d, keys::advanced)) {
+        state_.policy_editor_open = !state_.policy_editor_open;
+        if (state_.policy_editor_open) {
+            for (const os_net::SavedProfile& p : state_.saved_profiles) {
+                if (p.connection_type != kWirelessType) continue;
+                doc::put_editable(d, keys::proxy(p.uuid),
+                                  doc::text(d, keys::proxy(p.uuid)).value_or(""));
+            }
+        }
+        dirty_ = true;
+    }
+    if (!doc::take(d, keys::enterprise_connect)) return;
+    os_net::EnterpriseWifiConfiguration configuration = enterprise_request(d);
+    mirn::secret::SecretBuffer& password_buffer = buffer(keys::enterprise_password_buffer);
+    mirn::secret::SecretString password = password_buffer.get();
+    password_buffer.clear();
+    set_notice("Connecting to enterprise Wi-Fi\u2026");
+    start_worker([sender = workers_, configuration = std::move(configuration),
+                  password = std::move(password)]() mutable {
+        enterprise_connect_worker(sender, std::move(configuration), std::move(password));
+    });
+}
+
+void NetworkPane::handle_diagnostics() {
+    if (!doc::take(document(), keys::diagnostics_run)) return;
+    const bool started = diagnostics_job_.spawn(
+        [](JobTicket<std::expected<os_net::DiagnosticsReport, std::string>> ticket,
+           std::stop_token) {
+            auto report = os_net::connection_diagnostics();
+            if (report) {
+                std::move(ticket).publish(std::move(*report));
+            } else {
+                std::move(ticket).publish(std::unexpected(report.error().message));
+            }
+        });
+    if (!started) finish_diagnostics(std::unexpected(std::string(kClosing)));
+}
+
+void NetworkPane::handle_portal_and_chooser() {
+    mirn::collab::Document& d = document();
+    // A second press while the chooser is open does nothing.
+    if (doc::take(d, keys::enterprise_ca_choose) && !ca_chooser_) {
+        ca_chooser_ = std::make_shared<ChooserAnswer>();
+        start_thread_([answer = ca_chooser_, choose = backends_.choose_file]() {
+            CaAnswer chosen = ca_answer(choose(std::string(kCaChooserTitle)));
+            std::lock_guard guard(answer->lock);
+            answer->answer = std::move(chosen);
+        });
+    }
+    if (!doc::take(d, keys::captive_portal_open)) return;
+    const bool started = lookup_job_.spawn(
+        [open = backends_.open_page](JobTicket<std::expected<void, std::string>> ticket,
+                                     std::stop_token stop) {
+            std::expected<std::string, std::string> uri = std::unexpected(std::string());
+            if (auto found = os_net::captive_portal_uri()) {
+                uri = std::move(*found);
+            } else {
+                uri = std::unexpected(found.error().message);
+            }
+            std::move(ticket).publish(open_sign_in_page(uri, open, std::move(stop)));
+        });
+    if (!started) finish_portal_lookup(std::unexpected(std::string(kClosing)));
+}
+
+void NetworkPane::handle_companion() {
+    mirn::collab::Document& d = document();
+    for (const std::string& name : companion_requests(state_.vpn_connections, d)) {
+        doc::put(d, keys::corvane(name), false);
+        if (auto opened = backends_.tool_opener(name); !opened) {
+            mirn::log::warn("could not open Corvane",
+                            {{lf::profile, name}, {lf::error, opened.error()}});
+        }
+    }
+    if (doc::take(d, keys::corvane_open)) {
+        if (auto opened = backends_.tool_opener(std::nullopt); !opened) {
+            mirn::log::warn("could not open Corvane", {{lf::error, opened.error()}});
+        }
+    }
+}
+
+void NetworkPane::handle_refresh() {
+    if (!doc::take(document(), keys::refresh)) return;
+    state_.refreshing = true;
+    if (start_status_query()) return;
+    state_.refreshing = false;
+    publish_outcome(op::Refresh{}, DeviceLocalOutcome::failure(fmt::format(
+                                       "Could not refresh network list: {}", kClosing)));
+}
+
+void NetworkPane::handle_wifi_rows() {
+    mirn::collab::Document& d = document();
+    if (auto expanded = doc::text(d, keys::expanded)) {
+        std::optional<std::string> wanted;
+        if (!expanded->empty()) wanted = std::move(*expanded);
+        if (wanted != state_.expanded_network) set_expanded_network(std::move(wanted));
+    }
+    const std::vector<os_net::WifiNetwork> networks = state_.wifi_networks;
+    for (const os_net::WifiNetwork& n : networks) {
+        if (!doc::take(d, keys::connect(n.ssid))) continue;
+        if (n.secured && state_.expanded_network == n.ssid) {
+            set_expanded_network(std::nullopt);
+        } else if (n.secured) {
+            start_wifi_join(n.ssid, n.security, std::nullopt, true);
+        } else {
+            start_wifi_join(n.ssid, n.security, std::nullopt, false);
+            set_expanded_network(std::nullopt);
+        }
+    }
+    for (const os_net::WifiNetwork& n : networks) {
+        if (!doc::take(d, keys::join(n.ssid))) continue;
+        mirn::secret::SecretBuffer& typed = buffer(n.ssid);
+        std::optional<mirn::secret::SecretString> password;
+        if (!typed.is_empty()) password = typed.get();
+        start_wifi_join(n.ssid, n.security, std::move(password), false);
+        typed.clear();
+        set_expanded_network(std::nullopt);
+    }
+}
+
+void NetworkPane::start_wifi_join(const std::string& ssid, std::uint8_t security,
+                                  std::optional<mirn::secret::SecretString> password, bool lookup) {
+    if (std::ranges::find(joins_in_flight_, ssid) != joins_in_flight_.end()) {
+        if (password) password->clear();
+        return;
+    }
+    joins_in_flight_.push_back(ssid);
+    set_notice(fmt::format("Connecting to {}\u2026", ssid));
+    ConnectRequest request{ssid, std::move(password), lookup, security};
+    start_worker([request = std::move(request), continuity = backends_.continuity,
+                  consent = backends_.consent, dispatcher = backends_.dispatcher,
+                  sender = workers_]() mutable {
+        network_connect_worker(std::move(request), continuity, consent, dispatcher, sender);
+    });
+}
+
+void NetworkPane::set_expanded_network(std::optional<std::string> ssid) {
+    if (ssid == state_.expanded_network) return;
+    doc::put_text(document(), keys::expanded, ssid.value_or(""));
+    if (ssid) buffer(*ssid);
+    if (state_.expanded_network && state_.expanded_network != ssid) {
+        if (auto old = secret_buffers_.find(*state_.expanded_network);
+            old != secret_buffers_.end()) {
+            old->second.clear();
+            secret_buffers_.erase(old);
+        }
+    }
+    state_.expanded_network = std::move(ssid);
+    dirty_ = true;
+}
+
+}  // namespace settings::panes::network

@@ -1,0 +1,93 @@
+#pragma once
+
+// The Network pane's control-document keys, the labels of saved profiles and the small lists
+// its drop-down lists and handlers need.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collab/document.hpp"
+#include "os_actions/modem.hpp"
+#include "os_actions/network.hpp"
+#include "panes/network/network_backends.hpp"
+
+namespace settings::panes::network::keys {
+
+inline constexpr std::string_view wifi_enabled = "network.wifi_enabled";
+inline constexpr std::string_view wired_enabled = "network.wired_enabled";
+inline constexpr std::string_view airplane_mode = "network.airplane_mode";
+inline constexpr std::string_view hotspot = "network.hotspot";
+inline constexpr std::string_view mobile_broadband = "network.mobile_broadband";
+inline constexpr std::string_view refresh = "network.refresh";
+inline constexpr std::string_view diagnostics_run = "network.diagnostics.run";
+inline constexpr std::string_view captive_portal_open = "network.captive_portal.open";
+inline constexpr std::string_view corvane_open = "network.corvane.open";
+inline constexpr std::string_view hotspot_apply = "network.hotspot.apply";
+inline constexpr std::string_view hotspot_qr = "network.hotspot.qr";
+inline constexpr std::string_view hotspot_ssid = "network.hotspot.ssid";
+inline constexpr std::string_view hotspot_band = "network.hotspot.band";
+inline constexpr std::string_view advanced = "network.advanced";
+inline constexpr std::string_view advanced_profile = "network.advanced.profile";
+inline constexpr std::string_view ipv4_profile = "network.ipv4.profile";
+inline constexpr std::string_view mobile_profile = "network.mobile.profile";
+inline constexpr std::string_view mobile_apn = "network.mobile.apn";
+inline constexpr std::string_view mobile_create = "network.mobile.create";
+inline constexpr std::string_view mobile_sim = "network.mobile.sim";
+inline constexpr std::string_view mobile_unlock = "network.mobile.unlock";
+inline constexpr std::string_view enterprise_editor = "network.enterprise.editor";
+inline constexpr std::string_view enterprise_connect = "network.enterprise.connect";
+inline constexpr std::string_view enterprise_ca_choose = "network.enterprise.ca.choose";
+inline constexpr std::string_view enterprise_profile = "network.enterprise.profile";
+inline constexpr std::string_view enterprise_ssid = "network.enterprise.ssid";
+inline constexpr std::string_view enterprise_identity = "network.enterprise.identity";
+inline constexpr std::string_view enterprise_anonymous = "network.enterprise.anonymous";
+inline constexpr std::string_view enterprise_ca = "network.enterprise.ca";
+inline constexpr std::string_view enterprise_client_cert = "network.enterprise.client_cert";
+inline constexpr std::string_view enterprise_private_key = "network.enterprise.private_key";
+inline constexpr std::string_view enterprise_method = "network.enterprise.method";
+inline constexpr std::string_view enterprise_phase2 = "network.enterprise.phase2";
+inline constexpr std::string_view expanded = "network.expanded";
+
+// Secret-buffer keys of the two fixed masked fields.
+inline constexpr std::string_view mobile_pin_buffer = "__mobile_pin";
+inline constexpr std::string_view enterprise_password_buffer = "__enterprise_password";
+
+std::string connect(std::string_view ssid);
+std::string join(std::string_view ssid);
+std::string share(std::string_view uuid);
+std::string forget(std::string_view uuid);
+std::string autoconnect(std::string_view uuid);
+std::string ipv4(std::string_view field, std::string_view uuid);
+std::string vpn(std::string_view name);
+std::string corvane(std::string_view name);
+std::string metered(std::string_view uuid);
+std::string mac(std::string_view uuid);
+std::string proxy(std::string_view uuid);
+std::string policy(std::string_view uuid);
+
+}  // namespace settings::panes::network::keys
+
+namespace settings::panes::network {
+
+inline constexpr std::string_view kWirelessType = "802-11-wireless";
+inline constexpr std::string_view kEthernetType = "802-3-ethernet";
+
+// "{name} · {first 8 characters of the UUID}".
+std::string profile_label(const os_net::SavedProfile& profile);
+std::vector<std::string> profile_labels(const std::vector<os_net::SavedProfile>& profiles);
+std::vector<std::string> sim_choices(const std::vector<os_actions::modem::MobileSim>& sims);
+// Comma-separated pieces, trimmed, empty ones dropped, at most the first 17.
+std::vector<std::string> split_list_field(const std::optional<std::string>& text);
+// The items joined by ", ".
+std::string join_list(const std::vector<std::string>& items);
+// The connections whose companion key reads true.
+std::vector<std::string> companion_requests(const std::vector<VpnConnection>& connections,
+                                            const mirn::collab::Document& document);
+std::string_view connectivity_text(os_net::Connectivity connectivity);
+
+// The texts of the policy drop-down lists for a profile's values.
+std::string_view metered_text(std::uint8_t metered);
+std::string_view mac_policy_text(std::uint8_t policy);
+
+}  // namespace settings::panes::network

@@ -1,0 +1,53 @@
+// The backends of the pane the application shows.
+#include <memory>
+
+#include "panes/kit/dispatcher_handle.hpp"
+#include "panes/network/continuity_stand_in.hpp"
+#include "panes/network/network_backends.hpp"
+#include "os_actions/tool_intent.hpp"
+#include "settings_store/settings_path.hpp"
+
+namespace settings::panes::network {
+
+std::optional<continuity::NetworkClass> continuity_class(std::uint8_t security) {
+    if (security == os_net::security_wpa_psk) return 0;
+    if (security == os_net::security_sae) return 1;
+    return std::nullopt;
+}
+
+bool wifi_sharing_allowed(const ContinuityPrivacy& choices) {
+    return choices.enabled && choices.wifi_settings;
+}
+
+NetworkBackends live_backends() {
+    NetworkBackends backends;
+    backends.dispatcher = default_dispatcher();
+    backends.wifi_scanner = []() -> std::expected<std::vector<os_net::WifiNetwork>, std::string> {
+        auto listed = os_net::list_wifi_networks();
+        if (!listed) return std::unexpected(listed.error().message);
+        return std::move(*listed);
+    };
+    backends.vpn_lister = []() -> std::expected<std::vector<VpnConnection>, std::string> {
+        std::vector<VpnConnection> kept;
+        // A listing that fails reads as no connections, not as an error.
+        if (auto listed = os_net::list_vpn_connections()) {
+            for (const os_net::VpnConnection& c : *listed) kept.push_back({c.name, c.active});
+        }
+        return kept;
+    };
+    backends.continuity = std::make_shared<ContinuityStandIn>();
+    backends.consent = [] { return load_continuity(settings_store::settings_path()); };
+    backends.tool_opener = [](std::optional<std::string> connection) -> std::expected<void, std::string> {
+        auto opened = os_actions::tool_intent::open_tool(
+            os_actions::tool_intent::VpnCompanion{std::move(connection)});
+        if (!opened) return std::unexpected(opened.error().message);
+        return {};
+    };
+    backends.open_page = portal_page_opener();
+    backends.choose_file = [](const std::string& title) {
+        return runtime_portal_xdg::FileChooser::open(title);
+    };
+    return backends;
+}
+
+}  // namespace settings::panes::network

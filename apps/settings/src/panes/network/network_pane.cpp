@@ -1,0 +1,470 @@
+#include "panes/network/network_pane.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "actions/operation_commands.hpp"
+#include "actions/operation_key.hpp"
+#include "lib/overloaded.hpp"
+#include "log/log.hpp"
+#include "panes/network/network_catalogue.hpp"
+#include "panes/network/network_doc.hpp"
+#include "panes/network/network_keys.hpp"
+#include "panes/network/network_view.hpp"
+
+namespace settings::panes::network {
+namespace {
+
+namespace op = actions::network;
+namespace lf = mirn::log::field;
+using actions::NetworkOperation;
+
+constexpr std::string_view kCommand = actions::command::network_operation;
+constexpr std::string_view kClosing = "the settings window is closing";
+
+std::string on_off(bool enabled) { return enabled ? "enabled" : "disabled"; }
+
+}  // namespace
+
+NetworkPane::NetworkPane(NetworkBackends backends, ThreadStarter start_thread)
+    : backends_(std::move(backends)), start_thread_(std::move(start_thread)) {
+    secret_buffers_.emplace(std::string(keys::mobile_pin_buffer), mirn::secret::SecretBuffer());
+    secret_buffers_.emplace(std::string(keys::enterprise_password_buffer),
+                            mirn::secret::SecretBuffer());
+    if (!start_status_query()) {
+        state_.notice = "Network status is unavailable while the window closes.";
+    }
+}
+
+NetworkPane::~NetworkPane() {
+    wipe_all_secrets();
+    // Workers still running find the channel closed and drop their answer.
+    workers_.close();
+}
+
+NetworkPane& NetworkPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+NetworkPane& NetworkPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+std::optional<mirn::secret::SecretBuffer> NetworkPane::secret_buffer(std::string_view key) const {
+    auto found = secret_buffers_.find(key);
+    if (found == secret_buffers_.end()) return std::nullopt;
+    return found->second;
+}
+
+void NetworkPane::wipe_all_secrets() {
+    hotspot_password_.clear();
+    for (auto& [key, buffer] : secret_buffers_) buffer.clear();
+}
+
+mirn::secret::SecretBuffer& NetworkPane::buffer(std::string_view key) {
+    auto found = secret_buffers_.find(key);
+    if (found == secret_buffers_.end()) {
+        found = secret_buffers_.emplace(std::string(key), mirn::secret::SecretBuffer()).first;
+    }
+    return found->second;
+}
+
+void NetworkPane::set_notice(std::string text) {
+    state_.notice = std::move(text);
+    dirty_ = true;
+}
+
+void NetworkPane::sync_state(toolkit::SyncContext&) {
+    // Worker answers first, then the jobs; changes before the snapshot, so that a snapshot
+    // polled in the same pass sees what the changes left; the controls last.
+    receive_ca_answer();
+    receive_worker_messages();
+    if (auto report = diagnostics_job_.poll()) finish_diagnostics(std::move(*report));
+    if (auto opened = lookup_job_.poll()) finish_portal_lookup(*opened);
+    receive_change_outcomes();
+    if (auto status = query_job_.poll()) apply_status(std::move(*status));
+    inbox_.collect();
+    if (state_.status_loaded) handle_controls();
+
+    state_.changes_busy = changes_busy();
+    state_.querying = query_job_.is_active();
+    set_waiting(query_job_.is_active() || change_job_.is_active() ||
+                diagnostics_job_.is_active() || lookup_job_.is_active() ||
+                workers_in_flight_ > 0 || ca_chooser_ != nullptr || inbox_.holds());
+    if (dirty_) {
+        dirty_ = false;
+        state_changed();
+    }
+}
+
+void NetworkPane::receive_worker_messages() {
+    while (auto message = workers_.try_receive()) {
+        workers_in_flight_ = std::max(0, workers_in_flight_ - 1);
+        apply_worker_message(std::move(*message));
+    }
+}
+
+void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
+    const auto* named = std::get_if<job::Named>(&message.job);
+    if (named != nullptr) std::erase(joins_in_flight_, named->network);
+    const std::string label = job_label(message.job);
+    std::visit(
+        Overloaded{
+            [&](const outcome::Failed& failed) {
+                set_notice(fmt::format("Could not configure {}: {}", label, failed.error));
+                mirn::log::warn("network pane operation failed", {{lf::op, "network_job"},
+                                                                   {lf::subject, label},
+                                                                   {lf::error, failed.error}});
+            },
+            [&](const outcome::Connected& connected) {
+                set_notice(connected.note
+                               ? fmt::format("Connected to {}. {}", label, *connected.note)
+                               : fmt::format("Connected to {}.", label));
+                start_status_query();
+                if (named != nullptr) set_expanded_network(std::nullopt);
+            },
+            [&](const outcome::NeedsPassword& needs) {
+                if (named == nullptr) return;
+                set_expanded_network(named->network);
+                set_notice(needs.reason
+                               ? fmt::format("Enter the password for {}. Shared password "
+                                             "unavailable: {}",
+                                             label, *needs.reason)
+                               : fmt::format("Enter the password for {}.", label));
+            },
+            [&](const outcome::Sealed& sealed) {
+                set_notice(fmt::format("{} is sealed for your certified devices. Device-specific "
+                                       "profile settings were not shared.",
+                                       sealed.name));
+            },
+            [&](const outcome::Done& done) { set_notice(done.text); },
+        },
+        message.outcome);
+    dirty_ = true;
+}
+
+void NetworkPane::finish_diagnostics(std::expected<os_net::DiagnosticsReport, std::string> result) {
+    if (result) {
+        state_.diagnostics = std::move(*result);
+        publish_outcome(op::RunDiagnostics{},
+                        DeviceLocalOutcome::success("Network diagnostics completed."));
+    } else {
+        const std::string text = fmt::format("Diagnostics unavailable: {}", result.error());
+        set_notice(text);
+        publish_outcome(op::RunDiagnostics{}, DeviceLocalOutcome::failure(text));
+    }
+    dirty_ = true;
+}
+
+void NetworkPane::finish_portal_lookup(const std::expected<void, std::string>& result) {
+    if (result) return;
+    set_notice(fmt::format("Could not open network sign-in: {}", result.error()));
+}
+
+void NetworkPane::receive_ca_answer() {
+    if (!ca_chooser_) return;
+    std::optional<CaAnswer> answer;
+    {
+        std::lock_guard guard(ca_chooser_->lock);
+        answer = std::move(ca_chooser_->answer);
+    }
+    if (!answer) return;
+    ca_chooser_.reset();
+    std::visit(Overloaded{
+                   [&](const std::string& path) {
+                       doc::put_editable(document(), keys::enterprise_ca, path);
+                       set_notice("CA certificate selected.");
+                   },
+                   [](const NoChoice&) {},
+                   [&](const ChooserFailed& failed) {
+                       set_notice(fmt::format("Could not choose certificate: {}", failed.text));
+                   },
+               },
+               *answer);
+    dirty_ = true;
+}
+
+void NetworkPane::receive_change_outcomes() {
+    bool applied = false;
+    while (auto outcome = change_job_.poll()) {
+        applied = true;
+        in_flight_change_.reset();
+        apply_change_outcome(*outcome);
+        start_next_change();
+    }
+    if (!applied) return;
+    if (!changes_busy()) start_status_query();
+    dirty_ = true;
+}
+
+void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
+    mirn::collab::Document& document = this->document();
+    const std::optional<std::string>& failure = outcome.failure;
+    std::visit(
+        Overloaded{
+            [&](const change::SetWifi& c) {
+                if (!failure) {
+                    publish_outcome(op::SetWifiEnabled{c.enabled},
+                                    DeviceLocalOutcome::success(c.enabled ? "Wi-Fi enabled."
+                                                                          : "Wi-Fi disabled."));
+                    return;
+                }
+                mirn::log::warn("network pane dispatch failed",
+                                {{lf::op, "set_wifi"}, {lf::error, *failure}});
+                state_.wifi_enabled = !c.enabled;
+                doc::put(document, keys::wifi_enabled, !c.enabled);
+                publish_outcome(op::SetWifiEnabled{c.enabled},
+                                DeviceLocalOutcome::failure(
+                                    fmt::format("Could not change Wi-Fi power: {}", *failure)));
+            },
+            [&](const change::SetWired& c) {
+                if (!failure) {
+                    publish_outcome(op::SetWiredEnabled{c.enabled},
+                                    DeviceLocalOutcome::success(
+                                        c.enabled ? "Wired networking enabled."
+                                                  : "Wired networking disabled."));
+                    return;
+                }
+                mirn::log::warn("network pane dispatch failed",
+                                {{lf::op, "set_wired"}, {lf::error, *failure}});
+                state_.wired.enabled = !c.enabled;
+                doc::put(document, keys::wired_enabled, !c.enabled);
+                publish_outcome(op::SetWiredEnabled{c.enabled},
+                                DeviceLocalOutcome::failure(fmt::format(
+                                    "Could not change wired networking: {}", *failure)));
+            },
+            [&](const change::SetRadio& c) {
+                const std::string_view name = radio_name(c.radio);
+                NetworkOperation operation = op::SetAirplaneMode{c.enabled};
+                bool* field = &state_.airplane_mode;
+                std::string_view key = keys::airplane_mode;
+                if (c.radio == change::kHotspot) {
+                    operation = op::SetHotspot{c.enabled};
+                    field = &state_.hotspot_active;
+                    key = keys::hotspot;
+                } else if (c.radio == change::kMobile) {
+                    operation = op::SetMobileBroadband{c.enabled};
+                    field = &state_.mobile_broadband;
+                    key = keys::mobile_broadband;
+                }
+                if (!failure) {
+                    publish_outcome(operation, DeviceLocalOutcome::success(
+                                                   fmt::format("{} {}.", name, on_off(c.enabled))));
+                    return;
+                }
+                mirn::log::warn("radio action failed", {{lf::op, name}, {lf::error, *failure}});
+                *field = !c.enabled;
+                doc::put(document, key, !c.enabled);
+                publish_outcome(operation, DeviceLocalOutcome::failure(fmt::format(
+                                               "Could not change {} state: {}", name, *failure)));
+            },
+            [&](const change::SetVpn& c) {
+                if (!failure) return;
+                mirn::log::warn("VPN action failed", {{lf::op, "set_vpn_connection"},
+                                                       {lf::profile, c.name},
+                                                       {lf::error, *failure}});
+                for (VpnConnection& connection : state_.vpn_connections) {
+                    if (connection.name == c.name) connection.active = !c.active;
+                }
+                doc::put(document, keys::vpn(c.name), !c.active);
+            },
+            [&](const change::SetAutoconnect& c) {
+                if (!failure) return;
+                set_notice(fmt::format("Could not update {}: {}", c.label, *failure));
+                for (os_net::SavedProfile& profile : state_.saved_profiles) {
+                    if (profile.uuid == c.profile) profile.autoconnect = !c.enabled;
+                }
+                doc::put(document, keys::autoconnect(c.profile), !c.enabled);
+            },
+            [&](const change::Forget& c) {
+                if (failure) {
+                    set_notice(fmt::format("Could not forget {}: {}", c.label, *failure));
+                    return;
+                }
+                set_notice(fmt::format("Forgot {}.", c.label));
+                std::erase_if(state_.saved_profiles,
+                              [&](const os_net::SavedProfile& p) { return p.uuid == c.profile; });
+            },
+            [&](const change::ConfigureHotspot&) {
+                if (failure) {
+                    set_notice(fmt::format("Hotspot failed: {}", *failure));
+                    return;
+                }
+                state_.hotspot_active = true;
+                doc::put(document, keys::hotspot, true);
+                set_notice("Hotspot is active.");
+            },
+            [&](const change::ConfigureIpv4& c) {
+                set_notice(failure ? fmt::format("IP settings were not applied: {}", *failure)
+                                   : fmt::format("Applied IP settings to {}.", c.label));
+            },
+            [&](const change::PatchPolicy& c) {
+                set_notice(failure ? fmt::format("Policy was not applied: {}", *failure)
+                                   : fmt::format("Applied advanced policy to {}.", c.label));
+            },
+        },
+        outcome.change);
+}
+
+void NetworkPane::apply_status(NetworkStatus status) {
+    mirn::collab::Document& document = this->document();
+    const bool loaded = state_.status_loaded;
+    DeviceLocalOutcome refreshed = DeviceLocalOutcome::success("Network list refreshed.");
+    if (status.networks) {
+        state_.wifi_networks = std::move(*status.networks);
+    } else {
+        mirn::log::warn("network scan failed",
+                        {{lf::op, "list_wifi_networks"}, {lf::error, status.networks.error()}});
+        refreshed = DeviceLocalOutcome::failure(
+            fmt::format("Could not refresh network list: {}", status.networks.error()));
+    }
+    if (state_.refreshing) {
+        state_.refreshing = false;
+        publish_outcome(op::Refresh{}, std::move(refreshed));
+    }
+    dirty_ = true;
+    // Readings taken while changes were under way may already be stale; the query that follows
+    // the last change brings fresh ones.
+    if (loaded && changes_busy()) return;
+
+    if (status.wifi_enabled != kWifiUnknown) {
+        state_.wifi_enabled_reported = state_.wifi_enabled = status.wifi_enabled == 1;
+    }
+    if (status.sims) state_.sims = std::move(*status.sims);
+    // Mirrors a reading into its switch, unless the switch holds a flip the controls have not
+    // handled yet: the person's input wins over a reading taken before it.
+    auto mirror = [&](std::string_view key, bool shown, bool read) {
+        if (!loaded) return;
+        const std::optional<bool> held = doc::flag(document, key);
+        if (!held || *held == shown) doc::put(document, key, read);
+    };
+    if (status.wired) {
+        const bool shown = state_.wired.enabled;
+        state_.wired = std::move(*status.wired);
+        mirror(keys::wired_enabled, shown, state_.wired.enabled);
+    }
+    if (status.radio.airplane_mode != kRadioUnknown) {
+        const bool airplane = state_.airplane_mode;
+        const bool hotspot = state_.hotspot_active;
+        const bool mobile = state_.mobile_broadband;
+        state_.airplane_mode = status.radio.airplane_mode == 1;
+        state_.mobile_available = status.radio.modem_available == 1;
+        state_.mobile_broadband = status.radio.mobile_broadband_enabled == 1;
+        state_.hotspot_active = status.radio.hotspot_active == 1;
+        mirror(keys::airplane_mode, airplane, state_.airplane_mode);
+        mirror(keys::hotspot, hotspot, state_.hotspot_active);
+        mirror(keys::mobile_broadband, mobile, state_.mobile_broadband);
+    }
+    if (status.connectivity != kNoConnectivityReading) state_.connectivity = status.connectivity;
+    state_.hotspot_clients = std::move(status.hotspot_clients);
+
+    state_.saved_profiles = std::move(status.profiles);
+    state_.profile_settings = std::move(status.profile_settings);
+    auto first_of_type = [&](std::string_view type) -> std::optional<std::string> {
+        for (const os_net::SavedProfile& p : state_.saved_profiles) {
+            if (p.connection_type == type) return p.uuid;
+        }
+        return std::nullopt;
+    };
+    auto names_profile = [&](const std::optional<std::string>& uuid) {
+        return uuid && std::ranges::any_of(state_.saved_profiles, [&](const auto& p) {
+                   return p.uuid == *uuid;
+               });
+    };
+    if (!names_profile(state_.advanced_profile)) state_.advanced_profile = first_of_type(kWirelessType);
+    if (!names_profile(state_.ipv4_profile)) state_.ipv4_profile = first_of_type(kEthernetType);
+
+    if (status.vpn) {
+        const std::vector<VpnConnection> shown = std::exchange(state_.vpn_connections, std::move(*status.vpn));
+        for (const VpnConnection& c : state_.vpn_connections) {
+            const auto before = std::ranges::find(shown, c.name, &VpnConnection::name);
+            if (before == shown.end()) {
+                if (loaded) doc::put(document, keys::vpn(c.name), c.active);
+            } else {
+                mirror(keys::vpn(c.name), before->active, c.active);
+            }
+        }
+    }
+    state_.status_loaded = true;
+}
+
+bool NetworkPane::start_status_query() {
+    const bool first = !state_.status_loaded;
+    const bool started = query_job_.spawn(
+        [scanner = backends_.wifi_scanner, lister = backends_.vpn_lister, first](
+            JobTicket<NetworkStatus> ticket, std::stop_token) {
+            std::move(ticket).publish(network_status_snapshot(scanner, lister, first));
+        });
+    dirty_ = true;
+    return started;
+}
+
+void NetworkPane::queue_change(NetworkChange change) {
+    pending_changes_.push_back(std::move(change));
+    start_next_change();
+    dirty_ = true;
+}
+
+void NetworkPane::start_next_change() {
+    if (change_job_.is_active() || pending_changes_.empty()) return;
+    in_flight_change_ = std::move(pending_changes_.front());
+    pending_changes_.pop_front();
+    const bool started = change_job_.spawn(
+        [change = *in_flight_change_, dispatcher = backends_.dispatcher](
+            JobTicket<ChangeOutcome> ticket, std::stop_token) mutable {
+            std::move(ticket).publish(network_apply_change(std::move(change), *dispatcher));
+        });
+    // The window is closing: nothing queued can be applied any more.
+    if (!started) {
+        in_flight_change_.reset();
+        pending_changes_.clear();
+    }
+}
+
+bool NetworkPane::changes_busy() const {
+    return !pending_changes_.empty() || change_job_.is_active();
+}
+
+bool NetworkPane::operation_allows(const NetworkOperation& operation) const {
+    if (!inbox_.status_attached()) return true;
+    auto key = actions::operation_key(kCommand, operation);
+    return key && inbox_.running(*key);
+}
+
+void NetworkPane::publish_outcome(const NetworkOperation& operation, DeviceLocalOutcome outcome) {
+    if (auto key = actions::operation_key(kCommand, operation)) {
+        inbox_.answer(*key, std::move(outcome));
+    }
+}
+
+void NetworkPane::start_worker(std::function<void()> body) {
+    ++workers_in_flight_;
+    start_thread_(std::move(body));
+}
+
+}  // namespace settings::panes::network
+
+namespace settings::panes::network {
+
+toolkit::WidgetBox NetworkPane::view() const {
+    auto wifi = network_switch_binding(wifi_action);
+    if (!wifi) {
+        mirn::log::warn("Wi-Fi power action is part of the static resource contract",
+                        {{lf::op, "network_switch_binding"}, {lf::action, wifi_action}});
+    }
+    return network_view({state_, document(), secret_buffers_, hotspot_password_, std::move(wifi)});
+}
+
+toolkit::WidgetBox make_network_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                     std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<NetworkPane>(live_backends());
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::panes::network

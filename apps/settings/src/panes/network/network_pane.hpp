@@ -1,0 +1,163 @@
+#pragma once
+
+// The Network section's pane: Wi-Fi, wired, airplane mode, the hotspot, mobile broadband,
+// enterprise Wi-Fi, VPN, saved profiles with their IP settings and policy, the captive portal
+// and diagnostics. It reads the device in one snapshot on a job, applies changes one at a time
+// on another, and answers every network operation the executor hands it. UI thread only.
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/payload.hpp"
+#include "lib/operation_state.hpp"
+#include "mirn_actions/resource.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/network/network_backends.hpp"
+#include "panes/network/network_portal.hpp"
+#include "panes/network/network_status.hpp"
+#include "panes/network/network_workers.hpp"
+#include "secret/secret_buffer.hpp"
+
+namespace settings::panes::network {
+
+// The pane's cached picture of the device and its form state; the view reads only this.
+struct NetworkState {
+    std::vector<os_net::WifiNetwork> wifi_networks;
+    std::vector<os_net::SavedProfile> saved_profiles;
+    std::map<std::string, os_net::ProfileSettings> profile_settings;
+    std::vector<os_actions::modem::MobileSim> sims;
+    std::vector<VpnConnection> vpn_connections;
+    std::vector<os_net::HotspotClient> hotspot_clients;
+    os_net::WiredStatus wired;
+    bool airplane_mode = false;
+    bool mobile_available = false;
+    bool mobile_broadband = false;
+    bool hotspot_active = false;
+    bool wifi_enabled_reported = true;
+    bool wifi_enabled = true;
+    os_net::Connectivity connectivity = os_net::connectivity_unknown;
+    std::optional<os_net::DiagnosticsReport> diagnostics;
+
+    std::string hotspot_ssid = "Mirn Hotspot";
+    std::string hotspot_band = "Automatic";
+    std::optional<std::string> advanced_profile;
+    std::optional<std::string> ipv4_profile;
+    std::optional<std::string> expanded_network;
+    bool policy_editor_open = false;
+    bool enterprise_editor_open = false;
+    bool qr_visible = false;
+    bool refreshing = false;
+    bool status_loaded = false;
+    bool changes_busy = false;
+    bool querying = false;
+    std::optional<std::string> notice;
+};
+
+class NetworkPane final : public Pane {
+  public:
+    // Starts the first status query at once.
+    explicit NetworkPane(NetworkBackends backends, ThreadStarter start_thread = start_detached);
+    ~NetworkPane() override;
+
+    NetworkPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    NetworkPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    const NetworkState& state() const { return state_; }
+    // The masked field's buffer under `key`; none when no such field is open.
+    std::optional<mirn::secret::SecretBuffer> secret_buffer(std::string_view key) const;
+    const mirn::secret::SecretBuffer& hotspot_password() const { return hotspot_password_; }
+
+    std::string_view type_name() const override { return "settings::panes::network::NetworkPane"; }
+    std::string_view widget_name() const override { return "NetworkPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    // Results of work.
+    void receive_worker_messages();
+    void apply_worker_message(NetworkWorkerMessage message);
+    void receive_change_outcomes();
+    void apply_change_outcome(const ChangeOutcome& outcome);
+    void apply_status(NetworkStatus status);
+    void finish_diagnostics(std::expected<os_net::DiagnosticsReport, std::string> result);
+    void finish_portal_lookup(const std::expected<void, std::string>& result);
+    void receive_ca_answer();
+
+    // The control handler, one pass.
+    void handle_controls();
+    void seed();
+    void take_request(const TakenOperation<actions::NetworkOperation>& request);
+    void handle_link_toggles();
+    void handle_radio_toggles();
+    void handle_vpn_toggles();
+    void handle_profiles();
+    void handle_share();
+    void handle_hotspot_buttons();
+    void handle_profile_choosers();
+    void handle_ipv4_apply();
+    void handle_policy_apply();
+    void handle_mobile();
+    void handle_enterprise();
+    void handle_companion();
+    void handle_portal_and_chooser();
+    void handle_diagnostics();
+    void handle_refresh();
+    void handle_wifi_rows();
+
+    // Work.
+    bool start_status_query();
+    void queue_change(NetworkChange change);
+    void start_next_change();
+    bool changes_busy() const;
+    void start_wifi_join(const std::string& ssid, std::uint8_t security,
+                         std::optional<mirn::secret::SecretString> password, bool lookup);
+    void set_expanded_network(std::optional<std::string> ssid);
+    void start_worker(std::function<void()> body);
+
+    // Operations.
+    bool operation_allows(const actions::NetworkOperation& operation) const;
+    void publish_outcome(const actions::NetworkOperation& operation, DeviceLocalOutcome outcome);
+
+    void set_notice(std::string text);
+    mirn::secret::SecretBuffer& buffer(std::string_view key);
+    void wipe_all_secrets();
+
+    NetworkBackends backends_;
+    ThreadStarter start_thread_;
+    OperationInbox<actions::NetworkOperation> inbox_;
+    JobSlot<NetworkStatus> query_job_;
+    JobSlot<ChangeOutcome> change_job_;
+    JobSlot<std::expected<os_net::DiagnosticsReport, std::string>> diagnostics_job_;
+    JobSlot<std::expected<void, std::string>> lookup_job_;
+    // The CA chooser's one answer, while the chooser is open.
+    struct ChooserAnswer {
+        std::mutex lock;
+        std::optional<CaAnswer> answer;
+    };
+    std::shared_ptr<ChooserAnswer> ca_chooser_;
+    std::deque<NetworkChange> pending_changes_;
+    // The change the change job applies now.
+    std::optional<NetworkChange> in_flight_change_;
+    WorkerChannel workers_;
+    int workers_in_flight_ = 0;
+    std::vector<std::string> joins_in_flight_;
+    mirn::secret::SecretBuffer hotspot_password_;
+    std::map<std::string, mirn::secret::SecretBuffer, std::less<>> secret_buffers_;
+    NetworkState state_;
+    bool seed_pending_ = true;
+    bool dirty_ = false;
+};
+
+// The pane as the application shows it, with the cells it is handed.
+toolkit::WidgetBox make_network_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
+                                     std::optional<toolkit::LocalState<OperationStatus>> status);
+
+}  // namespace settings::panes::network

@@ -1,0 +1,108 @@
+#include "panes/network/network_status.hpp"
+
+#include <utility>
+
+#include "lib/overloaded.hpp"
+
+namespace settings::panes::network {
+namespace {
+
+template <class T>
+T or_empty(std::expected<T, os_actions::Error> reading) {
+    return reading ? std::move(*reading) : T{};
+}
+
+std::optional<std::string> failure_of(const std::expected<void, os_actions::Error>& done) {
+    if (done) return std::nullopt;
+    return done.error().message;
+}
+
+}  // namespace
+
+std::map<std::string, os_net::ProfileSettings> profile_settings_map(
+    const std::vector<os_net::SavedProfile>& profiles) {
+    std::map<std::string, os_net::ProfileSettings> map;
+    for (const os_net::SavedProfile& profile : profiles) {
+        if (auto settings = os_net::connection_profile_settings(profile.uuid)) {
+            map.insert_or_assign(profile.uuid, std::move(*settings));
+        }
+    }
+    return map;
+}
+
+NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
+                                      bool first) {
+    NetworkStatus status;
+    status.profiles = or_empty(os_net::list_saved_network_profiles());
+    status.networks = scanner();
+    if (first) {
+        auto wifi = os_net::get_wifi();
+        // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
+        status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
+        status.sims = or_empty(os_actions::modem::list_mobile_sims());
+    }
+    if (auto wired = os_net::get_wired()) status.wired = std::move(*wired);
+    if (auto radio = os_net::get_radio_state()) {
+        status.radio = *radio;
+    } else {
+        status.radio.airplane_mode = kRadioUnknown;
+    }
+    status.connectivity = os_net::get_connectivity().value_or(os_net::connectivity_unknown);
+    status.profile_settings = profile_settings_map(status.profiles);
+    status.hotspot_clients = or_empty(os_net::list_hotspot_clients());
+    status.vpn = lister();
+    return status;
+}
+
+std::string_view radio_name(std::uint8_t radio) {
+    switch (radio) {
+        case change::kAirplane:
+            return "airplane";
+        case change::kHotspot:
+            return "hotspot";
+        default:
+            return "mobile";
+    }
+}
+
+ChangeOutcome network_apply_change(NetworkChange change, os_actions::Dispatcher& dispatcher) {
+    std::optional<std::string> failure = std::visit(
+        Overloaded{
+            [&](const change::SetWifi& c) { return failure_of(dispatcher.set_wifi(c.enabled)); },
+            [&](const change::SetWired& c) {
+                return failure_of(dispatcher.set_wired(c.enabled));
+            },
+            [&](const change::SetRadio& c) {
+                switch (c.radio) {
+                    case change::kAirplane:
+                        return failure_of(dispatcher.set_airplane_mode(c.enabled));
+                    case change::kHotspot:
+                        return failure_of(dispatcher.set_hotspot(c.enabled));
+                    default:
+                        return failure_of(dispatcher.set_mobile_broadband(c.enabled));
+                }
+            },
+            [&](const change::SetVpn& c) {
+                return failure_of(dispatcher.set_vpn_connection(c.name, c.active));
+            },
+            [](const change::SetAutoconnect& c) {
+                return failure_of(os_net::set_network_autoconnect(c.profile, c.enabled));
+            },
+            [](const change::Forget& c) {
+                return failure_of(os_net::forget_network_profile(c.profile));
+            },
+            [](const change::ConfigureHotspot& c) {
+                return failure_of(os_net::configure_hotspot(c.configuration));
+            },
+            [](const change::ConfigureIpv4& c) {
+                return failure_of(os_net::configure_ipv4(c.profile, c.settings));
+            },
+            [](const change::PatchPolicy& c) {
+                return failure_of(os_net::configure_connection_policy_patch(c.profile, c.patch));
+            },
+        },
+        change);
+    return {std::move(change), std::move(failure)};
+}
+
+}  // namespace settings::panes::network

@@ -1,0 +1,112 @@
+#pragma once
+
+// The device's network state read in one batch, and the changes the pane applies one at a time.
+// Both run off the UI thread.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "os_actions/dispatcher.hpp"
+#include "os_actions/modem.hpp"
+#include "os_actions/network.hpp"
+#include "panes/network/network_backends.hpp"
+
+namespace settings::panes::network {
+
+inline constexpr std::uint8_t kWifiUnknown = 2;
+inline constexpr std::uint8_t kRadioUnknown = 2;
+inline constexpr os_net::Connectivity kNoConnectivityReading = 255;
+
+struct NetworkStatus {
+    std::expected<std::vector<os_net::WifiNetwork>, std::string> networks;
+    // Read by the first query only.
+    std::optional<std::vector<os_actions::modem::MobileSim>> sims;
+    std::vector<os_net::SavedProfile> profiles;
+    std::vector<os_net::HotspotClient> hotspot_clients;
+    std::expected<std::vector<VpnConnection>, std::string> vpn;
+    std::optional<os_net::WiredStatus> wired;
+    std::map<std::string, os_net::ProfileSettings> profile_settings;
+    // The first flag is kRadioUnknown when the reading failed.
+    os_net::RadioState radio;
+    std::uint8_t wifi_enabled = kWifiUnknown;
+    os_net::Connectivity connectivity = os_net::connectivity_unknown;
+};
+
+// Reads everything; a failed reading falls back as the record says and stops nothing.
+// `first` also reads Wi-Fi power (on when it fails) and the SIMs.
+NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
+                                      bool first);
+
+// The settings of each saved profile that reads, by UUID.
+std::map<std::string, os_net::ProfileSettings> profile_settings_map(
+    const std::vector<os_net::SavedProfile>& profiles);
+
+namespace change {
+
+inline constexpr std::uint8_t kAirplane = 0;
+inline constexpr std::uint8_t kHotspot = 1;
+inline constexpr std::uint8_t kMobile = 2;
+
+struct SetWifi {
+    bool enabled = false;
+};
+struct SetWired {
+    bool enabled = false;
+};
+struct SetRadio {
+    bool enabled = false;
+    std::uint8_t radio = kAirplane;
+};
+struct SetVpn {
+    std::string name;
+    bool active = false;
+};
+struct SetAutoconnect {
+    std::string profile;
+    std::string label;
+    bool enabled = false;
+};
+struct Forget {
+    std::string profile;
+    std::string label;
+};
+struct ConfigureHotspot {
+    os_net::HotspotConfiguration configuration;
+};
+struct ConfigureIpv4 {
+    std::string profile;
+    std::string label;
+    os_net::Ipv4Settings settings;
+};
+struct PatchPolicy {
+    std::string profile;
+    std::string label;
+    os_net::ConnectionPolicyPatch patch;
+};
+
+}  // namespace change
+
+using NetworkChange =
+    std::variant<change::SetWifi, change::SetWired, change::SetRadio, change::SetVpn,
+                 change::SetAutoconnect, change::Forget, change::ConfigureHotspot,
+                 change::ConfigureIpv4, change::PatchPolicy>;
+
+// "airplane", "hotspot" or "mobile".
+std::string_view radio_name(std::uint8_t radio);
+
+struct ChangeOutcome {
+    NetworkChange change;
+    // Empty on success, else the failure text.
+    std::optional<std::string> failure;
+};
+
+// Makes exactly the one call the change stands for.
+ChangeOutcome network_apply_change(NetworkChange change, os_actions::Dispatcher& dispatcher);
+
+}  // namespace settings::panes::network

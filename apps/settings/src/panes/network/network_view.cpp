@@ -1,0 +1,489 @@
+#include "panes/network/network_view.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <utility>
+
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/text_input.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "mirn_ui/icons/icon.hpp"
+#include "mirn_ui/widget/icon.hpp"
+#include "mirn_ui/widget/qr.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "panes/network/network_hotspot.hpp"
+#include "panes/network/network_keys.hpp"
+
+namespace settings::panes::network {
+namespace {
+
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::Dropdown;
+using mirn::ui::controls::InputKind;
+using mirn::ui::controls::TextInput;
+using mirn::ui::controls::Toggle;
+using mirn::ui::widget::IconWidget;
+using mirn::ui::widget::QrWidget;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Spacer;
+using mirn::ui::widget::Text;
+namespace glyph = mirn::ui::icons::glyph;
+
+constexpr double kRowSpacing = 8.0;
+constexpr double kGlyphSize = 16.0;
+constexpr double kProxyFieldWidth = 340.0;
+
+// Builds the page from one state; the controls write into the document.
+class PageBuilder {
+  public:
+    explicit PageBuilder(const NetworkViewInputs& in) : in_(in), s_(in.state), c_(in.document) {}
+
+    WidgetBox page() {
+        if (!s_.status_loaded) {
+            WidgetList body;
+            body.push_back(hint_text("Reading network status from NetworkManager\u2026"));
+            if (s_.notice) body.push_back(hint_text(*s_.notice));
+            WidgetList cards;
+            cards.push_back(card("Network", card_column(std::move(body))));
+            return page_column(std::move(cards));
+        }
+        WidgetList cards;
+        cards.push_back(internet_card());
+        cards.push_back(wifi_card());
+        cards.push_back(enterprise_card());
+        cards.push_back(wired_card());
+        cards.push_back(profiles_card());
+        cards.push_back(diagnostics_card());
+        cards.push_back(vpn_card());
+        cards.push_back(card_with_action("Airplane mode",
+                                         toggle("settings.network.airplane", keys::airplane_mode),
+                                         hint_text("Disables Wi-Fi and mobile broadband together.")));
+        cards.push_back(hotspot_card());
+        if (s_.mobile_available) cards.push_back(mobile_card());
+        return page_column(std::move(cards));
+    }
+
+  private:
+    std::unique_ptr<Toggle> toggle(std::string name, std::string_view key) {
+        return std::make_unique<Toggle>(std::move(name), c_.key(std::string(key)));
+    }
+    std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
+        return std::make_unique<Button>(std::move(id), std::move(label), c_.key(std::string(key)));
+    }
+    static WidgetBox row(WidgetList items) {
+        auto made = std::make_unique<Row>();
+        made->with_spacing(kRowSpacing);
+        for (WidgetBox& item : items) made->push(std::move(item));
+        return made;
+    }
+    static WidgetBox one(WidgetBox item) {
+        WidgetList items;
+        items.push_back(std::move(item));
+        return row(std::move(items));
+    }
+    static WidgetBox text(std::string value) {
+        auto t = std::make_unique<Text>(std::move(value));
+        t->with_size(kLabelTextSize);
+        return t;
+    }
+    WidgetBox field(std::string_view key, std::string placeholder, std::string id = {}) {
+        auto input = std::make_unique<TextInput>();
+        input->with_id(id.empty() ? std::string(key) : std::move(id))
+            .with_on_change_path(c_.key(std::string(key)))
+            .with_placeholder(std::move(placeholder));
+        return input;
+    }
+    WidgetBox dropdown(std::vector<std::string> options, std::string_view key,
+                       std::string placeholder, std::string id = {}) {
+        auto list = std::make_unique<Dropdown>(std::move(options), c_.key(std::string(key)));
+        list->with_placeholder(std::move(placeholder));
+        if (!id.empty()) list->with_id(std::move(id));
+        return list;
+    }
+    // A masked field on a secret buffer: the typed text stays in the buffer, never in the
+    // document.
+    WidgetBox secret_field(const mirn::secret::SecretBuffer& buffer, std::string id,
+                           std::string placeholder, bool initial = true) {
+        auto input = TextInput::local();
+        input->with_id(std::move(id)).with_external_buffer(buffer);
+        if (initial) {
+            const mirn::secret::SecretString current = buffer.get();
+            input->with_initial_value(current.view());
+        }
+        input->with_kind(InputKind::secret).with_placeholder(std::move(placeholder));
+        return input;
+    }
+    WidgetBox secret_field(std::string_view key, std::string id, std::string placeholder,
+                           bool initial = true) {
+        auto found = in_.secret_buffers.find(key);
+        const mirn::secret::SecretBuffer buffer =
+            found != in_.secret_buffers.end() ? found->second : mirn::secret::SecretBuffer();
+        return secret_field(buffer, std::move(id), std::move(placeholder), initial);
+    }
+
+    WidgetBox internet_card() {
+        WidgetList body;
+        body.push_back(value_row("Connectivity", connectivity_text(s_.connectivity)));
+        const bool portal = s_.connectivity == os_net::connectivity_portal;
+        body.push_back(hint_text(
+            portal ? "This network requires browser sign-in. NetworkManager will keep it below a "
+                     "fully connected route until sign-in succeeds."
+                   : "Connectivity comes from NetworkManager's captive-portal check, not merely "
+                     "from having an IP address."));
+        if (portal) {
+            body.push_back(one(button("settings.network.captive-portal", "Open sign-in page",
+                                      keys::captive_portal_open)));
+        }
+        return card("Internet access", card_column(std::move(body)));
+    }
+
+    WidgetBox wifi_card() {
+        auto header = toggle("settings.network.wifi", keys::wifi_enabled);
+        header->with_id("network.wifi");
+        if (in_.wifi_binding) header->on_action(*in_.wifi_binding);
+        WidgetList body;
+        std::string status = "Wi-Fi is off";
+        if (s_.wifi_enabled) {
+            status = "Not connected";
+            for (const auto& n : s_.wifi_networks) {
+                if (n.connected) {
+                    status = fmt::format("Connected to {}", n.ssid);
+                    break;
+                }
+            }
+        }
+        body.push_back(value_row("Status", status));
+        if (s_.notice) body.push_back(hint_text(*s_.notice));
+        if (s_.wifi_enabled) {
+            for (const auto& n : s_.wifi_networks) wifi_rows(n, body);
+        }
+        if (s_.changes_busy) {
+            body.push_back(hint_text("Applying network changes\u2026"));
+        } else if (s_.querying) {
+            body.push_back(hint_text("Refreshing\u2026"));
+        }
+        body.push_back(one(button("settings.network.refresh", "Refresh", keys::refresh)));
+        body.push_back(hint_text("Wi-Fi scanning and connection are best-effort via nmcli; secure "
+                                 "networks prompt for a password before joining."));
+        return card_with_action("Wi-Fi", std::move(header), card_column(std::move(body)));
+    }
+
+    void wifi_rows(const os_net::WifiNetwork& n, WidgetList& body) {
+        const bool expanded = s_.expanded_network == n.ssid;
+        WidgetList items;
+        items.push_back(std::make_unique<IconWidget>(signal_glyph(n.signal), kGlyphSize));
+        items.push_back(std::make_unique<IconWidget>(lock_glyph(n.secured), kGlyphSize));
+        items.push_back(text(n.ssid));
+        items.push_back(Spacer::flexible());
+        const char* label = n.connected ? "Connected" : expanded ? "Cancel" : "Connect";
+        items.push_back(button("settings.network.connect." + n.ssid, label, keys::connect(n.ssid)));
+        body.push_back(row(std::move(items)));
+        if (!expanded) return;
+        WidgetList form;
+        form.push_back(fixed_width_box(
+            secret_field(n.ssid, "settings.network.password." + n.ssid, "Password", false),
+            kControlSlotWidth));
+        form.push_back(button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid)));
+        body.push_back(row(std::move(form)));
+    }
+
+    WidgetBox enterprise_card() {
+        WidgetList body;
+        body.push_back(hint_text("Use an enterprise network for PEAP, TTLS, or EAP-TLS sign-in. "
+                                 "Server certificate validation is mandatory."));
+        if (s_.enterprise_editor_open) {
+            body.push_back(labeled_control_row(
+                "Method", dropdown({"PEAP", "TTLS", "TLS"}, keys::enterprise_method, "PEAP")));
+            body.push_back(labeled_control_row(
+                "Inner authentication",
+                dropdown({"MSCHAPv2", "PAP", "CHAP"}, keys::enterprise_phase2, "MSCHAPv2")));
+            body.push_back(field(keys::enterprise_profile, "Profile name"));
+            body.push_back(field(keys::enterprise_client_cert, "Client certificate path (TLS)"));
+            body.push_back(field(keys::enterprise_private_key, "Private key path (TLS)"));
+            body.push_back(field(keys::enterprise_ssid, "Network name (SSID)"));
+            body.push_back(field(keys::enterprise_identity, "Username / identity"));
+            body.push_back(field(keys::enterprise_anonymous, "Anonymous identity (optional)"));
+            body.push_back(field(keys::enterprise_ca, "Absolute path to CA certificate"));
+            body.push_back(one(button("settings.network.enterprise.ca.choose",
+                                      "Choose CA certificate\u2026", keys::enterprise_ca_choose)));
+            body.push_back(secret_field(keys::enterprise_password_buffer,
+                                        "network.enterprise.password", "Password"));
+            body.push_back(one(button("settings.network.enterprise.connect", "Save and connect",
+                                      keys::enterprise_connect)));
+        }
+        body.push_back(one(button("settings.network.enterprise.editor",
+                                  s_.enterprise_editor_open ? "Close enterprise setup"
+                                                            : "Set up enterprise",
+                                  keys::enterprise_editor)));
+        return card("Enterprise Wi-Fi", card_column(std::move(body)));
+    }
+
+    WidgetBox wired_card() {
+        WidgetList body;
+        const os_net::WiredStatus& w = s_.wired;
+        if (!w.enabled) {
+            body.push_back(value_row("Ethernet", "Not connected"));
+            body.push_back(hint_text("Plug in an Ethernet cable to use a wired connection."));
+        } else {
+            body.push_back(value_row("Ethernet", w.connection_name
+                                                     ? fmt::format("Connected \u00b7 {}",
+                                                                   *w.connection_name)
+                                                     : std::string("Connected")));
+            if (w.interface_name) body.push_back(value_row("Interface", *w.interface_name));
+            body.push_back(value_row("IPv4", w.ipv4_address.value_or("\u2014")));
+            ipv4_editor(body);
+        }
+        if (!w.interface_name) return card("Wired", card_column(std::move(body)));
+        auto header = toggle("settings.network.wired", keys::wired_enabled);
+        header->with_id("network.wired");
+        return card_with_action("Wired", std::move(header), card_column(std::move(body)));
+    }
+
+    void ipv4_editor(WidgetList& body) {
+        std::vector<os_net::SavedProfile> wired;
+        for (const auto& p : s_.saved_profiles) {
+            if (p.connection_type == kEthernetType) wired.push_back(p);
+        }
+        if (wired.empty()) return;
+        const os_net::SavedProfile* chosen = &wired.front();
+        for (const auto& p : wired) {
+            if (s_.ipv4_profile == p.uuid) chosen = &p;
+        }
+        if (wired.size() >= 2) {
+            body.push_back(labeled_control_row(
+                "Edit profile",
+                dropdown(profile_labels(wired), keys::ipv4_profile, profile_label(*chosen))));
+        }
+        auto settings = s_.profile_settings.find(chosen->uuid);
+        if (settings == s_.profile_settings.end() || !settings->second.ipv4) {
+            body.push_back(hint_text("This profile's IPv4 method is unsupported or could not be "
+                                     "read; Settings will leave it unchanged."));
+            return;
+        }
+        const std::string& uuid = chosen->uuid;
+        body.push_back(labeled_control_row(
+            "Automatic IPv4",
+            toggle("settings.network.ipv4.automatic", keys::ipv4("automatic", uuid))));
+        body.push_back(field(keys::ipv4("address", uuid), "Address/prefix \u00b7 e.g. 192.0.2.10/24",
+                             "network.ipv4.address"));
+        body.push_back(field(keys::ipv4("gateway", uuid), "Gateway", "network.ipv4.gateway"));
+        body.push_back(field(keys::ipv4("dns", uuid), "DNS servers \u00b7 comma-separated",
+                             "network.ipv4.dns"));
+        body.push_back(one(button("settings.network.ipv4.apply", "Apply IP settings",
+                                  keys::ipv4("apply", uuid))));
+        body.push_back(hint_text("NetworkManager validates and applies this profile. Custom DNS "
+                                 "disables DHCP-provided DNS for this connection only."));
+    }
+
+    WidgetBox profiles_card() {
+        auto header = button("settings.network.advanced",
+                             s_.policy_editor_open ? "Hide connection policy" : "Connection policy",
+                             keys::advanced);
+        std::vector<os_net::SavedProfile> wifi;
+        for (const auto& p : s_.saved_profiles) {
+            if (p.connection_type == kWirelessType) wifi.push_back(p);
+        }
+        WidgetList body;
+        if (wifi.empty()) {
+            body.push_back(hint_text("No saved Wi-Fi networks."));
+            return card_with_action("Connection profiles", std::move(header),
+                                    card_column(std::move(body)));
+        }
+        for (const auto& p : wifi) {
+            WidgetList items;
+            items.push_back(text(p.name));
+            items.push_back(Spacer::flexible());
+            items.push_back(button("settings.network.profile.share." + p.uuid,
+                                   "Share with my devices", keys::share(p.uuid)));
+            items.push_back(button("settings.network.profile.forget." + p.uuid, "Forget",
+                                   keys::forget(p.uuid)));
+            auto auto_switch = toggle("settings.network.profile.autoconnect." + p.uuid,
+                                      keys::autoconnect(p.uuid));
+            auto_switch->with_id(keys::autoconnect(p.uuid));
+            items.push_back(std::move(auto_switch));
+            body.push_back(row(std::move(items)));
+        }
+        body.push_back(hint_text(
+            "Sharing is opt-in and seals only the network name, security mode, and passphrase for "
+            "your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect settings "
+            "stay on this device."));
+        if (s_.policy_editor_open) policy_editor(wifi, body);
+        return card_with_action("Connection profiles", std::move(header),
+                                card_column(std::move(body)));
+    }
+
+    void policy_editor(const std::vector<os_net::SavedProfile>& wifi, WidgetList& body) {
+        const os_net::SavedProfile* chosen = &wifi.front();
+        for (const auto& p : wifi) {
+            if (s_.advanced_profile == p.uuid) chosen = &p;
+        }
+        if (wifi.size() >= 2) {
+            body.push_back(labeled_control_row(
+                "Edit profile",
+                dropdown(profile_labels(wifi), keys::advanced_profile, profile_label(*chosen))));
+        }
+        body.push_back(hint_text(fmt::format(
+            "Connection policy for {}. NetworkManager remains the source of truth.", chosen->name)));
+        const std::string& uuid = chosen->uuid;
+        if (!s_.profile_settings.contains(uuid)) {
+            body.push_back(hint_text("Policy values could not be read from NetworkManager, so "
+                                     "Settings will not offer a destructive default editor."));
+            return;
+        }
+        body.push_back(labeled_control_row(
+            "Metered",
+            dropdown({"Automatic", "Metered", "Unmetered"}, keys::metered(uuid), "Automatic")));
+        body.push_back(labeled_control_row(
+            "Wi-Fi address",
+            dropdown({"Stable per network", "Random each connection", "Permanent hardware address"},
+                     keys::mac(uuid), "Stable per network")));
+        // Wider than a control slot: an address needs the room.
+        body.push_back(labeled_row(
+            "Automatic proxy URL",
+            fixed_width_box(field(keys::proxy(uuid), "http://proxy.example.com/proxy.pac"),
+                            kProxyFieldWidth)));
+        body.push_back(one(button("settings.network.profile.policy." + uuid, "Apply policy",
+                                  keys::policy(uuid))));
+    }
+
+    WidgetBox diagnostics_card() {
+        WidgetList body;
+        body.push_back(
+            one(button("settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run)));
+        if (s_.diagnostics) {
+            const os_net::DiagnosticsReport& r = *s_.diagnostics;
+            body.push_back(value_row("NetworkManager", r.networkmanager_state));
+            body.push_back(value_row("Internet", connectivity_text(r.connectivity)));
+            if (r.device) body.push_back(value_row("Device", *r.device));
+            if (r.address) body.push_back(value_row("Address", *r.address));
+            if (r.gateway) body.push_back(value_row("Gateway", *r.gateway));
+            const std::string dns = join_list(r.dns_servers);
+            body.push_back(value_row("DNS", dns.empty() ? std::string("Not provided") : dns));
+            for (const std::string& note : r.notes) body.push_back(hint_text(note));
+        } else {
+            body.push_back(hint_text("Checks NetworkManager state, address, gateway and DNS "
+                                     "without sending traffic to a Mirn service."));
+        }
+        return card("Connection diagnostics", card_column(std::move(body)));
+    }
+
+    WidgetBox vpn_card() {
+        WidgetList body;
+        if (!s_.vpn_connections.empty()) {
+            for (const VpnConnection& v : s_.vpn_connections) {
+                WidgetList items;
+                items.push_back(text(v.name));
+                items.push_back(Spacer::flexible());
+                items.push_back(button("settings.network.corvane." + v.name, "Open Corvane",
+                                       keys::corvane(v.name)));
+                items.push_back(toggle("settings.network.vpn." + v.name, keys::vpn(v.name)));
+                body.push_back(row(std::move(items)));
+            }
+            body.push_back(hint_text("Connect here day to day. Use Corvane only for imports, DNS, "
+                                     "routing, and kill-switch rules."));
+        } else {
+            body.push_back(hint_text("No VPN profiles yet. Corvane can import WireGuard and "
+                                     "OpenVPN configurations."));
+        }
+        body.push_back(
+            one(button("settings.network.corvane.open", "Open Corvane", keys::corvane_open)));
+        return card("VPN", card_column(std::move(body)));
+    }
+
+    WidgetBox hotspot_card() {
+        WidgetList body;
+        body.push_back(value_row("Status", s_.hotspot_active ? "Active" : "Off"));
+        body.push_back(field(keys::hotspot_ssid, "Hotspot name"));
+        body.push_back(secret_field(in_.hotspot_password, "network.hotspot.password",
+                                    "Password \u00b7 at least 8 characters"));
+        body.push_back(labeled_control_row(
+            "Band", dropdown({"Automatic", "2.4 GHz", "5 GHz"}, keys::hotspot_band, "Automatic",
+                             std::string(keys::hotspot_band))));
+        WidgetList buttons;
+        buttons.push_back(
+            button("settings.network.hotspot.apply", "Apply and start", keys::hotspot_apply));
+        buttons.push_back(button("settings.network.hotspot.qr",
+                                 s_.qr_visible ? "Hide QR" : "Share QR", keys::hotspot_qr));
+        body.push_back(row(std::move(buttons)));
+        if (s_.qr_visible) {
+            auto configuration =
+                hotspot_configuration(s_.hotspot_ssid, s_.hotspot_band, in_.hotspot_password);
+            if (configuration) {
+                if (auto payload = configuration->qr_payload()) {
+                    body.push_back(std::make_unique<QrWidget>(std::move(*payload)));
+                    body.push_back(
+                        hint_text("Scan to join. The QR code contains the hotspot password."));
+                }
+            }
+        }
+        if (s_.hotspot_active) {
+            body.push_back(
+                value_row("Connected devices", fmt::format("{}", s_.hotspot_clients.size())));
+            for (const os_net::HotspotClient& client : s_.hotspot_clients) {
+                body.push_back(value_row(client.name, client.signal_dbm
+                                                          ? fmt::format("{} dBm", *client.signal_dbm)
+                                                          : std::string("signal unknown")));
+            }
+            body.push_back(hint_text("Client names are not guessed from traffic. Turn the hotspot "
+                                     "off to disconnect every client immediately."));
+        }
+        return card_with_action("Wi-Fi hotspot", toggle("settings.network.hotspot", keys::hotspot),
+                                card_column(std::move(body)));
+    }
+
+    WidgetBox mobile_card() {
+        WidgetList body;
+        body.push_back(hint_text("Create the carrier profile through NetworkManager. The APN is "
+                                 "supplied by your carrier."));
+        body.push_back(field(keys::mobile_profile, "Profile name"));
+        body.push_back(field(keys::mobile_apn, "Access point name (APN)"));
+        body.push_back(
+            one(button("settings.network.mobile.create", "Create profile", keys::mobile_create)));
+        body.push_back(hint_text("If the SIM is locked, enter its PIN. It is sent directly to "
+                                 "ModemManager over the system bus and is never saved."));
+        if (!s_.sims.empty()) {
+            body.push_back(labeled_control_row(
+                "SIM", dropdown(sim_choices(s_.sims), keys::mobile_sim, s_.sims.front().identifier)));
+        }
+        body.push_back(secret_field(keys::mobile_pin_buffer, "network.mobile.pin", "SIM PIN"));
+        body.push_back(
+            one(button("settings.network.mobile.unlock", "Unlock SIM", keys::mobile_unlock)));
+        return card_with_action("Mobile broadband",
+                                toggle("settings.network.mobile", keys::mobile_broadband),
+                                card_column(std::move(body)));
+    }
+
+    const NetworkViewInputs& in_;
+    const NetworkState& s_;
+    ControlDocument c_;
+};
+
+}  // namespace
+
+std::uint8_t signal_glyph(std::uint8_t level) {
+    switch (level) {
+        case 0:
+            return glyph::wifi_signal_0;
+        case 1:
+            return glyph::wifi_signal_1;
+        case 2:
+            return glyph::wifi_signal_2;
+        case 3:
+            return glyph::wifi_signal_3;
+        default:
+            return glyph::wifi_signal_unknown;
+    }
+}
+
+std::uint8_t lock_glyph(bool secured) { return secured ? glyph::secured : glyph::open; }
+
+WidgetBox network_view(const NetworkViewInputs& inputs) { return PageBuilder(inputs).page(); }
+
+}  // namespace settings::panes::network

@@ -1,0 +1,32 @@
+#pragma once
+
+// The Network page: a pure function of the pane's state. It reads and never changes it.
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "collab/document.hpp"
+#include "mirn_actions/action_binding.hpp"
+#include "panes/network/network_pane.hpp"
+#include "secret/secret_buffer.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes::network {
+
+struct NetworkViewInputs {
+    const NetworkState& state;
+    mirn::collab::Document& document;
+    const std::map<std::string, mirn::secret::SecretBuffer, std::less<>>& secret_buffers;
+    const mirn::secret::SecretBuffer& hotspot_password;
+    // The Wi-Fi switch's action; none leaves the switch unbound.
+    std::optional<mirn::actions::ActionBinding<bool>> wifi_binding;
+};
+
+toolkit::WidgetBox network_view(const NetworkViewInputs& inputs);
+
+// The glyph codes before a Wi-Fi network's name.
+std::uint8_t signal_glyph(std::uint8_t level);
+std::uint8_t lock_glyph(bool secured);
+
+}  // namespace settings::panes::network

@@ -1,0 +1,183 @@
+#include "panes/network/network_workers.hpp"
+
+#include <thread>
+#include <utility>
+
+#include "lib/overloaded.hpp"
+#include "os_actions/modem.hpp"
+
+namespace settings::panes::network {
+
+std::string job_label(const NetworkJob& job) {
+    return std::visit(Overloaded{
+                          [](const job::Named& j) { return j.network; },
+                          [](const job::SavedProfile&) { return std::string("saved Wi-Fi profile"); },
+                          [](const job::MobileProfile&) { return std::string("mobile profile"); },
+                          [](const job::Sim&) { return std::string("SIM"); },
+                          [](const job::EnterpriseWifi&) { return std::string("enterprise Wi-Fi"); },
+                      },
+                      job);
+}
+
+void WorkerChannel::send(NetworkWorkerMessage message) const {
+    std::lock_guard guard(state_->lock);
+    if (state_->open) state_->queue.push_back(std::move(message));
+}
+
+std::optional<NetworkWorkerMessage> WorkerChannel::try_receive() const {
+    std::lock_guard guard(state_->lock);
+    if (state_->queue.empty()) return std::nullopt;
+    NetworkWorkerMessage message = std::move(state_->queue.front());
+    state_->queue.pop_front();
+    return message;
+}
+
+void WorkerChannel::close() const {
+    std::lock_guard guard(state_->lock);
+    state_->open = false;
+    state_->queue.clear();
+}
+
+void start_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
+namespace {
+
+bool sharing_allowed(const ConsentReader& consent) {
+    return consent && wifi_sharing_allowed(consent());
+}
+
+NetworkWorkerOutcome after_lookup(const std::string& network, std::expected<ContinuityReply, std::string> reply,
+                                  os_actions::Dispatcher& dispatcher) {
+    if (!reply) return outcome::NeedsPassword{reply.error()};
+    return std::visit(
+        Overloaded{
+            [&](continuity::Found& found) -> NetworkWorkerOutcome {
+                std::optional<mirn::secret::SecretString> passphrase(std::move(found.passphrase));
+                auto joined = dispatcher.connect_wifi(network, passphrase);
+                passphrase->clear();
+                if (!joined) return outcome::Failed{joined.error().message};
+                return outcome::Connected{std::string(worker_text::used_sealed)};
+            },
+            [](continuity::NotFound&) -> NetworkWorkerOutcome { return outcome::NeedsPassword{}; },
+            [](continuity::Failed& failed) -> NetworkWorkerOutcome {
+                return outcome::NeedsPassword{failed.text};
+            },
+            [](continuity::Sealed&) -> NetworkWorkerOutcome {
+                return outcome::NeedsPassword{std::string(worker_text::invalid_lookup)};
+            },
+        },
+        *reply);
+}
+
+std::string seal_note(std::expected<ContinuityReply, std::string> reply) {
+    if (!reply) return std::string(worker_text::not_shared) + reply.error();
+    return std::visit(Overloaded{
+                          [](continuity::Sealed&) { return std::string(worker_text::password_sealed); },
+                          [](continuity::Failed& failed) {
+                              return std::string(worker_text::not_shared) + failed.text;
+                          },
+                          [](continuity::Found& found) {
+                              found.passphrase.clear();
+                              return std::string(worker_text::invalid_reply);
+                          },
+                          [](continuity::NotFound&) { return std::string(worker_text::invalid_reply); },
+                      },
+                      *reply);
+}
+
+}  // namespace
+
+void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuityService> continuity,
+                            ConsentReader consent, std::shared_ptr<os_actions::Dispatcher> dispatcher,
+                            WorkerChannel sender) {
+    const NetworkJob subject = job::Named{request.network};
+    // Sharing needs a shareable network, a service and the person's consent, read now.
+    const std::optional<continuity::NetworkClass> shareable = continuity_class(request.security);
+    const bool share = shareable.has_value() && continuity && sharing_allowed(consent);
+    // A plain value: reading the optional where `share` already guards it trips a false
+    // "may be used uninitialized" at -O2.
+    const continuity::NetworkClass network_class = shareable.value_or(continuity::NetworkClass{});
+
+    NetworkWorkerOutcome result;
+    if (request.use_sealed) {
+        if (!share) {
+            result = outcome::NeedsPassword{};
+        } else {
+            result = after_lookup(request.network,
+                                  continuity->call(continuity::Lookup{request.network, network_class}),
+                                  *dispatcher);
+        }
+    } else {
+        auto joined = dispatcher->connect_wifi(request.network, request.passphrase);
+        if (!joined) {
+            result = outcome::Failed{joined.error().message};
+        } else if (share && request.passphrase) {
+            continuity::Seal seal{request.network, *request.passphrase, network_class};
+            result = outcome::Connected{seal_note(continuity->call(seal))};
+            seal.passphrase.clear();
+        } else {
+            result = outcome::Connected{};
+        }
+    }
+    if (request.passphrase) request.passphrase->clear();
+    sender.send({subject, std::move(result)});
+}
+
+void network_share_profile_worker(std::string profile, std::shared_ptr<ContinuityService> continuity,
+                                  ConsentReader consent, WorkerChannel sender) {
+    NetworkWorkerOutcome result;
+    if (!continuity || !sharing_allowed(consent)) {
+        result = outcome::Failed{std::string(worker_text::sharing_off)};
+    } else {
+        auto reply = continuity->call(continuity::ShareProfile{std::move(profile)});
+        if (!reply) {
+            result = outcome::Failed{reply.error()};
+        } else {
+            result = std::visit(
+                Overloaded{
+                    [](continuity::Sealed& s) -> NetworkWorkerOutcome { return outcome::Sealed{s.name}; },
+                    [](continuity::Failed& f) -> NetworkWorkerOutcome { return outcome::Failed{f.text}; },
+                    [](continuity::Found& found) -> NetworkWorkerOutcome {
+                        found.passphrase.clear();
+                        return outcome::Failed{std::string(worker_text::invalid_profile_reply)};
+                    },
+                    [](continuity::NotFound&) -> NetworkWorkerOutcome {
+                        return outcome::Failed{std::string(worker_text::invalid_profile_reply)};
+                    },
+                },
+                *reply);
+        }
+    }
+    sender.send({job::SavedProfile{}, std::move(result)});
+}
+
+void mobile_profile_worker(WorkerChannel sender, std::string name, std::string apn) {
+    auto created = os_net::create_mobile_profile(name, apn);
+    NetworkWorkerOutcome result = outcome::Done{std::string(worker_text::mobile_created)};
+    if (!created) result = outcome::Failed{created.error().message};
+    sender.send({job::MobileProfile{}, std::move(result)});
+}
+
+void sim_unlock_worker(WorkerChannel sender, mirn::secret::SecretString pin,
+                       std::optional<std::string> modem) {
+    NetworkWorkerOutcome result = outcome::Failed{std::string(worker_text::no_sim)};
+    if (modem) {
+        auto unlocked = os_actions::modem::unlock_mobile_sim_on(*modem, pin);
+        result = unlocked ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::sim_unlocked)})
+                          : NetworkWorkerOutcome(outcome::Failed{unlocked.error().message});
+    }
+    pin.clear();
+    sender.send({job::Sim{}, std::move(result)});
+}
+
+void enterprise_connect_worker(WorkerChannel sender, os_net::EnterpriseWifiConfiguration configuration,
+                               mirn::secret::SecretString password) {
+    auto connected = os_net::connect_enterprise_wifi(configuration, password);
+    password.clear();
+    NetworkWorkerOutcome result =
+        connected ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::enterprise_connected)})
+                  : NetworkWorkerOutcome(outcome::Failed{connected.error().message});
+    sender.send({job::EnterpriseWifi{}, std::move(result)});
+}
+
+}  // namespace settings::panes::network

@@ -1,0 +1,145 @@
+#pragma once
+
+// The Network pane's short-lived worker threads and the channel they answer on: Wi-Fi joins,
+// sharing a saved Wi-Fi profile, creating a mobile profile, unlocking a SIM and connecting to
+// enterprise Wi-Fi. Each worker holds copies and shared handles only, never the pane, sends
+// exactly one message, and wipes every secret it holds on every path.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "os_actions/dispatcher.hpp"
+#include "os_actions/network.hpp"
+#include "panes/network/network_backends.hpp"
+#include "secret/secret_string.hpp"
+
+namespace settings::panes::network {
+
+namespace job {
+struct Named {
+    std::string network;
+    bool operator==(const Named&) const = default;
+};
+struct SavedProfile {
+    bool operator==(const SavedProfile&) const = default;
+};
+struct MobileProfile {
+    bool operator==(const MobileProfile&) const = default;
+};
+struct Sim {
+    bool operator==(const Sim&) const = default;
+};
+struct EnterpriseWifi {
+    bool operator==(const EnterpriseWifi&) const = default;
+};
+}  // namespace job
+
+using NetworkJob =
+    std::variant<job::Named, job::SavedProfile, job::MobileProfile, job::Sim, job::EnterpriseWifi>;
+
+// What the person reads as the job's subject.
+std::string job_label(const NetworkJob& job);
+
+namespace outcome {
+struct Failed {
+    std::string error;
+    bool operator==(const Failed&) const = default;
+};
+struct Connected {
+    std::optional<std::string> note;
+    bool operator==(const Connected&) const = default;
+};
+struct NeedsPassword {
+    std::optional<std::string> reason;
+    bool operator==(const NeedsPassword&) const = default;
+};
+struct Sealed {
+    std::string name;
+    bool operator==(const Sealed&) const = default;
+};
+struct Done {
+    std::string text;
+    bool operator==(const Done&) const = default;
+};
+}  // namespace outcome
+
+using NetworkWorkerOutcome = std::variant<outcome::Failed, outcome::Connected,
+                                          outcome::NeedsPassword, outcome::Sealed, outcome::Done>;
+
+struct NetworkWorkerMessage {
+    NetworkJob job;
+    NetworkWorkerOutcome outcome;
+    bool operator==(const NetworkWorkerMessage&) const = default;
+};
+
+// One unbounded many-to-one channel. A send after the receiving pane is gone is dropped.
+class WorkerChannel {
+  public:
+    WorkerChannel() : state_(std::make_shared<State>()) {}
+    // The receiver closes on destruction; senders copy the channel.
+    void send(NetworkWorkerMessage message) const;
+    std::optional<NetworkWorkerMessage> try_receive() const;
+    void close() const;
+
+  private:
+    struct State {
+        std::mutex lock;
+        std::deque<NetworkWorkerMessage> queue;
+        bool open = true;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// Starts a worker; the pane's is a detached thread, a test may run it inline.
+using ThreadStarter = std::function<void(std::function<void()>)>;
+void start_detached(std::function<void()> body);
+
+// Texts the workers send.
+namespace worker_text {
+inline constexpr std::string_view used_sealed = "Used the sealed password from your certified devices.";
+inline constexpr std::string_view password_sealed = "Password sealed for your certified devices.";
+inline constexpr std::string_view not_shared = "Password could not be shared: ";
+inline constexpr std::string_view invalid_reply =
+    "Password could not be shared: the continuity service returned an invalid reply.";
+inline constexpr std::string_view invalid_lookup =
+    "the Wi-Fi continuity service returned an invalid lookup reply";
+inline constexpr std::string_view invalid_profile_reply =
+    "the Wi-Fi continuity service returned an invalid profile reply";
+inline constexpr std::string_view sharing_off = "Wi-Fi sharing is turned off in Devices & Sync";
+inline constexpr std::string_view no_sim = "No SIM is available";
+inline constexpr std::string_view sim_unlocked = "SIM unlocked.";
+inline constexpr std::string_view mobile_created = "Mobile profile created.";
+inline constexpr std::string_view enterprise_connected = "Enterprise Wi-Fi connected.";
+}  // namespace worker_text
+
+struct ConnectRequest {
+    std::string network;
+    std::optional<mirn::secret::SecretString> passphrase;
+    // Ask the continuity service for a sealed password first.
+    bool use_sealed = false;
+    std::uint8_t security = 0;
+};
+
+// Joins a network; may look a sealed password up first and seal a typed one after, both only
+// while the person's continuity choices allow Wi-Fi sharing.
+void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuityService> continuity,
+                            ConsentReader consent, std::shared_ptr<os_actions::Dispatcher> dispatcher,
+                            WorkerChannel sender);
+
+void network_share_profile_worker(std::string profile, std::shared_ptr<ContinuityService> continuity,
+                                  ConsentReader consent, WorkerChannel sender);
+
+void mobile_profile_worker(WorkerChannel sender, std::string name, std::string apn);
+
+void sim_unlock_worker(WorkerChannel sender, mirn::secret::SecretString pin,
+                       std::optional<std::string> modem);
+
+void enterprise_connect_worker(WorkerChannel sender, os_net::EnterpriseWifiConfiguration configuration,
+                               mirn::secret::SecretString password);
+
+}  // namespace settings::panes::network

@@ -1,0 +1,206 @@
+// The Network section of the real program on a private bus: its resource, the operations that
+// change the simulated device, and the page a person presses.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSection = "settings.section:network";
+const std::string kHarbourLab = "6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4";
+
+class NetworkEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(app_.launch()) << app_.error(); }
+
+    // The action's outcome once it is no longer pending.
+    json run(const std::string& resource, const std::string& action,
+             const std::string& args = "{}") {
+        return finished(testing::invoke(app_, resource, action, args));
+    }
+    json activate(const std::string& id, const std::string& action = "click",
+                  const std::string& value = {}) {
+        return finished(testing::activate(app_, id, action, value));
+    }
+    json finished(const json& outcome) {
+        if (outcome["state"] != "pending") return outcome;
+        return testing::settled(app_, outcome["invocation"].get<std::string>());
+    }
+
+    std::filesystem::path device_path() const { return app_.home() / "state" / "device.json"; }
+    json device() { return testing::device_document(app_); }
+    json network() { return device()["network"]; }
+    void change_device(const std::function<void(json&)>& change) {
+        json doc = device();
+        change(doc);
+        const std::filesystem::path staged = device_path().string() + ".staged";
+        std::ofstream(staged) << doc.dump(2);
+        std::filesystem::rename(staged, device_path());
+    }
+    // Waits a few seconds for the condition on the device document.
+    bool device_becomes(const std::function<bool(const json&)>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!holds(device()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return holds(device());
+    }
+
+    json accessibility() { return testing::accessibility(app_); }
+    bool shows_text(const std::string& text) { return testing::shows_soon(app_, text); }
+    bool shows_node(const std::string& id) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (testing::node_with_id(accessibility(), id).is_null()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    void open_page() {
+        ASSERT_EQ(run(kSection, "open")["state"], "completed");
+        ASSERT_TRUE(shows_node("settings.network.refresh"));
+    }
+
+    testing::RunningApp app_;
+};
+
+TEST_F(NetworkEndToEnd, TheSectionListsTheWifiSwitchThenTheTenFixedActions) {
+    const json section = json::parse(app_.call("Resource", kSection));
+    ASSERT_TRUE(section.is_object()) << section;
+    std::vector<std::pair<std::string, std::string>> actions;
+    for (const json& action : section["actions"]) actions.emplace_back(action["id"], action["label"]);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"open", actions.empty() ? "" : actions.front().second},
+        {"wifi", "Set Wi-Fi power"},
+        {"refresh", "Refresh network list"},
+        {"run-diagnostics", "Run network diagnostics"},
+        {"enable-wired", "Enable wired networking"},
+        {"disable-wired", "Disable wired networking"},
+        {"enable-airplane-mode", "Enable airplane mode"},
+        {"disable-airplane-mode", "Disable airplane mode"},
+        {"enable-hotspot", "Enable hotspot"},
+        {"disable-hotspot", "Disable hotspot"},
+        {"enable-mobile-broadband", "Enable mobile broadband"},
+        {"disable-mobile-broadband", "Disable mobile broadband"},
+    };
+    EXPECT_EQ(actions, expected);
+    EXPECT_TRUE(!section.contains("children") || section["children"].empty()) << section;
+}
+
+TEST_F(NetworkEndToEnd, OperationsChangeTheDeviceAndRefusalsPutTheSwitchBack) {
+    json off = run(kSection, "wifi", R"({"value":false})");
+    EXPECT_EQ(off["state"], "completed") << off;
+    EXPECT_EQ(off["output"], "Wi-Fi disabled.");
+    EXPECT_EQ(network()["wifi_enabled"], false);
+    EXPECT_EQ(run(kSection, "wifi", R"({"value":true})")["output"], "Wi-Fi enabled.");
+    EXPECT_EQ(network()["wifi_enabled"], true);
+
+    EXPECT_EQ(run(kSection, "disable-wired")["output"], "Wired networking disabled.");
+    EXPECT_EQ(network()["wired"]["enabled"], false);
+    EXPECT_EQ(run(kSection, "enable-wired")["output"], "Wired networking enabled.");
+    EXPECT_EQ(network()["wired"]["enabled"], true);
+
+    EXPECT_EQ(run(kSection, "enable-hotspot")["output"], "hotspot enabled.");
+    EXPECT_EQ(network()["hotspot"]["active"], true);
+    EXPECT_EQ(run(kSection, "enable-airplane-mode")["output"], "airplane enabled.");
+    EXPECT_EQ(network()["airplane_mode"], true);
+    EXPECT_EQ(network()["hotspot"]["active"], false);
+    EXPECT_EQ(run(kSection, "disable-airplane-mode")["output"], "airplane disabled.");
+    EXPECT_EQ(network()["airplane_mode"], false);
+
+    // The seeded SIM is locked: the device refuses, and the switch is put back.
+    json refused = run(kSection, "enable-mobile-broadband");
+    EXPECT_EQ(refused["state"], "failed") << refused;
+    EXPECT_EQ(refused["message"],
+              "Could not change mobile state: the SIM is locked; unlock it with its PIN first");
+    EXPECT_EQ(network()["mobile_broadband_enabled"], false);
+    change_device([](json& doc) { doc["modem"]["modems"][0]["sims"][0]["locked"] = false; });
+    EXPECT_EQ(run(kSection, "enable-mobile-broadband")["output"], "mobile enabled.");
+    EXPECT_EQ(network()["mobile_broadband_enabled"], true);
+
+    // Asking for the state already shown completes, and the next operation is taken.
+    json again = run(kSection, "disable-hotspot");
+    EXPECT_EQ(again["state"], "completed") << again;
+    EXPECT_EQ(again["output"], "hotspot disabled.");
+    EXPECT_EQ(run(kSection, "wifi", R"({"value":true})")["output"], "Wi-Fi enabled.");
+    EXPECT_EQ(run(kSection, "run-diagnostics")["output"], "Network diagnostics completed.");
+    open_page();
+    EXPECT_TRUE(shows_text("NetworkManager"));
+    EXPECT_TRUE(shows_text("Gateway"));
+}
+
+TEST_F(NetworkEndToEnd, ARefreshAskedForFromAnotherSectionCompletes) {
+    ASSERT_EQ(run("settings.section:bluetooth", "open")["state"], "completed");
+    json refreshed = run(kSection, "refresh");
+    EXPECT_EQ(refreshed["state"], "completed") << refreshed;
+    EXPECT_EQ(refreshed["output"], "Network list refreshed.");
+}
+
+TEST_F(NetworkEndToEnd, ThePageShowsTheSeededDeviceAndAPersonSwitchesLinks) {
+    open_page();
+    for (const char* text :
+         {"Connected to the internet", "Connected to Harbour Lab", "Harbour Guest",
+          "Connected \u00b7 Wired connection 1", "enp0s31f6", "Office WireGuard",
+          "Flat 4B", "Apply and start", "Run diagnostics", "SIM PIN"}) {
+        EXPECT_TRUE(shows_text(text)) << text;
+    }
+    EXPECT_EQ(activate("network.wifi")["state"], "completed");
+    EXPECT_TRUE(device_becomes([](const json& d) { return d["network"]["wifi_enabled"] == false; }));
+    EXPECT_TRUE(shows_text("Wi-Fi is off"));
+    EXPECT_EQ(activate("network.wifi")["state"], "completed");
+    EXPECT_TRUE(device_becomes([](const json& d) { return d["network"]["wifi_enabled"] == true; }));
+
+    EXPECT_EQ(activate("network.wired")["state"], "completed");
+    EXPECT_TRUE(device_becomes([](const json& d) { return d["network"]["wired"]["enabled"] == false; }));
+
+    ASSERT_TRUE(shows_node("settings.network.hotspot.apply"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network"));
+}
+
+TEST_F(NetworkEndToEnd, BehindTheGuestPortalThePageOffersSignIn) {
+    open_page();
+    EXPECT_EQ(activate("settings.network.connect.Harbour Guest")["state"], "completed");
+    EXPECT_TRUE(shows_text("Connected to Harbour Guest."));
+    change_device([](json& doc) { doc["network"]["wired"]["cable"] = false; });
+    EXPECT_EQ(run(kSection, "refresh")["output"], "Network list refreshed.");
+    EXPECT_TRUE(shows_text("Sign-in required"));
+    EXPECT_TRUE(shows_node("settings.network.captive-portal"));
+}
+
+TEST_F(NetworkEndToEnd, SimUnlockAndSharingShowTheirNoticesAndThePinStaysHidden) {
+    open_page();
+    EXPECT_EQ(activate("network.mobile.pin", "set-value", "2468")["state"], "completed");
+    EXPECT_EQ(accessibility().dump().find("2468"), std::string::npos);
+    EXPECT_EQ(activate("settings.network.mobile.unlock")["state"], "completed");
+    EXPECT_TRUE(shows_text("SIM unlocked."));
+    EXPECT_EQ(device()["modem"]["modems"][0]["sims"][0]["locked"], false);
+    EXPECT_EQ(accessibility().dump().find("2468"), std::string::npos);
+
+    const std::string share = "settings.network.profile.share." + kHarbourLab;
+    EXPECT_EQ(activate(share)["state"], "completed");
+    EXPECT_TRUE(shows_text(
+        "Could not configure saved Wi-Fi profile: Wi-Fi sharing is turned off in Devices & Sync"));
+    std::filesystem::create_directories(app_.home() / "config" / "mirn");
+    std::ofstream(app_.home() / "config" / "mirn" / "settings.json")
+        << R"({"continuity": {"enabled": true, "wifi_settings": true}})";
+    EXPECT_EQ(activate(share)["state"], "completed");
+    EXPECT_TRUE(shows_text("Harbour Lab is sealed for your certified devices. Device-specific "
+                           "profile settings were not shared."));
+}
+
+}  // namespace
+}  // namespace settings

@@ -1,0 +1,125 @@
+#pragma once
+
+// One Network pane on fake backends, hosted by the pane fixture with the application's cells.
+// The status snapshot reads the fixture's private simulated device.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "actions/operation_commands.hpp"
+#include "actions/operation_key.hpp"
+#include "network_fakes.hpp"
+#include "panes/network/network_doc.hpp"
+#include "panes/network/network_pane.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+
+using actions::NetworkOperation;
+namespace netop = actions::network;
+
+inline std::string key_of(const NetworkOperation& operation) {
+    return actions::operation_key(actions::command::network_operation, operation).value();
+}
+
+inline os_net::WifiNetwork visible(std::string ssid, std::uint8_t security, std::uint8_t signal,
+                                   bool connected = false) {
+    os_net::WifiNetwork n;
+    n.ssid = std::move(ssid);
+    n.security = security;
+    n.secured = security != os_net::security_open;
+    n.signal = signal;
+    n.connected = connected;
+    return n;
+}
+
+class NetworkHarness {
+  public:
+    explicit NetworkHarness(bool sharing = false, toolkit::Size viewport = {1280, 800})
+        : sharing(sharing),
+          fixture(
+              [this](const PaneInputs& in) {
+                  auto made = std::make_unique<NetworkPane>(backends());
+                  made->with_operation_requests(*in.operation_requests)
+                      .with_operation_status(*in.operation_status);
+                  pane = made.get();
+                  return made;
+              },
+              Section::Network, viewport) {
+        fixture.rebuild_pane();
+        fixture.settle();
+    }
+
+    NetworkBackends backends() {
+        NetworkBackends b;
+        b.dispatcher = dispatcher;
+        b.wifi_scanner = [this]() -> std::expected<std::vector<os_net::WifiNetwork>, std::string> {
+            return networks;
+        };
+        b.vpn_lister = [this]() -> std::expected<std::vector<VpnConnection>, std::string> {
+            ++readings;
+            return vpns;
+        };
+        b.continuity = continuity;
+        b.consent = [this] { return consent(sharing)(); };
+        b.tool_opener = [this](std::optional<std::string> name) -> std::expected<void, std::string> {
+            opened.push_back(name.value_or("(none)"));
+            return {};
+        };
+        b.open_page = [this](const std::string& uri, std::stop_token) -> std::expected<void, std::string> {
+            pages.push_back(uri);
+            return {};
+        };
+        b.choose_file = [this](const std::string&) { return chosen; };
+        return b;
+    }
+
+    // Hands the operation over as the executor does once its checks passed; the status once
+    // the pane settled.
+    OperationStatus hand(const NetworkOperation& operation) {
+        const std::string key = key_of(operation);
+        fixture.cells().requests.publish(OperationRequest{operation, key});
+        fixture.cells().status.publish(operation_status::Running{key});
+        fixture.settle();
+        return fixture.cells().status.get();
+    }
+
+    mirn::collab::Document& document() { return fixture.document(); }
+    void press(std::string_view key) {
+        doc::put(document(), key, true);
+        fixture.settle();
+    }
+    const NetworkState& state() const { return pane->state(); }
+
+    bool shows_text(std::string_view text) {
+        for (const auto& node : page_nodes(fixture.pane())) {
+            if (node.label == text) return true;
+        }
+        return false;
+    }
+    bool shows_node(std::string_view id) { return node_with_id(fixture.pane(), id).has_value(); }
+
+    std::shared_ptr<FakeDispatcher> dispatcher = std::make_shared<FakeDispatcher>();
+    std::shared_ptr<FakeContinuity> continuity = std::make_shared<FakeContinuity>();
+    std::vector<os_net::WifiNetwork> networks = {visible("Home", os_net::security_wpa_psk, 3),
+                                                 visible("Cafe", os_net::security_open, 1),
+                                                 visible("Campus", os_net::security_enterprise, 7)};
+    std::vector<VpnConnection> vpns = {{"Office", false}};
+    std::vector<std::string> opened;
+    std::vector<std::string> pages;
+    // Status readings taken; the VPN list is the last part of each.
+    std::atomic<int> readings{0};
+    std::expected<std::vector<runtime_portal_xdg::ChosenFile>, runtime_portal_xdg::PortalError>
+        chosen = std::vector<runtime_portal_xdg::ChosenFile>{};
+    bool sharing;
+    NetworkPane* pane = nullptr;
+    PaneFixture fixture;
+
+};
+
+}  // namespace settings::testing

@@ -1,0 +1,288 @@
+// The Network pane on fake backends: every request it takes ends, switches revert on failure,
+// changes apply in order, joins keep secrets out of the pane once handed over.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "network_harness.hpp"
+#include "panes/network/network_keys.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace keys = panes::network::keys;
+
+OperationStatus succeeded(const NetworkOperation& operation, std::string message) {
+    return operation_status::Succeeded{key_of(operation), std::move(message)};
+}
+OperationStatus failed(const NetworkOperation& operation, std::string message) {
+    return operation_status::Failed{key_of(operation), std::move(message)};
+}
+
+TEST(NetworkPane, EveryRequestKindEndsWithItsText) {
+    NetworkHarness h;
+    ASSERT_TRUE(h.state().status_loaded);
+    struct Case {
+        NetworkOperation operation;
+        std::string message;
+        std::vector<std::string> calls;  // what the dispatcher was asked, in order
+    };
+    // The fake dispatcher changes nothing, so the device keeps its seeded state: Wi-Fi and the
+    // wired port on, airplane mode, the hotspot and mobile broadband off.
+    const std::vector<Case> cases = {
+        {netop::Refresh{}, "Network list refreshed.", {}},
+        {netop::RunDiagnostics{}, "Network diagnostics completed.", {}},
+        {netop::SetWifiEnabled{false}, "Wi-Fi disabled.", {"wifi off"}},
+        {netop::SetWiredEnabled{false}, "Wired networking disabled.", {"wired off"}},
+        {netop::SetAirplaneMode{true}, "airplane enabled.", {"airplane on"}},
+        {netop::SetHotspot{true}, "hotspot enabled.", {"hotspot on"}},
+        {netop::SetMobileBroadband{true}, "mobile enabled.", {"mobile on"}},
+        // Wi-Fi power is read once: the pane shows what it last applied.
+        {netop::SetWifiEnabled{true}, "Wi-Fi enabled.", {"wifi on"}},
+        // The state already shown: nothing to change, and the request still ends.
+        {netop::SetWifiEnabled{true}, "Wi-Fi enabled.", {}},
+        {netop::SetWiredEnabled{true}, "Wired networking enabled.", {}},
+        {netop::SetAirplaneMode{false}, "airplane disabled.", {}},
+        {netop::SetHotspot{false}, "hotspot disabled.", {}},
+        {netop::SetMobileBroadband{false}, "mobile disabled.", {}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = h.dispatcher->calls().size();
+        EXPECT_EQ(h.hand(c.operation), succeeded(c.operation, c.message)) << c.message;
+        const std::vector<std::string> all = h.dispatcher->calls();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + before, all.end()), c.calls) << c.message;
+    }
+}
+
+TEST(NetworkPane, AFailedChangeEndsTheRequestAndPutsTheSwitchBack) {
+    NetworkHarness h;
+    h.dispatcher->fail("wifi off", "radio busy");
+    h.dispatcher->fail("hotspot on", "no password");
+    EXPECT_EQ(h.hand(netop::SetWifiEnabled{false}),
+              failed(netop::SetWifiEnabled{false}, "Could not change Wi-Fi power: radio busy"));
+    EXPECT_TRUE(h.state().wifi_enabled);
+    EXPECT_EQ(doc::flag(h.document(), keys::wifi_enabled), true);
+    EXPECT_EQ(h.hand(netop::SetHotspot{true}),
+              failed(netop::SetHotspot{true}, "Could not change hotspot state: no password"));
+    EXPECT_FALSE(h.state().hotspot_active);
+    EXPECT_EQ(doc::flag(h.document(), keys::hotspot), false);
+    // The next request is taken as usual.
+    EXPECT_EQ(h.hand(netop::SetAirplaneMode{true}),
+              succeeded(netop::SetAirplaneMode{true}, "airplane enabled."));
+}
+
+TEST(NetworkPane, ChangesApplyOneAfterAnotherInTheOrderAsked) {
+    NetworkHarness h;
+    doc::put(h.document(), keys::airplane_mode, true);
+    doc::put(h.document(), keys::hotspot, true);
+    doc::put(h.document(), keys::mobile_broadband, true);
+    doc::put(h.document(), keys::vpn("Office"), true);
+    h.fixture.settle();
+    EXPECT_EQ(h.dispatcher->calls(),
+              (std::vector<std::string>{"airplane on", "hotspot on", "mobile on", "vpn Office on"}));
+}
+
+TEST(NetworkPane, AnOutcomeIsPublishedOnlyUnderTheRunningKey) {
+    NetworkHarness h;
+    const std::string key = key_of(netop::SetWifiEnabled{false});
+    h.fixture.cells().requests.publish(OperationRequest{netop::SetWifiEnabled{false}, key});
+    h.fixture.cells().status.publish(operation_status::Running{key});
+    h.fixture.turn();
+    // Another operation took the cell meanwhile: the late answer must not overwrite it.
+    h.fixture.cells().status.publish(operation_status::Running{"settings.other:{}"});
+    h.fixture.settle();
+    EXPECT_EQ(h.dispatcher->calls(), (std::vector<std::string>{"wifi off"}));
+    EXPECT_EQ(h.fixture.cells().status.get(), OperationStatus(operation_status::Running{"settings.other:{}"}));
+}
+
+TEST(NetworkPane, AWifiFlipNeedsItsOperationWhileTheWiredSwitchActsDirectly) {
+    NetworkHarness h;
+    doc::put(h.document(), keys::wifi_enabled, false);
+    h.fixture.settle();
+    EXPECT_EQ(doc::flag(h.document(), keys::wifi_enabled), true);
+    EXPECT_TRUE(h.dispatcher->calls().empty());
+    doc::put(h.document(), keys::wired_enabled, false);
+    h.fixture.settle();
+    EXPECT_EQ(h.dispatcher->calls(), (std::vector<std::string>{"wired off"}));
+}
+
+TEST(NetworkPane, ARequestWaitingForTheFirstReadingIsHeldThenEnds) {
+    NetworkHarness h;
+    h.fixture.rebuild_pane();  // a fresh pane, its first reading not in yet
+    EXPECT_FALSE(h.state().status_loaded);
+    EXPECT_EQ(h.hand(netop::SetAirplaneMode{true}),
+              succeeded(netop::SetAirplaneMode{true}, "airplane enabled."));
+}
+
+TEST(NetworkPane, JoinHandsTheTypedPasswordOverAndKeepsNoCopy) {
+    NetworkHarness h(/*sharing=*/true);
+    h.continuity->reply = continuity::Sealed{"Home"};
+    // The secured network's Connect asks the service first; a reply of the wrong kind leads
+    // to the password form.
+    h.press(keys::connect("Home"));
+    EXPECT_EQ(h.continuity->requests(), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(h.state().notice,
+              "Enter the password for Home. Shared password unavailable: the Wi-Fi continuity "
+              "service returned an invalid lookup reply");
+    ASSERT_EQ(h.state().expanded_network, "Home");
+    ASSERT_TRUE(h.pane->secret_buffer("Home").has_value());
+    mirn::secret::SecretBuffer typed = *h.pane->secret_buffer("Home");
+    typed.set(std::string_view("correct horse"));
+    h.press(keys::join("Home"));
+    EXPECT_EQ(h.dispatcher->passphrases(), (std::vector<std::string>{"correct horse"}));
+    EXPECT_EQ(h.continuity->sealed(), (std::vector<std::string>{"correct horse"}));
+    EXPECT_TRUE(typed.is_empty());
+    EXPECT_FALSE(h.pane->secret_buffer("Home").has_value());
+    EXPECT_EQ(h.state().notice, "Connected to Home. Password sealed for your certified devices.");
+}
+
+TEST(NetworkPane, WithSharingOffAJoinNeitherLooksUpNorSeals) {
+    NetworkHarness h(/*sharing=*/false);
+    h.press(keys::connect("Home"));
+    EXPECT_EQ(h.state().notice, "Enter the password for Home.");
+    h.pane->secret_buffer("Home")->set(std::string_view("correct horse"));
+    h.press(keys::join("Home"));
+    EXPECT_TRUE(h.continuity->requests().empty());
+    EXPECT_EQ(h.state().notice, "Connected to Home.");
+    // Sharing a saved profile is refused with the reason.
+    const std::string uuid = h.state().saved_profiles.front().uuid;
+    h.press(keys::share(uuid));
+    EXPECT_TRUE(h.continuity->requests().empty());
+    EXPECT_EQ(h.state().notice,
+              "Could not configure saved Wi-Fi profile: Wi-Fi sharing is turned off in Devices & Sync");
+}
+
+TEST(NetworkPane, DroppingThePaneWipesEverySecretItHolds) {
+    NetworkHarness h;
+    mirn::secret::SecretBuffer hotspot = h.pane->hotspot_password();
+    mirn::secret::SecretBuffer pin = *h.pane->secret_buffer(keys::mobile_pin_buffer);
+    hotspot.set(std::string_view("hotspot-pass"));
+    pin.set(std::string_view("1234"));
+    h.fixture.drop_pane();
+    EXPECT_TRUE(hotspot.is_empty());
+    EXPECT_TRUE(pin.is_empty());
+}
+
+TEST(NetworkPane, SimUnlockTakesThePinOutOfItsField) {
+    NetworkHarness h;
+    mirn::secret::SecretBuffer pin = *h.pane->secret_buffer(keys::mobile_pin_buffer);
+    pin.set(std::string_view("1234"));
+    h.press(keys::mobile_unlock);
+    EXPECT_TRUE(pin.is_empty());
+    EXPECT_EQ(h.state().notice, "SIM unlocked.");
+}
+
+TEST(NetworkPane, TheHotspotQrOpensOnlyForAConfigurationThatValidates) {
+    NetworkHarness h;
+    mirn::secret::SecretBuffer password = h.pane->hotspot_password();
+    password.set(std::string_view("short"));
+    h.press(keys::hotspot_qr);
+    EXPECT_FALSE(h.state().qr_visible);
+    ASSERT_TRUE(h.state().notice.has_value());
+    EXPECT_FALSE(h.shows_node("qr_widget"));
+    password.set(std::string_view("long enough pass"));
+    h.press(keys::hotspot_qr);
+    EXPECT_TRUE(h.state().qr_visible);
+    EXPECT_TRUE(h.shows_node("qr_widget"));
+    EXPECT_TRUE(h.shows_text("Scan to join. The QR code contains the hotspot password."));
+}
+
+TEST(NetworkPane, ThePageShowsEveryCardWithItsGlyphs) {
+    // Tall enough for the whole page in one frame.
+    NetworkHarness h(false, {1280, 4200});
+    h.press(keys::enterprise_editor);
+    h.press(keys::advanced);
+    for (std::string_view text : {"Home", "Cafe", "Campus", "Office", "Run diagnostics",
+                                  "Apply and start", "Save and connect", "Apply policy"}) {
+        EXPECT_TRUE(h.shows_text(text)) << text;
+    }
+    mirn::secret::SecretBuffer password = h.pane->hotspot_password();
+    password.set(std::string_view("long enough pass"));
+    h.press(keys::hotspot_qr);
+    h.press(keys::connect("Home"));
+    h.fixture.save_frame("network-pane-whole");
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+TEST(NetworkPaneSignIn, WithoutAPortalTheLookupFailureIsShownAndNothingOpens) {
+    NetworkHarness h;
+    h.press(panes::network::keys::captive_portal_open);
+    EXPECT_TRUE(h.pages.empty());
+    ASSERT_TRUE(h.state().notice.has_value());
+    EXPECT_TRUE(h.state().notice->starts_with("Could not open network sign-in: ")) << *h.state().notice;
+}
+
+TEST(NetworkPaneChooser, AChosenFileReplacesTheWholeCaFieldAndCancellingKeepsIt) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    doc::put_editable(h.document(), keys::enterprise_ca, "/a/very/long/path/that/goes/away.pem");
+    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{
+        {"file:///etc/ssl/org.pem", "/etc/ssl/org.pem"}, {"file:///x.pem", "/x.pem"}};
+    h.press(keys::enterprise_ca_choose);
+    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    EXPECT_EQ(h.state().notice, "CA certificate selected.");
+    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{};
+    h.press(keys::enterprise_ca_choose);
+    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    h.chosen = std::unexpected(runtime_portal_xdg::PortalError{"no portal"});
+    h.press(keys::enterprise_ca_choose);
+    EXPECT_EQ(h.state().notice, "Could not choose certificate: no portal");
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+TEST(NetworkPaneWired, WithoutAWiredPortTheRequestFailsAndTheSwitchStaysPut) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    std::string device = h.fixture.home().device_document();
+    const std::string present = "\"present\": true";
+    ASSERT_NE(device.find(present), std::string::npos);
+    device.replace(device.find(present), present.size(), "\"present\": false");
+    std::ofstream(h.fixture.home().device_file()) << device;
+    h.fixture.rebuild_pane();
+    h.fixture.settle();
+    ASSERT_FALSE(h.state().wired.interface_name.has_value());
+    EXPECT_EQ(h.hand(netop::SetWiredEnabled{true}),
+              OperationStatus(operation_status::Failed{
+                  key_of(netop::SetWiredEnabled{true}),
+                  "wired networking is unavailable on this device"}));
+    doc::put(h.document(), keys::wired_enabled, true);
+    h.fixture.settle();
+    EXPECT_EQ(doc::flag(h.document(), keys::wired_enabled), false);
+    EXPECT_TRUE(h.dispatcher->calls().empty());
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+TEST(NetworkPaneReadings, AReadingTakenBeforeAFlipDoesNotUndoIt) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    const int before = h.readings;
+    doc::put(h.document(), keys::refresh, true);
+    h.fixture.turn();  // the refresh's reading starts
+    for (int i = 0; i < 500 && h.readings == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its result is published
+    // The person flips the switches after the reading and before the pane sees it.
+    doc::put(h.document(), keys::wired_enabled, false);
+    doc::put(h.document(), keys::airplane_mode, true);
+    h.fixture.settle();
+    EXPECT_EQ(h.dispatcher->calls(), (std::vector<std::string>{"wired off", "airplane on"}));
+}
+
+}  // namespace
+}  // namespace settings::testing

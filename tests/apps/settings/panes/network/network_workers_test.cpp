@@ -1,0 +1,210 @@
+// The join and share workers against a scripted continuity service, and the stand-in service
+// of the simulated device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "network_fakes.hpp"
+#include "panes/network/continuity_stand_in.hpp"
+#include "panes/network/network_workers.hpp"
+#include "support/private_home.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace out = panes::network::outcome;
+namespace text = panes::network::worker_text;
+
+struct WorkerRun {
+    NetworkWorkerMessage message;
+    std::vector<std::size_t> requests;
+    std::vector<std::string> passphrases;
+};
+
+WorkerRun connect(ConnectRequest request, std::expected<ContinuityReply, std::string> reply,
+            bool sharing, std::optional<std::string> join_failure = {}) {
+    auto service = std::make_shared<FakeContinuity>();
+    service->reply = std::move(reply);
+    auto dispatcher = std::make_shared<FakeDispatcher>();
+    if (join_failure) dispatcher->fail("join " + request.network, *join_failure);
+    WorkerChannel channel;
+    network_connect_worker(std::move(request), service, consent(sharing), dispatcher, channel);
+    auto message = channel.try_receive();
+    EXPECT_TRUE(message.has_value());
+    EXPECT_FALSE(channel.try_receive().has_value());
+    return {message.value_or(NetworkWorkerMessage{}), service->requests(), dispatcher->passphrases()};
+}
+
+ConnectRequest sealed_lookup(std::uint8_t security) {
+    return {"Home", std::nullopt, true, security};
+}
+ConnectRequest typed(std::uint8_t security) {
+    return {"Home", mirn::secret::SecretString("hunter22"), false, security};
+}
+
+TEST(NetworkConnectWorker, ALookupFollowsTheReplyTable) {
+    struct Case {
+        std::string name;
+        std::expected<ContinuityReply, std::string> reply;
+        NetworkWorkerOutcome outcome;
+        std::vector<std::string> joins;
+    };
+    const std::vector<Case> cases = {
+        {"found", continuity::Found{mirn::secret::SecretString("sealed-pass")},
+         out::Connected{std::string(text::used_sealed)}, {"sealed-pass"}},
+        {"not found", continuity::NotFound{}, out::NeedsPassword{}, {}},
+        {"failed", continuity::Failed{"offline"}, out::NeedsPassword{"offline"}, {}},
+        {"error", std::unexpected(std::string("bus down")), out::NeedsPassword{"bus down"}, {}},
+        {"sealed", continuity::Sealed{"x"}, out::NeedsPassword{std::string(text::invalid_lookup)}, {}},
+    };
+    for (const Case& c : cases) {
+        const WorkerRun run = connect(sealed_lookup(os_net::security_wpa_psk), c.reply, true);
+        EXPECT_EQ(run.message, (NetworkWorkerMessage{job::Named{"Home"}, c.outcome})) << c.name;
+        EXPECT_EQ(run.requests, (std::vector<std::size_t>{0})) << c.name;
+        EXPECT_EQ(run.passphrases, c.joins) << c.name;
+    }
+}
+
+TEST(NetworkConnectWorker, ANetworkThatIsNotShareableOrSharingOffNeverReachesTheService) {
+    struct Case {
+        ConnectRequest request;
+        bool sharing;
+        NetworkWorkerOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {sealed_lookup(os_net::security_open), true, out::NeedsPassword{}},
+        {sealed_lookup(os_net::security_enterprise), true, out::NeedsPassword{}},
+        {sealed_lookup(os_net::security_sae), false, out::NeedsPassword{}},
+        {typed(os_net::security_enterprise), true, out::Connected{}},
+        {typed(os_net::security_wpa_psk), false, out::Connected{}},
+    };
+    for (const Case& c : cases) {
+        const WorkerRun run = connect(c.request, continuity::Sealed{"Home"}, c.sharing);
+        EXPECT_EQ(run.message.outcome, c.outcome);
+        EXPECT_TRUE(run.requests.empty());
+    }
+}
+
+TEST(NetworkConnectWorker, ATypedPasswordIsSealedAfterTheJoin) {
+    struct Case {
+        std::expected<ContinuityReply, std::string> reply;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {continuity::Sealed{"Home"}, std::string(text::password_sealed)},
+        {continuity::Failed{"quota"}, "Password could not be shared: quota"},
+        {std::unexpected(std::string("bus down")), "Password could not be shared: bus down"},
+        {continuity::NotFound{}, std::string(text::invalid_reply)},
+        {continuity::Found{mirn::secret::SecretString("x")}, std::string(text::invalid_reply)},
+    };
+    for (const Case& c : cases) {
+        const WorkerRun run = connect(typed(os_net::security_sae), c.reply, true);
+        EXPECT_EQ(run.message.outcome, NetworkWorkerOutcome(out::Connected{c.note}));
+        EXPECT_EQ(run.requests, (std::vector<std::size_t>{1}));
+        EXPECT_EQ(run.passphrases, (std::vector<std::string>{"hunter22"}));
+    }
+    // A join that fails seals nothing.
+    const WorkerRun failed = connect(typed(os_net::security_sae), continuity::Sealed{"Home"}, true,
+                               "wrong password");
+    EXPECT_EQ(failed.message.outcome, NetworkWorkerOutcome(out::Failed{"wrong password"}));
+    EXPECT_TRUE(failed.requests.empty());
+}
+
+TEST(NetworkShareWorker, TheReplyBecomesTheOutcome) {
+    struct Case {
+        std::expected<ContinuityReply, std::string> reply;
+        bool sharing;
+        NetworkWorkerOutcome outcome;
+        std::size_t calls;
+    };
+    const std::vector<Case> cases = {
+        {continuity::Sealed{"Home"}, true, out::Sealed{"Home"}, 1},
+        {continuity::Failed{"no devices"}, true, out::Failed{"no devices"}, 1},
+        {std::unexpected(std::string("bus down")), true, out::Failed{"bus down"}, 1},
+        {continuity::NotFound{}, true, out::Failed{std::string(text::invalid_profile_reply)}, 1},
+        {continuity::Sealed{"Home"}, false, out::Failed{std::string(text::sharing_off)}, 0},
+    };
+    for (const Case& c : cases) {
+        auto service = std::make_shared<FakeContinuity>();
+        service->reply = c.reply;
+        WorkerChannel channel;
+        network_share_profile_worker("uuid-1", service, consent(c.sharing), channel);
+        EXPECT_EQ(channel.try_receive(),
+                  (NetworkWorkerMessage{job::SavedProfile{}, c.outcome}));
+        EXPECT_EQ(service->requests().size(), c.calls);
+    }
+}
+
+TEST(NetworkWorkers, ASimUnlockWithoutAModemNeverCallsIt) {
+    WorkerChannel channel;
+    sim_unlock_worker(channel, mirn::secret::SecretString("1234"), std::nullopt);
+    EXPECT_EQ(channel.try_receive(),
+              (NetworkWorkerMessage{job::Sim{}, out::Failed{std::string(text::no_sim)}}));
+}
+
+TEST(NetworkWorkers, AnAnswerAfterThePaneIsGoneIsDropped) {
+    WorkerChannel channel;
+    channel.close();
+    sim_unlock_worker(channel, mirn::secret::SecretString("1234"), std::nullopt);
+    EXPECT_FALSE(channel.try_receive().has_value());
+}
+
+TEST(ContinuityStandIn, ASealedPasswordIsFoundAgainAndNeverStoredInTheClear) {
+    PrivateHome home;
+    const std::filesystem::path folder = home.root() / "continuity";
+    ContinuityStandIn service(folder);
+    auto sealed = service.call(continuity::Seal{"Home", mirn::secret::SecretString("hunter22"), 0});
+    ASSERT_TRUE(sealed.has_value()) << sealed.error();
+    EXPECT_TRUE(std::holds_alternative<continuity::Sealed>(*sealed));
+
+    auto found = service.call(continuity::Lookup{"Home", 0});
+    ASSERT_TRUE(found.has_value());
+    ASSERT_TRUE(std::holds_alternative<continuity::Found>(*found));
+    EXPECT_EQ(std::get<continuity::Found>(*found).passphrase.view(), "hunter22");
+    for (const continuity::Lookup& other :
+         {continuity::Lookup{"Home", 1}, continuity::Lookup{"Cafe", 0}}) {
+        auto missing = service.call(other);
+        ASSERT_TRUE(missing.has_value());
+        EXPECT_TRUE(std::holds_alternative<continuity::NotFound>(*missing));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str().find("hunter22"), std::string::npos) << entry.path();
+        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+}
+
+TEST(ContinuityStandIn, OnlyASavedWifiProfileWithItsSecretIsShared) {
+    PrivateHome home;
+    ContinuityStandIn service(home.root() / "continuity");
+    struct Case {
+        std::string profile;
+        ContinuityReply reply;
+    };
+    const std::vector<Case> cases = {
+        {"6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4", continuity::Sealed{"Harbour Lab"}},
+        {"1f4b9c2e-88d0-4a7e-b6f5-0c2d9e4a7b31",
+         continuity::Failed{"only Wi-Fi profiles can be shared"}},
+        {"missing", continuity::Failed{"no saved Wi-Fi profile has that identifier"}},
+    };
+    for (const Case& c : cases) {
+        auto reply = service.call(continuity::ShareProfile{c.profile});
+        ASSERT_TRUE(reply.has_value()) << reply.error();
+        EXPECT_EQ(reply->index(), c.reply.index()) << c.profile;
+        if (const auto* s = std::get_if<continuity::Sealed>(&*reply)) {
+            EXPECT_EQ(s->name, std::get<continuity::Sealed>(c.reply).name);
+        }
+        if (const auto* f = std::get_if<continuity::Failed>(&*reply)) {
+            EXPECT_EQ(f->text, std::get<continuity::Failed>(c.reply).text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace settings::testing
