@@ -220,6 +220,38 @@ TEST_F(DevicesSyncEndToEnd, ARoleChangeHandsThePolicyToTheHelperAndEndsWithIt) {
     EXPECT_TRUE(shows("Not saved: administrator approval was not granted"));
 }
 
+TEST_F(DevicesSyncEndToEnd, APersonsSwitchesAreSavedOrHandedToTheHelper) {
+    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_TRUE(shows("Allow Continuity from this device"));
+    const json master = finished(
+        testing::activate(app_, "device_mesh.continuity.enabled", "click", ""));
+    EXPECT_EQ(master["state"], "completed") << master;
+    const auto settled = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        json document;
+        do {
+            document = json::parse(read_text(app_.home() / "config/mirn/settings.json"), nullptr,
+                                   false);
+            if (document.is_object() && document["continuity"]["enabled"] == true) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return document;
+    }();
+    EXPECT_EQ(settled["continuity"]["enabled"], true);
+    EXPECT_EQ(settled["continuity"]["audit"][0]["capability"], nullptr);
+    EXPECT_EQ(helper_runs(), 0);
+
+    const json workspace = finished(
+        testing::activate(app_, "device_mesh.workspace.9", "click", ""));
+    EXPECT_EQ(workspace["state"], "completed") << workspace;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (helper_runs() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(read_text(fakes() / "stdin").find(R"("workspace_ids":[9])"), std::string::npos)
+        << read_text(fakes() / "stdin");
+}
+
 TEST_F(DevicesSyncEndToEnd, AFleetThatFailsIsShownWithItsReason) {
     const auto identities = app_.home() / "data/mirn/identities";
     std::string key = "[";
