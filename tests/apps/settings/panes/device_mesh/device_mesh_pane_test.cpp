@@ -165,3 +165,29 @@ TEST_F(DeviceMeshPaneTest, DroppingThePaneWhileTheHelperRunsFailsTheOperation) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// The whole page of an always-on device with a home server, saved for a look.
+TEST(DeviceMeshPage, TheWholePageIsSavedForALook) {
+    PaneFixture fixture{maker(), Section::DevicesSync, {1280, 2600}};
+    ScopedEnv root("MIRN_IDENTITY_ROOT", fixture.home().root().string());
+    std::ofstream(fixture.home().root() / "home-peers.json")
+        << R"([{"device_node_id":"node-a","relay_service_node_id":"relay-a","label":"Attic NAS",)"
+           R"("user_public_key":"k","relay_workspace_ids":[]}])";
+    FakePkexec pkexec{fixture.home().root() / "fake"};
+    fixture.rebuild_pane();
+    OperationStatus status = fixture.hand(
+        actions::DeviceMeshOperation{actions::device_mesh::SetRole{"Always-on server"}});
+    for (int i = 0; i < 400 && std::holds_alternative<operation_status::Running>(status); ++i) {
+        ::usleep(5000);
+        fixture.turn();
+        status = fixture.cells().status.get();
+    }
+    fixture.settle();
+    EXPECT_FALSE(fixture.save_frame("device-mesh-page-always-on").empty());
+}
+
+}  // namespace
+}  // namespace settings::testing
