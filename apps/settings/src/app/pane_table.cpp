@@ -24,6 +24,10 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_catalogue.hpp"
 #include "panes/network/network_pane.hpp"
+#include "panes/notifications/notifications_catalogue.hpp"
+#include "panes/notifications/notifications_pane.hpp"
+#include "panes/personal_apps/personal_apps_catalogue.hpp"
+#include "panes/personal_apps/personal_apps_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printers_catalogue.hpp"
@@ -131,9 +135,15 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make = [](const PaneInputs&) { return panes::accessibility::make_accessibility_pane(); },
      .preference_id = "accessibility",
      .catalogue = panes::accessibility::accessibility_catalogue},
-    {.section = Section::Notifications, .item_prefixes = kNotificationItems},
-    {.section = Section::DefaultApps, .item_prefixes = kDefaultAppItems,
-     .preference_id = "personal-apps"},
+    {.section = Section::Notifications,
+     .make = [](const PaneInputs&) { return panes::notifications::make_notifications_pane(); },
+     .item_prefixes = kNotificationItems,
+     .catalogue = panes::notifications::notifications_catalogue},
+    {.section = Section::DefaultApps,
+     .make = [](const PaneInputs&) { return panes::personal_apps::make_personal_apps_pane(); },
+     .item_prefixes = kDefaultAppItems,
+     .preference_id = "personal-apps",
+     .catalogue = panes::personal_apps::personal_apps_catalogue},
     {.section = Section::Storage,
      .make =
          [](const PaneInputs& in) {

@@ -4,6 +4,9 @@
 #include <map>
 #include <string>
 
+#include <optional>
+
+#include "json/value.hpp"
 #include "settings_store/notification_policy.hpp"
 
 // The personal sections of the preferences document and the locale record. Field order is the
@@ -49,6 +52,11 @@ struct NotificationPrefs {
     // Ordered by application id, byte by byte.
     std::map<std::string, settings_store::notification_policy::AppNotificationRule, std::less<>>
         per_app;
+    // Rules the reader could not take, by application id, and a "focus" it could not take: kept
+    // as they stand and written back, so that one bad entry never costs the others. Neither is
+    // listed nor applied; `focus` holds the default schedule while `unreadable_focus` is set.
+    std::map<std::string, mirn::json::Value, std::less<>> unreadable_rules;
+    std::optional<mirn::json::Value> unreadable_focus;
 
     friend bool operator==(const NotificationPrefs&, const NotificationPrefs&) = default;
 };

@@ -10,6 +10,7 @@
 #include "json/json.hpp"
 #include "json/pretty.hpp"
 #include "lib/input_prefs.hpp"
+#include "lib/notification_section.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
 #include "set_aside/set_aside.hpp"
@@ -142,6 +143,14 @@ std::expected<void, std::string> merge_appearance(Value::Object& object,
     return {};
 }
 
+std::expected<void, std::string> put_notifications(Value::Object& object,
+                                                   const NotificationPrefs& notifications) {
+    auto tree = write_notification_section(notifications);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    set_member(object, "notifications", *std::move(tree));
+    return {};
+}
+
 std::expected<std::string, std::string> finish(Value::Object object) {
     auto text = mirn::json::write_pretty(Value(std::move(object)));
     if (!text) {
@@ -225,7 +234,9 @@ Preferences parse_preferences(std::string_view text) {
     prefs.power = read_section<PowerPrefs>(doc, "power");
     prefs.updates = read_section<UpdatePrefs>(doc, "updates");
     prefs.appearance = read_section<AppearancePrefs>(doc, "appearance");
-    prefs.notifications = read_section<NotificationPrefs>(doc, "notifications");
+    if (const Value* notifications = member(doc, "notifications")) {
+        prefs.notifications = read_notification_section(*notifications);
+    }
     prefs.accessibility = read_section<AccessibilityPrefs>(doc, "accessibility");
 
     // The layout list counts only when the document names it (or its older name "layouts").
@@ -256,7 +267,7 @@ std::expected<std::string, std::string> merge_preferences_json(const Preferences
         put_section(*object, "power", prefs.power),
         put_section(*object, "updates", prefs.updates),
         merge_appearance(*object, prefs.appearance),
-        put_section(*object, "notifications", prefs.notifications),
+        put_notifications(*object, prefs.notifications),
         put_section(*object, "accessibility", prefs.accessibility),
     };
     for (const auto& step : steps) {

@@ -123,7 +123,9 @@ TEST(ParsePreferences, RefusedSectionsFallBackOneByOne) {
     EXPECT_EQ(prefs.display.scale, 1.5);
     EXPECT_EQ(prefs.power, PowerPrefs{});
     EXPECT_EQ(prefs.updates.channel, "Beta");
-    EXPECT_EQ(prefs.notifications, NotificationPrefs{});
+    // An unreadable rule is kept aside on its own; the section stays.
+    EXPECT_TRUE(prefs.notifications.per_app.empty());
+    EXPECT_EQ(prefs.notifications.unreadable_rules.size(), 1U);
     EXPECT_EQ(prefs.accessibility.cursor_size, 36u);
 
     for (std::string_view text : {"", "[]", "42", "{", "{\"audio\": \"\xFF\"}"}) {

@@ -1,0 +1,61 @@
+#pragma once
+
+// The Notifications section's pane: Do Not Disturb, the focus schedule, the global delivery
+// choices and one rule per application. A global control is bound to its setting's key followed
+// by ".edit" and dispatches the setting when moved; a per-application control is bound to its key
+// itself. Every change is saved into the "notifications" preferences at the sync that sees it.
+// UI thread only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_candidates.hpp"
+#include "lib/personal_prefs.hpp"
+#include "media/notification_sound.hpp"
+#include "panes/kit/pane.hpp"
+
+namespace settings::panes::notifications {
+
+class NotificationsPane final : public Pane {
+  public:
+    // Reads the preferences and lists the applications once; the first sync seeds the page.
+    NotificationsPane();
+
+    const NotificationPrefs& prefs() const { return prefs_; }
+    const std::vector<AppListing>& apps() const { return apps_; }
+
+    std::string_view type_name() const override {
+        return "settings::panes::notifications::NotificationsPane";
+    }
+    std::string_view widget_name() const override { return "NotificationsPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void seed();
+    // True when the application's rule changed.
+    bool sync_app(const AppListing& app, std::int64_t now);
+    // The setting's new value when it changed from outside or the person moved its control.
+    std::optional<bool> sync_bool_control(std::string_view key, bool current);
+    std::optional<std::string> sync_text_control(std::string_view key, std::string_view current);
+    // Puts the pane's label back under a text setting that holds no label of its list.
+    void restore_text(std::string_view key, std::string_view current);
+    void save() const;
+
+    NotificationPrefs prefs_;
+    std::vector<AppListing> apps_;
+    std::map<std::string, std::string, std::less<>> mute_labels_;
+    std::map<std::string, bool, std::less<>> seen_values_;
+    media::notification_sound::SoundBackend sound_backend_;
+    bool needs_seed_ = true;
+};
+
+// The pane as the application shows it; it takes no cell.
+toolkit::WidgetBox make_notifications_pane();
+
+}  // namespace settings::panes::notifications

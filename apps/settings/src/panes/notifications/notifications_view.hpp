@@ -1,0 +1,35 @@
+#pragma once
+
+// The Notifications page: eight cards and one per application.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "collab/document.hpp"
+#include "lib/app_candidates.hpp"
+#include "lib/personal_prefs.hpp"
+#include "media/notification_sound.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::panes::notifications {
+
+struct NotificationsPageInput {
+    const NotificationPrefs& prefs;
+    std::span<const AppListing> apps;
+    media::notification_sound::SoundBackend sound_backend;
+    std::int64_t now;
+};
+
+// An aspect's value for one application: the rule's own choice, else the global one.
+bool effective_aspect(const NotificationPrefs& prefs,
+                      const settings_store::notification_policy::AppNotificationRule* rule,
+                      std::string_view field);
+
+// The badge text of the Delivery row.
+std::string_view delivery_label(const NotificationPrefs& prefs);
+
+toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
+                                      mirn::collab::Document& document);
+
+}  // namespace settings::panes::notifications

@@ -1,0 +1,122 @@
+// What listing applications costs with 500 desktop entries and 200 installed packages: the first
+// scan of the entries (no folder cached), the cached scan, and the whole switch to Notifications
+// with a warm cache (pane, first sync, layout and frame), which should stay within one 60 Hz frame
+// (16.7 ms).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "collab/document.hpp"
+#include "desktop_entry/cache.hpp"
+#include "lib/app_candidates.hpp"
+#include "mirn_ui/draw/image_surface.hpp"
+#include "mirn_ui/loop/driver.hpp"
+#include "mirn_ui/theme/theme.hpp"
+#include "panes/notifications/notifications_pane.hpp"
+
+namespace settings::panes::notifications {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPackages = 200;
+constexpr int kEntries = 500;
+
+class Installed {
+  public:
+    Installed() {
+        char pattern[] = "/tmp/mirn-bench-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        const fs::path packages = root_ / "data/mirn/packages";
+        for (int i = 0; i < kPackages; ++i) {
+            const std::string id = "org.example.App" + std::to_string(i);
+            fs::create_directories(packages / id / "bin");
+            std::ofstream(packages / id / "bin/app") << "#!/bin/false\n";
+            std::ofstream(packages / id / "manifest.json")
+                << R"({"id": ")" << id << R"(", "kind": "app", "entrypoint": {"gui": "bin/app"}})";
+        }
+        for (int i = 0; i < kEntries; ++i) {
+            const fs::path folder = root_ / "system/applications" / ("group" + std::to_string(i % 10));
+            fs::create_directories(folder);
+            std::ofstream(folder / ("org.example.Entry" + std::to_string(i) + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=Entry " << i << "\nExec=entry\n";
+        }
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (root_ / "system").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    }
+    ~Installed() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    std::vector<fs::path> data_dirs() const { return {root_ / "data", root_ / "system"}; }
+    // Marks every entry folder as changed, so the next scan reads them all again.
+    void touch_folders() const {
+        for (const auto& entry : fs::recursive_directory_iterator(root_ / "system/applications")) {
+            if (entry.is_directory()) {
+                fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) +
+                                                      std::chrono::seconds(1));
+            }
+        }
+        const fs::path top = root_ / "system/applications";
+        fs::last_write_time(top, fs::last_write_time(top) + std::chrono::seconds(1));
+    }
+
+  private:
+    fs::path root_;
+};
+
+const Installed& installed() {
+    static const Installed once;
+    return once;
+}
+
+void BM_FirstDesktopEntryScan500(benchmark::State& state) {
+    const std::vector<fs::path> dirs = installed().data_dirs();
+    for (auto _ : state) {
+        state.PauseTiming();
+        installed().touch_folders();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(desktop_entry::cache::cached_scan_in(dirs));
+    }
+}
+BENCHMARK(BM_FirstDesktopEntryScan500)->Unit(benchmark::kMillisecond);
+
+void BM_CachedDesktopEntryScan500(benchmark::State& state) {
+    const std::vector<fs::path> dirs = installed().data_dirs();
+    (void)desktop_entry::cache::cached_scan_in(dirs);
+    for (auto _ : state) benchmark::DoNotOptimize(desktop_entry::cache::cached_scan_in(dirs));
+}
+BENCHMARK(BM_CachedDesktopEntryScan500)->Unit(benchmark::kMillisecond);
+
+void BM_AppCandidates200Packages500Entries(benchmark::State& state) {
+    installed();
+    const std::map<std::string, settings_store::notification_policy::AppNotificationRule,
+                   std::less<>>
+        none;
+    for (auto _ : state) benchmark::DoNotOptimize(scan_app_candidates(none));
+}
+BENCHMARK(BM_AppCandidates200Packages500Entries)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchToNotificationsWarm(benchmark::State& state) {
+    installed();
+    (void)desktop_entry::cache::cached_scan();
+    mirn::collab::Document document;
+    mirn::ui::draw::ImageSurface surface(1280, 800);
+    for (auto _ : state) {
+        mirn::ui::loop::Driver driver(make_notifications_pane(), mirn::ui::theme::Theme::dark(),
+                                      &document);
+        const auto now = mirn::ui::loop::Clock::now();
+        driver.sync(now);
+        driver.layout({1280, 800}, 1.0);
+        benchmark::DoNotOptimize(driver.draw(surface, now));
+    }
+}
+BENCHMARK(BM_SwitchToNotificationsWarm)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace settings::panes::notifications

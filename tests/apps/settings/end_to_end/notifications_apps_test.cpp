@@ -1,0 +1,197 @@
+// Notifications and Apps & Files in the real program on a private bus: what the two sections
+// offer, settings set through them landing in the preferences and the personal defaults, and
+// the pages following them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/host_client.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HostClient;
+using testing::RunningApp;
+
+constexpr const char* kNotifications = "settings.section:notifications";
+constexpr const char* kApps = "settings.section:default-apps";
+constexpr const char* kChatItem = "settings.notification-app:org.example.Chat";
+constexpr const char* kTextItem = "settings.default-app:mime:text/plain";
+
+std::vector<std::string> ids_of(const json& list) {
+    std::vector<std::string> ids;
+    for (const json& entry : list) ids.push_back(entry["id"]);
+    return ids;
+}
+
+const json* action_of(const json& resource, const std::string& id) {
+    for (const json& action : resource["actions"]) {
+        if (action["id"] == id) return &action;
+    }
+    return nullptr;
+}
+
+const json* child_of(const json& resource, const std::string& id) {
+    for (const json& child : resource["children"]) {
+        if (child["id"] == id) return &child;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> choices_of(const json& resource, const std::string& id) {
+    const json* action = action_of(resource, id);
+    if (action == nullptr) return {};
+    const json choices = (*action)["input"]["properties"]["choice"]["enum"];
+    return choices.is_array() ? choices.get<std::vector<std::string>>()
+                              : std::vector<std::string>{};
+}
+
+class NotificationsAppsEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(settings_file().parent_path());
+        std::ofstream(settings_file()) << R"({
+  "version": 1,
+  "notifications": {"show_banners": true, "per_app": {
+    "org.example.Chat": {"sounds": false, "priority": true},
+    "org.broken.App": {"banners": "sometimes"}}}
+})";
+    }
+    void launch() {
+        ASSERT_TRUE(app_.launch(std::chrono::seconds(20),
+                                {"XDG_DATA_DIRS=" + (app_.home() / "system-data").string()}))
+            << app_.error();
+    }
+    // A graphical package that opens plain text.
+    void install_editor(const std::string& id, const std::string& name) {
+        const fs::path folder = app_.home() / "data" / "mirn" / "packages" / id;
+        fs::create_directories(folder / "bin");
+        std::ofstream(folder / "bin" / "app") << "#!/bin/false\n";
+        std::ofstream(folder / "manifest.json")
+            << R"({"id": ")" << id << R"(", "kind": "app", "display_name": ")" << name
+            << R"(", "entrypoint": {"gui": "bin/app"}, "mime_types": ["text/plain"]})";
+    }
+
+    fs::path settings_file() { return app_.home() / "config" / "mirn" / "settings.json"; }
+    fs::path defaults_file() { return app_.home() / "config" / "mirn" / "default-apps.json"; }
+    static json read_json(const fs::path& file) {
+        std::ifstream in(file);
+        return json::parse(in, nullptr, false);
+    }
+    json when(const fs::path& file, const std::function<bool(const json&)>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        json now = read_json(file);
+        while (!holds(now) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            now = read_json(file);
+        }
+        return now;
+    }
+    json resource(const char* id) { return json::parse(app_.call("Resource", id)); }
+    json run(const std::string& resource, const std::string& action,
+             const std::string& args = "{}") {
+        return host_.run(resource, action, args);
+    }
+
+    RunningApp app_;
+    HostClient host_{app_};
+};
+
+TEST_F(NotificationsAppsEndToEnd, NotificationsOffersItsSettingsAndOneItemPerRule) {
+    launch();
+    const json section = resource(kNotifications);
+    ASSERT_TRUE(section.is_object()) << section;
+    EXPECT_EQ(ids_of(section["actions"]),
+              (std::vector<std::string>{"open", "dnd", "banners", "previews", "sounds",
+                                        "lock_screen", "badges", "focus-enabled", "focus-start",
+                                        "focus-end", "focus-days"}));
+    EXPECT_EQ((*action_of(section, "dnd"))["label"], "Turn on Do Not Disturb");
+    EXPECT_EQ((*action_of(section, "banners"))["label"], "Turn off notification banners");
+    EXPECT_EQ(choices_of(section, "focus-days"),
+              (std::vector<std::string>{"Every day", "Weekdays", "Weekends"}));
+    const json* chat = child_of(section, kChatItem);
+    ASSERT_NE(chat, nullptr) << section;
+    EXPECT_EQ((*chat)["label"], "Chat");
+    EXPECT_EQ(ids_of((*chat)["actions"]),
+              (std::vector<std::string>{"banners", "previews", "sounds", "badges", "priority",
+                                        "priority-contacts", "mute"}));
+    EXPECT_EQ(child_of(section, "settings.notification-app:org.broken.App"), nullptr);
+}
+
+TEST_F(NotificationsAppsEndToEnd, DoNotDisturbEndsInThePreferencesAndKeepsTheRules) {
+    launch();
+    ASSERT_EQ(run(kNotifications, "open")["state"], "completed");
+    ASSERT_TRUE(host_.shows_text("Active"));
+    EXPECT_TRUE(host_.shows_text("Rules use verified Mirn, system, or Flatpak identities — never "
+                                 "the name an application writes into a notification."));
+    const json set = run(kNotifications, "dnd");
+    EXPECT_EQ(set["state"], "completed") << set;
+    const json stored = when(settings_file(), [](const json& s) {
+        return s["notifications"]["do_not_disturb"] == true;
+    });
+    EXPECT_EQ(stored["notifications"]["do_not_disturb"], true) << stored;
+    const json& rules = stored["notifications"]["per_app"];
+    EXPECT_EQ(rules["org.example.Chat"]["sounds"], false);
+    EXPECT_EQ(rules["org.example.Chat"]["priority"], true);
+    EXPECT_EQ(rules["org.broken.App"]["banners"], "sometimes") << "kept as it stands";
+    EXPECT_TRUE(host_.shows_text("Silenced"));
+    EXPECT_TRUE(host_.save_frame("settings-window-notifications"));
+}
+
+TEST_F(NotificationsAppsEndToEnd, AppsAndFilesWithNothingInstalledOffersOnlyOpen) {
+    launch();
+    const json section = resource(kApps);
+    ASSERT_TRUE(section.is_object()) << section;
+    EXPECT_EQ(ids_of(section["actions"]), std::vector<std::string>{"open"});
+    EXPECT_TRUE(section["children"].empty()) << section;
+    ASSERT_EQ(run(kApps, "open")["state"], "completed");
+    EXPECT_TRUE(host_.shows_text(
+        "No installed application currently declares a supported file or link type. Defaults "
+        "appear here as apps are installed."));
+}
+
+TEST_F(NotificationsAppsEndToEnd, AChoiceThroughSetHandlerBecomesThePersonalDefault) {
+    install_editor("org.example.Write", "Write");
+    install_editor("org.example.Jot", "Jot");
+    launch();
+    const json section = resource(kApps);
+    const json* item = child_of(section, kTextItem);
+    ASSERT_NE(item, nullptr) << section;
+    EXPECT_EQ((*item)["label"], "text/plain");
+    const std::vector<std::string> offered = choices_of(*item, "set-handler");
+    EXPECT_EQ(offered, (std::vector<std::string>{"Jot — org.example.Jot",
+                                                  "Write — org.example.Write"}));
+
+    ASSERT_EQ(run(kApps, "open")["state"], "completed");
+    ASSERT_TRUE(host_.shows_text("text/plain"));
+    const json set = run(kTextItem, "set-handler", R"({"choice":"Write — org.example.Write"})");
+    EXPECT_EQ(set["state"], "completed") << set;
+    const json stored = when(defaults_file(), [](const json& d) {
+        return d.is_object() && d["defaults"]["mime:text/plain"] == "org.example.Write";
+    });
+    EXPECT_EQ(stored["defaults"]["mime:text/plain"], "org.example.Write") << stored;
+    EXPECT_TRUE(host_.save_frame("settings-window-apps-files"));
+
+    // A new page shows the stored choice.
+    ASSERT_EQ(run(kNotifications, "open")["state"], "completed");
+    ASSERT_EQ(run(kApps, "open")["state"], "completed");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (host_.label_of("personal-default.mime:text/plain") != "Write — org.example.Write" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(host_.label_of("personal-default.mime:text/plain"), "Write — org.example.Write");
+}
+
+}  // namespace
+}  // namespace settings

@@ -1,0 +1,215 @@
+// The Notifications pane in the window: what it seeds, how per-application choices become
+// explicit, the mute, outside changes, and what it stores.
+
+#include "panes/notifications/notifications_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "actions/payload.hpp"
+#include "actions/setting_dispatch.hpp"
+#include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
+#include "log/capture.hpp"
+#include "mirn_rt/clock.hpp"
+#include "panes/notifications/notification_labels.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using mirn::collab::ObjId;
+using panes::notifications::NotificationsPane;
+using settings_store::notification_policy::AppNotificationRule;
+
+constexpr std::string_view kChat = "org.example.Chat";
+
+class NotificationsPaneTest : public ::testing::Test {
+  protected:
+    NotificationsPaneTest()
+        : fixture_(
+              [this](const PaneInputs&) {
+                  auto pane = std::make_unique<NotificationsPane>();
+                  pane_ = pane.get();
+                  return pane;
+              },
+              Section::Notifications) {}
+
+    // An installed graphical package.
+    void install(const std::string& id, const std::string& name) {
+        const fs::path folder = fixture_.home().root() / "data/mirn/packages" / id;
+        fs::create_directories(folder / "bin");
+        std::ofstream(folder / "bin/app") << "#!/bin/false\n";
+        std::ofstream(folder / "manifest.json")
+            << R"({"id": ")" << id << R"(", "kind": "app", "display_name": ")" << name
+            << R"(", "entrypoint": {"gui": "bin/app"}})";
+    }
+    void write_settings(const std::string& text) {
+        fs::create_directories(fixture_.home().settings_file().parent_path());
+        std::ofstream(fixture_.home().settings_file()) << text;
+    }
+    void open() {
+        fixture_.rebuild_pane();
+        fixture_.settle();
+    }
+    void from_outside(std::string key, actions::SettingValue value) {
+        const actions::SettingsAction action = actions::setting::SetSetting{std::move(key), value};
+        auto typed = decode_settings_action(actions::operation_json(action));
+        ASSERT_TRUE(typed.has_value());
+        ASSERT_TRUE((*typed)->apply(fixture_.document()).has_value());
+    }
+    std::uint8_t flag(std::string_view key) {
+        return doc_bool(fixture_.document(), ObjId::root(), key);
+    }
+    NotificationPrefs stored() { return load_preferences().notifications; }
+    static std::string app_key(std::string_view field) {
+        return panes::notifications::notification_app_control_id(kChat, field);
+    }
+
+    ScopedEnv data_dirs_{"XDG_DATA_DIRS", "/nonexistent-mirn-data"};
+    NotificationsPane* pane_ = nullptr;
+    PaneFixture fixture_;
+};
+
+TEST_F(NotificationsPaneTest, SeedsTheDocumentAndWithoutApplicationsShowsTheHint) {
+    write_settings(R"({"notifications": {"show_previews": false,
+                       "focus": {"start_minute": 1140, "end_minute": 1430, "weekdays": 5}}})");
+    open();
+    EXPECT_EQ(flag("notifications.show_previews"), kDocFalse);
+    EXPECT_EQ(flag("notifications.show_previews.edit"), kDocFalse);
+    EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), "notifications.focus.start"), "18:00");
+    EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), "notifications.focus.end"), "23:00");
+    EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), "notifications.focus.days"),
+              "Every day");
+    const auto texts = page_texts(fixture_.driver().root());
+    EXPECT_NE(std::ranges::find(texts, "Per-application controls appear after a packaged "
+                                       "application is installed."),
+              texts.end());
+    // Nothing changed, so the stored odd values stay.
+    EXPECT_EQ(stored().focus.start_minute, 1140);
+    EXPECT_EQ(stored().focus.weekdays, 5);
+}
+
+TEST_F(NotificationsPaneTest, AnApplicationsChoiceStaysExplicitAndEveryListedAppGetsARule) {
+    install(std::string(kChat), "Chat");
+    install("org.example.Mail", "Mail");
+    write_settings(R"({"notifications": {"per_app": {"org.gone.Old": {"priority": true}}}})");
+    open();
+    EXPECT_EQ(pane_->apps().size(), 3U) << "a rule keeps an uninstalled application listed";
+    EXPECT_EQ(flag(app_key("banners")), kDocTrue);
+
+    fixture_.activate(app_key("banners"), "click");
+    fixture_.settle();
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).banners, false);
+    fixture_.activate(app_key("banners"), "click");
+    fixture_.settle();
+    const NotificationPrefs prefs = stored();
+    EXPECT_EQ(prefs.per_app.at(std::string(kChat)).banners, true) << "explicit, not null";
+    EXPECT_EQ(prefs.per_app.at("org.example.Mail"), AppNotificationRule{});
+    EXPECT_TRUE(prefs.per_app.at("org.gone.Old").priority);
+    EXPECT_TRUE(node_with_id(fixture_.driver().root(), app_key("priority")).has_value());
+}
+
+TEST(NotificationsPageFrame, TheApplicationCardsAtFullLength) {
+    ScopedEnv data_dirs{"XDG_DATA_DIRS", "/nonexistent-mirn-data"};
+    PaneFixture tall([](const PaneInputs&) { return std::make_unique<NotificationsPane>(); },
+                     Section::Notifications, {1280, 2600});
+    fs::create_directories(tall.home().settings_file().parent_path());
+    std::ofstream(tall.home().settings_file())
+        << R"({"notifications": {"show_previews": false, "per_app": {
+               "org.example.Chat": {"banners": true, "previews": true, "priority": true},
+               "org.example.Mail": {"muted_until": 9000000000}}}})";
+    tall.rebuild_pane();
+    tall.settle();
+    const auto texts = page_texts(tall.driver().root());
+    EXPECT_NE(std::ranges::find(texts, "Banners and their contents are currently allowed."),
+              texts.end());
+    EXPECT_NE(std::ranges::find(texts, "Banners are allowed with their contents hidden."),
+              texts.end());
+    tall.save_frame("notifications_with_apps");
+}
+
+TEST_F(NotificationsPaneTest, AMuteStoresItsEndAndTheSameLabelAgainChangesNothing) {
+    install(std::string(kChat), "Chat");
+    open();
+    const auto before = static_cast<std::int64_t>(mirn::rt::unix_now_secs());
+    from_outside(app_key("mute"), actions::setting_value::Text{"For 8 hours"});
+    fixture_.settle();
+    const auto until = stored().per_app.at(std::string(kChat)).muted_until;
+    ASSERT_TRUE(until.has_value());
+    EXPECT_GE(*until, before + 28800);
+    EXPECT_LE(*until, before + 28800 + 5);
+
+    // The same label again is not a new mute.
+    write_settings(R"({"notifications": {"per_app": {"org.example.Chat": {"muted_until": 7}}}})");
+    from_outside(app_key("mute"), actions::setting_value::Text{"For 8 hours"});
+    fixture_.settle();
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, 7);
+
+    from_outside(app_key("mute"), actions::setting_value::Text{"For a week"});
+    fixture_.settle();
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, 7);
+    from_outside(app_key("mute"), actions::setting_value::Text{"Not muted"});
+    fixture_.settle();
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, std::nullopt);
+}
+
+TEST_F(NotificationsPaneTest, AnOutsideChangeIsMirroredIntoItsControlAndSaved) {
+    open();
+    from_outside("notifications.show_banners", actions::setting_value::Bool{false});
+    fixture_.settle();
+    EXPECT_EQ(flag("notifications.show_banners.edit"), kDocFalse);
+    EXPECT_FALSE(stored().show_banners);
+    EXPECT_EQ(value_after(fixture_.driver().root(), "Delivery"), "Banners off");
+
+    fixture_.activate("notifications.dnd", "click");
+    fixture_.settle();
+    EXPECT_TRUE(stored().do_not_disturb);
+    EXPECT_EQ(flag("notifications.do_not_disturb"), kDocTrue);
+    EXPECT_EQ(value_after(fixture_.driver().root(), "Delivery"), "Silenced");
+
+    from_outside("notifications.focus.days", actions::setting_value::Text{"Weekdays"});
+    fixture_.settle();
+    EXPECT_EQ(stored().focus.weekdays, 31);
+    from_outside("notifications.focus.start", actions::setting_value::Text{"25:00"});
+    fixture_.settle();
+    EXPECT_EQ(stored().focus.start_minute, 1320);
+    EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), "notifications.focus.start.edit"),
+              "22:00");
+}
+
+TEST_F(NotificationsPaneTest, AnUnreadableRuleSurvivesTheSaveOfAnotherChange) {
+    install(std::string(kChat), "Chat");
+    write_settings(R"({"notifications": {"per_app": {
+        "org.example.Chat": {"sounds": false}, "org.bad": {"banners": "loud"}}}})");
+    mirn::log::CaptureForTesting log;
+    open();
+    EXPECT_TRUE(log.mentions("org.bad"));
+    fixture_.activate("notifications.dnd", "click");
+    fixture_.settle();
+    const std::string text = read_text(fixture_.home().settings_file());
+    EXPECT_NE(text.find(R"("banners": "loud")"), std::string::npos) << text;
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).sounds, false);
+    EXPECT_TRUE(stored().do_not_disturb);
+}
+
+TEST_F(NotificationsPaneTest, AFailedSaveIsLoggedAndTheToggleStays) {
+    open();
+    fs::remove(fixture_.home().settings_file());
+    fs::create_directories(fixture_.home().settings_file());
+    mirn::log::CaptureForTesting log;
+    fixture_.activate("notifications.badges", "click");
+    fixture_.settle();
+    EXPECT_EQ(log.count("failed to persist notification prefs"), 1U);
+    EXPECT_FALSE(pane_->prefs().show_badges);
+    EXPECT_EQ(flag("notifications.show_badges.edit"), kDocFalse);
+}
+
+}  // namespace
+}  // namespace settings::testing
