@@ -14,6 +14,8 @@
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/device_mesh/device_mesh_catalogue.hpp"
+#include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/display/display_catalogue.hpp"
 #include "panes/display/display_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcut_pane.hpp"
@@ -82,8 +84,15 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .item_prefixes = kBluetoothItems,
      .catalogue = panes::bluetooth::bluetooth_catalogue},
-    {.section = Section::DevicesSync, .item_prefixes = kWorkspaceItems,
-     .preference_id = "devices-sync"},
+    {.section = Section::DevicesSync,
+     .make =
+         [](const PaneInputs& in) {
+             return device_mesh::make_device_mesh_pane(in.device_mesh_requests,
+                                                       in.operation_status);
+         },
+     .item_prefixes = kWorkspaceItems,
+     .preference_id = "devices-sync",
+     .catalogue = device_mesh::device_mesh_catalogue},
     {.section = Section::Sound,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {

@@ -1,0 +1,192 @@
+#include "panes/device_mesh/device_mesh_pane.hpp"
+
+#include <utility>
+
+#include "panes/device_mesh/device_mesh_view.hpp"
+#include "panes/device_mesh/identity_root.hpp"
+#include "panes/device_mesh/mesh_policy.hpp"
+#include "mirn_rt/clock.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
+constexpr std::string_view kPaneClosed =
+    "Not saved: the section was closed before system setup finished";
+
+}  // namespace
+
+DeviceMeshPane::DeviceMeshPane()
+    : PreferencePane("devices-sync", "Devices & Sync", "Change device mesh settings"),
+      state_(load_mesh_state()) {}
+
+DeviceMeshPane::~DeviceMeshPane() {
+    // Dropping the job stops the helper; its change was never confirmed.
+    const DeviceLocalOutcome closed = DeviceLocalOutcome::failure(kPaneClosed);
+    finish(running_keys_, closed);
+    finish(waiting_keys_, closed);
+}
+
+DeviceMeshPane& DeviceMeshPane::with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+DeviceMeshPane& DeviceMeshPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
+    poll_apply_job();
+    inbox_.collect();
+    if (auto request = inbox_.next()) take_request(*request);
+    if (!seeded_) seed_controls();
+    if (std::chrono::steady_clock::now() >= next_refresh_) refresh_status();
+    set_waiting(apply_job_.has_value());
+}
+
+void DeviceMeshPane::refresh_status() {
+    const RelayHealth health =
+        relay_health_state(state_.relay_config, std::chrono::system_clock::now());
+    if (health != state_.relay_health) {
+        state_.relay_health = health;
+        state_changed();
+    }
+    // The provenance is read again only when its file changed.
+    std::optional<std::filesystem::file_time_type> modified;
+    if (state_.provenance_path) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(*state_.provenance_path, error);
+        if (!error) modified = time;
+    }
+    if (modified != state_.provenance.modified) {
+        state_.provenance = load_roaming_provenance(state_.provenance_path);
+        state_changed();
+    }
+    next_refresh_ = std::chrono::steady_clock::now() + kRefreshPeriod;
+}
+
+std::optional<toolkit::Deadline> DeviceMeshPane::next_wake_deadline() const {
+    std::optional<toolkit::Deadline> own;
+    if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
+        own = toolkit::Deadline::from(next_refresh_);
+    }
+    const std::optional<toolkit::Deadline> base = PreferencePane::next_wake_deadline();
+    if (!own) return base;
+    if (!base) return own;
+    return std::min(*own, *base);
+}
+
+void DeviceMeshPane::finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome) {
+    for (const std::string& key : keys) inbox_.answer(key, outcome);
+    keys.clear();
+}
+
+void DeviceMeshPane::poll_apply_job() {
+    if (!apply_job_) return;
+    auto outcome = apply_job_->try_wait();
+    if (!outcome) return;
+    apply_job_.reset();
+    state_.applying = false;
+    if (outcome->has_value() && (*outcome)->succeeded()) {
+        finish(running_keys_, DeviceLocalOutcome::success(saved_message));
+        if (state_.reapply_pending) {
+            state_.reapply_pending = false;
+            apply_policy(std::exchange(waiting_keys_, {}));
+        } else {
+            state_.status_message = "Saved";
+        }
+    } else {
+        state_.reapply_pending = false;
+        state_.status_message =
+            outcome->has_value()
+                ? "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined)
+                : "Not saved: " + outcome->error().text();
+        const DeviceLocalOutcome failed = DeviceLocalOutcome::failure(state_.status_message);
+        finish(running_keys_, failed);
+        finish(waiting_keys_, failed);
+    }
+    seeded_ = false;
+    state_changed();
+}
+
+void DeviceMeshPane::take_request(const TakenOperation<actions::DeviceMeshOperation>& request) {
+    const Applied applied =
+        apply_operation(state_, request.operation, mirn::rt::unix_now_secs());
+    // A new role is checked for its relay health at once.
+    if (std::holds_alternative<actions::device_mesh::SetRole>(request.operation)) {
+        next_refresh_ = std::chrono::steady_clock::now();
+    }
+    seeded_ = false;
+    state_changed();
+    if (applied.failure) {
+        inbox_.answer(request.key, DeviceLocalOutcome::failure(*applied.failure));
+        return;
+    }
+    if (applied.continuity_only) {
+        // The policy carries no continuity choice: the save is the whole change.
+        inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
+        return;
+    }
+    if (apply_job_) {
+        state_.reapply_pending = true;
+        state_.status_message = "Saving latest changes\u2026";
+        waiting_keys_.push_back(request.key);
+        return;
+    }
+    apply_policy({request.key});
+}
+
+void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
+    auto policy = policy_text(state_.relay_config, identity_root());
+    if (!policy) {
+        state_.status_message = policy.error();
+        finish(keys, DeviceLocalOutcome::failure(state_.status_message));
+        return;
+    }
+    auto started = bounded_command::spawn_prepared(
+        apply_command(), std::move(*policy), helper_output_limit,
+        std::chrono::duration_cast<std::chrono::milliseconds>(helper_time_limit));
+    if (!started) {
+        state_.status_message = "Not saved: could not start system setup: " + started.error().text();
+        finish(keys, DeviceLocalOutcome::failure(state_.status_message));
+        return;
+    }
+    apply_job_.emplace(std::move(*started));
+    state_.applying = true;
+    running_keys_ = std::move(keys);
+    state_.status_message = "Saving changes\u2026";
+}
+
+// The switches and lists show the pane's state: their entries follow it after every change.
+void DeviceMeshPane::seed_controls() {
+    const mirn::ui::controls::ControlDocument doc(document());
+    for (const ControlValue& control : control_values(state_)) {
+        // Presses and typed names are the person's: they are written once per pane.
+        const bool once = control.key.starts_with("device_mesh.home_peer.") ||
+                          control.key.starts_with("device_mesh.approve_");
+        if (once && first_seed_done_) continue;
+        if (const bool* flag = std::get_if<bool>(&control.value)) {
+            doc.key(control.key).write_bool(*flag);
+        } else {
+            doc.key(control.key).write_text(std::get<std::string>(control.value));
+        }
+    }
+    seeded_ = true;
+    first_seed_done_ = true;
+}
+
+toolkit::WidgetBox DeviceMeshPane::view() const { return device_mesh_view(state_, document()); }
+
+toolkit::WidgetBox make_device_mesh_pane(
+    std::optional<toolkit::LocalState<DeviceMeshRequest>> requests,
+    std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<DeviceMeshPane>();
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::device_mesh

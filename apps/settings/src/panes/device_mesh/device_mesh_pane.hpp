@@ -1,0 +1,67 @@
+#pragma once
+
+// The Devices & Sync section's pane: this device's role, replication, relay services,
+// workspaces and continuity choices. A change to the relay configuration is handed to the
+// privileged helper, and its operation ends when that helper run ends; a continuity change is
+// saved in the settings document and ends with the save. UI thread only.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bounded_command/async_command.hpp"
+#include "panes/device_mesh/mesh_state.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/preference_pane.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::chrono::seconds kRefreshPeriod{2};
+
+class DeviceMeshPane final : public panes::PreferencePane {
+  public:
+    DeviceMeshPane();
+    // Ends every operation still waiting on a helper run: the run is stopped with the pane.
+    ~DeviceMeshPane() override;
+
+    DeviceMeshPane& with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell);
+    DeviceMeshPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    const MeshState& state() const { return state_; }
+
+    // Every 2 seconds for a device that serves others, so that the relay's health follows.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+
+    std::string_view type_name() const override { return "settings::device_mesh::DeviceMeshPane"; }
+    std::string_view widget_name() const override { return "DeviceMeshPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void poll_apply_job();
+    void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
+    // Starts the helper with the present configuration for the operations in `keys`; a start
+    // that fails ends them as Failed.
+    void apply_policy(std::vector<std::string> keys);
+    void finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome);
+    void seed_controls();
+    void refresh_status();
+
+    MeshState state_;
+    panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
+    std::optional<bounded_command::AsyncCommand> apply_job_;
+    // Operations the running helper carries, and those waiting for the next run.
+    std::vector<std::string> running_keys_;
+    std::vector<std::string> waiting_keys_;
+    bool seeded_ = false;
+    bool first_seed_done_ = false;
+    std::chrono::steady_clock::time_point next_refresh_ =
+        std::chrono::steady_clock::now() + kRefreshPeriod;
+};
+
+toolkit::WidgetBox make_device_mesh_pane(
+    std::optional<toolkit::LocalState<DeviceMeshRequest>> requests,
+    std::optional<toolkit::LocalState<OperationStatus>> status);
+
+}  // namespace settings::device_mesh

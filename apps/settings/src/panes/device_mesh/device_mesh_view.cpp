@@ -1,0 +1,433 @@
+#include "panes/device_mesh/device_mesh_view.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "panes/device_mesh/device_mesh_catalogue.hpp"
+#include "panes/device_mesh/mesh_policy.hpp"
+#include "actions/binding_lookup.hpp"
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/text_input.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+namespace relay = mirn_relay_protocol;
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::Dropdown;
+using mirn::ui::controls::Toggle;
+
+struct ServiceSwitch {
+    std::string_view control;
+    std::string_view action;
+    std::string_view title;
+    std::string_view description;
+    bool relay::RelayConfig::*field;
+};
+
+constexpr std::array<ServiceSwitch, 4> kServices = {{
+    {"device_mesh.inbound_relay", "inbound-relay", "Collaboration & chat relay",
+     "Relay workspace collaboration and chat for your other devices.",
+     &relay::RelayConfig::inbound_relay},
+    {"device_mesh.remote_relay", "remote-control", "Remote control relay",
+     "Let your devices reach this one for remote control.",
+     &relay::RelayConfig::remote_control_relay},
+    {"device_mesh.app_serving", "app-serving", "App backends",
+     "Serve app backends for your workspaces from this device.", &relay::RelayConfig::app_serving},
+    {"device_mesh.compute", "compute", "Distributed jobs",
+     "Run distributed jobs for your other devices.", &relay::RelayConfig::compute},
+}};
+
+std::string continuity_control(ContinuityCapability capability) {
+    return "device_mesh.continuity." + std::string(capability.key());
+}
+
+std::string continuity_action(ContinuityCapability capability) {
+    std::string action = "continuity-" + std::string(capability.key());
+    std::ranges::replace(action, '_', '-');
+    return action;
+}
+
+bool workspace_bound(const MeshState& state, std::uint64_t id) {
+    return std::ranges::any_of(state.relay_config.workspaces,
+                               [&](const auto& binding) { return binding.id == id; });
+}
+
+const FleetCertificateRow* continuity_target(const MeshState& state) {
+    for (const FleetCertificateRow& row : state.fleet_rows) {
+        if (!row.this_device && !row.revoked) return &row;
+    }
+    return nullptr;
+}
+
+const FleetCertificateRow* continuity_source(const MeshState& state) {
+    for (const FleetCertificateRow& row : state.fleet_rows) {
+        if (row.this_device && !row.revoked) return &row;
+    }
+    return nullptr;
+}
+
+class Page {
+  public:
+    Page(const MeshState& state, mirn::collab::Document& document)
+        : state_(state), doc_(document), resource_(device_mesh_resource()) {}
+
+    WidgetBox toggle(std::string_view control, std::string_view action, std::string_view name) const {
+        auto made = std::make_unique<Toggle>(std::string(name), doc_.key(std::string(control)));
+        made->with_id(std::string(control));
+        if (auto binding = actions::switch_binding_by_id(resource_, action)) {
+            made->on_action(std::move(*binding));
+        }
+        return made;
+    }
+
+    WidgetBox workspace_toggle(const WorkspaceEntry& workspace) const {
+        const std::string control = "device_mesh.workspace." + std::to_string(workspace.id);
+        auto made = std::make_unique<Toggle>(workspace.name, doc_.key(control));
+        made->with_id(control);
+        auto item = actions::find_item_resource(resource_.children(), std::to_string(workspace.id));
+        if (item) {
+            if (auto binding = actions::switch_binding_by_id(*item, "set-available")) {
+                made->on_action(std::move(*binding));
+            }
+        }
+        return made;
+    }
+
+    WidgetBox choice(std::string_view control, std::string_view action,
+                     std::vector<std::string> labels, std::string_view shown) const {
+        auto made = std::make_unique<Dropdown>(std::move(labels), doc_.key(std::string(control)));
+        made->with_id(std::string(control));
+        made->with_placeholder(std::string(shown));
+        if (auto binding = actions::choice_binding_by_id(resource_, action)) {
+            made->on_action(std::move(*binding));
+        }
+        return made;
+    }
+
+    WidgetBox button(std::string_view control, std::string label) const {
+        return std::make_unique<Button>(std::string(control), std::move(label),
+                                        doc_.key(std::string(control) + ".edit"));
+    }
+
+    WidgetBox continue_card() const {
+        WidgetList rows;
+        rows.push_back(value_row("Workspace and app activity", "Sync automatically"));
+        rows.push_back(hint_text("Pick up your open workspaces, app tabs, reading position, and "
+                                 "playback on any device signed in as you."));
+        const relay::ReplicationPolicy policy = replication_policy(state_.relay_config);
+        if (!state_.relay_config.workspaces.empty()) {
+            const std::string_view description =
+                policy == relay::ReplicationPolicy::workspace_only
+                    ? "Open workspaces and app progress sync here without keeping workspace files."
+                : policy == relay::ReplicationPolicy::full
+                    ? "Open workspaces, app progress, and full file copies stay synced on this "
+                      "device."
+                    : "File names, metadata, and preview thumbnails stay ready. File contents "
+                      "download when opened.";
+            rows.push_back(described_control_row(
+                "Files", description,
+                choice(replication_control, "replication",
+                       {"On demand", "Workspace state", "Full workspace copy"},
+                       relay::replication_label(policy))));
+        } else {
+            rows.push_back(value_row("Files", "Download when opened"));
+        }
+        const std::string& message = state_.status_message;
+        if (message.starts_with("Configuration could not") || message.starts_with("Not saved") ||
+            message.starts_with("Saving") || message.starts_with("Waiting") ||
+            message.starts_with("Could not start pairing") || message == "Saved") {
+            rows.push_back(hint_text(message));
+        }
+        return card("Continue across devices", card_column(std::move(rows)));
+    }
+
+    WidgetBox privacy_card() const {
+        WidgetList rows;
+        rows.push_back(described_row(
+            "Allow Continuity from this device",
+            "Master device-local kill switch. Turning it off stops every facet immediately "
+            "without forgetting individual choices.",
+            toggle("device_mesh.continuity.enabled", "continuity-enabled",
+                   "Allow Continuity from this device")));
+        for (ContinuityCapability capability : ContinuityCapability::all()) {
+            rows.push_back(described_row(
+                capability.title(), capability_description(state_, capability),
+                toggle(continuity_control(capability), continuity_action(capability),
+                       capability.title())));
+        }
+        rows.push_back(hint_text("These hardware and privacy choices stay on this device. They "
+                                 "are not copied by settings sync."));
+        if (state_.continuity_error) rows.push_back(hint_text(*state_.continuity_error));
+        return card("Continuity privacy", card_column(std::move(rows)));
+    }
+
+    WidgetBox route_card() const {
+        WidgetList rows;
+        const FleetCertificateRow* target = continuity_target(state_);
+        const FleetCertificateRow* source = continuity_source(state_);
+        rows.push_back(value_row("Current target", target ? target->label : "No certified target"));
+        rows.push_back(hint_text(
+            target ? "Certified by your Mirn identity \u00b7 fingerprint " + target->fingerprint +
+                         ". Private keys and pairing credentials never appear here."
+                   : std::string("Add another personal device to make it an eligible Continuity "
+                                 "target.")));
+        rows.push_back(value_row(
+            "Source", source ? source->label + " \u00b7 certified fingerprint " + source->fingerprint
+                             : std::string("This source is not yet present in the "
+                                           "certified-device fleet.")));
+        if (!target) {
+            rows.push_back(hint_text("No capability can become active until another non-revoked "
+                                     "certified device is available."));
+        }
+        return card("Current Continuity route", card_column(std::move(rows)));
+    }
+
+    WidgetBox roaming_card() const {
+        WidgetList rows;
+        const auto& provenance = state_.provenance.provenance;
+        if (!provenance) {
+            rows.push_back(
+                hint_text("No roaming settings decision has been published on this device yet."));
+        } else {
+            for (const auto& setting : provenance->settings) {
+                rows.push_back(value_row(setting.key, provenance_text(setting.decision)));
+            }
+            for (const auto& wifi : provenance->wifi) {
+                rows.push_back(value_row("Wi-Fi \u00b7 " + wifi.network,
+                                         "Sealed " + wifi.kind + " profile. " +
+                                             provenance_text(wifi.decision)));
+            }
+            if (provenance->settings.empty() && provenance->wifi.empty()) {
+                rows.push_back(
+                    hint_text("No personal settings or saved Wi-Fi profiles are roaming."));
+            }
+        }
+        if (state_.provenance.error) rows.push_back(hint_text(*state_.provenance.error));
+        rows.push_back(hint_text(
+            "Settings conflicts use the newest certified revision, then the device identity as a "
+            "stable tie-break. Wi-Fi rows contain only profile metadata; passwords and sealed "
+            "envelopes never enter Settings."));
+        return card("Roaming settings & Wi-Fi", card_column(std::move(rows)));
+    }
+
+    WidgetBox activity_card() const {
+        WidgetList rows;
+        const auto& audit = state_.continuity.audit;
+        if (audit.empty()) {
+            rows.push_back(hint_text("No local Continuity control changes have been recorded yet."));
+        } else {
+            rows.push_back(hint_text(
+                "Only the latest 24 control changes stay on this device. Clipboard data, "
+                "notification text, file names, session credentials, addresses, and input "
+                "payloads are never logged."));
+            const std::size_t shown = std::min<std::size_t>(audit.size(), 6);
+            for (std::size_t i = 0; i < shown; ++i) {
+                const AuditEntry& entry = audit[audit.size() - 1 - i];
+                const std::string title = entry.capability
+                                              ? std::string(entry.capability->title())
+                                              : std::string("All Continuity");
+                rows.push_back(value_row(
+                    "Local policy change",
+                    title + (entry.enabled ? " allowed" : " stopped") + " \u00b7 local record " +
+                        std::to_string(entry.recorded_at_secs)));
+            }
+        }
+        return card("Recent Continuity activity", card_column(std::move(rows)));
+    }
+
+    WidgetBox add_device_card() const {
+        WidgetList rows;
+        rows.push_back(hint_text(
+            "On the new device, choose Use my existing Mirn identity. Compare the nearby six-digit "
+            "code, then approve it here. Your open workspaces and trusted home peers appear "
+            "automatically."));
+        return card_with_action("Add a personal device",
+                                button(approve_personal_device, "Add device"),
+                                card_column(std::move(rows)));
+    }
+
+    WidgetBox trusted_card() const {
+        WidgetList rows;
+        for (const FleetCertificateRow& row : state_.fleet_rows) {
+            WidgetBox control;
+            if (row.revoked) {
+                control = status_badge("Revoked", 2);
+            } else if (row.this_device) {
+                control = status_badge("This device", 0);
+            } else if (row.can_act_as_host) {
+                control = status_badge("Home server", 2);
+            } else {
+                control = button("device_mesh.personal_device.revoke." + device_hex(row),
+                                 "Decommission");
+            }
+            rows.push_back(described_row(row.label, "Identity fingerprint \u00b7 " + row.fingerprint,
+                                         std::move(control)));
+        }
+        if (state_.fleet_error) {
+            rows.push_back(hint_text("Device list unavailable: " + *state_.fleet_error));
+        } else if (state_.fleet_rows.empty()) {
+            rows.push_back(hint_text("This device appears here after identity setup completes."));
+        }
+        return card("Your trusted devices", card_column(std::move(rows)));
+    }
+
+    WidgetBox availability_card() const {
+        WidgetList rows;
+        rows.push_back(described_control_row(
+            "This device",
+            "Use it normally, sync while it is awake, or make it the always-on home for your "
+            "workspaces and files.",
+            choice(role_control, "role",
+                   {"Personal device", "Available while active", "Always-on server"},
+                   relay::role_label(state_.relay_config.role))));
+        if (state_.relay_config.role != relay::DeviceRole::interactive) {
+            struct HealthText {
+                std::string_view badge;
+                std::uint8_t tone;
+                std::string_view description;
+            };
+            static constexpr std::array<HealthText, 4> kHealth = {{
+                {"Offline", 2, "The sync service is not currently reachable."},
+                {"Online", 0, "This device is reachable by your other devices."},
+                {"Syncing", 1, "Keep this device powered and online while file copies finish."},
+                {"Ready", 0, "All selected workspace files are available here."},
+            }};
+            const HealthText& health = kHealth[static_cast<std::size_t>(state_.relay_health)];
+            rows.push_back(described_row("Home peer", health.description,
+                                         status_badge(health.badge, health.tone)));
+        }
+        return card("Device availability", card_column(std::move(rows)));
+    }
+
+    WidgetBox workspaces_card() const {
+        WidgetList rows;
+        for (const WorkspaceEntry& workspace : state_.workspaces) {
+            rows.push_back(labeled_control_row(workspace.name, workspace_toggle(workspace)));
+        }
+        if (state_.workspaces.empty()) {
+            rows.push_back(hint_text("No workspaces are known on this device yet."));
+        }
+        return card("Synced workspaces", card_column(std::move(rows)));
+    }
+
+    WidgetBox home_server_card() const {
+        WidgetList rows;
+        rows.push_back(hint_text("Pair an always-on server or NAS of yours to keep your "
+                                 "workspaces and files available while your devices sleep."));
+        return card_with_action("Home server or NAS", button(approve_enrollment, "Pair home server"),
+                                card_column(std::move(rows)));
+    }
+
+    WidgetBox home_peer_card(const mirn_relay_protocol::HomePeerRegistration& peer) const {
+        const std::string base = "device_mesh.home_peer.";
+        const std::string& id = peer.device_node_id;
+        auto name = std::make_unique<mirn::ui::controls::TextInput>();
+        name->with_id(base + "name." + id + ".edit")
+            .with_placeholder(peer.label)
+            .with_on_change_path(doc_.key(base + "name." + id + ".edit"));
+        WidgetList rows;
+        rows.push_back(value_row("Status", "Checking\u2026"));
+        WidgetList rename;
+        rename.push_back(std::move(name));
+        rename.push_back(std::make_unique<Button>(base + "rename." + id + ".edit", "Rename",
+                                                  doc_.key(base + "rename." + id + ".edit")));
+        rows.push_back(labeled_control_row("Name", card_column(std::move(rename))));
+        return card_with_action(peer.label,
+                                std::make_unique<Button>(base + "remove." + id + ".edit",
+                                                         "Remove server",
+                                                         doc_.key(base + "remove." + id + ".edit")),
+                                card_column(std::move(rows)));
+    }
+
+    WidgetBox services_card() const {
+        WidgetList rows;
+        for (const ServiceSwitch& service : kServices) {
+            rows.push_back(described_row(service.title, service.description,
+                                         toggle(service.control, service.action, service.title)));
+        }
+        return card("Device services", card_column(std::move(rows)));
+    }
+
+  private:
+    static std::string device_hex(const FleetCertificateRow& row) {
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string out;
+        for (std::uint8_t byte : row.device_public_key) {
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0f];
+        }
+        return out;
+    }
+
+    const MeshState& state_;
+    ControlDocument doc_;
+    mirn::actions::Resource resource_;
+};
+
+}  // namespace
+
+std::vector<ControlValue> control_values(const MeshState& state) {
+    std::vector<ControlValue> values;
+    values.push_back({std::string(role_control),
+                      std::string(relay::role_label(state.relay_config.role))});
+    values.push_back({std::string(replication_control),
+                      std::string(relay::replication_label(replication_policy(state.relay_config)))});
+    values.push_back({"device_mesh.continuity.enabled", state.continuity.enabled});
+    for (ContinuityCapability capability : ContinuityCapability::all()) {
+        values.push_back({continuity_control(capability), state.continuity.choice(capability)});
+    }
+    for (const WorkspaceEntry& workspace : state.workspaces) {
+        values.push_back({"device_mesh.workspace." + std::to_string(workspace.id),
+                          workspace_bound(state, workspace.id)});
+    }
+    for (const ServiceSwitch& service : kServices) {
+        values.push_back({std::string(service.control), state.relay_config.*service.field});
+    }
+    for (const auto& peer : state.home_peers) {
+        const std::string base = "device_mesh.home_peer.";
+        values.push_back({base + "name." + peer.device_node_id + ".edit", peer.label});
+        for (const char* press : {"rename.", "remove.", "cancel_remove."}) {
+            values.push_back({base + press + peer.device_node_id + ".edit", false});
+        }
+    }
+    values.push_back({std::string(approve_enrollment) + ".edit", false});
+    values.push_back({std::string(approve_personal_device) + ".edit", false});
+    return values;
+}
+
+std::string capability_description(const MeshState& state, ContinuityCapability capability) {
+    std::string text(capability.description());
+    if (!state.continuity.choice(capability)) return text + " Off on this device.";
+    if (!state.continuity.enabled) return text + " Prepared, but stopped by the master switch.";
+    const FleetCertificateRow* target = continuity_target(state);
+    return text + " Active for " + (target ? target->label : std::string("No certified target")) +
+           ".";
+}
+
+toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document) {
+    const Page page(state, document);
+    WidgetList cards;
+    cards.push_back(page.continue_card());
+    cards.push_back(page.privacy_card());
+    cards.push_back(page.route_card());
+    cards.push_back(page.roaming_card());
+    cards.push_back(page.activity_card());
+    cards.push_back(page.add_device_card());
+    cards.push_back(page.trusted_card());
+    cards.push_back(page.availability_card());
+    cards.push_back(page.workspaces_card());
+    cards.push_back(page.home_server_card());
+    for (const auto& peer : state.home_peers) cards.push_back(page.home_peer_card(peer));
+    if (state.relay_config.role != relay::DeviceRole::interactive) {
+        cards.push_back(page.services_card());
+    }
+    return page_column(std::move(cards));
+}
+
+}  // namespace settings::device_mesh

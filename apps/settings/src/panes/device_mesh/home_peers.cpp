@@ -1,0 +1,48 @@
+#include "panes/device_mesh/home_peers.hpp"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "json/json.hpp"
+#include "panes/device_mesh/identity_root.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+std::optional<std::string> read_limited(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > home_peer_file_limit) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.gcount() > static_cast<std::streamsize>(home_peer_file_limit)) return std::nullopt;
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+template <class T>
+T read_or_empty(const std::filesystem::path& path) {
+    const auto text = read_limited(path);
+    if (!text) return T{};
+    auto value = mirn::json::read<T>(*text);
+    return value ? std::move(*value) : T{};
+}
+
+}  // namespace
+
+std::filesystem::path home_peers_path() { return identity_root() / "home-peers.json"; }
+std::filesystem::path home_peer_health_path() { return identity_root() / "home-peer-health.json"; }
+
+std::vector<mirn_relay_protocol::HomePeerRegistration> load_home_peers() {
+    return read_or_empty<std::vector<mirn_relay_protocol::HomePeerRegistration>>(home_peers_path());
+}
+
+std::map<std::string, std::uint64_t> load_home_peer_health() {
+    return read_or_empty<std::map<std::string, std::uint64_t>>(home_peer_health_path());
+}
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,62 @@
+#pragma once
+
+// The Devices & Sync pane's state and how a device-mesh operation changes it.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/service_operations.hpp"
+#include "panes/device_mesh/fleet_check.hpp"
+#include "panes/device_mesh/home_peers.hpp"
+#include "panes/device_mesh/provenance.hpp"
+#include "panes/device_mesh/relay_health.hpp"
+#include "panes/device_mesh/workspaces.hpp"
+#include "lib/continuity_privacy.hpp"
+#include "mirn_relay_protocol/relay_config.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::string_view relay_config_path = "/etc/mirn/relay.toml";
+inline constexpr std::string_view saved_message = "Device & Sync settings saved on this device";
+
+struct MeshState {
+    mirn_relay_protocol::RelayConfig relay_config;
+    std::string status_message;
+    std::vector<WorkspaceEntry> workspaces;
+    std::vector<mirn_relay_protocol::HomePeerRegistration> home_peers;
+    std::map<std::string, std::uint64_t> peer_last_seen;
+    std::vector<FleetCertificateRow> fleet_rows;
+    std::optional<std::string> fleet_error;
+    ContinuityPrivacy continuity;
+    std::optional<std::filesystem::path> settings_path;
+    std::optional<std::string> continuity_error;
+    RelayHealth relay_health = RelayHealth::Offline;
+    std::optional<std::filesystem::path> provenance_path;
+    LoadedProvenance provenance;
+    // A helper run is in flight, and a newer change waits for the next one.
+    bool applying = false;
+    bool reapply_pending = false;
+};
+
+// Reads the relay configuration, the workspaces, the fleet and the continuity choices. Never
+// fails: every unreadable source gives its default.
+MeshState load_mesh_state();
+
+// What applying one operation came to.
+struct Applied {
+    // The operation's failure text; none when it was accepted.
+    std::optional<std::string> failure;
+    // Only continuity choices changed: the helper has nothing new to apply.
+    bool continuity_only = false;
+};
+
+// Applies the operation to the working copy, or to the continuity choices (saved at once; a
+// failed save is the operation's failure).
+Applied apply_operation(MeshState& state, const actions::DeviceMeshOperation& operation,
+                        std::uint64_t now_secs);
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,25 @@
+#pragma once
+
+// The workspaces this device knows: those of the workspace access state ("mirn/state.json" in
+// the configuration home) and those the relay serves, sorted by name, then id.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mirn_relay_protocol/relay_config.hpp"
+
+namespace settings::device_mesh {
+
+struct WorkspaceEntry {
+    std::string name;
+    std::uint64_t id = 0;
+    bool operator==(const WorkspaceEntry&) const = default;
+};
+
+std::filesystem::path workspace_state_path();
+
+std::vector<WorkspaceEntry> load_workspaces(const mirn_relay_protocol::RelayConfig& config);
+
+}  // namespace settings::device_mesh

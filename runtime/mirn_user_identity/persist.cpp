@@ -1,0 +1,75 @@
+#include "mirn_user_identity/persist.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace mirn_user_identity::persist {
+
+DeviceSigningKey::DeviceSigningKey(const std::array<std::uint8_t, 64>& secret) : secret_(secret) {}
+
+DeviceSigningKey::DeviceSigningKey(DeviceSigningKey&& other) noexcept : secret_(other.secret_) {
+    sodium_memzero(other.secret_.data(), other.secret_.size());
+}
+
+DeviceSigningKey::~DeviceSigningKey() { sodium_memzero(secret_.data(), secret_.size()); }
+
+PublicKey DeviceSigningKey::public_key() const {
+    PublicKey key{};
+    std::copy(secret_.begin() + 32, secret_.end(), key.begin());
+    return key;
+}
+
+std::expected<DeviceSigningKey, PersistError> read_device_key(const std::filesystem::path& path) {
+    const std::string shown = path.string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(
+            PersistError{"could not read device key " + shown + ": " + std::strerror(errno)});
+    }
+    std::array<std::uint8_t, 65> buffer{};  // one byte more shows a file that is too long
+    std::size_t filled = 0;
+    int read_errno = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) read_errno = errno;
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (read_errno != 0 || filled != 64 || sodium_init() < 0) {
+        sodium_memzero(buffer.data(), buffer.size());
+        if (read_errno != 0) {
+            return std::unexpected(PersistError{"could not read device key " + shown + ": " +
+                                                std::strerror(read_errno)});
+        }
+        if (filled != 64) {
+            return std::unexpected(
+                PersistError{"device key " + shown + " is not a 64-byte key pair"});
+        }
+        return std::unexpected(PersistError{"cryptography is unavailable"});
+    }
+    // The seed must give the public half the file holds.
+    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> derived{};
+    std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> expanded{};
+    crypto_sign_seed_keypair(derived.data(), expanded.data(), buffer.data());
+    sodium_memzero(expanded.data(), expanded.size());
+    const bool matches = sodium_memcmp(derived.data(), buffer.data() + 32, derived.size()) == 0;
+    std::array<std::uint8_t, 64> secret{};
+    std::copy_n(buffer.begin(), secret.size(), secret.begin());
+    sodium_memzero(buffer.data(), buffer.size());
+    DeviceSigningKey key(secret);
+    sodium_memzero(secret.data(), secret.size());
+    if (!matches) {
+        return std::unexpected(
+            PersistError{"device key " + shown + " does not hold a matching key pair"});
+    }
+    return key;
+}
+
+}  // namespace mirn_user_identity::persist
