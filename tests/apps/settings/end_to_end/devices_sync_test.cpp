@@ -205,7 +205,7 @@ TEST_F(DevicesSyncEndToEnd, ARoleChangeHandsThePolicyToTheHelperAndEndsWithIt) {
                   R"(","role":"always-on","workspace_ids":[2,4,9],"replication":"full",)"
                   R"("inbound_relay":true,"remote_control_relay":false,"app_serving":false,)"
                   R"("compute":false})");
-    EXPECT_TRUE(shows("Distributed jobs")) << "the services card of a non-interactive device";
+    EXPECT_TRUE(shows("Accept distributed jobs")) << "the services card of a non-interactive device";
     EXPECT_TRUE(save_frame("settings-window-devices-sync-always-on.png"));
 
     // Taking a workspace off this device removes it from the next policy.

@@ -1,6 +1,7 @@
 #include "panes/device_mesh/device_mesh_view.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "panes/device_mesh/device_mesh_catalogue.hpp"
@@ -31,16 +32,16 @@ struct ServiceSwitch {
 };
 
 constexpr std::array<ServiceSwitch, 4> kServices = {{
-    {"device_mesh.inbound_relay", "inbound-relay", "Collaboration & chat relay",
-     "Relay workspace collaboration and chat for your other devices.",
+    {"device_mesh.inbound_relay", "inbound-relay", "Collaboration and chat relay",
+     "Keep workspace updates and messages moving between devices",
      &relay::RelayConfig::inbound_relay},
-    {"device_mesh.remote_relay", "remote-control", "Remote control relay",
-     "Let your devices reach this one for remote control.",
+    {"device_mesh.remote_relay", "remote-control", "Remote-control relay",
+     "Connect remote-control sessions through this device when needed",
      &relay::RelayConfig::remote_control_relay},
-    {"device_mesh.app_serving", "app-serving", "App backends",
-     "Serve app backends for your workspaces from this device.", &relay::RelayConfig::app_serving},
-    {"device_mesh.compute", "compute", "Distributed jobs",
-     "Run distributed jobs for your other devices.", &relay::RelayConfig::compute},
+    {"device_mesh.app_serving", "app-serving", "Serve app backends",
+     "Run compatible app services from this device", &relay::RelayConfig::app_serving},
+    {"device_mesh.compute", "compute", "Accept distributed jobs",
+     "Run compatible background jobs from this device", &relay::RelayConfig::compute},
 }};
 
 std::string continuity_control(ContinuityCapability capability) {
@@ -70,6 +71,23 @@ const FleetCertificateRow* continuity_source(const MeshState& state) {
         if (row.this_device && !row.revoked) return &row;
     }
     return nullptr;
+}
+
+std::string_view role_hint(const relay::RelayConfig& config, std::size_t bindings) {
+    switch (config.role) {
+    case relay::DeviceRole::interactive:
+        return "Choose Always-on server to make this device your always-on sync home.";
+    case relay::DeviceRole::hybrid:
+        return "Workspace updates stay available to your other devices while this device is awake.";
+    default:
+        break;
+    }
+    if (bindings == 0) return "Workspaces added to this device stay available around the clock.";
+    if (replication_policy(config) == relay::ReplicationPolicy::full) {
+        return "Open workspaces, app progress, and full file copies stay available from this "
+               "device.";
+    }
+    return "Open workspaces and app progress stay available from this device around the clock.";
 }
 
 class Page {
@@ -302,24 +320,36 @@ class Page {
             rows.push_back(described_row("Home peer", health.description,
                                          status_badge(health.badge, health.tone)));
         }
+        const std::size_t bindings = state_.relay_config.workspaces.size();
+        rows.push_back(value_row("Workspaces", std::to_string(bindings)));
+        rows.push_back(hint_text(role_hint(state_.relay_config, bindings)));
         return card("Device availability", card_column(std::move(rows)));
     }
 
     WidgetBox workspaces_card() const {
         WidgetList rows;
         for (const WorkspaceEntry& workspace : state_.workspaces) {
-            rows.push_back(labeled_control_row(workspace.name, workspace_toggle(workspace)));
+            rows.push_back(described_row(workspace.name,
+                                         "Keep this workspace available from this device",
+                                         workspace_toggle(workspace)));
         }
         if (state_.workspaces.empty()) {
-            rows.push_back(hint_text("No workspaces are known on this device yet."));
+            rows.push_back(hint_text("Your workspaces appear here as soon as they are opened."));
         }
         return card("Synced workspaces", card_column(std::move(rows)));
     }
 
     WidgetBox home_server_card() const {
         WidgetList rows;
-        rows.push_back(hint_text("Pair an always-on server or NAS of yours to keep your "
-                                 "workspaces and files available while your devices sleep."));
+        rows.push_back(hint_text("Choose Pair home server while your new Mirn server is starting. "
+                                 "It receives its identity and full-sync setup automatically."));
+        if (!state_.home_peers.empty()) {
+            rows.push_back(
+                value_row("Paired home servers", std::to_string(state_.home_peers.size())));
+        }
+        if (state_.status_message.starts_with("Home server")) {
+            rows.push_back(hint_text(state_.status_message));
+        }
         return card_with_action("Home server or NAS", button(approve_enrollment, "Pair home server"),
                                 card_column(std::move(rows)));
     }
@@ -332,12 +362,16 @@ class Page {
             .with_placeholder(peer.label)
             .with_on_change_path(doc_.key(base + "name." + id + ".edit"));
         WidgetList rows;
-        rows.push_back(value_row("Status", "Checking\u2026"));
-        WidgetList rename;
-        rename.push_back(std::move(name));
-        rename.push_back(std::make_unique<Button>(base + "rename." + id + ".edit", "Rename",
-                                                  doc_.key(base + "rename." + id + ".edit")));
-        rows.push_back(labeled_control_row("Name", card_column(std::move(rename))));
+        rows.push_back(
+            described_row("Name", "Name this home server", fixed_width_box(std::move(name), 280)));
+        rows.push_back(described_row("Apply name", "Updates the authenticated home server",
+                                     std::make_unique<Button>(
+                                         base + "rename." + id + ".edit", "Rename",
+                                         doc_.key(base + "rename." + id + ".edit"))));
+        const std::string status = home_peer_status_text(state_, id);
+        const HomePeerBadge badge = home_peer_badge(status);
+        rows.push_back(
+            described_row("Availability", status, status_badge(badge.label, badge.tone)));
         return card_with_action(peer.label,
                                 std::make_unique<Button>(base + "remove." + id + ".edit",
                                                          "Remove server",
@@ -399,6 +433,29 @@ std::vector<ControlValue> control_values(const MeshState& state) {
     values.push_back({std::string(approve_enrollment) + ".edit", false});
     values.push_back({std::string(approve_personal_device) + ".edit", false});
     return values;
+}
+
+std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id) {
+    if (auto found = state.peer_last_seen.find(device_node_id);
+        found != state.peer_last_seen.end()) {
+        return last_seen_text(found->second, std::chrono::system_clock::now());
+    }
+    return "Checking\u2026";
+}
+
+HomePeerBadge home_peer_badge(std::string_view status) {
+    const bool online = status.starts_with("Online");
+    const bool syncing = status.find("Syncing") != std::string_view::npos;
+    std::string_view label = "Offline";
+    if (online) {
+        label = syncing ? "Syncing" : "Online";
+    } else if (status == "Checking\u2026" || status == "Connecting\u2026") {
+        label = "Checking";
+    } else if (status == "Removed") {
+        label = "Removed";
+    }
+    const std::uint8_t tone = online ? 0 : (syncing || status == "Checking\u2026") ? 1 : 2;
+    return {label, tone};
 }
 
 std::string capability_description(const MeshState& state, ContinuityCapability capability) {

@@ -3,7 +3,9 @@
 // The Devices & Sync page: a pure function of the pane's state. Switches and lists carry the
 // section's actions; buttons write their entry in the control document.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,6 +28,17 @@ struct ControlValue {
 
 // Every control entry the page reads, with the state's value.
 std::vector<ControlValue> control_values(const MeshState& state);
+
+// A home server's availability text: when it was last reached, else "Checking…".
+std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id);
+
+struct HomePeerBadge {
+    std::string_view label;
+    std::uint8_t tone;
+};
+
+// The badge beside a home server's availability text.
+HomePeerBadge home_peer_badge(std::string_view status);
 
 // The capability row's description for the present state.
 std::string capability_description(const MeshState& state, ContinuityCapability capability);
