@@ -1,5 +1,6 @@
 #include "panes/device_mesh/device_mesh_pane.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "panes/device_mesh/device_mesh_view.hpp"
@@ -44,7 +45,6 @@ void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     if (auto request = inbox_.next()) take_request(*request);
     if (!seeded_) seed_controls();
     if (std::chrono::steady_clock::now() >= next_refresh_) refresh_status();
-    set_waiting(apply_job_.has_value());
 }
 
 void DeviceMeshPane::refresh_status() {
@@ -70,13 +70,16 @@ void DeviceMeshPane::refresh_status() {
 
 std::optional<toolkit::Deadline> DeviceMeshPane::next_wake_deadline() const {
     std::optional<toolkit::Deadline> own;
-    if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
+    if (apply_job_) {
+        own = toolkit::Deadline::from(std::chrono::steady_clock::now() + kHelperPollAhead);
+    } else if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
         own = toolkit::Deadline::from(next_refresh_);
     }
-    const std::optional<toolkit::Deadline> base = PreferencePane::next_wake_deadline();
-    if (!own) return base;
-    if (!base) return own;
-    return std::min(*own, *base);
+    // The page's own controls (a field's caret) may need an earlier turn.
+    const std::optional<toolkit::Deadline> page = PreferencePane::next_wake_deadline();
+    if (!own) return page;
+    if (!page) return own;
+    return std::min(*own, *page);
 }
 
 void DeviceMeshPane::finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome) {

@@ -17,6 +17,9 @@
 namespace settings::device_mesh {
 
 inline constexpr std::chrono::seconds kRefreshPeriod{2};
+// How far ahead the pane asks for a turn while a helper program runs: it polls the run once per
+// turn and never waits for it.
+inline constexpr std::chrono::milliseconds kHelperPollAhead{100};
 
 class DeviceMeshPane final : public panes::PreferencePane {
   public:
@@ -29,7 +32,8 @@ class DeviceMeshPane final : public panes::PreferencePane {
 
     const MeshState& state() const { return state_; }
 
-    // Every 2 seconds for a device that serves others, so that the relay's health follows.
+    // 100 ms ahead while a helper program runs; otherwise every 2 seconds for a device that
+    // serves others, so that the relay's health follows; otherwise none.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
 
     std::string_view type_name() const override { return "settings::device_mesh::DeviceMeshPane"; }

@@ -103,6 +103,22 @@ TEST_F(DeviceMeshPaneTest, OnlyADeviceThatServesOthersWakesForItsRefresh) {
         << "no relay metrics on this machine";
 }
 
+TEST_F(DeviceMeshPaneTest, ARunningHelperWakesThePane100MsAhead) {
+    ScopedEnv slow("FAKE_PKEXEC_SLEEP", "5");
+    fixture.settle();
+    const OperationStatus started =
+        fixture.hand(actions::DeviceMeshOperation{op::SetService{"compute", true}});
+    ASSERT_TRUE(std::holds_alternative<operation_status::Running>(started));
+    fixture.turn();
+    const auto before = std::chrono::steady_clock::now();
+    const auto deadline = pane().next_wake_deadline();
+    const auto after = std::chrono::steady_clock::now();
+    ASSERT_TRUE(deadline.has_value()) << "a personal device wakes while its helper runs";
+    EXPECT_GE(deadline->time_point(), before + std::chrono::milliseconds(100));
+    EXPECT_LE(deadline->time_point(), after + std::chrono::milliseconds(100));
+    fixture.drop_pane();
+}
+
 TEST_F(DeviceMeshPaneTest, HelperRefusalsFailTheOperationWithTheirMessage) {
     struct Case {
         const char* status;
