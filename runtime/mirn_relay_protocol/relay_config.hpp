@@ -33,7 +33,7 @@ namespace mirn_relay_protocol {
 
 struct WorkspaceBinding {
     ReplicationPolicy replication = ReplicationPolicy::on_demand;
-    std::vector<std::string> extra_entries;
+    std::vector<std::string> extra_entries{};
     std::uint64_t id = 0;
     bool pinned = false;
     bool operator==(const WorkspaceBinding&) const = default;

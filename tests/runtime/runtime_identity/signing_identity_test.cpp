@@ -87,7 +87,9 @@ TEST_F(SigningIdentityTest, BadKeyFilesAreErrorsNamingTheFile) {
     EXPECT_FALSE(load_from_path(dir_.path()).has_value()) << "a folder";
     const std::filesystem::path locked = write("locked.bin", seed_bytes());
     ::chmod(locked.c_str(), 0);
-    if (::geteuid() != 0) EXPECT_FALSE(load_from_path(locked).has_value());
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(load_from_path(locked).has_value());
+    }
 }
 
 TEST_F(SigningIdentityTest, TheFirstActiveIdentityIsResolvedAndLoaded) {
