@@ -55,7 +55,7 @@ void AppearancePane::sync_state(toolkit::SyncContext&) {
         needs_seed_ = false;
     }
     bool changed = false;
-    if (auto theme = sync_text(kThemeKey, prefs_.theme)) {
+    if (auto theme = sync_setting_control(kThemeKey, prefs_.theme)) {
         if (is_theme_choice(*theme)) {
             prefs_.theme = std::move(*theme);
             changed = true;
@@ -65,11 +65,11 @@ void AppearancePane::sync_state(toolkit::SyncContext&) {
     }
     changed = sync_scale(kTextSizeKey, kTextSizes, prefs_.text_scale) || changed;
     changed = sync_scale(kUiScaleKey, kUiScales, prefs_.ui_scale) || changed;
-    if (auto on = sync_flag(kHighContrastKey, prefs_.high_contrast)) {
+    if (auto on = sync_setting_control(kHighContrastKey, prefs_.high_contrast)) {
         prefs_.high_contrast = *on;
         changed = true;
     }
-    if (auto on = sync_flag(kReduceMotionKey, prefs_.reduce_motion)) {
+    if (auto on = sync_setting_control(kReduceMotionKey, prefs_.reduce_motion)) {
         prefs_.reduce_motion = *on;
         changed = true;
     }
@@ -101,43 +101,10 @@ void AppearancePane::announce() {
     }
 }
 
-std::optional<std::string> AppearancePane::sync_text(std::string_view key,
-                                                     const std::string& current) {
-    mirn::collab::Document& doc = document();
-    const std::string edit = edit_key(key);
-    if (auto outside = take_setting_change(doc, key, current)) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
-        return outside;
-    }
-    std::optional<std::string> moved = doc_text(doc, ObjId::root(), edit);
-    if (!moved || *moved == current) return std::nullopt;
-    if (!dispatch_setting(set_text(key, *moved))) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(current));
-        return std::nullopt;
-    }
-    return moved;
-}
-
-std::optional<bool> AppearancePane::sync_flag(std::string_view key, bool current) {
-    mirn::collab::Document& doc = document();
-    const std::string edit = edit_key(key);
-    if (auto outside = take_setting_change(doc, key, current)) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
-        return outside;
-    }
-    const std::uint8_t moved = doc_bool(doc, ObjId::root(), edit);
-    if (moved == kDocAbsent || (moved == kDocTrue) == current) return std::nullopt;
-    if (!dispatch_setting(set_flag(key, moved == kDocTrue))) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(current));
-        return std::nullopt;
-    }
-    return moved == kDocTrue;
-}
-
 bool AppearancePane::sync_scale(std::string_view key, std::span<const ScaleChoice> choices,
                                 double& stored) {
     const std::string shown(nearest_scale_label(choices, stored));
-    const std::optional<std::string> label = sync_text(key, shown);
+    const std::optional<std::string> label = sync_setting_control(key, shown);
     if (!label) return false;
     const std::optional<double> scale = scale_from_label(choices, *label);
     if (!scale) {

@@ -39,8 +39,6 @@ class AppearancePane final : public PreferencePane {
     void announce();
     // The control sync of one key: the setting's new value, when it changed from outside or the
     // person moved its control; none when it stays.
-    std::optional<std::string> sync_text(std::string_view key, const std::string& current);
-    std::optional<bool> sync_flag(std::string_view key, bool current);
     // The control sync of a scale shown by the label of its nearest choice; true when the
     // stored scale changed. A text that is no label is put back.
     bool sync_scale(std::string_view key, std::span<const ScaleChoice> choices, double& stored);

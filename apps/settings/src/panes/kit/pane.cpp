@@ -9,6 +9,8 @@
 #include "actions/operation_commands.hpp"
 #include "actions/resource_tree.hpp"
 #include "actions/setting_dispatch.hpp"
+#include "lib/control_doc.hpp"
+#include "lib/setting_entries.hpp"
 #include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/render/frame_context.hpp"
 #include "mirn_ui/theme/theme.hpp"
@@ -36,6 +38,54 @@ bool Pane::dispatch_setting(const actions::SettingsAction& action) {
     if (!receipt) return false;
     latest_dispatch_ = std::move(*receipt);
     return true;
+}
+
+namespace {
+
+using mirn::collab::ObjId;
+using mirn::collab::ScalarValue;
+
+constexpr std::string_view kEditSuffix = ".edit";
+
+std::string edit_key(std::string_view key) { return std::string(key) + std::string(kEditSuffix); }
+
+actions::SettingsAction set_setting(std::string_view key, actions::SettingValue value) {
+    return actions::setting::SetSetting{std::string(key), std::move(value)};
+}
+
+}  // namespace
+
+std::optional<bool> Pane::sync_setting_control(std::string_view key, bool current) {
+    mirn::collab::Document& doc = *document_;
+    const std::string edit = edit_key(key);
+    if (auto outside = take_setting_change(doc, key, current)) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
+        return outside;
+    }
+    const std::uint8_t moved = doc_bool(doc, ObjId::root(), edit);
+    if (moved == kDocAbsent || (moved == kDocTrue) == current) return std::nullopt;
+    if (!dispatch_setting(set_setting(key, actions::setting_value::Bool{moved == kDocTrue}))) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(current));
+        return std::nullopt;
+    }
+    return moved == kDocTrue;
+}
+
+std::optional<std::string> Pane::sync_setting_control(std::string_view key,
+                                                      std::string_view current) {
+    mirn::collab::Document& doc = *document_;
+    const std::string edit = edit_key(key);
+    if (auto outside = take_setting_change(doc, key, current)) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
+        return outside;
+    }
+    std::optional<std::string> moved = doc_text(doc, ObjId::root(), edit);
+    if (!moved || *moved == current) return std::nullopt;
+    if (!dispatch_setting(set_setting(key, actions::setting_value::Text{*moved}))) {
+        (void)doc.put(ObjId::root(), edit, ScalarValue(std::string(current)));
+        return std::nullopt;
+    }
+    return moved;
 }
 
 std::optional<mirn::actions::DispatchReceipt> Pane::take_pending() {

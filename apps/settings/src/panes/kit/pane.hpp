@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "actions/setting_action.hpp"
 #include "collab/document.hpp"
@@ -46,6 +48,17 @@ class Pane : public toolkit::SingleChild {
     // application's name. A refusal is logged as "action dispatch failed" and changes nothing;
     // the pane does not wait for an answer.
     bool dispatch_setting(const actions::SettingsAction& action);
+
+    // A setting shown in a control that writes the person's edit under "<key>.edit". A value a
+    // setting action from outside left under the key wins and is shown in the control; else an
+    // edit that differs from `current` is dispatched as the pane's change. Answers the value to
+    // apply; none when nothing changed or the dispatch was refused (the control shows `current`
+    // again).
+    std::optional<bool> sync_setting_control(std::string_view key, bool current);
+    std::optional<std::string> sync_setting_control(std::string_view key,
+                                                    std::string_view current);
+    // A literal would silently pick the boolean form.
+    void sync_setting_control(std::string_view key, const char* current) = delete;
 
     // The state changed: the page is built anew at the next layout.
     void state_changed();

@@ -21,15 +21,6 @@ using settings_store::notification_policy::AppNotificationRule;
 
 std::string edit_key(std::string_view key) { return std::string(key) + std::string(kEditSuffix); }
 
-actions::SettingsAction set_text(std::string_view key, std::string value) {
-    return actions::setting::SetSetting{std::string(key),
-                                        actions::setting_value::Text{std::move(value)}};
-}
-
-actions::SettingsAction set_flag(std::string_view key, bool value) {
-    return actions::setting::SetSetting{std::string(key), actions::setting_value::Bool{value}};
-}
-
 std::int64_t now_secs() {
     const std::uint64_t now = mirn::rt::unix_now_secs();
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -105,11 +96,11 @@ void NotificationsPane::sync_state(toolkit::SyncContext&) {
         needs_seed_ = false;
     }
     bool dirty = false;
-    if (auto on = sync_bool_control(kDndKey, prefs_.do_not_disturb)) {
+    if (auto on = sync_setting_control(kDndKey, prefs_.do_not_disturb)) {
         prefs_.do_not_disturb = *on;
         dirty = true;
     }
-    if (auto days = sync_text_control(kFocusDaysKey, focus_days_label(prefs_.focus.weekdays))) {
+    if (auto days = sync_setting_control(kFocusDaysKey, focus_days_label(prefs_.focus.weekdays))) {
         if (auto mask = focus_days_mask(*days)) {
             prefs_.focus.weekdays = *mask;
             prefs_.unreadable_focus.reset();
@@ -129,12 +120,12 @@ void NotificationsPane::sync_state(toolkit::SyncContext&) {
         {kBadgesKey, &NotificationPrefs::show_badges},
     };
     for (const auto& [key, member] : flags) {
-        if (auto on = sync_bool_control(key, prefs_.*member)) {
+        if (auto on = sync_setting_control(key, prefs_.*member)) {
             prefs_.*member = *on;
             dirty = true;
         }
     }
-    if (auto on = sync_bool_control(kFocusEnabledKey, prefs_.focus.enabled)) {
+    if (auto on = sync_setting_control(kFocusEnabledKey, prefs_.focus.enabled)) {
         prefs_.focus.enabled = *on;
         prefs_.unreadable_focus.reset();
         dirty = true;
@@ -146,7 +137,7 @@ void NotificationsPane::sync_state(toolkit::SyncContext&) {
             {kFocusEndKey, &settings_store::notification_policy::FocusSchedule::end_minute},
         };
     for (const auto& [key, member] : times) {
-        if (auto label = sync_text_control(key, focus_time_label(prefs_.focus.*member))) {
+        if (auto label = sync_setting_control(key, focus_time_label(prefs_.focus.*member))) {
             if (auto minute = focus_time_minute(*label)) {
                 prefs_.focus.*member = *minute;
                 prefs_.unreadable_focus.reset();
@@ -210,39 +201,6 @@ bool NotificationsPane::sync_app(const AppListing& app, std::int64_t now) {
         *seconds == 0 ? std::nullopt : std::optional(saturating_add(now, *seconds));
     last_label = *picked;
     return true;
-}
-
-std::optional<bool> NotificationsPane::sync_bool_control(std::string_view key, bool current) {
-    mirn::collab::Document& doc = document();
-    const std::string edit = edit_key(key);
-    if (auto outside = take_setting_change(doc, key, current)) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
-        return outside;
-    }
-    const std::uint8_t moved = doc_bool(doc, ObjId::root(), edit);
-    if (moved == kDocAbsent || (moved == kDocTrue) == current) return std::nullopt;
-    if (!dispatch_setting(set_flag(key, moved == kDocTrue))) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(current));
-        return std::nullopt;
-    }
-    return moved == kDocTrue;
-}
-
-std::optional<std::string> NotificationsPane::sync_text_control(std::string_view key,
-                                                                std::string_view current) {
-    mirn::collab::Document& doc = document();
-    const std::string edit = edit_key(key);
-    if (auto outside = take_setting_change(doc, key, current)) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(*outside));
-        return outside;
-    }
-    std::optional<std::string> moved = doc_text(doc, ObjId::root(), edit);
-    if (!moved || *moved == current) return std::nullopt;
-    if (!dispatch_setting(set_text(key, *moved))) {
-        (void)doc.put(ObjId::root(), edit, ScalarValue(std::string(current)));
-        return std::nullopt;
-    }
-    return moved;
 }
 
 void NotificationsPane::restore_text(std::string_view key, std::string_view current) {

@@ -41,8 +41,6 @@ class NotificationsPane final : public Pane {
     // True when the application's rule changed.
     bool sync_app(const AppListing& app, std::int64_t now);
     // The setting's new value when it changed from outside or the person moved its control.
-    std::optional<bool> sync_bool_control(std::string_view key, bool current);
-    std::optional<std::string> sync_text_control(std::string_view key, std::string_view current);
     // Puts the pane's label back under a text setting that holds no label of its list.
     void restore_text(std::string_view key, std::string_view current);
     void save() const;
