@@ -18,8 +18,9 @@ constexpr std::string_view kPaneClosed =
 
 }  // namespace
 
-DeviceMeshPane::DeviceMeshPane()
+DeviceMeshPane::DeviceMeshPane(MeshPrograms programs)
     : PreferencePane("devices-sync", "Devices & Sync", "Change device mesh settings"),
+      programs_(std::move(programs)),
       state_(load_mesh_state()) {}
 
 DeviceMeshPane::~DeviceMeshPane() {
@@ -68,9 +69,13 @@ void DeviceMeshPane::refresh_status() {
     next_refresh_ = std::chrono::steady_clock::now() + kRefreshPeriod;
 }
 
+bool DeviceMeshPane::helper_running() const {
+    return apply_job_.has_value() || pairing_job_.running() || admin_job_.running();
+}
+
 std::optional<toolkit::Deadline> DeviceMeshPane::next_wake_deadline() const {
     std::optional<toolkit::Deadline> own;
-    if (apply_job_) {
+    if (helper_running()) {
         own = toolkit::Deadline::from(std::chrono::steady_clock::now() + kHelperPollAhead);
     } else if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
         own = toolkit::Deadline::from(next_refresh_);
@@ -150,7 +155,7 @@ void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
         return;
     }
     auto started = bounded_command::spawn_prepared(
-        apply_command(), std::move(*policy), helper_output_limit,
+        apply_command(programs_), std::move(*policy), helper_output_limit,
         std::chrono::duration_cast<std::chrono::milliseconds>(helper_time_limit));
     if (!started) {
         state_.status_message = "Not saved: could not start system setup: " + started.error().text();

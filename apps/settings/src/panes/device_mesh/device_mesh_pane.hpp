@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bounded_command/async_command.hpp"
+#include "panes/device_mesh/helper_job.hpp"
+#include "panes/device_mesh/mesh_programs.hpp"
 #include "panes/device_mesh/mesh_state.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/preference_pane.hpp"
@@ -23,7 +25,8 @@ inline constexpr std::chrono::milliseconds kHelperPollAhead{100};
 
 class DeviceMeshPane final : public panes::PreferencePane {
   public:
-    DeviceMeshPane();
+    // Tests hand the pane fake programs; the section always runs the shipped ones.
+    explicit DeviceMeshPane(MeshPrograms programs = {});
     // Ends every operation still waiting on a helper run: the run is stopped with the pane.
     ~DeviceMeshPane() override;
 
@@ -31,6 +34,9 @@ class DeviceMeshPane final : public panes::PreferencePane {
     DeviceMeshPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const MeshState& state() const { return state_; }
+
+    // A helper program runs: the policy, pairing or administration one.
+    bool helper_running() const;
 
     // 100 ms ahead while a helper program runs; otherwise every 2 seconds for a device that
     // serves others, so that the relay's health follows; otherwise none.
@@ -52,7 +58,11 @@ class DeviceMeshPane final : public panes::PreferencePane {
     void seed_controls();
     void refresh_status();
 
+    MeshPrograms programs_;
     MeshState state_;
+    // Discovery and approval share one job; status checks, renames and removals another.
+    HelperJob pairing_job_;
+    HelperJob admin_job_;
     panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
     std::optional<bounded_command::AsyncCommand> apply_job_;
     // Operations the running helper carries, and those waiting for the next run.
