@@ -42,10 +42,21 @@ DeviceMeshPane& DeviceMeshPane::with_operation_status(toolkit::LocalState<Operat
 
 void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     poll_apply_job();
+    poll_admin_job();
     inbox_.collect();
     if (auto request = inbox_.next()) take_request(*request);
     if (!seeded_) seed_controls();
-    if (std::chrono::steady_clock::now() >= next_refresh_) refresh_status();
+    take_home_peer_presses();
+    if (std::chrono::steady_clock::now() >= next_refresh_) {
+        refresh_status();
+        check_home_peers();
+    }
+}
+
+DeviceMeshPane& DeviceMeshPane::with_refresh_period(std::chrono::milliseconds period) {
+    refresh_period_ = period;
+    next_refresh_ = std::chrono::steady_clock::now() + period;
+    return *this;
 }
 
 void DeviceMeshPane::refresh_status() {
@@ -66,7 +77,7 @@ void DeviceMeshPane::refresh_status() {
         state_.provenance = load_roaming_provenance(state_.provenance_path);
         state_changed();
     }
-    next_refresh_ = std::chrono::steady_clock::now() + kRefreshPeriod;
+    next_refresh_ = std::chrono::steady_clock::now() + refresh_period_;
 }
 
 bool DeviceMeshPane::helper_running() const {

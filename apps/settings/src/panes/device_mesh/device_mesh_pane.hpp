@@ -13,6 +13,7 @@
 #include "panes/device_mesh/helper_job.hpp"
 #include "panes/device_mesh/mesh_programs.hpp"
 #include "panes/device_mesh/mesh_state.hpp"
+#include "panes/device_mesh/relay_admin.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/preference_pane.hpp"
 
@@ -38,6 +39,14 @@ class DeviceMeshPane final : public panes::PreferencePane {
     // A helper program runs: the policy, pairing or administration one.
     bool helper_running() const;
 
+    // Starts one relay administration run for `server`; while another run holds the slot, a
+    // rename or removal waits for it (the latest one only) and a status check is dropped.
+    void run_relay_admin(const mirn_relay_protocol::HomePeerRegistration& server,
+                         std::string_view subcommand, std::optional<std::string> label);
+
+    // Tests shorten the period of the status checks; the section keeps 2 seconds.
+    DeviceMeshPane& with_refresh_period(std::chrono::milliseconds period);
+
     // 100 ms ahead while a helper program runs; otherwise every 2 seconds for a device that
     // serves others, so that the relay's health follows; otherwise none.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
@@ -57,12 +66,21 @@ class DeviceMeshPane final : public panes::PreferencePane {
     void finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome);
     void seed_controls();
     void refresh_status();
+    // The home-server steps of a turn: a finished administration run, the presses on the
+    // servers' cards, and the periodic retry or status check.
+    void poll_admin_job();
+    void take_home_peer_presses();
+    void check_home_peers();
 
     MeshPrograms programs_;
     MeshState state_;
     // Discovery and approval share one job; status checks, renames and removals another.
     HelperJob pairing_job_;
     HelperJob admin_job_;
+    // The server the administration run concerns; none for a retry of pending removals.
+    std::optional<std::string> admin_target_;
+    std::optional<AdminRequest> waiting_admin_;
+    std::size_t status_cursor_ = 0;
     panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
     std::optional<bounded_command::AsyncCommand> apply_job_;
     // Operations the running helper carries, and those waiting for the next run.
@@ -70,6 +88,7 @@ class DeviceMeshPane final : public panes::PreferencePane {
     std::vector<std::string> waiting_keys_;
     bool seeded_ = false;
     bool first_seed_done_ = false;
+    std::chrono::steady_clock::duration refresh_period_ = kRefreshPeriod;
     std::chrono::steady_clock::time_point next_refresh_ =
         std::chrono::steady_clock::now() + kRefreshPeriod;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "panes/device_mesh/device_mesh_catalogue.hpp"
+#include "panes/device_mesh/home_peer_controls.hpp"
 #include "panes/device_mesh/mesh_policy.hpp"
 #include "actions/binding_lookup.hpp"
 #include "lib/view_builders.hpp"
@@ -131,6 +132,11 @@ class Page {
     WidgetBox button(std::string_view control, std::string label) const {
         return std::make_unique<Button>(std::string(control), std::move(label),
                                         doc_.key(std::string(control) + ".edit"));
+    }
+
+    // A button whose id is its document path.
+    WidgetBox path_button(const std::string& path, std::string label) const {
+        return std::make_unique<Button>(path, std::move(label), doc_.key(path));
     }
 
     WidgetBox continue_card() const {
@@ -355,28 +361,34 @@ class Page {
     }
 
     WidgetBox home_peer_card(const mirn_relay_protocol::HomePeerRegistration& peer) const {
-        const std::string base = "device_mesh.home_peer.";
         const std::string& id = peer.device_node_id;
+        const std::string name_path = home_peer_control(home_peer_name, id);
         auto name = std::make_unique<mirn::ui::controls::TextInput>();
-        name->with_id(base + "name." + id + ".edit")
-            .with_placeholder(peer.label)
-            .with_on_change_path(doc_.key(base + "name." + id + ".edit"));
+        name->with_id(name_path).with_placeholder(peer.label).with_on_change_path(
+            doc_.key(name_path));
         WidgetList rows;
         rows.push_back(
             described_row("Name", "Name this home server", fixed_width_box(std::move(name), 280)));
         rows.push_back(described_row("Apply name", "Updates the authenticated home server",
-                                     std::make_unique<Button>(
-                                         base + "rename." + id + ".edit", "Rename",
-                                         doc_.key(base + "rename." + id + ".edit"))));
+                                     path_button(home_peer_control(home_peer_rename_press, id),
+                                                 "Rename")));
         const std::string status = home_peer_status_text(state_, id);
         const HomePeerBadge badge = home_peer_badge(status);
         rows.push_back(
             described_row("Availability", status, status_badge(badge.label, badge.tone)));
-        return card_with_action(peer.label,
-                                std::make_unique<Button>(base + "remove." + id + ".edit",
-                                                         "Remove server",
-                                                         doc_.key(base + "remove." + id + ".edit")),
-                                card_column(std::move(rows)));
+        const bool removing = state_.pending_removals.contains(id);
+        if (removing) {
+            rows.push_back(described_row(
+                "Files are not remotely erased",
+                "Revoking stops this server receiving new changes. Make sure another device has "
+                "any files whose only full copy is here.",
+                path_button(home_peer_control(home_peer_cancel_press, id), "Cancel")));
+        }
+        return card_with_action(
+            peer.label,
+            path_button(home_peer_control(home_peer_remove_press, id),
+                        removing ? "Revoke & remove" : "Remove server"),
+            card_column(std::move(rows)));
     }
 
     WidgetBox services_card() const {
@@ -424,10 +436,10 @@ std::vector<ControlValue> control_values(const MeshState& state) {
         values.push_back({std::string(service.control), state.relay_config.*service.field});
     }
     for (const auto& peer : state.home_peers) {
-        const std::string base = "device_mesh.home_peer.";
-        values.push_back({base + "name." + peer.device_node_id + ".edit", peer.label});
-        for (const char* press : {"rename.", "remove.", "cancel_remove."}) {
-            values.push_back({base + press + peer.device_node_id + ".edit", false});
+        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label});
+        for (std::string_view press :
+             {home_peer_rename_press, home_peer_remove_press, home_peer_cancel_press}) {
+            values.push_back({home_peer_control(press, peer.device_node_id), false});
         }
     }
     values.push_back({std::string(approve_enrollment) + ".edit", false});
@@ -436,6 +448,9 @@ std::vector<ControlValue> control_values(const MeshState& state) {
 }
 
 std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id) {
+    if (auto found = state.peer_status.find(device_node_id); found != state.peer_status.end()) {
+        return found->second;
+    }
     if (auto found = state.peer_last_seen.find(device_node_id);
         found != state.peer_last_seen.end()) {
         return last_seen_text(found->second, std::chrono::system_clock::now());

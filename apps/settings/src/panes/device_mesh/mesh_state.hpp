@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct MeshState {
     std::vector<WorkspaceEntry> workspaces;
     std::vector<mirn_relay_protocol::HomePeerRegistration> home_peers;
     std::map<std::string, std::uint64_t> peer_last_seen;
+    // Each home server's status line, and the servers whose removal waits for its confirming press.
+    std::map<std::string, std::string> peer_status;
+    std::set<std::string> pending_removals;
     std::vector<FleetCertificateRow> fleet_rows;
     std::optional<std::string> fleet_error;
     ContinuityPrivacy continuity;
