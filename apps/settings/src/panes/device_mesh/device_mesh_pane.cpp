@@ -46,7 +46,7 @@ void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     inbox_.collect();
     if (auto request = inbox_.next()) take_request(*request);
     if (!seeded_) seed_controls();
-    take_home_peer_presses();
+    handle_home_peer_presses();
     if (std::chrono::steady_clock::now() >= next_refresh_) {
         refresh_status();
         check_home_peers();

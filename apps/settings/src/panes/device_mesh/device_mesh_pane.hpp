@@ -69,7 +69,7 @@ class DeviceMeshPane final : public panes::PreferencePane {
     // The home-server steps of a turn: a finished administration run, the presses on the
     // servers' cards, and the periodic retry or status check.
     void poll_admin_job();
-    void take_home_peer_presses();
+    void handle_home_peer_presses();
     void check_home_peers();
 
     MeshPrograms programs_;

@@ -54,11 +54,11 @@ void DeviceMeshPane::poll_admin_job() {
     }
 }
 
-void DeviceMeshPane::take_home_peer_presses() {
+void DeviceMeshPane::handle_home_peer_presses() {
     const auto servers = state_.home_peers;
     for (const relay::HomePeerRegistration& server : servers) {
         const std::string& id = server.device_node_id;
-        const HomePeerPresses pressed = device_mesh::take_home_peer_presses(document(), id);
+        const HomePeerPresses pressed = take_home_peer_presses(document(), id);
         if (pressed.rename_to) run_relay_admin(server, home_peer_rename, pressed.rename_to);
         if (pressed.cancel_remove) {
             state_.pending_removals.erase(id);

@@ -231,6 +231,9 @@ TEST_F(HomeServers, ARenamePressedDuringAStatusCheckRunsRightAfterIt) {
     show({kAttic, kCloset}, milliseconds(20));
     ASSERT_TRUE(turn_until_runs(1));
     ASSERT_TRUE(pane().helper_running()) << "the first status check holds the slot";
+    const auto deadline = pane().next_wake_deadline();
+    ASSERT_TRUE(deadline.has_value()) << "a running check is polled without an input event";
+    EXPECT_LE(deadline->time_point(), std::chrono::steady_clock::now() + milliseconds(100));
     write_control("device_mesh.home_peer.name.node-b.edit", "  Loft NAS ");
     press("device_mesh.home_peer.rename.node-b.edit");
     ASSERT_TRUE(turn_until_runs(3));
