@@ -42,9 +42,12 @@ DeviceMeshPane& DeviceMeshPane::with_operation_status(toolkit::LocalState<Operat
 
 void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     poll_apply_job();
+    poll_pairing_job();
     inbox_.collect();
     if (auto request = inbox_.next()) take_request(*request);
     if (!seeded_) seed_controls();
+    press_pairing_buttons();
+    press_device_rows();
     if (std::chrono::steady_clock::now() >= next_refresh_) refresh_status();
 }
 
@@ -174,7 +177,8 @@ void DeviceMeshPane::seed_controls() {
     for (const ControlValue& control : control_values(state_)) {
         // Presses and typed names are the person's: they are written once per pane.
         const bool once = control.key.starts_with("device_mesh.home_peer.") ||
-                          control.key.starts_with("device_mesh.approve_");
+                          control.key.starts_with("device_mesh.approve_") ||
+                          control.key.starts_with("device_mesh.personal_device.");
         if (once && first_seed_done_) continue;
         if (const bool* flag = std::get_if<bool>(&control.value)) {
             doc.key(control.key).write_bool(*flag);
