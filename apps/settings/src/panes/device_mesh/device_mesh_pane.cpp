@@ -42,10 +42,13 @@ DeviceMeshPane& DeviceMeshPane::with_operation_status(toolkit::LocalState<Operat
 
 void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     poll_apply_job();
+    poll_pairing_job();
     poll_admin_job();
     inbox_.collect();
     if (auto request = inbox_.next()) take_request(*request);
     if (!seeded_) seed_controls();
+    press_pairing_buttons();
+    press_device_rows();
     handle_home_peer_presses();
     if (std::chrono::steady_clock::now() >= next_refresh_) {
         refresh_status();
@@ -185,7 +188,8 @@ void DeviceMeshPane::seed_controls() {
     for (const ControlValue& control : control_values(state_)) {
         // Presses and typed names are the person's: they are written once per pane.
         const bool once = control.key.starts_with("device_mesh.home_peer.") ||
-                          control.key.starts_with("device_mesh.approve_");
+                          control.key.starts_with("device_mesh.approve_") ||
+                          control.key.starts_with("device_mesh.personal_device.");
         if (once && first_seed_done_) continue;
         if (const bool* flag = std::get_if<bool>(&control.value)) {
             doc.key(control.key).write_bool(*flag);

@@ -36,6 +36,10 @@ class DeviceMeshPane final : public panes::PreferencePane {
 
     const MeshState& state() const { return state_; }
 
+    // Discovers a device of the kind, or approves the one discovery found; nothing while a
+    // pairing job runs.
+    void start_pairing(PairingKind kind);
+
     // A helper program runs: the policy, pairing or administration one.
     bool helper_running() const;
 
@@ -71,6 +75,14 @@ class DeviceMeshPane final : public panes::PreferencePane {
     void poll_admin_job();
     void handle_home_peer_presses();
     void check_home_peers();
+
+    // Pairing and revocation (device_mesh_pairing.cpp, device_mesh_revocation.cpp).
+    void approve(PairingKind kind);
+    void poll_pairing_job();
+    void press_pairing_buttons();
+    void set_pairing_message(std::string text);
+    void press_device_rows();
+    void revoke(const FleetCertificateRow& row);
 
     MeshPrograms programs_;
     MeshState state_;

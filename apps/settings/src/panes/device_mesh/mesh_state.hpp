@@ -13,6 +13,7 @@
 #include "actions/service_operations.hpp"
 #include "panes/device_mesh/fleet_check.hpp"
 #include "panes/device_mesh/home_peers.hpp"
+#include "panes/device_mesh/pair_candidate.hpp"
 #include "panes/device_mesh/provenance.hpp"
 #include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/workspaces.hpp"
@@ -44,6 +45,18 @@ struct MeshState {
     // A helper run is in flight, and a newer change waits for the next one.
     bool applying = false;
     bool reapply_pending = false;
+
+    // Pairing: the kind the discovery, candidate or approval concerns; a discovery (not an
+    // approval) is the job in flight; a pairing job runs; the device discovery found.
+    PairingKind pairing_kind = PairingKind::HomeServer;
+    bool discovering = false;
+    bool pairing_running = false;
+    std::optional<PairCandidate> candidate;
+    // The pairing road's last message: a home-server pairing shows it on its card for as long
+    // as it is still `status_message`.
+    std::optional<std::string> pairing_message;
+    // Devices whose revocation waits for the confirming press.
+    std::set<mirn_user_identity::PublicKey> pending_revocations;
 };
 
 // Reads the relay configuration, the workspaces, the fleet and the continuity choices. Never
