@@ -56,7 +56,14 @@ std::expected<void, std::string> write_home_peer_health(
     for (const auto& [server, millis] : last_seen) members.emplace_back(server, millis);
     auto text = mirn::json::write_pretty(mirn::json::Value(std::move(members)));
     if (!text) return std::unexpected(text.error());
-    return mirn::atomic_file::write(home_peer_health_path(), *text, 0600);
+    const std::filesystem::path path = home_peer_health_path();
+    // What stands there but cannot be read is not ours to replace.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)) &&
+        !read_limited(path)) {
+        return std::unexpected(path.string() + " exists but cannot be read");
+    }
+    return mirn::atomic_file::write(path, *text, 0600);
 }
 
 bool decommissions_pending() {

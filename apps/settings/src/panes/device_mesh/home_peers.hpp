@@ -25,7 +25,8 @@ std::filesystem::path pending_decommissions_path();
 std::vector<mirn_relay_protocol::HomePeerRegistration> load_home_peers();
 std::map<std::string, std::uint64_t> load_home_peer_health();
 
-// Replaces the health file with the whole map, pretty-printed, readable by the person only.
+// Replaces the health file with the whole map, pretty-printed, readable by the person only; a
+// file there that cannot be read (too large, a folder, no permission) is left as it is.
 std::expected<void, std::string> write_home_peer_health(
     const std::map<std::string, std::uint64_t>& last_seen);
 

@@ -1,6 +1,7 @@
 #include "panes/device_mesh/relay_admin.hpp"
 
 #include "json/json.hpp"
+#include "log/log.hpp"
 #include "panes/device_mesh/home_peers.hpp"
 #include "panes/device_mesh/mesh_identifier.hpp"
 #include "panes/device_mesh/mesh_policy.hpp"
@@ -81,7 +82,11 @@ void record_admin_run(MeshState& state, const std::optional<std::string>& server
         state.peer_status[*server] = answer_status(*answer);
         state.peer_last_seen[*server] = millis_since_epoch(now);
         // The contact times are a cache: a write that fails is tried again after the next run.
-        (void)write_home_peer_health(state.peer_last_seen);
+        if (auto written = write_home_peer_health(state.peer_last_seen); !written) {
+            mirn::log::warn("home server contact times were not saved",
+                            {{mirn::log::field::op, "home_peer_health"},
+                             {mirn::log::field::error, written.error()}});
+        }
     }
     state.home_peers = load_home_peers();
 }

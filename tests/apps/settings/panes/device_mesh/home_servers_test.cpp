@@ -377,6 +377,33 @@ TEST_F(HomeServers, EachAnswerLeavesItsStatusLine) {
     }
 }
 
+TEST_F(HomeServers, AHealthFileThatCannotBeReadIsNotReplaced) {
+    const std::filesystem::path health = root / "home-peer-health.json";
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"over the size limit",
+         [&] { write_file(health, R"({"node-a":1})" + std::string(1'048'576, ' ')); }},
+        {"a folder", [&] { std::filesystem::create_directories(health / "kept"); }},
+    };
+    relay.answer("home-peer-status", R"({"files_ready": true})");
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(health);
+        make();
+        const bool folder = std::filesystem::is_directory(health);
+        const std::string before = folder ? "" : file_text(health);
+        show({kAttic}, std::chrono::hours(1));
+        pane().run_relay_admin(pane().state().home_peers.front(), device_mesh::home_peer_status,
+                               std::nullopt);
+        ASSERT_TRUE(turn_until_quiet());
+        EXPECT_EQ(peer_status("node-a"), "Online \u00b7 Files ready");
+        if (folder) {
+            EXPECT_TRUE(std::filesystem::exists(health / "kept"));
+        } else {
+            EXPECT_EQ(file_text(health), before);
+        }
+    }
+}
+
 TEST_F(HomeServers, AMissingProgramLeavesTheServerOfflineAndWritesNothing) {
     show({kAttic}, milliseconds(20));
     std::filesystem::remove(relay.program());
