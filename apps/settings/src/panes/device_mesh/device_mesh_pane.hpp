@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_command/async_command.hpp"
 #include "panes/device_mesh/helper_job.hpp"
 #include "panes/device_mesh/mesh_programs.hpp"
 #include "panes/device_mesh/mesh_state.hpp"
@@ -72,11 +71,12 @@ class DeviceMeshPane final : public panes::PreferencePane {
 
     MeshPrograms programs_;
     MeshState state_;
-    // Discovery and approval share one job; status checks, renames and removals another.
+    // The policy helper; discovery and approval, which share one job; status checks, renames
+    // and removals.
+    HelperJob apply_job_;
     HelperJob pairing_job_;
     HelperJob admin_job_;
     panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
-    std::optional<bounded_command::AsyncCommand> apply_job_;
     // Operations the running helper carries, and those waiting for the next run.
     std::vector<std::string> running_keys_;
     std::vector<std::string> waiting_keys_;
