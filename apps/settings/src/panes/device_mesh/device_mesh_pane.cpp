@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bounded_command/stoppable.hpp"
 #include "panes/device_mesh/device_mesh_view.hpp"
 #include "panes/device_mesh/identity_root.hpp"
 #include "panes/device_mesh/mesh_policy.hpp"
@@ -13,6 +14,7 @@ namespace settings::device_mesh {
 namespace {
 
 constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
+constexpr std::string_view kCouldNotStart = "Not saved: could not start system setup: ";
 constexpr std::string_view kPaneClosed =
     "Not saved: the section was closed before system setup finished";
 
@@ -84,7 +86,7 @@ void DeviceMeshPane::refresh_status() {
 }
 
 bool DeviceMeshPane::helper_running() const {
-    return apply_job_.has_value() || pairing_job_.running() || admin_job_.running();
+    return apply_job_.running() || pairing_job_.running() || admin_job_.running();
 }
 
 std::optional<toolkit::Deadline> DeviceMeshPane::next_wake_deadline() const {
@@ -107,10 +109,8 @@ void DeviceMeshPane::finish(std::vector<std::string>& keys, const DeviceLocalOut
 }
 
 void DeviceMeshPane::poll_apply_job() {
-    if (!apply_job_) return;
-    auto outcome = apply_job_->try_wait();
+    auto outcome = apply_job_.poll();
     if (!outcome) return;
-    apply_job_.reset();
     state_.applying = false;
     if (outcome->has_value() && (*outcome)->succeeded()) {
         finish(running_keys_, DeviceLocalOutcome::success(saved_message));
@@ -122,10 +122,14 @@ void DeviceMeshPane::poll_apply_job() {
         }
     } else {
         state_.reapply_pending = false;
-        state_.status_message =
-            outcome->has_value()
-                ? "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined)
-                : "Not saved: " + outcome->error().text();
+        if (outcome->has_value()) {
+            state_.status_message =
+                "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined);
+        } else if (bounded_command::is_start_failure(outcome->error())) {
+            state_.status_message = std::string(kCouldNotStart) + outcome->error().text();
+        } else {
+            state_.status_message = "Not saved: " + outcome->error().text();
+        }
         const DeviceLocalOutcome failed = DeviceLocalOutcome::failure(state_.status_message);
         finish(running_keys_, failed);
         finish(waiting_keys_, failed);
@@ -152,7 +156,7 @@ void DeviceMeshPane::take_request(const TakenOperation<actions::DeviceMeshOperat
         inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
         return;
     }
-    if (apply_job_) {
+    if (apply_job_.running()) {
         state_.reapply_pending = true;
         state_.status_message = "Saving latest changes\u2026";
         waiting_keys_.push_back(request.key);
@@ -168,15 +172,11 @@ void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
         finish(keys, DeviceLocalOutcome::failure(state_.status_message));
         return;
     }
-    auto started = bounded_command::spawn_prepared(
-        apply_command(programs_), std::move(*policy), helper_output_limit,
-        std::chrono::duration_cast<std::chrono::milliseconds>(helper_time_limit));
-    if (!started) {
-        state_.status_message = "Not saved: could not start system setup: " + started.error().text();
+    if (!apply_job_.start(apply_command(programs_), helper_time_limit, std::move(*policy))) {
+        state_.status_message = std::string(kCouldNotStart) + "the window is closing";
         finish(keys, DeviceLocalOutcome::failure(state_.status_message));
         return;
     }
-    apply_job_.emplace(std::move(*started));
     state_.applying = true;
     running_keys_ = std::move(keys);
     state_.status_message = "Saving changes\u2026";

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bounded_command/async_command.hpp"
 #include "panes/device_mesh/helper_job.hpp"
 #include "panes/device_mesh/mesh_programs.hpp"
 #include "panes/device_mesh/mesh_state.hpp"
@@ -86,7 +85,9 @@ class DeviceMeshPane final : public panes::PreferencePane {
 
     MeshPrograms programs_;
     MeshState state_;
-    // Discovery and approval share one job; status checks, renames and removals another.
+    // The policy helper; discovery and approval, which share one job; status checks, renames
+    // and removals.
+    HelperJob apply_job_;
     HelperJob pairing_job_;
     HelperJob admin_job_;
     // The server the administration run concerns; none for a retry of pending removals.
@@ -94,7 +95,6 @@ class DeviceMeshPane final : public panes::PreferencePane {
     std::optional<AdminRequest> waiting_admin_;
     std::size_t status_cursor_ = 0;
     panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
-    std::optional<bounded_command::AsyncCommand> apply_job_;
     // Operations the running helper carries, and those waiting for the next run.
     std::vector<std::string> running_keys_;
     std::vector<std::string> waiting_keys_;

@@ -18,7 +18,6 @@
 
 namespace settings::device_mesh {
 
-inline constexpr std::size_t helper_output_limit = 1'048'576;
 inline constexpr std::chrono::seconds helper_time_limit{120};
 inline constexpr std::string_view root_not_usable = "Not saved: the identity folder is not usable";
 

@@ -13,6 +13,7 @@
 #include "mirn_ui/controls/document_key.hpp"
 #include "mirn_ui/widget/card.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "panes/device_mesh/device_mesh_view.hpp"
 #include "panes/device_mesh/pair_candidate.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -76,6 +77,48 @@ TEST(PairCandidateAnswer, OnlyACompleteObjectWithPlainNodeIdsReads) {
         const auto read = device_mesh::read_pair_candidate(c.output);
         EXPECT_EQ(read.has_value(), c.reads) << c.name;
         if (c.reads && read) EXPECT_EQ(*read, attic) << c.name;
+    }
+}
+
+TEST(PairingButtons, LabelsFollowTheJobAndTheCandidateOfTheirKind) {
+    using device_mesh::MeshState;
+    const PairCandidate attic{"node-7", "relay_7", "Attic NAS", "482913"};
+    struct Case {
+        const char* name;
+        PairingKind kind;
+        bool running;
+        bool candidate;
+        std::string home;
+        std::string device;
+    };
+    const Case cases[] = {
+        {"idle", PairingKind::HomeServer, false, false, "Pair home server", "Add device"},
+        {"a home-server discovery", PairingKind::HomeServer, true, false, "Pairing\u2026",
+         "Add device"},
+        {"a found home server", PairingKind::HomeServer, false, true,
+         "Approve Attic NAS \u00b7 482913", "Add device"},
+        {"a home-server approval", PairingKind::HomeServer, true, true, "Pairing\u2026",
+         "Add device"},
+        {"a found personal device", PairingKind::PersonalDevice, false, true, "Pair home server",
+         "Approve Attic NAS \u00b7 482913"},
+        {"a personal-device approval", PairingKind::PersonalDevice, true, true,
+         "Pair home server", "Pairing\u2026"},
+    };
+    for (const Case& c : cases) {
+        MeshState state;
+        state.pairing_kind = c.kind;
+        state.pairing_running = c.running;
+        if (c.candidate) state.candidate = attic;
+        mirn::collab::Document document;
+        const toolkit::WidgetBox page = device_mesh::device_mesh_view(state, document);
+        const auto home = node_with_id(*page, "device_mesh.approve_enrollment");
+        const auto device = node_with_id(*page, "device_mesh.approve_personal_device");
+        ASSERT_TRUE(home && device) << c.name;
+        EXPECT_EQ(home->label, c.home) << c.name;
+        EXPECT_EQ(device->label, c.device) << c.name;
+        // Both rest while either kind of pairing job runs.
+        EXPECT_EQ(home->enabled, !c.running) << c.name;
+        EXPECT_EQ(device->enabled, !c.running) << c.name;
     }
 }
 
@@ -150,6 +193,12 @@ class PairingTest : public ::testing::Test {
         const auto path = fixture.home().root() / "config/mirn/state.json";
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << R"({"workspaces":[)" << list << "]}";
+    }
+
+    // Waits until the fake has begun `count` runs.
+    static bool runs_reach(const device_mesh::testing::FakeProgram& program, std::size_t count) {
+        for (int i = 0; i < 2000 && program.runs().size() < count; ++i) ::usleep(5000);
+        return program.runs().size() >= count;
     }
 
     std::string button_label(std::string_view id) {
@@ -332,6 +381,7 @@ TEST_F(PairingTest, OnePairingJobAtATimeAndTheOtherKindDropsTheCandidate) {
     fixture.turn();
     EXPECT_EQ(doc.key("device_mesh.approve_enrollment.edit").read_bool(), false);
     EXPECT_EQ(state().pairing_kind, PairingKind::PersonalDevice);
+    ASSERT_TRUE(runs_reach(fakes.enroll, 1));
     EXPECT_EQ(fakes.enroll.runs().size(), 1U);
 
     // A discovery finds a home server; "Add device" then drops it and looks for a device.
@@ -344,8 +394,9 @@ TEST_F(PairingTest, OnePairingJobAtATimeAndTheOtherKindDropsTheCandidate) {
     fixture.turn();
     EXPECT_FALSE(state().candidate.has_value());
     EXPECT_EQ(state().pairing_kind, PairingKind::PersonalDevice);
-    EXPECT_EQ(fakes.enroll.runs().back(), (Args{"discover-device", "--timeout", "15"}));
     finish_pairing();
+    ASSERT_EQ(fakes.enroll.runs().size(), 3U);
+    EXPECT_EQ(fakes.enroll.runs().back(), (Args{"discover-device", "--timeout", "15"}));
 }
 
 TEST_F(PairingTest, ARunningPairingWakesThePaneAndRequestsStillEnd) {
