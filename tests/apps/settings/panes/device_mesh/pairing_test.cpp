@@ -76,7 +76,9 @@ TEST(PairCandidateAnswer, OnlyACompleteObjectWithPlainNodeIdsReads) {
     for (const Case& c : cases) {
         const auto read = device_mesh::read_pair_candidate(c.output);
         EXPECT_EQ(read.has_value(), c.reads) << c.name;
-        if (c.reads && read) EXPECT_EQ(*read, attic) << c.name;
+        if (c.reads && read) {
+            EXPECT_EQ(*read, attic) << c.name;
+        }
     }
 }
 
