@@ -220,7 +220,11 @@ void NotificationsPane::save() const {
 
 toolkit::WidgetBox NotificationsPane::view() const {
     return notifications_page(
-        {.prefs = prefs_, .apps = apps_, .sound_backend = sound_backend_, .now = now_secs()},
+        {.prefs = prefs_,
+         .apps = apps_,
+         .sound_backend = sound_backend_,
+         .now = now_secs(),
+         .card_heights = card_heights_},
         document());
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "lib/app_candidates.hpp"
 #include "lib/personal_prefs.hpp"
 #include "media/notification_sound.hpp"
+#include "mirn_ui/widget/lazy_column.hpp"
 #include "panes/kit/pane.hpp"
 
 namespace settings::panes::notifications {
@@ -50,6 +52,8 @@ class NotificationsPane final : public Pane {
     std::map<std::string, std::string, std::less<>> mute_labels_;
     std::map<std::string, bool, std::less<>> seen_values_;
     media::notification_sound::SoundBackend sound_backend_;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
     bool needs_seed_ = true;
 };
 

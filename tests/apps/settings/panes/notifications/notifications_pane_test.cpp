@@ -116,6 +116,26 @@ TEST_F(NotificationsPaneTest, AnApplicationsChoiceStaysExplicitAndEveryListedApp
     EXPECT_TRUE(node_with_id(fixture_.driver().root(), app_key("priority")).has_value());
 }
 
+TEST_F(NotificationsPaneTest, ACardFarBelowTheWindowIsBuiltWhenItsControlIsPressed) {
+    constexpr int kApps = 40;
+    for (int i = 0; i < kApps; ++i) {
+        install("org.example.App" + std::to_string(100 + i), "App " + std::to_string(100 + i));
+    }
+    open();
+    const std::string last = panes::notifications::notification_app_control_id(
+        "org.example.App" + std::to_string(100 + kApps - 1), "sounds");
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), last).has_value())
+        << "only the cards near the window are built";
+
+    const auto pressed = fixture_.activate(last, "click");
+    EXPECT_EQ(pressed.state, mirn::ui::host::OutcomeState::Completed)
+        << pressed.message.value_or("");
+    fixture_.settle();
+    EXPECT_EQ(stored().per_app.at("org.example.App" + std::to_string(100 + kApps - 1)).sounds,
+              false);
+    EXPECT_EQ(flag(last), kDocFalse);
+}
+
 TEST(NotificationsPageFrame, TheApplicationCardsAtFullLength) {
     ScopedEnv data_dirs{"XDG_DATA_DIRS", "/nonexistent-mirn-data"};
     PaneFixture tall([](const PaneInputs&) { return std::make_unique<NotificationsPane>(); },
