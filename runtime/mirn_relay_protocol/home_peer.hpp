@@ -48,5 +48,8 @@ namespace home_peer {
 // characters.
 bool valid_home_peer_label(std::string_view label);
 
+// The label without the spaces, tabs and line breaks at either end that the check passes over.
+std::string_view trimmed_home_peer_label(std::string_view label);
+
 }  // namespace home_peer
 }  // namespace mirn_relay_protocol

@@ -227,7 +227,7 @@ TEST_F(AccountsEndToEnd, ARowsRemoveAsksFirstAndTheConfirmationRemoves) {
     EXPECT_TRUE(has_node("settings.accounts.remove.caldav-team", false));
     EXPECT_EQ(stored_ids(), (json{"kim@example.com", "legacy-files"}));
     // The catalogue follows the files the page changed.
-    for (const json& id : values_of(section()["children"], "id")) EXPECT_NE(id, kCalendar);
+    for (const std::string& id : values_of(section()["children"], "id")) EXPECT_NE(id, kCalendar);
 }
 
 }  // namespace

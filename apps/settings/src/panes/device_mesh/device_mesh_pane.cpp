@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bounded_command/stoppable.hpp"
 #include "panes/device_mesh/device_mesh_view.hpp"
 #include "panes/device_mesh/identity_root.hpp"
 #include "panes/device_mesh/mesh_policy.hpp"
@@ -13,13 +14,15 @@ namespace settings::device_mesh {
 namespace {
 
 constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
+constexpr std::string_view kCouldNotStart = "Not saved: could not start system setup: ";
 constexpr std::string_view kPaneClosed =
     "Not saved: the section was closed before system setup finished";
 
 }  // namespace
 
-DeviceMeshPane::DeviceMeshPane()
+DeviceMeshPane::DeviceMeshPane(MeshPrograms programs)
     : PreferencePane("devices-sync", "Devices & Sync", "Change device mesh settings"),
+      programs_(std::move(programs)),
       state_(load_mesh_state()) {}
 
 DeviceMeshPane::~DeviceMeshPane() {
@@ -41,10 +44,24 @@ DeviceMeshPane& DeviceMeshPane::with_operation_status(toolkit::LocalState<Operat
 
 void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     poll_apply_job();
+    poll_pairing_job();
+    poll_admin_job();
     inbox_.collect();
     if (auto request = inbox_.next()) take_request(*request);
     if (!seeded_) seed_controls();
-    if (std::chrono::steady_clock::now() >= next_refresh_) refresh_status();
+    press_pairing_buttons();
+    press_device_rows();
+    handle_home_peer_presses();
+    if (std::chrono::steady_clock::now() >= next_refresh_) {
+        refresh_status();
+        check_home_peers();
+    }
+}
+
+DeviceMeshPane& DeviceMeshPane::with_refresh_period(std::chrono::milliseconds period) {
+    refresh_period_ = period;
+    next_refresh_ = std::chrono::steady_clock::now() + period;
+    return *this;
 }
 
 void DeviceMeshPane::refresh_status() {
@@ -65,12 +82,16 @@ void DeviceMeshPane::refresh_status() {
         state_.provenance = load_roaming_provenance(state_.provenance_path);
         state_changed();
     }
-    next_refresh_ = std::chrono::steady_clock::now() + kRefreshPeriod;
+    next_refresh_ = std::chrono::steady_clock::now() + refresh_period_;
+}
+
+bool DeviceMeshPane::helper_running() const {
+    return apply_job_.running() || pairing_job_.running() || admin_job_.running();
 }
 
 std::optional<toolkit::Deadline> DeviceMeshPane::next_wake_deadline() const {
     std::optional<toolkit::Deadline> own;
-    if (apply_job_) {
+    if (helper_running()) {
         own = toolkit::Deadline::from(std::chrono::steady_clock::now() + kHelperPollAhead);
     } else if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
         own = toolkit::Deadline::from(next_refresh_);
@@ -88,10 +109,8 @@ void DeviceMeshPane::finish(std::vector<std::string>& keys, const DeviceLocalOut
 }
 
 void DeviceMeshPane::poll_apply_job() {
-    if (!apply_job_) return;
-    auto outcome = apply_job_->try_wait();
+    auto outcome = apply_job_.poll();
     if (!outcome) return;
-    apply_job_.reset();
     state_.applying = false;
     if (outcome->has_value() && (*outcome)->succeeded()) {
         finish(running_keys_, DeviceLocalOutcome::success(saved_message));
@@ -103,10 +122,14 @@ void DeviceMeshPane::poll_apply_job() {
         }
     } else {
         state_.reapply_pending = false;
-        state_.status_message =
-            outcome->has_value()
-                ? "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined)
-                : "Not saved: " + outcome->error().text();
+        if (outcome->has_value()) {
+            state_.status_message =
+                "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined);
+        } else if (bounded_command::is_start_failure(outcome->error())) {
+            state_.status_message = std::string(kCouldNotStart) + outcome->error().text();
+        } else {
+            state_.status_message = "Not saved: " + outcome->error().text();
+        }
         const DeviceLocalOutcome failed = DeviceLocalOutcome::failure(state_.status_message);
         finish(running_keys_, failed);
         finish(waiting_keys_, failed);
@@ -133,7 +156,7 @@ void DeviceMeshPane::take_request(const TakenOperation<actions::DeviceMeshOperat
         inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
         return;
     }
-    if (apply_job_) {
+    if (apply_job_.running()) {
         state_.reapply_pending = true;
         state_.status_message = "Saving latest changes\u2026";
         waiting_keys_.push_back(request.key);
@@ -149,15 +172,11 @@ void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
         finish(keys, DeviceLocalOutcome::failure(state_.status_message));
         return;
     }
-    auto started = bounded_command::spawn_prepared(
-        apply_command(), std::move(*policy), helper_output_limit,
-        std::chrono::duration_cast<std::chrono::milliseconds>(helper_time_limit));
-    if (!started) {
-        state_.status_message = "Not saved: could not start system setup: " + started.error().text();
+    if (!apply_job_.start(apply_command(programs_), helper_time_limit, std::move(*policy))) {
+        state_.status_message = std::string(kCouldNotStart) + "the window is closing";
         finish(keys, DeviceLocalOutcome::failure(state_.status_message));
         return;
     }
-    apply_job_.emplace(std::move(*started));
     state_.applying = true;
     running_keys_ = std::move(keys);
     state_.status_message = "Saving changes\u2026";
@@ -169,7 +188,8 @@ void DeviceMeshPane::seed_controls() {
     for (const ControlValue& control : control_values(state_)) {
         // Presses and typed names are the person's: they are written once per pane.
         const bool once = control.key.starts_with("device_mesh.home_peer.") ||
-                          control.key.starts_with("device_mesh.approve_");
+                          control.key.starts_with("device_mesh.approve_") ||
+                          control.key.starts_with("device_mesh.personal_device.");
         if (once && first_seed_done_) continue;
         if (const bool* flag = std::get_if<bool>(&control.value)) {
             doc.key(control.key).write_bool(*flag);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "bounded_command/async_command.hpp"
+#include "panes/device_mesh/helper_job.hpp"
+#include "panes/device_mesh/mesh_programs.hpp"
 #include "panes/device_mesh/mesh_state.hpp"
+#include "panes/device_mesh/relay_admin.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/preference_pane.hpp"
 
@@ -23,7 +25,8 @@ inline constexpr std::chrono::milliseconds kHelperPollAhead{100};
 
 class DeviceMeshPane final : public panes::PreferencePane {
   public:
-    DeviceMeshPane();
+    // Tests hand the pane fake programs; the section always runs the shipped ones.
+    explicit DeviceMeshPane(MeshPrograms programs = {});
     // Ends every operation still waiting on a helper run: the run is stopped with the pane.
     ~DeviceMeshPane() override;
 
@@ -31,6 +34,21 @@ class DeviceMeshPane final : public panes::PreferencePane {
     DeviceMeshPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const MeshState& state() const { return state_; }
+
+    // Discovers a device of the kind, or approves the one discovery found; nothing while a
+    // pairing job runs.
+    void start_pairing(PairingKind kind);
+
+    // A helper program runs: the policy, pairing or administration one.
+    bool helper_running() const;
+
+    // Starts one relay administration run for `server`; while another run holds the slot, a
+    // rename or removal waits for it (the latest one only) and a status check is dropped.
+    void run_relay_admin(const mirn_relay_protocol::HomePeerRegistration& server,
+                         std::string_view subcommand, std::optional<std::string> label);
+
+    // Tests shorten the period of the status checks; the section keeps 2 seconds.
+    DeviceMeshPane& with_refresh_period(std::chrono::milliseconds period);
 
     // 100 ms ahead while a helper program runs; otherwise every 2 seconds for a device that
     // serves others, so that the relay's health follows; otherwise none.
@@ -51,15 +69,38 @@ class DeviceMeshPane final : public panes::PreferencePane {
     void finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome);
     void seed_controls();
     void refresh_status();
+    // The home-server steps of a turn: a finished administration run, the presses on the
+    // servers' cards, and the periodic retry or status check.
+    void poll_admin_job();
+    void handle_home_peer_presses();
+    void check_home_peers();
 
+    // Pairing and revocation (device_mesh_pairing.cpp, device_mesh_revocation.cpp).
+    void approve(PairingKind kind);
+    void poll_pairing_job();
+    void press_pairing_buttons();
+    void set_pairing_message(std::string text);
+    void press_device_rows();
+    void revoke(const FleetCertificateRow& row);
+
+    MeshPrograms programs_;
     MeshState state_;
+    // The policy helper; discovery and approval, which share one job; status checks, renames
+    // and removals.
+    HelperJob apply_job_;
+    HelperJob pairing_job_;
+    HelperJob admin_job_;
+    // The server the administration run concerns; none for a retry of pending removals.
+    std::optional<std::string> admin_target_;
+    std::optional<AdminRequest> waiting_admin_;
+    std::size_t status_cursor_ = 0;
     panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
-    std::optional<bounded_command::AsyncCommand> apply_job_;
     // Operations the running helper carries, and those waiting for the next run.
     std::vector<std::string> running_keys_;
     std::vector<std::string> waiting_keys_;
     bool seeded_ = false;
     bool first_seed_done_ = false;
+    std::chrono::steady_clock::duration refresh_period_ = kRefreshPeriod;
     std::chrono::steady_clock::time_point next_refresh_ =
         std::chrono::steady_clock::now() + kRefreshPeriod;
 };

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "panes/device_mesh/device_mesh_catalogue.hpp"
+#include "panes/device_mesh/home_peer_controls.hpp"
 #include "panes/device_mesh/mesh_policy.hpp"
+#include "panes/device_mesh/revocation.hpp"
 #include "actions/binding_lookup.hpp"
 #include "lib/view_builders.hpp"
 #include "mirn_ui/controls/button.hpp"
@@ -131,6 +133,29 @@ class Page {
     WidgetBox button(std::string_view control, std::string label) const {
         return std::make_unique<Button>(std::string(control), std::move(label),
                                         doc_.key(std::string(control) + ".edit"));
+    }
+
+    // A button whose id is its document path.
+    WidgetBox path_button(const std::string& path, std::string label) const {
+        return std::make_unique<Button>(path, std::move(label), doc_.key(path));
+    }
+
+    // "Pairing…" while a job of its kind runs, the found device while it waits for approval;
+    // both buttons rest while any pairing job runs.
+    WidgetBox pairing_button(std::string_view control, PairingKind kind,
+                             std::string_view idle) const {
+        const bool ours = state_.pairing_kind == kind;
+        std::string label(idle);
+        if (ours && state_.pairing_running) {
+            label = "Pairing\u2026";
+        } else if (ours && state_.candidate && !state_.pairing_running) {
+            label = "Approve " + state_.candidate->label + " \u00b7 " +
+                    state_.candidate->verification_code;
+        }
+        auto made = std::make_unique<Button>(std::string(control), std::move(label),
+                                             doc_.key(std::string(control) + ".edit"));
+        made->set_enabled(!state_.pairing_running);
+        return made;
     }
 
     WidgetBox continue_card() const {
@@ -265,27 +290,52 @@ class Page {
             "On the new device, choose Use my existing Mirn identity. Compare the nearby six-digit "
             "code, then approve it here. Your open workspaces and trusted home peers appear "
             "automatically."));
-        return card_with_action("Add a personal device",
-                                button(approve_personal_device, "Add device"),
-                                card_column(std::move(rows)));
+        const bool ours = state_.pairing_kind == PairingKind::PersonalDevice;
+        if (ours && (state_.pairing_running || state_.candidate || !state_.status_message.empty())) {
+            rows.push_back(hint_text(state_.status_message));
+        }
+        return card_with_action(
+            "Add a personal device",
+            pairing_button(approve_personal_device, PairingKind::PersonalDevice, "Add device"),
+            card_column(std::move(rows)));
     }
 
     WidgetBox trusted_card() const {
         WidgetList rows;
         for (const FleetCertificateRow& row : state_.fleet_rows) {
+            const bool pending = state_.pending_revocations.contains(row.device_public_key);
             WidgetBox control;
-            if (row.revoked) {
+            if (pending) {
+                control = path_button(device_revoke_path(row.device_public_key), "Revoke access");
+            } else if (row.revoked) {
                 control = status_badge("Revoked", 2);
             } else if (row.this_device) {
                 control = status_badge("This device", 0);
             } else if (row.can_act_as_host) {
                 control = status_badge("Home server", 2);
             } else {
-                control = button("device_mesh.personal_device.revoke." + device_hex(row),
-                                 "Decommission");
+                control = path_button(device_revoke_path(row.device_public_key), "Decommission");
             }
             rows.push_back(described_row(row.label, "Identity fingerprint \u00b7 " + row.fingerprint,
                                          std::move(control)));
+            if (pending) {
+                const std::string reason = device_reason_path(row.device_public_key);
+                auto list = std::make_unique<Dropdown>(
+                    std::vector<std::string>{"Retired", "Lost", "Stolen", "Compromised"},
+                    doc_.key(reason));
+                list->with_id(reason);
+                list->with_placeholder("Retired");
+                rows.push_back(described_control_row(
+                    "Why is access ending?",
+                    "This reason is signed into your device history and cannot be changed later.",
+                    std::move(list)));
+                rows.push_back(described_row(
+                    "Access ends permanently",
+                    "The device stops receiving and authoring new workspace changes. Data already "
+                    "on it is not remotely erased; change account passwords too if it is lost or "
+                    "stolen.",
+                    path_button(device_cancel_path(row.device_public_key), "Cancel")));
+            }
         }
         if (state_.fleet_error) {
             rows.push_back(hint_text("Device list unavailable: " + *state_.fleet_error));
@@ -347,36 +397,48 @@ class Page {
             rows.push_back(
                 value_row("Paired home servers", std::to_string(state_.home_peers.size())));
         }
-        if (state_.status_message.starts_with("Home server")) {
+        // A home-server pairing's own message shows here, its failures included.
+        const bool pairing_said = state_.pairing_kind == PairingKind::HomeServer &&
+                                  state_.pairing_message == state_.status_message;
+        if (state_.pairing_running || state_.status_message.starts_with("Home server") ||
+            pairing_said) {
             rows.push_back(hint_text(state_.status_message));
         }
-        return card_with_action("Home server or NAS", button(approve_enrollment, "Pair home server"),
-                                card_column(std::move(rows)));
+        return card_with_action(
+            "Home server or NAS",
+            pairing_button(approve_enrollment, PairingKind::HomeServer, "Pair home server"),
+            card_column(std::move(rows)));
     }
 
     WidgetBox home_peer_card(const mirn_relay_protocol::HomePeerRegistration& peer) const {
-        const std::string base = "device_mesh.home_peer.";
         const std::string& id = peer.device_node_id;
+        const std::string name_path = home_peer_control(home_peer_name, id);
         auto name = std::make_unique<mirn::ui::controls::TextInput>();
-        name->with_id(base + "name." + id + ".edit")
-            .with_placeholder(peer.label)
-            .with_on_change_path(doc_.key(base + "name." + id + ".edit"));
+        name->with_id(name_path).with_placeholder(peer.label).with_on_change_path(
+            doc_.key(name_path));
         WidgetList rows;
         rows.push_back(
             described_row("Name", "Name this home server", fixed_width_box(std::move(name), 280)));
         rows.push_back(described_row("Apply name", "Updates the authenticated home server",
-                                     std::make_unique<Button>(
-                                         base + "rename." + id + ".edit", "Rename",
-                                         doc_.key(base + "rename." + id + ".edit"))));
+                                     path_button(home_peer_control(home_peer_rename_press, id),
+                                                 "Rename")));
         const std::string status = home_peer_status_text(state_, id);
         const HomePeerBadge badge = home_peer_badge(status);
         rows.push_back(
             described_row("Availability", status, status_badge(badge.label, badge.tone)));
-        return card_with_action(peer.label,
-                                std::make_unique<Button>(base + "remove." + id + ".edit",
-                                                         "Remove server",
-                                                         doc_.key(base + "remove." + id + ".edit")),
-                                card_column(std::move(rows)));
+        const bool removing = state_.pending_removals.contains(id);
+        if (removing) {
+            rows.push_back(described_row(
+                "Files are not remotely erased",
+                "Revoking stops this server receiving new changes. Make sure another device has "
+                "any files whose only full copy is here.",
+                path_button(home_peer_control(home_peer_cancel_press, id), "Cancel")));
+        }
+        return card_with_action(
+            peer.label,
+            path_button(home_peer_control(home_peer_remove_press, id),
+                        removing ? "Revoke & remove" : "Remove server"),
+            card_column(std::move(rows)));
     }
 
     WidgetBox services_card() const {
@@ -389,16 +451,6 @@ class Page {
     }
 
   private:
-    static std::string device_hex(const FleetCertificateRow& row) {
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string out;
-        for (std::uint8_t byte : row.device_public_key) {
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0f];
-        }
-        return out;
-    }
-
     const MeshState& state_;
     ControlDocument doc_;
     mirn::actions::Resource resource_;
@@ -424,11 +476,16 @@ std::vector<ControlValue> control_values(const MeshState& state) {
         values.push_back({std::string(service.control), state.relay_config.*service.field});
     }
     for (const auto& peer : state.home_peers) {
-        const std::string base = "device_mesh.home_peer.";
-        values.push_back({base + "name." + peer.device_node_id + ".edit", peer.label});
-        for (const char* press : {"rename.", "remove.", "cancel_remove."}) {
-            values.push_back({base + press + peer.device_node_id + ".edit", false});
+        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label});
+        for (std::string_view press :
+             {home_peer_rename_press, home_peer_remove_press, home_peer_cancel_press}) {
+            values.push_back({home_peer_control(press, peer.device_node_id), false});
         }
+    }
+    for (const FleetCertificateRow& row : state.fleet_rows) {
+        values.push_back({device_revoke_path(row.device_public_key), false});
+        values.push_back({device_cancel_path(row.device_public_key), false});
+        values.push_back({device_reason_path(row.device_public_key), std::string("Retired")});
     }
     values.push_back({std::string(approve_enrollment) + ".edit", false});
     values.push_back({std::string(approve_personal_device) + ".edit", false});
@@ -436,6 +493,9 @@ std::vector<ControlValue> control_values(const MeshState& state) {
 }
 
 std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id) {
+    if (auto found = state.peer_status.find(device_node_id); found != state.peer_status.end()) {
+        return found->second;
+    }
     if (auto found = state.peer_last_seen.find(device_node_id);
         found != state.peer_last_seen.end()) {
         return last_seen_text(found->second, std::chrono::system_clock::now());

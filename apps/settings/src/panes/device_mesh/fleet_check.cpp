@@ -94,8 +94,7 @@ std::expected<identity::StoredFleet, FleetError> load_verified_fleet(
 std::expected<ActiveIdentity, FleetError> active_identity() {
     auto dir = runtime_identity::unix::identity_dir_from_env();
     if (!dir) {
-        return std::unexpected(
-            FleetError{Kind::other, "no home folder is known for the identity folder"});
+        return std::unexpected(FleetError{Kind::other, std::string(identity_folder_unknown)});
     }
     auto identities = runtime_identity::unix::list_identities(*dir);
     if (!identities) return std::unexpected(FleetError{Kind::other, identities.error()});

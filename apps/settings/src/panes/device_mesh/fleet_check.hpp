@@ -15,6 +15,9 @@
 
 namespace settings::device_mesh {
 
+inline constexpr std::string_view identity_folder_unknown =
+    "no home folder is known for the identity folder";
+
 struct FleetError {
     enum class Kind : std::uint8_t { not_found, permission_denied, invalid_data, other };
     Kind kind = Kind::other;

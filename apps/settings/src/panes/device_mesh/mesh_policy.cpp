@@ -84,8 +84,8 @@ std::expected<std::string, std::string> policy_text(const relay::RelayConfig& co
     return std::move(w).text();
 }
 
-bounded_command::Command apply_command() {
-    return {std::string(privilege_program), {std::string(home_peer_control), "apply"}};
+bounded_command::Command apply_command(const MeshPrograms& programs) {
+    return {programs.privilege, {programs.home_peer_control, "apply"}};
 }
 
 std::string command_message(std::string_view bytes, std::string_view fallback) {

@@ -14,12 +14,10 @@
 
 #include "bounded_command/command.hpp"
 #include "mirn_relay_protocol/relay_config.hpp"
+#include "panes/device_mesh/mesh_programs.hpp"
 
 namespace settings::device_mesh {
 
-inline constexpr std::string_view privilege_program = "pkexec";
-inline constexpr std::string_view home_peer_control = "/usr/libexec/mirn-home-peer-control";
-inline constexpr std::size_t helper_output_limit = 1'048'576;
 inline constexpr std::chrono::seconds helper_time_limit{120};
 inline constexpr std::string_view root_not_usable = "Not saved: the identity folder is not usable";
 
@@ -31,7 +29,7 @@ mirn_relay_protocol::ReplicationPolicy replication_policy(
 std::expected<std::string, std::string> policy_text(const mirn_relay_protocol::RelayConfig& config,
                                                     const std::filesystem::path& identity_root);
 
-bounded_command::Command apply_command();
+bounded_command::Command apply_command(const MeshPrograms& programs);
 
 // A helper's output as a message: invalid UTF-8 replaced, trimmed, cut to 512 characters; the
 // fallback when nothing is left.

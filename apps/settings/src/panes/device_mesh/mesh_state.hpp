@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "actions/service_operations.hpp"
 #include "panes/device_mesh/fleet_check.hpp"
 #include "panes/device_mesh/home_peers.hpp"
+#include "panes/device_mesh/pair_candidate.hpp"
 #include "panes/device_mesh/provenance.hpp"
 #include "panes/device_mesh/relay_health.hpp"
 #include "panes/device_mesh/workspaces.hpp"
@@ -29,6 +31,9 @@ struct MeshState {
     std::vector<WorkspaceEntry> workspaces;
     std::vector<mirn_relay_protocol::HomePeerRegistration> home_peers;
     std::map<std::string, std::uint64_t> peer_last_seen;
+    // Each home server's status line, and the servers whose removal waits for its confirming press.
+    std::map<std::string, std::string> peer_status;
+    std::set<std::string> pending_removals;
     std::vector<FleetCertificateRow> fleet_rows;
     std::optional<std::string> fleet_error;
     ContinuityPrivacy continuity;
@@ -40,6 +45,18 @@ struct MeshState {
     // A helper run is in flight, and a newer change waits for the next one.
     bool applying = false;
     bool reapply_pending = false;
+
+    // Pairing: the kind the discovery, candidate or approval concerns; a discovery (not an
+    // approval) is the job in flight; a pairing job runs; the device discovery found.
+    PairingKind pairing_kind = PairingKind::HomeServer;
+    bool discovering = false;
+    bool pairing_running = false;
+    std::optional<PairCandidate> candidate;
+    // The pairing road's last message: a home-server pairing shows it on its card for as long
+    // as it is still `status_message`.
+    std::optional<std::string> pairing_message;
+    // Devices whose revocation waits for the confirming press.
+    std::set<mirn_user_identity::PublicKey> pending_revocations;
 };
 
 // Reads the relay configuration, the workspaces, the fleet and the continuity choices. Never

@@ -1,0 +1,37 @@
+#pragma once
+
+// The controls of one registered home server's card, as they leave their presses in the pane's
+// control document: "device_mesh.home_peer.{control}.{device node id}.edit".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "collab/document.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::string_view home_peer_name = "name";
+inline constexpr std::string_view home_peer_rename_press = "rename";
+inline constexpr std::string_view home_peer_remove_press = "remove";
+inline constexpr std::string_view home_peer_cancel_press = "cancel_remove";
+
+// The document path of one control of the server's card.
+std::string home_peer_control(std::string_view control, std::string_view device_node_id);
+
+// What the person pressed on one server's card since the last turn; each press is consumed.
+struct HomePeerPresses {
+    // The typed name, trimmed, when "Rename" was pressed with a name a server may have. A name
+    // that may not be used is dropped without a word, as the field already shows it.
+    std::optional<std::string> rename_to;
+    bool cancel_remove = false;
+    bool remove = false;
+};
+
+HomePeerPresses take_home_peer_presses(mirn::collab::Document& document,
+                                       std::string_view device_node_id);
+
+// The warning shown when a removal waits for its confirming press.
+std::string removal_warning(std::string_view label);
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,22 @@
+#pragma once
+
+// The programs the Devices & Sync pane runs. The shipped pane always uses these names: the bare
+// "pkexec" is found through PATH like any bare name, while the absolute paths, and the program
+// run under "pkexec", never come from the environment. Only tests hand the pane another table.
+
+#include <string>
+
+namespace settings::device_mesh {
+
+struct MeshPrograms {
+    // Asks for administrator approval, then runs `home_peer_control` as root.
+    std::string privilege = "pkexec";
+    // The privileged home-peer control program: policy, enrolment and device approval.
+    std::string home_peer_control = "/usr/libexec/mirn-home-peer-control";
+    // Nearby discovery of a new home server or personal device, run as the person.
+    std::string enroll = "/usr/bin/mirn-enroll";
+    // Home-server status, rename, removal and retried removals, run as the person.
+    std::string relay_admin = "/usr/bin/mirn-relay-admin";
+};
+
+}  // namespace settings::device_mesh
