@@ -238,6 +238,12 @@ std::optional<Clock::time_point> Driver::next_turn(Clock::time_point now) const 
     return next;
 }
 
+void Driver::build_whole_tree() {
+    if (!root_->build_all_nodes() || !session_) return;
+    layout(viewport_, scale_);
+    relayout_ = true;
+}
+
 std::expected<void, std::string> Driver::activate(std::string_view id, std::string_view action,
                                                   std::string_view value) {
     toolkit::AccessibilityNode node;

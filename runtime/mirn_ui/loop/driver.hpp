@@ -72,6 +72,11 @@ class Driver {
     std::expected<void, std::string> activate(std::string_view id, std::string_view action,
                                               std::string_view value);
 
+    // Builds every part of the tree not built yet (the far items of lazily built lists) and lays
+    // it out, so that a reader of the whole tree (the accessibility tree) finds every node with
+    // its box. The next layout drops the far items again.
+    void build_whole_tree();
+
     // The last layout pass, for reading computed boxes; null before the first.
     const layout::Session* last_layout() const { return session_.get(); }
     std::uint64_t layouts() const { return layouts_; }

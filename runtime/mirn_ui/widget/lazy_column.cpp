@@ -194,6 +194,19 @@ bool LazyColumn::build_node_with_id(std::string_view id) {
     return true;
 }
 
+bool LazyColumn::build_all_nodes() {
+    bool built = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Item& item = items_[i];
+        if (item.widget) continue;
+        item.widget = build_(i);
+        item.placed.reset();
+        built = built || item.widget != nullptr;
+    }
+    if (built) structure_dirty_ = true;
+    return Widget::build_all_nodes() || built;
+}
+
 bool LazyColumn::take_structure_dirty() {
     bool dirty = std::exchange(structure_dirty_, false);
     for (Item& item : items_) {

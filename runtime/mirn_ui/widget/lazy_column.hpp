@@ -69,6 +69,7 @@ class LazyColumn final : public toolkit::Widget {
     void children(toolkit::ChildVisitor visit) const override;
     void children_mut(toolkit::ChildVisitorMut visit) override;
     bool build_node_with_id(std::string_view id) override;
+    bool build_all_nodes() override;
     toolkit::Rect get_rect() const override { return rect_; }
     bool take_structure_dirty() override;
     bool needs_redraw() const override;

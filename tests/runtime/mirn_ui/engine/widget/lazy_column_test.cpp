@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "mirn_ui/accessibility/tree.hpp"
 #include "mirn_ui/controls/toggle.hpp"
 #include "mirn_ui/draw/image_surface.hpp"
 #include "mirn_ui/loop/driver.hpp"
@@ -141,6 +142,29 @@ TEST(LazyColumn, AnItemNotBuiltYetIsBuiltRevealedAndPressedById) {
 
     EXPECT_FALSE(f.driver->activate("item.100", "click", "").has_value()) << "no such item";
     EXPECT_FALSE(f.driver->activate("other", "click", "").has_value());
+}
+
+const toolkit::AccessibilityNode* find_node(const std::vector<accessibility::TreeNode>& nodes,
+                                            std::string_view id) {
+    for (const accessibility::TreeNode& node : nodes) {
+        if (node.node.id == id) return &node.node;
+        if (const auto* found = find_node(node.children, id)) return found;
+    }
+    return nullptr;
+}
+
+TEST(LazyColumn, TheWholeTreeIsBuiltForAReaderAndTheFarItemsDroppedAfter) {
+    LazyFixture f;
+    f.driver->build_whole_tree();
+    EXPECT_EQ(f.built().size(), kItems);
+    const auto tree = accessibility::build_tree(f.driver->root());
+    const toolkit::AccessibilityNode* last = find_node(tree, item_id(kItems - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_GE(last->bounds.y0, (kItems - 1) * kItemHeight) << "laid out where it stands";
+    EXPECT_LT(last->bounds.y0, kItems * kItemHeight);
+
+    f.relayout();
+    EXPECT_EQ(f.built(), LazyFixture::range(0, 9));
 }
 
 TEST(LazyColumn, AColumnBuiltAnewWithTheSameHeightsKeepsTheScrolledPlace) {
