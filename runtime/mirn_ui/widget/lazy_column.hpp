@@ -19,7 +19,8 @@ namespace mirn::ui::widget {
 // height of the window; a built item that has drifted more than two windows away is dropped
 // again unless it holds the focus or the pointer. A pass that found items to build marks the
 // structure, and the loop lays out again before it draws, so a frame never shows a stand-in.
-// An item not built yet is built on demand for the accessibility node it holds. UI thread only.
+// An item not built yet is built on demand for the accessibility node it holds, and every item
+// for a reader of the whole tree. UI thread only.
 class LazyColumn final : public toolkit::Widget {
   public:
     using Builder = std::function<toolkit::WidgetBox(std::size_t index)>;
