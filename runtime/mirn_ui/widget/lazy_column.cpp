@@ -88,6 +88,7 @@ void LazyColumn::refresh_built(double window) {
         if (item.widget && item.placed && far_from_window(*item.placed, window) &&
             !holds_interaction(*item.widget)) {
             item.widget.reset();
+            structure_dirty_ = true;
         }
     }
     for (std::size_t index : std::exchange(wanted_, {})) {
