@@ -148,6 +148,29 @@ TEST_F(NotificationsAppsEndToEnd, DoNotDisturbEndsInThePreferencesAndKeepsTheRul
     EXPECT_TRUE(host_.save_frame("settings-window-notifications"));
 }
 
+TEST_F(NotificationsAppsEndToEnd, TheLastOfManyApplicationsIsListedAndPressedLikeTheFirst) {
+    for (int i = 0; i < 40; ++i) install_editor("org.example.Editor" + std::to_string(10 + i),
+                                                "Editor " + std::to_string(10 + i));
+    launch();
+    ASSERT_EQ(run(kNotifications, "open")["state"], "completed");
+    ASSERT_TRUE(host_.shows_text("Rules use verified Mirn, system, or Flatpak identities — never "
+                                 "the name an application writes into a notification."));
+    const std::string last = "notifications.app.org.example.Editor49.sounds";
+    EXPECT_EQ(host_.label_of(last), last) << "far below the window, still in the tree";
+    const json pressed = host_.activate(last);
+    EXPECT_EQ(pressed["state"], "completed") << pressed;
+    const json::json_pointer sounds("/notifications/per_app/org.example.Editor49/sounds");
+    const json stored = when(settings_file(), [&](const json& s) {
+        return s.contains(sounds) && s[sounds] == false;
+    });
+    ASSERT_TRUE(stored.contains(sounds)) << stored;
+    EXPECT_EQ(stored[sounds], false);
+    EXPECT_TRUE(stored.contains(json::json_pointer("/notifications/per_app/org.example.Editor10")));
+    const json::json_pointer untouched("/notifications/per_app/org.example.Editor10/sounds");
+    EXPECT_TRUE(!stored.contains(untouched) || stored[untouched].is_null())
+        << "follows the global choice";
+}
+
 TEST_F(NotificationsAppsEndToEnd, AppsAndFilesWithNothingInstalledOffersOnlyOpen) {
     launch();
     const json section = resource(kApps);
