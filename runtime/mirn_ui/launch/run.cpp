@@ -57,6 +57,8 @@ std::expected<void, std::string> validate(const LaunchDescriptor& d) {
 
 void run_or_exit(LaunchDescriptor d) {
     if (auto valid = validate(d); !valid) fail(d.app_id, valid.error());
+    // Before any thread starts: the font system's loading thread reads the environment.
+    skip_gl_when_headless();
     text::start_font_system();
     if (d.persistence != nullptr) {
         if (auto store = d.persistence(d.app_id); !store) {
@@ -64,7 +66,6 @@ void run_or_exit(LaunchDescriptor d) {
                             {{mirn::log::field::error, store.error()}});
         }
     }
-    skip_gl_when_headless();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(d.app_id, std::string("cannot start the video system: ") + SDL_GetError());
     }
