@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "support/host_client.hpp"
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
 namespace {
+
+using testing::ids_of;
+using testing::action_of;
+using testing::choices_of;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -28,32 +33,11 @@ constexpr const char* kApps = "settings.section:default-apps";
 constexpr const char* kChatItem = "settings.notification-app:org.example.Chat";
 constexpr const char* kTextItem = "settings.default-app:mime:text/plain";
 
-std::vector<std::string> ids_of(const json& list) {
-    std::vector<std::string> ids;
-    for (const json& entry : list) ids.push_back(entry["id"]);
-    return ids;
-}
-
-const json* action_of(const json& resource, const std::string& id) {
-    for (const json& action : resource["actions"]) {
-        if (action["id"] == id) return &action;
-    }
-    return nullptr;
-}
-
 const json* child_of(const json& resource, const std::string& id) {
     for (const json& child : resource["children"]) {
         if (child["id"] == id) return &child;
     }
     return nullptr;
-}
-
-std::vector<std::string> choices_of(const json& resource, const std::string& id) {
-    const json* action = action_of(resource, id);
-    if (action == nullptr) return {};
-    const json choices = (*action)["input"]["properties"]["choice"]["enum"];
-    return choices.is_array() ? choices.get<std::vector<std::string>>()
-                              : std::vector<std::string>{};
 }
 
 class NotificationsAppsEndToEnd : public ::testing::Test {
