@@ -54,9 +54,10 @@ std::string registrations(const std::vector<Server>& servers) {
     return text + "]";
 }
 
-// A relay administration program that appends its arguments to "runs" ("|" after each) as it
-// starts, then, per subcommand S, sleeps "sleep.S" seconds, writes "stderr.S" and "answer.S"
-// and exits with "status.S" (0 without one).
+// A relay administration program that appends its arguments to "runs" as one line ("|" after
+// each) as it starts, then, per subcommand S, sleeps "sleep.S" seconds, writes "stderr.S" and
+// "answer.S" and exits with "status.S" (0 without one). The line is appended with one write, so
+// a reader never takes the arguments written so far for a whole run.
 class FakeRelayAdmin {
   public:
     explicit FakeRelayAdmin(std::filesystem::path folder) : folder_(std::move(folder)) {
@@ -64,8 +65,9 @@ class FakeRelayAdmin {
                    "#!/bin/sh\n"
                    "dir='" + folder_.string() + "'\n"
                    "sub=\"$1\"\n"
-                   "for a in \"$@\"; do printf '%s|' \"$a\"; done >> \"$dir/runs\"\n"
-                   "echo >> \"$dir/runs\"\n"
+                   "line=\n"
+                   "for a in \"$@\"; do line=\"$line$a|\"; done\n"
+                   "printf '%s\\n' \"$line\" >> \"$dir/runs\"\n"
                    "[ -f \"$dir/sleep.$sub\" ] && sleep \"$(cat \"$dir/sleep.$sub\")\"\n"
                    "[ -f \"$dir/stderr.$sub\" ] && cat \"$dir/stderr.$sub\" >&2\n"
                    "[ -f \"$dir/answer.$sub\" ] && cat \"$dir/answer.$sub\"\n"
@@ -86,10 +88,11 @@ class FakeRelayAdmin {
         write_file(folder_ / ("sleep." + subcommand), seconds);
     }
 
+    // The runs recorded whole: a line still without its end is being written.
     std::vector<std::string> runs() const {
         std::vector<std::string> lines;
         std::istringstream in(file_text(folder_ / "runs"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line) && !in.eof();) lines.push_back(line);
         return lines;
     }
 
