@@ -11,6 +11,21 @@ set(MIRN_WARNINGS -Wall -Wextra -Wpedantic)
 option(MIRN_PRECOMPILED_HEADERS "Precompile the heavy headers modules ask for" ON)
 set(MIRN_PCH_MIN_SOURCES 3)
 
+# Unity builds: a module's sources are compiled a few at a time in one unit, so the headers they
+# share are parsed once and the templates they share are instantiated and generated once.
+option(MIRN_UNITY_BUILD "Compile each module's sources in batches" ON)
+set(MIRN_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+
+function(mirn_unity target)
+  if(MIRN_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${MIRN_UNITY_BATCH_SIZE})
+    # A batch includes its sources, so GCC takes a class of a .cpp that holds a file-local type
+    # for a header's and warns; in a real header the warning still fires in the non-unity build.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # mirn_precompile(<target> <number of sources> [<headers...>])
 function(mirn_precompile target source_count)
   if(NOT MIRN_PRECOMPILED_HEADERS OR NOT ARGN OR source_count LESS MIRN_PCH_MIN_SOURCES)
@@ -27,6 +42,7 @@ function(mirn_library target)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PRECOMPILE"
                         ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
+  mirn_unity(${target})
   list(LENGTH ARG_SOURCES source_count)
   mirn_precompile(${target} ${source_count} ${ARG_PRECOMPILE})
   if(NOT ARG_INCLUDE_ROOT)
@@ -42,11 +58,12 @@ endfunction()
 function(mirn_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  mirn_unity(${target})
   list(LENGTH ARG_SOURCES source_count)
   mirn_precompile(${target} ${source_count} ${ARG_PRECOMPILE})
-  # Test code is compiled for build speed: optimising it buys nothing, the libraries under test
-  # keep the build type's flags.
-  target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g1)
+  # Test code is compiled for build speed: optimising it buys nothing, and a failing check names
+  # its own file and line; the libraries under test keep the build type's flags.
+  target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g0)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # Helpers shared by tests of several modules: "support/<file>.hpp".
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.hpp"
@@ -22,11 +21,6 @@ const std::filesystem::path& state_file() {
         return path;
     }();
     return file;
-}
-
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (!read) {
         mirn::fuzz::check(!changed.has_value(), "an unreadable document is not changed");
-        mirn::fuzz::check(contents(file) == mirn::fuzz::as_text(data, size),
+        mirn::fuzz::check(mirn::fuzz::contents(file) == mirn::fuzz::as_text(data, size),
                           "an unreadable document is left as it was");
     }
     return 0;

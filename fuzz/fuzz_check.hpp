@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +33,12 @@ inline const std::filesystem::path& scratch_path(const char* stem) {
     });
     (void)removed_at_exit;
     return path;
+}
+
+// A file's bytes; none when it cannot be read.
+inline std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 inline void check(bool holds, const char* what) {

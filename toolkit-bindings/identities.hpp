@@ -36,6 +36,8 @@ inline constexpr WidgetIdentity kToggle{"mirn_ui::widget::toggle::Toggle", "Togg
 inline constexpr WidgetIdentity kDropdown{"mirn_ui::widget::dropdown::Dropdown", "Dropdown"};
 inline constexpr WidgetIdentity kAppShell{"mirn_ui::widget::app_shell::AppShell", "AppShell"};
 inline constexpr WidgetIdentity kContainer{"mirn_ui::widget::container::Container", "Container"};
+inline constexpr WidgetIdentity kLazyColumn{"mirn_ui::widget::lazy_column::LazyColumn",
+                                            "LazyColumn"};
 }  // namespace identity
 
 // Ids that controls answer when they were built without one.

@@ -66,6 +66,14 @@ bool Widget::reveal_descendant(const Widget& target) {
         *this, [&](Widget& child) { return &child == &target || child.reveal_descendant(target); });
 }
 
+bool Widget::build_node_with_id(std::string_view id) {
+    return first_true_mut(*this, [&](Widget& child) { return child.build_node_with_id(id); });
+}
+
+bool Widget::build_all_nodes() {
+    return ask_all_or_mut(*this, [](Widget& child) { return child.build_all_nodes(); });
+}
+
 std::optional<Rect> Widget::child_clip_rect() const { return std::nullopt; }
 
 std::optional<CursorCode> Widget::cursor_at(Point) const { return std::nullopt; }

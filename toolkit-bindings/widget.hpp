@@ -89,6 +89,12 @@ class Widget {
     virtual const ScrollView* as_scrollable() const;
     // True when `target` (by identity) is a descendant, after scrolling it into view.
     virtual bool reveal_descendant(const Widget& target);
+    // Builds the part of the subtree that would hold the accessibility node `id` when it is
+    // not built yet (the items of a list built as they come into view); true when it built any.
+    virtual bool build_node_with_id(std::string_view id);
+    // Builds every part of the subtree not built yet, for a reader of the whole tree; true when
+    // it built any.
+    virtual bool build_all_nodes();
     virtual Rect get_rect() const = 0;
     virtual std::optional<Rect> child_clip_rect() const;
     virtual std::optional<CursorCode> cursor_at(Point point) const;

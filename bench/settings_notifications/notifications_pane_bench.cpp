@@ -1,12 +1,13 @@
-// What listing applications costs with 500 desktop entries and 200 installed packages: the first
-// scan of the entries (no folder cached), the cached scan, and the whole switch to Notifications
-// with a warm cache (pane, first sync, layout and frame), which should stay within one 60 Hz frame
-// (16.7 ms).
+// What listing applications costs with 500 desktop entries and 200 installed packages (700
+// applications): the first scan of the entries (no folder cached), the cached scan, and the whole
+// switch to Notifications with a warm cache (pane, first sync, layout and frame), which should
+// stay within one 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "mirn_ui/draw/image_surface.hpp"
 #include "mirn_ui/loop/driver.hpp"
 #include "mirn_ui/theme/theme.hpp"
+#include "mirn_ui/widget/scrollable.hpp"
 #include "panes/notifications/notifications_pane.hpp"
 
 namespace settings::panes::notifications {
@@ -117,6 +119,44 @@ void BM_SwitchToNotificationsWarm(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwitchToNotificationsWarm)->Unit(benchmark::kMillisecond);
+
+// The switch as the application shows the page, in a scroll view; with a document that an
+// earlier visit seeded, and with a fresh one (the first visit of the session).
+void switch_in_scroll_view(benchmark::State& state, bool fresh_document) {
+    installed();
+    (void)desktop_entry::cache::cached_scan();
+    auto document = std::make_unique<mirn::collab::Document>();
+    mirn::ui::draw::ImageSurface surface(1280, 800);
+    std::size_t applications = 0;
+    for (auto _ : state) {
+        if (fresh_document) {
+            state.PauseTiming();
+            document = std::make_unique<mirn::collab::Document>();
+            state.ResumeTiming();
+        }
+        auto pane = std::make_unique<NotificationsPane>();
+        applications = pane->apps().size();
+        auto scroll = std::make_unique<mirn::ui::widget::Scrollable>();
+        scroll->with_child(std::move(pane));
+        mirn::ui::loop::Driver driver(std::move(scroll), mirn::ui::theme::Theme::dark(),
+                                      document.get());
+        const auto now = mirn::ui::loop::Clock::now();
+        driver.sync(now);
+        driver.layout({1280, 800}, 1.0);
+        benchmark::DoNotOptimize(driver.draw(surface, now));
+    }
+    state.counters["applications"] = static_cast<double>(applications);
+}
+
+void BM_SwitchToNotifications700Apps(benchmark::State& state) {
+    switch_in_scroll_view(state, false);
+}
+BENCHMARK(BM_SwitchToNotifications700Apps)->Unit(benchmark::kMillisecond);
+
+void BM_FirstSwitchToNotifications700Apps(benchmark::State& state) {
+    switch_in_scroll_view(state, true);
+}
+BENCHMARK(BM_FirstSwitchToNotifications700Apps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace settings::panes::notifications

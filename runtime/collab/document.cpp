@@ -73,12 +73,7 @@ ChangeHash sha256(std::string_view data) {
 
 }  // namespace
 
-std::string to_hex(const ChangeHash& hash) {
-    std::string out;
-    out.reserve(hash.size() * 2);
-    for (std::uint8_t byte : hash) fmt::format_to(std::back_inserter(out), "{:02x}", byte);
-    return out;
-}
+std::string to_hex(const ChangeHash& hash) { return hex_of(hash); }
 
 Document::Document() : Document(random_actor()) {}
 

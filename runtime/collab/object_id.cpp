@@ -4,12 +4,18 @@
 
 namespace mirn::collab {
 
-std::string to_hex(const ActorId& actor) {
-    std::string out;
-    out.reserve(actor.size() * 2);
-    for (std::uint8_t byte : actor) fmt::format_to(std::back_inserter(out), "{:02x}", byte);
+std::string hex_of(std::span<const std::uint8_t> bytes) {
+    // Every operation a document records names its actor: this runs once per change.
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string out(bytes.size() * 2, '0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0f];
+    }
     return out;
 }
+
+std::string to_hex(const ActorId& actor) { return hex_of(actor); }
 
 ObjId ObjId::created_by(std::uint64_t counter, const ActorId& actor) {
     ObjId id;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace mirn::collab {
@@ -13,6 +14,8 @@ namespace mirn::collab {
 using ActorId = std::array<std::uint8_t, 16>;
 
 std::string to_hex(const ActorId& actor);
+// Two lower-case hexadecimal digits per byte.
+std::string hex_of(std::span<const std::uint8_t> bytes);
 
 // The id of an object of a document: the root map, or the operation that created the object
 // (its counter and the actor that made it).

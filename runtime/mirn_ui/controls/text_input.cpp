@@ -11,7 +11,7 @@
 namespace mirn::ui::controls {
 namespace {
 
-bool never_laid_out(const toolkit::Rect& r) {
+bool input_never_laid_out(const toolkit::Rect& r) {
     return r.x0 == 0.0 && r.y0 == 0.0 && r.x1 == 0.0 && r.y1 == 0.0;
 }
 
@@ -349,7 +349,7 @@ void TextInput::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Poi
 }
 
 bool TextInput::layout_needs_measure() const {
-    return never_laid_out(rect_) || label_changed_ || style_changed_;
+    return input_never_laid_out(rect_) || label_changed_ || style_changed_;
 }
 
 void TextInput::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {

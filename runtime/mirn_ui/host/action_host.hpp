@@ -27,12 +27,17 @@ using FrameSaver = std::function<std::expected<void, std::string>(const std::fil
 using Activator = std::function<std::expected<void, std::string>(
     std::string_view id, std::string_view action, std::string_view value)>;
 
+// Builds and lays out whatever of the tree is not built yet (the far items of lazily built
+// lists), before the whole accessibility tree is read; the engine's loop provides it.
+using TreeCompleter = std::function<void()>;
+
 // What every request of one turn is served against. The references are valid for that turn.
 struct Turn {
     toolkit::Widget& root;
-    ActionDispatcher* dispatcher = nullptr;  // none: the application registered no actions
-    const FrameSaver* save_frame = nullptr;  // none: frames cannot be saved
-    const Activator* activate = nullptr;     // none: nothing can be pressed from outside
+    ActionDispatcher* dispatcher = nullptr;    // none: the application registered no actions
+    const FrameSaver* save_frame = nullptr;    // none: frames cannot be saved
+    const Activator* activate = nullptr;       // none: nothing can be pressed from outside
+    const TreeCompleter* complete = nullptr;   // none: the tree is read as it is built
 };
 
 // Answers automation requests against the widget tree and follows the invocations that are

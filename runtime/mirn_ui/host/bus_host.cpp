@@ -189,7 +189,10 @@ void BusHost::Impl::register_methods() {
         return serve([&](const Turn& t) { return host.snapshot(t.root); });
     });
     object->registerMethod("Accessibility").onInterface(iface).implementedAs([this]() {
-        return serve([&](const Turn& t) { return host.accessibility(t.root); });
+        return serve([&](const Turn& t) {
+            if (t.complete != nullptr) (*t.complete)();
+            return host.accessibility(t.root);
+        });
     });
     object->registerMethod("Search").onInterface(iface).implementedAs(
         [this](const std::string& text) {

@@ -154,25 +154,37 @@ void Driver::sync(Clock::time_point now) {
     updating_ = root_->update();
 }
 
+void Driver::lay_out_once() {
+    // The previous pass's nodes point at widgets that may be gone; a new pass starts clean.
+    session_ = std::make_unique<layout::Session>(scale_, viewport_, *text_, theme_);
+    const toolkit::LayoutNode root = root_->build_layout(*session_);
+    layout::Style frame;
+    frame.direction = layout::Direction::column;
+    frame.width = layout::Dimension::points(viewport_.width);
+    frame.height = layout::Dimension::points(viewport_.height);
+    const toolkit::LayoutNode window = session_->add_node(frame, std::span(&root, root.is_valid()));
+    session_->compute(window, {viewport_.width, viewport_.height});
+    root_->apply_layout(*session_, {0.0, 0.0});
+}
+
 bool Driver::layout(toolkit::Size viewport, double scale) {
-    const bool structure = root_->take_structure_dirty();
+    bool structure = root_->take_structure_dirty();
     const bool resized = viewport != viewport_ || scale != scale_;
     if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
     viewport_ = viewport;
     scale_ = scale;
-    // The previous pass's nodes point at widgets that may be gone; a new pass starts clean.
-    session_ = std::make_unique<layout::Session>(scale, viewport, *text_, theme_);
-    const toolkit::LayoutNode root = root_->build_layout(*session_);
-    // Focus and capture do not survive their widget; a pane builds its new page during the
-    // pass, so the tree is asked after it.
-    if (structure) interaction_.forget_missing(*root_);
-    layout::Style frame;
-    frame.direction = layout::Direction::column;
-    frame.width = layout::Dimension::points(viewport.width);
-    frame.height = layout::Dimension::points(viewport.height);
-    const toolkit::LayoutNode window = session_->add_node(frame, std::span(&root, root.is_valid()));
-    session_->compute(window, {viewport.width, viewport.height});
-    root_->apply_layout(*session_, {0.0, 0.0});
+    // A pass that leaves the structure changed (a list that found items to build near the
+    // window) is followed by another at once, so that the frame shows what it built.
+    for (int pass = 0; pass < kLayoutPasses; ++pass) {
+        if (pass > 0) {
+            if (!root_->take_structure_dirty()) break;
+            structure = true;
+        }
+        lay_out_once();
+        // Focus and capture do not survive their widget; a pane builds its new page during
+        // the pass, so the tree is asked after it.
+        if (structure) interaction_.forget_missing(*root_);
+    }
     // A pass that moved nothing (a widget that always asks to be measured) repaints nothing.
     std::vector<toolkit::Rect> boxes = boxes_of(*session_);
     if (structure || resized || relayout_ || boxes != boxes_) full_redraw_ = true;
@@ -226,10 +238,21 @@ std::optional<Clock::time_point> Driver::next_turn(Clock::time_point now) const 
     return next;
 }
 
+void Driver::build_whole_tree() {
+    if (!root_->build_all_nodes() || !session_) return;
+    layout(viewport_, scale_);
+    relayout_ = true;
+}
+
 std::expected<void, std::string> Driver::activate(std::string_view id, std::string_view action,
                                                   std::string_view value) {
     toolkit::AccessibilityNode node;
     toolkit::Widget* widget = find_by_accessible_id(*root_, id, node);
+    if (widget == nullptr && root_->build_node_with_id(id)) {
+        // Built just now, it has no box to scroll to until a pass lays it out.
+        if (session_) layout(viewport_, scale_);
+        widget = find_by_accessible_id(*root_, id, node);
+    }
     if (widget == nullptr) {
         return std::unexpected("no shown element has the id \"" + std::string(id) + "\"");
     }

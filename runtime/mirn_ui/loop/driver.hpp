@@ -28,6 +28,9 @@ class Driver {
     // How often the loop turns while something is pending without a deadline of its own.
     static constexpr auto kPendingTick = std::chrono::milliseconds(50);
     static constexpr auto kAnimationFrame = std::chrono::milliseconds(16);
+    // At most this many layout passes per turn; a tree that still asks for one gets it at the
+    // next turn.
+    static constexpr int kLayoutPasses = 4;
 
     // `document` is the application's control document handed to every sync; without one the
     // driver keeps a document of its own. A given document must outlive the driver.
@@ -63,10 +66,16 @@ class Driver {
 
     // Performs one of the accessibility actions ("click", "focus", "set-value", ...) that the
     // node with `id` lists, as assistive technology would; `value` is the text of a set-value
-    // (a number for a slider, "true"/"false" for a toggle). Fails with a person-readable text
+    // (a number for a slider, "true"/"false" for a toggle). A node not built yet (an item of a
+    // list far from the window) is built and laid out first. Fails with a person-readable text
     // when no such node is shown, it does not list the action, or the widget refused it.
     std::expected<void, std::string> activate(std::string_view id, std::string_view action,
                                               std::string_view value);
+
+    // Builds every part of the tree not built yet (the far items of lazily built lists) and lays
+    // it out, so that a reader of the whole tree (the accessibility tree) finds every node with
+    // its box. The next layout drops the far items again.
+    void build_whole_tree();
 
     // The last layout pass, for reading computed boxes; null before the first.
     const layout::Session* last_layout() const { return session_.get(); }
@@ -78,6 +87,8 @@ class Driver {
 
   private:
     class Events;
+
+    void lay_out_once();
 
     std::unique_ptr<collab::Document> own_document_;
     collab::Document* document_;

@@ -44,7 +44,8 @@ WindowLoop::WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<D
       save_frame_([this](const std::filesystem::path& file) { return window_->frame().write_png(file); }),
       activate_([this](std::string_view id, std::string_view action, std::string_view value) {
           return driver_->activate(id, action, value);
-      }) {
+      }),
+      complete_tree_([this] { driver_->build_whole_tree(); }) {
     window::EventWaiter* waiter = waiter_.get();
     target_->set_waker([waiter] { waiter->wake(); });
 }
@@ -59,7 +60,8 @@ bool WindowLoop::serve_bus(std::optional<std::string> address) {
 }
 
 void WindowLoop::serve_automation() {
-    const host::Turn turn{driver_->root(), automation_.dispatcher, &save_frame_, &activate_};
+    const host::Turn turn{driver_->root(), automation_.dispatcher, &save_frame_, &activate_,
+                          &complete_tree_};
     if (bus_) bus_->process(turn);
     host_.serve_control_invocations(turn);
     host_.poll_pending(driver_->root());

@@ -77,6 +77,7 @@ class WindowLoop {
     host::ActionHost host_;
     host::FrameSaver save_frame_;
     host::Activator activate_;
+    host::TreeCompleter complete_tree_;
     // Declared after the host it serves, so it goes first.
     std::unique_ptr<host::BusHost> bus_;
     focus::SdlTextInput text_input_;

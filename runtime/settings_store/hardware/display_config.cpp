@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 10> kind_names = {
     "UnsupportedVrr",          "UnsupportedColorProfile",
 };
 
-std::string quoted(std::string_view text) {
+std::string debug_quoted(std::string_view text) {
     std::string out;
     mirn::json::append_debug_quoted(out, text);
     return out;
@@ -126,9 +126,9 @@ std::string DisplayConfigError::text() const {
             return out;
         case Kind::UnknownMirrorTarget:
         case Kind::IncompatibleMirrorModes:
-            return out + " { output: " + quoted(output) + ", target: " + quoted(target) + " }";
+            return out + " { output: " + debug_quoted(output) + ", target: " + debug_quoted(target) + " }";
         default:
-            return out + " { output: " + quoted(output) + " }";
+            return out + " { output: " + debug_quoted(output) + " }";
     }
 }
 

@@ -87,7 +87,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_chord(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
         text.remove_prefix(1);
     }
@@ -100,12 +100,12 @@ std::string_view trim(std::string_view text) {
 }  // namespace
 
 std::expected<KeyChord, std::string> KeyChord::parse(std::string_view text) {
-    text = trim(text);
+    text = trim_chord(text);
     if (text.empty()) return std::unexpected("a shortcut cannot be empty");
     const std::vector<std::string_view> words = split_words(text);
     KeyChord chord;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-        const std::string_view word = trim(words[i]);
+        const std::string_view word = trim_chord(words[i]);
         const std::optional<Modifier> modifier = modifier_of(word);
         if (!modifier) {
             return std::unexpected("\"" + std::string(word) + "\" is not a modifier");
@@ -117,7 +117,7 @@ std::expected<KeyChord, std::string> KeyChord::parse(std::string_view text) {
         if (flag) return std::unexpected("the modifier \"" + std::string(word) + "\" is repeated");
         flag = true;
     }
-    const std::string_view key = words.back() == "+" ? words.back() : trim(words.back());
+    const std::string_view key = words.back() == "+" ? words.back() : trim_chord(words.back());
     if (key.empty()) return std::unexpected("a shortcut needs a key after its modifiers");
     if (modifier_of(key)) return std::unexpected("a shortcut needs a key besides its modifiers");
     std::optional<std::string> canonical = canonical_key(key);

@@ -22,7 +22,7 @@ bool is_valid_name(std::string_view name) {
     return true;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_code(std::string_view text) {
     constexpr std::string_view space = " \t\n\r\f\v";
     const auto first = text.find_first_not_of(space);
     if (first == std::string_view::npos) return {};
@@ -33,7 +33,7 @@ std::string_view trim(std::string_view text) {
 }  // namespace
 
 std::optional<KeyboardInputSource> KeyboardInputSource::parse(std::string_view code) {
-    code = trim(code);
+    code = trim_code(code);
     std::string_view layout = code;
     std::string_view variant;
     if (const auto colon = code.find(':'); colon != std::string_view::npos) {

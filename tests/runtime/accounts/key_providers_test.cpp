@@ -24,24 +24,24 @@ namespace {
 using mirn::secret::SecretString;
 using testing::TempDir;
 
-SecretString key_of(char fill) { return SecretString(std::string(vault_key_size, fill)); }
+SecretString filled_key(char fill) { return SecretString(std::string(vault_key_size, fill)); }
 
 TEST(LocalKeyFile, CreatesAnOwnerOnlyKeyOnceAndNeverReplacesIt) {
     TempDir dir;
     LocalKeyFile keys(dir.path() / "nested" / "vault.key");
     ASSERT_EQ(keys.load_key().value(), std::nullopt);
 
-    const auto stored = keys.store_new_key(key_of('a'));
+    const auto stored = keys.store_new_key(filled_key('a'));
     ASSERT_TRUE(stored.has_value()) << stored.error();
-    EXPECT_EQ(stored->view(), key_of('a').view());
+    EXPECT_EQ(stored->view(), filled_key('a').view());
     EXPECT_EQ(testing::file_mode(keys.path()), 0600);
     EXPECT_EQ(testing::file_mode(keys.path().parent_path()), 0700);
 
     // A second key is refused in favour of the one a vault may already depend on.
-    const auto again = keys.store_new_key(key_of('b'));
+    const auto again = keys.store_new_key(filled_key('b'));
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(again->view(), key_of('a').view());
-    EXPECT_EQ(keys.load_key().value()->view(), key_of('a').view());
+    EXPECT_EQ(again->view(), filled_key('a').view());
+    EXPECT_EQ(keys.load_key().value()->view(), filled_key('a').view());
     EXPECT_EQ(testing::read_bytes(keys.path()), std::string(vault_key_size, 'a'));
 }
 
@@ -61,7 +61,7 @@ TEST(LocalKeyFile, AFileThatHoldsNoKeyIsAnError) {
         testing::write_bytes(dir.path() / "vault.key", c.content);
         LocalKeyFile keys(dir.path() / "vault.key");
         EXPECT_FALSE(keys.load_key().has_value());
-        EXPECT_FALSE(keys.store_new_key(key_of('a')).has_value());
+        EXPECT_FALSE(keys.store_new_key(filled_key('a')).has_value());
         EXPECT_EQ(testing::read_bytes(dir.path() / "vault.key"), c.content);
     }
 }
@@ -210,7 +210,7 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
         SecretServiceKey keys(dir.path());
         EXPECT_FALSE(keys.available());
         EXPECT_FALSE(keys.load_key().has_value());
-        EXPECT_FALSE(keys.store_new_key(key_of('a')).has_value());
+        EXPECT_FALSE(keys.store_new_key(filled_key('a')).has_value());
 
         // The default providers then fall back to the owner-only key file.
         SecretVault vault = SecretVault::open_with(dir.path(), default_key_providers(dir.path()));

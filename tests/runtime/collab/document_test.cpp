@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace mirn::collab {
 namespace {
@@ -86,6 +89,22 @@ TEST(Document, ObjectIdsAreUniqueAndRootHasItsName) {
     EXPECT_EQ(kRoot.to_string(), "Root");
     EXPECT_NE(std::next(ids.begin())->to_string(), "Root");
     EXPECT_NE(std::next(ids.begin())->to_string().find(to_hex(doc.actor_id())), std::string::npos);
+}
+
+TEST(Document, HexTextsOfActorsAndHashes) {
+    const std::pair<std::vector<std::uint8_t>, std::string_view> cases[] = {
+        {{}, ""},
+        {{0x00}, "00"},
+        {{0x0f, 0xa0, 0xff, 0x5c}, "0fa0ff5c"},
+    };
+    for (const auto& [bytes, hex] : cases) EXPECT_EQ(hex_of(bytes), hex);
+    ActorId actor{};
+    actor.front() = 0xab;
+    actor.back() = 0x01;
+    EXPECT_EQ(to_hex(actor), "ab000000000000000000000000000001");
+    ChangeHash hash{};
+    hash[1] = 0xfe;
+    EXPECT_EQ(to_hex(hash), "00fe" + std::string(60, '0'));
 }
 
 TEST(Document, HeadsCommitPendingOperations) {

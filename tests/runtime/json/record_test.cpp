@@ -118,14 +118,14 @@ TEST(Record, WritesEveryFieldInDeclarationOrderAndReadsBack) {
               R"("size":null,"side":"Left","tags":[],"levels":{}})");
 }
 
-struct Case {
+struct RecordCase {
     const char* name;
     std::string input;
     std::string error;  // empty: reads like full_panel
 };
 
 TEST(Record, AcceptsOtherFormsOfTheSameValue) {
-    const Case cases[] = {
+    const RecordCase cases[] = {
         {"members in another order, spaced",
          R"( { "levels" : {"x":255}, "side":{"Right":null}, "tags":["a","b"],)"
          R"( "size":[1920,1080], "scale":1.5, "offset":-9223372036854775808, "slot":3,)"
@@ -163,7 +163,7 @@ std::string panel_with(const std::string& name, const std::string& json) {
 }
 
 TEST(Record, RefusesWithTheMessageForms) {
-    const Case cases[] = {
+    const RecordCase cases[] = {
         {"missing field", R"({"shown":true})", "missing field `title` at line 1 column 14"},
         {"missing optional field is no error",
          R"({"shown":true,"title":"","serial":0,"slot":0,)"
@@ -228,13 +228,13 @@ TEST(Record, RefusesWithTheMessageForms) {
 }
 
 TEST(Record, AFailedReadTellsWhichMemberItRefused) {
-    struct Case {
+    struct RecordCase {
         const char* name;
         std::string input;
         std::string path;
         std::string reason;
     };
-    const Case cases[] = {
+    const RecordCase cases[] = {
         {"member of the wrong type", R"({"shown": "yes"})", "shown",
          R"(invalid type: string "yes", expected a boolean)"},
         {"inside a nested record", R"({"size": {"width": 1, "height": -2}})", "size.height",
@@ -249,7 +249,7 @@ TEST(Record, AFailedReadTellsWhichMemberItRefused) {
          "invalid type: integer `5`, expected a string"},
         {"the document itself", "7", "", "invalid type: integer `7`, expected struct Panel"},
     };
-    for (const Case& c : cases) {
+    for (const RecordCase& c : cases) {
         const auto panel = read_located<Panel>(c.input);
         ASSERT_FALSE(panel.has_value()) << c.name;
         EXPECT_EQ(panel.error().path, c.path) << c.name;

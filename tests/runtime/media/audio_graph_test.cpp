@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "media/audio_control.hpp"
+#include "edit_audio.hpp"
 #include "sim_device/device_state.hpp"
 #include "sim_device/scoped_state.hpp"
 
@@ -13,19 +14,13 @@ namespace {
 
 using media::audio::AudioGraph;
 using media::audio::GraphControl;
+using media_testing::edit_audio;
 using sim_device::Json;
 
 AudioGraph graph() {
     auto g = media::audio::enumerate();
     EXPECT_TRUE(g) << (g ? "" : g.error().message);
     return g ? *g : AudioGraph{};
-}
-
-void edit_audio(const std::function<void(Json&)>& fn) {
-    ASSERT_TRUE(sim_device::update([&](Json& doc) {
-        fn(doc.at("audio"));
-        return true;
-    }));
 }
 
 TEST(AudioGraph, TheSeededSessionHasOutputsInputsStreamsAndCards) {

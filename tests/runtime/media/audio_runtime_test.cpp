@@ -4,24 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "edit_audio.hpp"
 #include "sim_device/device_state.hpp"
 #include "sim_device/scoped_state.hpp"
 
 namespace {
 
 using media::audio_runtime::AudioRuntimeControl;
+using media_testing::edit_audio;
 using sim_device::Json;
 using namespace std::chrono_literals;
 
 constexpr const char* speakers = "alsa_output.pci-0000_00_1f.3.analog-stereo";
 constexpr const char* microphone = "alsa_input.pci-0000_00_1f.3.analog-stereo";
-
-void edit_audio(const std::function<void(Json&)>& fn) {
-    ASSERT_TRUE(sim_device::update([&](Json& doc) {
-        fn(doc.at("audio"));
-        return true;
-    }));
-}
 
 TEST(AudioRuntime, ChannelTestNeedsAKnownStereoOutput) {
     sim_device::ScopedDeviceState device;

@@ -232,7 +232,6 @@ TEST_F(SettingsDocumentTest, UpdateSectionWritesTheSettingsDocument) {
     EXPECT_EQ(*doc, Value(Value::Object{{"continuity", Value(kContinuity)}}));
 }
 
-}  // namespace
 TEST_F(SettingsDocumentTest, LoadSectionAnswersAnObjectMemberOrNone) {
     put(path_, R"({"text_assistance":{"check_spelling":false},"shortcuts":null,"version":1})");
     EXPECT_EQ(load_section_at(path_, "text_assistance").value(),
@@ -286,4 +285,5 @@ TEST_F(SettingsDocumentTest, NoSectionIsLostWhenTwoProgramsUpdateAtOnce) {
     }
 }
 
+}  // namespace
 }  // namespace settings_store

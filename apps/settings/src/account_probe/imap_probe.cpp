@@ -21,7 +21,7 @@ using mirn_net::Deadline;
 constexpr std::string_view login_tag = "A1";
 constexpr std::string_view logout_tag = "A2";
 
-std::unexpected<std::string> failure(std::string_view text) {
+std::unexpected<std::string> imap_failure(std::string_view text) {
     return std::unexpected(std::string(text));
 }
 
@@ -30,16 +30,16 @@ ProbeOutcome sign_in(mirn_net::TlsStream& stream, imap::ResponseReader& reader,
                      std::string_view login_name, const SecretString& secret, Deadline deadline) {
     const auto command = imap::login_command(login_tag, login_name, secret);
     if (!command) {
-        return failure(messages::login_control_characters);
+        return imap_failure(messages::login_control_characters);
     }
     if (auto sent = stream.write_all(command->view(), deadline); !sent) {
-        return failure(sent.error() == mirn_net::TlsError::timed_out ? messages::imap_no_answer
+        return imap_failure(sent.error() == mirn_net::TlsError::timed_out ? messages::imap_no_answer
                                                                      : messages::imap_closed);
     }
     while (true) {
         const auto line = reader.read_line(deadline);
         if (!line) {
-            return failure(line.error() == imap::ReadFailure::timed_out ? messages::imap_no_answer
+            return imap_failure(line.error() == imap::ReadFailure::timed_out ? messages::imap_no_answer
                                                                         : messages::imap_closed);
         }
         switch (imap::classify_response(*line, login_tag)) {
@@ -49,10 +49,10 @@ ProbeOutcome sign_in(mirn_net::TlsStream& stream, imap::ResponseReader& reader,
                 return std::string(messages::imap_succeeded);
             case imap::Response::tagged_no:
             case imap::Response::tagged_bad:
-                return failure(messages::imap_rejected);
+                return imap_failure(messages::imap_rejected);
             case imap::Response::continuation:
             case imap::Response::unparsable:
-                return failure(messages::imap_closed);
+                return imap_failure(messages::imap_closed);
         }
     }
 }
@@ -76,7 +76,7 @@ void log_out(mirn_net::TlsStream& stream, imap::ResponseReader& reader, Deadline
 ProbeOutcome probe_imap_credentials(const ImapTarget& target, const SecretString& secret,
                                     const ProbeSettings& settings) {
     if (secret.empty()) {
-        return failure(messages::no_saved_password);
+        return imap_failure(messages::no_saved_password);
     }
     const std::string_view login_name = trim_white_space(target.login_name);
     const SecretString trimmed_secret(trim_white_space(secret.view()));
@@ -88,11 +88,11 @@ ProbeOutcome probe_imap_credentials(const ImapTarget& target, const SecretString
     }
     const auto tls = mirn_net::client_config_with_roots(settings.roots);
     if (!tls) {
-        return failure(messages::tls_setup_failed);
+        return imap_failure(messages::tls_setup_failed);
     }
     const auto server_name = mirn_net::parse_server_name(target.host);
     if (!server_name) {
-        return failure(messages::invalid_imap_server_name);
+        return imap_failure(messages::invalid_imap_server_name);
     }
     ImapTarget trimmed_target = target;
     trimmed_target.login_name = std::string(login_name);
@@ -106,13 +106,13 @@ ProbeOutcome imap_probe(const ImapTarget& target, const mirn_net::ServerName& se
     if (!addresses) {
         switch (addresses.error()) {
             case mirn_net::ResolveError::timed_out:
-                return failure(messages::resolution_timed_out);
+                return imap_failure(messages::resolution_timed_out);
             case mirn_net::ResolveError::failed:
-                return failure(messages::resolution_failed);
+                return imap_failure(messages::resolution_failed);
             case mirn_net::ResolveError::no_address:
-                return failure(messages::resolution_empty);
+                return imap_failure(messages::resolution_empty);
             case mirn_net::ResolveError::no_thread:
-                return failure(messages::imap_probe_start_failed);
+                return imap_failure(messages::imap_probe_start_failed);
         }
     }
 
@@ -125,7 +125,7 @@ ProbeOutcome imap_probe(const ImapTarget& target, const mirn_net::ServerName& se
     auto stream = mirn_net::TlsStream::connect(std::move(*socket), tls, server_name,
                                                Deadline::after(step_limit));
     if (!stream) {
-        return failure(stream.error() == mirn_net::TlsError::timed_out
+        return imap_failure(stream.error() == mirn_net::TlsError::timed_out
                            ? messages::imap_no_answer
                            : messages::tls_handshake_failed);
     }
@@ -135,15 +135,15 @@ ProbeOutcome imap_probe(const ImapTarget& target, const mirn_net::ServerName& se
     if (!greeting) {
         switch (greeting.error()) {
             case imap::ReadFailure::timed_out:
-                return failure(messages::greeting_timed_out);
+                return imap_failure(messages::greeting_timed_out);
             case imap::ReadFailure::closed:
-                return failure(messages::imap_closed);
+                return imap_failure(messages::imap_closed);
             case imap::ReadFailure::failed:
-                return failure(messages::invalid_greeting);
+                return imap_failure(messages::invalid_greeting);
         }
     }
     if (!imap::is_ok_greeting(*greeting)) {
-        return failure(messages::invalid_greeting);
+        return imap_failure(messages::invalid_greeting);
     }
 
     ProbeOutcome signed_in =

@@ -14,16 +14,16 @@ namespace {
 
 constexpr std::string_view operation_name = "account removal";
 
-MutationResult fail(std::string text) { return std::unexpected(std::move(text)); }
+MutationResult removal_failure(std::string text) { return std::unexpected(std::move(text)); }
 
 }  // namespace
 
 std::expected<void, std::string> remove_account(const DirOverride& dir_override, AccountKind kind,
                                                 const ::accounts::AccountId& id) {
     const auto folder = AccountsFolder::resolve(dir_override);
-    if (!folder) return fail(std::string(no_config_dir));
+    if (!folder) return removal_failure(std::string(no_config_dir));
     const auto locked = folder->lock();
-    if (!locked) return fail(locked.error());
+    if (!locked) return removal_failure(locked.error());
     return remove_account(*locked, kind, id);
 }
 
@@ -31,7 +31,7 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
                                                 AccountKind kind, const ::accounts::AccountId& id) {
     const ::accounts::AccountStore store = folder.load_store();
     if (const auto* stored = store.get(id); stored && stored->type_id != account_type_id(kind)) {
-        return fail("account type changed before removal; refresh Settings and try again");
+        return removal_failure("account type changed before removal; refresh Settings and try again");
     }
     const ::accounts::status::AccountSyncStatusStore statuses = folder.load_statuses();
     if (auto begun = begin_account_mutation(folder, store, statuses); !begun) return begun;
@@ -39,7 +39,7 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
     ::accounts::SecretVault vault = folder.open_vault();
     if (!vault.readable() && vault.has_file()) {
         (void)clear_account_mutation(folder);
-        return fail(fmt::format("could not remove the saved credential: {}; the account was kept",
+        return removal_failure(fmt::format("could not remove the saved credential: {}; the account was kept",
                                 *vault.unreadable_reason()));
     }
     std::optional<mirn::secret::SecretString> removed_secret = vault.get(id);
@@ -47,7 +47,7 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
     if (secret_removed) {
         if (auto saved = vault.try_save(); !saved) {
             (void)clear_account_mutation(folder);
-            return fail(fmt::format("could not remove saved credential: {}", saved.error()));
+            return removal_failure(fmt::format("could not remove saved credential: {}", saved.error()));
         }
     }
     const auto restore_secret = [&]() -> MutationResult {
@@ -60,7 +60,7 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
     if (auto saved = folder.save_store(remaining); !saved) {
         const MutationResult restored = restore_secret();
         if (restored) (void)clear_account_mutation(folder);
-        return fail(append_rollback_failure(
+        return removal_failure(append_rollback_failure(
             fmt::format("could not remove account metadata: {}", saved.error()), restored));
     }
 
@@ -76,9 +76,9 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
             fmt::format("could not remove account sync status: {}", saved.error());
         if (undo_failures.empty()) {
             (void)clear_account_mutation(folder);
-            return fail(std::move(message));
+            return removal_failure(std::move(message));
         }
-        return fail(
+        return removal_failure(
             fmt::format("{}; rollback also failed: {}", message, fmt::join(undo_failures, "; ")));
     }
 

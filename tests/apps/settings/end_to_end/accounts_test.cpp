@@ -21,8 +21,8 @@ namespace {
 using nlohmann::json;
 using testing::kEffect;
 
-constexpr const char* kSection = "settings.section:external_accounts";
-constexpr const char* kCommand = "settings.account-operation";
+constexpr const char* kAccountsSection = "settings.section:external_accounts";
+constexpr const char* kAccountCommand = "settings.account-operation";
 constexpr const char* kMail = "settings.account:kim@example.com";
 constexpr const char* kCalendar = "settings.account:caldav-team";
 
@@ -100,7 +100,7 @@ class AccountsEndToEnd : public ::testing::Test {
         return outcome;
     }
     json start(const std::string& payload, std::uint8_t kind = kEffect) {
-        json outcome = testing::start_operation(app_, kCommand, kind, payload);
+        json outcome = testing::start_operation(app_, kAccountCommand, kind, payload);
         if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
         return outcome;
     }
@@ -127,7 +127,7 @@ class AccountsEndToEnd : public ::testing::Test {
         return true;
     }
 
-    json section() { return json::parse(app_.call("Resource", kSection)); }
+    json section() { return json::parse(app_.call("Resource", kAccountsSection)); }
 
     testing::RunningApp app_;
 };
@@ -160,7 +160,7 @@ TEST_F(AccountsEndToEnd, TheSectionOffersTheAddActionsAndOneItemPerAccount) {
 }
 
 TEST_F(AccountsEndToEnd, OpeningTheSectionShowsTheRowsAndImportsTheLegacyFileOnce) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAccountsSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("Kim at work"));
     EXPECT_TRUE(shows("kim@example.com \u00b7 imap.example.com:993"));
     EXPECT_TRUE(shows("Up to date"));
@@ -175,16 +175,16 @@ TEST_F(AccountsEndToEnd, OpeningTheSectionShowsTheRowsAndImportsTheLegacyFileOnc
 
     // Removed once, the legacy account does not come back on the next showing.
     EXPECT_EQ(run("settings.account:legacy-files", "remove")["state"], "completed");
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAccountsSection, "open")["state"], "completed");
     app_.stop();
     ASSERT_TRUE(app_.launch()) << app_.error();
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAccountsSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("Kim at work"));
     EXPECT_EQ(stored_ids(), (json{"kim@example.com", "caldav-team"}));
 }
 
 TEST_F(AccountsEndToEnd, AnEmptyAddFormIsRefusedAndCancelWritesNothing) {
-    ASSERT_EQ(run(kSection, "add-caldav")["state"], "completed");
+    ASSERT_EQ(run(kAccountsSection, "add-caldav")["state"], "completed");
     ASSERT_TRUE(has_node("accounts.form.server"));
     // Read once the pane has imported the legacy file.
     const std::string before = testing::json_file(accounts_dir() / "accounts.json").dump();
@@ -216,7 +216,7 @@ TEST_F(AccountsEndToEnd, TestWithoutSecretFailsAndRemoveTakesTheAccountOut) {
 }
 
 TEST_F(AccountsEndToEnd, ARowsRemoveAsksFirstAndTheConfirmationRemoves) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAccountsSection, "open")["state"], "completed");
     ASSERT_TRUE(shows("Kim at work"));
     EXPECT_EQ(click("settings.accounts.remove.caldav-team")["state"], "completed");
     ASSERT_TRUE(has_node("settings.accounts.remove.confirm"));

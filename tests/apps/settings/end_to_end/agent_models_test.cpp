@@ -18,18 +18,14 @@
 namespace settings {
 namespace {
 
+using testing::ids_of;
+
 using nlohmann::json;
 using testing::kEffect;
 
-constexpr const char* kSection = "settings.section:agent_models";
+constexpr const char* kAgentModelsSection = "settings.section:agent_models";
 constexpr const char* kModelCommand = "settings.agent-model-operation";
 constexpr const char* kProviderCommand = "settings.agent-provider-operation";
-
-std::vector<std::string> ids_of(const json& list) {
-    std::vector<std::string> ids;
-    for (const json& entry : list) ids.push_back(entry["id"]);
-    return ids;
-}
 
 const json* child(const json& resource, const std::string& id) {
     for (const json& c : resource["children"]) {
@@ -61,7 +57,7 @@ class AgentModelsEndToEnd : public ::testing::Test {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         json section;
         do {
-            section = json::parse(app_.call("Resource", kSection));
+            section = json::parse(app_.call("Resource", kAgentModelsSection));
             if (child(section, "settings.agent-model:phi-3.5") != nullptr) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < deadline);
@@ -111,7 +107,7 @@ TEST_F(AgentModelsEndToEnd, TheSectionListsProvidersTheRecommendationAndTheModel
 
 TEST_F(AgentModelsEndToEnd, OpeningTheSectionAddsTheLocalProviderWhichGetsNoItem) {
     launch();
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
     ASSERT_TRUE(shows("Signed hardware match"));
     ASSERT_TRUE(until([&] { return providers()["providers"].size() == 1; })) << providers();
     const json local = providers()["providers"][0];
@@ -122,8 +118,8 @@ TEST_F(AgentModelsEndToEnd, OpeningTheSectionAddsTheLocalProviderWhichGetsNoItem
     const json section = section_with_models();
     EXPECT_EQ(child(section, "settings.agent-provider:" + local["id"].get<std::string>()), nullptr);
 
-    ASSERT_EQ(run(kSection, "add-anthropic")["state"], "completed");
-    const json added = json::parse(app_.call("Resource", kSection));
+    ASSERT_EQ(run(kAgentModelsSection, "add-anthropic")["state"], "completed");
+    const json added = json::parse(app_.call("Resource", kAgentModelsSection));
     const json* item = child(added, "settings.agent-provider:anthropic");
     ASSERT_NE(item, nullptr) << added;
     EXPECT_EQ(ids_of((*item)["actions"]),
@@ -164,8 +160,8 @@ TEST_F(AgentModelsEndToEnd, ARequestForAnUnknownModelFailsAndTheNextOneRuns) {
 
 TEST_F(AgentModelsEndToEnd, AKeyIsNeverMovedToPlainHttpElsewhere) {
     launch();
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
-    ASSERT_EQ(run(kSection, "add-anthropic")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "add-anthropic")["state"], "completed");
     // The key is typed and saved as a person does.
     ASSERT_TRUE(shows("Remove key"));
     json typed = testing::activate(app_, "agent-models-api-key-anthropic", "set-value", "sk-test");
@@ -188,13 +184,13 @@ TEST_F(AgentModelsEndToEnd, AKeyIsNeverMovedToPlainHttpElsewhere) {
 
 TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerOnlyTheProvidersShow) {
     launch(false);
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("Install or start mirn-model-manager to inspect hardware, install models, "
                       "or manage local model lifecycle. Existing hosted providers remain "
                       "available below."));
     EXPECT_TRUE(shows("Hosted and compatible endpoints are personal to this device. Credentials "
                       "remain references in the system vault."));
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kAgentModelsSection));
     EXPECT_EQ(ids_of(section["actions"]),
               (std::vector<std::string>{"open", "add-anthropic", "add-openai-compatible"}));
     EXPECT_TRUE(section["children"].empty());
@@ -202,9 +198,9 @@ TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerOnlyTheProvidersShow) {
 
 TEST_F(AgentModelsEndToEnd, PageFrame) {
     launch();
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
-    ASSERT_EQ(run(kSection, "add-anthropic")["state"], "completed");
-    ASSERT_EQ(run(kSection, "add-openai-compatible")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "add-anthropic")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "add-openai-compatible")["state"], "completed");
     ASSERT_TRUE(shows("Set up on this device"));
     ASSERT_EQ(testing::activate(app_, "agent-models-setup-local", "click", "")["state"], "completed");
     ASSERT_TRUE(shows("Accept license & download"));

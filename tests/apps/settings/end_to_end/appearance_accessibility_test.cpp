@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "support/host_client.hpp"
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
 namespace {
+
+using testing::ids_of;
+using testing::action_of;
+using testing::choices_of;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -24,27 +29,6 @@ using testing::RunningApp;
 constexpr const char* kAppearance = "settings.section:appearance";
 constexpr const char* kAccessibility = "settings.section:accessibility";
 constexpr const char* kKeyboardPackage = "io.mirn.settings.osk";
-
-std::vector<std::string> ids_of(const json& actions) {
-    std::vector<std::string> ids;
-    for (const json& action : actions) ids.push_back(action["id"]);
-    return ids;
-}
-
-const json* action_of(const json& resource, const std::string& id) {
-    for (const json& action : resource["actions"]) {
-        if (action["id"] == id) return &action;
-    }
-    return nullptr;
-}
-
-std::vector<std::string> choices_of(const json& resource, const std::string& id) {
-    const json* action = action_of(resource, id);
-    if (action == nullptr) return {};
-    const json choices = (*action)["input"]["properties"]["choice"]["enum"];
-    return choices.is_array() ? choices.get<std::vector<std::string>>()
-                              : std::vector<std::string>{};
-}
 
 bool speech_engine_in(const std::string& dirs) {
     std::string rest = dirs;

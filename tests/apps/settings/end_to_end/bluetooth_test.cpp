@@ -17,9 +17,11 @@
 namespace settings {
 namespace {
 
+using testing::ids_of;
+
 using nlohmann::json;
 
-constexpr const char* kSection = "settings.section:bluetooth";
+constexpr const char* kBluetoothSection = "settings.section:bluetooth";
 const std::string kItem = "settings.bluetooth-device:/org/bluez/hci0/";
 const std::string kHeadphones = "dev_AC_80_0A_11_22_33";
 const std::string kKeyboard = "dev_F4_73_35_9A_10_C2";
@@ -124,14 +126,8 @@ class BluetoothEndToEnd : public ::testing::Test {
     }
 };
 
-std::vector<std::string> ids_of(const json& actions) {
-    std::vector<std::string> ids;
-    for (const json& action : actions) ids.push_back(action["id"]);
-    return ids;
-}
-
 TEST_F(BluetoothEndToEnd, TheSectionListsItsActionsAndOneItemPerListedDevice) {
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kBluetoothSection));
     ASSERT_TRUE(section.is_object()) << section;
     EXPECT_EQ(ids_of(section["actions"]),
               (std::vector<std::string>{"open", "bluetooth", "scan", "refresh"}));
@@ -152,18 +148,18 @@ TEST_F(BluetoothEndToEnd, TheSectionListsItsActionsAndOneItemPerListedDevice) {
 }
 
 TEST_F(BluetoothEndToEnd, OperationsChangeTheAdapterAndThePageFollows) {
-    json off = run(kSection, "bluetooth", R"({"value":false})");
+    json off = run(kBluetoothSection, "bluetooth", R"({"value":false})");
     EXPECT_EQ(off["state"], "completed") << off;
     EXPECT_EQ(off["output"], "Bluetooth disabled.");
     EXPECT_EQ(bluetooth_state()["powered"], false);
-    json on = run(kSection, "bluetooth", R"({"value":true})");
+    json on = run(kBluetoothSection, "bluetooth", R"({"value":true})");
     EXPECT_EQ(on["output"], "Bluetooth enabled.") << on;
     EXPECT_EQ(bluetooth_state()["powered"], true);
     // Asking for the state the adapter is in completes, and the next operation is taken.
-    json again = run(kSection, "bluetooth", R"({"value":true})");
+    json again = run(kBluetoothSection, "bluetooth", R"({"value":true})");
     EXPECT_EQ(again["state"], "completed") << again;
     EXPECT_EQ(again["output"], "Bluetooth enabled.");
-    EXPECT_EQ(run(kSection, "refresh")["output"], "Bluetooth devices refreshed.");
+    EXPECT_EQ(run(kBluetoothSection, "refresh")["output"], "Bluetooth devices refreshed.");
 
     json connected = run(kItem + kKeyboard, "connect");
     EXPECT_EQ(connected["output"], "Connected MX Keys.") << connected;
@@ -196,7 +192,7 @@ TEST_F(BluetoothEndToEnd, OperationsChangeTheAdapterAndThePageFollows) {
 }
 
 TEST_F(BluetoothEndToEnd, APersonOpensDetailsAndRunsDiscoveryFromThePage) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kBluetoothSection, "open")["state"], "completed");
     ASSERT_EQ(label("settings.bluetooth.details." + kHeadphones, "Details"), "Details");
     json details = activate("settings.bluetooth.details." + kHeadphones);
     EXPECT_EQ(details["state"], "completed") << details;

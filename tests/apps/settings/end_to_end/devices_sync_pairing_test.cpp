@@ -21,6 +21,9 @@
 namespace settings {
 namespace {
 
+using testing::read_text;
+using testing::write_text;
+
 using nlohmann::json;
 namespace identity = mirn_user_identity;
 using identity::testing::Issuer;
@@ -34,18 +37,6 @@ constexpr const char* kHomeHint =
     "Choose Pair home server while your new Mirn server is starting. It receives its identity and "
     "full-sync setup automatically.";
 constexpr const char* kDiscoveryFailure = "Could not start nearby discovery: ";
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every label of the tree in page order.
 void labels_of(const json& tree, std::vector<std::string>& labels) {

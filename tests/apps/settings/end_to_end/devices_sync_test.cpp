@@ -19,21 +19,12 @@
 namespace settings {
 namespace {
 
+using testing::read_text;
+using testing::write_text;
+
 using nlohmann::json;
 
-constexpr const char* kSection = "settings.section:devices_sync";
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
+constexpr const char* kDevicesSyncSection = "settings.section:devices_sync";
 
 class DevicesSyncEndToEnd : public ::testing::Test {
   protected:
@@ -138,7 +129,7 @@ class DevicesSyncEndToEnd : public ::testing::Test {
 };
 
 TEST_F(DevicesSyncEndToEnd, TheSectionListsItsActionsAndOneItemPerWorkspace) {
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kDevicesSyncSection));
     ASSERT_TRUE(section.is_object()) << section;
     std::vector<std::string> ids;
     for (const json& action : section["actions"]) ids.push_back(action["id"]);
@@ -157,7 +148,7 @@ TEST_F(DevicesSyncEndToEnd, TheSectionListsItsActionsAndOneItemPerWorkspace) {
 }
 
 TEST_F(DevicesSyncEndToEnd, TextsOutsideTheTablesAreRefused) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kDevicesSyncSection, "open")["state"], "completed");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"({"SetRole":{"role":"always-on"}})", "unsupported device role"},
         {R"({"SetReplication":{"replication":"full"}})", "unsupported replication policy"},
@@ -178,8 +169,8 @@ TEST_F(DevicesSyncEndToEnd, TextsOutsideTheTablesAreRefused) {
 }
 
 TEST_F(DevicesSyncEndToEnd, AContinuitySwitchIsSavedWithoutTheHelper) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
-    const json done = run(kSection, "continuity-clipboard", R"({"value":true})");
+    ASSERT_EQ(run(kDevicesSyncSection, "open")["state"], "completed");
+    const json done = run(kDevicesSyncSection, "continuity-clipboard", R"({"value":true})");
     EXPECT_EQ(done["state"], "completed") << done;
     const std::string saved = read_text(app_.home() / "config/mirn/settings.json");
     const json document = json::parse(saved, nullptr, false);
@@ -193,11 +184,11 @@ TEST_F(DevicesSyncEndToEnd, AContinuitySwitchIsSavedWithoutTheHelper) {
 }
 
 TEST_F(DevicesSyncEndToEnd, ARoleChangeHandsThePolicyToTheHelperAndEndsWithIt) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kDevicesSyncSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("This device appears here after identity setup completes."));
     EXPECT_TRUE(save_frame("settings-window-devices-sync-personal.png"));
 
-    const json done = run(kSection, "role", R"({"choice":"Always-on server"})");
+    const json done = run(kDevicesSyncSection, "role", R"({"choice":"Always-on server"})");
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_EQ(read_text(fakes() / "args"), "/usr/libexec/mirn-home-peer-control\napply\n");
     EXPECT_EQ(read_text(fakes() / "stdin"),
@@ -214,14 +205,14 @@ TEST_F(DevicesSyncEndToEnd, ARoleChangeHandsThePolicyToTheHelperAndEndsWithIt) {
     EXPECT_NE(read_text(fakes() / "stdin").find(R"("workspace_ids":[2,9])"), std::string::npos);
 
     write_text(fakes() / "status", "1");
-    const json declined = run(kSection, "compute", R"({"value":true})");
+    const json declined = run(kDevicesSyncSection, "compute", R"({"value":true})");
     EXPECT_EQ(declined["state"], "failed") << declined;
     EXPECT_EQ(declined["message"], "Not saved: administrator approval was not granted");
     EXPECT_TRUE(shows("Not saved: administrator approval was not granted"));
 }
 
 TEST_F(DevicesSyncEndToEnd, APersonsSwitchesAreSavedOrHandedToTheHelper) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kDevicesSyncSection, "open")["state"], "completed");
     ASSERT_TRUE(shows("Allow Continuity from this device"));
     const json master = finished(
         testing::activate(app_, "device_mesh.continuity.enabled", "click", ""));
@@ -262,7 +253,7 @@ TEST_F(DevicesSyncEndToEnd, AFleetThatFailsIsShownWithItsReason) {
                    R"(,"threshold":1,"shares":1,"active":true,"protection":1}])");
     write_text(identities / "fleets/me.json",
                R"({"schema_version":2,"identity_id":"me","certificates":[],"revocations":[]})");
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kDevicesSyncSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("Device list unavailable: device fleet identity/schema mismatch"));
 }
 

@@ -18,10 +18,12 @@
 namespace settings {
 namespace {
 
+using testing::ids_of;
+
 using json = nlohmann::json;
 
-constexpr const char* kSection = "settings.section:displays";
-const std::string kItem = "settings.display-output:";
+constexpr const char* kDisplaysSection = "settings.section:displays";
+const std::string kOutputItem = "settings.display-output:";
 
 class DisplaysEndToEnd : public ::testing::Test {
   protected:
@@ -45,7 +47,7 @@ class DisplaysEndToEnd : public ::testing::Test {
 
     // Changes the device document as another program would: a whole new file in its place.
     void change_device(const std::function<void(json&)>& change) {
-        (void)app_.call("Resource", kSection);  // the device is seeded at its first use
+        (void)app_.call("Resource", kDisplaysSection);  // the device is seeded at its first use
         json doc = device();
         change(doc);
         const auto path = app_.home() / "state" / "device.json";
@@ -73,17 +75,11 @@ class DisplaysEndToEnd : public ::testing::Test {
         return false;
     }
 
-    static std::vector<std::string> ids_of(const json& list) {
-        std::vector<std::string> ids;
-        for (const json& entry : list) ids.push_back(entry["id"]);
-        return ids;
-    }
-
     testing::RunningApp app_;
 };
 
 TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction) {
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kDisplaysSection));
     ASSERT_TRUE(section.is_object()) << section;
     EXPECT_EQ(ids_of(section["actions"]),
               (std::vector<std::string>{"open", "auto_brightness", "night_light",
@@ -93,11 +89,11 @@ TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction
     const std::vector<std::string> per_output = {"enabled", "scale",        "position",  "mirror",
                                                  "primary", "mode",         "transform", "hdr",
                                                  "vrr",     "color-profile"};
-    EXPECT_EQ(section["children"][0]["id"], kItem + "eDP-1");
-    EXPECT_EQ(section["children"][1]["id"], kItem + "DP-2");
+    EXPECT_EQ(section["children"][0]["id"], kOutputItem + "eDP-1");
+    EXPECT_EQ(section["children"][1]["id"], kOutputItem + "DP-2");
     EXPECT_EQ(section["children"][1]["label"], "DELL U2720Q");
-    const json item = json::parse(app_.call("Resource", kItem + "DP-2"));
-    EXPECT_EQ(item["id"], kItem + "DP-2") << item;
+    const json item = json::parse(app_.call("Resource", kOutputItem + "DP-2"));
+    EXPECT_EQ(item["id"], kOutputItem + "DP-2") << item;
     for (const json& item : section["children"]) EXPECT_EQ(ids_of(item["actions"]), per_output);
     const json& position = section["children"][1]["actions"][2];
     EXPECT_EQ(position["input"]["properties"]["choice"]["enum"],
@@ -106,19 +102,19 @@ TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction
 }
 
 TEST_F(DisplaysEndToEnd, BrightnessAndTheTransactionRefusalsAnswer) {
-    json done = run(kSection, "apply");
+    json done = run(kDisplaysSection, "apply");
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "There are no staged display changes to apply.");
-    done = run(kSection, "confirm");
+    done = run(kDisplaysSection, "confirm");
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "There is no display transaction to keep.");
 
-    done = run(kSection, "brightness", R"({"value":0.4})");
+    done = run(kDisplaysSection, "brightness", R"({"value":0.4})");
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_EQ(done["output"], "Brightness set to 40%.");
     EXPECT_NEAR(device()["display"]["outputs"][0]["brightness"].get<double>(), 0.4, 1e-6);
     // The same value again changes nothing and is answered.
-    done = run(kSection, "brightness", R"({"value":0.4})");
+    done = run(kDisplaysSection, "brightness", R"({"value":0.4})");
     EXPECT_EQ(done["output"], "Brightness set to 40%.") << done;
 }
 
@@ -126,7 +122,7 @@ TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
     for (int round = 0; round < 2; ++round) {
         const std::string label =
             round == 0 ? "Left of Built-in display" : "Right of Built-in display";
-        json done = run(kItem + "DP-2", "position", json({{"choice", label}}).dump());
+        json done = run(kOutputItem + "DP-2", "position", json({{"choice", label}}).dump());
         EXPECT_EQ(done["state"], "completed") << done;
         EXPECT_EQ(done["output"],
                   "Display change staged. Apply it to preview the new configuration.");
@@ -137,7 +133,7 @@ TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
             EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-staged"));
         }
 
-        done = run(kSection, "apply");
+        done = run(kDisplaysSection, "apply");
         EXPECT_EQ(done["state"], "completed") << done;
         EXPECT_EQ(done["output"],
                   "Display configuration applied. Keep it within 15 seconds or it will be "
@@ -147,7 +143,7 @@ TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
         EXPECT_TRUE(shows("Everything looks correct"));
         if (round == 0) {
             EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-keep"));
-            done = run(kSection, "confirm");
+            done = run(kDisplaysSection, "confirm");
         } else {
             done = finished(testing::activate(app_, "settings.display.keep", "click", ""));
         }
@@ -160,9 +156,9 @@ TEST_F(DisplaysEndToEnd, ALayoutIsStagedAppliedAndKept) {
 
 TEST_F(DisplaysEndToEnd, AnUnkeptChangeIsRestoredWhileAnotherSectionIsShown) {
     change_device([](json& doc) { doc["display"]["confirm_timeout_ms"] = 400; });
-    json done = run(kItem + "DP-2", "position", R"({"choice":"Below of Built-in display"})");
+    json done = run(kOutputItem + "DP-2", "position", R"({"choice":"Below of Built-in display"})");
     ASSERT_EQ(done["state"], "completed") << done;
-    done = run(kSection, "apply");
+    done = run(kDisplaysSection, "apply");
     ASSERT_EQ(done["state"], "completed") << done;
     EXPECT_EQ(device()["display"]["config"]["DP-2"]["position"]["y"], 900);
     ASSERT_EQ(run("settings.section:sound", "open")["state"], "completed");
@@ -177,7 +173,7 @@ TEST_F(DisplaysEndToEnd, AnUnkeptChangeIsRestoredWhileAnotherSectionIsShown) {
 }
 
 TEST_F(DisplaysEndToEnd, UnpluggingTheSecondDisplayLeavesOneAndTheAppRunning) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kDisplaysSection, "open")["state"], "completed");
     ASSERT_TRUE(shows("DELL U2720Q"));
     change_device([](json& doc) {
         json& outputs = doc["display"]["outputs"];
@@ -186,11 +182,11 @@ TEST_F(DisplaysEndToEnd, UnpluggingTheSecondDisplayLeavesOneAndTheAppRunning) {
     });
     EXPECT_TRUE(shows("Connect a second display to extend or mirror your screen."));
     EXPECT_TRUE(app_.snapshot().has_value());
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kDisplaysSection));
     ASSERT_EQ(section["children"].size(), 1U) << section["children"];
-    EXPECT_EQ(section["children"][0]["id"], kItem + "eDP-1");
+    EXPECT_EQ(section["children"][0]["id"], kOutputItem + "eDP-1");
     // Automation no longer finds the output; an operation that still names it is refused.
-    json done = run(kItem + "DP-2", "enabled", R"({"value":false})");
+    json done = run(kOutputItem + "DP-2", "enabled", R"({"value":false})");
     EXPECT_EQ(done["code"], "unknown_resource") << done;
     done = finished(
         testing::start_operation(app_, "settings.display-operation", testing::kEffect,

@@ -19,11 +19,6 @@
 namespace settings {
 namespace {
 
-nlohmann::json snapshot_of(testing::RunningApp& app) {
-    const auto text = app.snapshot();
-    return text ? nlohmann::json::parse(*text) : nlohmann::json();
-}
-
 TEST(EndToEnd, ServesSnapshotSearchOpenAndDeepLinks) {
     testing::RunningApp app;
     ASSERT_TRUE(app.launch()) << app.error();

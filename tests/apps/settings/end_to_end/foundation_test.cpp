@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
 namespace {
 
 using nlohmann::json;
-
-json snapshot_of(testing::RunningApp& app) {
-    const auto text = app.snapshot();
-    return text ? json::parse(*text) : json();
-}
 
 // The snapshot once `done` accepts it: what a press changes shows after the window's next sync,
 // a turn after the press was served.
@@ -43,6 +39,18 @@ std::optional<json> find_node(const json& nodes, const Match& match) {
         if (auto found = find_node(node.value("children", json::array()), match)) return found;
     }
     return std::nullopt;
+}
+
+// Waits until the document's heads have stayed the same for a few turns: the panes seed their
+// entries in the turns after the window first serves automation.
+void wait_for_settled_document(testing::RunningApp& app) {
+    json heads = snapshot_of(app)["effective_document_heads"];
+    for (int attempt = 0, unchanged = 0; attempt < 100 && unchanged < 4; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        json now = snapshot_of(app)["effective_document_heads"];
+        unchanged = now == heads ? unchanged + 1 : 0;
+        heads = std::move(now);
+    }
 }
 
 class Foundation : public ::testing::Test {
@@ -100,6 +108,7 @@ TEST_F(Foundation, SettingTheSearchFieldFiltersTheSidebarByTitlesAndKeywords) {
 }
 
 TEST_F(Foundation, ASettingActionChangesTheApplicationDocument) {
+    wait_for_settled_document(app_);
     const json before = snapshot_of(app_);
     const json done = json::parse(app_.dispatch(
         "settings.action",

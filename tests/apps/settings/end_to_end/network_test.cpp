@@ -20,7 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kSection = "settings.section:network";
+constexpr const char* kNetworkSection = "settings.section:network";
 const std::string kHarbourLab = "6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4";
 
 class NetworkEndToEnd : public ::testing::Test {
@@ -71,7 +71,7 @@ class NetworkEndToEnd : public ::testing::Test {
         return true;
     }
     void open_page() {
-        ASSERT_EQ(run(kSection, "open")["state"], "completed");
+        ASSERT_EQ(run(kNetworkSection, "open")["state"], "completed");
         ASSERT_TRUE(shows_node("settings.network.refresh"));
     }
 
@@ -79,7 +79,7 @@ class NetworkEndToEnd : public ::testing::Test {
 };
 
 TEST_F(NetworkEndToEnd, TheSectionListsTheWifiSwitchThenTheTenFixedActions) {
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kNetworkSection));
     ASSERT_TRUE(section.is_object()) << section;
     std::vector<std::pair<std::string, std::string>> actions;
     for (const json& action : section["actions"]) actions.emplace_back(action["id"], action["label"]);
@@ -102,42 +102,42 @@ TEST_F(NetworkEndToEnd, TheSectionListsTheWifiSwitchThenTheTenFixedActions) {
 }
 
 TEST_F(NetworkEndToEnd, OperationsChangeTheDeviceAndRefusalsPutTheSwitchBack) {
-    json off = run(kSection, "wifi", R"({"value":false})");
+    json off = run(kNetworkSection, "wifi", R"({"value":false})");
     EXPECT_EQ(off["state"], "completed") << off;
     EXPECT_EQ(off["output"], "Wi-Fi disabled.");
     EXPECT_EQ(network()["wifi_enabled"], false);
-    EXPECT_EQ(run(kSection, "wifi", R"({"value":true})")["output"], "Wi-Fi enabled.");
+    EXPECT_EQ(run(kNetworkSection, "wifi", R"({"value":true})")["output"], "Wi-Fi enabled.");
     EXPECT_EQ(network()["wifi_enabled"], true);
 
-    EXPECT_EQ(run(kSection, "disable-wired")["output"], "Wired networking disabled.");
+    EXPECT_EQ(run(kNetworkSection, "disable-wired")["output"], "Wired networking disabled.");
     EXPECT_EQ(network()["wired"]["enabled"], false);
-    EXPECT_EQ(run(kSection, "enable-wired")["output"], "Wired networking enabled.");
+    EXPECT_EQ(run(kNetworkSection, "enable-wired")["output"], "Wired networking enabled.");
     EXPECT_EQ(network()["wired"]["enabled"], true);
 
-    EXPECT_EQ(run(kSection, "enable-hotspot")["output"], "hotspot enabled.");
+    EXPECT_EQ(run(kNetworkSection, "enable-hotspot")["output"], "hotspot enabled.");
     EXPECT_EQ(network()["hotspot"]["active"], true);
-    EXPECT_EQ(run(kSection, "enable-airplane-mode")["output"], "airplane enabled.");
+    EXPECT_EQ(run(kNetworkSection, "enable-airplane-mode")["output"], "airplane enabled.");
     EXPECT_EQ(network()["airplane_mode"], true);
     EXPECT_EQ(network()["hotspot"]["active"], false);
-    EXPECT_EQ(run(kSection, "disable-airplane-mode")["output"], "airplane disabled.");
+    EXPECT_EQ(run(kNetworkSection, "disable-airplane-mode")["output"], "airplane disabled.");
     EXPECT_EQ(network()["airplane_mode"], false);
 
     // The seeded SIM is locked: the device refuses, and the switch is put back.
-    json refused = run(kSection, "enable-mobile-broadband");
+    json refused = run(kNetworkSection, "enable-mobile-broadband");
     EXPECT_EQ(refused["state"], "failed") << refused;
     EXPECT_EQ(refused["message"],
               "Could not change mobile state: the SIM is locked; unlock it with its PIN first");
     EXPECT_EQ(network()["mobile_broadband_enabled"], false);
     change_device([](json& doc) { doc["modem"]["modems"][0]["sims"][0]["locked"] = false; });
-    EXPECT_EQ(run(kSection, "enable-mobile-broadband")["output"], "mobile enabled.");
+    EXPECT_EQ(run(kNetworkSection, "enable-mobile-broadband")["output"], "mobile enabled.");
     EXPECT_EQ(network()["mobile_broadband_enabled"], true);
 
     // Asking for the state already shown completes, and the next operation is taken.
-    json again = run(kSection, "disable-hotspot");
+    json again = run(kNetworkSection, "disable-hotspot");
     EXPECT_EQ(again["state"], "completed") << again;
     EXPECT_EQ(again["output"], "hotspot disabled.");
-    EXPECT_EQ(run(kSection, "wifi", R"({"value":true})")["output"], "Wi-Fi enabled.");
-    EXPECT_EQ(run(kSection, "run-diagnostics")["output"], "Network diagnostics completed.");
+    EXPECT_EQ(run(kNetworkSection, "wifi", R"({"value":true})")["output"], "Wi-Fi enabled.");
+    EXPECT_EQ(run(kNetworkSection, "run-diagnostics")["output"], "Network diagnostics completed.");
     open_page();
     EXPECT_TRUE(shows_text("NetworkManager"));
     EXPECT_TRUE(shows_text("Gateway"));
@@ -145,7 +145,7 @@ TEST_F(NetworkEndToEnd, OperationsChangeTheDeviceAndRefusalsPutTheSwitchBack) {
 
 TEST_F(NetworkEndToEnd, ARefreshAskedForFromAnotherSectionCompletes) {
     ASSERT_EQ(run("settings.section:bluetooth", "open")["state"], "completed");
-    json refreshed = run(kSection, "refresh");
+    json refreshed = run(kNetworkSection, "refresh");
     EXPECT_EQ(refreshed["state"], "completed") << refreshed;
     EXPECT_EQ(refreshed["output"], "Network list refreshed.");
 }
@@ -176,7 +176,7 @@ TEST_F(NetworkEndToEnd, BehindTheGuestPortalThePageOffersSignIn) {
     EXPECT_EQ(activate("settings.network.connect.Harbour Guest")["state"], "completed");
     EXPECT_TRUE(shows_text("Connected to Harbour Guest."));
     change_device([](json& doc) { doc["network"]["wired"]["cable"] = false; });
-    EXPECT_EQ(run(kSection, "refresh")["output"], "Network list refreshed.");
+    EXPECT_EQ(run(kNetworkSection, "refresh")["output"], "Network list refreshed.");
     EXPECT_TRUE(shows_text("Sign-in required"));
     EXPECT_TRUE(shows_node("settings.network.captive-portal"));
 }

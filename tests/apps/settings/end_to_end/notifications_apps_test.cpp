@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "support/host_client.hpp"
+#include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
 namespace {
+
+using testing::ids_of;
+using testing::action_of;
+using testing::choices_of;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -28,32 +33,11 @@ constexpr const char* kApps = "settings.section:default-apps";
 constexpr const char* kChatItem = "settings.notification-app:org.example.Chat";
 constexpr const char* kTextItem = "settings.default-app:mime:text/plain";
 
-std::vector<std::string> ids_of(const json& list) {
-    std::vector<std::string> ids;
-    for (const json& entry : list) ids.push_back(entry["id"]);
-    return ids;
-}
-
-const json* action_of(const json& resource, const std::string& id) {
-    for (const json& action : resource["actions"]) {
-        if (action["id"] == id) return &action;
-    }
-    return nullptr;
-}
-
 const json* child_of(const json& resource, const std::string& id) {
     for (const json& child : resource["children"]) {
         if (child["id"] == id) return &child;
     }
     return nullptr;
-}
-
-std::vector<std::string> choices_of(const json& resource, const std::string& id) {
-    const json* action = action_of(resource, id);
-    if (action == nullptr) return {};
-    const json choices = (*action)["input"]["properties"]["choice"]["enum"];
-    return choices.is_array() ? choices.get<std::vector<std::string>>()
-                              : std::vector<std::string>{};
 }
 
 class NotificationsAppsEndToEnd : public ::testing::Test {
@@ -146,6 +130,29 @@ TEST_F(NotificationsAppsEndToEnd, DoNotDisturbEndsInThePreferencesAndKeepsTheRul
     EXPECT_EQ(rules["org.broken.App"]["banners"], "sometimes") << "kept as it stands";
     EXPECT_TRUE(host_.shows_text("Silenced"));
     EXPECT_TRUE(host_.save_frame("settings-window-notifications"));
+}
+
+TEST_F(NotificationsAppsEndToEnd, TheLastOfManyApplicationsIsListedAndPressedLikeTheFirst) {
+    for (int i = 0; i < 40; ++i) install_editor("org.example.Editor" + std::to_string(10 + i),
+                                                "Editor " + std::to_string(10 + i));
+    launch();
+    ASSERT_EQ(run(kNotifications, "open")["state"], "completed");
+    ASSERT_TRUE(host_.shows_text("Rules use verified Mirn, system, or Flatpak identities — never "
+                                 "the name an application writes into a notification."));
+    const std::string last = "notifications.app.org.example.Editor49.sounds";
+    EXPECT_EQ(host_.label_of(last), last) << "far below the window, still in the tree";
+    const json pressed = host_.activate(last);
+    EXPECT_EQ(pressed["state"], "completed") << pressed;
+    const json::json_pointer sounds("/notifications/per_app/org.example.Editor49/sounds");
+    const json stored = when(settings_file(), [&](const json& s) {
+        return s.contains(sounds) && s[sounds] == false;
+    });
+    ASSERT_TRUE(stored.contains(sounds)) << stored;
+    EXPECT_EQ(stored[sounds], false);
+    EXPECT_TRUE(stored.contains(json::json_pointer("/notifications/per_app/org.example.Editor10")));
+    const json::json_pointer untouched("/notifications/per_app/org.example.Editor10/sounds");
+    EXPECT_TRUE(!stored.contains(untouched) || stored[untouched].is_null())
+        << "follows the global choice";
 }
 
 TEST_F(NotificationsAppsEndToEnd, AppsAndFilesWithNothingInstalledOffersOnlyOpen) {

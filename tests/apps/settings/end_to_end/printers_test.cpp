@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kSection = "settings.section:printers";
+constexpr const char* kPrintersSection = "settings.section:printers";
 constexpr const char* kCompleted = "Printer operation completed.";
 const std::string kQueue = "settings.printer:";
 const std::string kJob = "settings.print-job:";
@@ -57,7 +57,7 @@ std::vector<Listed> listed(const json& resources) {
 }
 
 TEST_F(PrintersEndToEnd, TheSectionListsItsActionsThenOneItemPerQueueAndPerJob) {
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kPrintersSection));
     ASSERT_TRUE(section.is_object()) << section;
     std::vector<std::string> actions;
     for (const json& action : section["actions"]) actions.push_back(action["id"]);
@@ -101,10 +101,10 @@ TEST_F(PrintersEndToEnd, QueueAndJobOperationsCompleteAndChangeTheDevice) {
     EXPECT_EQ(retried["output"], kCompleted) << retried;
     EXPECT_EQ(find("jobs", "id", "Office_LaserJet-139")["state"], 0);
 
-    json refreshed = host_.run(kSection, "refresh");
+    json refreshed = host_.run(kPrintersSection, "refresh");
     EXPECT_EQ(refreshed["state"], "completed") << refreshed;
     EXPECT_EQ(refreshed["output"], kCompleted);
-    json discovered = host_.run(kSection, "discover");
+    json discovered = host_.run(kPrintersSection, "discover");
     EXPECT_EQ(discovered["output"], kCompleted) << discovered;
     EXPECT_TRUE(host_.shows_text("EPSON ET-2850"));
 
@@ -118,7 +118,7 @@ TEST_F(PrintersEndToEnd, QueueAndJobOperationsCompleteAndChangeTheDevice) {
 }
 
 TEST_F(PrintersEndToEnd, ThePageShowsTheDeviceAndARemovalWaitsForThePersonsConfirmation) {
-    ASSERT_EQ(host_.run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(host_.run(kPrintersSection, "open")["state"], "completed");
     for (const char* text :
          {"Office_LaserJet", "Paused", "Offline", "Default · none",
           "Supplies: Black Toner 23%",

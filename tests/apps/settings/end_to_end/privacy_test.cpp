@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kSection = "settings.section:permissions";
+constexpr const char* kPrivacySection = "settings.section:permissions";
 
 class PrivacyEndToEnd : public ::testing::Test {
   protected:
@@ -42,13 +42,13 @@ class PrivacyEndToEnd : public ::testing::Test {
 };
 
 TEST_F(PrivacyEndToEnd, TheReportShowsTheDeviceAndSaysWhenNoAccessRecordExists) {
-    const json section = json::parse(app_.call("Resource", kSection));
+    const json section = json::parse(app_.call("Resource", kPrivacySection));
     ASSERT_TRUE(section.is_object()) << section;
     ASSERT_EQ(section["actions"].size(), 1U);
     EXPECT_EQ(section["actions"][0]["id"], "open");
     EXPECT_TRUE(section["children"].empty());
 
-    ASSERT_EQ(host_.run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(host_.run(kPrivacySection, "open")["state"], "completed");
     // The page follows at the window's next turn.
     ASSERT_TRUE(host_.shows_text("Open current workspace access"));
     // The tool button is a control of its own.
@@ -87,7 +87,7 @@ TEST_F(PrivacyEndToEnd, GrantsInOneWorkspaceAreSummarisedWithTheirRows) {
         R"({"subject":{"Principal":{"App":"org.example.Editor"}},"scope":{"FsPath":"/etc"},"effect":"Restrict","verb":"Write"},)"
         R"({"subject":{"Principal":{"Person":"dana"}},"scope":{"NetHost":"intranet"},"effect":"Grant","verb":"Read"})"
         R"(]}]})");
-    ASSERT_EQ(host_.run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(host_.run(kPrivacySection, "open")["state"], "completed");
     for (const char* text :
          {"3 grants across 1 workspace", "org.example.Call", "Capture video",
           "Until log out", "Any host", "org.example.Editor",

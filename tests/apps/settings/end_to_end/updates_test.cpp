@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using testing::RunningApp;
 
-constexpr const char* kSection = "settings.section:updates";
+constexpr const char* kUpdatesSection = "settings.section:updates";
 
 // bootc's status with a staged and a rollback image.
 constexpr const char* kBootcStatus = R"({
@@ -31,7 +31,7 @@ constexpr const char* kBootcStatus = R"({
 })";
 
 json run(RunningApp& app, const std::string& action, const std::string& args = "{}") {
-    json outcome = testing::invoke(app, kSection, action, args);
+    json outcome = testing::invoke(app, kUpdatesSection, action, args);
     if (outcome["state"] == "pending") {
         outcome = testing::settled(app, outcome["invocation"].get<std::string>());
     }
@@ -71,7 +71,7 @@ TEST(UpdatesEndToEnd, WithBootcAnsweringThePageShowsTheSystemAndRestartsOnce) {
     EXPECT_TRUE(none_starts(calls, "reboot"));
 
     // The review is a navigation: the page opens it.
-    const json review = testing::invoke(app, kSection, "review-rollback", "{}");
+    const json review = testing::invoke(app, kUpdatesSection, "review-rollback", "{}");
     EXPECT_EQ(review["state"], "completed") << review;
     EXPECT_TRUE(testing::shows_soon(app, "Roll back to quay.io/mirn/os:42.20261115?"));
     EXPECT_TRUE(testing::shows_soon(app, "Roll back and restart later"));

@@ -19,8 +19,8 @@ namespace {
 using nlohmann::json;
 using testing::kEffect;
 
-constexpr const char* kSection = "settings.section:users";
-constexpr const char* kCommand = "settings.user-operation";
+constexpr const char* kUsersSection = "settings.section:users";
+constexpr const char* kUserCommand = "settings.user-operation";
 
 json account(const std::string& name, const std::string& full_name, int uid, bool admin) {
     return {{"name", name},
@@ -35,7 +35,7 @@ class UsersEndToEnd : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(app_.launch(std::chrono::seconds(20), {"USER=dana"})) << app_.error();
         // The first reading of the device seeds its document; then the accounts are set.
-        (void)app_.call("Resource", kSection);
+        (void)app_.call("Resource", kUsersSection);
         json device = testing::device_document(app_);
         ASSERT_TRUE(device.is_object());
         device["users"] = {{"accounts", json::array({account("dana", "Dana Reyes", 1000, true),
@@ -54,7 +54,7 @@ class UsersEndToEnd : public ::testing::Test {
         return outcome;
     }
     json start(const std::string& payload) {
-        json outcome = testing::start_operation(app_, kCommand, kEffect, payload);
+        json outcome = testing::start_operation(app_, kUserCommand, kEffect, payload);
         if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
         return outcome;
     }
@@ -88,7 +88,7 @@ class UsersEndToEnd : public ::testing::Test {
         return node.is_object() ? node.value("label", std::string()) : std::string();
     }
 
-    json section() { return json::parse(app_.call("Resource", kSection)); }
+    json section() { return json::parse(app_.call("Resource", kUsersSection)); }
 
     testing::RunningApp app_;
 };
@@ -117,7 +117,7 @@ TEST_F(UsersEndToEnd, TheSectionOffersEveryAccountButTheSignedInOne) {
 }
 
 TEST_F(UsersEndToEnd, ThePageListsTheAccountsAndMarksTheSignedInOne) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kUsersSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("dana \u00b7 UID 1000 \u00b7 signed in"));
     EXPECT_TRUE(shows("lee \u00b7 UID 1001"));
     EXPECT_TRUE(shows("kim \u00b7 UID 1002"));
@@ -167,7 +167,7 @@ TEST_F(UsersEndToEnd, ItemActionsChangeTheDeviceAndARemovedUserDisappears) {
 }
 
 TEST_F(UsersEndToEnd, ACreateWithAShortPasswordShowsTheDevicesTextAndLeavesNoAccount) {
-    ASSERT_EQ(run(kSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kUsersSection, "open")["state"], "completed");
     ASSERT_TRUE(shows("Add user"));
     EXPECT_EQ(click("settings.users.add")["state"], "completed");
     ASSERT_TRUE(shows("Create"));

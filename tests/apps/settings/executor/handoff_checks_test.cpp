@@ -25,7 +25,7 @@ using testing::PrivateHome;
 std::string text(const Refusal& refusal) { return refusal.value_or(""); }
 
 template <class T>
-T read(std::string_view payload) {
+T parsed(std::string_view payload) {
     auto operation = act::parse_operation<T>(payload);
     EXPECT_TRUE(operation.has_value()) << payload;
     return operation.value_or(T{});
@@ -41,7 +41,7 @@ class SeededDevice : public ::testing::Test {
     template <class T, class Check>
     void expect_cases(std::span<const Case> cases, Check check) {
         for (const Case& c : cases) {
-            EXPECT_EQ(text(check(read<T>(c.payload))), c.refusal) << c.payload;
+            EXPECT_EQ(text(check(parsed<T>(c.payload))), c.refusal) << c.payload;
         }
     }
 
@@ -78,7 +78,7 @@ TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
         return true;
     });
     ASSERT_TRUE(removed.has_value());
-    EXPECT_EQ(text(check_power(read<act::PowerOperation>(R"({"SetChargeLimit":{"percent":80}})"),
+    EXPECT_EQ(text(check_power(parsed<act::PowerOperation>(R"({"SetChargeLimit":{"percent":80}})"),
                                device_)),
               msg::charge_cap_unavailable);
 }
@@ -86,21 +86,21 @@ TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
 TEST_F(SeededDevice, Network) {
     const std::string_view wired = R"({"SetWiredEnabled":{"enabled":true}})";
     const std::string_view wifi = R"({"SetWifiEnabled":{"enabled":true}})";
-    EXPECT_EQ(text(check_network(read<act::NetworkOperation>(wired), device_)), "");
+    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), device_)), "");
 
     ASSERT_TRUE(sim_device::update([](sim_device::Json& doc) {
                     doc["network"]["wired"]["present"] = false;
                     return true;
                 }).has_value());
-    EXPECT_EQ(text(check_network(read<act::NetworkOperation>(wired), device_)),
+    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), device_)),
               msg::wired_unavailable);
-    EXPECT_EQ(text(check_network(read<act::NetworkOperation>(wifi), device_)), "");
+    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wifi), device_)), "");
 
     DeviceAccess failing = device_;
     failing.wired_present = [] {
         return std::expected<bool, std::string>(std::unexpected("network service is not running"));
     };
-    EXPECT_EQ(text(check_network(read<act::NetworkOperation>(wired), failing)),
+    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), failing)),
               "network service is not running");
 }
 
@@ -130,9 +130,9 @@ TEST_F(SeededDevice, Bluetooth) {
             std::unexpected("Bluetooth adapter is off"));
     };
     EXPECT_EQ(
-        text(check_bluetooth(read<act::BluetoothOperation>(R"({"Pair":{"path":"/x"}})"), failing)),
+        text(check_bluetooth(parsed<act::BluetoothOperation>(R"({"Pair":{"path":"/x"}})"), failing)),
         "Bluetooth adapter is off");
-    EXPECT_EQ(text(check_bluetooth(read<act::BluetoothOperation>(R"("Refresh")"), failing)), "");
+    EXPECT_EQ(text(check_bluetooth(parsed<act::BluetoothOperation>(R"("Refresh")"), failing)), "");
 }
 
 TEST_F(SeededDevice, Printers) {
@@ -158,11 +158,11 @@ TEST_F(SeededDevice, PrintListsThatCannotBeReadAreEmpty) {
     std::ofstream(home_.device_file(), std::ios::trunc) << "{ not json";
     EXPECT_EQ(
         text(check_printer(
-            read<act::PrinterOperation>(R"({"CancelJob":{"id":"Office_LaserJet-143"}})"), device_)),
+            parsed<act::PrinterOperation>(R"({"CancelJob":{"id":"Office_LaserJet-143"}})"), device_)),
         msg::job_gone);
     EXPECT_EQ(
         text(check_printer(
-            read<act::PrinterOperation>(R"({"SetDefault":{"name":"Office_LaserJet"}})"), device_)),
+            parsed<act::PrinterOperation>(R"({"SetDefault":{"name":"Office_LaserJet"}})"), device_)),
         msg::queue_gone);
 }
 
@@ -224,7 +224,7 @@ TEST(UpdateChecks, OnlyTheScheduleIsChecked) {
         {R"({"SetMetered":{"allowed":true}})", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(text(check_update(read<act::UpdateOperation>(c.payload))), c.refusal)
+        EXPECT_EQ(text(check_update(parsed<act::UpdateOperation>(c.payload))), c.refusal)
             << c.payload;
     }
 }
@@ -307,7 +307,7 @@ TEST(DisplayChecks, AgainstTheLiveOutput) {
     for (const DisplayCase& c : cases) {
         int lookups = 0;
         DeviceAccess access = displays(&lookups);
-        EXPECT_EQ(text(check_display(read<act::DisplayOperation>(c.payload), access)), c.refusal)
+        EXPECT_EQ(text(check_display(parsed<act::DisplayOperation>(c.payload), access)), c.refusal)
             << c.payload;
         EXPECT_EQ(lookups, c.looks_up_output ? 1 : 0) << c.payload;
     }

@@ -20,7 +20,7 @@ using settings_store::notification_policy::FocusSchedule;
 
 Value parse(std::string_view text) { return *mirn::json::read<Value>(text); }
 
-NotificationPrefs read(std::string_view text) { return read_notification_section(parse(text)); }
+NotificationPrefs read_section(std::string_view text) { return read_notification_section(parse(text)); }
 
 std::string written(const NotificationPrefs& prefs) {
     return mirn::json::write(*write_notification_section(prefs));
@@ -48,24 +48,24 @@ TEST(NotificationSection, ReadsEachRuleAndTheScheduleOnTheirOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const NotificationPrefs prefs = read(c.section);
+        const NotificationPrefs prefs = read_section(c.section);
         EXPECT_EQ(prefs.per_app.size(), c.rules);
         EXPECT_EQ(prefs.unreadable_rules.size(), c.kept_aside);
         EXPECT_EQ(prefs.unreadable_focus.has_value(), c.focus_kept_aside);
     }
-    EXPECT_EQ(read(R"({"per_app": {"a": [true]}})").per_app.at("a"),
+    EXPECT_EQ(read_section(R"({"per_app": {"a": [true]}})").per_app.at("a"),
               AppNotificationRule{.banners = true});
-    EXPECT_EQ(read(R"({"focus": {"start_minute": 1500}})").focus.start_minute, 1500);
-    EXPECT_EQ(read(R"({"focus": {"weekdays": 300}, "do_not_disturb": true})").focus,
+    EXPECT_EQ(read_section(R"({"focus": {"start_minute": 1500}})").focus.start_minute, 1500);
+    EXPECT_EQ(read_section(R"({"focus": {"weekdays": 300}, "do_not_disturb": true})").focus,
               FocusSchedule{});
-    EXPECT_TRUE(read(R"({"focus": {"weekdays": 300}, "do_not_disturb": true})").do_not_disturb);
-    EXPECT_EQ(read(R"({"focus": {"enabled": true}})").focus, FocusSchedule{.enabled = true});
+    EXPECT_TRUE(read_section(R"({"focus": {"weekdays": 300}, "do_not_disturb": true})").do_not_disturb);
+    EXPECT_EQ(read_section(R"({"focus": {"enabled": true}})").focus, FocusSchedule{.enabled = true});
 }
 
 TEST(NotificationSection, AKeptAsideRuleIsWrittenBackUnchangedInIdOrderWithOneWarning) {
     mirn::log::CaptureForTesting log;
     NotificationPrefs prefs =
-        read(R"({"per_app": {"org.b": {"muted_until": 1.5}, "org.a": {"sounds": false}},
+        read_section(R"({"per_app": {"org.b": {"muted_until": 1.5}, "org.a": {"sounds": false}},
                  "focus": {"weekdays": 300}})");
     ASSERT_EQ(log.events().size(), 2U);
     EXPECT_TRUE(log.mentions("org.b"));
@@ -86,7 +86,7 @@ TEST(NotificationSection, AKeptAsideRuleIsWrittenBackUnchangedInIdOrderWithOneWa
 }
 
 TEST(NotificationSection, APerAppMemberThatIsNoObjectIsKeptWhole) {
-    const NotificationPrefs prefs = read(R"({"per_app": [1, 2]})");
+    const NotificationPrefs prefs = read_section(R"({"per_app": [1, 2]})");
     EXPECT_TRUE(prefs.per_app.empty());
     EXPECT_NE(written(prefs).find(R"("per_app":[1,2])"), std::string::npos);
 }

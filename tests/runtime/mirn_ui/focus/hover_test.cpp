@@ -17,7 +17,7 @@ namespace {
 
 using testing::Harness;
 
-struct Page {
+struct HoverPage {
     controls::Button* button = nullptr;
     controls::Slider* slider = nullptr;
     controls::TextInput* field = nullptr;
@@ -50,7 +50,7 @@ struct Page {
 };
 
 TEST(Hover, CursorComesFromTheWidgetUnderThePointerUnlessClippedAway) {
-    Page page;
+    HoverPage page;
     Harness h(page.build());
     struct Case {
         const char* name;
@@ -79,7 +79,7 @@ TEST(Hover, CursorComesFromTheWidgetUnderThePointerUnlessClippedAway) {
 }
 
 TEST(Hover, TooltipAppearsAfterTheDelayAndGoesOnPress) {
-    Page page;
+    HoverPage page;
     Harness h(page.build());
     const toolkit::Point over = Harness::centre(*page.button);
     h.move(over);
@@ -107,7 +107,7 @@ TEST(Hover, TooltipAppearsAfterTheDelayAndGoesOnPress) {
 }
 
 TEST(Hover, ACapturingWidgetTakesThePointerEventsAlone) {
-    Page page;
+    HoverPage page;
     Harness h(page.build());
     h.press(Harness::centre(*page.slider));
     ASSERT_EQ(h.interaction().capture().target(), page.slider);

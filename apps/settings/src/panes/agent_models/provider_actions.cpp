@@ -17,10 +17,10 @@ namespace {
 namespace apc = agent_provider_config;
 namespace gateway = mirn_model_gateway;
 
-constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
+constexpr std::string_view kProviderWhiteSpace = " \t\r\n\f\v";
 
 bool blank(std::string_view text) {
-    return text.find_first_not_of(kWhiteSpace) == std::string_view::npos;
+    return text.find_first_not_of(kProviderWhiteSpace) == std::string_view::npos;
 }
 
 std::string details_not_saved(std::string_view why) {

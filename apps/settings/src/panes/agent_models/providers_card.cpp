@@ -23,11 +23,11 @@ using mirn::ui::controls::TextInput;
 using mirn::ui::widget::Row;
 using mirn::ui::widget::Spacer;
 
-constexpr double kButtonGap = 8.0;
+constexpr double kProviderButtonGap = 8.0;
 
 WidgetBox gapped_row(WidgetList items, bool trailing_space = true) {
     auto row = std::make_unique<Row>();
-    row->with_spacing(kButtonGap);
+    row->with_spacing(kProviderButtonGap);
     for (WidgetBox& item : items) row->push(std::move(item));
     if (trailing_space) row->push(Spacer::flexible());
     return row;

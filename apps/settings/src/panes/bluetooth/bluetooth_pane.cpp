@@ -18,7 +18,7 @@ namespace {
 namespace op = actions::bluetooth;
 using actions::BluetoothOperation;
 
-constexpr std::string_view kCommand = actions::command::bluetooth_operation;
+constexpr std::string_view kBluetoothCommand = actions::command::bluetooth_operation;
 
 // The path a device operation names; none for the adapter's operations.
 const std::string* device_path(const BluetoothOperation& operation) {
@@ -164,7 +164,7 @@ bool BluetoothPane::gate_open() const {
     if (!inbox_.status_attached()) return true;
     const OperationStatus status = inbox_.status().get();
     const auto* running = std::get_if<operation_status::Running>(&status);
-    return running != nullptr && running->key.starts_with(kCommand);
+    return running != nullptr && running->key.starts_with(kBluetoothCommand);
 }
 
 void BluetoothPane::run_handlers(bool open) {
@@ -175,12 +175,12 @@ void BluetoothPane::run_handlers(bool open) {
 }
 
 bool BluetoothPane::running(const BluetoothOperation& operation) const {
-    auto key = actions::operation_key(kCommand, operation);
+    auto key = actions::operation_key(kBluetoothCommand, operation);
     return key && inbox_.running(*key);
 }
 
 void BluetoothPane::report(const BluetoothOperation& operation, DeviceLocalOutcome outcome) {
-    auto key = actions::operation_key(kCommand, operation);
+    auto key = actions::operation_key(kBluetoothCommand, operation);
     if (key) inbox_.answer(*key, std::move(outcome));
 }
 

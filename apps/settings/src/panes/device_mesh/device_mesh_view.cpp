@@ -33,7 +33,7 @@ struct ServiceSwitch {
     bool relay::RelayConfig::*field;
 };
 
-constexpr std::array<ServiceSwitch, 4> kServices = {{
+constexpr std::array<ServiceSwitch, 4> kServiceSwitches = {{
     {"device_mesh.inbound_relay", "inbound-relay", "Collaboration and chat relay",
      "Keep workspace updates and messages moving between devices",
      &relay::RelayConfig::inbound_relay},
@@ -443,7 +443,7 @@ class Page {
 
     WidgetBox services_card() const {
         WidgetList rows;
-        for (const ServiceSwitch& service : kServices) {
+        for (const ServiceSwitch& service : kServiceSwitches) {
             rows.push_back(described_row(service.title, service.description,
                                          toggle(service.control, service.action, service.title)));
         }
@@ -472,7 +472,7 @@ std::vector<ControlValue> control_values(const MeshState& state) {
         values.push_back({"device_mesh.workspace." + std::to_string(workspace.id),
                           workspace_bound(state, workspace.id)});
     }
-    for (const ServiceSwitch& service : kServices) {
+    for (const ServiceSwitch& service : kServiceSwitches) {
         values.push_back({std::string(service.control), state.relay_config.*service.field});
     }
     for (const auto& peer : state.home_peers) {

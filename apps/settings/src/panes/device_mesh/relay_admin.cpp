@@ -15,7 +15,7 @@ bool member_true(const mirn::json::Value& answer, std::string_view name) {
     return member != nullptr && member->as_bool() != nullptr && *member->as_bool();
 }
 
-std::uint64_t millis_since_epoch(std::chrono::system_clock::time_point at) {
+std::uint64_t last_seen_millis(std::chrono::system_clock::time_point at) {
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
     return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
@@ -80,7 +80,7 @@ void record_admin_run(MeshState& state, const std::optional<std::string>& server
     if (!answer) return;
     if (server) {
         state.peer_status[*server] = answer_status(*answer);
-        state.peer_last_seen[*server] = millis_since_epoch(now);
+        state.peer_last_seen[*server] = last_seen_millis(now);
         // The contact times are a cache: a write that fails is tried again after the next run.
         if (auto written = write_home_peer_health(state.peer_last_seen); !written) {
             mirn::log::warn("home server contact times were not saved",

@@ -73,15 +73,15 @@ Spec pick_spec(std::string_view id, std::string_view label, std::vector<std::str
 }
 
 template <std::size_t N, class T>
-std::vector<std::string> label_texts(const std::array<T, N>& rows) {
+std::vector<std::string> choice_texts(const std::array<T, N>& rows) {
     std::vector<std::string> texts;
     for (const T& row : rows) texts.emplace_back(row.label);
     return texts;
 }
 
-std::vector<std::string> orientation_texts() { return label_texts(labels::orientation_labels); }
-std::vector<std::string> scale_texts() { return label_texts(labels::scale_presets); }
-std::vector<std::string> warmth_texts() { return label_texts(labels::warmth_presets); }
+std::vector<std::string> orientation_texts() { return choice_texts(labels::orientation_labels); }
+std::vector<std::string> scale_texts() { return choice_texts(labels::scale_presets); }
+std::vector<std::string> warmth_texts() { return choice_texts(labels::warmth_presets); }
 
 Spec section_spec(std::string_view id) {
     if (id == "auto_brightness") {

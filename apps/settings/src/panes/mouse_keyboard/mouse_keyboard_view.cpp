@@ -108,7 +108,7 @@ std::unique_ptr<Dropdown> list_control(const Bindings& bindings, std::vector<std
     return dropdown;
 }
 
-std::vector<std::string> texts(std::span<const std::string_view> labels) {
+std::vector<std::string> label_strings(std::span<const std::string_view> labels) {
     return {labels.begin(), labels.end()};
 }
 
@@ -131,7 +131,7 @@ WidgetBox keyboard_card(const MouseKeyboardState& state, const Bindings& binding
     rows.push_back(hint_text(kRepeatHint));
     const std::string compose(compose_label(input.compose_key));
     rows.push_back(labeled_control_row(
-        "Compose key", list_control(bindings, texts(kComposeLabels), compose, "input.compose_key",
+        "Compose key", list_control(bindings, label_strings(kComposeLabels), compose, "input.compose_key",
                                     kComposeKeyAction, compose)));
     return card("Keyboard", card_column(std::move(rows)));
 }
@@ -263,7 +263,7 @@ WidgetBox buttons_card(const InputPrefs& input, const Bindings& bindings) {
         "input.middle_emulation", kMiddleEmulationAction, input.middle_emulation));
     const std::string profile = input.accel_profile == "flat" ? "Flat" : "Adaptive";
     rows.push_back(labeled_control_row(
-        "Acceleration", list_control(bindings, texts(kAccelerationLabels), profile,
+        "Acceleration", list_control(bindings, label_strings(kAccelerationLabels), profile,
                                      "input.accel_profile", kAccelerationAction, profile)));
     return card("Buttons & acceleration", card_column(std::move(rows)));
 }

@@ -21,8 +21,8 @@ namespace op = actions::network;
 namespace lf = mirn::log::field;
 using actions::NetworkOperation;
 
-constexpr std::string_view kCommand = actions::command::network_operation;
-constexpr std::string_view kClosing = "the settings window is closing";
+constexpr std::string_view kNetworkCommand = actions::command::network_operation;
+constexpr std::string_view kWindowClosing = "the settings window is closing";
 
 std::string on_off(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
@@ -431,12 +431,12 @@ bool NetworkPane::changes_busy() const {
 
 bool NetworkPane::operation_allows(const NetworkOperation& operation) const {
     if (!inbox_.status_attached()) return true;
-    auto key = actions::operation_key(kCommand, operation);
+    auto key = actions::operation_key(kNetworkCommand, operation);
     return key && inbox_.running(*key);
 }
 
 void NetworkPane::publish_outcome(const NetworkOperation& operation, DeviceLocalOutcome outcome) {
-    if (auto key = actions::operation_key(kCommand, operation)) {
+    if (auto key = actions::operation_key(kNetworkCommand, operation)) {
         inbox_.answer(*key, std::move(outcome));
     }
 }

@@ -7,6 +7,7 @@ namespace settings::panes::notifications {
 namespace {
 
 constexpr std::uint16_t kLastMinute = 1439;
+constexpr std::string_view kAppControlPrefix = "notifications.app.";
 
 template <class Row, std::size_t N>
 std::vector<std::string> labels_of(const std::array<Row, N>& rows) {
@@ -60,9 +61,23 @@ std::optional<std::uint8_t> focus_days_mask(std::string_view label) {
 }
 
 std::string notification_app_control_id(std::string_view app_id, std::string_view field) {
-    std::string id = "notifications.app.";
+    std::string id(kAppControlPrefix);
     id.append(app_id).append(".").append(field);
     return id;
+}
+
+std::optional<std::string_view> notification_app_of_control_id(std::string_view id) {
+    if (!id.starts_with(kAppControlPrefix)) return std::nullopt;
+    id.remove_prefix(kAppControlPrefix.size());
+    // Fields hold no dot, application ids may.
+    const std::size_t dot = id.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view field = id.substr(dot + 1);
+    const bool known = std::ranges::find(kAspectFields, field) != kAspectFields.end() ||
+                       field == kPriorityField || field == kPriorityContactsField ||
+                       field == kMuteField;
+    if (!known) return std::nullopt;
+    return id.substr(0, dot);
 }
 
 std::vector<std::string> mute_labels() { return labels_of(kMuteChoices); }

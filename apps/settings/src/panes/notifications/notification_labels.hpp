@@ -85,6 +85,8 @@ std::string_view focus_days_label(std::uint8_t mask);
 std::optional<std::uint8_t> focus_days_mask(std::string_view label);
 // "notifications.app." + id + "." + field.
 std::string notification_app_control_id(std::string_view app_id, std::string_view field);
+// The application id within an id that notification_app_control_id made; none for another id.
+std::optional<std::string_view> notification_app_of_control_id(std::string_view id);
 
 std::vector<std::string> mute_labels();
 std::vector<std::string> focus_time_labels();

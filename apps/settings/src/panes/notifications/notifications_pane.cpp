@@ -48,15 +48,23 @@ NotificationsPane::NotificationsPane()
       apps_(scan_app_candidates(prefs_.per_app)),
       sound_backend_(media::notification_sound::sound_backend()) {
     const std::int64_t now = now_secs();
+    app_controls_.reserve(apps_.size());
     for (const AppListing& app : apps_) {
+        AppControls& controls = app_controls_.emplace_back();
+        for (std::size_t i = 0; i < kAspectFields.size(); ++i) {
+            controls.aspect_keys[i] = notification_app_control_id(app.id, kAspectFields[i]);
+        }
+        controls.priority_key = notification_app_control_id(app.id, kPriorityField);
+        controls.contacts_key = notification_app_control_id(app.id, kPriorityContactsField);
+        controls.mute_key = notification_app_control_id(app.id, kMuteField);
         const auto rule = prefs_.per_app.find(app.id);
         const std::optional<std::int64_t> until =
             rule == prefs_.per_app.end() ? std::nullopt : rule->second.muted_until;
-        mute_labels_.insert_or_assign(app.id, std::string(mute_label(until, now)));
+        controls.mute_label = mute_label(until, now);
     }
 }
 
-void NotificationsPane::seed() {
+std::vector<bool> NotificationsPane::seed() {
     mirn::collab::Document& doc = document();
     const auto seed_both = [&](std::string_view key, auto value) {
         seed_setting(doc, key, value);
@@ -72,27 +80,35 @@ void NotificationsPane::seed() {
     seed_both(kFocusStartKey, std::string(focus_time_label(prefs_.focus.start_minute)));
     seed_both(kFocusEndKey, std::string(focus_time_label(prefs_.focus.end_minute)));
     seed_both(kFocusDaysKey, std::string(focus_days_label(prefs_.focus.weekdays)));
-    for (const AppListing& app : apps_) {
-        const auto found = prefs_.per_app.find(app.id);
-        const AppNotificationRule* rule = found == prefs_.per_app.end() ? nullptr : &found->second;
-        for (const std::string_view field : kAspectFields) {
-            const std::string key = notification_app_control_id(app.id, field);
-            const bool value = effective_aspect(prefs_, rule, field);
+    std::vector<bool> outside(apps_.size(), false);
+    for (std::size_t i = 0; i < apps_.size(); ++i) {
+        AppControls& controls = app_controls_[i];
+        // Every listed application gets a rule.
+        const AppNotificationRule& rule = prefs_.per_app[apps_[i].id];
+        const auto seed_key = [&](const std::string& key, auto value) {
+            if (is_setting_unapplied(doc, key)) {
+                outside[i] = true;
+                return;
+            }
             seed_setting(doc, key, value);
-            seen_values_.insert_or_assign(key, value);
+        };
+        for (std::size_t f = 0; f < kAspectFields.size(); ++f) {
+            const bool value = effective_aspect(prefs_, &rule, kAspectFields[f]);
+            seed_key(controls.aspect_keys[f], value);
+            controls.seen[f] = value;
         }
-        seed_setting(doc, notification_app_control_id(app.id, kPriorityField),
-                     rule != nullptr && rule->priority);
-        seed_setting(doc, notification_app_control_id(app.id, kPriorityContactsField),
-                     rule != nullptr && rule->priority_contacts);
-        seed_setting(doc, notification_app_control_id(app.id, kMuteField),
-                     std::string_view(mute_labels_[app.id]));
+        seed_key(controls.priority_key, rule.priority);
+        seed_key(controls.contacts_key, rule.priority_contacts);
+        seed_key(controls.mute_key, std::string_view(controls.mute_label));
     }
+    return outside;
 }
 
 void NotificationsPane::sync_state(toolkit::SyncContext&) {
+    // Right after the seed, only the applications with a value from outside can have changed.
+    std::optional<std::vector<bool>> outside;
     if (needs_seed_) {
-        seed();
+        outside = seed();
         needs_seed_ = false;
     }
     bool dirty = false;
@@ -110,7 +126,9 @@ void NotificationsPane::sync_state(toolkit::SyncContext&) {
         }
     }
     const std::int64_t now = now_secs();
-    for (const AppListing& app : apps_) dirty = sync_app(app, now) || dirty;
+    for (std::size_t i = 0; i < apps_.size(); ++i) {
+        if (!outside || (*outside)[i]) dirty = sync_app(i, now) || dirty;
+    }
 
     const std::pair<std::string_view, bool NotificationPrefs::*> flags[] = {
         {kBannersKey, &NotificationPrefs::show_banners},
@@ -152,54 +170,47 @@ void NotificationsPane::sync_state(toolkit::SyncContext&) {
     state_changed();
 }
 
-bool NotificationsPane::sync_app(const AppListing& app, std::int64_t now) {
+bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
     mirn::collab::Document& doc = document();
-    std::vector<std::pair<std::string_view, bool>> changed;
-    for (const std::string_view field : kAspectFields) {
-        const std::string key = notification_app_control_id(app.id, field);
-        const auto seen = seen_values_.find(key);
+    AppControls& controls = app_controls_[index];
+    AppNotificationRule& rule = prefs_.per_app[apps_[index].id];
+    bool dirty = false;
+    for (std::size_t f = 0; f < kAspectFields.size(); ++f) {
+        const std::string& key = controls.aspect_keys[f];
+        std::optional<bool>& seen = controls.seen[f];
         const std::uint8_t value = doc_bool(doc, ObjId::root(), key);
         if (value == kDocAbsent) {
-            (void)take_setting_change(doc, key, seen != seen_values_.end() && seen->second);
+            (void)take_setting_change(doc, key, seen.value_or(false));
             continue;
         }
         const bool on = value == kDocTrue;
         (void)take_setting_change(doc, key, on);
-        if (seen != seen_values_.end() && seen->second == on) continue;
-        seen_values_.insert_or_assign(key, on);
-        changed.emplace_back(field, on);
-    }
-
-    AppNotificationRule& rule = prefs_.per_app[app.id];
-    bool dirty = false;
-    for (const auto& [field, on] : changed) {
-        std::optional<bool>& choice = aspect_of(rule, field);
+        if (seen == on) continue;
+        seen = on;
         // Once touched, the aspect stays the application's own choice.
+        std::optional<bool>& choice = aspect_of(rule, kAspectFields[f]);
         if (choice == on) continue;
         choice = on;
         dirty = true;
     }
-    const std::pair<std::string_view, bool AppNotificationRule::*> flags[] = {
-        {kPriorityField, &AppNotificationRule::priority},
-        {kPriorityContactsField, &AppNotificationRule::priority_contacts},
+    const std::pair<const std::string*, bool AppNotificationRule::*> flags[] = {
+        {&controls.priority_key, &AppNotificationRule::priority},
+        {&controls.contacts_key, &AppNotificationRule::priority_contacts},
     };
-    for (const auto& [field, member] : flags) {
-        const std::string key = notification_app_control_id(app.id, field);
-        if (auto on = take_setting_change(doc, key, rule.*member)) {
+    for (const auto& [key, member] : flags) {
+        if (auto on = take_setting_change(doc, *key, rule.*member)) {
             rule.*member = *on;
             dirty = true;
         }
     }
 
-    const std::string mute_key = notification_app_control_id(app.id, kMuteField);
-    std::string& last_label = mute_labels_[app.id];
-    const auto picked = take_setting_change(doc, mute_key, last_label);
+    const auto picked = take_setting_change(doc, controls.mute_key, controls.mute_label);
     if (!picked) return dirty;
     const std::optional<std::int64_t> seconds = mute_seconds(*picked);
     if (!seconds) return dirty;
     rule.muted_until =
         *seconds == 0 ? std::nullopt : std::optional(saturating_add(now, *seconds));
-    last_label = *picked;
+    controls.mute_label = *picked;
     return true;
 }
 
@@ -220,7 +231,11 @@ void NotificationsPane::save() const {
 
 toolkit::WidgetBox NotificationsPane::view() const {
     return notifications_page(
-        {.prefs = prefs_, .apps = apps_, .sound_backend = sound_backend_, .now = now_secs()},
+        {.prefs = prefs_,
+         .apps = apps_,
+         .sound_backend = sound_backend_,
+         .now = now_secs(),
+         .card_heights = card_heights_},
         document());
 }
 

@@ -6,8 +6,9 @@
 // itself. Every change is saved into the "notifications" preferences at the sync that sees it.
 // UI thread only.
 
+#include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "lib/app_candidates.hpp"
 #include "lib/personal_prefs.hpp"
 #include "media/notification_sound.hpp"
+#include "mirn_ui/widget/lazy_column.hpp"
 #include "panes/kit/pane.hpp"
 
 namespace settings::panes::notifications {
@@ -37,9 +39,21 @@ class NotificationsPane final : public Pane {
     void sync_state(toolkit::SyncContext& context) override;
     toolkit::WidgetBox view() const override;
 
-    void seed();
+    // One listed application's control keys and what the pane last made of them.
+    struct AppControls {
+        std::array<std::string, 4> aspect_keys;  // in the order of kAspectFields
+        std::string priority_key;
+        std::string contacts_key;
+        std::string mute_key;
+        std::array<std::optional<bool>, 4> seen;  // the aspects' values last seen
+        std::string mute_label;
+    };
+
+    // Answers, for each listed application, whether a value from outside waits under one of
+    // its keys (the seed leaves it for the sync to apply).
+    std::vector<bool> seed();
     // True when the application's rule changed.
-    bool sync_app(const AppListing& app, std::int64_t now);
+    bool sync_app(std::size_t index, std::int64_t now);
     // The setting's new value when it changed from outside or the person moved its control.
     // Puts the pane's label back under a text setting that holds no label of its list.
     void restore_text(std::string_view key, std::string_view current);
@@ -47,9 +61,10 @@ class NotificationsPane final : public Pane {
 
     NotificationPrefs prefs_;
     std::vector<AppListing> apps_;
-    std::map<std::string, std::string, std::less<>> mute_labels_;
-    std::map<std::string, bool, std::less<>> seen_values_;
+    std::vector<AppControls> app_controls_;  // one per listed application, in the same order
     media::notification_sound::SoundBackend sound_backend_;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
     bool needs_seed_ = true;
 };
 

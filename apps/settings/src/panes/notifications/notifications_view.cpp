@@ -1,6 +1,8 @@
 #include "panes/notifications/notifications_view.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,24 @@ WidgetBox app_card(const NotificationsPageInput& input, const ControlDocument& d
     return card(app.name, card_column(std::move(rows)));
 }
 
+// One card per application, built as it comes into view.
+WidgetBox app_cards(const NotificationsPageInput& input, mirn::collab::Document& document) {
+    const auto build = [input, &document](std::size_t index) {
+        return app_card(input, ControlDocument(document), input.apps[index]);
+    };
+    const auto find = [apps = input.apps](std::string_view id) -> std::optional<std::size_t> {
+        const std::optional<std::string_view> app = notification_app_of_control_id(id);
+        if (!app) return std::nullopt;
+        const auto found = std::ranges::find(apps, *app, &AppListing::id);
+        if (found == apps.end()) return std::nullopt;
+        return static_cast<std::size_t>(found - apps.begin());
+    };
+    auto cards = std::make_unique<mirn::ui::widget::LazyColumn>(input.apps.size(), build, find,
+                                                                input.card_heights);
+    cards->with_spacing(kPageCardSpacing);
+    return cards;
+}
+
 }  // namespace
 
 bool effective_aspect(const NotificationPrefs& prefs, const AppNotificationRule* rule,
@@ -197,7 +217,7 @@ toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
     cards.push_back(card("Lock screen & shell integration", card_column(std::move(shell_rows))));
     cards.push_back(card("Applications", hint_text(input.apps.empty() ? kNoAppsHint : kAppsHint)));
     cards.push_back(card("How this applies", hint_text(kAppliesHint)));
-    for (const AppListing& app : input.apps) cards.push_back(app_card(input, doc, app));
+    if (!input.apps.empty()) cards.push_back(app_cards(input, document));
 
     WidgetList contact_rows;
     contact_rows.push_back(value_row("Source", "Favourites in Contacts"));

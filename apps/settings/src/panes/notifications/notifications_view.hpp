@@ -3,6 +3,7 @@
 // The Notifications page: eight cards and one per application.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -10,15 +11,20 @@
 #include "lib/app_candidates.hpp"
 #include "lib/personal_prefs.hpp"
 #include "media/notification_sound.hpp"
+#include "mirn_ui/widget/lazy_column.hpp"
 #include "toolkit-bindings/widget.hpp"
 
 namespace settings::panes::notifications {
 
+// The page builds its application cards as they come into view, from the preferences and the
+// applications referred to here: both must outlive the page.
 struct NotificationsPageInput {
     const NotificationPrefs& prefs;
     std::span<const AppListing> apps;
     media::notification_sound::SoundBackend sound_backend;
     std::int64_t now;
+    // The application cards' heights, kept from one page to the next.
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights = nullptr;
 };
 
 // An aspect's value for one application: the rule's own choice, else the global one.

@@ -43,7 +43,7 @@ constexpr std::string_view kProfileIdleHint =
     "The active power profile selects its own idle timeout in the compositor; changing profile "
     "never creates a second policy owner.";
 
-Labels texts(std::span<const std::string_view> labels) { return {labels.begin(), labels.end()}; }
+Labels label_strings(std::span<const std::string_view> labels) { return {labels.begin(), labels.end()}; }
 
 std::string_view capability_hint(battery::ChargeControlKind kind) {
     switch (kind) {
@@ -189,8 +189,8 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
         bind_required(*toggle, power_switch_binding("auto_suspend"),
                       "automatic-suspend action is part of the static resource contract");
         rows.push_back(labeled_row("Suspend when idle", std::move(toggle)));
-        const Labels suspend = texts(suspend_timeout_labels());
-        const Labels idle = texts(idle_timeout_labels());
+        const Labels suspend = label_strings(suspend_timeout_labels());
+        const Labels idle = label_strings(idle_timeout_labels());
         rows.push_back(choice_row("Suspend after", doc,
                                   {power_key::suspend, power_key::suspend, suspend, "suspend-after",
                                    std::string(suspend_timeout_label(prefs.suspend_minutes)),
@@ -225,7 +225,7 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
 
     {
         WidgetList rows;
-        const Labels actions = texts(power_action_labels());
+        const Labels actions = label_strings(power_action_labels());
         rows.push_back(choice_row("When the lid is closed", doc,
                                   {power_key::lid, power_key::lid, actions, "lid",
                                    std::string(power_action_label(prefs.lid_close_action)),

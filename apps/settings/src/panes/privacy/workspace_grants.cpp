@@ -70,7 +70,7 @@ std::optional<GrantEntry> entry_for(const caps::CapOverride& override) {
     return std::nullopt;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ std::optional<std::vector<WorkspaceGrants>> workspace_grants(const collab_types:
 }
 
 std::string workspace_title(std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), is_space)) return "Workspace";
+    if (std::all_of(name.begin(), name.end(), is_blank)) return "Workspace";
     return std::string(name);
 }
 

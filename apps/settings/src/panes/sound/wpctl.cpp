@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kProgram = "wpctl";
 constexpr std::chrono::seconds kTimeLimit{5};
-constexpr float kUnreadableInputVolume = 0.75F;
+constexpr float kWpctlUnreadableVolume = 0.75F;
 constexpr std::string_view kDefaultSource = "@DEFAULT_AUDIO_SOURCE@";
 
 // The box-drawing characters wpctl indents its tree with (U+2524, the right tee, is not one).
@@ -209,8 +209,8 @@ float read_wpctl_input_volume() {
     const std::array<std::string, 2> args = {"get-volume", std::string(kDefaultSource)};
     auto ran = bounded_command::run(kProgram, args, bounded_command::kDefaultOutputLimit,
                                     kTimeLimit);
-    if (!ran || !ran->succeeded()) return kUnreadableInputVolume;
-    return parse_wpctl_volume(ran->standard_output).value_or(kUnreadableInputVolume);
+    if (!ran || !ran->succeeded()) return kWpctlUnreadableVolume;
+    return parse_wpctl_volume(ran->standard_output).value_or(kWpctlUnreadableVolume);
 }
 
 std::string wpctl_volume_argument(float percent) {

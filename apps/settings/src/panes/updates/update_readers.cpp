@@ -15,7 +15,7 @@ namespace {
 
 using mirn::json::Value;
 
-constexpr std::uint32_t kReaderSeconds = 10;
+constexpr std::uint32_t kCommandSeconds = 10;
 constexpr std::size_t kMaxUrlBytes = 512;
 constexpr std::size_t kJournalLineCharacters = 220;
 constexpr std::string_view kNoEntries = "-- No entries --";
@@ -65,7 +65,7 @@ std::string_view trim(std::string_view text) { return mirn::ui::trim_white_space
 
 std::optional<std::string> bootc_status_output() {
     const std::array<std::string, 3> args = {"status", "--format", "json"};
-    auto ran = run_update_command("bootc", args, kReaderSeconds);
+    auto ran = run_update_command("bootc", args, kCommandSeconds);
     if (!ran || ran->exit_status != 0) return std::nullopt;
     return std::move(ran->standard_output);
 }
@@ -164,13 +164,13 @@ UpdateDiagnostics read_update_diagnostics(const std::optional<std::string>& roll
     }
     const std::array<std::string, 6> journal_args = {
         "-u", "bootc-fetch-apply-updates.service", "-n", "6", "--output=short-iso", "--no-pager"};
-    if (auto journal = run_update_command("journalctl", journal_args, kReaderSeconds);
+    if (auto journal = run_update_command("journalctl", journal_args, kCommandSeconds);
         journal && journal->exit_status == 0) {
         diagnostics.journal_lines = journal_lines(journal->standard_output);
     }
     const std::array<std::string, 2> timer_args = {"is-enabled", "mirn-rollback-confirm.timer"};
     bool protected_boot = false;
-    if (auto timer = run_update_command("systemctl", timer_args, kReaderSeconds)) {
+    if (auto timer = run_update_command("systemctl", timer_args, kCommandSeconds)) {
         const std::string state = trimmed_text(timer->standard_output);
         protected_boot = state == "enabled" || state == "enabled-runtime";
     }

@@ -22,7 +22,7 @@ namespace fw = os_actions::firmware;
 namespace up = actions::update;
 using actions::UpdateOperation;
 
-constexpr std::string_view kCommand = actions::command::update_operation;
+constexpr std::string_view kUpdateCommand = actions::command::update_operation;
 
 }  // namespace
 
@@ -240,7 +240,7 @@ void UpdatesPane::serve_running_operation() {
     }
     const OperationStatus status = inbox_.status().get();
     if (const auto* running = std::get_if<operation_status::Running>(&status)) {
-        const std::string prefix = std::string(kCommand) + ":";
+        const std::string prefix = std::string(kUpdateCommand) + ":";
         if (running->key.starts_with(prefix)) {
             auto operation = actions::parse_operation_text<UpdateOperation>(
                 std::string_view(running->key).substr(prefix.size()));
@@ -307,7 +307,7 @@ void UpdatesPane::finish_queued(const UpdateOperation& operation) {
 
 void UpdatesPane::report_completion(const UpdateOperation& operation, bool succeeded,
                                     std::string_view message) {
-    auto key = actions::operation_key(kCommand, operation);
+    auto key = actions::operation_key(kUpdateCommand, operation);
     if (!key) return;
     inbox_.answer(*key, succeeded ? DeviceLocalOutcome::success(message)
                                   : DeviceLocalOutcome::failure(message));

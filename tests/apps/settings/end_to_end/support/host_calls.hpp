@@ -10,8 +10,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/running_app.hpp"
 
@@ -73,6 +75,48 @@ inline nlohmann::json settled(RunningApp& app, const std::string& invocation) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return outcome;
+}
+
+// The "id" members of a list of resources or actions, in order.
+inline std::vector<std::string> ids_of(const nlohmann::json& list) {
+    std::vector<std::string> ids;
+    for (const nlohmann::json& entry : list) ids.push_back(entry["id"]);
+    return ids;
+}
+
+// The parsed snapshot; null when the host gave none.
+inline nlohmann::json snapshot_of(RunningApp& app) {
+    const auto text = app.snapshot();
+    return text ? nlohmann::json::parse(*text) : nlohmann::json();
+}
+
+// The action `id` of a resource; null when it has none.
+inline const nlohmann::json* action_of(const nlohmann::json& resource, const std::string& id) {
+    for (const nlohmann::json& action : resource["actions"]) {
+        if (action["id"] == id) return &action;
+    }
+    return nullptr;
+}
+
+// The choices a resource's action `id` offers; none when it has no such action.
+inline std::vector<std::string> choices_of(const nlohmann::json& resource, const std::string& id) {
+    const nlohmann::json* action = action_of(resource, id);
+    if (action == nullptr) return {};
+    const nlohmann::json choices = (*action)["input"]["properties"]["choice"]["enum"];
+    return choices.is_array() ? choices.get<std::vector<std::string>>()
+                              : std::vector<std::string>{};
+}
+
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 inline nlohmann::json json_file(const std::filesystem::path& path) {

@@ -14,9 +14,9 @@ namespace {
 
 using mirn::ui::host::OutcomeState;
 
-const std::string kHeadphones = "/org/bluez/hci0/dev_AC_80_0A_11_22_33";
-const std::string kKeyboard = "/org/bluez/hci0/dev_F4_73_35_9A_10_C2";
-const std::string kSpeaker = "/org/bluez/hci0/dev_00_1B_66_C4_52_8E";
+const std::string kHeadphonesPath = "/org/bluez/hci0/dev_AC_80_0A_11_22_33";
+const std::string kKeyboardPath = "/org/bluez/hci0/dev_F4_73_35_9A_10_C2";
+const std::string kSpeakerPath = "/org/bluez/hci0/dev_00_1B_66_C4_52_8E";
 
 TEST(BluetoothPage, BlocksShowEachDevicesPrimaryActionAndState) {
     BluetoothDevice headphones = fake_device("dev_AA_BB", "Headphones", true, true);

@@ -20,7 +20,7 @@ std::vector<std::string> page_texts(const MeshState& state) {
     // Card titles, texts, badges and controls' labels in page order; a switch named by the
     // row's label counts once.
     std::vector<std::string> texts;
-    for (const auto& node : testing::page_nodes(*page)) {
+    for (const auto& node : settings::testing::page_nodes(*page)) {
         if (!node.label.empty() && (texts.empty() || texts.back() != node.label)) {
             texts.push_back(node.label);
         }

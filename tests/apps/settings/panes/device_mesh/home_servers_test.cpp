@@ -25,7 +25,7 @@ namespace {
 using device_mesh::DeviceMeshPane;
 using std::chrono::milliseconds;
 
-std::string file_text(const std::filesystem::path& path) {
+std::string server_file_text(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
@@ -91,7 +91,7 @@ class FakeRelayAdmin {
     // The runs recorded whole: a line still without its end is being written.
     std::vector<std::string> runs() const {
         std::vector<std::string> lines;
-        std::istringstream in(file_text(folder_ / "runs"));
+        std::istringstream in(server_file_text(folder_ / "runs"));
         for (std::string line; std::getline(in, line) && !in.eof();) lines.push_back(line);
         return lines;
     }
@@ -200,7 +200,7 @@ TEST_F(HomeServers, ServersAreCheckedInTurnAndTheirContactIsKept) {
     struct stat info {};
     ASSERT_EQ(::stat(health.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
-    const std::string text = file_text(health);
+    const std::string text = server_file_text(health);
     EXPECT_TRUE(text.starts_with("{\n  \"node-a\": ")) << text;
     const auto written = mirn::json::read<std::map<std::string, std::uint64_t>>(text);
     ASSERT_TRUE(written.has_value()) << text;
@@ -230,7 +230,7 @@ TEST_F(HomeServers, PendingRemovalsAreRetriedInsteadOfCheckingAServer) {
     EXPECT_EQ(relay.runs()[before], status_line(kAttic));
     EXPECT_EQ(peer_status("node-a"), "Online \u00b7 Syncing files");
     const auto written =
-        mirn::json::read<std::map<std::string, std::uint64_t>>(file_text(root / "home-peer-health.json"));
+        mirn::json::read<std::map<std::string, std::uint64_t>>(server_file_text(root / "home-peer-health.json"));
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->size(), 1U);
     EXPECT_TRUE(written->contains("node-a"));
@@ -364,7 +364,7 @@ TEST_F(HomeServers, EachAnswerLeavesItsStatusLine) {
             seen = now_ms() - *c.seen_ago_ms;
             write_file(health, R"({"node-a":)" + std::to_string(*seen) + "}");
         }
-        const std::string before = file_text(health);
+        const std::string before = server_file_text(health);
         relay.answer("home-peer-status", c.output, c.status, c.error);
         show({kAttic}, std::chrono::hours(1));
         const std::uint64_t started = now_ms();
@@ -378,13 +378,13 @@ TEST_F(HomeServers, EachAnswerLeavesItsStatusLine) {
         if (c.contact) {
             ASSERT_TRUE(last_seen.contains("node-a"));
             EXPECT_GE(last_seen.at("node-a"), started);
-            EXPECT_EQ(file_text(health),
+            EXPECT_EQ(server_file_text(health),
                       "{\n  \"node-a\": " + std::to_string(last_seen.at("node-a")) + "\n}");
         } else {
             EXPECT_EQ(last_seen.contains("node-a") ? std::optional(last_seen.at("node-a"))
                                                    : std::nullopt,
                       seen);
-            EXPECT_EQ(file_text(health), before) << "the health file is left as it was";
+            EXPECT_EQ(server_file_text(health), before) << "the health file is left as it was";
         }
     }
 }
@@ -402,7 +402,7 @@ TEST_F(HomeServers, AHealthFileThatCannotBeReadIsNotReplaced) {
         std::filesystem::remove_all(health);
         make();
         const bool folder = std::filesystem::is_directory(health);
-        const std::string before = folder ? "" : file_text(health);
+        const std::string before = folder ? "" : server_file_text(health);
         show({kAttic}, std::chrono::hours(1));
         pane().run_relay_admin(pane().state().home_peers.front(), device_mesh::home_peer_status,
                                std::nullopt);
@@ -411,7 +411,7 @@ TEST_F(HomeServers, AHealthFileThatCannotBeReadIsNotReplaced) {
         if (folder) {
             EXPECT_TRUE(std::filesystem::exists(health / "kept"));
         } else {
-            EXPECT_EQ(file_text(health), before);
+            EXPECT_EQ(server_file_text(health), before);
         }
     }
 }

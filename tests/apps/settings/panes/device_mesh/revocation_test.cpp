@@ -50,7 +50,7 @@ TEST(RevocationTime, NanosecondsSinceTheEpochAndNoneBeforeIt) {
     EXPECT_EQ(revocation_time_ns(system_clock::time_point(-seconds(1))), 0U);
 }
 
-std::string file_text(const std::filesystem::path& path) {
+std::string fleet_file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -113,7 +113,7 @@ TEST(RevokeDevice, RefusalsSayWhyAndLeaveTheFleetAsItWas) {
          "active signing identity does not match its device fleet"},
         {"a fleet that does not verify",
          [](Fleet& f) {
-             std::string text = file_text(f.path());
+             std::string text = fleet_file_text(f.path());
              text.replace(text.find("Tablet"), 6, "Tablot");
              f.folders.write_fleet_text("me", text);
          },
@@ -122,7 +122,7 @@ TEST(RevokeDevice, RefusalsSayWhyAndLeaveTheFleetAsItWas) {
     for (const Case& c : cases) {
         Fleet fleet;
         c.arrange(fleet);
-        const std::string before = file_text(fleet.path());
+        const std::string before = fleet_file_text(fleet.path());
         const auto revoked = revoke_device(c.device(fleet), RevocationReason::lost,
                                            std::chrono::system_clock::now());
         if (c.text.empty()) {
@@ -132,7 +132,7 @@ TEST(RevokeDevice, RefusalsSayWhyAndLeaveTheFleetAsItWas) {
             EXPECT_NE(revoked.error().find(c.text), std::string::npos)
                 << c.name << ": " << revoked.error();
         }
-        EXPECT_EQ(file_text(fleet.path()), before) << c.name;
+        EXPECT_EQ(fleet_file_text(fleet.path()), before) << c.name;
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(RevocationPaneTest, TwoPressesRevokeWithTheChosenReasonIntoAVerifiedFleet
     EXPECT_TRUE(state().fleet_rows[1].revoked);
 
     // The file is the whole fleet again, verified, owner-only, in its pretty form.
-    const std::string text = device_mesh::file_text(fleet.path());
+    const std::string text = device_mesh::fleet_file_text(fleet.path());
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '}');
     EXPECT_NE(text.find("\n  \"certificates\": [\n"), std::string::npos) << text.substr(0, 200);
@@ -240,7 +240,7 @@ TEST_F(RevocationPaneTest, TwoPressesRevokeWithTheChosenReasonIntoAVerifiedFleet
 
 TEST_F(RevocationPaneTest, CancelAndRowsWithoutARevokeButtonAskNothing) {
     const auto& tablet = fleet.tablet.public_key;
-    const std::string before = device_mesh::file_text(fleet.path());
+    const std::string before = device_mesh::fleet_file_text(fleet.path());
     click(device_revoke_path(tablet));
     ASSERT_TRUE(pending(tablet));
     fixture.settle();
@@ -249,7 +249,7 @@ TEST_F(RevocationPaneTest, CancelAndRowsWithoutARevokeButtonAskNothing) {
     // The next press asks again rather than revoking.
     click(device_revoke_path(tablet));
     EXPECT_TRUE(pending(tablet));
-    EXPECT_EQ(device_mesh::file_text(fleet.path()), before) << "the fleet is untouched";
+    EXPECT_EQ(device_mesh::fleet_file_text(fleet.path()), before) << "the fleet is untouched";
 
     // This device, a revoked device: a press through the document only resets it.
     for (const auto* key : {&fleet.laptop.public_key, &fleet.phone.public_key}) {

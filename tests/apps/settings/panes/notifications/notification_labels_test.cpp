@@ -49,6 +49,26 @@ TEST(NotificationLabels, FocusTimesAndDays) {
     EXPECT_EQ(notification_app_control_id("org.chat", "mute"), "notifications.app.org.chat.mute");
 }
 
+TEST(NotificationLabels, TheApplicationOfAControlId) {
+    for (const std::string_view field : {"banners", "previews", "sounds", "badges", "priority",
+                                         "priority_contacts", "mute"}) {
+        EXPECT_EQ(notification_app_of_control_id(notification_app_control_id("org.a.b", field)),
+                  "org.a.b")
+            << field;
+    }
+    const std::string_view others[] = {
+        "notifications.app.org.chat.volume",  // no such field
+        "notifications.app.mute",             // no application
+        "notifications.app..mute",
+        "notifications.do_not_disturb",
+        "settings.notification-app:org.chat",
+        "",
+    };
+    for (const std::string_view id : others) {
+        EXPECT_EQ(notification_app_of_control_id(id), std::nullopt) << id;
+    }
+}
+
 TEST(NotificationLabels, ValidApplicationIds) {
     EXPECT_TRUE(is_valid_app_id("org.example.Chat_2-x"));
     EXPECT_TRUE(is_valid_app_id(std::string(160, 'a')));

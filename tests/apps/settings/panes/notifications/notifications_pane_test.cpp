@@ -116,6 +116,43 @@ TEST_F(NotificationsPaneTest, AnApplicationsChoiceStaysExplicitAndEveryListedApp
     EXPECT_TRUE(node_with_id(fixture_.driver().root(), app_key("priority")).has_value());
 }
 
+TEST_F(NotificationsPaneTest, ValuesSetFromOutsideBeforeThePaneIsShownAreApplied) {
+    install(std::string(kChat), "Chat");
+    install("org.example.Mail", "Mail");
+    from_outside(app_key("banners"), actions::setting_value::Bool{false});
+    from_outside(app_key("priority"), actions::setting_value::Bool{true});
+    from_outside(app_key("mute"), actions::setting_value::Text{"For 1 hour"});
+    open();
+    const NotificationPrefs prefs = stored();
+    const AppNotificationRule& chat = prefs.per_app.at(std::string(kChat));
+    EXPECT_EQ(chat.banners, false);
+    EXPECT_TRUE(chat.priority);
+    EXPECT_TRUE(chat.muted_until.has_value());
+    EXPECT_EQ(prefs.per_app.at("org.example.Mail"), AppNotificationRule{});
+    EXPECT_EQ(flag(app_key("banners")), kDocFalse);
+    EXPECT_EQ(flag(app_key("previews")), kDocTrue);
+}
+
+TEST_F(NotificationsPaneTest, ACardFarBelowTheWindowIsBuiltWhenItsControlIsPressed) {
+    constexpr int kApps = 40;
+    for (int i = 0; i < kApps; ++i) {
+        install("org.example.App" + std::to_string(100 + i), "App " + std::to_string(100 + i));
+    }
+    open();
+    const std::string last = panes::notifications::notification_app_control_id(
+        "org.example.App" + std::to_string(100 + kApps - 1), "sounds");
+    EXPECT_FALSE(node_with_id(fixture_.driver().root(), last).has_value())
+        << "only the cards near the window are built";
+
+    const auto pressed = fixture_.activate(last, "click");
+    EXPECT_EQ(pressed.state, mirn::ui::host::OutcomeState::Completed)
+        << pressed.message.value_or("");
+    fixture_.settle();
+    EXPECT_EQ(stored().per_app.at("org.example.App" + std::to_string(100 + kApps - 1)).sounds,
+              false);
+    EXPECT_EQ(flag(last), kDocFalse);
+}
+
 TEST(NotificationsPageFrame, TheApplicationCardsAtFullLength) {
     ScopedEnv data_dirs{"XDG_DATA_DIRS", "/nonexistent-mirn-data"};
     PaneFixture tall([](const PaneInputs&) { return std::make_unique<NotificationsPane>(); },
