@@ -57,6 +57,9 @@ std::expected<void, std::string> validate(const LaunchDescriptor& d) {
 
 void run_or_exit(LaunchDescriptor d) {
     if (auto valid = validate(d); !valid) fail(d.app_id, valid.error());
+    // Before the font system starts: its thread reads the environment, and changing the
+    // environment while another thread reads it can crash the reader.
+    skip_gl_when_headless();
     text::start_font_system();
     if (d.persistence != nullptr) {
         if (auto store = d.persistence(d.app_id); !store) {
@@ -64,7 +67,6 @@ void run_or_exit(LaunchDescriptor d) {
                             {{mirn::log::field::error, store.error()}});
         }
     }
-    skip_gl_when_headless();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(d.app_id, std::string("cannot start the video system: ") + SDL_GetError());
     }

@@ -42,6 +42,11 @@ std::string cache_key(std::string_view text, TextStyle style, std::optional<doub
 
 void start_font_system() { pango_cairo_font_map_get_default(); }
 
+void finish_font_system() {
+    // Shaping a text needs the configuration, so it waits for the thread that reads it.
+    static_cast<void>(TextRenderer().measure("x", TextStyle{}));
+}
+
 TextRenderer::TextRenderer(std::string family)
     : family_(std::move(family)),
       context_(pango_font_map_create_context(pango_cairo_font_map_get_default())),

@@ -33,6 +33,11 @@ struct TextMetrics {
 // Call on the UI thread, early.
 void start_font_system();
 
+// Starts the font system when it has not started, and waits until its thread has read the font
+// configuration. That thread reads the environment: a caller that changes the environment
+// (setenv is not safe while another thread reads it) calls this first. UI thread only.
+void finish_font_system();
+
 // Shapes, measures and draws text with Pango. Metrics are unhinted, so they do not depend on the
 // scale factor of the target. UI thread only.
 class TextRenderer {
