@@ -34,12 +34,15 @@ void set_nonblocking(const UniqueFd& fd) {
 
 }  // namespace
 
-std::expected<ChildProcess, Error> ChildProcess::start(const Command& command, bool with_input) {
+std::expected<ChildProcess, Error> ChildProcess::start(
+    const Command& command, bool with_input,
+    const std::optional<std::vector<std::string>>& environment) {
     const std::string& program = command.program;
     if (auto checked = check_arguments(command); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
-    auto executable = find_program_on_path(program);
+    auto executable = environment ? find_program(program, search_path_of(*environment))
+                                  : find_program_on_path(program);
     if (!executable) return std::unexpected(std::move(executable.error()));
 
     auto output = make_pipe();
@@ -52,7 +55,7 @@ std::expected<ChildProcess, Error> ChildProcess::start(const Command& command, b
 
     const StandardStreams streams{with_input ? input->read_end.get() : -1, output->write_end.get(),
                                   error_output->write_end.get()};
-    auto pid = spawn_process(*executable, command, streams);
+    auto pid = spawn_process(*executable, command, streams, environment);
     if (!pid) return std::unexpected(std::move(pid.error()));
 
     // The parent keeps only its own ends; the child's copies close with the Pipe objects.

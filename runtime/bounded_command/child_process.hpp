@@ -3,6 +3,9 @@
 #include <sys/types.h>
 
 #include <expected>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "bounded_command/command.hpp"
 #include "bounded_command/error.hpp"
@@ -15,8 +18,12 @@ namespace bounded_command {
 // kills its whole group and waits for it, so no path leaves a zombie behind.
 class ChildProcess {
   public:
-    // Starts the program with its standard input on a pipe (`with_input`) or on /dev/null.
-    static std::expected<ChildProcess, Error> start(const Command& command, bool with_input);
+    // Starts the program with its standard input on a pipe (`with_input`) or on /dev/null. With
+    // `environment` ("NAME=value" entries) the program is looked up on its PATH and runs with it,
+    // and the process's own environment is not read.
+    static std::expected<ChildProcess, Error> start(
+        const Command& command, bool with_input,
+        const std::optional<std::vector<std::string>>& environment = std::nullopt);
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;

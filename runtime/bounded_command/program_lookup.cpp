@@ -53,4 +53,20 @@ std::expected<std::filesystem::path, Error> find_program_on_path(std::string_vie
                         path == nullptr ? std::nullopt : std::optional<std::string_view>(path));
 }
 
+std::optional<std::string_view> search_path_of(const std::vector<std::string>& environment) {
+    constexpr std::string_view kName = "PATH=";
+    for (const std::string& entry : environment) {
+        if (entry.starts_with(kName)) return std::string_view(entry).substr(kName.size());
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> environment_snapshot() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    return entries;
+}
+
 }  // namespace bounded_command

@@ -3,7 +3,9 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bounded_command/error.hpp"
 
@@ -18,5 +20,12 @@ std::expected<std::filesystem::path, Error> find_program(
 
 // find_program with the process's PATH, read at the time of the call.
 std::expected<std::filesystem::path, Error> find_program_on_path(std::string_view program);
+
+// The PATH of an environment of "NAME=value" entries; none when it has no PATH entry.
+std::optional<std::string_view> search_path_of(const std::vector<std::string>& environment);
+
+// A copy of the process's environment as "NAME=value" entries, read on the calling thread. A
+// worker handed the copy reads nothing that another thread's setenv could move or free.
+std::vector<std::string> environment_snapshot();
 
 }  // namespace bounded_command

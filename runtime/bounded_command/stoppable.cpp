@@ -12,15 +12,14 @@
 
 namespace bounded_command {
 
-std::expected<Output, Error> run_until_stopped(const Command& command,
-                                               std::optional<std::string> input,
-                                               std::size_t output_limit,
-                                               std::chrono::milliseconds time_limit,
-                                               std::stop_token stop) {
+std::expected<Output, Error> run_until_stopped(
+    const Command& command, std::optional<std::string> input, std::size_t output_limit,
+    std::chrono::milliseconds time_limit, std::stop_token stop,
+    const std::optional<std::vector<std::string>>& environment) {
     UniqueFd stop_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!stop_fd.valid()) return std::unexpected(errors::start_failed(command.program, errno));
     if (stop.stop_requested()) return std::unexpected(errors::stopped(command.program));
-    auto child = ChildProcess::start(command, input.has_value());
+    auto child = ChildProcess::start(command, input.has_value(), environment);
     if (!child) return std::unexpected(std::move(child.error()));
     // Runs at once when the stop was requested in between.
     const std::stop_callback on_stop(stop, [fd = stop_fd.get()] {

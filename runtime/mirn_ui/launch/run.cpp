@@ -57,7 +57,8 @@ std::expected<void, std::string> validate(const LaunchDescriptor& d) {
 
 void run_or_exit(LaunchDescriptor d) {
     if (auto valid = validate(d); !valid) fail(d.app_id, valid.error());
-    // Before any thread starts: the font system's loading thread reads the environment.
+    // Before the font system starts: its thread reads the environment, and changing the
+    // environment while another thread reads it can crash the reader.
     skip_gl_when_headless();
     text::start_font_system();
     if (d.persistence != nullptr) {

@@ -49,6 +49,8 @@ void wait_for_fonts(PangoFontMap* map) {
 
 void start_font_system() { pango_cairo_font_map_get_default(); }
 
+void finish_font_system() { wait_for_fonts(pango_cairo_font_map_get_default()); }
+
 TextRenderer::TextRenderer(std::string family)
     : family_(std::move(family)),
       context_(pango_font_map_create_context(pango_cairo_font_map_get_default())),

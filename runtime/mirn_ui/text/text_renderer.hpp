@@ -34,6 +34,11 @@ struct TextMetrics {
 // and setenv may free the table under it.
 void start_font_system();
 
+// Starts the font system when it has not started, and waits until its thread has read the font
+// configuration. That thread reads the environment: a caller that changes the environment
+// (setenv is not safe while another thread reads it) calls this first. UI thread only.
+void finish_font_system();
+
 // Shapes, measures and draws text with Pango. Metrics are unhinted, so they do not depend on the
 // scale factor of the target. Construction waits until the font configuration is loaded, so once
 // a renderer exists no loading thread reads the environment. UI thread only.

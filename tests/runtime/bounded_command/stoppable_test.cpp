@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
+#include "bounded_command/program_lookup.hpp"
 #include "fake_helpers.hpp"
 
 namespace bounded_command {
@@ -65,6 +69,39 @@ TEST(StoppableRun, OnlyAProgramThatNeverRanIsAStartFailure) {
         ASSERT_FALSE(ran.has_value()) << c.name;
         EXPECT_EQ(is_start_failure(ran.error()), c.start_failure) << c.name;
     }
+}
+
+TEST(StoppableRun, AGivenEnvironmentIsTheOneTheProgramIsFoundOnAndRunsWith) {
+    FakeHelpers helpers;
+    helpers.add("helper", R"(printf '%s' "$MIRN_STOPPABLE_TEST")");
+    ::setenv("MIRN_STOPPABLE_TEST", "at the snapshot", 1);
+    const std::vector<std::string> snapshot = environment_snapshot();
+    ::setenv("MIRN_STOPPABLE_TEST", "changed since", 1);
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> environment;
+        std::optional<std::string> output;  // none: the program is not found
+    };
+    const Case cases[] = {
+        {"the snapshot", snapshot, "at the snapshot"},
+        {"the process's own, read as the run starts", std::nullopt, "changed since"},
+        {"no PATH: the default search path", std::vector<std::string>{"MIRN_STOPPABLE_TEST=x"},
+         std::nullopt},
+        {"a PATH without the program",
+         std::vector<std::string>{"PATH=/nonexistent", "MIRN_STOPPABLE_TEST=x"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto ran = run_until_stopped({"helper", {}}, std::nullopt, kDefaultOutputLimit, 10s,
+                                           std::stop_token{}, c.environment);
+        if (c.output) {
+            ASSERT_TRUE(ran.has_value()) << c.name << ": " << ran.error().text();
+            EXPECT_EQ(ran->standard_output, *c.output) << c.name;
+        } else {
+            ASSERT_FALSE(ran.has_value()) << c.name;
+            EXPECT_EQ(ran.error().kind(), ErrorKind::not_found) << c.name;
+        }
+    }
+    ::unsetenv("MIRN_STOPPABLE_TEST");
 }
 
 }  // namespace

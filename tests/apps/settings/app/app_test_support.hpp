@@ -12,6 +12,7 @@
 #include "app/settings_app.hpp"
 #include "mirn_ui/draw/image_surface.hpp"
 #include "mirn_ui/loop/driver.hpp"
+#include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/widget/text.hpp"
 
 namespace settings::testing {
@@ -55,7 +56,11 @@ class HeadlessApp {
         : viewport_(viewport),
           driver_(std::make_unique<SettingsApp>(config_.root() / "accounts"),
                   mirn::ui::theme::Theme::dark()),
-          surface_(make_surface(viewport)) {}
+          surface_(make_surface(viewport)) {
+        // The next test changes the environment, which must not happen while the font
+        // system's thread reads it.
+        mirn::ui::text::finish_font_system();
+    }
 
     SettingsApp& app() { return static_cast<SettingsApp&>(driver_.root()); }
     mirn::ui::loop::Driver& driver() { return driver_; }

@@ -12,6 +12,7 @@
 #include "mirn_ui/host/invocation_id.hpp"
 #include "executor/live_device_access.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/theme/theme.hpp"
 #include "toolkit-bindings/single_child.hpp"
 
@@ -146,6 +147,9 @@ PaneFixture::PaneFixture(Maker make, Section section, toolkit::Size viewport)
     root_ = root.get();
     driver_ = std::make_unique<mirn::ui::loop::Driver>(
         std::move(root), mirn::ui::theme::Theme::dark(), &document_);
+    // Tests change the environment once the fixture stands, which must not happen while the
+    // font system's thread reads it.
+    mirn::ui::text::finish_font_system();
     surface_ = std::make_unique<mirn::ui::draw::ImageSurface>(
         static_cast<int>(viewport.width), static_cast<int>(viewport.height), 1.0);
     activator_ = [this](std::string_view id, std::string_view action, std::string_view value) {

@@ -3,6 +3,7 @@
 #include <stop_token>
 #include <utility>
 
+#include "bounded_command/program_lookup.hpp"
 #include "bounded_command/stoppable.hpp"
 #include "mirn_rt/app.hpp"
 
@@ -20,11 +21,15 @@ bool HelperJob::start(bounded_command::Command command, std::chrono::millisecond
     stop();
     auto ticket = slot_.begin();
     if (!ticket) return false;
+    // The environment is read here: a worker reading it could race a change on this thread,
+    // and a run called off as it starts may reach the program after the pane is gone.
     auto handle = mirn::rt::app::app().spawn_blocking(
         [ticket = std::move(*ticket), command = std::move(command), input = std::move(input),
+         environment = bounded_command::environment_snapshot(),
          time_limit](std::stop_token stop) mutable {
             std::move(ticket).publish(bounded_command::run_until_stopped(
-                command, std::move(input), helper_job_output_limit, time_limit, std::move(stop)));
+                command, std::move(input), helper_job_output_limit, time_limit, std::move(stop),
+                environment));
         });
     // The run goes on when the join handle is dropped; the abort handle can still call it off.
     run_.emplace(handle.abort_handle());

@@ -30,8 +30,8 @@ class HelperJob {
     HelperJob& operator=(const HelperJob&) = delete;
     ~HelperJob();
 
-    // Starts `command` with the output limit of 1 MiB. False when no job can start now (the
-    // window is closing).
+    // Starts `command` with the output limit of 1 MiB and the environment as it is now. False
+    // when no job can start now (the window is closing).
     bool start(bounded_command::Command command, std::chrono::milliseconds time_limit,
                std::optional<std::string> input = std::nullopt);
 

@@ -54,9 +54,10 @@ std::string registrations(const std::vector<Server>& servers) {
     return text + "]";
 }
 
-// A relay administration program that appends its arguments to "runs" ("|" after each) as it
-// starts, then, per subcommand S, sleeps "sleep.S" seconds, writes "stderr.S" and "answer.S"
-// and exits with "status.S" (0 without one).
+// A relay administration program that appends its arguments to "runs" as one line ("|" after
+// each) as it starts, then, per subcommand S, sleeps "sleep.S" seconds, writes "stderr.S" and
+// "answer.S" and exits with "status.S" (0 without one). The line is appended with one write, so
+// a reader never takes the arguments written so far for a whole run.
 class FakeRelayAdmin {
   public:
     explicit FakeRelayAdmin(std::filesystem::path folder) : folder_(std::move(folder)) {
@@ -64,8 +65,9 @@ class FakeRelayAdmin {
                    "#!/bin/sh\n"
                    "dir='" + folder_.string() + "'\n"
                    "sub=\"$1\"\n"
-                   "for a in \"$@\"; do printf '%s|' \"$a\"; done >> \"$dir/runs\"\n"
-                   "echo >> \"$dir/runs\"\n"
+                   "line=\n"
+                   "for a in \"$@\"; do line=\"$line$a|\"; done\n"
+                   "printf '%s\\n' \"$line\" >> \"$dir/runs\"\n"
                    "[ -f \"$dir/sleep.$sub\" ] && sleep \"$(cat \"$dir/sleep.$sub\")\"\n"
                    "[ -f \"$dir/stderr.$sub\" ] && cat \"$dir/stderr.$sub\" >&2\n"
                    "[ -f \"$dir/answer.$sub\" ] && cat \"$dir/answer.$sub\"\n"
@@ -86,10 +88,11 @@ class FakeRelayAdmin {
         write_file(folder_ / ("sleep." + subcommand), seconds);
     }
 
+    // The runs recorded whole: a line still without its end is being written.
     std::vector<std::string> runs() const {
         std::vector<std::string> lines;
         std::istringstream in(server_file_text(folder_ / "runs"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line) && !in.eof();) lines.push_back(line);
         return lines;
     }
 
@@ -148,6 +151,13 @@ class HomeServers : public ::testing::Test {
     bool turn_until_quiet() {
         return turn_until([&] { return !pane().helper_running(); });
     }
+    // Ends the round of status checks, then turns until its last run has ended. While checks
+    // are due every 20 ms, a run slower than that is followed by the next one in the same turn,
+    // so the slot is not seen free between them.
+    bool end_round() {
+        pane().with_refresh_period(std::chrono::hours(1));
+        return turn_until_quiet();
+    }
 
     std::string status_line(const Server& server) const {
         return "home-peer-status|--identity-root|" + root.string() + "|--device|" +
@@ -177,7 +187,7 @@ TEST_F(HomeServers, ServersAreCheckedInTurnAndTheirContactIsKept) {
     relay.answer("home-peer-status", R"({"files_ready": true})");
     show({kAttic, kCloset, kOffice}, milliseconds(20));
     ASSERT_TRUE(turn_until_runs(4));
-    ASSERT_TRUE(turn_until_quiet());
+    ASSERT_TRUE(end_round());
     const std::vector<std::string> runs = relay.runs();
     EXPECT_EQ(std::vector<std::string>(runs.begin(), runs.begin() + 4),
               (std::vector<std::string>{status_line(kAttic), status_line(kCloset),
@@ -204,7 +214,7 @@ TEST_F(HomeServers, PendingRemovalsAreRetriedInsteadOfCheckingAServer) {
     write_file(root / "pending-home-peer-decommissions.json", R"([{"device":"node-z"}])");
     show({kAttic}, milliseconds(20));
     ASSERT_TRUE(turn_until_runs(3));
-    ASSERT_TRUE(turn_until_quiet());
+    ASSERT_TRUE(end_round());
     const std::string retry = "home-peer-retry-removals|--identity-root|" + root.string() + "|";
     for (const std::string& run : relay.runs()) EXPECT_EQ(run, retry);
     EXPECT_FALSE(std::filesystem::exists(root / "home-peer-health.json"))
@@ -214,8 +224,9 @@ TEST_F(HomeServers, PendingRemovalsAreRetriedInsteadOfCheckingAServer) {
     // With nothing left to retry, the servers are checked again.
     write_file(root / "pending-home-peer-decommissions.json", "[]");
     const std::size_t before = relay.runs().size();
+    pane().with_refresh_period(milliseconds(20));
     ASSERT_TRUE(turn_until_runs(before + 1));
-    ASSERT_TRUE(turn_until_quiet());
+    ASSERT_TRUE(end_round());
     EXPECT_EQ(relay.runs()[before], status_line(kAttic));
     EXPECT_EQ(peer_status("node-a"), "Online \u00b7 Syncing files");
     const auto written =
@@ -308,6 +319,7 @@ TEST_F(HomeServers, AServerIdentityThatCouldReadAsAnOptionNeverReachesTheProgram
                    return peer_status(s.device) == "Offline \u00b7 invalid home server identity";
                });
     }));
+    ASSERT_TRUE(end_round());
     // A rename pressed on one of them is refused the same way.
     write_control("device_mesh.home_peer.name.-rf.edit", "Renamed");
     press("device_mesh.home_peer.rename.-rf.edit");
