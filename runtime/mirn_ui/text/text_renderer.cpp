@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <cmath>
 #include <cstring>
@@ -38,19 +39,23 @@ std::string cache_key(std::string_view text, TextStyle style, std::optional<doub
     return key;
 }
 
+// Asking a fontconfig font map for its configuration waits until Pango's loading thread has
+// read it.
+void wait_for_fonts(PangoFontMap* map) {
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(map));
+}
+
 }  // namespace
 
 void start_font_system() { pango_cairo_font_map_get_default(); }
 
-void finish_font_system() {
-    // Shaping a text needs the configuration, so it waits for the thread that reads it.
-    static_cast<void>(TextRenderer().measure("x", TextStyle{}));
-}
+void finish_font_system() { wait_for_fonts(pango_cairo_font_map_get_default()); }
 
 TextRenderer::TextRenderer(std::string family)
     : family_(std::move(family)),
       context_(pango_font_map_create_context(pango_cairo_font_map_get_default())),
       layout_(nullptr) {
+    wait_for_fonts(pango_context_get_font_map(context_));
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);

@@ -29,8 +29,9 @@ struct TextMetrics {
 };
 
 // Starts reading the font configuration of the calling thread's font map; Pango reads it on a
-// thread of its own, so it overlaps what the caller does before the first text is measured.
-// Call on the UI thread, early.
+// thread of its own, so it overlaps what the caller does before the first renderer is made.
+// Call on the UI thread, early, and only once the environment is final: that thread reads it,
+// and setenv may free the table under it.
 void start_font_system();
 
 // Starts the font system when it has not started, and waits until its thread has read the font
@@ -39,7 +40,8 @@ void start_font_system();
 void finish_font_system();
 
 // Shapes, measures and draws text with Pango. Metrics are unhinted, so they do not depend on the
-// scale factor of the target. UI thread only.
+// scale factor of the target. Construction waits until the font configuration is loaded, so once
+// a renderer exists no loading thread reads the environment. UI thread only.
 class TextRenderer {
   public:
     static constexpr double kLineHeightFactor = 1.25;
