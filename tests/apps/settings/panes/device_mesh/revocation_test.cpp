@@ -293,5 +293,30 @@ TEST(RevocationPage, APendingRevocationIsSavedForALook) {
     EXPECT_FALSE(fixture.save_frame("device-mesh-pending-revocation").empty());
 }
 
+// The whole page with a home server whose removal waits for its confirmation below a pending
+// revocation, saved for a look.
+TEST(RevocationPage, APendingRemovalBelowAPendingRevocationIsSavedForALook) {
+    PaneFixture fixture{[](const PaneInputs& in) {
+                            return device_mesh::make_device_mesh_pane(in.device_mesh_requests,
+                                                                      in.operation_status);
+                        },
+                        Section::DevicesSync, {1280, 2800}};
+    device_mesh::Fleet fleet;
+    device_mesh::testing::FleetFolders::write(fleet.folders.root() / "home-peers.json",
+                        R"([{"device_node_id":"node-a","relay_service_node_id":"relay-a",)"
+                        R"("label":"Attic NAS","user_public_key":"k","relay_workspace_ids":[]}])");
+    fixture.rebuild_pane();
+    fixture.settle();
+    const std::string remove = "device_mesh.home_peer.remove.node-a.edit";
+    for (const std::string& id : {device_revoke_path(fleet.tablet.public_key), remove}) {
+        ASSERT_EQ(fixture.activate(id, "click").state, mirn::ui::host::OutcomeState::Completed)
+            << id;
+        fixture.settle();
+    }
+    ASSERT_TRUE(node_with_id(fixture.pane(), device_cancel_path(fleet.tablet.public_key)));
+    ASSERT_TRUE(node_with_id(fixture.pane(), "device_mesh.home_peer.cancel_remove.node-a.edit"));
+    EXPECT_FALSE(fixture.save_frame("device-mesh-pending-removal-and-revocation").empty());
+}
+
 }  // namespace
 }  // namespace settings::testing
