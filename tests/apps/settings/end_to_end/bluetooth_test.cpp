@@ -75,14 +75,7 @@ class BluetoothEndToEnd : public ::testing::Test {
         return json();
     }
 
-    json accessibility() {
-        std::string text;
-        app_.proxy()
-            .callMethod("Accessibility")
-            .onInterface(testing::RunningApp::kInterface)
-            .storeResultsTo(text);
-        return json::parse(text);
-    }
+    json accessibility() { return testing::accessibility(app_); }
     // The label of the shown node with that id, once the window shows it as `expected`
     // (the page follows at its next turn); the last label seen when it does not within a few
     // seconds, empty when no such node is shown.

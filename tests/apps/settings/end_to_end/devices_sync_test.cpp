@@ -75,14 +75,7 @@ class DevicesSyncEndToEnd : public ::testing::Test {
         return outcome;
     }
 
-    json accessibility() {
-        std::string text;
-        app_.proxy()
-            .callMethod("Accessibility")
-            .onInterface(testing::RunningApp::kInterface)
-            .storeResultsTo(text);
-        return json::parse(text);
-    }
+    json accessibility() { return testing::accessibility(app_); }
 
     // Whether the window shows a node with that label within a few seconds.
     bool shows(const std::string& label) {

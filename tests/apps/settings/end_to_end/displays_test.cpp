@@ -56,14 +56,7 @@ class DisplaysEndToEnd : public ::testing::Test {
         std::filesystem::rename(temporary, path);
     }
 
-    json accessibility() {
-        std::string text;
-        app_.proxy()
-            .callMethod("Accessibility")
-            .onInterface(testing::RunningApp::kInterface)
-            .storeResultsTo(text);
-        return json::parse(text);
-    }
+    json accessibility() { return testing::accessibility(app_); }
 
     // Whether the page shows the text within a few seconds (it follows at its next turns).
     bool shows(const std::string& text) {

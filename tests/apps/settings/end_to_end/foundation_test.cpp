@@ -16,6 +16,8 @@
 namespace settings {
 namespace {
 
+using testing::find_node;
+
 using nlohmann::json;
 
 // The snapshot once `done` accepts it: what a press changes shows after the window's next sync,
@@ -29,16 +31,6 @@ json snapshot_once(testing::RunningApp& app, const Done& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return snapshot;
-}
-
-// The first node of the accessibility tree that `match` accepts, depth first.
-template <class Match>
-std::optional<json> find_node(const json& nodes, const Match& match) {
-    for (const json& node : nodes) {
-        if (match(node)) return node;
-        if (auto found = find_node(node.value("children", json::array()), match)) return found;
-    }
-    return std::nullopt;
 }
 
 // Waits until the document's heads have stayed the same for a few turns: the panes seed their
@@ -56,14 +48,7 @@ void wait_for_settled_document(testing::RunningApp& app) {
 class Foundation : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(app_.launch()) << app_.error(); }
-    json accessibility() {
-        std::string tree;
-        app_.proxy()
-            .callMethod("Accessibility")
-            .onInterface(testing::RunningApp::kInterface)
-            .storeResultsTo(tree);
-        return json::parse(tree);
-    }
+    json accessibility() { return testing::accessibility(app_); }
 
     testing::RunningApp app_;
 };

@@ -20,6 +20,8 @@
 namespace settings {
 namespace {
 
+using testing::ids_of;
+
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -48,35 +50,9 @@ class InputAndShortcuts : public ::testing::Test {
         return outcome;
     }
     json resource(const std::string& id) { return json::parse(app_.call("Resource", id)); }
-    static std::vector<std::string> ids_of(const json& actions) {
-        std::vector<std::string> ids;
-        for (const json& action : actions) ids.push_back(action["id"]);
-        return ids;
-    }
-    json accessibility() {
-        std::string tree;
-        app_.proxy()
-            .callMethod("Accessibility")
-            .onInterface(testing::RunningApp::kInterface)
-            .storeResultsTo(tree);
-        return json::parse(tree);
-    }
-    static void walk(const json& nodes, const std::function<void(const json&)>& visit) {
-        for (const json& node : nodes) {
-            visit(node);
-            walk(node.value("children", json::array()), visit);
-        }
-    }
+    json accessibility() { return testing::accessibility(app_); }
     std::optional<json> wait_for(const std::function<bool(const json&)>& match) {
-        for (int attempt = 0; attempt < 400; ++attempt) {
-            std::optional<json> found;
-            walk(accessibility(), [&](const json& node) {
-                if (!found && match(node)) found = node;
-            });
-            if (found) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
+        return testing::wait_for_node(app_, match);
     }
     std::optional<json> wait_for_id(const std::string& id) {
         return wait_for([&](const json& node) { return node["id"] == id; });

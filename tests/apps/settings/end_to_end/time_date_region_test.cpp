@@ -49,31 +49,9 @@ class TimeDateRegion : public ::testing::Test {
         }
         return outcome;
     }
-    json accessibility() {
-        std::string tree;
-        app_.proxy()
-            .callMethod("Accessibility")
-            .onInterface(testing::RunningApp::kInterface)
-            .storeResultsTo(tree);
-        return json::parse(tree);
-    }
-    static void walk(const json& nodes, const std::function<void(const json&)>& visit) {
-        for (const json& node : nodes) {
-            visit(node);
-            walk(node.value("children", json::array()), visit);
-        }
-    }
-    // The first node `match` accepts once the window shows one, within a few seconds.
+    json accessibility() { return testing::accessibility(app_); }
     std::optional<json> wait_for(const std::function<bool(const json&)>& match) {
-        for (int attempt = 0; attempt < 400; ++attempt) {
-            std::optional<json> found;
-            walk(accessibility(), [&](const json& node) {
-                if (!found && match(node)) found = node;
-            });
-            if (found) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
+        return testing::wait_for_node(app_, match);
     }
     std::optional<json> wait_for_id(const std::string& id,
                                     const std::optional<std::string>& value = std::nullopt) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -170,6 +171,28 @@ inline nlohmann::json node_with_id(const nlohmann::json& tree, const std::string
     }
     if (tree.value("id", nlohmann::json()) == id) return tree;
     return tree.contains("children") ? node_with_id(tree["children"], id) : nlohmann::json();
+}
+
+// The first node of `nodes` and their children that `match` accepts, depth first.
+inline std::optional<nlohmann::json> find_node(
+    const nlohmann::json& nodes, const std::function<bool(const nlohmann::json&)>& match) {
+    for (const nlohmann::json& node : nodes) {
+        if (match(node)) return node;
+        if (auto found = find_node(node.value("children", nlohmann::json::array()), match)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first node `match` accepts once the window shows one, within a few seconds.
+inline std::optional<nlohmann::json> wait_for_node(
+    RunningApp& app, const std::function<bool(const nlohmann::json&)>& match) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (auto found = find_node(accessibility(app), match)) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
 }
 
 // Whether a node of the tree carries that label.
