@@ -181,11 +181,7 @@ void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
 void DeviceMeshPane::seed_controls() {
     const mirn::ui::controls::ControlDocument doc(document());
     for (const ControlValue& control : control_values(state_)) {
-        // Presses and typed names are the person's: they are written once per pane.
-        const bool once = control.key.starts_with("device_mesh.home_peer.") ||
-                          control.key.starts_with("device_mesh.approve_") ||
-                          control.key.starts_with("device_mesh.personal_device.");
-        if (once && first_seed_done_) continue;
+        if (control.person_owned && first_seed_done_) continue;
         if (const bool* flag = std::get_if<bool>(&control.value)) {
             doc.key(control.key).write_bool(*flag);
         } else {

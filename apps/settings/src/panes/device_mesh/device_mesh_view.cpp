@@ -479,19 +479,19 @@ std::vector<ControlValue> control_values(const MeshState& state) {
         values.push_back({std::string(service.control), state.relay_config.*service.field});
     }
     for (const auto& peer : state.home_peers) {
-        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label});
+        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label, true});
         for (std::string_view press :
              {home_peer_rename_press, home_peer_remove_press, home_peer_cancel_press}) {
-            values.push_back({home_peer_control(press, peer.device_node_id), false});
+            values.push_back({home_peer_control(press, peer.device_node_id), false, true});
         }
     }
     for (const FleetCertificateRow& row : state.fleet_rows) {
-        values.push_back({device_revoke_path(row.device_public_key), false});
-        values.push_back({device_cancel_path(row.device_public_key), false});
-        values.push_back({device_reason_path(row.device_public_key), std::string("Retired")});
+        values.push_back({device_revoke_path(row.device_public_key), false, true});
+        values.push_back({device_cancel_path(row.device_public_key), false, true});
+        values.push_back({device_reason_path(row.device_public_key), std::string("Retired"), true});
     }
-    values.push_back({std::string(approve_enrollment) + ".edit", false});
-    values.push_back({std::string(approve_personal_device) + ".edit", false});
+    values.push_back({std::string(approve_enrollment) + ".edit", false, true});
+    values.push_back({std::string(approve_personal_device) + ".edit", false, true});
     return values;
 }
 
