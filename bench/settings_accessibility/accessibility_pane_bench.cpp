@@ -18,6 +18,7 @@
 #include "panes/accessibility/accessibility_catalogue.hpp"
 #include "panes/accessibility/accessibility_pane.hpp"
 #include "panes/accessibility/accessibility_view.hpp"
+#include "support/scratch_home.hpp"
 
 namespace settings::panes::accessibility {
 namespace {
@@ -31,36 +32,26 @@ constexpr int kPathFolders = 8;
 class Installed {
   public:
     Installed() {
-        char pattern[] = "/tmp/mirn-bench-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-        const fs::path packages = root_ / "data/mirn/packages";
+        const fs::path packages = folder_.root() / "data/mirn/packages";
         for (int i = 0; i < kPackages; ++i) {
             const std::string id =
                 i == kPackages / 2 ? osk_package_id() : "org.example.App" + std::to_string(i);
-            fs::create_directories(packages / id / "bin");
-            std::ofstream(packages / id / "bin/app") << "#!/bin/false\n";
-            std::ofstream(packages / id / "manifest.json")
-                << R"({"id": ")" << id << R"(", "kind": ")"
-                << (id == osk_package_id() ? "service" : "app")
-                << R"(", "entrypoint": {"gui": "bin/app"}, "mime_types": ["text/plain"]})";
+            mirn::bench::write_package(packages, id, id == osk_package_id() ? "service" : "app",
+                                       R"(, "mime_types": ["text/plain"])");
         }
         std::string path;
         for (int i = 0; i < kPathFolders; ++i) {
-            fs::create_directories(root_ / ("bin" + std::to_string(i)));
-            path += (i ? ":" : "") + (root_ / ("bin" + std::to_string(i))).string();
+            const fs::path bin = folder_.root() / ("bin" + std::to_string(i));
+            fs::create_directories(bin);
+            path += (i ? ":" : "") + bin.string();
         }
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (root_ / "system").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder_.root() / "data").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (folder_.root() / "system").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder_.root() / "config").c_str(), 1);
         ::setenv("PATH", path.c_str(), 1);
     }
-    ~Installed() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
   private:
-    fs::path root_;
+    mirn::bench::ScratchFolder folder_;
 };
 
 const Installed& installed() {

@@ -19,6 +19,7 @@
 #include "mirn_ui/theme/theme.hpp"
 #include "mirn_ui/widget/scrollable.hpp"
 #include "panes/notifications/notifications_pane.hpp"
+#include "support/scratch_home.hpp"
 
 namespace settings::panes::notifications {
 namespace {
@@ -31,45 +32,38 @@ constexpr int kEntries = 500;
 class Installed {
   public:
     Installed() {
-        char pattern[] = "/tmp/mirn-bench-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-        const fs::path packages = root_ / "data/mirn/packages";
+        const fs::path packages = root() / "data/mirn/packages";
         for (int i = 0; i < kPackages; ++i) {
-            const std::string id = "org.example.App" + std::to_string(i);
-            fs::create_directories(packages / id / "bin");
-            std::ofstream(packages / id / "bin/app") << "#!/bin/false\n";
-            std::ofstream(packages / id / "manifest.json")
-                << R"({"id": ")" << id << R"(", "kind": "app", "entrypoint": {"gui": "bin/app"}})";
+            mirn::bench::write_package(packages, "org.example.App" + std::to_string(i), "app");
         }
         for (int i = 0; i < kEntries; ++i) {
-            const fs::path folder = root_ / "system/applications" / ("group" + std::to_string(i % 10));
+            const fs::path folder =
+                root() / "system/applications" / ("group" + std::to_string(i % 10));
             fs::create_directories(folder);
             std::ofstream(folder / ("org.example.Entry" + std::to_string(i) + ".desktop"))
                 << "[Desktop Entry]\nType=Application\nName=Entry " << i << "\nExec=entry\n";
         }
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (root_ / "system").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root() / "data").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (root() / "system").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root() / "config").c_str(), 1);
     }
-    ~Installed() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    std::vector<fs::path> data_dirs() const { return {root_ / "data", root_ / "system"}; }
+    std::vector<fs::path> data_dirs() const { return {root() / "data", root() / "system"}; }
     // Marks every entry folder as changed, so the next scan reads them all again.
     void touch_folders() const {
-        for (const auto& entry : fs::recursive_directory_iterator(root_ / "system/applications")) {
+        for (const auto& entry : fs::recursive_directory_iterator(root() / "system/applications")) {
             if (entry.is_directory()) {
                 fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) +
                                                       std::chrono::seconds(1));
             }
         }
-        const fs::path top = root_ / "system/applications";
+        const fs::path top = root() / "system/applications";
         fs::last_write_time(top, fs::last_write_time(top) + std::chrono::seconds(1));
     }
 
   private:
-    fs::path root_;
+    const fs::path& root() const { return folder_.root(); }
+
+    mirn::bench::ScratchFolder folder_;
 };
 
 const Installed& installed() {

@@ -10,6 +10,7 @@
 
 #include "panes/privacy/privacy_pane.hpp"
 #include "sim_device/scoped_state.hpp"
+#include "support/scratch_home.hpp"
 
 namespace settings::panes::privacy {
 namespace {
@@ -26,8 +27,8 @@ std::string access_record() {
 }
 
 void BM_PrivacyPageBuild(benchmark::State& bench) {
-    char pattern[] = "/tmp/mirn-bench-XXXXXX";
-    const std::filesystem::path root = ::mkdtemp(pattern);
+    const mirn::bench::ScratchFolder folder;
+    const std::filesystem::path& root = folder.root();
     std::filesystem::create_directories(root / "mirn");
     std::ofstream(root / "mirn" / "state.json") << access_record();
     ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
@@ -38,7 +39,6 @@ void BM_PrivacyPageBuild(benchmark::State& bench) {
         PrivacyPane pane(root / "efivars");
         benchmark::DoNotOptimize(privacy_page(pane.state()));
     }
-    std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_PrivacyPageBuild)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "desktop_policy/storage.hpp"
 #include "panes/storage/storage_pane.hpp"
 #include "panes/storage/storage_view.hpp"
+#include "support/scratch_home.hpp"
 
 namespace settings::panes::storage {
 namespace {
@@ -22,8 +23,6 @@ namespace policy = desktop_policy::storage;
 // 100 applications with 100 cache files each.
 struct CacheOf10000 {
     CacheOf10000() {
-        char pattern[] = "/tmp/mirn-bench-storage-XXXXXX";
-        root = ::mkdtemp(pattern);
         for (int app = 0; app < 100; ++app) {
             const fs::path folder = root / "cache" / ("org.example.App" + std::to_string(app));
             fs::create_directories(folder);
@@ -34,13 +33,12 @@ struct CacheOf10000 {
         fs::create_directories(root / "apps");
         fs::create_directories(root / "app-data");
     }
-    ~CacheOf10000() { fs::remove_all(root); }
-
     policy::StorageRoots roots() const {
         return {root / "apps", root / "app-data", root / "cache"};
     }
 
-    fs::path root;
+    mirn::bench::ScratchFolder folder;
+    const fs::path& root = folder.root();
 };
 
 void BM_StoragePaneAndPageWhileScanning(benchmark::State& bench) {

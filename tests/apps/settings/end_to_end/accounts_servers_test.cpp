@@ -65,10 +65,9 @@ class AccountServersEndToEnd : public ::testing::Test {
     }
 
     json test(const std::string& id) {
-        json outcome = testing::start_operation(app_, kCommand, testing::kEffect,
-                                                json{{"Test", {{"id", id}}}}.dump());
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
+        const std::string payload = json{{"Test", {{"id", id}}}}.dump();
+        return testing::finished(
+            app_, testing::start_operation(app_, kCommand, testing::kEffect, payload));
     }
 
     static ::accounts::Account account(const std::string& id, const std::string& type,

@@ -95,20 +95,15 @@ class AccountsEndToEnd : public ::testing::Test {
     }
 
     json run(const std::string& resource, const std::string& action) {
-        json outcome = testing::invoke(app_, resource, action, "{}");
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
+        return testing::finished(app_, testing::invoke(app_, resource, action, "{}"));
     }
     json start(const std::string& payload, std::uint8_t kind = kEffect) {
-        json outcome = testing::start_operation(app_, kAccountCommand, kind, payload);
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
+        return testing::finished(
+            app_, testing::start_operation(app_, kAccountCommand, kind, payload));
     }
     json click(const std::string& id, const std::string& action = "click",
                const std::string& value = {}) {
-        json outcome = testing::activate(app_, id, action, value);
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
+        return testing::finished(app_, testing::activate(app_, id, action, value));
     }
     bool shows(const std::string& label) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

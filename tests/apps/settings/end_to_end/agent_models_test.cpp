@@ -41,10 +41,7 @@ class AgentModelsEndToEnd : public ::testing::Test {
         ASSERT_TRUE(app_.launch(std::chrono::seconds(20), {"PATH=" + path})) << app_.error();
     }
 
-    json finished(json outcome) {
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
-    }
+    json finished(json outcome) { return testing::finished(app_, std::move(outcome)); }
     json run(const std::string& resource, const std::string& action,
              const std::string& args = "{}") {
         return finished(testing::invoke(app_, resource, action, args));

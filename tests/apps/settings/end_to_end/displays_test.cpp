@@ -34,14 +34,7 @@ class DisplaysEndToEnd : public ::testing::Test {
         return finished(testing::invoke(app_, resource, action, args));
     }
 
-    json finished(json outcome) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (outcome["state"] == "pending" && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            outcome = json::parse(app_.call("Poll", outcome["invocation"].get<std::string>()));
-        }
-        return outcome;
-    }
+    json finished(json outcome) { return testing::finished(app_, std::move(outcome)); }
 
     json device() { return testing::device_document(app_); }
 

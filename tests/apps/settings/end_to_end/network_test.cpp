@@ -36,10 +36,7 @@ class NetworkEndToEnd : public ::testing::Test {
                   const std::string& value = {}) {
         return finished(testing::activate(app_, id, action, value));
     }
-    json finished(const json& outcome) {
-        if (outcome["state"] != "pending") return outcome;
-        return testing::settled(app_, outcome["invocation"].get<std::string>());
-    }
+    json finished(json outcome) { return testing::finished(app_, std::move(outcome)); }
 
     std::filesystem::path device_path() const { return app_.home() / "state" / "device.json"; }
     json device() { return testing::device_document(app_); }

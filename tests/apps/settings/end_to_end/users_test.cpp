@@ -49,20 +49,15 @@ class UsersEndToEnd : public ::testing::Test {
     }
 
     json run(const std::string& resource, const std::string& action) {
-        json outcome = testing::invoke(app_, resource, action, "{}");
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
+        return testing::finished(app_, testing::invoke(app_, resource, action, "{}"));
     }
     json start(const std::string& payload) {
-        json outcome = testing::start_operation(app_, kUserCommand, kEffect, payload);
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
+        return testing::finished(
+            app_, testing::start_operation(app_, kUserCommand, kEffect, payload));
     }
     json click(const std::string& id, const std::string& action = "click",
                const std::string& value = {}) {
-        json outcome = testing::activate(app_, id, action, value);
-        if (outcome["state"] == "pending") outcome = testing::settled(app_, outcome["invocation"]);
-        return outcome;
+        return testing::finished(app_, testing::activate(app_, id, action, value));
     }
     json users() { return testing::device_document(app_)["users"]; }
 

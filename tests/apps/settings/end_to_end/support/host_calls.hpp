@@ -120,6 +120,12 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The outcome once it has ended: a pending one is polled until it settles.
+inline nlohmann::json finished(RunningApp& app, nlohmann::json outcome) {
+    if (outcome["state"] != "pending") return outcome;
+    return settled(app, outcome["invocation"].get<std::string>());
+}
+
 inline nlohmann::json json_file(const std::filesystem::path& path) {
     std::ifstream in(path);
     return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
