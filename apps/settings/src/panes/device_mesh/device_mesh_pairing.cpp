@@ -2,7 +2,7 @@
 // their shared job.
 
 #include "bounded_command/stoppable.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "lib/doc_flag.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/device_mesh/device_mesh_view.hpp"
 #include "panes/device_mesh/identity_root.hpp"
@@ -25,16 +25,14 @@ void DeviceMeshPane::set_pairing_message(std::string text) {
 }
 
 void DeviceMeshPane::press_pairing_buttons() {
-    const mirn::ui::controls::ControlDocument doc(document());
     const std::pair<std::string_view, PairingKind> buttons[] = {
         {approve_enrollment, PairingKind::HomeServer},
         {approve_personal_device, PairingKind::PersonalDevice},
     };
     for (const auto& [control, kind] : buttons) {
-        const auto key = doc.key(std::string(control) + ".edit");
-        if (key.read_bool() != true) continue;
-        key.write_bool(false);
-        if (!pairing_job_.running()) start_pairing(kind);
+        if (doc_take_flag(document(), mirn::collab::ObjId::root(), std::string(control) + ".edit")) {
+            start_pairing(kind);
+        }
     }
 }
 

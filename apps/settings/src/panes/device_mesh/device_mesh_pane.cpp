@@ -111,17 +111,14 @@ void DeviceMeshPane::finish(std::vector<std::string>& keys, const DeviceLocalOut
 void DeviceMeshPane::poll_apply_job() {
     auto outcome = apply_job_.poll();
     if (!outcome) return;
-    state_.applying = false;
     if (outcome->has_value() && (*outcome)->succeeded()) {
         finish(running_keys_, DeviceLocalOutcome::success(saved_message));
-        if (state_.reapply_pending) {
-            state_.reapply_pending = false;
+        if (!waiting_keys_.empty()) {
             apply_policy(std::exchange(waiting_keys_, {}));
         } else {
             state_.status_message = "Saved";
         }
     } else {
-        state_.reapply_pending = false;
         if (outcome->has_value()) {
             state_.status_message =
                 "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined);
@@ -157,7 +154,6 @@ void DeviceMeshPane::take_request(const TakenOperation<actions::DeviceMeshOperat
         return;
     }
     if (apply_job_.running()) {
-        state_.reapply_pending = true;
         state_.status_message = "Saving latest changes\u2026";
         waiting_keys_.push_back(request.key);
         return;
@@ -177,7 +173,6 @@ void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
         finish(keys, DeviceLocalOutcome::failure(state_.status_message));
         return;
     }
-    state_.applying = true;
     running_keys_ = std::move(keys);
     state_.status_message = "Saving changes\u2026";
 }
@@ -186,11 +181,7 @@ void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
 void DeviceMeshPane::seed_controls() {
     const mirn::ui::controls::ControlDocument doc(document());
     for (const ControlValue& control : control_values(state_)) {
-        // Presses and typed names are the person's: they are written once per pane.
-        const bool once = control.key.starts_with("device_mesh.home_peer.") ||
-                          control.key.starts_with("device_mesh.approve_") ||
-                          control.key.starts_with("device_mesh.personal_device.");
-        if (once && first_seed_done_) continue;
+        if (control.person_owned && first_seed_done_) continue;
         if (const bool* flag = std::get_if<bool>(&control.value)) {
             doc.key(control.key).write_bool(*flag);
         } else {

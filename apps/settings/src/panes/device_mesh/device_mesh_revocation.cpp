@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "lib/doc_flag.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
 #include "panes/device_mesh/revocation.hpp"
@@ -10,20 +11,16 @@
 namespace settings::device_mesh {
 
 void DeviceMeshPane::press_device_rows() {
-    const mirn::ui::controls::ControlDocument doc(document());
+    const auto root = mirn::collab::ObjId::root();
     // Revoking reloads the rows: walk the ones the step began with.
     const std::vector<FleetCertificateRow> rows = state_.fleet_rows;
     for (const FleetCertificateRow& row : rows) {
         const auto& key = row.device_public_key;
-        const auto cancel = doc.key(device_cancel_path(key));
-        if (cancel.read_bool() == true) {
-            cancel.write_bool(false);
+        if (doc_take_flag(document(), root, device_cancel_path(key))) {
             state_.pending_revocations.erase(key);
             state_changed();
         }
-        const auto press = doc.key(device_revoke_path(key));
-        if (press.read_bool() != true) continue;
-        press.write_bool(false);
+        if (!doc_take_flag(document(), root, device_revoke_path(key))) continue;
         if (state_.pending_revocations.erase(key) != 0) {
             revoke(row);
         } else if (!row.this_device && !row.revoked) {

@@ -148,7 +148,7 @@ class Page {
         std::string label(idle);
         if (ours && state_.pairing_running) {
             label = "Pairing\u2026";
-        } else if (ours && state_.candidate && !state_.pairing_running) {
+        } else if (ours && state_.candidate) {
             label = "Approve " + state_.candidate->label + " \u00b7 " +
                     state_.candidate->verification_code;
         }
@@ -156,6 +156,13 @@ class Page {
                                              doc_.key(std::string(control) + ".edit"));
         made->set_enabled(!state_.pairing_running);
         return made;
+    }
+
+    // The pairing road's message, failures included, shows on the card of the kind it
+    // concerns: while its job runs, and for as long as it is still the pane's latest message.
+    bool shows_pairing_message(PairingKind kind) const {
+        return state_.pairing_kind == kind &&
+               (state_.pairing_running || state_.pairing_message == state_.status_message);
     }
 
     WidgetBox continue_card() const {
@@ -290,8 +297,7 @@ class Page {
             "On the new device, choose Use my existing Mirn identity. Compare the nearby six-digit "
             "code, then approve it here. Your open workspaces and trusted home peers appear "
             "automatically."));
-        const bool ours = state_.pairing_kind == PairingKind::PersonalDevice;
-        if (ours && (state_.pairing_running || state_.candidate || !state_.status_message.empty())) {
+        if (shows_pairing_message(PairingKind::PersonalDevice)) {
             rows.push_back(hint_text(state_.status_message));
         }
         return card_with_action(
@@ -397,11 +403,8 @@ class Page {
             rows.push_back(
                 value_row("Paired home servers", std::to_string(state_.home_peers.size())));
         }
-        // A home-server pairing's own message shows here, its failures included.
-        const bool pairing_said = state_.pairing_kind == PairingKind::HomeServer &&
-                                  state_.pairing_message == state_.status_message;
-        if (state_.pairing_running || state_.status_message.starts_with("Home server") ||
-            pairing_said) {
+        if (shows_pairing_message(PairingKind::HomeServer) ||
+            state_.status_message.starts_with("Home server")) {
             rows.push_back(hint_text(state_.status_message));
         }
         return card_with_action(
@@ -476,19 +479,19 @@ std::vector<ControlValue> control_values(const MeshState& state) {
         values.push_back({std::string(service.control), state.relay_config.*service.field});
     }
     for (const auto& peer : state.home_peers) {
-        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label});
+        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label, true});
         for (std::string_view press :
              {home_peer_rename_press, home_peer_remove_press, home_peer_cancel_press}) {
-            values.push_back({home_peer_control(press, peer.device_node_id), false});
+            values.push_back({home_peer_control(press, peer.device_node_id), false, true});
         }
     }
     for (const FleetCertificateRow& row : state.fleet_rows) {
-        values.push_back({device_revoke_path(row.device_public_key), false});
-        values.push_back({device_cancel_path(row.device_public_key), false});
-        values.push_back({device_reason_path(row.device_public_key), std::string("Retired")});
+        values.push_back({device_revoke_path(row.device_public_key), false, true});
+        values.push_back({device_cancel_path(row.device_public_key), false, true});
+        values.push_back({device_reason_path(row.device_public_key), std::string("Retired"), true});
     }
-    values.push_back({std::string(approve_enrollment) + ".edit", false});
-    values.push_back({std::string(approve_personal_device) + ".edit", false});
+    values.push_back({std::string(approve_enrollment) + ".edit", false, true});
+    values.push_back({std::string(approve_personal_device) + ".edit", false, true});
     return values;
 }
 

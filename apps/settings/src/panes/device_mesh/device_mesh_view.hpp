@@ -20,10 +20,12 @@ inline constexpr std::string_view replication_control = "device_mesh.replication
 inline constexpr std::string_view approve_personal_device = "device_mesh.approve_personal_device";
 inline constexpr std::string_view approve_enrollment = "device_mesh.approve_enrollment";
 
-// The value a control shows, under its document entry.
+// The value a control shows, under its document entry. Presses and typed names are the
+// person's: they are written once per pane, never over what the person left there.
 struct ControlValue {
     std::string key;
     std::variant<bool, std::string> value;
+    bool person_owned = false;
 };
 
 // Every control entry the page reads, with the state's value.

@@ -1,11 +1,9 @@
 #include "panes/device_mesh/home_peers.hpp"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
-#include <system_error>
 
 #include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "json/pretty.hpp"
 #include "panes/device_mesh/identity_root.hpp"
@@ -13,17 +11,11 @@
 namespace settings::device_mesh {
 namespace {
 
+// The file's bytes; none when it is missing, over the limit or unreadable.
 std::optional<std::string> read_limited(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > home_peer_file_limit) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.gcount() > static_cast<std::streamsize>(home_peer_file_limit)) return std::nullopt;
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+    auto text = mirn::atomic_file::read_document(path, {.size_limit = home_peer_file_limit});
+    if (!text || !*text) return std::nullopt;
+    return std::move(**text);
 }
 
 template <class T>
@@ -58,10 +50,10 @@ std::expected<void, std::string> write_home_peer_health(
     if (!text) return std::unexpected(text.error());
     const std::filesystem::path path = home_peer_health_path();
     // What stands there but cannot be read is not ours to replace.
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)) &&
-        !read_limited(path)) {
-        return std::unexpected(path.string() + " exists but cannot be read");
+    if (auto existing = mirn::atomic_file::read_document(path, {.size_limit = home_peer_file_limit});
+        !existing) {
+        return std::unexpected(path.string() + " exists but cannot be read: " +
+                               existing.error().reason);
     }
     return mirn::atomic_file::write(path, *text, 0600);
 }

@@ -42,9 +42,6 @@ struct MeshState {
     RelayHealth relay_health = RelayHealth::Offline;
     std::optional<std::filesystem::path> provenance_path;
     LoadedProvenance provenance;
-    // A helper run is in flight, and a newer change waits for the next one.
-    bool applying = false;
-    bool reapply_pending = false;
 
     // Pairing: the kind the discovery, candidate or approval concerns; a discovery (not an
     // approval) is the job in flight; a pairing job runs; the device discovery found.

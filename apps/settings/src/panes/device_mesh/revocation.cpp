@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atomic_file/atomic_file.hpp"
+#include "collab/object_id.hpp"
 #include "mirn_user_identity/revocation.hpp"
 #include "panes/device_mesh/fleet_check.hpp"
 #include "runtime_identity/signing_identity.hpp"
@@ -22,14 +23,7 @@ std::string device_path(std::string_view part, const identity::PublicKey& key) {
 }  // namespace
 
 std::string personal_device_control_id(const identity::PublicKey& key) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(key.size() * 2);
-    for (const std::uint8_t byte : key) {
-        out += digits[byte >> 4];
-        out += digits[byte & 0x0f];
-    }
-    return out;
+    return mirn::collab::hex_of(key);
 }
 
 std::string device_revoke_path(const identity::PublicKey& key) { return device_path("revoke", key); }

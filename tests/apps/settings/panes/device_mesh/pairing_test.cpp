@@ -448,6 +448,42 @@ bool card_shows(const toolkit::Widget& page, std::string_view title, std::string
     return std::ranges::find(texts, text) != texts.end();
 }
 
+TEST(PairingMessages, ShowOnlyInTheCardOfTheirKindAndWhileTheyAreTheLatest) {
+    using device_mesh::MeshState;
+    struct Case {
+        const char* name;
+        PairingKind kind;
+        bool running;
+        std::string pairing_message;
+        std::string status_message;
+        bool home;
+        bool device;
+    };
+    const Case cases[] = {
+        {"a personal-device discovery", PairingKind::PersonalDevice, true,
+         "Looking for your new device…", "Looking for your new device…", false, true},
+        {"a home-server discovery", PairingKind::HomeServer, true,
+         "Looking for your new home server…", "Looking for your new home server…", true,
+         false},
+        {"a later message after a device pairing", PairingKind::PersonalDevice, false,
+         "Personal device added", "Saved", false, false},
+        {"a device pairing's own outcome", PairingKind::PersonalDevice, false,
+         "Personal device added", "Personal device added", false, true},
+    };
+    for (const Case& c : cases) {
+        MeshState state;
+        state.pairing_kind = c.kind;
+        state.pairing_running = c.running;
+        state.pairing_message = c.pairing_message;
+        state.status_message = c.status_message;
+        mirn::collab::Document document;
+        const toolkit::WidgetBox page = device_mesh::device_mesh_view(state, document);
+        EXPECT_EQ(card_shows(*page, "Home server or NAS", c.status_message), c.home) << c.name;
+        EXPECT_EQ(card_shows(*page, "Add a personal device", c.status_message), c.device)
+            << c.name;
+    }
+}
+
 TEST_F(PairingTest, EachPairingFailureShowsInTheCardOfItsKind) {
     struct Case {
         std::string_view button;
