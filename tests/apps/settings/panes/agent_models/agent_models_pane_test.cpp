@@ -15,6 +15,7 @@
 #include "lib/control_doc.hpp"
 #include "log/capture.hpp"
 #include "mirn_model_gateway/api_keys.hpp"
+#include "mirn_model_gateway/endpoint_change.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 #include "panes/agent_models/model_actions.hpp"
 
@@ -214,6 +215,27 @@ TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
     std::ifstream kept(vault, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "MIRNVLT\ngarbage");
     h.fixture.save_frame("agent_models_failed_key_save");
+}
+
+// What the application hands the page (a key an outside change of endpoint removed) shows
+// on the providers card.
+TEST(AgentModelsPane, ANoticeTheApplicationHandsOverShowsOnTheProvidersCard) {
+    ScopedEnv path("PATH", "/nonexistent");
+    auto notices = toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
+    PaneFixture fixture(
+        [&](const PaneInputs& in) {
+            return am::make_agent_models_pane(in.operation_requests, in.operation_status, notices);
+        },
+        Section::AgentModels);
+    fixture.settle();
+    notices.publish(std::string(mirn_model_gateway::key_removed_notice));
+    fixture.settle();
+    bool shown = false;
+    for (const auto& node : page_nodes(fixture.pane())) {
+        shown = shown || node.label == mirn_model_gateway::key_removed_notice;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(notices.get(), std::nullopt);
 }
 
 TEST(AgentModelsPane, DroppingThePaneWipesTheKeysAndEndsTheQueuedOperation) {
