@@ -5,6 +5,7 @@
 #include "accounts/key_providers.hpp"
 #include "accounts/secret_vault.hpp"
 #include "file_lock/file_lock.hpp"
+#include "log/warn_changed.hpp"
 #include "xdg_paths/xdg_paths.hpp"
 
 namespace mirn_model_gateway {
@@ -13,6 +14,12 @@ namespace {
 
 
 constexpr std::string_view lock_subject = "the API keys";
+
+// What a person reads when the key file cannot be used; why exactly (the file, the cipher's or
+// the key store's words) goes to the log.
+constexpr std::string_view vault_unreadable =
+    "the API key vault cannot be opened: it is damaged or its key is not available";
+constexpr std::string_view no_key_place = "there is no place to keep the API key vault's key";
 
 // Held around open, change and save, so that two programs saving keys at once both keep theirs.
 std::expected<mirn::file_lock::FileLock, std::string> lock_keys(const std::filesystem::path& dir) {
@@ -41,6 +48,14 @@ std::unexpected<ClientError> failure(std::string message) {
     return std::unexpected(ClientError{std::move(message)});
 }
 
+// The failure of a key file that did not open, told plainly and logged in full.
+std::unexpected<ClientError> unopened(const accounts::SecretVault& vault) {
+    const std::string where = vault.file_path() ? vault.file_path()->string() : std::string("-");
+    mirn::log::warn_when_changed("API key vault could not be opened",
+                                 where + ": " + vault.unreadable_reason().value_or(""));
+    return failure(std::string(vault.has_file() ? vault_unreadable : no_key_place));
+}
+
 }  // namespace
 
 std::filesystem::path default_key_dir() {
@@ -67,7 +82,7 @@ std::expected<void, ClientError> set_api_key_in(const std::filesystem::path& dir
     const auto lock = lock_keys(dir);
     if (!lock) return failure(lock.error());
     auto vault = open_keys_to_change(dir);
-    if (!vault.readable()) return failure(*vault.unreadable_reason());
+    if (!vault.readable()) return unopened(vault);
     vault.put(entry_id(provider_id), std::move(key));
     if (auto saved = vault.try_save(); !saved) return failure(std::move(saved.error()));
     return {};
@@ -78,7 +93,9 @@ std::expected<void, ClientError> remove_api_key_in(const std::filesystem::path& 
     const auto lock = lock_keys(dir);
     if (!lock) return failure(lock.error());
     auto vault = open_keys_to_change(dir);
-    if (!vault.readable()) return failure(*vault.unreadable_reason());
+    // Without a key file there is nothing to remove.
+    if (!vault.has_file()) return {};
+    if (!vault.readable()) return unopened(vault);
     // Nothing to write when the key was never there: an absent key file stays absent.
     if (!vault.remove(entry_id(provider_id))) return {};
     if (auto saved = vault.try_save(); !saved) return failure(std::move(saved.error()));
@@ -88,7 +105,9 @@ std::expected<void, ClientError> remove_api_key_in(const std::filesystem::path& 
 std::expected<bool, ClientError> secret_configured_in(const std::filesystem::path& dir,
                                                       std::string_view provider_id) {
     const auto vault = open_keys(dir);
-    if (!vault.readable()) return failure(*vault.unreadable_reason());
+    // No key file holds no key, whether or not a key could be kept yet.
+    if (!vault.has_file()) return false;
+    if (!vault.readable()) return unopened(vault);
     return vault.get(entry_id(provider_id)).has_value();
 }
 

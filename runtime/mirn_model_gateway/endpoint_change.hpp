@@ -12,6 +12,11 @@
 
 namespace mirn_model_gateway {
 
+// What a person is told when a change of endpoint removed the provider's key.
+inline constexpr std::string_view key_removed_notice =
+    "Provider details saved. The stored API key was removed because the endpoint moved to "
+    "another server; enter the key again for the new endpoint.";
+
 struct EndpointChange {
     // The provider's key was removed because the endpoint moved to another server.
     bool key_removed = false;

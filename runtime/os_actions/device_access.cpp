@@ -10,8 +10,12 @@ Error refused_member(std::string_view section, const mirn::json::LocatedError& r
         if (refused.path.front() != '[') member += '.';
         member += refused.path;
     }
-    return {ErrorKind::Failed,
-            "device state member " + member + " is not valid: " + refused.error.reason};
+    // The member's path and the record kit's words are for the log; a person reads which part
+    // of the device could not be used.
+    const sim_device::Error reported = sim_device::report_failure(
+        "the " + std::string(section) + " settings in the device state are damaged",
+        "device state member " + member + " is not valid: " + refused.error.reason);
+    return {ErrorKind::Failed, reported.message};
 }
 
 void merge_into(Json& existing, const Json& updated) {

@@ -50,8 +50,9 @@ inline std::unexpected<Error> fail(ErrorKind kind, std::string text) {
     return std::unexpected(Error{kind, std::move(text)});
 }
 
-// The error for a member of the device document that its record refuses, naming the member:
-// "device state member bluetooth.devices[2].paired is not valid: invalid type: ...".
+// The error for a member of the device document that its record refuses: "the bluetooth settings
+// in the device state are damaged", with the member and the record kit's reason in the log
+// ("device state member bluetooth.devices[2].paired is not valid: invalid type: ...").
 Error refused_member(std::string_view section, const mirn::json::LocatedError& refused);
 
 // Merges `updated` into `existing` so that an unchanged value keeps its bytes: objects member

@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include "atomic_file/atomic_file.hpp"
 #include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
+#include "log/warn_changed.hpp"
 #include "sim_device/seed.hpp"
 #include "sim_device/state_path.hpp"
 
@@ -44,6 +47,16 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kLockRetry{20};
+
+// What a person reads when a call fails. The file's path and the library's own words are for
+// whoever maintains the device, so they go to the log (see `report_failure`).
+constexpr std::string_view kUnreadable = "the device state could not be read";
+constexpr std::string_view kDamaged = "the device state is damaged and was left unchanged";
+constexpr std::string_view kBusy =
+    "another program is changing the device state; try again in a moment";
+constexpr std::string_view kNotSaved = "the device state could not be saved";
+constexpr std::string_view kNotLocked = "the device state could not be locked";
+
 // Levels written one member per line; deeper values go on their parent's line, so that the text
 // stays proportional to the document however deep it is.
 constexpr std::size_t kIndentedLevels = 16;
@@ -126,12 +139,15 @@ std::expected<void, Error> save(Cache& c, const Json& document) {
     try {
         append_pretty(bytes, document, 0);
     } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(Error{std::string("device state could not be saved: ") + e.what()});
+        return std::unexpected(report_failure(
+            kNotSaved, "device state " + c.path.string() + " could not be saved: " + e.what()));
     }
     bytes += '\n';
     if (auto written = mirn::atomic_file::write_creating_parent(c.path, bytes, 0600, 0700);
         !written) {
-        return std::unexpected(Error{"device state could not be saved: " + written.error()});
+        return std::unexpected(report_failure(
+            kNotSaved,
+            "device state " + c.path.string() + " could not be saved: " + written.error()));
     }
     c.document = document;
     c.stamp = stamp_of(c.path);
@@ -152,7 +168,8 @@ std::expected<void, Error> refresh(Cache& c) {
         // Only a file that is truly absent is seeded; anything else there is left alone.
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) {
-            return std::unexpected(Error{"device state " + path.string() + " could not be read"});
+            return std::unexpected(report_failure(
+                kUnreadable, "device state " + path.string() + " could not be read"));
         }
         return save(c, seed_document());
     }
@@ -163,21 +180,22 @@ std::expected<void, Error> refresh(Cache& c) {
     if (!bytes || !bytes->has_value()) {
         c.loaded = false;
         const std::string reason = bytes ? "it vanished" : bytes.error().reason;
-        return std::unexpected(
-            Error{"device state " + path.string() + " could not be read: " + reason});
+        return std::unexpected(report_failure(
+            kUnreadable, "device state " + path.string() + " could not be read: " + reason));
     }
     auto parsed = parse_document(**bytes);
     if (!parsed) {
         c.loaded = false;
-        Error error{"device state " + path.string() + " is not a valid JSON object (" +
-                    parsed.error() + "); it was left unchanged"};
+        const std::string detail = "device state " + path.string() +
+                                   " is not a valid JSON object (" + parsed.error() +
+                                   "); it was left unchanged";
         // One warning per broken version of the file, not one per call.
         if (c.rejected != stamp) {
             c.rejected = stamp;
             mirn::log::warn("device state could not be loaded",
-                            {mirn::log::Field{mirn::log::field::error, error.message}});
+                            {mirn::log::Field{mirn::log::field::error, detail}});
         }
-        return std::unexpected(std::move(error));
+        return std::unexpected(Error{std::string(kDamaged)});
     }
     c.document = std::move(*parsed);
     c.stamp = stamp;
@@ -221,15 +239,20 @@ class ProcessLock {
 };
 
 Error busy(const std::filesystem::path& path) {
-    return Error{"another program is changing the device state " + path.string() +
-                 "; try again in a moment"};
+    return report_failure(kBusy, "another program is changing the device state " + path.string());
 }
 
 Error malformed(const Cache& c, const std::exception& e) {
-    return Error{"device state " + c.path.string() + " is malformed: " + e.what()};
+    return report_failure(kDamaged,
+                          "device state " + c.path.string() + " is malformed: " + e.what());
 }
 
 }  // namespace
+
+Error report_failure(std::string_view plain, std::string detail) {
+    mirn::log::warn_when_changed("device state call failed", detail);
+    return Error{std::string(plain)};
+}
 
 std::expected<void, Error> read(const std::function<void(const Json&)>& reader,
                                 std::chrono::milliseconds patience) {
@@ -256,7 +279,8 @@ std::expected<void, Error> update(const std::function<bool(Json&)>& writer,
     ProcessLock across_processes(c.path, give_up);
     if (across_processes.timed_out()) return std::unexpected(busy(c.path));
     if (!across_processes.held()) {
-        return std::unexpected(Error{"device state " + c.path.string() + " could not be locked"});
+        return std::unexpected(
+            report_failure(kNotLocked, "device state " + c.path.string() + " could not be locked"));
     }
     // Another process may have saved between the first look and the lock.
     if (auto fresh = refresh(c); !fresh) return fresh;

@@ -12,6 +12,7 @@
 
 #include "log/capture.hpp"
 #include "log/log.hpp"
+#include "log/warn_changed.hpp"
 
 namespace mirn::log {
 namespace {
@@ -167,6 +168,26 @@ TEST(Warn, WritesOneWarningLinePerEventToStderr) {
         << lines[0];
     EXPECT_NE(lines[1].find("[warning] mirn::settings: message=\"third\""), std::string::npos);
     std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace mirn::log
+
+namespace mirn::log {
+namespace {
+
+TEST(WarnWhenChanged, ARepeatedDetailIsWrittenOnceAndEachMessageKeepsItsOwn) {
+    CaptureForTesting log;
+    warn_when_changed("store failed", "file a is damaged");
+    warn_when_changed("store failed", "file a is damaged");
+    warn_when_changed("other failed", "file a is damaged");
+    warn_when_changed("store failed", "file b is damaged");
+    warn_when_changed("store failed", "file a is damaged");
+    const auto events = log.events();
+    ASSERT_EQ(events.size(), 4U);
+    EXPECT_EQ(log.count("store failed"), 3U);
+    EXPECT_EQ(log.count("other failed"), 1U);
+    EXPECT_TRUE(log.mentions("error=\"file b is damaged\""));
 }
 
 }  // namespace

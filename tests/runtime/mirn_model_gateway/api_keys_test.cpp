@@ -4,6 +4,7 @@
 
 #include "accounts/key_providers.hpp"
 #include "accounts/local_key_file.hpp"
+#include "log/capture.hpp"
 #include "shared/program_rounds.hpp"
 #include "support/accounts_testing.hpp"
 
@@ -44,10 +45,21 @@ TEST_F(ApiKeysTest, RemovingAnAbsentKeyWritesNothing) {
 
 TEST_F(ApiKeysTest, DamagedKeyFileAnswersErrorsAndStaysAsItWas) {
     ::accounts::testing::write_bytes(file, "MIRNVLT\ngarbage");
-    EXPECT_FALSE(remove_api_key_in(dir, "a").has_value());
-    EXPECT_FALSE(set_api_key_in(dir, "a", mirn::secret::SecretString("k")).has_value());
-    EXPECT_FALSE(secret_configured_in(dir, "a").has_value());
+    mirn::log::CaptureForTesting log;
+    const auto removed = remove_api_key_in(dir, "a");
+    const auto set = set_api_key_in(dir, "a", mirn::secret::SecretString("k"));
+    const auto configured = secret_configured_in(dir, "a");
+    ASSERT_FALSE(removed.has_value());
+    ASSERT_FALSE(set.has_value());
+    ASSERT_FALSE(configured.has_value());
     EXPECT_EQ(read_bytes(file), "MIRNVLT\ngarbage");
+    // Each says so plainly; the file and the reason are logged, once while they repeat.
+    for (const ClientError& error : {removed.error(), set.error(), configured.error()}) {
+        EXPECT_EQ(error.message,
+                  "the API key vault cannot be opened: it is damaged or its key is not available");
+    }
+    EXPECT_EQ(log.count("API key vault could not be opened"), 1U);
+    EXPECT_TRUE(log.mentions(file.string()));
 }
 
 // Two programs saving keys at once: every key each of them was told was saved is there.

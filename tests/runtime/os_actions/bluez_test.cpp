@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "device_fixture.hpp"
+#include "log/capture.hpp"
 
 namespace {
 
@@ -149,19 +150,24 @@ namespace {
 TEST_F(BluezTest, AMemberOfTheWrongKindIsNamedAndNothingIsSaved) {
     edit([](Json& doc) { doc.at("bluetooth").at("devices")[2]["paired"] = "yes"; });
     const Json before = document();
-    const std::string text =
-        "device state member bluetooth.devices[2].paired is not valid: invalid type: string "
-        "\"yes\", expected a boolean";
+    const std::string text = "the bluetooth settings in the device state are damaged";
+    mirn::log::CaptureForTesting log;
     EXPECT_EQ(bluez::devices().error().text(), text);
     EXPECT_EQ(bluez::set_powered(false).error().text(), text);
     EXPECT_EQ(document(), before);
+    // The member and the record kit's reason are for the log, once while they repeat.
+    EXPECT_EQ(log.events().size(), 1U);
+    EXPECT_TRUE(log.mentions(
+        "device state member bluetooth.devices[2].paired is not valid: invalid type: string "
+        "\"yes\", expected a boolean"));
 
     edit([](Json& doc) {
         doc.at("bluetooth").at("devices")[2]["paired"] = true;
         doc.at("bluetooth").erase("powered");
     });
-    EXPECT_EQ(bluez::is_powered().error().text(),
-              "device state member bluetooth is not valid: missing field `powered`");
+    EXPECT_EQ(bluez::is_powered().error().text(), text);
+    EXPECT_TRUE(
+        log.mentions("device state member bluetooth is not valid: missing field `powered`"));
 }
 
 TEST_F(BluezTest, AChangeRewritesOnlyTheMembersThatChanged) {

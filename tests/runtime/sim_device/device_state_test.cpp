@@ -113,10 +113,12 @@ TEST(DeviceState, AnUnreadableDocumentIsNeverOverwritten) {
 
         ASSERT_FALSE(read);
         ASSERT_FALSE(update);
-        EXPECT_NE(read.error().message.find(device.path().string()), std::string::npos);
-        EXPECT_NE(update.error().message.find("left unchanged"), std::string::npos);
+        // A person reads what failed; the file and the parser's words are in the log.
+        EXPECT_EQ(read.error().message, "the device state is damaged and was left unchanged");
+        EXPECT_EQ(update.error().message, read.error().message);
         EXPECT_EQ(file_text(device.path()), c.content);
         EXPECT_EQ(log.count("device state could not be loaded"), 1U);
+        EXPECT_TRUE(log.mentions(device.path().string()));
     }
 }
 
@@ -145,7 +147,7 @@ TEST(DeviceState, WhatIsNoFileIsRefusedAtOnceAndLeftInPlace) {
         });
         ASSERT_FALSE(read);
         ASSERT_FALSE(update);
-        EXPECT_NE(read.error().message.find("could not be read"), std::string::npos);
+        EXPECT_EQ(read.error().message, "the device state could not be read");
         EXPECT_EQ(std::filesystem::symlink_status(device.path()).type(), status);
     }
 }
@@ -154,13 +156,16 @@ TEST(DeviceState, AWrongShapeFailsTheCallAndSavesNothing) {
     sim_device::ScopedDeviceState device;
     write_text(device.path(), R"({"version": 1, "time": 5})");
 
+    mirn::log::CaptureForTesting log;
     auto changed = sim_device::update([](Json& doc) {
         doc.at("time")["ntp"] = true;  // "time" is a number: the access throws
         return true;
     });
 
     ASSERT_FALSE(changed);
-    EXPECT_NE(changed.error().message.find("is malformed"), std::string::npos);
+    // No path and no library text reach a person; both are in the log.
+    EXPECT_EQ(changed.error().message, "the device state is damaged and was left unchanged");
+    EXPECT_TRUE(log.mentions(device.path().string() + " is malformed: [json.exception"));
     EXPECT_EQ(file_text(device.path()), R"({"version": 1, "time": 5})");
 }
 
@@ -285,8 +290,8 @@ TEST(HostileDeviceDocuments, ALockHeldElsewhereFailsTheChangeInBoundedTime) {
         std::chrono::milliseconds(200));
     const auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(changed);
-    EXPECT_EQ(changed.error().message, "another program is changing the device state " +
-                                           device.path().string() + "; try again in a moment");
+    EXPECT_EQ(changed.error().message,
+              "another program is changing the device state; try again in a moment");
     EXPECT_LT(waited, std::chrono::seconds(1));
     EXPECT_EQ(file_text(device.path()), before);
     EXPECT_TRUE(sim_device::read([](const Json& doc) { EXPECT_EQ(doc.at("counter"), 1); }))

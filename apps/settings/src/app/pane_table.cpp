@@ -185,8 +185,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::AgentModels,
      .make =
          [](const PaneInputs& in) {
-             return panes::agent_models::make_agent_models_pane(in.operation_requests,
-                                                                in.operation_status);
+             return panes::agent_models::make_agent_models_pane(
+                 in.operation_requests, in.operation_status, in.provider_notices);
          },
      .item_prefixes = kAgentModelItems,
      .catalogue = panes::agent_models::agent_models_catalogue},

@@ -48,6 +48,7 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       accounts_(load_cached_accounts(accounts_dir_)),
       account_requests_(toolkit::LocalState<AccountRequest>::create(AccountRequest{})),
       device_mesh_requests_(toolkit::LocalState<DeviceMeshRequest>::create(DeviceMeshRequest{})),
+      provider_notices_(toolkit::LocalState<std::optional<std::string>>::create(std::nullopt)),
       prober_(std::make_shared<const account_probe::DefaultAccountProber>()),
       operation_status_(toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
       operation_requests_(toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
@@ -66,6 +67,7 @@ toolkit::WidgetBox SettingsApp::build_section_content() const {
     inputs.prober = prober_;
     inputs.account_requests = account_requests_;
     inputs.device_mesh_requests = device_mesh_requests_;
+    inputs.provider_notices = provider_notices_;
     inputs.operation_status = operation_status_;
     inputs.operation_requests = operation_requests_;
     if (selected_ == Section::RegionFormats && shell_) {
@@ -257,6 +259,10 @@ void SettingsApp::publish_idle_status() { operation_status_.publish(operation_st
 
 void SettingsApp::abandon_device_local_operation(const std::string& key, std::string_view message) {
     executor_.abandon(key, message);
+}
+
+void SettingsApp::publish_provider_notice(std::string notice) {
+    provider_notices_.publish(std::move(notice));
 }
 
 void SettingsApp::publish_account_request(AccountRequest request) {

@@ -126,6 +126,7 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
                                         std::string_view message) override;
     accounts::DirOverride accounts_dir_override() const override { return accounts_dir_; }
     void publish_account_request(AccountRequest request) override;
+    void publish_provider_notice(std::string notice) override;
     bool post_operation_request(OperationRequest request) override;
     std::shared_ptr<const account_probe::AccountProber> account_prober() const override {
         return prober_;
@@ -148,6 +149,8 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     // Requests for the External Accounts pane and the Devices & Sync pane.
     toolkit::LocalState<AccountRequest> account_requests_;
     toolkit::LocalState<DeviceMeshRequest> device_mesh_requests_;
+    // What provider operations have to tell the Agent Models page.
+    toolkit::LocalState<std::optional<std::string>> provider_notices_;
     // Tests an account's saved credential; replaceable, shared with the checks that use it.
     std::shared_ptr<const account_probe::AccountProber> prober_;
     // The status of the device-local operation under way or last finished, and the operation

@@ -188,10 +188,11 @@ InvokeOutcome OperationCommands::invoke_provider_operation(OperationKind kind,
     if (kind != OperationKind::Effect) return invoke_failed(msg::provider_needs_effect);
     auto operation = actions::parse_operation<actions::AgentProviderOperation>(payload);
     if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
-    if (auto applied = apply_provider_operation(host_.provider_files(), *operation); !applied) {
-        return InvokeOutcome::failed(std::move(applied.error()));
-    }
+    auto applied = apply_provider_operation(host_.provider_files(), *operation);
+    if (!applied) return InvokeOutcome::failed(std::move(applied.error()));
     host_.select_section(Section::AgentModels);
+    // What the change did beyond what was asked is told on the page it opens.
+    if (*applied) host_.publish_provider_notice(std::move(**applied));
     return InvokeOutcome::handled();
 }
 

@@ -52,6 +52,9 @@ class OperationHost {
     virtual void reload_account_list() = 0;
     virtual accounts::DirOverride accounts_dir_override() const = 0;
     virtual void publish_account_request(AccountRequest request) = 0;
+    // Tells the Agent Models page what a provider operation changed beyond what it was asked
+    // (a stored key removed), for its providers card.
+    virtual void publish_provider_notice(std::string notice) = 0;
     // Leaves `request` in the operation-request cell for the shown pane, publishing no status:
     // for a request that only navigates inside a pane. False, with nothing posted, when a
     // request already waits there.

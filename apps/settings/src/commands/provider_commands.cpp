@@ -24,6 +24,7 @@ namespace provider = actions::agent_provider;
 using agent_provider_config::ProviderConfig;
 using agent_provider_config::ProviderProfile;
 using Result = std::expected<void, std::string>;
+using Notice = std::optional<std::string>;
 
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
@@ -44,6 +45,8 @@ Result save(const ProviderConfig& config) {
 struct Apply {
     ProviderConfig& config;
     const ProviderFiles& files;
+    // What the change did beyond what was asked, for a person.
+    Notice& notice;
 
     Result operator()(const provider::Add& add) const {
         const auto protocol = agent_provider_config::parse_provider_protocol(add.protocol);
@@ -90,6 +93,7 @@ struct Apply {
             return std::unexpected(std::string(msg::provider_details_not_saved) +
                                    moved.error().message);
         }
+        if (moved->key_removed) notice = std::string(mirn_model_gateway::key_removed_notice);
         profile->label = change.label;
         if (change.model && !blank(*change.model)) {
             profile->model = *change.model;
@@ -123,16 +127,23 @@ Result remove_provider(const ProviderFiles& files, ProviderConfig config, const 
 
 }  // namespace
 
-Result apply_provider_operation(const ProviderFiles& files,
-                                const actions::AgentProviderOperation& operation) {
+std::expected<Notice, std::string> apply_provider_operation(
+    const ProviderFiles& files, const actions::AgentProviderOperation& operation) {
     const auto lock = ProviderConfig::lock(files.config);
     if (!lock) return std::unexpected(std::string(msg::provider_not_saved) + lock.error());
     ProviderConfig config = ProviderConfig::load_from(files.config);
     if (const auto* remove = std::get_if<provider::Remove>(&operation)) {
-        return remove_provider(files, std::move(config), remove->id);
+        if (auto removed = remove_provider(files, std::move(config), remove->id); !removed) {
+            return std::unexpected(std::move(removed.error()));
+        }
+        return Notice{};
     }
-    if (auto applied = std::visit(Apply{config, files}, operation); !applied) return applied;
-    return save(config);
+    Notice notice;
+    if (auto applied = std::visit(Apply{config, files, notice}, operation); !applied) {
+        return std::unexpected(std::move(applied.error()));
+    }
+    if (auto saved = save(config); !saved) return std::unexpected(std::move(saved.error()));
+    return notice;
 }
 
 }  // namespace settings

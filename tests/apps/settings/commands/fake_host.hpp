@@ -23,6 +23,7 @@ class FakeHost : public OperationHost {
 
     std::vector<Section> selected;
     std::vector<AccountRequest> requests;
+    std::vector<std::string> provider_notices;
     std::vector<OperationRequest> posted;
     int executor_calls = 0;
     int default_starts = 0;
@@ -50,6 +51,9 @@ class FakeHost : public OperationHost {
     accounts::DirOverride accounts_dir_override() const override { return accounts_dir; }
     void publish_account_request(AccountRequest request) override {
         requests.push_back(std::move(request));
+    }
+    void publish_provider_notice(std::string notice) override {
+        provider_notices.push_back(std::move(notice));
     }
     bool post_operation_request(OperationRequest request) override {
         if (!posted.empty()) return false;

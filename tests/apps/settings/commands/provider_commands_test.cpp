@@ -6,6 +6,7 @@
 #include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
 #include "mirn_model_gateway/api_keys.hpp"
+#include "mirn_model_gateway/endpoint_change.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace settings {
@@ -189,10 +190,18 @@ TEST_F(ProviderCommandsTest, DetailsNeverSendAKeyInTheClear) {
               "to a loopback address");
     EXPECT_EQ(config().find("a")->endpoint, before.find("a")->endpoint);
     EXPECT_TRUE(has_key("a"));
-    // Moving to another server over https takes the key away.
+    EXPECT_TRUE(host.provider_notices.empty());
+    // Moving to another server over https takes the key away, and the page is told so.
     ASSERT_EQ(run(R"({"SetDetails":{"id":"a","label":"A","endpoint":"https://proxy.example/v1","model":null}})"),
               InvokeOutcome::handled());
+    EXPECT_EQ(host.provider_notices,
+              std::vector<std::string>{std::string(mirn_model_gateway::key_removed_notice)});
     EXPECT_FALSE(has_key("a"));
+    // A move that finds no key has nothing to tell.
+    ASSERT_EQ(
+        run(R"({"SetDetails":{"id":"a","label":"A","endpoint":"https://other.example/v1","model":null}})"),
+        InvokeOutcome::handled());
+    EXPECT_EQ(host.provider_notices.size(), 1U);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -191,6 +192,29 @@ TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerOnlyTheProvidersShow) {
     EXPECT_EQ(ids_of(section["actions"]),
               (std::vector<std::string>{"open", "add-anthropic", "add-openai-compatible"}));
     EXPECT_TRUE(section["children"].empty());
+}
+
+// The usual case: no model manager. A key the vault refuses is told on the providers card.
+TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerAFailedKeySaveIsShown) {
+    launch(false);
+    ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
+    ASSERT_EQ(run(kAgentModelsSection, "add-anthropic")["state"], "completed");
+    ASSERT_TRUE(shows("No API key stored."));
+    const std::filesystem::path vault =
+        app_.home() / "config" / "mirn" / "model-gateway" / "api-keys.enc";
+    std::filesystem::create_directories(vault.parent_path());
+    std::ofstream(vault, std::ios::binary) << "MIRNVLT\ngarbage";
+    const std::string why =
+        "the API key vault cannot be opened: it is damaged or its key is not available";
+    ASSERT_TRUE(shows("API keys cannot be read or saved: " + why + "."));
+
+    ASSERT_EQ(
+        testing::activate(app_, "agent-models-api-key-anthropic", "set-value", "sk-test")["state"],
+        "completed");
+    ASSERT_EQ(testing::activate(app_, "agent-models-set-api-key-anthropic", "click", "")["state"],
+              "completed");
+    EXPECT_TRUE(shows("API key was not saved: " + why));
+    EXPECT_TRUE(testing::save_frame(app_, "agent_models_failed_key_save_without_manager"));
 }
 
 TEST_F(AgentModelsEndToEnd, PageFrame) {

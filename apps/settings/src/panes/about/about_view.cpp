@@ -4,6 +4,7 @@
 
 #include "lib/view_builders.hpp"
 #include "os_actions/tool_intent.hpp"
+#include "panes/kit/tool_button.hpp"
 
 namespace settings::panes::about {
 namespace {
@@ -25,20 +26,20 @@ WidgetList list(WidgetBox first, auto... rest) {
 
 }  // namespace
 
-std::unique_ptr<mirn::ui::controls::Button> identity_tool_button() {
-    auto button = std::make_unique<mirn::ui::controls::Button>(std::string(kBackupButtonId),
-                                                               std::string(kBackupButtonLabel));
-    auto& style = button->style();
-    style.width = mirn::ui::layout::Dimension::points(kBackupButtonWidth);
-    style.min_width = style.width;
-    style.max_width = style.width;
-    style.height = mirn::ui::layout::Dimension::points(kBackupButtonHeight);
-    style.min_height = style.height;
-    style.max_height = style.height;
-    button->on_invoke([] {
-        (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::IdentityBackupTool{});
-    });
-    return button;
+toolkit::WidgetBox identity_tool_button() {
+    const auto make = [] {
+        auto button = std::make_unique<mirn::ui::controls::Button>(std::string(kBackupButtonId),
+                                                                   std::string(kBackupButtonLabel));
+        auto& style = button->style();
+        style.width = mirn::ui::layout::Dimension::points(kBackupButtonWidth);
+        style.min_width = style.width;
+        style.max_width = style.width;
+        style.height = mirn::ui::layout::Dimension::points(kBackupButtonHeight);
+        style.min_height = style.height;
+        style.max_height = style.height;
+        return button;
+    };
+    return std::make_unique<ToolButton>(make, os_actions::tool_intent::IdentityBackupTool{});
 }
 
 toolkit::WidgetBox about_view(const AboutFacts& facts) {

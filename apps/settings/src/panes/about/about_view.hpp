@@ -20,9 +20,9 @@ inline constexpr double kBackupButtonWidth = 236.0;
 inline constexpr double kBackupButtonHeight = 40.0;
 inline constexpr std::uint8_t kAboutIcon = 9;
 
-// The backup button: opens the identity tool and ignores whether it opened. Automation reaches
-// it as "mirn.control:" + its id.
-std::unique_ptr<mirn::ui::controls::Button> identity_tool_button();
+// The backup button: opens the identity tool, and says beside it when the tool did not open.
+// Automation reaches it as "mirn.control:" + its id.
+toolkit::WidgetBox identity_tool_button();
 
 toolkit::WidgetBox about_view(const AboutFacts& facts);
 

@@ -138,6 +138,12 @@ AgentModelsPane& AgentModelsPane::with_operation_status(toolkit::LocalState<Oper
     return *this;
 }
 
+AgentModelsPane& AgentModelsPane::with_provider_notices(
+    toolkit::LocalState<std::optional<std::string>> cell) {
+    provider_notice_ = std::move(cell);
+    return *this;
+}
+
 std::vector<mirn::actions::Resource> AgentModelsPane::resources() const {
     return {agent_models_resource(
         agent_provider_config::ProviderConfig::load_from(store_.config),
@@ -207,7 +213,7 @@ void AgentModelsPane::take_notice() {
     std::optional<std::string> notice = provider_notice_.get();
     if (!notice) return;
     provider_notice_.publish(std::nullopt);
-    state_.message = std::move(*notice);
+    state_.provider_message = std::move(*notice);
     state_changed();
 }
 
@@ -386,10 +392,12 @@ toolkit::WidgetBox AgentModelsPane::view() const {
 
 toolkit::WidgetBox make_agent_models_pane(
     std::optional<toolkit::LocalState<OperationRequest>> requests,
-    std::optional<toolkit::LocalState<OperationStatus>> status) {
+    std::optional<toolkit::LocalState<OperationStatus>> status,
+    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices) {
     auto pane = std::make_unique<AgentModelsPane>();
     if (requests) pane->with_operation_requests(std::move(*requests));
     if (status) pane->with_operation_status(std::move(*status));
+    if (provider_notices) pane->with_provider_notices(std::move(*provider_notices));
     return pane;
 }
 

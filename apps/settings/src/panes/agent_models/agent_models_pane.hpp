@@ -42,6 +42,9 @@ class AgentModelsPane final : public Pane {
 
     AgentModelsPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     AgentModelsPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+    // The application's cell for provider notices: the card's buttons write there too, so that
+    // one cell carries every notice about providers and keys.
+    AgentModelsPane& with_provider_notices(toolkit::LocalState<std::optional<std::string>> cell);
 
     const AgentModelsState& state() const { return state_; }
     const std::shared_ptr<ProviderBuffers>& buffers() const { return buffers_; }
@@ -93,6 +96,7 @@ class AgentModelsPane final : public Pane {
 
 toolkit::WidgetBox make_agent_models_pane(
     std::optional<toolkit::LocalState<OperationRequest>> requests,
-    std::optional<toolkit::LocalState<OperationStatus>> status);
+    std::optional<toolkit::LocalState<OperationStatus>> status,
+    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices = std::nullopt);
 
 }  // namespace settings::panes::agent_models

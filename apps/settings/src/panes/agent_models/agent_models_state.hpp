@@ -17,7 +17,11 @@ struct AgentModelsState {
     std::optional<std::string> pending_install;
     // The model whose removal awaits its second press.
     std::optional<std::string> pending_remove;
+    // About the local models, shown with them.
     std::optional<std::string> message;
+    // About the hosted providers and their keys, shown on their card whether or not the model
+    // manager is there.
+    std::optional<std::string> provider_message;
 
     bool operator==(const AgentModelsState&) const = default;
 };

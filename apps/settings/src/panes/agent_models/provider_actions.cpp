@@ -71,9 +71,7 @@ std::string save_provider_details(const ProviderStore& store, std::string_view p
         profile->model = model;
     }
     if (auto saved = config.save(); !saved) return details_not_saved(saved.error());
-    if (moved->key_removed) {
-        return "Provider details saved. Enter the API key again for the new endpoint.";
-    }
+    if (moved->key_removed) return std::string(gateway::key_removed_notice);
     return "Provider details saved.";
 }
 

@@ -61,6 +61,13 @@ std::unique_ptr<TextInput> field(std::string id, std::string placeholder,
     return input;
 }
 
+// Whether the provider's key is stored; a vault that cannot be read is said to be so, never
+// taken for one without the key.
+std::string key_status_text(const std::expected<bool, mirn_model_gateway::ClientError>& held) {
+    if (!held) return fmt::format("API keys cannot be read or saved: {}.", held.error().message);
+    return *held ? "API key is stored in the Mirn vault." : "No API key stored.";
+}
+
 void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::ProviderConfig& config,
                     const ma::Resource& resource, const apc::ProviderProfile& profile) {
     const std::string& id = profile.id;
@@ -93,8 +100,8 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
     rows.push_back(gapped_row(std::move(buttons)));
     rows.push_back(value_row("Protocol", apc::protocol_label(profile.protocol)));
 
-    const bool stored =
-        mirn_model_gateway::secret_configured_in(store.key_dir, id).value_or(false);
+    const auto held = mirn_model_gateway::secret_configured_in(store.key_dir, id);
+    const bool stored = held.value_or(false);
     mirn::secret::SecretBuffer key = inputs.buffers->api_key(id);
     auto key_input = std::make_unique<TextInput>();
     key_input->with_id(fmt::format("agent-models-api-key-{}", id))
@@ -112,7 +119,7 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
                                      "Remove key", inputs.provider_notice,
                                      [store, id] { return remove_provider_key(store, id); }));
     rows.push_back(gapped_row(std::move(key_row), false));
-    rows.push_back(hint_text(stored ? "API key is stored in the Mirn vault." : "No API key stored."));
+    rows.push_back(hint_text(key_status_text(held)));
     if (profile.model) {
         const bool is_default = config.default_provider() == id;
         rows.push_back(gapped_row([&] {
@@ -135,6 +142,7 @@ toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     WidgetList rows;
     rows.push_back(hint_text("Hosted and compatible endpoints are personal to this device. "
                              "Credentials remain references in the system vault."));
+    if (inputs.state.provider_message) rows.push_back(hint_text(*inputs.state.provider_message));
     WidgetList adds;
     adds.push_back(provider_action_button(resource, "agent-models-add-anthropic", "Add Anthropic",
                                           std::nullopt, "add-anthropic"));

@@ -10,6 +10,7 @@
 #include "mirn_ui/controls/document_key.hpp"
 #include "mirn_ui/controls/dropdown.hpp"
 #include "os_actions/tool_intent.hpp"
+#include "panes/kit/tool_button.hpp"
 #include "panes/personal_apps/personal_apps_kinds.hpp"
 
 namespace settings::panes::personal_apps {
@@ -31,13 +32,12 @@ constexpr std::string_view kKindDescription =
     "Your choice follows you unless this workspace chooses another app.";
 
 WidgetBox workspace_button() {
-    auto button = std::make_unique<mirn::ui::controls::Button>("open-workspace-app-defaults",
-                                                               "Open current workspace app rules");
-    button->on_invoke([] {
-        (void)os_actions::tool_intent::open_tool(
-            os_actions::tool_intent::WorkspaceTool{kAppRulesView});
-    });
-    return button;
+    return std::make_unique<ToolButton>(
+        [] {
+            return std::make_unique<mirn::ui::controls::Button>("open-workspace-app-defaults",
+                                                                "Open current workspace app rules");
+        },
+        os_actions::tool_intent::WorkspaceTool{kAppRulesView});
 }
 
 WidgetBox kind_row(const ControlDocument& doc, std::span<const AppCandidate> candidates,

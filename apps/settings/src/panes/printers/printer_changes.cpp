@@ -29,7 +29,7 @@ void PrintersPane::finish_change(const PrinterResult<void>& result,
         inbox_.answer(*key, result ? DeviceLocalOutcome::success(kCompleted)
                                    : DeviceLocalOutcome::failure(result.error()));
     }
-    state_.notice = result ? std::nullopt : std::optional(result.error());
+    state_.change_failure = result ? std::nullopt : std::optional(result.error());
     state_changed();
     start_refresh(now);
 }

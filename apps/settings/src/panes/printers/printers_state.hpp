@@ -17,8 +17,12 @@ struct PrintersState {
     std::vector<Scanner> scanners;
     // The queue whose removal waits for "Remove printer".
     std::optional<std::string> remove_pending;
-    // The last problem, shown in the "Printer needs attention" card.
+    // The last problem reading the status or discovering, shown in the "Printer needs
+    // attention" card; the next read or discovery replaces it.
     std::optional<std::string> notice;
+    // Why the last queue or job change failed, shown in the same card. Only the next change
+    // replaces it: the status read that every change starts must not wipe it.
+    std::optional<std::string> change_failure;
     bool refreshing = false;
     bool discovering = false;
 };

@@ -47,9 +47,10 @@ class PageBuilder {
 
     WidgetBox build() const {
         WidgetList cards;
-        if (state_.notice) {
+        if (state_.change_failure || state_.notice) {
             WidgetList body;
-            body.push_back(hint_text(*state_.notice));
+            if (state_.change_failure) body.push_back(hint_text(*state_.change_failure));
+            if (state_.notice) body.push_back(hint_text(*state_.notice));
             cards.push_back(card("Printer needs attention", card_column(std::move(body))));
         }
         cards.push_back(queues_card());

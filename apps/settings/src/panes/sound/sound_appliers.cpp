@@ -108,7 +108,10 @@ void AudioPane::apply_levels() {
     mirn::collab::Document& doc = document();
     const ObjId root = ObjId::root();
 
-    if (auto v = doc_f64(doc, root, sound_key::volume); v && level_differs(*v, state.output_volume)) {
+    // A request against a volume never read is sent, whatever the fallback says.
+    const bool volume_asked = !state.volume_known && requested(au::SetOutputVolume{});
+    if (auto v = doc_f64(doc, root, sound_key::volume);
+        v && (volume_asked || level_differs(*v, state.output_volume))) {
         const AudioOperation operation = au::SetOutputVolume{*v};
         if (!may_apply(operation)) {
             put_number(doc, sound_key::volume, state.output_volume);
@@ -122,6 +125,7 @@ void AudioPane::apply_levels() {
                 [this, operation, value](const AudioChange& result) {
                     if (result) {
                         state_->output_volume = static_cast<float>(value);
+                        state_->volume_known = true;
                         state_changed();
                         report_completion(operation, DeviceLocalOutcome::success(text(
                                                          t::output_volume_set, percent_text(value))));
@@ -169,7 +173,8 @@ void AudioPane::apply_levels() {
     }
 
     const std::uint8_t muted = doc_bool(doc, root, sound_key::muted);
-    if (muted != kDocAbsent && (muted == kDocTrue) != state.muted) {
+    const bool mute_asked = !state.mute_known && requested(au::SetOutputMuted{});
+    if (muted != kDocAbsent && (mute_asked || (muted == kDocTrue) != state.muted)) {
         const bool wanted = muted == kDocTrue;
         const AudioOperation operation = au::SetOutputMuted{wanted};
         if (!may_apply(operation)) {
@@ -181,6 +186,7 @@ void AudioPane::apply_levels() {
             [this, operation, wanted](const AudioChange& result) {
                 if (result) {
                     state_->muted = wanted;
+                    state_->mute_known = true;
                     state_changed();
                     report_completion(operation, DeviceLocalOutcome::success(
                                                      wanted ? t::output_muted : t::output_unmuted));

@@ -125,6 +125,8 @@ void AudioPane::adopt_reading(SoundReading reading) {
     state.capabilities = reading.capabilities;
     state.output_volume = reading.output_volume;
     state.muted = reading.muted;
+    state.volume_known = reading.output_read;
+    state.mute_known = reading.output_read;
     state.input_volume = reading.input_volume;
     state.balance = reading.prefs.balance;
     state.mono = reading.prefs.mono_output;
@@ -321,6 +323,10 @@ bool AudioPane::may_apply(const AudioOperation& operation) const {
     }
     auto key = actions::operation_key(kCommand, operation);
     return key && inbox_.running(*key);
+}
+
+bool AudioPane::requested(const AudioOperation& operation) const {
+    return current_ && same_target(current_->operation, operation);
 }
 
 void AudioPane::report_completion(const AudioOperation& operation, DeviceLocalOutcome outcome) {

@@ -110,6 +110,8 @@ class AudioPane final : public Pane {
     // Whether the operation may act now: always without the status cell; else while it is the
     // request taken (same variant and target) or exactly the operation running.
     bool may_apply(const actions::AudioOperation& operation) const;
+    // Whether the request in hand is one of `operation`'s kind and target.
+    bool requested(const actions::AudioOperation& operation) const;
     // Publishes the outcome under the taken request's key when the operation is that request,
     // else under the operation's own key, while it runs.
     void report_completion(const actions::AudioOperation& operation, DeviceLocalOutcome outcome);

@@ -30,6 +30,7 @@ SoundReading read_sound(const AudioBackend& backend) {
     if (auto state = backend.read_volume_state()) {
         reading.output_volume = std::clamp(state->volume, 0.0F, 1.0F);
         reading.muted = state->muted;
+        reading.output_read = true;
     }
     reading.input_volume = backend.read_input_volume();
     reading.prefs = load_preferences().audio;

@@ -26,6 +26,10 @@ struct SoundState {
     media::audio_runtime::Capabilities capabilities;
     float output_volume = 0.5F;
     bool muted = false;
+    // The output's volume and mute above came from a reading or a change that succeeded; until
+    // then they are fallbacks, and a request is never found already in effect against them.
+    bool volume_known = false;
+    bool mute_known = false;
     float input_volume = 0.75F;
     float balance = 0.5F;
     bool mono = false;
@@ -46,6 +50,8 @@ struct SoundState {
 struct SoundReading {
     float output_volume = 0.5F;
     bool muted = false;
+    // The two above were read, not fallbacks.
+    bool output_read = false;
     float input_volume = 0.75F;
     AudioPrefs prefs;
     media::audio::AudioGraph graph;

@@ -240,6 +240,7 @@ void StoragePane::free_synced_files() {
 void StoragePane::open_disks() {
     if (!doc_take_flag(document(), mirn::collab::ObjId::root(), kOpenDisksKey)) return;
     auto opened = os_actions::tool_intent::open_tool(os_actions::tool_intent::DisksTool{});
+    show_tool_failure(state_.disks_failure, opened);
     report_completion(op::OpenDisks{}, opened ? DeviceLocalOutcome::success(kOpenedDisks)
                                               : DeviceLocalOutcome::failure(opened.error().text()));
 }
@@ -247,9 +248,19 @@ void StoragePane::open_disks() {
 void StoragePane::open_backups() {
     if (!doc_take_flag(document(), mirn::collab::ObjId::root(), kOpenBackupsKey)) return;
     auto opened = os_actions::tool_intent::open_tool(os_actions::tool_intent::BackupsTool{});
+    show_tool_failure(state_.backups_failure, opened);
     report_completion(op::OpenBackups{}, opened
                                              ? DeviceLocalOutcome::success(kOpenedBackups)
                                              : DeviceLocalOutcome::failure(opened.error().text()));
+}
+
+void StoragePane::show_tool_failure(std::optional<std::string>& shown,
+                                    const std::expected<void, os_actions::Error>& opened) {
+    std::optional<std::string> failure;
+    if (!opened) failure = std::string(opened.error().text());
+    if (failure == shown) return;
+    shown = std::move(failure);
+    state_changed();
 }
 
 toolkit::WidgetBox StoragePane::view() const { return storage_page(state_, document()); }

@@ -10,12 +10,15 @@
 // the pane has what it acts on: the first local scan for a cleanup, the first answer of the
 // service for freeing synced files.
 
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "actions/payload.hpp"
 #include "desktop_policy/storage.hpp"
 #include "lib/operation_state.hpp"
+#include "os_actions/error.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
@@ -60,6 +63,9 @@ class StoragePane final : public Pane {
     void free_synced_files();
     void open_disks();
     void open_backups();
+    // Keeps why the tool did not open, for the page to show beside its button.
+    void show_tool_failure(std::optional<std::string>& shown,
+                           const std::expected<void, os_actions::Error>& opened);
 
     desktop_policy::storage::StorageRoots roots_;
     StorageService service_;

@@ -14,6 +14,10 @@ struct StorageState {
     std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced;
     // About the synced part: loading, the service's failure, the last reclamation.
     std::optional<std::string> sync_status;
+    // Why the latest press or request did not open Disks or Backups, shown beside its button
+    // until the next one.
+    std::optional<std::string> disks_failure;
+    std::optional<std::string> backups_failure;
     bool freeing_synced_files = false;
     bool cleaning = false;
 };

@@ -194,16 +194,18 @@ WidgetBox cache_card(const StorageState& state, const ControlDocument& controls)
                             card_column(std::move(rows)));
 }
 
-WidgetBox tools_card(const ControlDocument& controls) {
+WidgetBox tools_card(const StorageState& state, const ControlDocument& controls) {
     WidgetList rows;
     rows.push_back(
         described_row("Disks", "Partitions, formatting, drive health, and removable media",
                       std::make_unique<Button>("storage.disks", "Open Disks",
                                                controls.key(std::string(kOpenDisksKey)))));
+    if (state.disks_failure) rows.push_back(hint_text(*state.disks_failure));
     rows.push_back(
         described_row("Backups", "Backup history, schedules, retention, and restore",
                       std::make_unique<Button>("storage.backups", "Open Backups",
                                                controls.key(std::string(kOpenBackupsKey)))));
+    if (state.backups_failure) rows.push_back(hint_text(*state.backups_failure));
     rows.push_back(hint_text(kToolsHint));
     return card("Storage tools", card_column(std::move(rows)));
 }
@@ -231,7 +233,7 @@ toolkit::WidgetBox storage_page(const StorageState& state, mirn::collab::Documen
     cards.push_back(synced_card(state, controls));
     cards.push_back(largest_items_card(state));
     cards.push_back(cache_card(state, controls));
-    cards.push_back(tools_card(controls));
+    cards.push_back(tools_card(state, controls));
     return page_column(std::move(cards));
 }
 

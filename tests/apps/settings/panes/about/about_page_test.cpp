@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -84,6 +85,11 @@ TEST(AboutPage, AMissingToolChangesNothing) {
     fixture.activate(kBackupButtonId, "click");
     fixture.turn();
     EXPECT_TRUE(settings::testing::node_with_id(fixture.pane(), kBackupButtonId).has_value());
+    // The press is answered beside the button.
+    fixture.settle();
+    const auto texts = settings::testing::page_texts(fixture.pane());
+    EXPECT_NE(std::ranges::find(texts, "The identity backup tool is not installed"), texts.end());
+    fixture.save_frame("about_missing_tool");
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // The Agent Models pane over the fake model manager: the first snapshot on the worker, every
 // handed operation answered, the presses of the page, and the providers it keeps in step.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "agent_models_harness.hpp"
 #include "agent_provider_config/provider_config.hpp"
 #include "lib/control_doc.hpp"
+#include "log/capture.hpp"
+#include "mirn_model_gateway/api_keys.hpp"
+#include "mirn_model_gateway/endpoint_change.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 #include "panes/agent_models/model_actions.hpp"
 
@@ -148,27 +155,87 @@ TEST(AgentModelsPane, TheLicenceConfirmationOpensAndCloses) {
     ASSERT_TRUE(h.until([&] { return h.runs_of("install") == 1; }));
 }
 
-TEST(AgentModelsPane, ProviderNoticesReachTheLocalServiceCard) {
-    AgentModelsHarness h;
+// A provider's notice is shown on the providers card, with or without the model manager.
+TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelService) {
+    for (const bool with_manager : {true, false}) {
+        SCOPED_TRACE(with_manager ? "with the model manager" : "without it");
+        AgentModelsHarness h(with_manager);
+        agent_provider_config::ProviderConfig config =
+            agent_provider_config::ProviderConfig::load();
+        config.upsert(agent_provider_config::ProviderProfile::hosted(
+            agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
+        ASSERT_TRUE(config.save());
+        h.answered();
+        h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+        h.fixture.turn();
+        EXPECT_EQ(h.state().provider_message, "API key was not saved: enter an API key");
+        EXPECT_FALSE(h.state().message.has_value());
+        EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
+        EXPECT_TRUE(h.shows("Save key"));
+
+        h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
+        h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+        h.fixture.turn();
+        EXPECT_EQ(h.state().provider_message, "API key saved in the Mirn vault.");
+        EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
+        h.fixture.turn();
+        EXPECT_TRUE(h.shows("API key saved in the Mirn vault."));
+        EXPECT_TRUE(h.shows("Replace key"));
+        EXPECT_TRUE(h.shows("API key is stored in the Mirn vault."));
+        if (!with_manager) h.fixture.save_frame("agent_models_key_saved_without_manager");
+    }
+}
+
+// A key file that cannot be opened is never taken for one without the key, and a save it
+// refuses says why, on the page and in the log.
+TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
+    AgentModelsHarness h(false);
     agent_provider_config::ProviderConfig config = agent_provider_config::ProviderConfig::load();
     config.upsert(agent_provider_config::ProviderProfile::hosted(
         agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
     ASSERT_TRUE(config.save());
+    const std::filesystem::path vault =
+        mirn_model_gateway::default_key_dir() / mirn_model_gateway::key_file_name;
+    std::filesystem::create_directories(vault.parent_path());
+    std::ofstream(vault, std::ios::binary) << "MIRNVLT\ngarbage";
+    mirn::log::CaptureForTesting log;
     h.answered();
-    h.fixture.activate("agent-models-set-api-key-anthropic", "click");
-    h.fixture.turn();
-    EXPECT_EQ(h.state().message, "API key was not saved: enter an API key");
-    EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
-    EXPECT_TRUE(h.shows("Save key"));
+
+    constexpr std::string_view why =
+        "the API key vault cannot be opened: it is damaged or its key is not available";
+    EXPECT_TRUE(h.shows(fmt::format("API keys cannot be read or saved: {}.", why)));
+    EXPECT_FALSE(h.shows("No API key stored."));
 
     h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
     h.fixture.activate("agent-models-set-api-key-anthropic", "click");
     h.fixture.turn();
-    EXPECT_EQ(h.state().message, "API key saved in the Mirn vault.");
+    EXPECT_TRUE(h.shows(fmt::format("API key was not saved: {}", why)));
     EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
-    h.fixture.turn();
-    EXPECT_TRUE(h.shows("Replace key"));
-    EXPECT_TRUE(h.shows("API key is stored in the Mirn vault."));
+    EXPECT_TRUE(log.mentions(vault.string()));
+    std::ifstream kept(vault, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "MIRNVLT\ngarbage");
+    h.fixture.save_frame("agent_models_failed_key_save");
+}
+
+// What the application hands the page (a key an outside change of endpoint removed) shows
+// on the providers card.
+TEST(AgentModelsPane, ANoticeTheApplicationHandsOverShowsOnTheProvidersCard) {
+    ScopedEnv path("PATH", "/nonexistent");
+    auto notices = toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
+    PaneFixture fixture(
+        [&](const PaneInputs& in) {
+            return am::make_agent_models_pane(in.operation_requests, in.operation_status, notices);
+        },
+        Section::AgentModels);
+    fixture.settle();
+    notices.publish(std::string(mirn_model_gateway::key_removed_notice));
+    fixture.settle();
+    bool shown = false;
+    for (const auto& node : page_nodes(fixture.pane())) {
+        shown = shown || node.label == mirn_model_gateway::key_removed_notice;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(notices.get(), std::nullopt);
 }
 
 TEST(AgentModelsPane, DroppingThePaneWipesTheKeysAndEndsTheQueuedOperation) {

@@ -23,7 +23,8 @@ constexpr std::string_view kNotSentInTheClear =
     "loopback address";
 constexpr std::string_view kSaved = "Provider details saved.";
 constexpr std::string_view kSavedKeyRemoved =
-    "Provider details saved. Enter the API key again for the new endpoint.";
+    "Provider details saved. The stored API key was removed because the endpoint moved to "
+    "another server; enter the key again for the new endpoint.";
 
 class ProviderActions : public ::testing::Test {
   protected:

@@ -7,13 +7,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "actions/command_of.hpp"
 #include "lib/control_doc.hpp"
+#include "mirn_ui/widget/card.hpp"
 #include "panes/printers/printer_keys.hpp"
+#include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
 namespace settings::panes::printers {
@@ -398,6 +401,39 @@ TEST_F(PrintersPaneTest, AHandedRemovalEndsWhenTheQuestionMovesOrTheSectionIsLef
     EXPECT_EQ(fixture_.cells().status.get(),
               failed(remove_photo, "the settings page closed before the operation finished"));
     EXPECT_FALSE(queue(device(), "Photo_Inkjet").is_null());
+}
+
+// The status read every change starts answers without a problem; the failed change's notice
+// stays on the page until the next change.
+TEST_F(PrintersPaneTest, AFailedChangeIsStillShownAfterTheReadItStarts) {
+    // The attention card's texts; none when the page has no such card.
+    const auto attention = [&] {
+        std::optional<std::vector<std::string>> found;
+        std::function<void(const toolkit::Widget&)> walk = [&](const toolkit::Widget& widget) {
+            const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget);
+            if (card != nullptr && card->title() == "Printer needs attention") {
+                found = settings::testing::page_texts(widget);
+                return;
+            }
+            widget.children([&](const toolkit::Widget& child) {
+                walk(child);
+                return toolkit::Walk::Continue;
+            });
+        };
+        walk(fixture_.pane());
+        return found;
+    };
+    const int reads_before = backend_->queue_reads.load();
+    press(job_control_id("retry", "photo_inkjet_57"));
+    EXPECT_GT(backend_->queue_reads.load(), reads_before);
+    EXPECT_FALSE(pane_->state().refreshing);
+    EXPECT_EQ(attention(), std::vector<std::string>{
+                               "printer queue \"Photo_Inkjet\" is paused; resume it first"});
+    fixture_.save_frame("printers_failed_change");
+
+    // A change that succeeds clears it.
+    press(printer_control_id("enabled", "photo_inkjet"));
+    EXPECT_EQ(attention(), std::nullopt);
 }
 
 TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {

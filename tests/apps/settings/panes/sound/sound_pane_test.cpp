@@ -2,6 +2,7 @@
 // simulated audio graph.
 #include "panes/sound/sound_pane.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -142,6 +143,32 @@ TEST(SoundPane, ALevelWithinAThousandthCallsNothing) {
     EXPECT_EQ(harness.run(au::SetOutputVolume{0.41}),
               succeeded(au::SetOutputVolume{0.41}, "Output volume set to 41%."));
     EXPECT_EQ(*harness.dispatcher->volume_calls, 1);
+}
+
+// With the audio state unreadable the pane holds fallbacks (volume 0.5, unmuted): a request
+// equal to one is still sent, and its failure is told in plain words.
+TEST(SoundPane, ARequestEqualToAFallbackIsSentAndItsFailureToldPlainly) {
+    SoundHarness harness;
+    change_audio([](nlohmann::ordered_json& audio) { audio["sinks"] = "damaged"; });
+    mirn::log::CaptureForTesting log;
+    harness.start();
+    ASSERT_FLOAT_EQ(harness.state().output_volume, 0.5F);
+
+    constexpr std::string_view damaged = "the device state is damaged and was left unchanged";
+    EXPECT_EQ(harness.run(au::SetOutputVolume{0.5}),
+              failed(au::SetOutputVolume{0.5},
+                     fmt::format("Output volume could not be changed: {}", damaged)));
+    EXPECT_EQ(*harness.dispatcher->volume_calls, 1);
+    EXPECT_EQ(harness.run(au::SetOutputMuted{false}),
+              failed(au::SetOutputMuted{false},
+                     fmt::format("Output mute could not be changed: {}", damaged)));
+    // The page says the same; the file and the JSON kit's words are only in the log.
+    EXPECT_TRUE(harness.shows(fmt::format("Mute could not be changed: {}", damaged)));
+    for (const std::string& shown : harness.texts()) {
+        EXPECT_EQ(shown.find("json.exception"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(".json"), std::string::npos) << shown;
+    }
+    EXPECT_TRUE(log.mentions("is malformed: [json.exception"));
 }
 
 TEST(SoundPane, TheFirstRequestForAStreamIsApplied) {

@@ -180,6 +180,21 @@ TEST(StoragePane, EveryOperationEnds) {
     fs::remove_all(bin);
 }
 
+TEST(StoragePane, AMissingToolIsToldBesideItsButtonForAPressAndARequest) {
+    ScopedEnv path("PATH", "/nonexistent");
+    StorageHarness harness(/*with_service=*/false);
+    harness.show();
+    EXPECT_FALSE(harness.shows("Disks is not installed"));
+    harness.fixture().activate("storage.disks", "click");
+    harness.fixture().settle();
+    EXPECT_TRUE(harness.shows("Disks is not installed"));
+    EXPECT_FALSE(harness.shows("Backups is not installed"));
+    EXPECT_EQ(harness.hand_and_settle(actions::StorageOperation{op::OpenBackups{}}),
+              failed(op::OpenBackups{}, "Backups is not installed"));
+    EXPECT_TRUE(harness.shows("Backups is not installed"));
+    harness.fixture().save_frame("storage_missing_tools");
+}
+
 TEST(StoragePane, ARequestWaitsForWhatItActsOn) {
     StorageHarness harness;
     harness.service_fake().answer_snapshot(snapshot_line(1'200'000, true));

@@ -1,0 +1,31 @@
+#include "panes/kit/tool_button.hpp"
+
+#include <utility>
+
+#include "lib/view_builders.hpp"
+
+namespace settings::panes {
+
+ToolButton::ToolButton(MakeButton make, os_actions::tool_intent::ToolIntent intent)
+    : make_(std::move(make)), intent_(std::move(intent)) {}
+
+void ToolButton::sync_state(toolkit::SyncContext&) {
+    std::optional<std::string> failure = failure_.get();
+    if (failure == shown_) return;
+    shown_ = std::move(failure);
+    state_changed();
+}
+
+toolkit::WidgetBox ToolButton::view() const {
+    std::unique_ptr<mirn::ui::controls::Button> button = make_();
+    button->on_invoke([intent = intent_, failure = failure_] {
+        auto opened = os_actions::tool_intent::open_tool(intent);
+        failure.publish(opened ? std::nullopt : std::optional(std::string(opened.error().text())));
+    });
+    WidgetList parts;
+    parts.push_back(std::move(button));
+    if (shown_) parts.push_back(hint_text(*shown_));
+    return column_with_spacing(std::move(parts), kBlockSpacing);
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,41 @@
+#pragma once
+
+// A button that opens a specialist tool, with the reason beside it when the tool did not open
+// ("Disks is not installed"), so that a press never goes unanswered. The reason stays until the
+// next press. UI thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "mirn_ui/controls/button.hpp"
+#include "os_actions/tool_intent.hpp"
+#include "panes/kit/pane.hpp"
+#include "toolkit-bindings/local_state.hpp"
+
+namespace settings::panes {
+
+class ToolButton final : public Pane {
+  public:
+    // Makes the button (its id, label and size) at every build of the page.
+    using MakeButton = std::function<std::unique_ptr<mirn::ui::controls::Button>()>;
+
+    ToolButton(MakeButton make, os_actions::tool_intent::ToolIntent intent);
+
+    std::string_view type_name() const override { return "settings::panes::ToolButton"; }
+    std::string_view widget_name() const override { return "ToolButton"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    MakeButton make_;
+    os_actions::tool_intent::ToolIntent intent_;
+    // Why the latest press did not open the tool; written by the button's handler.
+    toolkit::LocalState<std::optional<std::string>> failure_ =
+        toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
+    std::optional<std::string> shown_;
+};
+
+}  // namespace settings::panes

@@ -1,0 +1,70 @@
+// The tool button: a press whose tool is missing says so beside the button, for automation's
+// press as for a person's; a press that opens the tool clears it.
+
+#include "panes/kit/tool_button.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tool = os_actions::tool_intent;
+using mirn::ui::host::OutcomeState;
+
+TEST(ToolButton, AMissingToolIsToldBesideTheButtonUntilAPressOpensIt) {
+    struct Case {
+        const char* name;
+        tool::ToolIntent intent;
+        std::string program;
+        std::string missing;
+    };
+    const Case cases[] = {
+        {"identity backup", tool::IdentityBackupTool{}, "mirn-identity-backup",
+         "The identity backup tool is not installed"},
+        {"workspace app rules", tool::WorkspaceTool{3}, "mirn-workspace",
+         "The workspace tool is not installed"},
+        {"backups", tool::BackupsTool{}, "mirn-backups", "Backups is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bin = make_temp_folder();
+        ScopedEnv path("PATH", bin.string());
+        PaneFixture fixture(
+            [&](const PaneInputs&) {
+                return std::make_unique<panes::ToolButton>(
+                    [] { return std::make_unique<mirn::ui::controls::Button>("tool", "Open"); },
+                    c.intent);
+            },
+            Section::About);
+        fixture.settle();
+        EXPECT_EQ(page_texts(fixture.pane()), std::vector<std::string>{});
+
+        EXPECT_NE(fixture.activate("tool", "click").state, OutcomeState::Failed);
+        fixture.settle();
+        EXPECT_EQ(page_texts(fixture.pane()), std::vector<std::string>{c.missing});
+        // Automation presses the same button and is shown the same.
+        EXPECT_NE(fixture.invoke("mirn.control:tool", "invoke").state, OutcomeState::Failed);
+        fixture.settle();
+        EXPECT_EQ(page_texts(fixture.pane()), std::vector<std::string>{c.missing});
+
+        std::ofstream(bin / c.program) << "#!/bin/sh\nexit 0\n";
+        ::chmod((bin / c.program).c_str(), 0755);
+        fixture.activate("tool", "click");
+        fixture.settle();
+        EXPECT_EQ(page_texts(fixture.pane()), std::vector<std::string>{});
+        fs::remove_all(bin);
+    }
+}
+
+}  // namespace
+}  // namespace settings::testing
