@@ -44,6 +44,18 @@ inline std::string bus_config_text(const BusConfig& config) {
                                                    : "  <type>session</type>\n";
     text += "  <auth>EXTERNAL</auth>\n";
     text += "  <listen>" + config.listen + "</listen>\n";
+    if (config.kind == BusConfig::Kind::session) {
+        // The limits of a desktop session bus, far above the built-in ones, so that only the
+        // program under test limits what it sends and answers.
+        for (const char* limit : {"max_incoming_bytes", "max_outgoing_bytes", "max_message_size"}) {
+            text += std::string("  <limit name=\"") + limit + "\">1000000000</limit>\n";
+        }
+        for (const char* limit :
+             {"max_completed_connections", "max_connections_per_user", "max_names_per_connection",
+              "max_match_rules_per_connection", "max_replies_per_connection"}) {
+            text += std::string("  <limit name=\"") + limit + "\">50000</limit>\n";
+        }
+    }
     for (const auto& folder : config.service_dirs) {
         text += "  <servicedir>" + folder.string() + "</servicedir>\n";
     }

@@ -1,13 +1,18 @@
 // The real program with a real desktop keyring on its private bus: API keys saved from the Agent
 // Models page go under a vault key the keyring keeps; a keyring that cannot keep it sends the
 // key to the owner-only key file, the page says so, and a later start moves it to the keyring.
+// The private bus itself starts nothing the machine has installed.
 #include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shared/keyring_daemon.hpp"
 #include "support/host_calls.hpp"
@@ -123,6 +128,34 @@ TEST_F(KeyringEndToEnd, AKeyringThatCannotKeepTheKeyLeavesItInTheKeyFileUntilOne
     EXPECT_FALSE(shows_now(kKeptLocally));
     EXPECT_EQ(key_files(), 0U);
     EXPECT_EQ(keys_in_keyring(), 1U);
+}
+
+// The names the bus at `address` can start.
+std::vector<std::string> activatable_names(const std::string& address) {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(address);
+    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    std::vector<std::string> names;
+    bus->callMethod("ListActivatableNames")
+        .onInterface("org.freedesktop.DBus")
+        .storeResultsTo(names);
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(PrivateSessionBus, StartsOnlyTheServicesOfTheTestsOwnFolder) {
+    testing::RunningApp app;
+    ASSERT_FALSE(app.address().empty()) << app.error();
+    // Whatever the machine has installed (a keyring, say), none of it can start here.
+    EXPECT_EQ(activatable_names(app.address()), std::vector<std::string>{"org.freedesktop.DBus"});
+
+    // A service the test puts in the bus's folder can.
+    std::ofstream(app.service_dir() / "io.mirn.test.Started.service")
+        << "[D-BUS Service]\nName=io.mirn.test.Started\nExec=/bin/true\n";
+    auto connection = sdbus::createSessionBusConnectionWithAddress(app.address());
+    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    bus->callMethod("ReloadConfig").onInterface("org.freedesktop.DBus");
+    EXPECT_EQ(activatable_names(app.address()),
+              (std::vector<std::string>{"io.mirn.test.Started", "org.freedesktop.DBus"}));
 }
 
 }  // namespace
