@@ -231,13 +231,36 @@ std::expected<std::optional<mirn::secret::SecretString>, std::string> SecretServ
         return std::unexpected(
             fmt::format("the Secret Service could not look up the vault key: {}", error->message));
     }
-    if (hex == nullptr) return std::nullopt;
+    if (hex == nullptr) {
+        // The look-up unlocks what it can through the service's own prompt; a key it still
+        // finds no secret for sits in a keyring that stayed locked, and is not missing.
+        if (locked_item_exists()) {
+            return std::unexpected(std::string(
+                "the desktop keyring that keeps the vault key is locked and was not unlocked"));
+        }
+        return std::nullopt;
+    }
     std::optional<mirn::secret::SecretString> key = from_hex(hex);
     secret_password_free(hex);
     if (!key) {
         return std::unexpected(std::string("the Secret Service holds a damaged vault key"));
     }
     return key;
+}
+
+bool SecretServiceKey::locked_item_exists() const {
+    GError* raw_error = nullptr;
+    GList* items = nullptr;
+    {
+        const Deadline deadline(bus_probe_timeout);
+        items = secret_password_search_sync(vault_key_schema(), SECRET_SEARCH_NONE,
+                                            deadline.cancellable(), &raw_error, "vault",
+                                            vault_attribute_.c_str(), nullptr);
+    }
+    const ErrorPtr error(raw_error);
+    const bool found = items != nullptr;
+    g_list_free_full(items, g_object_unref);
+    return found;
 }
 
 std::expected<mirn::secret::SecretString, std::string> SecretServiceKey::store_new_key(

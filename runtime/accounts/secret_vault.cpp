@@ -9,6 +9,7 @@
 #include "accounts/file_ops.hpp"
 #include "accounts/paths.hpp"
 #include "accounts/posix_file.hpp"
+#include "log/log.hpp"
 
 namespace accounts {
 
@@ -141,11 +142,43 @@ std::expected<void, std::string> SecretVault::try_save() {
             file_path_->string(), *unreadable_reason_));
     }
     if (!key_) {
-        auto key = provider_->store_new_key(random_key());
-        if (!key) return std::unexpected(key.error());
-        key_ = std::move(*key);
+        if (auto stored = store_new_key(); !stored) return stored;
     }
     return write_sealed(key_source_, *key_);
+}
+
+std::expected<void, std::string> SecretVault::store_new_key() {
+    const mirn::secret::SecretString fresh = random_key();
+    std::optional<std::string> first_refusal;
+    bool reached = false;
+    for (const auto& provider : providers_) {
+        reached = reached || provider.get() == provider_;
+        if (!reached) continue;
+        if (provider.get() != provider_ && !provider->available()) continue;
+        auto stored = provider->store_new_key(fresh);
+        if (!stored) {
+            // A keyring that answers yet cannot keep the key (it has no default collection and
+            // cannot make one, or it is locked and its unlock prompt cannot be shown or was
+            // dismissed) must not leave the person unable to save: the next place takes it,
+            // as when no keyring runs at all.
+            if (!first_refusal) first_refusal = std::move(stored.error());
+            continue;
+        }
+        if (provider.get() != provider_) {
+            mirn::log::warn(fmt::format("the {} did not keep the credential vault's key, so the "
+                                        "{} is used",
+                                        key_source_name(provider_->source()),
+                                        key_source_name(provider->source())),
+                            {{mirn::log::field::subject, file_path_->string()},
+                             {mirn::log::field::error, first_refusal.value_or("")}});
+            provider_ = provider.get();
+            key_source_ = provider->source();
+        }
+        key_ = std::move(*stored);
+        return {};
+    }
+    return std::unexpected(first_refusal.value_or(
+        std::string("no place to keep the credential vault's key is available")));
 }
 
 std::expected<void, std::string> SecretVault::write_sealed(KeySource source,

@@ -16,6 +16,10 @@ namespace accounts {
 // The accounts' credentials, enciphered in one file, "vault.enc". get, put and remove work in
 // memory; try_save writes the whole vault atomically with mode 0600.
 //
+// A new vault's key goes to the most preferred place that keeps it. When the desktop keyring
+// answers but refuses the key, the owner-only local key file takes it, the log says why, and
+// key_source() says so; move_key_to_preferred_place brings it to the keyring later.
+//
 // A vault file that exists but cannot be read, recognised or deciphered (it was damaged or
 // altered, or its key is gone) opens unreadable: it answers no secrets and refuses every save,
 // so the file stays on disk exactly as it was.
@@ -60,6 +64,8 @@ class SecretVault {
   private:
     SecretVault() = default;
     static SecretVault unreadable(std::optional<std::filesystem::path> path, std::string reason);
+    // Stores a fresh key in the first place that keeps it, from the preferred one on.
+    std::expected<void, std::string> store_new_key();
     std::expected<void, std::string> write_sealed(KeySource source,
                                                   const mirn::secret::SecretString& key);
 

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "accounts/key_providers.hpp"
+#include "accounts/posix_file.hpp"
 #include "accounts/secret_vault.hpp"
+#include "accounts/vault_file.hpp"
 #include "file_lock/file_lock.hpp"
 #include "log/warn_changed.hpp"
 #include "xdg_paths/xdg_paths.hpp"
@@ -109,6 +111,26 @@ std::expected<bool, ClientError> secret_configured_in(const std::filesystem::pat
     if (!vault.has_file()) return false;
     if (!vault.readable()) return unopened(vault);
     return vault.get(entry_id(provider_id)).has_value();
+}
+
+bool keys_use_local_key_in(const std::filesystem::path& dir) {
+    const auto bytes = accounts::read_file_if_exists(dir / key_file_name,
+                                                     mirn::atomic_file::Links::refuse);
+    if (!bytes || !*bytes) return false;
+    const auto header = accounts::vault_file::read_header(**bytes);
+    return header && header->key_source == accounts::KeySource::local_key_file;
+}
+
+std::expected<bool, ClientError> move_key_to_keyring_in(const std::filesystem::path& dir) {
+    // Only keys sealed under the local key have anything to move; the header says so cheaply.
+    if (!keys_use_local_key_in(dir)) return false;
+    const auto lock = lock_keys(dir);
+    if (!lock) return failure(lock.error());
+    auto vault = open_keys(dir);
+    if (!vault.readable()) return failure(*vault.unreadable_reason());
+    auto moved = vault.move_key_to_preferred_place();
+    if (!moved) return failure(std::move(moved.error()));
+    return *moved;
 }
 
 }  // namespace mirn_model_gateway

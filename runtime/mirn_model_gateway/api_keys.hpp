@@ -42,4 +42,14 @@ std::expected<void, ClientError> remove_api_key_in(const std::filesystem::path& 
 std::expected<bool, ClientError> secret_configured_in(const std::filesystem::path& dir,
                                                       std::string_view provider_id);
 
+// Whether the stored keys are sealed under the owner-only local key file because no Secret
+// Service kept their vault key. Read from the key file's header alone, without asking any key
+// store; false while no key file exists or it cannot be read.
+bool keys_use_local_key_in(const std::filesystem::path& dir);
+
+// Moves the vault key of the keys in `dir` from the local key file into the Secret Service when
+// one keeps keys now, as at every start. Answers whether it moved; a failed move keeps the local
+// key in use and says why.
+std::expected<bool, ClientError> move_key_to_keyring_in(const std::filesystem::path& dir);
+
 }  // namespace mirn_model_gateway

@@ -9,6 +9,7 @@
 #include "accounts/paths.hpp"
 #include "accounts/secret_vault.hpp"
 #include "accounts/vault_file.hpp"
+#include "log/capture.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace accounts {
@@ -142,6 +143,55 @@ TEST_F(KeyPlace, TheLocalKeyMovesIntoTheSecretServiceOnceItAnswers) {
     SecretVault reopened = SecretVault::open_with(vault_dir, service_then_file(service, key_file));
     ASSERT_TRUE(reopened.readable());
     EXPECT_EQ(reopened.get(AccountId("a"))->view(), "pw");
+}
+
+TEST_F(KeyPlace, AKeyringThatRefusesANewKeyGivesItToTheLocalKeyFileUntilItKeepsKeys) {
+    auto service = std::make_shared<testing::KeyShelf>();
+    service->refusal = "Cannot create an item in a locked collection";
+    {
+        mirn::log::CaptureForTesting log;
+        SecretVault vault = SecretVault::open_with(vault_dir, service_then_file(service, key_file));
+        EXPECT_EQ(vault.key_source(), KeySource::secret_service);
+        vault.put(AccountId("a"), SecretString("pw"));
+        const auto saved = vault.try_save();
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(vault.key_source(), KeySource::local_key_file);
+        // The log says why the key is not in the keyring.
+        EXPECT_EQ(log.events().size(), 1U);
+        EXPECT_TRUE(log.mentions("Cannot create an item in a locked collection"));
+    }
+    ASSERT_TRUE(std::filesystem::exists(key_file));
+    EXPECT_EQ(service->stores, 0);
+    {
+        // While the keyring still refuses, the key stays where it is.
+        SecretVault vault = SecretVault::open_with(vault_dir, service_then_file(service, key_file));
+        EXPECT_FALSE(vault.move_key_to_preferred_place().has_value());
+        EXPECT_TRUE(std::filesystem::exists(key_file));
+    }
+
+    // A later start finds the keyring keeping keys: the key moves there.
+    service->refusal.reset();
+    SecretVault vault = SecretVault::open_with(vault_dir, service_then_file(service, key_file));
+    ASSERT_TRUE(vault.readable());
+    ASSERT_TRUE(vault.move_key_to_preferred_place().value_or(false));
+    EXPECT_FALSE(std::filesystem::exists(key_file));
+    SecretVault reopened = SecretVault::open_with(vault_dir, service_then_file(service, key_file));
+    EXPECT_EQ(reopened.key_source(), KeySource::secret_service);
+    EXPECT_EQ(reopened.get(AccountId("a"))->view(), "pw");
+}
+
+TEST_F(KeyPlace, WhenNoPlaceKeepsTheKeyTheKeyringsReasonIsTheError) {
+    auto service = std::make_shared<testing::KeyShelf>();
+    service->refusal = "Object does not exist at path";
+    KeyProviders providers;
+    providers.push_back(
+        std::make_unique<testing::MemoryKeyProvider>(KeySource::secret_service, service));
+    SecretVault vault = SecretVault::open_with(vault_dir, std::move(providers));
+    vault.put(AccountId("a"), SecretString("pw"));
+    const auto saved = vault.try_save();
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), "Object does not exist at path");
+    EXPECT_FALSE(std::filesystem::exists(vault_dir / vault_file_name));
 }
 
 TEST_F(KeyPlace, ASecretServiceHoldingAnotherKeyLeavesTheLocalKeyInUse) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "accounts/local_key_file.hpp"
@@ -16,6 +17,9 @@
 #include "accounts/secret_vault.hpp"
 #include "bounded_command/program_lookup.hpp"
 #include "bounded_command/spawn.hpp"
+#include "log/capture.hpp"
+#include "shared/bus_config.hpp"
+#include "shared/keyring_daemon.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace accounts {
@@ -87,8 +91,8 @@ TEST(LocalKeyFile, ServesARealVaultAcrossReopening) {
     EXPECT_FALSE(SecretVault::open_with(dir.path(), only_key_file(dir.path())).readable());
 }
 
-constexpr const char* answering_policy =
-    R"(<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>)";
+// Lets every call through and answers it.
+const std::string answering_policy = mirn::testing::BusConfig{}.policy;
 
 // A session bus of the test's own, with no services to activate, so that no Secret Service can
 // answer on it whatever the machine has installed. `policy` decides what the bus lets through.
@@ -96,18 +100,12 @@ class PrivateBus {
   public:
     PrivateBus(const std::filesystem::path& dir, std::string_view policy) {
         const auto config = dir / "bus.conf";
-        testing::write_bytes(config, R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <auth>EXTERNAL</auth>
-  <listen>unix:path=)" + (dir / "bus").string() +
-                                         R"(</listen>
-  <policy context="default">)" + std::string(policy) +
-                                         R"(</policy>
-</busconfig>
-)");
+        std::filesystem::create_directories(dir / "services");
+        mirn::testing::BusConfig settings;
+        settings.listen = "unix:path=" + (dir / "bus").string();
+        settings.service_dirs = {dir / "services"};
+        settings.policy = policy;
+        if (!mirn::testing::write_bus_config(config, settings)) return;
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         const bounded_command::Command command{
@@ -143,7 +141,7 @@ class PrivateBus {
 TEST(SecretServiceKey, OnABusWithoutASecretServiceItIsUnavailable) {
     struct Case {
         const char* name;
-        const char* policy;
+        std::string policy;
     };
     const Case cases[] = {
         {"bus that answers", answering_policy},
@@ -222,6 +220,159 @@ TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "vault.key"));
     }
 }
+
+// A real keyring daemon on a bus of the test's own, and the vault of an accounts folder of the
+// test's own. Each test runs in its own process, so the process's one session connection never
+// outlives its bus.
+class RealKeyring : public ::testing::Test {
+  protected:
+    using Login = mirn::testing::KeyringDaemon::Login;
+
+    // Skips the test where the daemon is not installed and fails it where it does not serve the
+    // bus: the test goes on only when `ready()`.
+    void start_keyring(Login login = Login::unlocked) {
+        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon could not be started";
+        keyring.emplace(dir.path() / "keyring", bus.address(), login);
+        if (!keyring->installed()) GTEST_SKIP() << keyring->error();
+        ASSERT_TRUE(keyring->running()) << keyring->error();
+    }
+    bool ready() const { return keyring && keyring->running(); }
+    std::size_t vault_keys_in_keyring() {
+        return keyring->count_items({{"xdg:schema", mirn::testing::kVaultKeySchema}});
+    }
+    bool key_file_exists() const { return std::filesystem::exists(local_key_path(vault_dir)); }
+
+    TempDir dir;
+    PrivateBus bus{dir.path(), answering_policy};
+    testing::ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address().c_str()};
+    testing::ScopedEnv state_home{"XDG_STATE_HOME", (dir.path() / "state").c_str()};
+    std::filesystem::path accounts_dir = dir.path() / "accounts";
+    std::filesystem::path vault_dir = vault_dir_in(accounts_dir);
+    std::optional<mirn::testing::KeyringDaemon> keyring;
+};
+
+TEST_F(RealKeyring, PasswordsAreSealedUnderAKeyTheDefaultCollectionKeepsAndNeverInAFile) {
+    start_keyring();
+    if (!ready()) return;
+    {
+        SecretVault vault = SecretVault::open_in(accounts_dir);
+        EXPECT_EQ(vault.key_source(), KeySource::secret_service);
+        vault.put(AccountId("mail"), SecretString("mail password"));
+        vault.put(AccountId("dav"), SecretString("dav password"));
+        const auto saved = vault.try_save();
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+    }
+    EXPECT_FALSE(key_file_exists());
+    EXPECT_EQ(vault_keys_in_keyring(), 1U);
+
+    {
+        SecretVault vault = SecretVault::open_in(accounts_dir);
+        ASSERT_TRUE(vault.readable()) << vault.unreadable_reason().value_or("");
+        EXPECT_EQ(vault.key_source(), KeySource::secret_service);
+        EXPECT_EQ(vault.get(AccountId("mail"))->view(), "mail password");
+        // Removing an account takes its password with it; the vault's one key stays.
+        EXPECT_TRUE(vault.remove(AccountId("mail")));
+        ASSERT_TRUE(vault.try_save().has_value());
+    }
+    SecretVault reopened = SecretVault::open_in(accounts_dir);
+    ASSERT_TRUE(reopened.readable());
+    EXPECT_FALSE(reopened.get(AccountId("mail")).has_value());
+    EXPECT_EQ(reopened.get(AccountId("dav"))->view(), "dav password");
+    EXPECT_EQ(vault_keys_in_keyring(), 1U);
+    EXPECT_FALSE(key_file_exists());
+}
+
+TEST_F(RealKeyring, AKeyFileMadeWhileNoKeyringRanMovesIntoOneThatKeepsKeys) {
+    {
+        SecretVault vault = SecretVault::open_in(accounts_dir);
+        EXPECT_EQ(vault.key_source(), KeySource::local_key_file);
+        vault.put(AccountId("mail"), SecretString("mail password"));
+        ASSERT_TRUE(vault.try_save().has_value());
+    }
+    ASSERT_TRUE(key_file_exists());
+    start_keyring();
+    if (!ready()) return;
+    {
+        SecretVault vault = SecretVault::open_in(accounts_dir);
+        const auto moved = vault.move_key_to_preferred_place();
+        ASSERT_TRUE(moved.has_value()) << moved.error();
+        EXPECT_TRUE(*moved);
+    }
+    EXPECT_FALSE(key_file_exists());
+    EXPECT_EQ(vault_keys_in_keyring(), 1U);
+    SecretVault reopened = SecretVault::open_in(accounts_dir);
+    EXPECT_EQ(reopened.key_source(), KeySource::secret_service);
+    EXPECT_EQ(reopened.get(AccountId("mail"))->view(), "mail password");
+}
+
+TEST_F(RealKeyring, AKeyInALockedCollectionIsLockedAwayNotGone) {
+    start_keyring();
+    if (!ready()) return;
+    {
+        SecretVault vault = SecretVault::open_in(accounts_dir);
+        vault.put(AccountId("mail"), SecretString("mail password"));
+        ASSERT_TRUE(vault.try_save().has_value());
+    }
+    const auto before = testing::read_bytes(vault_dir / vault_file_name);
+    ASSERT_TRUE(keyring->lock_default_collection());
+
+    // The unlock prompt cannot be shown: the vault opens unreadable, says why, and keeps its file.
+    SecretVault vault = SecretVault::open_in(accounts_dir);
+    EXPECT_FALSE(vault.readable());
+    EXPECT_EQ(vault.unreadable_reason().value_or(""),
+              "the desktop keyring that keeps the vault key is locked and was not unlocked");
+    vault.put(AccountId("dav"), SecretString("dav password"));
+    EXPECT_FALSE(vault.try_save().has_value());
+    EXPECT_EQ(testing::read_bytes(vault_dir / vault_file_name), before);
+    EXPECT_FALSE(key_file_exists());
+}
+
+// A keyring that answers but cannot keep a new key, since the prompt it needs cannot be shown.
+struct Refusal {
+    const char* name;
+    mirn::testing::KeyringDaemon::Login login;
+    bool lock;
+
+    friend void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+};
+
+class KeyringThatCannotStore : public RealKeyring, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(KeyringThatCannotStore, TheKeyGoesToTheKeyFileWithinTheCallsTimeLimit) {
+    start_keyring(GetParam().login);
+    if (!ready()) return;
+    if (GetParam().lock) {
+        ASSERT_TRUE(keyring->lock_default_collection());
+    }
+    mirn::log::CaptureForTesting log;
+    const auto began = std::chrono::steady_clock::now();
+    {
+        SecretVault vault = SecretVault::open_in(accounts_dir);
+        EXPECT_EQ(vault.key_source(), KeySource::secret_service);
+        vault.put(AccountId("mail"), SecretString("mail password"));
+        const auto saved = vault.try_save();
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(vault.key_source(), KeySource::local_key_file);
+    }
+    // Each call to the service is limited to one second; a prompt is never waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_TRUE(key_file_exists());
+    EXPECT_EQ(testing::file_mode(local_key_path(vault_dir)), 0600);
+    EXPECT_EQ(vault_keys_in_keyring(), 0U);
+    EXPECT_TRUE(log.mentions("the Secret Service could not store the vault key"))
+        << GetParam().name;
+
+    SecretVault reopened = SecretVault::open_in(accounts_dir);
+    EXPECT_EQ(reopened.key_source(), KeySource::local_key_file);
+    EXPECT_EQ(reopened.get(AccountId("mail"))->view(), "mail password");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyrings, KeyringThatCannotStore,
+    ::testing::Values(Refusal{"locked", mirn::testing::KeyringDaemon::Login::unlocked, true},
+                      Refusal{"no_default_collection", mirn::testing::KeyringDaemon::Login::none,
+                              false}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace accounts

@@ -1,6 +1,7 @@
 #include "app/launch.hpp"
 
 #include "actions/setting_dispatch.hpp"
+#include "app/api_key_place.hpp"
 #include "app/app_identity.hpp"
 #include "app/settings_app.hpp"
 #include "app/stale_temporaries.hpp"
@@ -10,6 +11,7 @@ namespace settings {
 
 std::unique_ptr<toolkit::Widget> create_settings_app() {
     remove_stale_temporaries();
+    move_api_keys_key_to_keyring();
     return std::make_unique<SettingsApp>();
 }
 

@@ -160,6 +160,8 @@ TEST_F(AgentModelsEndToEnd, AKeyIsNeverMovedToPlainHttpElsewhere) {
     launch();
     ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
     ASSERT_EQ(run(kAgentModelsSection, "add-anthropic")["state"], "completed");
+    // The model manager's first answer replaces the page's notice: it comes before the save.
+    ASSERT_TRUE(shows("Signed hardware match"));
     // The key is typed and saved as a person does.
     ASSERT_TRUE(shows("Remove key"));
     json typed = testing::activate(app_, "agent-models-api-key-anthropic", "set-value", "sk-test");

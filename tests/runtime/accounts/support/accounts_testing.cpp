@@ -31,6 +31,7 @@ MemoryKeyProvider::load_key() {
 std::expected<mirn::secret::SecretString, std::string> MemoryKeyProvider::store_new_key(
     const mirn::secret::SecretString& key) {
     if (!shelf_->available) return std::unexpected(std::string("key store not available"));
+    if (shelf_->refusal) return std::unexpected(*shelf_->refusal);
     if (!shelf_->key) {
         shelf_->key = key;
         ++shelf_->stores;

@@ -36,6 +36,9 @@ struct KeyShelf {
     bool available = true;
     std::optional<mirn::secret::SecretString> key;
     int stores = 0;  // how many keys were stored
+    // Set: the store answers but refuses to keep a new key with this text, as a locked keyring
+    // whose unlock prompt cannot be shown does.
+    std::optional<std::string> refusal;
 };
 
 // A key provider kept in memory, standing in for the Secret Service or the key file.

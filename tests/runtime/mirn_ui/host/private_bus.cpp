@@ -3,31 +3,15 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "shared/bus_config.hpp"
 
 namespace mirn::ui::host::testing {
 namespace {
 
 constexpr std::chrono::seconds kStartLimit{10};
-
-// A session bus whose policy lets every user connect, call and own names.
-constexpr const char* kAnyUserConfig = R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <auth>EXTERNAL</auth>
-  <listen>unix:dir=@FOLDER@</listen>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 }  // namespace
 
@@ -39,21 +23,27 @@ PrivateBus::PrivateBus(Users users) {
     }
     folder_ = pattern;
 
-    std::vector<std::string> args = {"dbus-daemon", "--nofork", "--print-address"};
+    // A configuration of the test's own, even for a bus like any session bus: the machine's
+    // would let it activate every service installed there.
+    std::filesystem::create_directories(folder_ / "services");
+    mirn::testing::BusConfig config;
+    config.users = users == Users::Any ? mirn::testing::BusConfig::Users::any
+                                       : mirn::testing::BusConfig::Users::own;
+    config.listen = "unix:dir=" + folder_.string();
+    config.service_dirs = {folder_ / "services"};
+    const std::filesystem::path config_path = folder_ / "bus.conf";
+    if (!mirn::testing::write_bus_config(config_path, config)) {
+        error_ = "the bus configuration could not be written";
+        return;
+    }
     if (users == Users::Any) {
-        std::filesystem::path config = folder_ / "bus.conf";
-        std::string text = kAnyUserConfig;
-        text.replace(text.find("@FOLDER@"), 8, folder_.string());
-        std::ofstream(config) << text;
         std::error_code ignored;
         std::filesystem::permissions(
             folder_, std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
             std::filesystem::perm_options::add, ignored);
-        args.push_back("--config-file=" + config.string());
-    } else {
-        args.push_back("--session");
-        args.push_back("--address=unix:dir=" + folder_.string());
     }
+    std::vector<std::string> args = {"dbus-daemon", "--nofork", "--print-address",
+                                     "--config-file=" + config_path.string()};
     daemon_ = std::make_unique<ChildProcess>(std::move(args), ChildProcess::Options{});
     if (!daemon_->started()) {
         error_ = "dbus-daemon could not be started";

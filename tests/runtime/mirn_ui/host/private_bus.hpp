@@ -9,7 +9,8 @@
 namespace mirn::ui::host::testing {
 
 // A session bus of the test's own: a dbus-daemon listening in a fresh temporary folder, stopped
-// and removed with the object. `address` is empty when the daemon could not be started.
+// and removed with the object. `address` is empty when the daemon could not be started. It
+// activates only the services a test puts in `service_dir`, never the machine's.
 class PrivateBus {
   public:
     enum class Users : bool {
@@ -25,6 +26,8 @@ class PrivateBus {
     const std::string& address() const { return address_; }
     // Why the bus is missing, when it is.
     const std::string& error() const { return error_; }
+    // Where a test puts the ".service" files of the services this bus may start.
+    std::filesystem::path service_dir() const { return folder_ / "services"; }
 
   private:
     std::filesystem::path folder_;

@@ -23,7 +23,7 @@ struct PendingRemoval {
 struct AccountsState {
     settings::accounts::AccountLists lists;
     ::accounts::status::AccountSyncStatusStore statuses;
-    // The vault keeps its key in the owner-only local file: no Secret Service answered.
+    // The vault keeps its key in the owner-only local file: no Secret Service kept it.
     bool local_vault_key = false;
     // The accounts whose saved credential is not empty.
     std::vector<std::string> saved_credentials;

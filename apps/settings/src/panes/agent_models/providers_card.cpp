@@ -24,6 +24,10 @@ using mirn::ui::widget::Row;
 using mirn::ui::widget::Spacer;
 
 constexpr double kProviderButtonGap = 8.0;
+// Where the keys are kept when no desktop keyring kept their vault key.
+constexpr const char* kLocalKeyNotice =
+    "The desktop Secret Service did not keep the vault key, so API keys are sealed under an "
+    "owner-only local key file. Install or unlock a Secret Service for stronger key custody.";
 
 WidgetBox gapped_row(WidgetList items, bool trailing_space = true) {
     auto row = std::make_unique<Row>();
@@ -143,6 +147,9 @@ toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     rows.push_back(hint_text("Hosted and compatible endpoints are personal to this device. "
                              "Credentials remain references in the system vault."));
     if (inputs.state.provider_message) rows.push_back(hint_text(*inputs.state.provider_message));
+    if (mirn_model_gateway::keys_use_local_key_in(inputs.store.key_dir)) {
+        rows.push_back(hint_text(kLocalKeyNotice));
+    }
     WidgetList adds;
     adds.push_back(provider_action_button(resource, "agent-models-add-anthropic", "Add Anthropic",
                                           std::nullopt, "add-anthropic"));

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bounded_command/spawn.hpp"
+#include "shared/bus_config.hpp"
 
 namespace settings::testing {
 namespace {
@@ -72,15 +73,27 @@ RunningApp::RunningApp() {
     std::filesystem::create_directories(home_ / "state");
     make_fakes();
 
+    // The bus activates only what a test puts in its service folder, never the machine's services.
+    std::filesystem::create_directories(service_dir());
+    std::filesystem::create_directories(home_ / "bus");
+    mirn::testing::BusConfig config;
+    config.listen = "unix:dir=" + (home_ / "bus").string();
+    config.service_dirs = {service_dir()};
+    const std::filesystem::path config_path = home_ / "bus" / "session.conf";
+    if (!mirn::testing::write_bus_config(config_path, config)) {
+        error_ = "the bus configuration could not be written";
+        return;
+    }
     // The daemon prints its address on the pipe.
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
         error_ = "cannot make a pipe";
         return;
     }
-    bus_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session",
-                                                            "--nofork", "--print-address=1"},
-                                   std::vector<std::string>{"PATH=/usr/bin:/bin"}, pipe_fds[1]);
+    bus_ = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config_path.string(),
+                                 "--nofork", "--print-address=1"},
+        std::vector<std::string>{"PATH=/usr/bin:/bin"}, pipe_fds[1]);
     ::close(pipe_fds[1]);
     char c = 0;
     while (bus_->started() && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') address_ += c;

@@ -89,6 +89,8 @@ class RunningApp {
     const std::string& error() const { return error_; }
     // The private bus, for further clients.
     const std::string& address() const { return address_; }
+    // The bus's only service folder: a ".service" file put there can be activated on it.
+    std::filesystem::path service_dir() const { return home_ / "bus-services"; }
 
   private:
     void make_fakes();
