@@ -236,7 +236,8 @@ WidgetBox account_row(const AccountsState& state, const AccountListEntry& entry,
     WidgetList parts;
     std::vector<WidgetBox> heading;
     heading.push_back(text_of(entry.title, kTitleSize));
-    heading.push_back(status_badge(badge.label, badge.tone));
+    heading.push_back(
+        toned_badge(badge.label, static_cast<mirn::ui::theme::BadgeTone>(badge.tone)));
     heading.push_back(Spacer::flexible());
     parts.push_back(row_of(std::move(heading)));
     parts.push_back(text_of(entry.detail, kDetailSize));
