@@ -64,8 +64,10 @@ void BM_NetworkViewSeeded(benchmark::State& state) {
     buffers.emplace("Flat 4B", mirn::secret::SecretBuffer());
     mirn::secret::SecretBuffer hotspot;
     hotspot.set(std::string_view("correct horse battery"));
+    const mirn::secret::SecretBuffer pin;
+    const mirn::secret::SecretBuffer enterprise;
     for (auto _ : state) {
-        auto page = network_view({s, document, buffers, hotspot, std::nullopt});
+        auto page = network_view({s, document, buffers, hotspot, pin, enterprise, std::nullopt});
         benchmark::DoNotOptimize(page.get());
     }
 }

@@ -8,9 +8,7 @@ namespace agent_provider_config {
 
 bool endpoint_carries_api_keys(std::string_view endpoint) {
     const auto url = mirn_net::parse_absolute_url(endpoint);
-    if (!url) return false;
-    if (url->scheme == "https") return true;
-    return url->scheme == "http" && mirn_net::is_loopback_literal(url->host);
+    return url && mirn_net::is_https_or_loopback_http(*url);
 }
 
 std::optional<std::string> endpoint_origin(std::string_view endpoint) {

@@ -80,4 +80,9 @@ bool is_loopback_literal(std::string_view host) {
     return (ntohl(address.s_addr) >> 24) == 127;
 }
 
+bool is_https_or_loopback_http(const ParsedUrl& url) {
+    if (url.scheme == "https") return true;
+    return url.scheme == "http" && is_loopback_literal(url.host);
+}
+
 }  // namespace mirn_net

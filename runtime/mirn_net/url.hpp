@@ -20,6 +20,10 @@ struct ParsedUrl {
 // 127.0.0.0/8, or ::1. A host name never is, "localhost" included.
 bool is_loopback_literal(std::string_view host);
 
+// Whether a password or key may be sent to `url`: over https, or over plain http only to a
+// loopback IP literal, where it never leaves this device.
+bool is_https_or_loopback_http(const ParsedUrl& url);
+
 // Parses an absolute URL with a scheme and a host; relative references, empty text and
 // malformed URLs give nothing.
 std::optional<ParsedUrl> parse_absolute_url(std::string_view text);

@@ -134,8 +134,27 @@ WidgetBox page_column(WidgetList widgets) {
     return column_with_spacing(std::move(widgets), kPageCardSpacing);
 }
 
+mirn::ui::theme::BadgeTone badge_tone(std::uint8_t status_tone) {
+    using mirn::ui::theme::BadgeTone;
+    switch (status_tone) {
+        case kStatusWell:
+            return BadgeTone::success;
+        case kStatusChanging:
+            return BadgeTone::info;
+        case kStatusAttention:
+            return BadgeTone::warning;
+        default:
+            return BadgeTone::neutral;
+    }
+}
+
 WidgetBox status_badge(std::string_view label, std::uint8_t tone) {
-    return std::make_unique<mirn::ui::widget::Badge>(std::string(label), tone);
+    return toned_badge(label, badge_tone(tone));
+}
+
+WidgetBox toned_badge(std::string_view label, mirn::ui::theme::BadgeTone tone) {
+    return std::make_unique<mirn::ui::widget::Badge>(std::string(label),
+                                                     static_cast<std::uint8_t>(tone));
 }
 
 WidgetBox colored_badge(std::string_view label, mirn::ui::draw::Color color) {

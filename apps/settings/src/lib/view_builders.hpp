@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mirn_ui/draw/color.hpp"
+#include "mirn_ui/theme/theme.hpp"
 #include "mirn_ui/widget/column.hpp"
 #include "toolkit-bindings/widget.hpp"
 
@@ -50,7 +51,19 @@ WidgetBox card_with_action(std::string_view title, WidgetBox header, WidgetBox b
 std::unique_ptr<mirn::ui::widget::Column> column_with_spacing(WidgetList widgets, double spacing);
 WidgetBox card_column(WidgetList widgets);
 WidgetBox page_column(WidgetList widgets);
+// The pages' status tones: 0 for a state that is well (online, active, ready), 1 for one on its
+// way (syncing, checking), 2 for one that wants a look or is the lesser case (offline, paused,
+// revoked, standard). Other codes draw as the toolkit's neutral tone.
+inline constexpr std::uint8_t kStatusWell = 0;
+inline constexpr std::uint8_t kStatusChanging = 1;
+inline constexpr std::uint8_t kStatusAttention = 2;
+// The toolkit tone a status tone draws in: the one table between the two, so that a word such
+// as "Offline" has one colour on every page, whichever kind of tone its page speaks in.
+mirn::ui::theme::BadgeTone badge_tone(std::uint8_t status_tone);
+// A badge in a status tone.
 WidgetBox status_badge(std::string_view label, std::uint8_t tone);
+// A badge in one of the toolkit's own tones, for a page with more states than three.
+WidgetBox toned_badge(std::string_view label, mirn::ui::theme::BadgeTone tone);
 WidgetBox colored_badge(std::string_view label, mirn::ui::draw::Color color);
 WidgetBox fixed_spacer(std::uint8_t size_code);
 WidgetBox fixed_gap(double size);

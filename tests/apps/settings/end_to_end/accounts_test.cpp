@@ -133,11 +133,13 @@ TEST_F(AccountsEndToEnd, TheSectionOffersTheAddActionsAndOneItemPerAccount) {
     EXPECT_EQ(accounts["kind"], "settings.accounts");
     EXPECT_EQ(values_of(accounts["actions"], "id"),
               (std::vector<std::string>{"open", "add-mail", "add-caldav", "add-webdav",
-                                        "add-nextcloud"}));
+                                        "add-nextcloud", "save-form", "cancel-form",
+                                        "save-reauthentication", "cancel-reauthentication"}));
     EXPECT_EQ(values_of(accounts["actions"], "label"),
               (std::vector<std::string>{"Open External Accounts", "Add email account",
                                         "Add calendar account", "Add WebDAV account",
-                                        "Add Nextcloud account"}));
+                                        "Add Nextcloud account", "Save account", "Cancel",
+                                        "Update credential", "Cancel"}));
     const json& items = accounts["children"];
     ASSERT_GE(items.size(), 2U) << items;
     EXPECT_EQ(items[0]["id"], kMail);
@@ -190,6 +192,26 @@ TEST_F(AccountsEndToEnd, AnEmptyAddFormIsRefusedAndCancelWritesNothing) {
     EXPECT_EQ(start(R"("CancelForm")", testing::kNavigation)["state"], "completed");
     EXPECT_TRUE(has_node("accounts.form.server", false));
     EXPECT_EQ(testing::json_file(accounts_dir() / "accounts.json").dump(), before);
+}
+
+TEST_F(AccountsEndToEnd, TheFormButtonsAndTheSectionsFormActionsAreOne) {
+    ASSERT_EQ(run(kAccountsSection, "add-caldav")["state"], "completed");
+    ASSERT_TRUE(has_node("accounts.form.server"));
+    EXPECT_EQ(run(kAccountsSection, "save-form")["state"], "completed");
+    EXPECT_TRUE(shows("Could not save: enter a display name"));
+    const json cancelled = click("settings.accounts.form.cancel");
+    EXPECT_EQ(cancelled["state"], "completed") << cancelled;
+    EXPECT_TRUE(has_node("accounts.form.server", false));
+
+    ASSERT_EQ(run(kCalendar, "reauthenticate")["state"], "completed");
+    ASSERT_TRUE(has_node("accounts.reauth.password"));
+    const json saved = click("settings.accounts.reauth.save");
+    EXPECT_EQ(saved["state"], "completed") << saved;
+    EXPECT_TRUE(shows("Could not update credential: enter a password or app password"));
+    EXPECT_EQ(run(kAccountsSection, "cancel-reauthentication")["state"], "completed");
+    EXPECT_TRUE(has_node("accounts.reauth.password", false));
+    // With no form open, a form action changes nothing and still ends.
+    EXPECT_EQ(run(kAccountsSection, "cancel-form")["state"], "completed");
 }
 
 TEST_F(AccountsEndToEnd, ReauthenticateOpensTheFormAndAnEmptyReplacementIsRefused) {

@@ -194,9 +194,35 @@ TEST_F(NetworkEndToEnd, SimUnlockAndSharingShowTheirNoticesAndThePinStaysHidden)
     std::filesystem::create_directories(app_.home() / "config" / "mirn");
     std::ofstream(app_.home() / "config" / "mirn" / "settings.json")
         << R"({"continuity": {"enabled": true, "wifi_settings": true}})";
+    // Nothing is sealed until the person types the password once; the page says so.
+    EXPECT_EQ(activate(share)["state"], "completed");
+    EXPECT_TRUE(shows_text(
+        "Could not configure saved Wi-Fi profile: this device keeps no readable copy of the saved "
+        "password, so nothing was sealed; join the network with its password once to seal it"));
+    EXPECT_EQ(activate("settings.network.connect.Harbour Lab")["state"], "completed");
+    EXPECT_TRUE(shows_text("Enter the password for Harbour Lab."));
+    EXPECT_EQ(activate("settings.network.password.Harbour Lab", "set-value", "harbour-pass")["state"],
+              "completed");
+    EXPECT_EQ(activate("settings.network.join.Harbour Lab")["state"], "completed");
+    EXPECT_TRUE(shows_text("Connected to Harbour Lab. Password sealed for your certified devices."));
     EXPECT_EQ(activate(share)["state"], "completed");
     EXPECT_TRUE(shows_text("Harbour Lab is sealed for your certified devices. Device-specific "
                            "profile settings were not shared."));
+}
+
+TEST_F(NetworkEndToEnd, ABrokenSealedStoreIsReportedAndTheProgramLives) {
+    std::filesystem::create_directories(app_.home() / "config" / "mirn");
+    std::ofstream(app_.home() / "config" / "mirn" / "settings.json")
+        << R"({"continuity": {"enabled": true, "wifi_settings": true}})";
+    std::ofstream(app_.home() / "state" / "wifi-continuity.json") << R"([{"network":5,"class":0}])";
+    open_page();
+    EXPECT_EQ(activate("settings.network.connect.Flat 4B")["state"], "completed");
+    EXPECT_TRUE(shows_text("Enter the password for Flat 4B. Shared password unavailable: the sealed "
+                           "store cannot be read"));
+    // Still answering, and the broken file is left for the person to look at.
+    EXPECT_EQ(run(kNetworkSection, "refresh")["output"], "Network list refreshed.");
+    std::ifstream store(app_.home() / "state" / "wifi-continuity.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(store), {}), R"([{"network":5,"class":0}])");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mirn_ui/widget/badge.hpp"
 #include "mirn_ui/widget/card.hpp"
 #include "mirn_ui/widget/container.hpp"
 #include "mirn_ui/widget/text.hpp"
@@ -36,6 +37,29 @@ std::string shape(const toolkit::Widget& widget) {
 }
 
 WidgetBox toggle_stand_in() { return std::make_unique<mirn::ui::widget::Text>("on"); }
+
+TEST(ViewBuilders, AStatusToneDrawsInItsOneToolkitTone) {
+    using mirn::ui::theme::BadgeTone;
+    struct Case {
+        std::uint8_t status;
+        BadgeTone tone;
+    };
+    const Case cases[] = {
+        {kStatusWell, BadgeTone::success},
+        {kStatusChanging, BadgeTone::info},
+        {kStatusAttention, BadgeTone::warning},
+        {7, BadgeTone::neutral},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(badge_tone(c.status), c.tone) << int(c.status);
+        const WidgetBox badge = status_badge("Word", c.status);
+        const auto& style = dynamic_cast<const mirn::ui::widget::Badge&>(*badge).style();
+        EXPECT_EQ(std::get<std::uint8_t>(style), static_cast<std::uint8_t>(c.tone)) << int(c.status);
+    }
+    const WidgetBox own = toned_badge("Word", BadgeTone::danger);
+    EXPECT_EQ(std::get<std::uint8_t>(dynamic_cast<const mirn::ui::widget::Badge&>(*own).style()),
+              static_cast<std::uint8_t>(BadgeTone::danger));
+}
 
 TEST(ViewBuilders, ComposeTheSharedShapes) {
     struct Case {

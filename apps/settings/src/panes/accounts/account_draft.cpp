@@ -78,7 +78,9 @@ void set_key(Object& object, std::string_view key, mirn::json::Value value) {
 std::expected<void, std::string> check_server_url(const std::string& url) {
     const auto parsed = mirn_net::parse_absolute_url(url);
     if (!parsed) return std::unexpected(std::string(msg::invalid_server));
-    if (parsed->scheme != "https") return std::unexpected(std::string(msg::https_only));
+    if (!mirn_net::is_https_or_loopback_http(*parsed)) {
+        return std::unexpected(std::string(msg::https_only));
+    }
     if (parsed->has_credentials) return std::unexpected(std::string(msg::url_credentials));
     return {};
 }

@@ -58,6 +58,17 @@ void accounts_catalogue(ma::Resource& resource, const actions::CatalogueInputs& 
             account_action(std::string("add-") + std::string(add.kind), add.label,
                            OperationKind::Navigation, op::Add{std::string(add.kind)}));
     }
+    // The form buttons are bound to these, so a press from automation has an action to reach.
+    resource = std::move(resource)
+                   .with_action(account_action(save_form_action, "Save account",
+                                               OperationKind::Effect, op::SubmitForm{}))
+                   .with_action(account_action(cancel_form_action, "Cancel",
+                                               OperationKind::Navigation, op::CancelForm{}))
+                   .with_action(account_action(save_reauthentication_action, "Update credential",
+                                               OperationKind::Effect, op::SubmitReauthentication{}))
+                   .with_action(account_action(cancel_reauthentication_action, "Cancel",
+                                               OperationKind::Navigation,
+                                               op::CancelReauthentication{}));
     const auto accounts = inputs.accounts.first(std::min(inputs.accounts.size(), max_account_items));
     for (const ::accounts::Account& account : accounts) {
         resource = std::move(resource).with_child(account_item(account));

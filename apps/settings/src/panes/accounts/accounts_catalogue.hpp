@@ -1,6 +1,7 @@
 #pragma once
 
-// What External Accounts offers to automation: the four add actions after "open", and one item
+// What External Accounts offers to automation: the four add actions after "open", the form
+// buttons' four actions, and one item
 // per cached account with open, edit, sign-in, test and remove, all carried by
 // "settings.account-operation" to the application. Also the binding that ties a page button to
 // one such action. No widgets here.
@@ -24,6 +25,13 @@ inline constexpr std::string_view section_kind = "settings.accounts";
 inline constexpr std::string_view account_item_prefix = "settings.account:";
 inline constexpr std::string_view account_item_kind = "settings.external-account";
 inline constexpr std::size_t max_account_items = 256;
+
+// The form buttons' actions on the section's resource. They are offered whether or not a form
+// is open: with none open, a request changes nothing.
+inline constexpr std::string_view save_form_action = "save-form";
+inline constexpr std::string_view cancel_form_action = "cancel-form";
+inline constexpr std::string_view save_reauthentication_action = "save-reauthentication";
+inline constexpr std::string_view cancel_reauthentication_action = "cancel-reauthentication";
 
 // The item of one stored account with its five actions.
 mirn::actions::Resource account_item(const ::accounts::Account& account);

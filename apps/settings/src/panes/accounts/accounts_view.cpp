@@ -150,9 +150,6 @@ std::string form_line(std::string_view prefix, const std::string& message, bool 
     return fmt::format("{}{}", prefix, message);
 }
 
-// The form buttons set their flags only: the section's resource offers no form actions, so a
-// bound press would only be refused. Automation submits and cancels through the account command
-// ("SubmitForm", "CancelForm" and the re-authentication pair), which reaches the same steps.
 WidgetBox account_form(const AccountsState& state, const ControlDocument& controls,
                        const mirn::secret::SecretBuffer& password) {
     const AccountKind kind = *state.form_kind;
@@ -187,8 +184,13 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
     rows.push_back(hint_text(kFormHint));
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
-    buttons.push_back(plain_button(controls, std::string(control::form_save), "Save account"));
-    buttons.push_back(plain_button(controls, std::string(control::form_cancel), "Cancel"));
+    buttons.push_back(account_action_button(controls, std::string(control::form_save),
+                                            "Save account", section_target(),
+                                            std::string(save_form_action), OperationKind::Effect,
+                                            op::SubmitForm{}));
+    buttons.push_back(account_action_button(controls, std::string(control::form_cancel), "Cancel",
+                                            section_target(), std::string(cancel_form_action),
+                                            OperationKind::Navigation, op::CancelForm{}));
     rows.push_back(row_of(std::move(buttons)));
     const std::string title =
         fmt::format("{} {} account", state.edit_id ? "Edit" : "Add",
@@ -210,9 +212,14 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
     }
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
-    buttons.push_back(
-        plain_button(controls, std::string(control::reauth_save), "Update credential"));
-    buttons.push_back(plain_button(controls, std::string(control::reauth_cancel), "Cancel"));
+    buttons.push_back(account_action_button(
+        controls, std::string(control::reauth_save), "Update credential", section_target(),
+        std::string(save_reauthentication_action), OperationKind::Effect,
+        op::SubmitReauthentication{}));
+    buttons.push_back(account_action_button(
+        controls, std::string(control::reauth_cancel), "Cancel", section_target(),
+        std::string(cancel_reauthentication_action), OperationKind::Navigation,
+        op::CancelReauthentication{}));
     rows.push_back(row_of(std::move(buttons)));
     return card("Replace saved password", card_column(std::move(rows)));
 }
@@ -236,7 +243,8 @@ WidgetBox account_row(const AccountsState& state, const AccountListEntry& entry,
     WidgetList parts;
     std::vector<WidgetBox> heading;
     heading.push_back(text_of(entry.title, kTitleSize));
-    heading.push_back(status_badge(badge.label, badge.tone));
+    heading.push_back(
+        toned_badge(badge.label, static_cast<mirn::ui::theme::BadgeTone>(badge.tone)));
     heading.push_back(Spacer::flexible());
     parts.push_back(row_of(std::move(heading)));
     parts.push_back(text_of(entry.detail, kDetailSize));

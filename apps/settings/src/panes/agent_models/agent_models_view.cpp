@@ -27,9 +27,7 @@ using mirn::ui::widget::Spacer;
 using mirn::ui::widget::Text;
 
 constexpr double kButtonGap = 8.0;
-constexpr std::uint8_t kToneNeutral = 0;
-constexpr std::uint8_t kToneGood = 1;
-constexpr std::uint8_t kToneWarning = 2;
+using BadgeTone = mirn::ui::theme::BadgeTone;
 
 WidgetBox header_text(std::string_view text) {
     auto made = std::make_unique<Text>(std::string(text));
@@ -89,7 +87,7 @@ WidgetBox unavailable_card() {
 struct StateRows {
     WidgetList rows;
     std::string_view badge;
-    std::uint8_t tone = kToneNeutral;
+    BadgeTone tone = BadgeTone::neutral;
 };
 
 StateRows accelerator_rows(const AcceleratorSetupState& state, const ControlDocument& controls) {
@@ -123,12 +121,12 @@ StateRows accelerator_rows(const AcceleratorSetupState& state, const ControlDocu
                     "menu when convenient; Mirn will verify the booted deployment before calling "
                     "it active."));
                 out.badge = "Restart required";
-                out.tone = kToneWarning;
+                out.tone = BadgeTone::warning;
             } else if constexpr (std::is_same_v<T, accelerator::Active>) {
                 out.rows.push_back(hint_text(
                     "The signed accelerator stack is active and local model setup can use it."));
                 out.badge = "Active";
-                out.tone = kToneGood;
+                out.tone = BadgeTone::success;
             } else {
                 out.rows.push_back(hint_text(s.message));
                 out.rows.push_back(hint_text(
@@ -138,7 +136,7 @@ StateRows accelerator_rows(const AcceleratorSetupState& state, const ControlDocu
                                                          "Retry accelerator setup",
                                                          kAcceleratorSetupKey)));
                 out.badge = "Needs attention";
-                out.tone = kToneWarning;
+                out.tone = BadgeTone::danger;
             }
         },
         state);
@@ -150,7 +148,7 @@ WidgetBox accelerator_card(const AcceleratorSetup& setup, const ControlDocument&
     WidgetList rows;
     rows.push_back(value_row("Signed hardware match", setup.boot_pack_id));
     for (WidgetBox& row : state.rows) rows.push_back(std::move(row));
-    return card_with_action("Accelerator support", status_badge(state.badge, state.tone),
+    return card_with_action("Accelerator support", toned_badge(state.badge, state.tone),
                             card_column(std::move(rows)));
 }
 

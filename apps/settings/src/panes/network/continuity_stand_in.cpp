@@ -2,8 +2,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atomic_file/atomic_file.hpp"
@@ -62,18 +66,46 @@ std::expected<std::vector<unsigned char>, std::string> store_key(const std::file
     return key;
 }
 
+// An entry as this service writes it: the network's name, its class and the sealed password
+// with its nonce, each of its own kind.
+bool well_formed(const Json& entry) {
+    if (!entry.is_object()) return false;
+    const auto text = [&](const char* key) {
+        const auto found = entry.find(key);
+        return found != entry.end() && found->is_string();
+    };
+    const auto network_class = entry.find("class");
+    return text("network") && text("nonce") && text("sealed") && network_class != entry.end() &&
+           network_class->is_number_unsigned() && network_class->get<std::uint64_t>() <= 255;
+}
+
+// A store that is not a list of well-formed entries is answered like one that cannot be read:
+// its entries are never trusted one by one.
 std::expected<Json, std::string> load_store(const std::filesystem::path& folder) {
     auto existing = mirn::atomic_file::read_existing(folder / kStoreFile);
     if (!existing) return std::unexpected(existing.error());
     if (!*existing) return Json::array();
     Json store = Json::parse(**existing, nullptr, false);
-    if (!store.is_array()) return std::unexpected(std::string("the sealed store cannot be read"));
+    if (!store.is_array() || !std::all_of(store.begin(), store.end(), well_formed)) {
+        return std::unexpected(std::string(stand_in_text::unreadable_store));
+    }
     return store;
 }
 
+// A member of the device document's text; empty when it is missing or not a text.
+std::string_view text_member(const sim_device::Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return {};
+    return found->get_ref<const std::string&>();
+}
+
+bool same_network(const Json& entry, const std::string& network) {
+    return entry.at("network").get_ref<const std::string&>() == network;
+}
+
 bool same_entry(const Json& entry, const std::string& network, int network_class) {
-    return entry.is_object() && entry.value("network", "") == network &&
-           entry.value("class", -1) == network_class;
+    return same_network(entry, network) && entry.at("class").get<int>() == network_class;
 }
 
 struct KeyWipe {
@@ -108,8 +140,8 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::lookup(const cont
         auto key = store_key(folder_);
         if (!key) return std::unexpected(key.error());
         KeyWipe wipe{*key};
-        auto nonce = unhex(entry.value("nonce", ""));
-        auto sealed = unhex(entry.value("sealed", ""));
+        auto nonce = unhex(entry.at("nonce").get_ref<const std::string&>());
+        auto sealed = unhex(entry.at("sealed").get_ref<const std::string&>());
         if (!nonce || !sealed || nonce->size() != crypto_secretbox_NONCEBYTES ||
             sealed->size() < crypto_secretbox_MACBYTES) {
             return continuity::Failed{"the sealed store holds a damaged entry"};
@@ -153,26 +185,45 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::seal(const contin
     return continuity::Sealed{request.network};
 }
 
+// The device keeps no saved password in a form this service can read, so a saved profile is
+// shared only when its password was sealed already, when the person typed it to join. The reply
+// says which: it never claims a seal that did not happen.
 std::expected<ContinuityReply, std::string> ContinuityStandIn::share(
     const continuity::ShareProfile& request) {
-    ContinuityReply reply = continuity::Failed{"no saved Wi-Fi profile has that identifier"};
+    std::optional<ContinuityReply> refusal =
+        continuity::Failed{"no saved Wi-Fi profile has that identifier"};
+    std::string name;
+    std::string network;
     auto read = sim_device::read([&](const sim_device::Json& device) {
-        const auto network = device.find("network");
-        if (network == device.end() || !network->contains("profiles")) return;
-        for (const auto& profile : (*network)["profiles"]) {
-            if (!profile.is_object() || profile.value("uuid", "") != request.profile) continue;
-            if (profile.value("type", "") != "802-11-wireless") {
-                reply = continuity::Failed{"only Wi-Fi profiles can be shared"};
-            } else if (!profile.value("has_secret", false)) {
-                reply = continuity::Failed{"this device holds no password for the profile"};
+        const auto found = device.find("network");
+        if (found == device.end() || !found->is_object()) return;
+        const auto profiles = found->find("profiles");
+        if (profiles == found->end() || !profiles->is_array()) return;
+        for (const auto& profile : *profiles) {
+            if (!profile.is_object() || text_member(profile, "uuid") != request.profile) continue;
+            const auto has_secret = profile.find("has_secret");
+            if (text_member(profile, "type") != "802-11-wireless") {
+                refusal = continuity::Failed{"only Wi-Fi profiles can be shared"};
+            } else if (has_secret == profile.end() || *has_secret != true) {
+                refusal = continuity::Failed{"this device holds no password for the profile"};
             } else {
-                reply = continuity::Sealed{profile.value("name", "")};
+                refusal.reset();
+                name = std::string(text_member(profile, "name"));
+                network = std::string(text_member(profile, "ssid"));
             }
             return;
         }
     });
     if (!read) return std::unexpected(read.error().message);
-    return reply;
+    if (refusal) return std::move(*refusal);
+    auto store = load_store(folder_);
+    if (!store) return std::unexpected(store.error());
+    const bool sealed =
+        !network.empty() && std::any_of(store->begin(), store->end(), [&](const Json& entry) {
+            return same_network(entry, network);
+        });
+    if (!sealed) return continuity::Failed{std::string(stand_in_text::nothing_sealed)};
+    return continuity::Sealed{std::move(name)};
 }
 
 }  // namespace settings::panes::network

@@ -7,10 +7,18 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 
 #include "panes/network/network_backends.hpp"
 
 namespace settings::panes::network {
+
+namespace stand_in_text {
+inline constexpr std::string_view unreadable_store = "the sealed store cannot be read";
+inline constexpr std::string_view nothing_sealed =
+    "this device keeps no readable copy of the saved password, so nothing was sealed; join the "
+    "network with its password once to seal it";
+}  // namespace stand_in_text
 
 class ContinuityStandIn final : public ContinuityService {
   public:

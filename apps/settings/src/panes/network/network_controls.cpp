@@ -373,9 +373,8 @@ void NetworkPane::handle_mobile() {
         });
     }
     if (doc::take(d, keys::mobile_unlock)) {
-        mirn::secret::SecretBuffer& pin_buffer = buffer(keys::mobile_pin_buffer);
-        mirn::secret::SecretString pin = pin_buffer.get();
-        pin_buffer.clear();
+        mirn::secret::SecretString pin = mobile_pin_.get();
+        mobile_pin_.clear();
         std::optional<std::string> modem;
         const std::optional<std::string> chosen = doc::text(d, keys::mobile_sim);
         for (const auto& sim : state_.sims) {
@@ -408,9 +407,8 @@ void NetworkPane::handle_enterprise() {
     }
     if (!doc::take(d, keys::enterprise_connect)) return;
     os_net::EnterpriseWifiConfiguration configuration = enterprise_request(d);
-    mirn::secret::SecretBuffer& password_buffer = buffer(keys::enterprise_password_buffer);
-    mirn::secret::SecretString password = password_buffer.get();
-    password_buffer.clear();
+    mirn::secret::SecretString password = enterprise_password_.get();
+    enterprise_password_.clear();
     set_notice("Connecting to enterprise Wi-Fi\u2026");
     start_worker([sender = workers_, configuration = std::move(configuration),
                   password = std::move(password)]() mutable {
@@ -505,7 +503,7 @@ void NetworkPane::handle_wifi_rows() {
     }
     for (const os_net::WifiNetwork& n : networks) {
         if (!doc::take(d, keys::join(n.ssid))) continue;
-        mirn::secret::SecretBuffer& typed = buffer(n.ssid);
+        mirn::secret::SecretBuffer& typed = wifi_buffer(n.ssid);
         std::optional<mirn::secret::SecretString> password;
         if (!typed.is_empty()) password = typed.get();
         start_wifi_join(n.ssid, n.security, std::move(password), false);
@@ -533,12 +531,12 @@ void NetworkPane::start_wifi_join(const std::string& ssid, std::uint8_t security
 void NetworkPane::set_expanded_network(std::optional<std::string> ssid) {
     if (ssid == state_.expanded_network) return;
     doc::put_text(document(), keys::expanded, ssid.value_or(""));
-    if (ssid) buffer(*ssid);
+    if (ssid) wifi_buffer(*ssid);
     if (state_.expanded_network && state_.expanded_network != ssid) {
-        if (auto old = secret_buffers_.find(*state_.expanded_network);
-            old != secret_buffers_.end()) {
+        if (auto old = wifi_passwords_.find(*state_.expanded_network);
+            old != wifi_passwords_.end()) {
             old->second.clear();
-            secret_buffers_.erase(old);
+            wifi_passwords_.erase(old);
         }
     }
     state_.expanded_network = std::move(ssid);

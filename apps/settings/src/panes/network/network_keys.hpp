@@ -49,10 +49,6 @@ inline constexpr std::string_view enterprise_method = "network.enterprise.method
 inline constexpr std::string_view enterprise_phase2 = "network.enterprise.phase2";
 inline constexpr std::string_view expanded = "network.expanded";
 
-// Secret-buffer keys of the two fixed masked fields.
-inline constexpr std::string_view mobile_pin_buffer = "__mobile_pin";
-inline constexpr std::string_view enterprise_password_buffer = "__enterprise_password";
-
 std::string connect(std::string_view ssid);
 std::string join(std::string_view ssid);
 std::string share(std::string_view uuid);

@@ -30,9 +30,6 @@ std::string on_off(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
 NetworkPane::NetworkPane(NetworkBackends backends, ThreadStarter start_thread)
     : backends_(std::move(backends)), start_thread_(std::move(start_thread)) {
-    secret_buffers_.emplace(std::string(keys::mobile_pin_buffer), mirn::secret::SecretBuffer());
-    secret_buffers_.emplace(std::string(keys::enterprise_password_buffer),
-                            mirn::secret::SecretBuffer());
     if (!start_status_query()) {
         state_.notice = "Network status is unavailable while the window closes.";
     }
@@ -54,21 +51,23 @@ NetworkPane& NetworkPane::with_operation_status(toolkit::LocalState<OperationSta
     return *this;
 }
 
-std::optional<mirn::secret::SecretBuffer> NetworkPane::secret_buffer(std::string_view key) const {
-    auto found = secret_buffers_.find(key);
-    if (found == secret_buffers_.end()) return std::nullopt;
+std::optional<mirn::secret::SecretBuffer> NetworkPane::wifi_password(std::string_view ssid) const {
+    auto found = wifi_passwords_.find(ssid);
+    if (found == wifi_passwords_.end()) return std::nullopt;
     return found->second;
 }
 
 void NetworkPane::wipe_all_secrets() {
     hotspot_password_.clear();
-    for (auto& [key, buffer] : secret_buffers_) buffer.clear();
+    mobile_pin_.clear();
+    enterprise_password_.clear();
+    for (auto& [ssid, buffer] : wifi_passwords_) buffer.clear();
 }
 
-mirn::secret::SecretBuffer& NetworkPane::buffer(std::string_view key) {
-    auto found = secret_buffers_.find(key);
-    if (found == secret_buffers_.end()) {
-        found = secret_buffers_.emplace(std::string(key), mirn::secret::SecretBuffer()).first;
+mirn::secret::SecretBuffer& NetworkPane::wifi_buffer(std::string_view ssid) {
+    auto found = wifi_passwords_.find(ssid);
+    if (found == wifi_passwords_.end()) {
+        found = wifi_passwords_.emplace(std::string(ssid), mirn::secret::SecretBuffer()).first;
     }
     return found->second;
 }
@@ -456,7 +455,8 @@ toolkit::WidgetBox NetworkPane::view() const {
         mirn::log::warn("Wi-Fi power action is part of the static resource contract",
                         {{lf::op, "network_switch_binding"}, {lf::action, wifi_action}});
     }
-    return network_view({state_, document(), secret_buffers_, hotspot_password_, std::move(wifi)});
+    return network_view({state_, document(), wifi_passwords_, hotspot_password_, mobile_pin_,
+                         enterprise_password_, std::move(wifi)});
 }
 
 toolkit::WidgetBox make_network_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,

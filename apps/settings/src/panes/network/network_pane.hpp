@@ -70,9 +70,11 @@ class NetworkPane final : public Pane {
     NetworkPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const NetworkState& state() const { return state_; }
-    // The masked field's buffer under `key`; none when no such field is open.
-    std::optional<mirn::secret::SecretBuffer> secret_buffer(std::string_view key) const;
+    // The password field of the Wi-Fi network `ssid`; none when its form is not open.
+    std::optional<mirn::secret::SecretBuffer> wifi_password(std::string_view ssid) const;
     const mirn::secret::SecretBuffer& hotspot_password() const { return hotspot_password_; }
+    const mirn::secret::SecretBuffer& mobile_pin() const { return mobile_pin_; }
+    const mirn::secret::SecretBuffer& enterprise_password() const { return enterprise_password_; }
 
     std::string_view type_name() const override { return "settings::panes::network::NetworkPane"; }
     std::string_view widget_name() const override { return "NetworkPane"; }
@@ -127,7 +129,7 @@ class NetworkPane final : public Pane {
     void publish_outcome(const actions::NetworkOperation& operation, DeviceLocalOutcome outcome);
 
     void set_notice(std::string text);
-    mirn::secret::SecretBuffer& buffer(std::string_view key);
+    mirn::secret::SecretBuffer& wifi_buffer(std::string_view ssid);
     void wipe_all_secrets();
 
     NetworkBackends backends_;
@@ -149,8 +151,11 @@ class NetworkPane final : public Pane {
     WorkerChannel workers_;
     int workers_in_flight_ = 0;
     std::vector<std::string> joins_in_flight_;
+    // Each secret in a buffer of its own: a network's name never reaches another secret.
     mirn::secret::SecretBuffer hotspot_password_;
-    std::map<std::string, mirn::secret::SecretBuffer, std::less<>> secret_buffers_;
+    mirn::secret::SecretBuffer mobile_pin_;
+    mirn::secret::SecretBuffer enterprise_password_;
+    std::map<std::string, mirn::secret::SecretBuffer, std::less<>> wifi_passwords_;
     NetworkState state_;
     bool seed_pending_ = true;
     bool dirty_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "collab/utf8.hpp"
+
 namespace settings::panes::network {
 namespace {
 
@@ -52,6 +54,10 @@ CaAnswer ca_answer(const std::expected<std::vector<runtime_portal_xdg::ChosenFil
                                        runtime_portal_xdg::PortalError>& chosen) {
     if (!chosen) return ChooserFailed{chosen.error().display()};
     if (chosen->empty() || !chosen->front().path) return NoChoice{};
+    // The field holds text: a path that is not UTF-8 could not be stored or shown as it is.
+    if (!mirn::collab::utf8::is_valid(*chosen->front().path)) {
+        return ChooserFailed{std::string(kCaPathNotText)};
+    }
     return *chosen->front().path;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,8 @@ using FileChooserCall = std::function<
         const std::string&)>;
 
 inline constexpr std::string_view kCaChooserTitle = "Choose organization CA certificate";
+inline constexpr std::string_view kCaPathNotText =
+    "the file's path is not valid UTF-8; rename it or choose another file";
 
 // Checks the sign-in address and opens it. Only "http" and "https" pages are opened: an address
 // from the network must not start a program of another scheme.
@@ -39,7 +42,8 @@ struct ChooserFailed {
 };
 using CaAnswer = std::variant<std::string, NoChoice, ChooserFailed>;
 
-// The first chosen file when it is a local one; cancelling or a remote file is no choice.
+// The first chosen file when it is a local one; cancelling or a remote file is no choice, and
+// a path that is not valid UTF-8 is refused.
 CaAnswer ca_answer(const std::expected<std::vector<runtime_portal_xdg::ChosenFile>,
                                        runtime_portal_xdg::PortalError>& chosen);
 

@@ -120,12 +120,12 @@ class PageBuilder {
         input->with_kind(InputKind::secret).with_placeholder(std::move(placeholder));
         return input;
     }
-    WidgetBox secret_field(std::string_view key, std::string id, std::string placeholder,
-                           bool initial = true) {
-        auto found = in_.secret_buffers.find(key);
+    // The password field of a network's join form.
+    WidgetBox wifi_password_field(const std::string& ssid) {
+        auto found = in_.wifi_passwords.find(ssid);
         const mirn::secret::SecretBuffer buffer =
-            found != in_.secret_buffers.end() ? found->second : mirn::secret::SecretBuffer();
-        return secret_field(buffer, std::move(id), std::move(placeholder), initial);
+            found != in_.wifi_passwords.end() ? found->second : mirn::secret::SecretBuffer();
+        return secret_field(buffer, "settings.network.password." + ssid, "Password", false);
     }
 
     WidgetBox internet_card() {
@@ -187,9 +187,7 @@ class PageBuilder {
         body.push_back(row(std::move(items)));
         if (!expanded) return;
         WidgetList form;
-        form.push_back(fixed_width_box(
-            secret_field(n.ssid, "settings.network.password." + n.ssid, "Password", false),
-            kControlSlotWidth));
+        form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));
         form.push_back(button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid)));
         body.push_back(row(std::move(form)));
     }
@@ -213,8 +211,8 @@ class PageBuilder {
             body.push_back(field(keys::enterprise_ca, "Absolute path to CA certificate"));
             body.push_back(one(button("settings.network.enterprise.ca.choose",
                                       "Choose CA certificate\u2026", keys::enterprise_ca_choose)));
-            body.push_back(secret_field(keys::enterprise_password_buffer,
-                                        "network.enterprise.password", "Password"));
+            body.push_back(
+                secret_field(in_.enterprise_password, "network.enterprise.password", "Password"));
             body.push_back(one(button("settings.network.enterprise.connect", "Save and connect",
                                       keys::enterprise_connect)));
         }
@@ -452,7 +450,7 @@ class PageBuilder {
             body.push_back(labeled_control_row(
                 "SIM", dropdown(sim_choices(s_.sims), keys::mobile_sim, s_.sims.front().identifier)));
         }
-        body.push_back(secret_field(keys::mobile_pin_buffer, "network.mobile.pin", "SIM PIN"));
+        body.push_back(secret_field(in_.mobile_pin, "network.mobile.pin", "SIM PIN"));
         body.push_back(
             one(button("settings.network.mobile.unlock", "Unlock SIM", keys::mobile_unlock)));
         return card_with_action("Mobile broadband",

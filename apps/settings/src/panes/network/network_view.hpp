@@ -17,8 +17,11 @@ namespace settings::panes::network {
 struct NetworkViewInputs {
     const NetworkState& state;
     mirn::collab::Document& document;
-    const std::map<std::string, mirn::secret::SecretBuffer, std::less<>>& secret_buffers;
+    // The open password forms' fields, by network name.
+    const std::map<std::string, mirn::secret::SecretBuffer, std::less<>>& wifi_passwords;
     const mirn::secret::SecretBuffer& hotspot_password;
+    const mirn::secret::SecretBuffer& mobile_pin;
+    const mirn::secret::SecretBuffer& enterprise_password;
     // The Wi-Fi switch's action; none leaves the switch unbound.
     std::optional<mirn::actions::ActionBinding<bool>> wifi_binding;
 };

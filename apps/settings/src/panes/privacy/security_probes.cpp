@@ -1,6 +1,9 @@
 #include "panes/privacy/security_probes.hpp"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -49,20 +52,43 @@ std::string disk_encryption_state() {
     return std::string(kNotEncrypted);
 }
 
-std::string secure_boot_state(const std::filesystem::path& efivars) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(efivars, error);
-    if (error) return std::string(kUnavailable);
-    std::optional<std::filesystem::path> variable;
-    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        if (error) break;
-        const std::string name = mirn::collab::utf8::lossy(entries->path().filename().native());
-        if (name.starts_with("SecureBoot-")) {
-            variable = entries->path();
-            break;
+std::expected<std::vector<ListedEntry>, std::error_code> list_folder(
+    const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return std::unexpected(std::error_code(errno, std::generic_category()));
+    std::vector<ListedEntry> listing;
+    int failures_in_a_row = 0;
+    while (failures_in_a_row < kListingFailuresInARow && listing.size() < kListingLimit) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            if (errno == 0) break;
+            listing.emplace_back(std::unexpected(std::error_code(errno, std::generic_category())));
+            ++failures_in_a_row;
+            continue;
         }
+        failures_in_a_row = 0;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") listing.emplace_back(std::string(name));
     }
-    if (!variable) return std::string(kSecureBootDisabled);
+    ::closedir(dir);
+    return listing;
+}
+
+std::optional<std::string> secure_boot_variable(std::span<const ListedEntry> listing) {
+    for (const ListedEntry& entry : listing) {
+        if (!entry) continue;
+        if (mirn::collab::utf8::lossy(*entry).starts_with("SecureBoot-")) return *entry;
+    }
+    return std::nullopt;
+}
+
+std::string secure_boot_state(const std::filesystem::path& efivars) {
+    const auto listing = list_folder(efivars);
+    if (!listing) return std::string(kUnavailable);
+    const std::optional<std::string> name = secure_boot_variable(*listing);
+    if (!name) return std::string(kSecureBootDisabled);
+    const std::optional<std::filesystem::path> variable = efivars / *name;
     std::ifstream in(*variable, std::ios::binary);
     if (!in) return std::string(kUnavailable);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -74,8 +100,7 @@ std::string secure_boot_state(const std::filesystem::path& efivars) {
 std::string firewall_state() {
     if (probe("firewall-cmd", {"--state"}) == "running") return std::string(kFirewalld);
     const auto ruleset = probe("nft", {"list", "ruleset"});
-    if (!ruleset) return std::string(kUnavailable);
-    return std::string(ruleset->empty() ? kFirewallInactive : kNftables);
+    return std::string(!ruleset || ruleset->empty() ? kFirewallInactive : kNftables);
 }
 
 SecurityState probe_security(const std::filesystem::path& efivars) {

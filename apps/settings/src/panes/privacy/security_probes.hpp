@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace settings::panes::privacy {
 
@@ -35,10 +38,20 @@ std::optional<std::string> run_privacy_probe(std::string_view program,
 
 // "Encrypted" when the root file system's block device stack holds a "crypt" layer.
 std::string disk_encryption_state();
+// One entry of a folder listing: its file name, or the error read in its place.
+using ListedEntry = std::expected<std::string, std::error_code>;
+inline constexpr std::size_t kListingLimit = 65'536;
+inline constexpr int kListingFailuresInARow = 8;
+// The entries of `folder` in its own order, "." and ".." left out. An entry that fails to read
+// stands as its error and the listing goes on; a run of failures, or the limit, ends it.
+std::expected<std::vector<ListedEntry>, std::error_code> list_folder(
+    const std::filesystem::path& folder);
+// The file name of the first "SecureBoot-" variable listed; entries that failed are skipped.
+std::optional<std::string> secure_boot_variable(std::span<const ListedEntry> listing);
 // From the "SecureBoot-" variable of `efivars`: its fifth byte, after the attributes.
 std::string secure_boot_state(const std::filesystem::path& efivars);
-// "Active · firewalld", "Active · nftables", "Not active", or "Unavailable" when nft, which
-// needs privileges, gives no answer.
+// "Active · firewalld", "Active · nftables", or "Not active", which is also the answer when
+// nft, which needs privileges, gives none.
 std::string firewall_state();
 
 struct SecurityState {

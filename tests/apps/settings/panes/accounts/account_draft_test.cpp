@@ -94,6 +94,32 @@ TEST_F(AccountDraft, RefusesInTheOrderOfItsChecks) {
     }
 }
 
+TEST_F(AccountDraft, PlainHttpIsTakenOnlyToALoopbackAddress) {
+    struct Case {
+        const char* url;
+        bool taken;
+    };
+    // A host name is never loopback, "localhost" included: what it resolves to is not ours.
+    const Case cases[] = {
+        {"http://127.0.0.1/dav", true},
+        {"http://127.0.0.1:8080/remote.php/dav/files/kim/", true},
+        {"http://[::1]:5232/dav", true},
+        {"https://dav.example.com/dav", true},
+        {"http://localhost/dav", false},
+        {"http://127.0.0.1.example.com/dav", false},
+        {"http://10.0.0.1/dav", false},
+        {"http://dav.example.com/dav", false},
+        {"ftp://127.0.0.1/dav", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failure(dav(AccountKind::webdav, c.url)),
+                  c.taken ? std::string("(draft)")
+                          : std::string("use an HTTPS server URL (localhost HTTP is allowed in "
+                                        "development)"))
+            << c.url;
+    }
+}
+
 TEST_F(AccountDraft, NewMailTakesTheLowerCasedAddressAsIdAndFillsServersFromTheDomain) {
     const auto draft = build_account_draft(dir, mail(" Kim ", " Kim.Ito@Example.ORG "));
     ASSERT_TRUE(draft.has_value()) << draft.error();

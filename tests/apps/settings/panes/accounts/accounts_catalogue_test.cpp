@@ -37,8 +37,13 @@ TEST(AccountsCatalogue, AddActionsThenOneItemPerAccount) {
     ma::Resource resource("settings.section:external_accounts", "settings.accounts",
                           "External Accounts");
     accounts_catalogue(resource, actions::CatalogueInputs{document, prefs, accounts});
-    EXPECT_EQ(ids_of(resource), (std::vector<std::string>{"add-mail", "add-caldav", "add-webdav",
-                                                          "add-nextcloud"}));
+    EXPECT_EQ(ids_of(resource),
+              (std::vector<std::string>{"add-mail", "add-caldav", "add-webdav", "add-nextcloud",
+                                        "save-form", "cancel-form", "save-reauthentication",
+                                        "cancel-reauthentication"}));
+    EXPECT_EQ(resource.find_action("save-form")->kind(), ma::OperationKind::Effect);
+    EXPECT_EQ(resource.find_action("cancel-reauthentication")->kind(),
+              ma::OperationKind::Navigation);
     EXPECT_EQ(resource.find_action("add-caldav")->label(), "Add calendar account");
     EXPECT_EQ(resource.find_action("add-mail")->kind(), ma::OperationKind::Navigation);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts_harness.hpp"
+#include "support/page_badges.hpp"
 
 namespace settings::testing {
 namespace {
@@ -46,6 +47,21 @@ TEST(AccountsPage, RowsShowBadgeLastSyncAndTheirButtons) {
     EXPECT_TRUE(h.shows_text("No files (webdav) accounts yet."));
     EXPECT_FALSE(h.shows_text(
         "You have no accounts yet. Use \u201cAdd\u201d to connect your first account."));
+}
+
+TEST(AccountsPage, EachBadgeWordHasTheColourItHasOnEveryPage) {
+    AccountsHarness h;
+    h.put_account(mail_account("kim@example.com", "imap.example.com", 993));
+    h.put_account(dav_account("caldav-1", "caldav", "https://dav.example.com/cal"));
+    h.put_account(dav_account("webdav-1", "webdav", "https://files.example.com/dav", false));
+    ::accounts::status::AccountSyncStatusStore statuses;
+    statuses.statuses[AccountId("kim@example.com")].health =
+        ::accounts::status::AccountSyncHealth::offline;
+    statuses.statuses[AccountId("caldav-1")].health = ::accounts::status::AccountSyncHealth::error;
+    ASSERT_TRUE(settings::accounts::AccountsFolder::resolve(h.dir)->lock()->save_statuses(statuses));
+    h.open();
+    EXPECT_EQ(badges_in_their_colours(h.fixture.pane()),
+              (std::vector<std::string>{"Offline", "Needs attention", "Disabled"}));
 }
 
 TEST(AccountsPage, TheFormShowsTheFieldsOfItsKind) {

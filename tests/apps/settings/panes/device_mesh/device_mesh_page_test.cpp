@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "panes/device_mesh/device_mesh_view.hpp"
+#include "support/page_badges.hpp"
 #include "support/page_nodes.hpp"
 
 namespace settings::device_mesh {
@@ -131,6 +133,27 @@ TEST(HomePeerBadge, LabelAndToneFollowTheStatusText) {
         const HomePeerBadge badge = home_peer_badge(c.status);
         EXPECT_EQ(badge.label, c.label) << c.status;
         EXPECT_EQ(badge.tone, c.tone) << c.status;
+    }
+}
+
+TEST(DeviceMeshPageBadges, EachWordHasItsOneColour) {
+    const auto badges_for = [](RelayHealth health) {
+        MeshState state;
+        state.relay_config.role = relay::DeviceRole::always_on;
+        state.relay_health = health;
+        state.fleet_rows.resize(3);
+        state.fleet_rows[0].this_device = true;
+        state.fleet_rows[1].revoked = true;
+        state.fleet_rows[2].can_act_as_host = true;
+        mirn::collab::Document document;
+        return settings::testing::badges_in_their_colours(*device_mesh_view(state, document));
+    };
+    std::vector<std::string> seen;
+    for (RelayHealth health : {RelayHealth::Offline, RelayHealth::Online, RelayHealth::Ready}) {
+        std::ranges::copy(badges_for(health), std::back_inserter(seen));
+    }
+    for (const char* word : {"Offline", "Online", "Ready", "This device", "Revoked", "Home server"}) {
+        EXPECT_TRUE(std::ranges::find(seen, word) != seen.end()) << word;
     }
 }
 

@@ -125,14 +125,14 @@ TEST(NetworkPane, JoinHandsTheTypedPasswordOverAndKeepsNoCopy) {
               "Enter the password for Home. Shared password unavailable: the Wi-Fi continuity "
               "service returned an invalid lookup reply");
     ASSERT_EQ(h.state().expanded_network, "Home");
-    ASSERT_TRUE(h.pane->secret_buffer("Home").has_value());
-    mirn::secret::SecretBuffer typed = *h.pane->secret_buffer("Home");
+    ASSERT_TRUE(h.pane->wifi_password("Home").has_value());
+    mirn::secret::SecretBuffer typed = *h.pane->wifi_password("Home");
     typed.set(std::string_view("correct horse"));
     h.press(keys::join("Home"));
     EXPECT_EQ(h.dispatcher->passphrases(), (std::vector<std::string>{"correct horse"}));
     EXPECT_EQ(h.continuity->sealed(), (std::vector<std::string>{"correct horse"}));
     EXPECT_TRUE(typed.is_empty());
-    EXPECT_FALSE(h.pane->secret_buffer("Home").has_value());
+    EXPECT_FALSE(h.pane->wifi_password("Home").has_value());
     EXPECT_EQ(h.state().notice, "Connected to Home. Password sealed for your certified devices.");
 }
 
@@ -140,7 +140,7 @@ TEST(NetworkPane, WithSharingOffAJoinNeitherLooksUpNorSeals) {
     NetworkHarness h(/*sharing=*/false);
     h.press(keys::connect("Home"));
     EXPECT_EQ(h.state().notice, "Enter the password for Home.");
-    h.pane->secret_buffer("Home")->set(std::string_view("correct horse"));
+    h.pane->wifi_password("Home")->set(std::string_view("correct horse"));
     h.press(keys::join("Home"));
     EXPECT_TRUE(h.continuity->requests().empty());
     EXPECT_EQ(h.state().notice, "Connected to Home.");
@@ -155,7 +155,7 @@ TEST(NetworkPane, WithSharingOffAJoinNeitherLooksUpNorSeals) {
 TEST(NetworkPane, DroppingThePaneWipesEverySecretItHolds) {
     NetworkHarness h;
     mirn::secret::SecretBuffer hotspot = h.pane->hotspot_password();
-    mirn::secret::SecretBuffer pin = *h.pane->secret_buffer(keys::mobile_pin_buffer);
+    mirn::secret::SecretBuffer pin = h.pane->mobile_pin();
     hotspot.set(std::string_view("hotspot-pass"));
     pin.set(std::string_view("1234"));
     h.fixture.drop_pane();
@@ -163,9 +163,33 @@ TEST(NetworkPane, DroppingThePaneWipesEverySecretItHolds) {
     EXPECT_TRUE(pin.is_empty());
 }
 
+TEST(NetworkPane, NoNetworkNameReachesAnotherSecret) {
+    NetworkHarness h;
+    // Names a network could carry that once named the fixed fields' buffers.
+    const std::vector<std::string> names = {"__mobile_pin", "__enterprise_password"};
+    for (const std::string& name : names) {
+        h.networks.push_back(visible(name, os_net::security_wpa_psk, 3));
+    }
+    h.press(keys::refresh);
+    mirn::secret::SecretBuffer pin = h.pane->mobile_pin();
+    mirn::secret::SecretBuffer enterprise = h.pane->enterprise_password();
+    pin.set(std::string_view("2468"));
+    enterprise.set(std::string_view("corp-secret"));
+    for (const std::string& name : names) {
+        h.press(keys::connect(name));
+        ASSERT_EQ(h.state().expanded_network, name);
+        ASSERT_TRUE(h.pane->wifi_password(name).has_value()) << name;
+        EXPECT_TRUE(h.pane->wifi_password(name)->is_empty()) << name;
+        h.press(keys::join(name));  // joins without a password, and closes the form
+    }
+    EXPECT_EQ(h.dispatcher->passphrases(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(pin.get().view(), "2468");
+    EXPECT_EQ(enterprise.get().view(), "corp-secret");
+}
+
 TEST(NetworkPane, SimUnlockTakesThePinOutOfItsField) {
     NetworkHarness h;
-    mirn::secret::SecretBuffer pin = *h.pane->secret_buffer(keys::mobile_pin_buffer);
+    mirn::secret::SecretBuffer pin = h.pane->mobile_pin();
     pin.set(std::string_view("1234"));
     h.press(keys::mobile_unlock);
     EXPECT_TRUE(pin.is_empty());
@@ -232,6 +256,13 @@ TEST(NetworkPaneChooser, AChosenFileReplacesTheWholeCaFieldAndCancellingKeepsIt)
     h.chosen = std::unexpected(runtime_portal_xdg::PortalError{"no portal"});
     h.press(keys::enterprise_ca_choose);
     EXPECT_EQ(h.state().notice, "Could not choose certificate: no portal");
+    // A path the field cannot hold as text is refused in words and the last choice stays.
+    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{
+        {"file:///etc/ssl/%FF.pem", "/etc/ssl/\xff.pem"}};
+    h.press(keys::enterprise_ca_choose);
+    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    EXPECT_EQ(h.state().notice,
+              "Could not choose certificate: " + std::string(panes::network::kCaPathNotText));
 }
 
 }  // namespace

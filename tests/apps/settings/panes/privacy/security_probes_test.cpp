@@ -75,9 +75,9 @@ TEST(PrivacyProbe, Firewall) {
         {"firewalld stopped, a ruleset", std::pair("not running\\n", 252),
          std::pair("table inet filter {\\n}\\n", 0), kNftables},
         {"no firewalld, an empty ruleset", std::nullopt, std::pair("\\n", 0), kFirewallInactive},
-        // nft needs privileges an ordinary session lacks: no answer is no evidence.
-        {"nft refused", std::nullopt, std::pair("", 1), kUnavailable},
-        {"neither program", std::nullopt, std::nullopt, kUnavailable},
+        // No answer from nft, which needs privileges, reads as no firewall found.
+        {"nft refused", std::nullopt, std::pair("", 1), kFirewallInactive},
+        {"neither program", std::nullopt, std::nullopt, kFirewallInactive},
     };
     for (const Case& c : cases) {
         FakePrograms programs;
@@ -112,6 +112,23 @@ TEST(PrivacyProbe, SecureBootFromTheEfiVariablesFolder) {
     EXPECT_EQ(secure_boot_state(variables("none", "")), kSecureBootDisabled);
     EXPECT_EQ(secure_boot_state(folder / "missing"), kUnavailable);
     std::filesystem::remove_all(folder);
+}
+
+TEST(PrivacyProbe, AnEntryThatFailsToListIsSkippedAndTheScanGoesOn) {
+    const ListedEntry failed = std::unexpected(std::make_error_code(std::errc::io_error));
+    const std::string variable = "SecureBoot-8be4df61-93ca-11d2-aa0d-00e098032b8c";
+    struct Case {
+        const char* name;
+        std::vector<ListedEntry> listing;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"a failure before the variable", {failed, "Boot0000-x", variable}, variable},
+        {"failures only", {failed, failed}, std::nullopt},
+        {"a name that only resembles it", {"SecureBoo-x", failed, "PK-x"}, std::nullopt},
+        {"the first of two", {variable, failed, "SecureBoot-other"}, variable},
+    };
+    for (const Case& c : cases) EXPECT_EQ(secure_boot_variable(c.listing), c.found) << c.name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panes/users/users_view.hpp"
+#include "support/page_badges.hpp"
 #include "users_harness.hpp"
 
 namespace settings::testing {
@@ -133,6 +134,17 @@ TEST(UsersPage, ProtectionHintsFollowTheKindsInUse) {
     mixed.identities({{.id = "a", .protection = 1}, {.id = "b", .protection = 2}});
     EXPECT_TRUE(mixed.shows_text(file_hint));
     EXPECT_TRUE(mixed.shows_text(hardware_hint));
+}
+
+TEST(UsersPage, EachBadgeWordHasItsOneColour) {
+    UsersHarness harness;
+    set_device_users(three_accounts(), "lee");
+    harness.identities({{.id = "home", .active = true}, {.id = "old", .protection = 3}});
+    const std::vector<std::string> seen = badges_in_their_colours(harness.fixture.pane());
+    for (const char* word : {"Administrator", "Standard", "Active", "Available"}) {
+        EXPECT_TRUE(std::ranges::find(seen, word) != seen.end()) << word;
+    }
+    EXPECT_TRUE(std::filesystem::exists(harness.fixture.save_frame("users_page_badges")));
 }
 
 TEST(UsersPage, TheFormOpenWithThreeAccountsAndTwoIdentitiesIsSavedForALook) {
