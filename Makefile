@@ -1,13 +1,19 @@
-# Entry points: `make run`, `make test` and `make fuzz`. Each installs what is missing first.
+# Entry points: `make run`, `make demo`, `make test` and `make fuzz`. Each installs what is missing first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test fuzz
+.PHONY: run demo test fuzz
 
 run:
 	scripts/bootstrap
 	BUILD_DIR=$(BUILD_DIR) scripts/build
 	$(BUILD_DIR)/apps/settings/mirn-settings
+
+# The program on a simulated device kept in the build folder, never on the machine's own state.
+demo:
+	scripts/bootstrap
+	BUILD_DIR=$(BUILD_DIR) scripts/build
+	MIRN_DEVICE_STATE=$(abspath $(BUILD_DIR))/demo/device.json $(BUILD_DIR)/apps/settings/mirn-settings
 
 test:
 	scripts/bootstrap

@@ -5,13 +5,15 @@
 #include <algorithm>
 
 #include "os_actions/device_access.hpp"
+#include "os_actions/modem_checks.hpp"
 #include "os_actions/modem_record.hpp"
+#include "os_actions/modem_simulated.hpp"
 #include "sim_device/secret_digest.hpp"
 
 namespace os_actions::modem {
 namespace {
 
-using detail::fail;
+using os_actions::detail::fail;
 using stored::Modem;
 using stored::Modems;
 using stored::Sim;
@@ -20,8 +22,10 @@ constexpr std::string_view kSection = "modem";
 
 }  // namespace
 
+namespace simulated {
+
 std::expected<std::vector<MobileSim>, Error> list_mobile_sims() {
-    return detail::read_section<Modems>(
+    return os_actions::detail::read_section<Modems>(
         kSection, [](const Modems& section) -> std::expected<std::vector<MobileSim>, Error> {
             std::vector<MobileSim> sims;
             for (const Modem& modem : section.modems) {
@@ -37,14 +41,10 @@ std::expected<std::vector<MobileSim>, Error> list_mobile_sims() {
 
 std::expected<void, Error> unlock_mobile_sim_on(const std::string& modem,
                                                 const mirn::secret::SecretString& pin) {
-    const std::string_view digits = pin.view();
-    if (digits.size() < 4 || digits.size() > 8 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return fail(ErrorKind::Invalid, "a SIM PIN has 4 to 8 digits");
-    }
+    if (auto checked = detail::check_pin(pin); !checked) return checked;
     std::optional<Error> wrong_pin;
-    auto outcome =
-        detail::change_record<Modems>(kSection, [&](Modems& section) -> std::expected<void, Error> {
+    auto outcome = os_actions::detail::change_record<Modems>(
+        kSection, [&](Modems& section) -> std::expected<void, Error> {
             const auto entry = std::ranges::find(section.modems, modem, &Modem::path);
             if (entry == section.modems.end()) {
                 return fail(ErrorKind::NotFound, "modem " + modem + " is no longer available");
@@ -61,12 +61,7 @@ std::expected<void, Error> unlock_mobile_sim_on(const std::string& modem,
             if (sim->pin_digest && !sim_device::secret_matches(*sim->pin_digest, pin)) {
                 // A wrong PIN still costs an attempt, so this change is saved and reported after.
                 sim->pin_retries = retries - 1;
-                wrong_pin =
-                    Error{ErrorKind::Failed,
-                          retries - 1 == 0 ? std::string("incorrect PIN; the SIM is now blocked")
-                          : retries - 1 == 1
-                              ? std::string("incorrect PIN; 1 attempt left")
-                              : fmt::format("incorrect PIN; {} attempts left", retries - 1)};
+                wrong_pin = detail::wrong_pin(retries - 1);
                 return {};
             }
             sim->locked = false;
@@ -78,4 +73,5 @@ std::expected<void, Error> unlock_mobile_sim_on(const std::string& modem,
     return {};
 }
 
+}  // namespace simulated
 }  // namespace os_actions::modem

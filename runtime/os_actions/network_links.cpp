@@ -4,6 +4,7 @@
 
 #include "os_actions/bluez_record.hpp"
 #include "os_actions/network.hpp"
+#include "os_actions/network_simulated.hpp"
 #include "os_actions/network_state.hpp"
 
 namespace os_actions::network {
@@ -27,6 +28,8 @@ const stored::Profile* wired_profile(const stored::Network& net) {
 }
 
 }  // namespace
+
+namespace simulated {
 
 std::expected<std::optional<WiredStatus>, Error> get_wired() {
     return read_network_state(
@@ -255,4 +258,5 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
         });
 }
 
+}  // namespace simulated
 }  // namespace os_actions::network

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "os_actions/network.hpp"
+#include "os_actions/network_checks.hpp"
+#include "os_actions/network_simulated.hpp"
 #include "os_actions/network_state.hpp"
 #include "uuid/uuid.hpp"
 
@@ -8,50 +10,14 @@ namespace os_actions::network {
 namespace {
 
 using detail::change_network;
+using detail::check_ipv4;
 using detail::NetworkState;
 using detail::read_network_state;
 using os_actions::detail::fail;
 
-std::expected<void, Error> check_ipv4(const Ipv4Settings& s) {
-    if (!s.automatic && s.addresses.empty()) {
-        return fail(ErrorKind::Invalid, "a manual IPv4 profile needs at least one address");
-    }
-    for (const std::string& address : s.addresses) {
-        if (!detail::valid_ipv4_with_prefix(address)) {
-            return fail(ErrorKind::Invalid,
-                        "\"" + address + "\" is not an IPv4 address with a prefix length");
-        }
-    }
-    if (s.gateway && !detail::valid_ipv4(*s.gateway)) {
-        return fail(ErrorKind::Invalid, "\"" + *s.gateway + "\" is not an IPv4 gateway address");
-    }
-    for (const std::string& server : s.dns_servers) {
-        if (!detail::valid_ip(server)) {
-            return fail(ErrorKind::Invalid, "\"" + server + "\" is not a DNS server address");
-        }
-    }
-    return {};
-}
-
-bool valid_proxy_url(const std::string& url) {
-    for (const char* scheme : {"http://", "https://"}) {
-        const std::string prefix = scheme;
-        if (url.size() > prefix.size() && url.compare(0, prefix.size(), prefix) == 0 &&
-            url.find_first_of(" \t\r\n") == std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool valid_apn(const std::string& apn) {
-    return !apn.empty() && apn.size() <= 62 && std::all_of(apn.begin(), apn.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '.' || c == '-';
-    });
-}
-
 }  // namespace
+
+namespace simulated {
 
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
     return read_network_state(
@@ -104,17 +70,7 @@ std::expected<void, Error> configure_ipv4(const std::string& uuid, const Ipv4Set
 
 std::expected<void, Error> configure_connection_policy_patch(const std::string& uuid,
                                                              const ConnectionPolicyPatch& patch) {
-    if (patch.metered && *patch.metered > metered_no) {
-        return fail(ErrorKind::Invalid, "metered policy must be automatic, metered or unmetered");
-    }
-    if (patch.mac_policy && *patch.mac_policy > mac_stable) {
-        return fail(ErrorKind::Invalid,
-                    "Wi-Fi address policy must be permanent, random or stable per network");
-    }
-    if (patch.proxy && *patch.proxy && !valid_proxy_url(**patch.proxy)) {
-        return fail(ErrorKind::Invalid,
-                    "proxy \"" + **patch.proxy + "\" is not an http:// or https:// URL");
-    }
+    if (auto checked = detail::check_policy_patch(patch); !checked) return checked;
     return change_network([&](NetworkState& state) -> std::expected<void, Error> {
         stored::Profile* p = detail::find_profile(state.net, uuid);
         if (p == nullptr) return detail::unknown_profile(uuid);
@@ -150,11 +106,7 @@ std::expected<void, Error> forget_network_profile(const std::string& uuid) {
 }
 
 std::expected<void, Error> create_mobile_profile(const std::string& name, const std::string& apn) {
-    if (name.empty()) return fail(ErrorKind::Invalid, "the mobile profile needs a name");
-    if (!valid_apn(apn)) {
-        return fail(ErrorKind::Invalid, "access point name \"" + apn +
-                                            "\" must be 1 to 62 letters, digits, dots or hyphens");
-    }
+    if (auto checked = detail::check_mobile_profile(name, apn); !checked) return checked;
     return change_network([&](NetworkState& state) -> std::expected<void, Error> {
         if (state.modems.modems.empty()) {
             return fail(ErrorKind::Unavailable, "no mobile broadband modem is available");
@@ -172,4 +124,5 @@ std::expected<void, Error> create_mobile_profile(const std::string& name, const 
     });
 }
 
+}  // namespace simulated
 }  // namespace os_actions::network

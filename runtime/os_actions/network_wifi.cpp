@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "os_actions/network.hpp"
+#include "os_actions/network_checks.hpp"
+#include "os_actions/network_simulated.hpp"
 #include "os_actions/network_state.hpp"
 #include "sim_device/secret_digest.hpp"
 #include "uuid/uuid.hpp"
@@ -13,6 +15,8 @@ namespace os_actions::network {
 namespace {
 
 using detail::change_network;
+using detail::check_enterprise;
+using detail::method_name;
 using detail::NetworkState;
 using detail::read_network_state;
 using mirn::secret::SecretString;
@@ -54,67 +58,9 @@ void activate(stored::Network& net, const stored::Profile& profile) {
     net.hotspot.active = false;
 }
 
-std::expected<void, Error> readable_file(const std::string& what, const std::string& path) {
-    if (path.empty() || path.front() != '/') {
-        return fail(ErrorKind::Invalid, what + " must be an absolute path");
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0) {
-        return fail(ErrorKind::Invalid, what + " " + path + " could not be read");
-    }
-    return {};
-}
-
-std::expected<void, Error> check_enterprise(const EnterpriseWifiConfiguration& c,
-                                            const SecretString& password) {
-    if (c.ssid.empty()) return fail(ErrorKind::Invalid, "enterprise Wi-Fi needs a network name");
-    if (c.identity.empty()) {
-        return fail(ErrorKind::Invalid, "enterprise Wi-Fi needs a username or identity");
-    }
-    if (c.ca_certificate.empty()) {
-        return fail(ErrorKind::Invalid,
-                    "a CA certificate is required: server certificate validation is mandatory");
-    }
-    if (auto ca = readable_file("CA certificate", c.ca_certificate); !ca) return ca;
-    if (c.method == EapMethod::Tls) {
-        if (!c.client_certificate || !c.private_key) {
-            return fail(ErrorKind::Invalid, "EAP-TLS needs a client certificate and a private key");
-        }
-        if (auto cert = readable_file("client certificate", *c.client_certificate); !cert) {
-            return cert;
-        }
-        return readable_file("private key", *c.private_key);
-    }
-    if (password.empty()) {
-        return fail(ErrorKind::Invalid, "a password is required for PEAP and TTLS sign-in");
-    }
-    if (c.phase2) {
-        const std::vector<std::string> allowed =
-            c.method == EapMethod::Peap
-                ? std::vector<std::string>{"mschapv2", "gtc", "md5"}
-                : std::vector<std::string>{"pap", "chap", "mschap", "mschapv2"};
-        if (std::find(allowed.begin(), allowed.end(), *c.phase2) == allowed.end()) {
-            return fail(ErrorKind::Invalid,
-                        fmt::format("inner authentication \"{}\" is not supported with {}",
-                                    *c.phase2, c.method == EapMethod::Peap ? "PEAP" : "TTLS"));
-        }
-    }
-    return {};
-}
-
-const char* method_name(EapMethod method) {
-    switch (method) {
-        case EapMethod::Ttls:
-            return "ttls";
-        case EapMethod::Tls:
-            return "tls";
-        case EapMethod::Peap:
-            break;
-    }
-    return "peap";
-}
-
 }  // namespace
+
+namespace simulated {
 
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
     return read_network_state(
@@ -179,9 +125,8 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
         const bool given = passphrase.has_value() && !passphrase->empty();
         if (security != security_open) {
             if (given) {
-                if (passphrase->size() < 8 || passphrase->size() > 63) {
-                    return fail(ErrorKind::Invalid,
-                                "the password for \"" + ssid + "\" must be 8 to 63 characters");
+                if (auto length = detail::check_passphrase(ssid, *passphrase); !length) {
+                    return length;
                 }
                 if (scan->psk_digest &&
                     !sim_device::secret_matches(*scan->psk_digest, *passphrase)) {
@@ -229,4 +174,5 @@ std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfigura
     });
 }
 
+}  // namespace simulated
 }  // namespace os_actions::network

@@ -6,10 +6,15 @@
 
 namespace sim_device {
 
-std::filesystem::path state_path() {
+std::optional<std::filesystem::path> explicit_state_path() {
     if (const char* value = std::getenv("MIRN_DEVICE_STATE"); value != nullptr && *value != '\0') {
-        return value;
+        return std::filesystem::path(value);
     }
+    return std::nullopt;
+}
+
+std::filesystem::path state_path() {
+    if (auto named = explicit_state_path()) return *named;
     return mirn::xdg::state_home() / "mirn" / "device.json";
 }
 

@@ -494,6 +494,9 @@ void NetworkPane::handle_wifi_rows() {
         if (!doc::take(d, keys::connect(n.ssid))) continue;
         if (n.secured && state_.expanded_network == n.ssid) {
             set_expanded_network(std::nullopt);
+        } else if (n.secured && has_saved_wifi_profile(n.ssid)) {
+            // A saved network joins with the secret the device keeps for it, without asking.
+            start_wifi_join(n.ssid, n.security, std::nullopt, false);
         } else if (n.secured) {
             start_wifi_join(n.ssid, n.security, std::nullopt, true);
         } else {
@@ -510,6 +513,13 @@ void NetworkPane::handle_wifi_rows() {
         typed.clear();
         set_expanded_network(std::nullopt);
     }
+}
+
+bool NetworkPane::has_saved_wifi_profile(const std::string& ssid) const {
+    // Profiles made by joining a network are named after it.
+    return std::ranges::any_of(state_.saved_profiles, [&](const os_net::SavedProfile& p) {
+        return p.connection_type == "802-11-wireless" && p.name == ssid;
+    });
 }
 
 void NetworkPane::start_wifi_join(const std::string& ssid, std::uint8_t security,

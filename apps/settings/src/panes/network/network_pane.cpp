@@ -315,11 +315,19 @@ void NetworkPane::apply_status(NetworkStatus status) {
     DeviceLocalOutcome refreshed = DeviceLocalOutcome::success("Network list refreshed.");
     if (status.networks) {
         state_.wifi_networks = std::move(*status.networks);
+        if (scan_failure_notice_ && state_.notice == scan_failure_notice_) state_.notice.reset();
+        scan_failure_notice_.reset();
     } else {
         mirn::log::warn("network scan failed",
                         {{lf::op, "list_wifi_networks"}, {lf::error, status.networks.error()}});
         refreshed = DeviceLocalOutcome::failure(
             fmt::format("Could not refresh network list: {}", status.networks.error()));
+        // While Wi-Fi does not read as off, a failed scan is the page's only sign that the
+        // service behind it is missing or broken; a notice of the person's own stays.
+        if (status.wifi_enabled != 0 && (!state_.notice || state_.notice == scan_failure_notice_)) {
+            scan_failure_notice_ = status.networks.error();
+            set_notice(*scan_failure_notice_);
+        }
     }
     if (state_.refreshing) {
         state_.refreshing = false;

@@ -119,6 +119,7 @@ class NetworkPane final : public Pane {
     void queue_change(NetworkChange change);
     void start_next_change();
     bool changes_busy() const;
+    bool has_saved_wifi_profile(const std::string& ssid) const;
     void start_wifi_join(const std::string& ssid, std::uint8_t security,
                          std::optional<mirn::secret::SecretString> password, bool lookup);
     void set_expanded_network(std::optional<std::string> ssid);
@@ -159,6 +160,8 @@ class NetworkPane final : public Pane {
     NetworkState state_;
     bool seed_pending_ = true;
     bool dirty_ = false;
+    // The notice a failed scan put up, taken down again by the next scan that succeeds.
+    std::optional<std::string> scan_failure_notice_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

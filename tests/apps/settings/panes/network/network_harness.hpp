@@ -6,8 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "actions/operation_commands.hpp"
@@ -15,6 +15,7 @@
 #include "network_fakes.hpp"
 #include "panes/network/network_doc.hpp"
 #include "panes/network/network_pane.hpp"
+#include "sim_device/scoped_state.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -41,7 +42,8 @@ inline os_net::WifiNetwork visible(std::string ssid, std::uint8_t security, std:
 class NetworkHarness {
   public:
     explicit NetworkHarness(bool sharing = false, toolkit::Size viewport = {1280, 800})
-        : sharing(sharing),
+        : device(),
+          sharing(sharing),
           fixture(
               [this](const PaneInputs& in) {
                   auto made = std::make_unique<NetworkPane>(backends());
@@ -104,6 +106,8 @@ class NetworkHarness {
     }
     bool shows_node(std::string_view id) { return node_with_id(fixture.pane(), id).has_value(); }
 
+    // The status query reads the device itself: a simulated one, never the machine's services.
+    sim_device::ScopedDeviceState device;
     std::shared_ptr<FakeDispatcher> dispatcher = std::make_shared<FakeDispatcher>();
     std::shared_ptr<FakeContinuity> continuity = std::make_shared<FakeContinuity>();
     std::vector<os_net::WifiNetwork> networks = {visible("Home", os_net::security_wpa_psk, 3),

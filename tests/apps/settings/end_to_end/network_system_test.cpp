@@ -1,0 +1,162 @@
+// The Network section of the real program on the machine's own services, without a simulated
+// device: NetworkManager is a mock on a system bus of the test's own.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/mock_system_bus.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::testing::MockSystemBus;
+using nlohmann::json;
+
+constexpr const char* kNetworkOnTheSystem = "settings.section:network";
+constexpr const char* kNm = "org.freedesktop.NetworkManager";
+constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
+constexpr std::uint32_t kPsk = 0x100;
+
+class NetworkOnTheSystem : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_FALSE(bus_.address().empty()) << bus_.error(); }
+
+    // NetworkManager with one Wi-Fi adapter that sees three networks, one of them saved.
+    void start_networkmanager() {
+        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        wifi_ =
+            mock("AddWiFiDevice", std::string("wlan0"), std::string("wlan0"), std::uint32_t{30});
+        for (auto [name, ssid, strength, security] :
+             {std::tuple{"kiosk", "Kiosk Open", 70, 0U}, std::tuple{"loft", "Loft 5G", 60, kPsk},
+              std::tuple{"attic", "Attic", 40, kPsk}}) {
+            mock("AddAccessPoint", wifi_, std::string(name), std::string(ssid),
+                 std::string("02:00:00:00:00:01"), std::uint32_t{2}, std::uint32_t{5180},
+                 std::uint32_t{54000}, static_cast<std::uint8_t>(strength), security);
+        }
+        mock("AddWiFiConnection", wifi_, std::string("attic"), std::string("Attic"),
+             std::string("wpa-psk"));
+    }
+
+    void launch() {
+        ASSERT_TRUE(
+            app_.launch(std::chrono::seconds(20),
+                        {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address()}))
+            << app_.error();
+        ASSERT_EQ(run(kNetworkOnTheSystem, "open")["state"], "completed");
+    }
+
+    template <class... Args>
+    std::string mock(const std::string& method, const Args&... args) {
+        auto nm = bus_.proxy(kNm, "/org/freedesktop");
+        auto call = nm->createMethodCall(MockSystemBus::kMock, method);
+        (call << ... << args);
+        auto reply = nm->callMethod(call);
+        std::string path;
+        reply >> path;
+        return path;
+    }
+
+    bool wireless_enabled() {
+        const sdbus::Variant value =
+            bus_.proxy(kNm, kManagerPath)->getProperty("WirelessEnabled").onInterface(kNm);
+        return value.get<bool>();
+    }
+    std::size_t calls(const std::string& method) {
+        return bus_.calls(kNm, kManagerPath, method).size();
+    }
+    template <class F>
+    bool becomes(F&& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    json run(const std::string& resource, const std::string& action,
+             const std::string& args = "{}") {
+        return testing::finished(app_, testing::invoke(app_, resource, action, args));
+    }
+    json activate(const std::string& id, const std::string& action = "click",
+                  const std::string& value = {}) {
+        return testing::finished(app_, testing::activate(app_, id, action, value));
+    }
+    bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+
+    MockSystemBus bus_;
+    testing::RunningApp app_;
+    std::string wifi_;
+};
+
+TEST_F(NetworkOnTheSystem, ThePageListsTheServicesNetworksAndNothingInvented) {
+    start_networkmanager();
+    launch();
+    for (const char* text : {"Kiosk Open", "Loft 5G", "Attic"}) EXPECT_TRUE(shows(text)) << text;
+    const std::string tree = testing::accessibility(app_).dump();
+    for (const char* invented :
+         {"Harbour Lab", "Flat 4B", "DIRECT-7F-Office LaserJet", "Office WireGuard"}) {
+        EXPECT_EQ(tree.find(invented), std::string::npos) << invented;
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-networkmanager"));
+}
+
+TEST_F(NetworkOnTheSystem, TheWifiSwitchTurnsTheServicesRadio) {
+    start_networkmanager();
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    EXPECT_EQ(activate("network.wifi")["state"], "completed");
+    EXPECT_TRUE(becomes([&] { return !wireless_enabled(); }));
+    EXPECT_TRUE(shows("Wi-Fi is off"));
+    EXPECT_EQ(activate("network.wifi")["state"], "completed");
+    EXPECT_TRUE(becomes([&] { return wireless_enabled(); }));
+}
+
+TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
+    start_networkmanager();
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    // Saved: joins with the stored secret.
+    const json pressed = activate("settings.network.connect.Attic");
+    EXPECT_EQ(pressed["state"], "completed") << pressed;
+    EXPECT_TRUE(becomes([&] { return calls("ActivateConnection") == 1; }));
+    EXPECT_TRUE(shows("Connected to Attic."));
+
+    // New: the password typed on the page reaches the service with the network's name.
+    EXPECT_EQ(activate("settings.network.connect.Loft 5G")["state"], "completed");
+    ASSERT_TRUE(becomes([&] {
+        return !testing::node_with_id(testing::accessibility(app_),
+                                      "settings.network.password.Loft 5G")
+                    .is_null();
+    }));
+    EXPECT_EQ(activate("settings.network.password.Loft 5G", "set-value", "loft-five-g!")["state"],
+              "completed");
+    EXPECT_EQ(activate("settings.network.join.Loft 5G")["state"], "completed");
+    ASSERT_TRUE(becomes([&] { return calls("AddAndActivateConnection") == 1; }));
+    auto added = bus_.calls(kNm, kManagerPath, "AddAndActivateConnection");
+    auto settings = added[0][0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
+    auto ssid = settings["802-11-wireless"]["ssid"].get<std::vector<std::uint8_t>>();
+    EXPECT_EQ(std::string(ssid.begin(), ssid.end()), "Loft 5G");
+    EXPECT_EQ(settings["802-11-wireless-security"]["psk"].get<std::string>(), "loft-five-g!");
+    EXPECT_TRUE(shows("Connected to Loft 5G."));
+    EXPECT_EQ(testing::accessibility(app_).dump().find("loft-five-g!"), std::string::npos);
+}
+
+TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
+    launch();
+    EXPECT_TRUE(shows("NetworkManager is not running on this system"))
+        << testing::accessibility(app_).dump();
+    const std::string tree = testing::accessibility(app_).dump();
+    EXPECT_EQ(tree.find("Harbour Lab"), std::string::npos);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager"));
+}
+
+}  // namespace
+}  // namespace settings
