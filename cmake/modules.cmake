@@ -70,11 +70,11 @@ function(mirn_test target)
   target_compile_definitions(${target} PRIVATE
     MIRN_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     MIRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # No test reaches the session bus of the machine it runs on (nor a keyring activated there):
-  # a test that needs a bus starts its own and names it.
+  # No test reaches the session or system bus of the machine it runs on (nor a keyring or a
+  # service activated there): a test that needs a bus starts its own and names it.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300
-    ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus")
+    ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-system-bus")
 endfunction()
 
 # mirn_bench(<target> SOURCES <files...> DEPS <targets...>)

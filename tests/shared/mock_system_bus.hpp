@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bounded_command/child_process.hpp"
+#include "shared/bus_config.hpp"
 
 namespace mirn::testing {
 
@@ -42,7 +43,11 @@ class MockSystemBus {
         }
         folder_ = pattern;
         const auto config = folder_ / "system.conf";
-        std::ofstream(config) << configuration(folder_ / "bus");
+        std::filesystem::create_directories(folder_ / "bus");
+        BusConfig bus;
+        bus.kind = BusConfig::Kind::system;
+        bus.listen = "unix:dir=" + (folder_ / "bus").string();
+        write_bus_config(config, bus);
         auto daemon = start(
             {"dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config.string()}});
         if (!daemon) {
@@ -132,25 +137,6 @@ class MockSystemBus {
     }
 
   private:
-    static std::string configuration(const std::filesystem::path& socket_folder) {
-        std::filesystem::create_directories(socket_folder);
-        return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <auth>EXTERNAL</auth>
-  <listen>unix:dir=)" +
-               socket_folder.string() + R"(</listen>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-)";
-    }
-
     std::optional<bounded_command::ChildProcess> start(const bounded_command::Command& command) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
