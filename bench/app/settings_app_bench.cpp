@@ -1,4 +1,5 @@
-// Speed of the application's frame: start to first frame, a section switch, a search keystroke.
+// Speed of the application's frame: start to first frame, a section switch, a search keystroke,
+// a frame with a search text of any length.
 // Run with SDL_VIDEODRIVER=offscreen for the first-frame case.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -84,6 +85,33 @@ void BM_SearchKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// A frame after a search text of the given length that matches nothing changed: the field
+// takes it, the navigation is rebuilt with its hint, and the window is laid out and drawn. The
+// cost must not grow with the text, which is only searched, never laid out whole.
+void BM_FrameWithLongSearchText(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    const auto length = static_cast<std::size_t>(state.range(0));
+    // Two texts that differ in their last character, so that every frame takes a new one.
+    const std::string texts[] = {std::string(length, 'q'), std::string(length - 1, 'q') + "z"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ % std::size(texts)];
+        f.app().search_cell().publish(text);
+        f.turn();
+        if (f.app().search_text() != text) {
+            state.SkipWithError("the search text was not taken");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FrameWithLongSearchText)
+    ->Arg(10)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 // The application's own share of the first frame: the application object, the shell and the
 // first sync, layout and draw of the whole window, without the window itself.

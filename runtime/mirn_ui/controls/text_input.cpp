@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "mirn_ui/controls/paint.hpp"
 #include "mirn_ui/controls/utf8_text.hpp"
@@ -13,6 +15,17 @@ namespace {
 
 bool input_never_laid_out(const toolkit::Rect& r) {
     return r.x0 == 0.0 && r.y0 == 0.0 && r.x1 == 0.0 && r.y1 == 0.0;
+}
+
+// The code point boundary at or before `offset`, found by stepping back over continuation bytes
+// (the content is well-formed: every line a field takes is cleaned first).
+std::size_t boundary_at_or_before(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    while (offset > 0 && offset < text.size() &&
+           (static_cast<unsigned char>(text[offset]) & 0xC0U) == 0x80U) {
+        --offset;
+    }
+    return offset;
 }
 
 double label_room(const std::string& label, double text_scale) {
@@ -252,51 +265,99 @@ void TextInput::set_composition(std::string_view text, std::size_t cursor) {
     composition_cursor_ = floor_boundary(composition_.view(), cursor);
 }
 
-std::string TextInput::display() const {
-    if (!buffer_) return text_;
-    std::string bullets;
-    const std::size_t count = with_content([](std::string_view t) { return code_points(t); });
-    bullets.reserve(count * kBullet.size());
-    for (std::size_t i = 0; i < count; ++i) bullets += kBullet;
-    return bullets;
+TextInput::ShownPart TextInput::shown_part() const {
+    return with_content([&](std::string_view t) {
+        ShownPart part;
+        part.from = boundary_at_or_before(t, std::min(shown_from_, t.size()));
+        part.to = t.size() - part.from > kShownBytes
+                      ? boundary_at_or_before(t, part.from + kShownBytes)
+                      : t.size();
+        const std::string_view content = t.substr(part.from, part.to - part.from);
+        if (!buffer_) {
+            part.text = content;
+        } else {
+            const std::size_t count = code_points(content);
+            part.text.reserve(count * kBullet.size());
+            for (std::size_t i = 0; i < count; ++i) part.text += kBullet;
+        }
+        return part;
+    });
 }
 
-std::size_t TextInput::display_offset(std::size_t offset) const {
-    if (!buffer_) return offset;
-    const std::size_t before =
-        with_content([&](std::string_view t) { return code_points(t.substr(0, offset)); });
+bool TextInput::place_shown_part() {
+    return with_content([&](std::string_view t) {
+        if (t.size() <= kShownBytes) return std::exchange(shown_from_, 0) != 0;
+        const std::size_t from = std::min(shown_from_, t.size());
+        const std::size_t to = std::min(t.size(), from + kShownBytes);
+        const bool inside = cursor_ >= from && cursor_ <= to;
+        const bool near_start = from > 0 && cursor_ < from + kShownMargin;
+        const bool near_end = to < t.size() && cursor_ + kShownMargin > to;
+        if (inside && !near_start && !near_end) return false;
+        // The caret goes to the middle of the new part, or as near as the text's ends allow.
+        const std::size_t centred = cursor_ > kShownBytes / 2 ? cursor_ - kShownBytes / 2 : 0;
+        const std::size_t start = boundary_at_or_before(t, std::min(centred, t.size() - kShownBytes));
+        return std::exchange(shown_from_, start) != start;
+    });
+}
+
+std::size_t TextInput::shown_offset(const ShownPart& part, std::size_t offset) const {
+    offset = std::clamp(offset, part.from, part.to);
+    if (!buffer_) return offset - part.from;
+    const std::size_t before = with_content(
+        [&](std::string_view t) { return code_points(t.substr(part.from, offset - part.from)); });
     return before * kBullet.size();
 }
 
 double TextInput::display_width(std::size_t offset) const {
     if (renderer_ == nullptr) return 0.0;
-    const std::string shown = display();
-    const std::string_view prefix = std::string_view(shown).substr(0, display_offset(offset));
+    const ShownPart part = shown_part();
+    const std::string_view prefix = std::string_view(part.text).substr(0, shown_offset(part, offset));
     return renderer_->measure(prefix, {kTextSize * text_scale_}).width;
 }
 
 std::size_t TextInput::offset_at(double x) const {
-    // The boundary whose caret position lies nearest to x.
-    return with_content([&](std::string_view t) {
-        std::size_t best = 0;
-        double best_distance = std::abs(text_left() - x);
-        for (std::size_t at = next_boundary(t, 0); at <= t.size(); at = next_boundary(t, at)) {
-            const double distance = std::abs(text_left() + display_width(at) - x);
-            if (distance < best_distance) {
-                best = at;
-                best_distance = distance;
-            }
-            if (at == t.size()) break;
+    if (renderer_ == nullptr) return cursor_;
+    const ShownPart part = shown_part();
+    // The code point boundaries of the shown part; their caret positions grow left to right.
+    std::vector<std::size_t> stops;
+    with_content([&](std::string_view t) {
+        for (std::size_t at = part.from;; at = next_boundary(t, at)) {
+            stops.push_back(at);
+            if (at >= part.to) break;
         }
-        return best;
     });
+    const double target = x - text_left();
+    const auto width = [&](std::size_t i) {
+        const std::string_view prefix =
+            std::string_view(part.text).substr(0, shown_offset(part, stops[i]));
+        return renderer_->measure(prefix, {kTextSize * text_scale_}).width;
+    };
+    // The first stop at or right of x, then the nearer of it and the one before (the earlier
+    // on a tie).
+    std::size_t low = 0;
+    std::size_t high = stops.size() - 1;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (width(middle) < target) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low > 0 && std::abs(width(low - 1) - target) <= std::abs(width(low) - target)) {
+        return stops[low - 1];
+    }
+    return stops[low];
 }
 
 void TextInput::keep_caret_visible() {
+    const bool moved = place_shown_part();
     const double inner = box().width() - 2 * kPaddingX;
     if (renderer_ == nullptr || inner <= 0.0) return;
     const double caret = display_width(cursor_);
     const double full = display_width(with_content([](std::string_view t) { return t.size(); }));
+    // A part that moved starts a new scroll: the caret shows mid-field.
+    if (moved) scroll_ = caret - inner / 2.0;
     if (caret - scroll_ > inner) scroll_ = caret - inner;
     if (caret - scroll_ < 0.0) scroll_ = caret;
     // No empty room after the text while it could still fill the field.
@@ -316,6 +377,7 @@ void TextInput::sync(toolkit::SyncContext&) {
     if (auto stored = source_.take_change(); stored && !focused_ && !buffer_) {
         text_ = sanitize_line(*stored);
         cursor_ = anchor_ = text_.size();
+        keep_caret_visible();
     }
     if (focus_gained_) {
         // Focus that arrived from the keyboard puts the caret at the end.
@@ -373,7 +435,8 @@ void TextInput::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& contex
     const double left = field.x0 + kPaddingX - scroll_;
     cairo->push();
     cairo->clip(field.inset(kPaddingX / 2.0, 1.0));
-    const std::string shown = display();
+    const ShownPart part = shown_part();
+    const std::string& shown = part.text;
     const bool empty = shown.empty() && composition_.empty();
     if (empty && !placeholder_.empty()) {
         renderer.draw(*cairo, placeholder_, {field.x0 + kPaddingX, top}, style,
@@ -384,13 +447,13 @@ void TextInput::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& contex
     };
     const auto [from, to] = selection();
     if (focused_ && from != to) {
-        const double x0 = left + width_of(std::string_view(shown).substr(0, display_offset(from)));
-        const double x1 = left + width_of(std::string_view(shown).substr(0, display_offset(to)));
+        const double x0 = left + width_of(std::string_view(shown).substr(0, shown_offset(part, from)));
+        const double x1 = left + width_of(std::string_view(shown).substr(0, shown_offset(part, to)));
         cairo->fill_rect(draw::Rect{x0, top, x1, top + line},
                          theme.colors.accent.with_alpha(0.35F));
     }
     // The composition sits at the caret, underlined, splitting the text there.
-    const std::size_t split = display_offset(cursor_);
+    const std::size_t split = shown_offset(part, cursor_);
     const std::string_view head = std::string_view(shown).substr(0, split);
     const std::string_view tail = std::string_view(shown).substr(split);
     std::string composing;

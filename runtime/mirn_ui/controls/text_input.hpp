@@ -41,6 +41,11 @@ class TextInput final : public Control {
     static constexpr double kLabelGap = 4.0;
     static constexpr std::uint64_t kNothingPending = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::string_view kBullet = "\u2022";
+    // At most this much of the content is laid out at once, and the caret stays at least
+    // kShownMargin bytes inside it (while there is more text that way). Either side of the
+    // caret is then wider than any field.
+    static constexpr std::size_t kShownBytes = 2048;
+    static constexpr std::size_t kShownMargin = 512;
 
     // An empty field whose text stays in the widget until a source is given.
     TextInput();
@@ -131,9 +136,20 @@ class TextInput final : public Control {
     void replace(std::size_t from, std::size_t to, std::string_view inserted);
     void set_caret(std::size_t caret, bool extend);
     void text_changed();
-    // The shown text: the content, or a bullet per code point when masked.
-    std::string display() const;
-    std::size_t display_offset(std::size_t offset) const;
+    // The part of the content that is laid out: all of it up to kShownBytes, else that many
+    // bytes around the caret, so that a field holding pasted pages costs a frame no more than
+    // one holding a line. `text` is that part as shown (a bullet per code point when masked).
+    struct ShownPart {
+        std::string text;
+        std::size_t from = 0;  // content offsets of the part
+        std::size_t to = 0;
+    };
+    ShownPart shown_part() const;
+    // Moves the shown part when the caret came near its edge or left it; true when it moved.
+    bool place_shown_part();
+    // The offset in `part.text` of the content offset, clamped to the part.
+    std::size_t shown_offset(const ShownPart& part, std::size_t offset) const;
+    // The width of the shown text before the content offset.
     double display_width(std::size_t offset) const;
     std::size_t offset_at(double x) const;
     void keep_caret_visible();
@@ -154,7 +170,8 @@ class TextInput final : public Control {
     std::size_t anchor_ = 0;
     secret::SecretString composition_;
     std::size_t composition_cursor_ = 0;
-    double scroll_ = 0.0;
+    double scroll_ = 0.0;      // from the start of the shown part
+    std::size_t shown_from_ = 0;  // content offset where the shown part starts
     double text_scale_ = 1.0;
     std::uint64_t revision_ = 0;
     std::uint64_t commit_marker_ = kNothingPending;

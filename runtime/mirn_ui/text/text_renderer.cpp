@@ -7,10 +7,30 @@
 #include <cmath>
 #include <cstring>
 
+#include "mirn_ui/text/shortened.hpp"
+
 namespace mirn::ui::text {
 namespace {
 
 constexpr std::size_t kCacheLimit = 4096;
+
+// The most code points laid out from one text; a longer one is laid out shortened, with an
+// ellipsis. Far more than any window shows, and few enough that laying out what a person pasted
+// or a caller sent stays within a frame's budget. Wrapping is the costly shape: breaking one
+// unbroken run into lines grows with the square of its length, so a wrapped text gets the
+// smaller bound (about 2.5 ms for 1,000 code points, against 40 ms for 4,096). The bounds also
+// bound the cache: a key holds at most that much text.
+constexpr std::size_t kMostLaidOutOnOneLine = 4096;
+constexpr std::size_t kMostLaidOutWrapped = 1024;
+
+// `text`, or its shortened form kept in `storage`.
+std::string_view laid_out(std::string_view text, std::optional<double> max_width,
+                          std::string& storage) {
+    const std::size_t limit = max_width ? kMostLaidOutWrapped : kMostLaidOutOnOneLine;
+    if (text.size() <= limit) return text;  // no more bytes, so no more code points
+    storage = shortened(text, limit);
+    return storage;
+}
 
 PangoWeight pango_weight(Weight w) {
     switch (w) {
@@ -92,8 +112,10 @@ void TextRenderer::prepare(std::string_view text, TextStyle style,
     pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
 }
 
-TextMetrics TextRenderer::measure(std::string_view text, TextStyle style,
+TextMetrics TextRenderer::measure(std::string_view whole, TextStyle style,
                                   std::optional<double> max_width) const {
+    std::string storage;
+    const std::string_view text = laid_out(whole, max_width, storage);
     std::string key = cache_key(text, style, max_width);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
@@ -110,8 +132,10 @@ TextMetrics TextRenderer::measure(std::string_view text, TextStyle style,
     return metrics;
 }
 
-void TextRenderer::draw(draw::CairoCanvas& canvas, std::string_view text, draw::Point top_left,
+void TextRenderer::draw(draw::CairoCanvas& canvas, std::string_view whole, draw::Point top_left,
                         TextStyle style, draw::Color color, std::optional<double> max_width) const {
+    std::string storage;
+    const std::string_view text = laid_out(whole, max_width, storage);
     if (text.empty()) return;
     prepare(text, style, max_width);
     cairo_t* cr = canvas.native();

@@ -54,7 +54,9 @@ class TextRenderer {
 
     static double line_height(double size) { return size * kLineHeightFactor; }
 
-    // Lays the text out in lines no wider than max_width (none: one line per paragraph).
+    // Lays the text out in lines no wider than max_width (none: one line per paragraph). A text
+    // of more than 4,096 code points (1,024 when wrapped) is laid out shortened to that many,
+    // ending in an ellipsis.
     TextMetrics measure(std::string_view text, TextStyle style,
                         std::optional<double> max_width = std::nullopt) const;
     // Draws the text with its first line's box at `top_left`.

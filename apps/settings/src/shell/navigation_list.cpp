@@ -7,6 +7,7 @@
 
 #include "lib/view_builders.hpp"
 #include "mirn_ui/search/ascii_text.hpp"
+#include "mirn_ui/text/shortened.hpp"
 #include "mirn_ui/widget/column.hpp"
 #include "mirn_ui/widget/container.hpp"
 #include "mirn_ui/widget/scrollable.hpp"
@@ -25,6 +26,9 @@ constexpr double kHeadingSize = 12.0;
 constexpr double kHeadingIndent = 20.0;  // lines the heading up with the rows' icons
 constexpr double kItemSpacing = 4.0;
 constexpr double kHeadingGap = 8.0;
+// The hint echoes at most this many code points of the search text: a pasted page would
+// otherwise be wrapped into the sidebar in full at every layout.
+constexpr std::size_t kEchoedSearchLimit = 64;
 
 // Full Unicode upper-casing, so that every heading shows in capitals.
 std::string upper_cased(std::string_view text) {
@@ -38,7 +42,8 @@ std::string upper_cased(std::string_view text) {
 }  // namespace
 
 std::string no_match_hint(std::string_view trimmed_text) {
-    return "No settings match \u201C" + std::string(trimmed_text) + "\u201D";
+    return "No settings match \u201C" + mirn::ui::text::shortened(trimmed_text, kEchoedSearchLimit) +
+           "\u201D";
 }
 
 toolkit::WidgetBox navigation_group(std::string_view heading,

@@ -54,6 +54,15 @@ class DevicesSyncEndToEnd : public ::testing::Test {
         const std::string runs = read_text(fakes() / "runs");
         return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
     }
+    // Whether the helper has run `count` times within a few seconds: it runs after the change
+    // that started it has ended.
+    bool helper_ran(int count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (helper_runs() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return helper_runs() == count;
+    }
 
     json run(const std::string& resource, const std::string& action,
              const std::string& args = "{}") {
@@ -169,13 +178,14 @@ TEST_F(DevicesSyncEndToEnd, AContinuitySwitchIsSavedWithoutTheHelper) {
                       "but stopped by the master switch."));
 }
 
-TEST_F(DevicesSyncEndToEnd, ARoleChangeHandsThePolicyToTheHelperAndEndsWithIt) {
+TEST_F(DevicesSyncEndToEnd, ARoleChangeEndsAtOnceAndHandsThePolicyToTheHelper) {
     ASSERT_EQ(run(kDevicesSyncSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("This device appears here after identity setup completes."));
     EXPECT_TRUE(save_frame("settings-window-devices-sync-personal.png"));
 
     const json done = run(kDevicesSyncSection, "role", R"({"choice":"Always-on server"})");
     EXPECT_EQ(done["state"], "completed") << done;
+    ASSERT_TRUE(helper_ran(1));
     EXPECT_EQ(read_text(fakes() / "args"), "/usr/libexec/mirn-home-peer-control\napply\n");
     EXPECT_EQ(read_text(fakes() / "stdin"),
               R"({"identity_root":")" + root().string() +
@@ -188,12 +198,13 @@ TEST_F(DevicesSyncEndToEnd, ARoleChangeHandsThePolicyToTheHelperAndEndsWithIt) {
     // Taking a workspace off this device removes it from the next policy.
     const json off = run("settings.device-mesh-workspace:4", "set-available", R"({"value":false})");
     EXPECT_EQ(off["state"], "completed") << off;
+    ASSERT_TRUE(helper_ran(2));
     EXPECT_NE(read_text(fakes() / "stdin").find(R"("workspace_ids":[2,9])"), std::string::npos);
 
     write_text(fakes() / "status", "1");
+    // A refusal behind the privilege prompt shows in the message line; the change had ended.
     const json declined = run(kDevicesSyncSection, "compute", R"({"value":true})");
-    EXPECT_EQ(declined["state"], "failed") << declined;
-    EXPECT_EQ(declined["message"], "Not saved: administrator approval was not granted");
+    EXPECT_EQ(declined["state"], "completed") << declined;
     EXPECT_TRUE(shows("Not saved: administrator approval was not granted"));
 }
 
@@ -221,10 +232,7 @@ TEST_F(DevicesSyncEndToEnd, APersonsSwitchesAreSavedOrHandedToTheHelper) {
     const json workspace = finished(
         testing::activate(app_, "device_mesh.workspace.9", "click", ""));
     EXPECT_EQ(workspace["state"], "completed") << workspace;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (helper_runs() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(helper_ran(1));
     EXPECT_NE(read_text(fakes() / "stdin").find(R"("workspace_ids":[9])"), std::string::npos)
         << read_text(fakes() / "stdin");
 }

@@ -92,6 +92,23 @@ TEST_F(Foundation, SettingTheSearchFieldFiltersTheSidebarByTitlesAndKeywords) {
     }
 }
 
+// A pasted page of text, set as a caller would: searched whole, echoed shortened; the window
+// stays as it was and keeps answering.
+using HostileInputEndToEnd = Foundation;
+
+TEST_F(HostileInputEndToEnd, ALongSearchTextIsSearchedWholeAndShownShortened) {
+    const std::string text(100'000, 'q');
+    const json typed = json::parse(app_.activate("settings.search", "set-value", text));
+    ASSERT_EQ(typed["state"], "completed") << typed.dump().substr(0, 300);
+    const json snapshot = snapshot_once(
+        app_, [&](const json& s) { return s["synchronized_search_query"] == text; });
+    EXPECT_EQ(snapshot["synchronized_search_query"], text) << "the whole text is kept";
+    EXPECT_EQ(snapshot["rendered_category_ids"], json::array());
+    const std::string hint = "No settings match \u201C" + std::string(63, 'q') + "\u2026\u201D";
+    EXPECT_TRUE(testing::shows_soon(app_, hint));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-long-search-text").has_value());
+}
+
 TEST_F(Foundation, ASettingActionChangesTheApplicationDocument) {
     wait_for_settled_document(app_);
     const json before = snapshot_of(app_);

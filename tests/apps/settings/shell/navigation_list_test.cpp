@@ -44,5 +44,36 @@ TEST(NavigationList, NoMatchShowsTheTrimmedTextInTypographicQuotes) {
               (std::vector<std::string>{"RESULTS", "No settings match \u201Cqqqq\u201D"}));
 }
 
+// A pasted page in the search field: the hint echoes its start, shortened with an ellipsis,
+// whatever its length; a text within the bound shows whole.
+TEST(HostileInput, TheNoMatchHintShortensALongSearchText) {
+    struct Case {
+        std::string unit;
+        std::size_t count;
+        std::string shown;
+    };
+    const std::string ue = "\xC3\xBC";
+    const Case cases[] = {
+        {"q", 64, std::string(64, 'q')},
+        {"q", 65, std::string(63, 'q') + "\u2026"},
+        {"q", 100'000, std::string(63, 'q') + "\u2026"},
+        {ue, 10'000, [&] {
+             std::string s;
+             for (int i = 0; i < 63; ++i) s += ue;
+             return s + "\u2026";
+         }()},
+    };
+    const auto requests = SectionRequests::create(kNoSection);
+    for (const Case& c : cases) {
+        std::string typed;
+        for (std::size_t i = 0; i < c.count; ++i) typed += c.unit;
+        SCOPED_TRACE(typed.size());
+        const std::string expected = "No settings match \u201C" + c.shown + "\u201D";
+        EXPECT_EQ(no_match_hint(typed), expected);
+        EXPECT_EQ(texts(*navigation_list(Section::Network, typed, requests)),
+                  (std::vector<std::string>{"RESULTS", expected}));
+    }
+}
+
 }  // namespace
 }  // namespace settings

@@ -275,5 +275,64 @@ TEST(TextInput, FollowsItsCellWhileNotBeingEdited) {
     EXPECT_EQ(input->text(), "bluetooth");
 }
 
+// Pages of pasted text: the field lays out only the part around the caret, and every edit and
+// pointer press still lands where the person sees it, at either end and in the middle.
+TEST(HostileInput, AFieldHoldingPagesOfTextEditsAroundTheCaret) {
+    struct Case {
+        const char* name;
+        std::string unit;  // repeated to fill the field
+    };
+    const Case cases[] = {
+        {"ascii", "abcdefghij"},
+        {"two- and three-byte letters", "\xC3\xA9\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        while (text.size() < 200'000) text += c.unit;
+        collab::Document doc;
+        auto field = InputPage::bound(doc);
+        field->with_initial_value(text);
+        InputPage p(doc, std::move(field));
+        const toolkit::Rect box = p.input->box();
+        const double y = (box.y0 + box.y1) / 2;
+        const double left = box.x0 + TextInput::kPaddingX;
+        const double right = box.x1 - TextInput::kPaddingX - 1;
+
+        p.h->key(Key::End);
+        ASSERT_EQ(p.input->cursor(), text.size());
+        p.h->press({right, y});
+        p.h->release({right, y});
+        EXPECT_GE(p.input->cursor() + 8, text.size()) << "the end shows at the right";
+        p.h->press({left, y});
+        p.h->release({left, y});
+        const std::size_t first_shown = p.input->cursor();
+        EXPECT_LT(first_shown, text.size() - 8) << "the left shows earlier text";
+        EXPECT_GT(first_shown + TextInput::kShownBytes, text.size()) << "but not far earlier";
+
+        p.h->key(Key::Home);
+        p.h->press({right, y});
+        p.h->release({right, y});
+        EXPECT_GT(p.input->cursor(), 8U) << "from the start, the right shows later text";
+        EXPECT_LT(p.input->cursor(), TextInput::kShownBytes);
+        p.h->press({left, y});
+        p.h->release({left, y});
+        EXPECT_EQ(p.input->cursor(), 0U);
+
+        // Stepping far into the text and typing there changes exactly that place.
+        p.h->key(Key::Home);
+        for (int i = 0; i < 2000; ++i) p.h->key(Key::Right);
+        const std::size_t middle = p.input->cursor();
+        p.h->type("X");
+        EXPECT_EQ(p.input->text().size(), text.size() + 1);
+        EXPECT_EQ(p.input->text().substr(middle, 1), "X");
+        p.h->press({left, y});
+        p.h->release({left, y});
+        EXPECT_LT(p.input->cursor(), middle + 1);
+        EXPECT_GT(p.input->cursor() + TextInput::kShownBytes, middle) << "near the caret";
+        EXPECT_EQ(p.stored(), p.input->text()) << "the whole text is kept";
+    }
+}
+
 }  // namespace
 }  // namespace mirn::ui::controls

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
 constexpr std::string_view kCouldNotStart = "Not saved: could not start system setup: ";
-constexpr std::string_view kPaneClosed =
-    "Not saved: the section was closed before system setup finished";
 
 }  // namespace
 
@@ -24,13 +22,6 @@ DeviceMeshPane::DeviceMeshPane(MeshPrograms programs)
     : PreferencePane("devices-sync", "Devices & Sync", "Change device mesh settings"),
       programs_(std::move(programs)),
       state_(load_mesh_state()) {}
-
-DeviceMeshPane::~DeviceMeshPane() {
-    // Dropping the job stops the helper; its change was never confirmed.
-    const DeviceLocalOutcome closed = DeviceLocalOutcome::failure(kPaneClosed);
-    finish(running_keys_, closed);
-    finish(waiting_keys_, closed);
-}
 
 DeviceMeshPane& DeviceMeshPane::with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell) {
     inbox_.attach_requests(std::move(cell));
@@ -48,7 +39,7 @@ void DeviceMeshPane::sync_state(toolkit::SyncContext&) {
     poll_admin_job();
     inbox_.collect();
     if (auto request = inbox_.next()) take_request(*request);
-    if (!seeded_) seed_controls();
+    seed_controls();
     press_pairing_buttons();
     press_device_rows();
     handle_home_peer_presses();
@@ -103,18 +94,13 @@ std::optional<toolkit::Deadline> DeviceMeshPane::next_wake_deadline() const {
     return std::min(*own, *page);
 }
 
-void DeviceMeshPane::finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome) {
-    for (const std::string& key : keys) inbox_.answer(key, outcome);
-    keys.clear();
-}
-
 void DeviceMeshPane::poll_apply_job() {
     auto outcome = apply_job_.poll();
     if (!outcome) return;
     if (outcome->has_value() && (*outcome)->succeeded()) {
-        finish(running_keys_, DeviceLocalOutcome::success(saved_message));
-        if (!waiting_keys_.empty()) {
-            apply_policy(std::exchange(waiting_keys_, {}));
+        if (std::exchange(reapply_pending_, false)) {
+            // The helper saved an older state: the latest one goes to a new run.
+            apply_policy();
         } else {
             state_.status_message = "Saved";
         }
@@ -127,11 +113,9 @@ void DeviceMeshPane::poll_apply_job() {
         } else {
             state_.status_message = "Not saved: " + outcome->error().text();
         }
-        const DeviceLocalOutcome failed = DeviceLocalOutcome::failure(state_.status_message);
-        finish(running_keys_, failed);
-        finish(waiting_keys_, failed);
+        // The change that waited is dropped with the failure; the working copy keeps it.
+        reapply_pending_ = false;
     }
-    seeded_ = false;
     state_changed();
 }
 
@@ -142,53 +126,52 @@ void DeviceMeshPane::take_request(const TakenOperation<actions::DeviceMeshOperat
     if (std::holds_alternative<actions::device_mesh::SetRole>(request.operation)) {
         next_refresh_ = std::chrono::steady_clock::now();
     }
-    seeded_ = false;
     state_changed();
     if (applied.failure) {
         inbox_.answer(request.key, DeviceLocalOutcome::failure(*applied.failure));
         return;
     }
-    if (applied.continuity_only) {
-        // The policy carries no continuity choice: the save is the whole change.
-        inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
-        return;
-    }
+    // The change is accepted: it ends now, whatever the helper later makes of it. Its outcome
+    // shows in the message line; waiting for it here would hold every other device-local
+    // change for as long as the privilege prompt stays open.
+    inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
+    // The policy carries no continuity choice: the save is the whole change.
+    if (applied.continuity_only) return;
     if (apply_job_.running()) {
         state_.status_message = "Saving latest changes\u2026";
-        waiting_keys_.push_back(request.key);
+        reapply_pending_ = true;
         return;
     }
-    apply_policy({request.key});
+    apply_policy();
 }
 
-void DeviceMeshPane::apply_policy(std::vector<std::string> keys) {
+void DeviceMeshPane::apply_policy() {
     auto policy = policy_text(state_.relay_config, identity_root());
     if (!policy) {
         state_.status_message = policy.error();
-        finish(keys, DeviceLocalOutcome::failure(state_.status_message));
         return;
     }
     if (!apply_job_.start(apply_command(programs_), helper_time_limit, std::move(*policy))) {
         state_.status_message = std::string(kCouldNotStart) + "the window is closing";
-        finish(keys, DeviceLocalOutcome::failure(state_.status_message));
         return;
     }
-    running_keys_ = std::move(keys);
     state_.status_message = "Saving changes\u2026";
 }
 
 // The switches and lists show the pane's state: their entries follow it after every change.
+// Only entries that differ are written: a write is a change of the document, kept for good.
 void DeviceMeshPane::seed_controls() {
     const mirn::ui::controls::ControlDocument doc(document());
     for (const ControlValue& control : control_values(state_)) {
         if (control.person_owned && first_seed_done_) continue;
+        const auto entry = doc.key(control.key);
         if (const bool* flag = std::get_if<bool>(&control.value)) {
-            doc.key(control.key).write_bool(*flag);
+            if (entry.read_bool() != *flag) entry.write_bool(*flag);
         } else {
-            doc.key(control.key).write_text(std::get<std::string>(control.value));
+            const std::string& text = std::get<std::string>(control.value);
+            if (entry.read_text() != text) entry.write_text(text);
         }
     }
-    seeded_ = true;
     first_seed_done_ = true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The Devices & Sync section's pane: this device's role, replication, relay services,
-// workspaces and continuity choices. A change to the relay configuration is handed to the
-// privileged helper, and its operation ends when that helper run ends; a continuity change is
-// saved in the settings document and ends with the save. UI thread only.
+// workspaces and continuity choices. A change to the relay configuration ends as soon as the
+// pane accepts it; the privileged helper then applies it, and its outcome shows in the pane's
+// message line, so that a helper waiting behind the privilege prompt holds up no other change.
+// A continuity change is saved in the settings document and ends with the save. UI thread only.
 
 #include <optional>
 #include <string>
@@ -27,8 +28,6 @@ class DeviceMeshPane final : public panes::PreferencePane {
   public:
     // Tests hand the pane fake programs; the section always runs the shipped ones.
     explicit DeviceMeshPane(MeshPrograms programs = {});
-    // Ends every operation still waiting on a helper run: the run is stopped with the pane.
-    ~DeviceMeshPane() override;
 
     DeviceMeshPane& with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell);
     DeviceMeshPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
@@ -63,10 +62,10 @@ class DeviceMeshPane final : public panes::PreferencePane {
 
     void poll_apply_job();
     void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
-    // Starts the helper with the present configuration for the operations in `keys`; a start
-    // that fails ends them as Failed.
-    void apply_policy(std::vector<std::string> keys);
-    void finish(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome);
+    // Starts the helper with the present configuration; a start that fails shows as not saved.
+    void apply_policy();
+    // Writes the state's value under every control entry that differs from it; person-owned
+    // entries only on the first call. A switch whose change was refused goes back this way.
     void seed_controls();
     void refresh_status();
     // The home-server steps of a turn: a finished administration run, the presses on the
@@ -95,10 +94,8 @@ class DeviceMeshPane final : public panes::PreferencePane {
     std::optional<AdminRequest> waiting_admin_;
     std::size_t status_cursor_ = 0;
     panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
-    // Operations the running helper carries, and those waiting for the next run.
-    std::vector<std::string> running_keys_;
-    std::vector<std::string> waiting_keys_;
-    bool seeded_ = false;
+    // A change arrived while the helper ran: the configuration is applied again when it ends.
+    bool reapply_pending_ = false;
     bool first_seed_done_ = false;
     std::chrono::steady_clock::duration refresh_period_ = kRefreshPeriod;
     std::chrono::steady_clock::time_point next_refresh_ =

@@ -100,23 +100,30 @@ class Page {
     WidgetBox toggle(std::string_view control, std::string_view action, std::string_view name) const {
         auto made = std::make_unique<Toggle>(std::string(name), doc_.key(std::string(control)));
         made->with_id(std::string(control));
-        if (auto binding = actions::switch_binding_by_id(resource_, action)) {
-            made->on_action(std::move(*binding));
-        }
+        bind_switch(*made, actions::switch_binding_by_id(resource_, action));
         return made;
     }
 
+    // A workspace the section's resource lists no item for (past the list's limit, or known
+    // only from the relay configuration) has no action: its switch rests.
     WidgetBox workspace_toggle(const WorkspaceEntry& workspace) const {
         const std::string control = "device_mesh.workspace." + std::to_string(workspace.id);
         auto made = std::make_unique<Toggle>(workspace.name, doc_.key(control));
         made->with_id(control);
         auto item = actions::find_item_resource(resource_.children(), std::to_string(workspace.id));
-        if (item) {
-            if (auto binding = actions::switch_binding_by_id(*item, "set-available")) {
-                made->on_action(std::move(*binding));
-            }
-        }
+        bind_switch(*made, item ? actions::switch_binding_by_id(*item, "set-available")
+                                : std::nullopt);
         return made;
+    }
+
+    // A switch acts only through its action; without one, pressing it would show a change that
+    // nothing makes, so it is shown disabled.
+    static void bind_switch(Toggle& made, std::optional<mirn::actions::ActionBinding<bool>> binding) {
+        if (binding) {
+            made.on_action(std::move(*binding));
+        } else {
+            made.set_enabled(false);
+        }
     }
 
     WidgetBox choice(std::string_view control, std::string_view action,
@@ -126,6 +133,8 @@ class Page {
         made->with_placeholder(std::string(shown));
         if (auto binding = actions::choice_binding_by_id(resource_, action)) {
             made->on_action(std::move(*binding));
+        } else {
+            made->set_enabled(false);
         }
         return made;
     }

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "panes/device_mesh/device_mesh_view.hpp"
+#include "panes/device_mesh/workspaces.hpp"
 #include "support/page_badges.hpp"
 #include "support/page_nodes.hpp"
+#include "support/private_home.hpp"
 
 namespace settings::device_mesh {
 namespace {
@@ -162,6 +168,41 @@ TEST(HomePeerBadge, TheLastSeenTimeStandsForAMissingStatus) {
     EXPECT_EQ(home_peer_status_text(state, "node-a"), "Checking\u2026");
     state.peer_last_seen["node-a"] = 1;
     EXPECT_TRUE(home_peer_status_text(state, "node-a").starts_with("Offline \u00b7 Last seen"));
+}
+
+// Only the workspaces the section's resource lists have an action: one past the list's 256
+// items, and one known only from the relay configuration, show their switch disabled (a
+// disabled switch takes no press).
+TEST(DeviceMeshPageSwitches, AWorkspaceWithoutAnActionHasADisabledSwitch) {
+    settings::testing::PrivateHome home;
+    std::string listed = R"({"workspaces":[)";
+    for (int i = 0; i < 257; ++i) {
+        listed += (i ? "," : "") + fmt::format(R"({{"id":{},"name":"W{:03}"}})", 1000 + i, i);
+    }
+    std::filesystem::create_directories(home.root() / "config/mirn");
+    std::ofstream(home.root() / "config/mirn/state.json") << listed << "]}";
+    MeshState state;
+    state.relay_config.role = relay::DeviceRole::always_on;
+    state.relay_config.workspaces.push_back({.replication = relay::ReplicationPolicy::full, .id = 7});
+    state.workspaces = load_workspaces(state.relay_config);
+    ASSERT_EQ(state.workspaces.size(), 258U);
+
+    mirn::collab::Document document;
+    const toolkit::WidgetBox page = device_mesh_view(state, document);
+    const auto node = [&](std::uint64_t id) {
+        return settings::testing::node_with_id(*page, "device_mesh.workspace." + std::to_string(id));
+    };
+    const std::vector<std::pair<std::uint64_t, bool>> cases = {
+        {1000, true},   // the first listed
+        {1255, true},   // the 256th listed
+        {1256, false},  // past the list's limit
+        {7, false},     // only in the relay configuration
+    };
+    for (const auto& [id, live] : cases) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(node(id).has_value());
+        EXPECT_EQ(node(id)->enabled, live);
+    }
 }
 
 }  // namespace

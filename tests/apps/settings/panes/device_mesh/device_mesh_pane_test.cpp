@@ -1,13 +1,19 @@
-// The Devices & Sync pane on a fake privilege prompt: every handed operation ends Succeeded or
-// Failed when the helper run that carries it ends, continuity choices are saved without it.
+// The Devices & Sync pane on a fake privilege prompt: a handed operation ends Succeeded as soon
+// as the pane accepts it, the helper's outcome shows in the message line, and changes made
+// while it runs are saved by one more run; continuity choices are saved without it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "fake_pkexec.hpp"
 #include "panes/device_mesh/device_mesh_pane.hpp"
+#include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
 namespace settings::testing {
@@ -38,6 +44,29 @@ class DeviceMeshPaneTest : public ::testing::Test {
     ScopedEnv status{"FAKE_PKEXEC_STATUS", "0"};
 
     DeviceMeshPane& pane() { return dynamic_cast<DeviceMeshPane&>(fixture.pane()); }
+
+    // Turns until no helper program runs; answers the message line after each turn.
+    std::vector<std::string> settle_helper() {
+        std::vector<std::string> messages;
+        for (int i = 0; i < 1000 && pane().helper_running(); ++i) {
+            ::usleep(5000);
+            fixture.turn();
+            messages.push_back(pane().state().status_message);
+        }
+        EXPECT_FALSE(pane().helper_running());
+        return messages;
+    }
+
+    // Presses a control and answers how its operation ended.
+    mirn::ui::host::Outcome press(std::string_view id) {
+        mirn::ui::host::Outcome outcome = fixture.activate(id, "click");
+        const mirn::ui::host::Outcome started = outcome;
+        for (int i = 0; i < 10 && !outcome.is_final(); ++i) {
+            fixture.turn();
+            outcome = fixture.poll(started);
+        }
+        return outcome;
+    }
 
     // Hands the operation and turns until it ends.
     OperationStatus run(const actions::DeviceMeshOperation& operation) {
@@ -74,9 +103,10 @@ TEST_F(DeviceMeshPaneTest, RefusedTextsChangeNothingAndRunNoHelper) {
     EXPECT_EQ(pkexec.runs(), 0);
 }
 
-TEST_F(DeviceMeshPaneTest, RoleChangeEndsWhenTheHelperEndsWithThePolicyOnItsInput) {
+TEST_F(DeviceMeshPaneTest, RoleChangeHandsThePolicyToTheHelperOnItsInput) {
     EXPECT_EQ(message_of(run(op::SetRole{"Available while active"})),
               "ok: Device & Sync settings saved on this device");
+    settle_helper();
     EXPECT_EQ(pkexec.args(), "/usr/libexec/mirn-home-peer-control\napply\n");
     EXPECT_EQ(pkexec.input(),
               R"({"identity_root":")" + (fixture.home().root() / "identity").string() +
@@ -87,6 +117,7 @@ TEST_F(DeviceMeshPaneTest, RoleChangeEndsWhenTheHelperEndsWithThePolicyOnItsInpu
     // The same role again runs the helper again.
     EXPECT_EQ(message_of(run(op::SetRole{"Available while active"})),
               "ok: Device & Sync settings saved on this device");
+    settle_helper();
     EXPECT_EQ(pkexec.runs(), 2);
 }
 
@@ -95,6 +126,7 @@ TEST_F(DeviceMeshPaneTest, OnlyADeviceThatServesOthersWakesForItsRefresh) {
     EXPECT_FALSE(pane().next_wake_deadline().has_value()) << "a personal device sleeps";
     EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
               "ok: Device & Sync settings saved on this device");
+    settle_helper();
     fixture.turn();
     const auto deadline = pane().next_wake_deadline();
     ASSERT_TRUE(deadline.has_value());
@@ -106,9 +138,8 @@ TEST_F(DeviceMeshPaneTest, OnlyADeviceThatServesOthersWakesForItsRefresh) {
 TEST_F(DeviceMeshPaneTest, ARunningHelperWakesThePane100MsAhead) {
     ScopedEnv slow("FAKE_PKEXEC_SLEEP", "5");
     fixture.settle();
-    const OperationStatus started =
-        fixture.hand(actions::DeviceMeshOperation{op::SetService{"compute", true}});
-    ASSERT_TRUE(std::holds_alternative<operation_status::Running>(started));
+    fixture.hand(actions::DeviceMeshOperation{op::SetService{"compute", true}});
+    ASSERT_TRUE(pane().helper_running());
     fixture.turn();
     const auto before = std::chrono::steady_clock::now();
     const auto deadline = pane().next_wake_deadline();
@@ -119,22 +150,24 @@ TEST_F(DeviceMeshPaneTest, ARunningHelperWakesThePane100MsAhead) {
     fixture.drop_pane();
 }
 
-TEST_F(DeviceMeshPaneTest, HelperRefusalsFailTheOperationWithTheirMessage) {
+TEST_F(DeviceMeshPaneTest, HelperRefusalsShowTheirMessageAfterTheOperationSucceeded) {
     struct Case {
         const char* status;
         const char* error;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"1", "", "failed: Not saved: administrator approval was not granted"},
-        {"126", "  \n", "failed: Not saved: administrator approval was not granted"},
-        {"2", "  relay refused the policy\n", "failed: Not saved: relay refused the policy"},
+        {"1", "", "Not saved: administrator approval was not granted"},
+        {"126", "  \n", "Not saved: administrator approval was not granted"},
+        {"2", "  relay refused the policy\n", "Not saved: relay refused the policy"},
     };
     for (const Case& c : cases) {
         ScopedEnv exit_status("FAKE_PKEXEC_STATUS", c.status);
         ScopedEnv error("FAKE_PKEXEC_STDERR", c.error);
-        EXPECT_EQ(message_of(run(op::SetService{"compute", true})), c.expected);
-        EXPECT_EQ("failed: " + pane().state().status_message, c.expected);
+        EXPECT_EQ(message_of(run(op::SetService{"compute", true})),
+                  "ok: Device & Sync settings saved on this device");
+        settle_helper();
+        EXPECT_EQ(pane().state().status_message, c.expected);
     }
     // The working copy keeps the change the helper did not save.
     EXPECT_TRUE(pane().state().relay_config.compute);
@@ -157,26 +190,93 @@ TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveFailsTheOperation) {
     EXPECT_TRUE(pane().state().continuity_error.has_value());
 }
 
-TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartFailsTheOperation) {
+TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartShowsSo) {
     ScopedEnv path("PATH", "/nonexistent");
-    const std::string ended = message_of(run(op::SetService{"app_serving", true}));
-    EXPECT_TRUE(ended.starts_with("failed: Not saved: could not start system setup: ")) << ended;
+    EXPECT_EQ(message_of(run(op::SetService{"app_serving", true})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    const std::string& shown = pane().state().status_message;
+    EXPECT_TRUE(shown.starts_with("Not saved: could not start system setup: ")) << shown;
 }
 
 TEST_F(DeviceMeshPaneTest, ARelativeIdentityRootIsNotHandedToTheHelper) {
     ScopedEnv relative("MIRN_IDENTITY_ROOT", "relative/root");
     EXPECT_EQ(message_of(run(op::SetService{"compute", true})),
               "ok: Device & Sync settings saved on this device");
+    settle_helper();
     EXPECT_EQ(pkexec.input().find("relative/root"), std::string::npos) << pkexec.input();
 }
 
-TEST_F(DeviceMeshPaneTest, DroppingThePaneWhileTheHelperRunsFailsTheOperation) {
+// The helper waits behind the privilege prompt: each change ends at once, the ones made while it
+// waits are saved together by exactly one more run with the latest state, and the message line
+// goes from "Saving latest changes…" straight to "Saving changes…", never "Saved" in between.
+TEST_F(DeviceMeshPaneTest, ChangesWhileTheHelperWaitsEndAtOnceAndOneMoreRunSavesThem) {
+    EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    ASSERT_EQ(pkexec.runs(), 1);
+    const std::filesystem::path hold = fixture.home().root() / "hold";
+    std::ofstream(hold) << "";
+    ScopedEnv held("FAKE_PKEXEC_HOLD", hold.string());
+
+    for (std::string_view id : {"device_mesh.compute", "device_mesh.remote_relay",
+                                "device_mesh.app_serving"}) {
+        SCOPED_TRACE(id);
+        const mirn::ui::host::Outcome ended = press(id);
+        EXPECT_EQ(ended.state, mirn::ui::host::OutcomeState::Completed) << ended.message.value_or("");
+        EXPECT_TRUE(pane().helper_running());
+    }
+    EXPECT_EQ(pane().state().status_message, "Saving latest changes\u2026");
+    EXPECT_EQ(pkexec.runs(), 1) << "the second run still waits";
+
+    std::filesystem::remove(hold);
+    const std::vector<std::string> messages = settle_helper();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Saved");
+    const auto saved = std::ranges::find(messages, "Saved");
+    const auto saving = std::ranges::find(messages, "Saving changes\u2026");
+    EXPECT_LT(saving, saved) << "the run with the latest state came first";
+    EXPECT_EQ(pkexec.runs(), 3);
+    const std::string policy = pkexec.input();
+    for (const char* on : {R"("remote_control_relay":true)", R"("app_serving":true)",
+                           R"("compute":true)"}) {
+        EXPECT_NE(policy.find(on), std::string::npos) << policy;
+    }
+}
+
+// Dropping the pane stops the helper; the change had already succeeded.
+TEST_F(DeviceMeshPaneTest, DroppingThePaneWhileTheHelperRunsStopsIt) {
     ScopedEnv slow("FAKE_PKEXEC_SLEEP", "5");
     const OperationStatus started = fixture.hand(actions::DeviceMeshOperation{op::SetService{"compute", true}});
-    ASSERT_TRUE(std::holds_alternative<operation_status::Running>(started));
+    EXPECT_EQ(message_of(started), "ok: Device & Sync settings saved on this device");
+    ASSERT_TRUE(pane().helper_running());
     fixture.drop_pane();
-    EXPECT_EQ(message_of(fixture.cells().status.get()),
-              "failed: Not saved: the section was closed before system setup finished");
+}
+
+// A second press before the first one's operation was polled to its end is refused by the
+// executor ("still running"): its switch goes back at the next turn instead of showing a change
+// nobody made.
+TEST_F(DeviceMeshPaneTest, ASwitchWhoseChangeIsRefusedGoesBackAtOnce) {
+    EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    // The helper waits, so that nothing it ends redraws the page meanwhile.
+    const std::filesystem::path hold = fixture.home().root() / "hold";
+    std::ofstream(hold) << "";
+    ScopedEnv held("FAKE_PKEXEC_HOLD", hold.string());
+    const mirn::ui::host::Outcome first = fixture.activate("device_mesh.compute", "click");
+    fixture.turn();  // the pane takes the first change; its operation is not yet polled
+    const mirn::ui::host::Outcome second = fixture.activate("device_mesh.remote_relay", "click");
+    EXPECT_EQ(second.state, mirn::ui::host::OutcomeState::Failed);
+    EXPECT_EQ(second.message, "another device-local Settings operation is still running");
+    fixture.turn();
+    EXPECT_EQ(node_with_id(fixture.driver().root(), "device_mesh.compute")->checked, true);
+    EXPECT_EQ(node_with_id(fixture.driver().root(), "device_mesh.remote_relay")->checked, false);
+    EXPECT_FALSE(pane().state().relay_config.remote_control_relay);
+    std::filesystem::remove(hold);
+    settle_helper();
+    fixture.settle();
+    EXPECT_EQ(fixture.poll(first).state, mirn::ui::host::OutcomeState::Completed);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 // A fake "pkexec" first on PATH: it records its arguments and standard input, then writes
 // $FAKE_PKEXEC_STDERR to standard error and exits with $FAKE_PKEXEC_STATUS (0 when unset),
-// after $FAKE_PKEXEC_SLEEP seconds when set.
+// after $FAKE_PKEXEC_SLEEP seconds when set, and not before the file $FAKE_PKEXEC_HOLD is gone.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +28,9 @@ class FakePkexec {
                                  "printf '%s\\n' \"$@\" > '" + (folder_ / "args").string() + "'\n"
                                  "cat > '" + (folder_ / "stdin").string() + "'\n"
                                  "[ -n \"$FAKE_PKEXEC_SLEEP\" ] && sleep \"$FAKE_PKEXEC_SLEEP\"\n"
+                                 "while [ -n \"$FAKE_PKEXEC_HOLD\" ] && [ -e \"$FAKE_PKEXEC_HOLD\" ]; do\n"
+                                 "  sleep 0.01\n"
+                                 "done\n"
                                  "printf '%s' \"$FAKE_PKEXEC_STDERR\" >&2\n"
                                  "echo run >> '" + (folder_ / "runs").string() + "'\n"
                                  "exit \"${FAKE_PKEXEC_STATUS:-0}\"\n";

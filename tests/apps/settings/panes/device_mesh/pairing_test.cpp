@@ -248,6 +248,7 @@ TEST_F(PairingTest, ApprovalArgumentVectorsFollowTheKindAndTheWorkspaces) {
                 run(op::SetWorkspace{id, true})))
                 << c.name;
         }
+        fixture.settle();  // the policy helper the changes started ends first
         discover_and_approve(c.button);
         const auto runs = fakes.privilege.runs();
         ASSERT_FALSE(runs.empty()) << c.name;
@@ -416,12 +417,18 @@ TEST_F(PairingTest, ARunningPairingWakesThePaneAndRequestsStillEnd) {
         EXPECT_GE(deadline->time_point(), before + std::chrono::milliseconds(100));
         EXPECT_LE(deadline->time_point(), after + std::chrono::milliseconds(100));
     }
-    // The policy helper runs beside the discovery and its operation ends.
+    // The policy helper runs beside the discovery; the changes end as they are accepted and the
+    // helper's refusal shows in the message line.
     const OperationStatus ended = run(op::SetService{"compute", true});
     EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(ended));
     fakes.privilege.answer("", 1, "no\n");
     const OperationStatus refused = run(op::SetService{"compute", false});
-    EXPECT_TRUE(std::holds_alternative<operation_status::Failed>(refused));
+    EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(refused));
+    for (int i = 0; i < 1000 && state().status_message != "Not saved: no"; ++i) {
+        ::usleep(5000);
+        fixture.turn();
+    }
+    EXPECT_EQ(state().status_message, "Not saved: no");
     EXPECT_TRUE(state().pairing_running) << "the discovery still runs";
     // Dropping the pane stops the discovery.
     fixture.drop_pane();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "mirn_ui/draw/image_surface.hpp"
 
 namespace mirn::ui::text {
@@ -87,6 +90,23 @@ TEST(TextRenderer, DrawsInsideTheMeasuredBox) {
     }
     EXPECT_GT(inside, 20);
     EXPECT_EQ(outside, 0);
+}
+
+// Whatever was pasted or sent: a text past the bound is laid out as its first code points and
+// an ellipsis, 4,096 in all on one line and 1,024 when wrapped.
+TEST(HostileText, ATextPastTheBoundIsLaidOutShortened) {
+    TextRenderer renderer;
+    const std::string pasted(100'000, 'w');
+    struct Case {
+        std::optional<double> width;
+        std::size_t kept;
+    };
+    for (const Case& c : {Case{std::nullopt, 4095}, Case{200.0, 1023}}) {
+        SCOPED_TRACE(c.kept);
+        const std::string shortened = std::string(c.kept, 'w') + "\u2026";
+        EXPECT_EQ(renderer.measure(pasted, {.size = 13}, c.width),
+                  renderer.measure(shortened, {.size = 13}, c.width));
+    }
 }
 
 }  // namespace
