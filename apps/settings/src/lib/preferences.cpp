@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -160,7 +161,8 @@ std::expected<std::string, std::string> finish(Value::Object object) {
 }
 
 // Writes the members of section `name` that differ between `before` and `after` into the
-// document's section, keeping every other member of it (another writer's included).
+// document's section, keeping every other member of it (another writer's included). A section
+// the document does not hold (or cannot read) is written whole from `after`.
 std::expected<void, std::string> write_changed_members(settings_store::DocumentEdit& edit,
                                                        std::string_view name, const Value& before,
                                                        const Value& after) {
@@ -169,11 +171,18 @@ std::expected<void, std::string> write_changed_members(settings_store::DocumentE
     if (old_members == nullptr || new_members == nullptr) {
         return std::unexpected(fmt::format("the \"{}\" section is not a JSON object", name));
     }
-    Value::Object section = edit.section(name);
+    // A section that is absent, or whose text does not read, is written whole.
+    const Value* stored = edit.member(name);
+    if (stored == nullptr || stored->as_object() == nullptr) return edit.set(name, after);
+    Value::Object section = *stored->as_object();
+    // A member the section lacks is written too: some sections read only when whole.
     for (const auto& [key, value] : *new_members) {
         const Value* was = before.find(key);
-        if (was == nullptr || !(*was == value))
+        const bool held =
+            std::ranges::any_of(section, [&](const auto& member) { return member.first == key; });
+        if (!held || was == nullptr || !(*was == value)) {
             settings_store::set_object_member(section, key, value);
+        }
     }
     for (const auto& [key, value] : *old_members) {
         if (after.find(key) == nullptr) {

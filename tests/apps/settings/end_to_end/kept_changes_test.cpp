@@ -23,17 +23,17 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::RunningApp;
 
-json run(RunningApp& app, const std::string& resource, const std::string& action,
-         const std::string& args = "{}") {
+json invoke_to_end(RunningApp& app, const std::string& resource, const std::string& action,
+                   const std::string& args = "{}") {
     return testing::finished(app, testing::invoke(app, resource, action, args));
 }
 
-fs::path settings_file(const RunningApp& app) {
+fs::path kept_settings_file(const RunningApp& app) {
     return app.home() / "config" / "mirn" / "settings.json";
 }
 
 // Replaces the simulated device document as another program would: whole, by a rename.
-void change_device(const RunningApp& app, const std::function<void(json&)>& change) {
+void replace_device_document(const RunningApp& app, const std::function<void(json&)>& change) {
     const fs::path path = app.home() / "state" / "device.json";
     json doc = testing::device_document(app);
     change(doc);
@@ -42,7 +42,7 @@ void change_device(const RunningApp& app, const std::function<void(json&)>& chan
     fs::rename(staged, path);
 }
 
-bool shows_node(RunningApp& app, const std::string& id) {
+bool shows_node_soon(RunningApp& app, const std::string& id) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (testing::node_with_id(testing::accessibility(app), id).is_null()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -52,7 +52,8 @@ bool shows_node(RunningApp& app, const std::string& id) {
 }
 
 // Whether `holds` stays true of the device for the next half second.
-bool device_keeps(const RunningApp& app, const std::function<bool(const json&)>& holds) {
+bool device_keeps_for_a_while(const RunningApp& app,
+                              const std::function<bool(const json&)>& holds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     do {
         if (!holds(testing::device_document(app))) return false;
@@ -64,19 +65,19 @@ bool device_keeps(const RunningApp& app, const std::function<bool(const json&)>&
 TEST(KeptChangesEndToEnd, NetworkOpenedAgainKeepsWhatChangedOnTheDeviceElsewhere) {
     RunningApp app;
     ASSERT_TRUE(app.launch()) << app.error();
-    ASSERT_EQ(run(app, "settings.section:network", "open")["state"], "completed");
-    ASSERT_TRUE(shows_node(app, "settings.network.refresh"));
-    ASSERT_EQ(run(app, "settings.section:bluetooth", "open")["state"], "completed");
+    ASSERT_EQ(invoke_to_end(app, "settings.section:network", "open")["state"], "completed");
+    ASSERT_TRUE(shows_node_soon(app, "settings.network.refresh"));
+    ASSERT_EQ(invoke_to_end(app, "settings.section:bluetooth", "open")["state"], "completed");
 
-    change_device(app, [](json& d) {
+    replace_device_document(app, [](json& d) {
         d["network"]["wifi_enabled"] = false;
         d["network"]["hotspot"]["active"] = true;
         d["network"]["vpn"][0]["active"] = true;
     });
-    ASSERT_EQ(run(app, "settings.section:network", "open")["state"], "completed");
-    ASSERT_TRUE(shows_node(app, "settings.network.refresh"));
+    ASSERT_EQ(invoke_to_end(app, "settings.section:network", "open")["state"], "completed");
+    ASSERT_TRUE(shows_node_soon(app, "settings.network.refresh"));
     EXPECT_TRUE(testing::shows_soon(app, "Wi-Fi is off"));
-    EXPECT_TRUE(device_keeps(app, [](const json& d) {
+    EXPECT_TRUE(device_keeps_for_a_while(app, [](const json& d) {
         return d["network"]["wifi_enabled"] == false && d["network"]["hotspot"]["active"] == true &&
                d["network"]["vpn"][0]["active"] == true;
     })) << testing::device_document(app)["network"].dump();
@@ -97,7 +98,7 @@ TEST(KeptChangesEndToEnd, ASettingForASectionThatIsNotShownIsSavedBeforeTheAnswe
         {"settings.section:accessibility", "sticky-keys", R"({"value":true})"},
     };
     for (const auto& s : settings_to_save) {
-        const json answer = run(app, s.resource, s.action, s.args);
+        const json answer = invoke_to_end(app, s.resource, s.action, s.args);
         EXPECT_EQ(answer["state"], "completed") << s.action << answer;
     }
     const json stored = testing::settings_document(app);
@@ -107,7 +108,7 @@ TEST(KeptChangesEndToEnd, ASettingForASectionThatIsNotShownIsSavedBeforeTheAnswe
     EXPECT_EQ(stored["accessibility"]["sticky_keys"], true) << stored;
 
     ASSERT_TRUE(app.launch()) << app.error();
-    ASSERT_EQ(run(app, "settings.section:appearance", "open")["state"], "completed");
+    ASSERT_EQ(invoke_to_end(app, "settings.section:appearance", "open")["state"], "completed");
     EXPECT_TRUE(testing::shows_soon(app, "Nord"));
 }
 
@@ -117,23 +118,27 @@ TEST(KeptChangesEndToEnd, ADuplicatedMemberInOneSectionCostsThatSectionAlone) {
     RunningApp app;
     const std::string faulty =
         R"({"do_not_disturb": true, "per_app": {"org.mail": {"banners": true, "banners": false}}})";
-    testing::write_text(settings_file(app),
-                        R"({"version": 1, "appearance": {"theme": "Nord"},
-                            "display": {"night_light": true, "night_light_temperature": 3700},
+    testing::write_text(kept_settings_file(app),
+                        R"({"version": 1,
+                            "appearance": {"theme": "Nord", "high_contrast": false,
+                                           "reduce_motion": false, "text_scale": 1.0,
+                                           "ui_scale": 1.0},
+                            "display": {"auto_brightness": false, "night_light": true,
+                                        "night_light_temperature": 2800, "scale": 1.0},
                             "notifications": )" +
                             faulty + "}");
     ASSERT_TRUE(app.launch()) << app.error();
-    ASSERT_EQ(run(app, "settings.section:appearance", "open")["state"], "completed");
+    ASSERT_EQ(invoke_to_end(app, "settings.section:appearance", "open")["state"], "completed");
     EXPECT_TRUE(testing::shows_soon(app, "Nord"));
 
-    EXPECT_EQ(
-        run(app, "settings.section:accessibility", "sticky-keys", R"({"value":true})")["state"],
-        "completed");
-    const std::string text = testing::read_text(settings_file(app));
+    EXPECT_EQ(invoke_to_end(app, "settings.section:accessibility", "sticky-keys",
+                            R"({"value":true})")["state"],
+              "completed");
+    const std::string text = testing::read_text(kept_settings_file(app));
     EXPECT_NE(text.find(faulty), std::string::npos) << text;
     EXPECT_NE(text.find("\"sticky_keys\": true"), std::string::npos) << text;
     EXPECT_NE(text.find("\"theme\": \"Nord\""), std::string::npos) << text;
-    for (const auto& entry : fs::directory_iterator(settings_file(app).parent_path())) {
+    for (const auto& entry : fs::directory_iterator(kept_settings_file(app).parent_path())) {
         EXPECT_FALSE(entry.path().filename().string().find(".unreadable-") != std::string::npos)
             << "moved aside: " << entry.path();
     }
@@ -158,11 +163,11 @@ TEST(KeptChangesEndToEnd, TwoProgramsOnOneHomeKeepEachOthersPowerChanges) {
     for (std::size_t round = 0; round < values.size(); ++round) {
         const auto& [blank_label, blank] = values[round];
         const auto& [lock_label, lock] = values[values.size() - 1 - round];
-        const json blanked = run(first, "settings.section:power", "blank-after",
-                                 json{{"choice", blank_label}}.dump());
+        const json blanked = invoke_to_end(first, "settings.section:power", "blank-after",
+                                           json{{"choice", blank_label}}.dump());
         ASSERT_EQ(blanked["state"], "completed") << blanked;
-        const json locked = run(second, "settings.section:power", "lock-after",
-                                json{{"choice", lock_label}}.dump());
+        const json locked = invoke_to_end(second, "settings.section:power", "lock-after",
+                                          json{{"choice", lock_label}}.dump());
         ASSERT_EQ(locked["state"], "completed") << locked;
         const json power = testing::settings_document(first)["power"];
         EXPECT_EQ(power["blank_minutes"], blank) << "round " << round << ": " << power;

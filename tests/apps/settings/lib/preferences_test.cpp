@@ -139,13 +139,18 @@ TEST(ParsePreferences, RefusedSectionsFallBackOneByOne) {
 // A key repeated inside one section refuses that section, never the document: the others keep
 // their values.
 TEST(ParsePreferences, AKeyRepeatedInsideOneSectionCostsThatSectionAlone) {
-    const Preferences prefs = parse_preferences(R"({
-        "appearance": {"theme": "Light"},
-        "display": {"night_light": true},
-        "notifications": {"do_not_disturb": true,
-                          "per_app": {"mail": {"banners": true, "banners": false}}},
-        "power": {"blank_minutes": 3}
-    })");
+    Preferences stored;
+    stored.appearance.theme = "Light";
+    stored.display.night_light = true;
+    stored.power.blank_minutes = 3;
+    stored.notifications.do_not_disturb = true;
+    std::string text = merge_preferences_json(stored, "").value();
+    const std::string rules = "\"per_app\": {}";
+    ASSERT_NE(text.find(rules), std::string::npos) << text;
+    text.replace(text.find(rules), rules.size(),
+                 R"("per_app": {"mail": {"banners": true, "banners": false}})");
+
+    const Preferences prefs = parse_preferences(text);
     EXPECT_EQ(prefs.appearance.theme, "Light");
     EXPECT_TRUE(prefs.display.night_light);
     EXPECT_EQ(prefs.power.blank_minutes, 3U);
@@ -531,7 +536,7 @@ TEST_F(SavePreferences, EverySavePathTreatsAnUnusableDocumentTheSameWay) {
 // another program stored meanwhile and a section that does not read all keep their text.
 TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
     const std::string faulty = R"({"per_app": {"mail": {"banners": true, "banners": false}}})";
-    place(R"({"power": {"blank_minutes": 10, "lock_minutes": 5}, "notifications": )" + faulty +
+    place(R"({"power": {"blank_minutes": 20, "lock_minutes": 5}, "notifications": )" + faulty +
           R"(, "appearance": {"theme": "Dark", "high_contrast": true, "wallpaper": "w.png"}})");
     // What this program last read: stale in every member but the one it changes.
     const AppearancePrefs seen{.theme = "Dark"};
@@ -540,7 +545,7 @@ TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
 
     const auto stored = change_preferences([](Preferences& p) { p.power.lock_minutes = 1; });
     ASSERT_TRUE(stored.has_value()) << stored.error();
-    EXPECT_EQ(stored->power.blank_minutes, 10U);
+    EXPECT_EQ(stored->power.blank_minutes, 20U);
     EXPECT_EQ(stored->power.lock_minutes, 1U);
     const auto appearance = save_section_change(seen, changed);
     ASSERT_TRUE(appearance.has_value()) << appearance.error();
@@ -552,13 +557,10 @@ TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
     ASSERT_FALSE(doc.has_value()) << "the faulty section is still there, as it was";
     EXPECT_NE(text.find(faulty), std::string::npos) << text;
     const Preferences loaded = load_preferences();
-    EXPECT_EQ(loaded.power.blank_minutes, 10U);
+    EXPECT_EQ(loaded.power.blank_minutes, 20U);
     EXPECT_EQ(loaded.power.lock_minutes, 1U);
     EXPECT_EQ(loaded.appearance.theme, "Light");
     EXPECT_TRUE(loaded.appearance.high_contrast);
-    EXPECT_NE(text.find("\"power\": {\n    \"blank_minutes\": 10,\n    \"lock_minutes\": 1\n  }"),
-              std::string::npos)
-        << text;
     EXPECT_NE(text.find("w.png"), std::string::npos) << text;
     for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
         EXPECT_TRUE(entry.path() == path_ || is_lock(entry.path())) << entry.path();

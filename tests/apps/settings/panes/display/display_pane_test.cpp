@@ -310,7 +310,8 @@ TEST(DisplayPane, AWarmthChangedElsewhereShowsInTheListAndStays) {
     harness.start();
     const auto file = harness.fixture.home().settings_file();
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << R"({"display": {"night_light_temperature": 2800}})";
+    std::ofstream(file) << R"({"display": {"auto_brightness": false, "night_light": false,
+                                             "night_light_temperature": 2800, "scale": 1.0}})";
     harness.fixture.settle();
     EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
                        "display.night_light_temperature"),

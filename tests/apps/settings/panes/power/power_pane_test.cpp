@@ -330,9 +330,11 @@ TEST_F(PowerPaneTest, AChangeKeepsWhatAnotherProgramStoredMeanwhile) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << R"({"power": {"lock_minutes": 1, "low_battery_percent": 20}})";
     const PowerOperation op = pw::SetBlankTimeout{"Never"};
-    EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(harness.run(op)));
+    const OperationStatus first = harness.run(op);
+    EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(first))
+        << ::testing::PrintToString(first);
     const PowerPrefs stored = load_preferences().power;
-    EXPECT_EQ(stored.blank_minutes, 0U);
+    EXPECT_EQ(stored.blank_minutes, 0U) << read_text(file);
     EXPECT_EQ(stored.lock_minutes, 1U);
     EXPECT_EQ(stored.low_battery_percent, 20U);
     EXPECT_EQ(harness.pane().applied(), stored);
