@@ -3,6 +3,7 @@
 // The settings document as a whole: one JSON object whose top-level members are sections owned
 // by different writers. Each writer replaces only its own section and leaves the rest as it is.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -18,15 +19,17 @@ namespace settings_store {
 inline constexpr std::string_view kNoConfigDir = "no config dir";
 
 // The document at `path`, always a JSON object. A missing or blank file is an empty object. A
-// file that cannot be read, text that is not JSON (strings must be UTF-8, a key may not repeat)
-// and a document that is not an object are errors naming the path.
+// file that cannot be read, text that is not JSON (strings must be UTF-8, a top-level member may
+// not repeat) and a document that is not an object are errors naming the path. A member whose
+// own value does not read (a key repeated inside it, say) is left out; the others are kept.
 std::expected<mirn::json::Value, std::string> load_at(const std::filesystem::path& path);
 
 // Replaces the top-level member `name` of the document at `path` with `section`, or appends it
 // when there is none. Every other member keeps its exact text and its place. A missing file is
 // created, with its folder. The write is atomic and keeps the file's mode. A file that cannot be
-// read or is not a JSON object is left untouched and the answer is an error: it is never
-// replaced by a document that lost its other members.
+// read is left untouched and the answer is an error; one that reads but is unusable as a whole is
+// moved aside first (edit_document_at says how), never replaced by a document that lost its other
+// members in place.
 std::expected<void, std::string> update_section_at(const std::filesystem::path& path,
                                                    std::string_view name,
                                                    const mirn::json::Value::Object& section);
@@ -36,6 +39,13 @@ std::expected<void, std::string> update_section_at(const std::filesystem::path& 
 // the document takes it; it is re-entrant on one thread. Waits at most the lock's patience.
 std::expected<mirn::file_lock::FileLock, std::string> lock_document(
     const std::filesystem::path& path);
+
+// How long lock_document waits on the calling thread while another program holds the lock; the
+// lock's default patience until this is called. The interface thread asks for none, so that the
+// window never stalls on a lock: a change made there while another program holds the document
+// fails at once ("another program is changing the settings; try again in a moment"), and a
+// worker thread still waits.
+void set_lock_patience_on_this_thread(std::chrono::milliseconds patience);
 
 // update_section_at for the document at settings_path(); kNoConfigDir without one.
 std::expected<void, std::string> update_section(std::string_view name,
@@ -51,8 +61,8 @@ std::expected<std::optional<mirn::json::Value::Object>, std::string> load_sectio
     std::string_view name);
 
 // Sets the given members of section `name` at settings_path() and keeps its other members (a
-// section that is absent or no object starts empty), under the document's lock. A document that
-// cannot be read is left untouched and the answer is an error.
+// section that is absent, no object or unreadable starts empty), under the document's lock, as
+// edit_document does.
 std::expected<void, std::string> merge_section(std::string_view name,
                                                const mirn::json::Value::Object& members);
 

@@ -1,18 +1,25 @@
 #include "settings_store/settings_document.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
+#include "log/capture.hpp"
 #include "settings_store/settings_path.hpp"
 #include "shared/program_rounds.hpp"
 
@@ -27,6 +34,17 @@ std::string read(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The one file moved aside from `path`.
+fs::path aside_of(const fs::path& path) {
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+        if (entry.path().filename().string().starts_with(path.filename().string() +
+                                                         ".unreadable-")) {
+            return entry.path();
+        }
+    }
+    return {};
 }
 
 void put(const fs::path& path, std::string_view text) {
@@ -167,27 +185,32 @@ TEST_F(SettingsDocumentTest, UpdateCreatesAMissingFileWithItsFolderAndKeepsAFile
     EXPECT_EQ(info.st_mode & 07777, 0600U);
 }
 
-TEST_F(SettingsDocumentTest, UpdateLeavesAFileItCannotReadUntouched) {
+// Every writer treats a document it cannot use the same way: moved aside, with a warning, and
+// the change saved in a new one. A file it cannot read at all stays where it is.
+TEST_F(SettingsDocumentTest, UpdateMovesAnUnusableDocumentAsideAndLeavesAnUnreadableOne) {
     const struct {
         const char* name;
         std::string text;
-        std::string error;
+        std::string reason;
     } cases[] = {
         {"not JSON", "{\"a\":1,",
-         path_.string() + " is not valid JSON (EOF while parsing an object at line 1 column 7); it "
-                          "was left unchanged"},
-        {"not an object", "[{\"continuity\":1}]",
-         path_.string() + " is not a JSON object; it was left unchanged"},
+         path_.string() + " is not valid JSON (EOF while parsing an object at line 1 column 7)"},
+        {"not an object", "[{\"continuity\":1}]", path_.string() + " is not a JSON object"},
         {"repeated key", R"({"continuity":1,"continuity":2})",
-         path_.string() + " is not valid JSON (duplicate field `continuity` at line 1 column 28); "
-                          "it was left unchanged"},
+         path_.string() + " is not valid JSON (duplicate field `continuity` at line 1 column 28)"},
     };
     for (const auto& c : cases) {
         put(path_, c.text);
+        mirn::log::CaptureForTesting log;
         const auto updated = update_section_at(path_, "continuity", kContinuity);
-        ASSERT_FALSE(updated.has_value()) << c.name;
-        EXPECT_EQ(updated.error(), c.error) << c.name;
-        EXPECT_EQ(read(path_), c.text) << c.name;
+        ASSERT_TRUE(updated.has_value()) << c.name << ": " << updated.error();
+        EXPECT_EQ(read(path_), "{\n  \"continuity\": " + std::string(kContinuityText) + "\n}")
+            << c.name;
+        const fs::path aside = aside_of(path_);
+        EXPECT_EQ(read(aside), c.text) << c.name;
+        EXPECT_EQ(log.count("an unreadable file was moved aside before a save"), 1U) << c.name;
+        EXPECT_TRUE(log.mentions(c.reason)) << c.name;
+        fs::remove(aside);
     }
 
     const fs::path folder = dir_ / "folder.json";
@@ -261,8 +284,64 @@ TEST_F(SettingsDocumentTest, MergeSectionSetsMembersAndKeepsTheSectionsOthers) {
     EXPECT_EQ(*load_at(file)->find("version"), Value(1));
 
     put(file, "{not json");
-    EXPECT_FALSE(merge_section("text_assistance", {{"auto_correct", Value(false)}}));
-    EXPECT_EQ(read(file), "{not json") << "a document that cannot be read is never replaced";
+    EXPECT_TRUE(merge_section("text_assistance", {{"auto_correct", Value(false)}}));
+    EXPECT_EQ(read(file), "{\n  \"text_assistance\": {\n    \"auto_correct\": false\n  }\n}");
+    EXPECT_EQ(read(aside_of(file)), "{not json")
+        << "a document that cannot be used is moved aside, never replaced";
+}
+
+// A key repeated inside one section, or a section that is not even UTF-8-clean JSON of its own,
+// costs that section alone: reading leaves it out, and a change to another section keeps its
+// text byte for byte and never moves the file aside.
+TEST_F(SettingsDocumentTest, AFaultInsideOneSectionCostsThatSectionAlone) {
+    const std::string faulty = R"({"per_app": {"mail": {"banners": true, "banners": false}}})";
+    const std::string text =
+        R"({"version": 1, "notifications": )" + faulty + R"(, "appearance": {"theme": "Light"}})";
+    put(path_, text);
+    const auto doc = load_at(path_);
+    ASSERT_TRUE(doc.has_value()) << doc.error();
+    EXPECT_EQ(*doc, Value(Value::Object{
+                        {"version", Value(1)},
+                        {"appearance", Value(Value::Object{{"theme", Value("Light")}})},
+                    }));
+    EXPECT_EQ(load_section_at(path_, "notifications").value(), std::optional<Value::Object>());
+
+    ASSERT_TRUE(update_section_at(path_, "continuity", kContinuity).has_value());
+    const std::string after = read(path_);
+    EXPECT_NE(after.find(faulty), std::string::npos) << after;
+    EXPECT_EQ(aside_of(path_), fs::path()) << "nothing is moved aside for a fault in one section";
+    EXPECT_EQ(*load_at(path_)->find("continuity"), Value(kContinuity));
+}
+
+// Another program holds the document's lock: a thread that may not wait (the interface thread)
+// fails at once and changes nothing, while a worker waits for the lock and saves.
+TEST_F(SettingsDocumentTest, ALockHeldElsewhereIsWaitedForOnlyWhereWaitingIsAllowed) {
+    put(path_, "{}");
+    const fs::path lock_file = path_.string() + ".lock";
+    const int other = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::flock(other, LOCK_UN);
+    });
+    std::expected<void, std::string> interface_change;
+    std::thread([&] {
+        set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
+        interface_change = update_section_at(path_, "interface", kContinuity);
+    }).join();
+    const auto worker_change = update_section_at(path_, "worker", kContinuity);
+    release.join();
+    ::close(other);
+
+    ASSERT_FALSE(interface_change.has_value());
+    EXPECT_EQ(interface_change.error(),
+              "another program is changing the settings; try again in a moment");
+    ASSERT_TRUE(worker_change.has_value()) << worker_change.error();
+    const auto doc = load_at(path_);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->find("interface"), nullptr);
+    EXPECT_NE(doc->find("worker"), nullptr);
 }
 
 // Two programs each replacing sections of one document at once: every section either was told

@@ -17,20 +17,30 @@ namespace {
 using mirn::actions::ActionError;
 using mirn::collab::Document;
 
+std::optional<mirn::collab::ScalarValue> written_form(const actions::setting::SetSetting& set);
+
 // Where a setting action comes from decides who applies it: a pane's own dispatch is that
 // pane's change already; one from outside waits, marked unapplied, for the pane owning its key.
 enum class SettingSource : bool { Pane, Outside };
 
 class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
   public:
-    SettingsTypedAction(actions::SettingsAction action, SettingSource source)
-        : action_(std::move(action)), source_(source) {}
+    SettingsTypedAction(actions::SettingsAction action, SettingSource source,
+                        SettingStore store = {})
+        : action_(std::move(action)), source_(source), store_(std::move(store)) {}
 
     std::string debug_text() const override { return actions::debug_text(action_); }
     std::expected<void, ActionError> apply(Document& document) const override {
+        const auto& set = std::get<actions::setting::SetSetting>(action_);
+        // Saved before it is shown: an answer of completed means the value is stored, also
+        // when the section that owns it is not open and the program ends before it is.
+        if (source_ == SettingSource::Outside && store_ && written_form(set)) {
+            if (SettingSaveAnswer saved = store_(set.key, set.value); saved && !*saved) {
+                return std::unexpected(ActionError::rejected(saved->error()));
+            }
+        }
         if (auto applied = classify_setting_key(action_, document); !applied) return applied;
         if (source_ == SettingSource::Pane) return {};
-        const auto& set = std::get<actions::setting::SetSetting>(action_);
         if (auto marked = mark_setting_unapplied(document, set.key); !marked) {
             return std::unexpected(ActionError::rejected(marked.error()));
         }
@@ -42,6 +52,7 @@ class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
   private:
     actions::SettingsAction action_;
     SettingSource source_;
+    SettingStore store_;
 };
 
 // The scalar a valid setting is written as; none when the key refuses the value.
@@ -60,18 +71,21 @@ std::optional<mirn::collab::ScalarValue> written_form(const actions::setting::Se
 
 }  // namespace
 
-void register_settings_action_handler(SettingsRegistry& registry) {
-    registry.insert(std::string(actions::command::settings_action), decode_settings_action);
+void register_settings_action_handler(SettingsRegistry& registry, SettingStore store) {
+    registry.insert(std::string(actions::command::settings_action),
+                    [store = std::move(store)](std::string_view args_json) {
+                        return decode_settings_action(args_json, store);
+                    });
 }
 
 std::expected<mirn::actions::TypedActionPtr<Document>, ActionError> decode_settings_action(
-    std::string_view args_json) {
+    std::string_view args_json, const SettingStore& store) {
     auto action = actions::parse_operation<actions::SettingsAction>(args_json);
     if (!action) {
         return std::unexpected(ActionError::invalid_arguments(actions::command::settings_action,
                                                               action.error().message));
     }
-    return std::make_unique<SettingsTypedAction>(std::move(*action), SettingSource::Outside);
+    return std::make_unique<SettingsTypedAction>(std::move(*action), SettingSource::Outside, store);
 }
 
 std::expected<void, ActionError> classify_setting_key(const actions::SettingsAction& action,

@@ -10,6 +10,7 @@
 
 #include "actions/setting_action.hpp"
 #include "collab/document.hpp"
+#include "lib/setting_store.hpp"
 #include "mirn_actions/action_context.hpp"
 #include "mirn_actions/dispatch_receipt.hpp"
 #include "mirn_actions/registry.hpp"
@@ -21,12 +22,14 @@ inline constexpr std::string_view setting_refused_prefix =
 
 using SettingsRegistry = mirn::actions::ActionRegistry<mirn::collab::Document>;
 
-// Puts the decoder of "settings.action" in the registry, replacing one registered before.
-void register_settings_action_handler(SettingsRegistry& registry);
+// Puts the decoder of "settings.action" in the registry, replacing one registered before. A
+// setting from outside is first saved through `store` where it is kept (a failed save refuses
+// the action and writes nothing), then written into the control document.
+void register_settings_action_handler(SettingsRegistry& registry, SettingStore store = {});
 
 // Reads an invocation's argument text as a `SettingsAction`.
 std::expected<mirn::actions::TypedActionPtr<mirn::collab::Document>, mirn::actions::ActionError>
-decode_settings_action(std::string_view args_json);
+decode_settings_action(std::string_view args_json, const SettingStore& store = {});
 
 // Writes the setting into the document's root map unless the same value is there already. A key
 // that does not exist or a value of the wrong kind is refused and nothing is written.

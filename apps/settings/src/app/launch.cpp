@@ -1,22 +1,46 @@
 #include "app/launch.hpp"
 
+#include <chrono>
+
 #include "actions/setting_dispatch.hpp"
 #include "app/api_key_place.hpp"
 #include "app/app_identity.hpp"
 #include "app/settings_app.hpp"
 #include "app/stale_temporaries.hpp"
 #include "mirn_ui/persist/open.hpp"
+#include "panes/accessibility/accessibility_setting_store.hpp"
+#include "panes/appearance/appearance_setting_store.hpp"
+#include "panes/region/region_setting_store.hpp"
+#include "settings_store/settings_document.hpp"
 
 namespace settings {
 
 std::unique_ptr<toolkit::Widget> create_settings_app() {
+    // Made on the interface thread, which never waits for another program's lock on the
+    // preferences: a change that finds them locked fails at once instead of stalling the window.
+    settings_store::set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
     remove_stale_temporaries();
     move_api_keys_key_to_keyring();
     return std::make_unique<SettingsApp>();
 }
 
+namespace {
+
+// The sections whose settings are stored in the preferences document, each asked in turn.
+SettingSaveAnswer store_setting(std::string_view key, const actions::SettingValue& value) {
+    for (const SettingStore& store :
+         {SettingStore(panes::appearance::store_appearance_setting),
+          SettingStore(panes::accessibility::store_accessibility_setting),
+          SettingStore(panes::store_region_setting)}) {
+        if (SettingSaveAnswer answer = store(key, value)) return answer;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void register_settings_actions(mirn::ui::app::App& app) {
-    register_settings_action_handler(app.action_registry_mut());
+    register_settings_action_handler(app.action_registry_mut(), store_setting);
     app.serve_actions = 1;
     app.list_actions = 1;
 }

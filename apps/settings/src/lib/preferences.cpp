@@ -1,19 +1,20 @@
 #include "lib/preferences.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
-#include "atomic_file/atomic_file.hpp"
 #include "json/json.hpp"
 #include "json/pretty.hpp"
 #include "lib/input_prefs.hpp"
 #include "lib/notification_section.hpp"
 #include "lib/prefs_file.hpp"
 #include "lib/prefs_json.hpp"
-#include "set_aside/set_aside.hpp"
+#include "settings_store/document_edit.hpp"
+#include "settings_store/document_sections.hpp"
 #include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
 
@@ -23,14 +24,13 @@ namespace {
 using mirn::json::Value;
 
 constexpr std::string_view kNoConfigDir = "no config dir";
-constexpr mode_t kNewFileMode = 0644;
-constexpr mode_t kNewFolderMode = 0700;
 
-// The document as read: strings must be UTF-8, as in any JSON text.
+// The document as read, section by section: a section whose text does not read is left out and
+// takes its default, and the others keep their values. Strings must be UTF-8.
 std::optional<Value> parse_document(std::string_view text) {
-    auto value = mirn::json::read<Value>(text, mirn::json::ReadOptions{.check_utf8 = true});
-    if (!value) return std::nullopt;
-    return *std::move(value);
+    auto sections = settings_store::read_sections(text);
+    if (!sections) return std::nullopt;
+    return Value(std::move(sections->readable));
 }
 
 const Value* member(const std::optional<Value>& doc, std::string_view key) {
@@ -160,59 +160,112 @@ std::expected<std::string, std::string> finish(Value::Object object) {
     return text;
 }
 
-std::filesystem::file_status status_of(const std::filesystem::path& path) {
-    std::error_code ignored;
-    // A linked-in document keeps the mode of the file the link points to.
-    return std::filesystem::status(path, ignored);
-}
-
-// Reads the document again, merges and replaces it. A file that cannot be read stays as it is
-// and the save fails; one that reads but is no JSON object is moved aside first, so that the
-// person can go on and its bytes are kept.
-template <class Merge>
-std::expected<void, std::string> merge_and_write(const std::optional<std::filesystem::path>& path,
-                                                 Merge& merge) {
-    auto existing = read_existing_file(*path);
-    if (!existing) return std::unexpected(std::move(existing.error()));
-    std::string_view text = existing->has_value() ? std::string_view(**existing) : "";
-    std::optional<std::string> unusable;
-    if (auto members = existing_members(text); !members) {
-        unusable = std::move(members.error());
-        text = {};
+// Writes the members of section `name` that differ between `before` and `after` into the
+// document's section, keeping every other member of it (another writer's included). A section
+// the document does not hold (or cannot read) is written whole from `after`.
+std::expected<void, std::string> write_changed_members(settings_store::DocumentEdit& edit,
+                                                       std::string_view name, const Value& before,
+                                                       const Value& after) {
+    const Value::Object* old_members = before.as_object();
+    const Value::Object* new_members = after.as_object();
+    if (old_members == nullptr || new_members == nullptr) {
+        return std::unexpected(fmt::format("the \"{}\" section is not a JSON object", name));
     }
-
-    auto merged = merge(text);
-    if (!merged) {
-        return std::unexpected(
-            fmt::format("{} was left unchanged: {}", path->string(), merged.error()));
-    }
-
-    // A file the person restricted keeps its mode.
-    mode_t mode = kNewFileMode;
-    if (existing->has_value()) {
-        const auto status = status_of(*path);
-        if (std::filesystem::is_regular_file(status)) {
-            mode = static_cast<mode_t>(status.permissions() & std::filesystem::perms::mask);
+    // A section that is absent, or whose text does not read, is written whole.
+    const Value* stored = edit.member(name);
+    if (stored == nullptr || stored->as_object() == nullptr) return edit.set(name, after);
+    Value::Object section = *stored->as_object();
+    // A member the section lacks is written too: some sections read only when whole.
+    for (const auto& [key, value] : *new_members) {
+        const Value* was = before.find(key);
+        const bool held =
+            std::ranges::any_of(section, [&](const auto& member) { return member.first == key; });
+        if (!held || was == nullptr || !(*was == value)) {
+            settings_store::set_object_member(section, key, value);
         }
     }
-    if (unusable) {
-        if (auto moved = mirn::set_aside::move_aside(*path, *unusable); !moved) {
-            return std::unexpected(
-                fmt::format("{} was left unchanged: {}", path->string(), moved.error()));
+    for (const auto& [key, value] : *old_members) {
+        if (after.find(key) == nullptr) {
+            std::erase_if(section, [&](const auto& member) { return member.first == key; });
         }
     }
-    return mirn::atomic_file::write_creating_parent(*path, *merged, mode, kNewFolderMode);
+    return edit.set(name, Value(std::move(section)));
 }
 
-// Another program may save at the same time: read, merge and write under one lock, so that
-// neither change is lost.
-template <class Merge>
-std::expected<void, std::string> save_document(Merge&& merge) {
-    const auto path = settings_store::settings_path();
-    if (!path) return std::unexpected(std::string(kNoConfigDir));
-    const auto lock = settings_store::lock_document(*path);
-    if (!lock) return std::unexpected(lock.error());
-    return merge_and_write(path, merge);
+// "version" 1, set when the document says otherwise.
+std::expected<void, std::string> mark_version(settings_store::DocumentEdit& edit) {
+    const Value* version = edit.member("version");
+    if (version != nullptr && *version == Value(1)) return {};
+    return edit.set("version", Value(1));
+}
+
+// A section's record as the JSON tree it is written as.
+template <class T>
+std::expected<Value, std::string> section_tree(const T& record, std::string_view name) {
+    return to_tree(record, name);
+}
+
+std::expected<Value, std::string> section_tree(const NotificationPrefs& record, std::string_view) {
+    return write_notification_section(record);
+}
+
+template <class T>
+std::expected<void, std::string> write_section_change(settings_store::DocumentEdit& edit,
+                                                      std::string_view name, const T& before,
+                                                      const T& after) {
+    if (before == after) return {};
+    auto old_tree = section_tree(before, name);
+    if (!old_tree) return std::unexpected(std::move(old_tree.error()));
+    auto new_tree = section_tree(after, name);
+    if (!new_tree) return std::unexpected(std::move(new_tree.error()));
+    return write_changed_members(edit, name, *old_tree, *new_tree);
+}
+
+// The section `name` written whole from `record`.
+template <class T>
+std::expected<void, std::string> put_whole(settings_store::DocumentEdit& edit,
+                                           std::string_view name, const T& record) {
+    auto tree = section_tree(record, name);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    return edit.set(name, *tree);
+}
+
+// The sections of `after` that differ from `before`, member by member, with "version" 1; every
+// section whole when `whole`.
+std::expected<void, std::string> write_changes(settings_store::DocumentEdit& edit,
+                                               const Preferences& before, const Preferences& after,
+                                               bool whole) {
+    if (whole) {
+        const std::expected<void, std::string> sections[] = {
+            put_whole(edit, "audio", after.audio),
+            put_whole(edit, "display", after.display),
+            put_whole(edit, "input", after.input),
+            put_whole(edit, "power", after.power),
+            put_whole(edit, "updates", after.updates),
+            put_whole(edit, "appearance", after.appearance),
+            put_whole(edit, "notifications", after.notifications),
+            put_whole(edit, "accessibility", after.accessibility),
+        };
+        for (const auto& step : sections) {
+            if (!step) return std::unexpected(step.error());
+        }
+        return edit.set("version", Value(1));
+    }
+    if (before == after) return {};
+    const std::expected<void, std::string> steps[] = {
+        write_section_change(edit, "audio", before.audio, after.audio),
+        write_section_change(edit, "display", before.display, after.display),
+        write_section_change(edit, "input", before.input, after.input),
+        write_section_change(edit, "power", before.power, after.power),
+        write_section_change(edit, "updates", before.updates, after.updates),
+        write_section_change(edit, "appearance", before.appearance, after.appearance),
+        write_section_change(edit, "notifications", before.notifications, after.notifications),
+        write_section_change(edit, "accessibility", before.accessibility, after.accessibility),
+    };
+    for (const auto& step : steps) {
+        if (!step) return std::unexpected(step.error());
+    }
+    return mark_version(edit);
 }
 
 std::optional<std::string> read_settings_text() {
@@ -225,8 +278,9 @@ std::optional<std::string> read_settings_text() {
 
 }  // namespace
 
-Preferences parse_preferences(std::string_view text) {
-    const std::optional<Value> doc = parse_document(text);
+namespace {
+
+Preferences preferences_of(const std::optional<Value>& doc) {
     Preferences prefs;
     prefs.audio = read_section<AudioPrefs>(doc, "audio");
     prefs.display = read_section<DisplayPrefs>(doc, "display");
@@ -246,6 +300,12 @@ Preferences parse_preferences(std::string_view text) {
     if (!names_layouts) prefs.input.keyboard_layouts.clear();
     normalise_input_prefs(prefs.input);
     return prefs;
+}
+
+}  // namespace
+
+Preferences parse_preferences(std::string_view text) {
+    return preferences_of(parse_document(text));
 }
 
 Preferences load_preferences() {
@@ -282,29 +342,121 @@ std::expected<mirn::file_lock::FileLock, std::string> lock_preferences() {
     return settings_store::lock_document(*path);
 }
 
+std::expected<Preferences, std::string> change_preferences(
+    const std::function<void(Preferences&)>& change) {
+    std::optional<Preferences> stored;
+    auto edited = settings_store::edit_document(
+        [&](settings_store::DocumentEdit& edit) -> std::expected<void, std::string> {
+            const Preferences before = preferences_of(Value(edit.readable()));
+            Preferences after = before;
+            change(after);
+            // A document that could not be used is replaced by one holding every section, so
+            // that the change is saved even where it matches a default.
+            if (auto written = write_changes(edit, before, after, edit.started_over()); !written) {
+                return written;
+            }
+            stored = preferences_of(Value(edit.readable()));
+            return {};
+        });
+    if (!edited) return std::unexpected(std::move(edited.error()));
+    return *std::move(stored);
+}
+
+namespace {
+
+template <class T>
+std::optional<T> section_record(const Value& tree) {
+    return read_record<T>(tree);
+}
+
+template <>
+std::optional<NotificationPrefs> section_record(const Value& tree) {
+    return read_notification_section(tree);
+}
+
+// The members of `after` that differ from `before`, set on the stored section.
+template <class T>
+std::expected<Preferences, std::string> save_changed_members(T Preferences::*section,
+                                                             std::string_view name, const T& before,
+                                                             const T& after) {
+    auto old_tree = section_tree(before, name);
+    if (!old_tree) return std::unexpected(std::move(old_tree.error()));
+    auto new_tree = section_tree(after, name);
+    if (!new_tree) return std::unexpected(std::move(new_tree.error()));
+    const Value::Object* changed = new_tree->as_object();
+    if (changed == nullptr) {
+        return std::unexpected(fmt::format("the \"{}\" section is not a JSON object", name));
+    }
+    std::optional<std::string> failure;
+    auto stored = change_preferences([&](Preferences& prefs) {
+        auto current = section_tree(prefs.*section, name);
+        if (!current || current->as_object() == nullptr) {
+            failure = current ? fmt::format("the \"{}\" section is not a JSON object", name)
+                              : current.error();
+            return;
+        }
+        Value::Object members = *current->as_object();
+        for (const auto& [key, value] : *changed) {
+            const Value* was = old_tree->find(key);
+            if (was == nullptr || !(*was == value)) {
+                settings_store::set_object_member(members, key, value);
+            }
+        }
+        auto record = section_record<T>(Value(std::move(members)));
+        if (!record) {
+            failure = fmt::format("the \"{}\" section cannot be saved", name);
+            return;
+        }
+        prefs.*section = *std::move(record);
+    });
+    if (failure) return std::unexpected(*std::move(failure));
+    return stored;
+}
+
+}  // namespace
+
+std::expected<Preferences, std::string> save_section_change(const AppearancePrefs& before,
+                                                            const AppearancePrefs& after) {
+    return save_changed_members(&Preferences::appearance, "appearance", before, after);
+}
+
+std::expected<Preferences, std::string> save_section_change(const AccessibilityPrefs& before,
+                                                            const AccessibilityPrefs& after) {
+    return save_changed_members(&Preferences::accessibility, "accessibility", before, after);
+}
+
+std::expected<Preferences, std::string> save_section_change(const NotificationPrefs& before,
+                                                            const NotificationPrefs& after) {
+    return save_changed_members(&Preferences::notifications, "notifications", before, after);
+}
+
+std::expected<Preferences, std::string> save_section_change(const DisplayPrefs& before,
+                                                            const DisplayPrefs& after) {
+    return save_changed_members(&Preferences::display, "display", before, after);
+}
+
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {
-    return save_document(
-        [&](std::string_view existing) { return merge_preferences_json(prefs, existing); });
+    return settings_store::edit_document([&](settings_store::DocumentEdit& edit) {
+        auto merged = merge_preferences_json(prefs, edit.text());
+        if (!merged) {
+            const auto path = settings_store::settings_path();
+            return std::expected<void, std::string>(std::unexpected(fmt::format(
+                "{} was left unchanged: {}", path ? path->string() : "", merged.error())));
+        }
+        return edit.replace_text(*std::move(merged));
+    });
 }
 
 std::expected<void, std::string> save_power_prefs(const PowerPrefs& power) {
-    auto tree = to_tree(power, "power");
-    if (!tree) return std::unexpected(std::move(tree.error()));
-    const Value::Object* section = tree->as_object();
-    if (section == nullptr) {
-        return std::unexpected(std::string("the \"power\" section is not a JSON object"));
-    }
-    return settings_store::update_section("power", *section);
+    auto saved = change_preferences([&](Preferences& stored) { stored.power = power; });
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return {};
 }
 
 std::expected<void, std::string> save_update_prefs(const UpdatePrefs& updates) {
-    auto tree = to_tree(updates, "updates");
-    if (!tree) return std::unexpected(std::move(tree.error()));
-    const Value::Object* section = tree->as_object();
-    if (section == nullptr) {
-        return std::unexpected(std::string("the \"updates\" section is not a JSON object"));
-    }
-    return settings_store::update_section("updates", *section);
+    auto saved = change_preferences([&](Preferences& stored) { stored.updates = updates; });
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return {};
 }
 
 Locale parse_locale_json(std::string_view text) {
@@ -328,9 +480,28 @@ std::expected<std::string, std::string> merge_locale_json(const Locale& locale,
     return finish(*std::move(object));
 }
 
+std::expected<Locale, std::string> change_locale(const std::function<void(Locale&)>& change) {
+    std::optional<Locale> stored;
+    auto edited = settings_store::edit_document(
+        [&](settings_store::DocumentEdit& edit) -> std::expected<void, std::string> {
+            const Locale before = read_section<Locale>(Value(edit.readable()), "locale");
+            Locale after = before;
+            change(after);
+            auto written = edit.started_over()
+                               ? put_whole(edit, "locale", after)
+                               : write_section_change(edit, "locale", before, after);
+            if (!written) return written;
+            stored = read_section<Locale>(Value(edit.readable()), "locale");
+            return mark_version(edit);
+        });
+    if (!edited) return std::unexpected(std::move(edited.error()));
+    return *std::move(stored);
+}
+
 std::expected<void, std::string> save_locale(const Locale& locale) {
-    return save_document(
-        [&](std::string_view existing) { return merge_locale_json(locale, existing); });
+    auto saved = change_locale([&](Locale& stored) { stored = locale; });
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return {};
 }
 
 }  // namespace settings

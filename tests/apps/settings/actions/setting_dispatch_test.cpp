@@ -1,10 +1,12 @@
 #include "actions/setting_dispatch.hpp"
 
-#include "lib/setting_entries.hpp"
-
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "lib/setting_entries.hpp"
 
 namespace settings {
 namespace {
@@ -190,6 +192,46 @@ TEST(SettingsActionFromOutside, WaitsMarkedForItsPaneWhoseSeedingKeepsIt) {
     EXPECT_FALSE(is_setting_unapplied(doc, "a11y.high_contrast"));
     EXPECT_EQ(take_setting_change(doc, "a11y.high_contrast", false), true);
     EXPECT_EQ(take_setting_change(doc, "a11y.high_contrast", true), std::nullopt);
+}
+
+// A setting from outside is stored before it is answered: the store sees it first, and a store
+// that could not save it refuses the action and leaves the document as it was.
+TEST(SettingsActionFromOutside, IsStoredFirstAndAFailedStoreWritesNothing) {
+    std::vector<std::string> stored;
+    std::optional<std::string> failure;
+    SettingsRegistry registry;
+    register_settings_action_handler(
+        registry, [&](std::string_view key, const SettingValue& v) -> SettingSaveAnswer {
+            if (key == "shortcuts.vim_mode") return std::nullopt;  // not the store's key
+            if (failure) return std::expected<void, std::string>(std::unexpected(*failure));
+            stored.push_back(std::string(key) + "=" + actions::debug_text(v));
+            return std::expected<void, std::string>();
+        });
+    mirn::collab::Document doc;
+    auto apply = [&](const char* json) {
+        auto typed = registry.decode("settings.action", json);
+        EXPECT_TRUE(typed.has_value()) << json;
+        return (*typed)->apply(doc);
+    };
+
+    EXPECT_TRUE(apply(R"({"SetSetting":{"key":"appearance.theme","value":{"Text":"Nord"}}})"));
+    EXPECT_EQ(stored.size(), 1U);
+    EXPECT_EQ(entry(doc, "appearance.theme"), mirn::collab::ScalarValue(std::string("Nord")));
+
+    EXPECT_TRUE(apply(R"({"SetSetting":{"key":"shortcuts.vim_mode","value":{"Bool":true}}})"));
+    EXPECT_EQ(stored.size(), 1U) << "a key no store keeps is left to its pane";
+    EXPECT_EQ(entry(doc, "shortcuts.vim_mode"), mirn::collab::ScalarValue(true));
+
+    EXPECT_FALSE(apply(R"({"SetSetting":{"key":"appearance.theme","value":{"Bool":true}}})"));
+    EXPECT_EQ(stored.size(), 1U) << "a value of the wrong kind never reaches the store";
+
+    failure = "\"appearance.theme\" was not saved: disk full";
+    const auto refused =
+        apply(R"({"SetSetting":{"key":"appearance.theme","value":{"Text":"Dark"}}})");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().text().find("disk full"), std::string::npos)
+        << refused.error().text();
+    EXPECT_EQ(entry(doc, "appearance.theme"), mirn::collab::ScalarValue(std::string("Nord")));
 }
 
 }  // namespace

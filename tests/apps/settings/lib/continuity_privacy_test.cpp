@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "json/json.hpp"
 #include "settings_store/settings_document.hpp"
@@ -167,14 +168,23 @@ TEST_F(ContinuityFileTest, WritesTheSectionAndKeepsTheRestOfTheDocument) {
     EXPECT_EQ(load_continuity(dir_ / "missing.json"), ContinuityPrivacy{});
 }
 
+// Like every writer of the document, a save moves a document it cannot use aside (its bytes kept)
+// and saves in a new one, rather than refusing for ever.
 TEST_F(ContinuityFileTest, AnUnreadableDocumentReadsAsOffAndIsNotOverwritten) {
     const std::string broken = R"({"continuity":{"enabled":true},)";
     std::ofstream(path_) << broken;
     EXPECT_EQ(load_continuity(path_), ContinuityPrivacy{});
     const auto written = write_continuity(sample(), path_);
-    ASSERT_FALSE(written.has_value());
-    EXPECT_NE(written.error().find("it was left unchanged"), std::string::npos) << written.error();
-    EXPECT_EQ(read(path_), broken);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    EXPECT_EQ(load_continuity(path_), sample());
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+        if (entry.path().filename().string().starts_with(path_.filename().string() +
+                                                         ".unreadable-")) {
+            aside.push_back(read(entry.path()));
+        }
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{broken});
 }
 
 TEST_F(ContinuityFileTest, WithoutAPathTheStoresDocumentIsWritten) {

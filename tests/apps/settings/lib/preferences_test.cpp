@@ -10,12 +10,15 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/json.hpp"
 #include "log/capture.hpp"
+#include "settings_store/settings_document.hpp"
 #include "shared/program_rounds.hpp"
 
 namespace settings {
@@ -131,6 +134,27 @@ TEST(ParsePreferences, RefusedSectionsFallBackOneByOne) {
     for (std::string_view text : {"", "[]", "42", "{", "{\"audio\": \"\xFF\"}"}) {
         EXPECT_EQ(parse_preferences(text), Preferences{}) << text;
     }
+}
+
+// A key repeated inside one section refuses that section, never the document: the others keep
+// their values.
+TEST(ParsePreferences, AKeyRepeatedInsideOneSectionCostsThatSectionAlone) {
+    Preferences stored;
+    stored.appearance.theme = "Light";
+    stored.display.night_light = true;
+    stored.power.blank_minutes = 3;
+    stored.notifications.do_not_disturb = true;
+    std::string text = merge_preferences_json(stored, "").value();
+    const std::string rules = "\"per_app\": {}";
+    ASSERT_NE(text.find(rules), std::string::npos) << text;
+    text.replace(text.find(rules), rules.size(),
+                 R"("per_app": {"mail": {"banners": true, "banners": false}})");
+
+    const Preferences prefs = parse_preferences(text);
+    EXPECT_EQ(prefs.appearance.theme, "Light");
+    EXPECT_TRUE(prefs.display.night_light);
+    EXPECT_EQ(prefs.power.blank_minutes, 3U);
+    EXPECT_EQ(prefs.notifications, NotificationPrefs{});
 }
 
 TEST(MergePreferences, KeepsForeignMembersAndTheirOrder) {
@@ -455,6 +479,92 @@ TEST_F(SavePreferences, ALinkedDocumentStaysALinkAndItsTargetChanges) {
     EXPECT_NE(read_file(dotfiles).find("night_light"), std::string::npos);
     EXPECT_EQ(fs::status(dotfiles).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A document that cannot be used as a whole: every save path moves it aside with one warning and
+// saves its change in a new document, a change to a default value included.
+TEST_F(SavePreferences, EverySavePathTreatsAnUnusableDocumentTheSameWay) {
+    using Save = std::function<std::expected<void, std::string>()>;
+    auto done = [](const auto& answer) -> std::expected<void, std::string> {
+        if (!answer) return std::unexpected(answer.error());
+        return {};
+    };
+    const std::pair<const char*, Save> paths[] = {
+        {"whole document", [] { return save_preferences(Preferences{}); }},
+        {"change",
+         [&] {
+             return done(change_preferences([](Preferences& p) { p.power.lock_minutes = 1; }));
+         }},
+        {"change to a default",
+         [&] {
+             return done(change_preferences([](Preferences& p) { p.audio.mono_output = false; }));
+         }},
+        {"power section", [] { return save_power_prefs(PowerPrefs{.blank_minutes = 3}); }},
+        {"updates section", [] { return save_update_prefs(UpdatePrefs{.auto_ = false}); }},
+        {"section change",
+         [&] {
+             return done(save_section_change(AppearancePrefs{}, AppearancePrefs{.theme = "Light"}));
+         }},
+        {"locale", [] { return save_locale(Locale{.date_format = DateFormat::EU}); }},
+        {"merged section",
+         [] {
+             return settings_store::merge_section("text_assistance", {{"x", Value(true)}});
+         }},
+        {"replaced section",
+         [] {
+             return settings_store::update_section("continuity", {{"x", Value(true)}});
+         }},
+    };
+    for (const auto& [name, save] : paths) {
+        fs::remove_all(path_.parent_path());
+        place("{\"audio\": {\"mono_output\": tru");
+        const mirn::log::CaptureForTesting capture;
+        const auto saved = save();
+        ASSERT_TRUE(saved.has_value()) << name << ": " << saved.error();
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+            if (entry.path() != path_ && !is_lock(entry.path())) aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1U) << name;
+        EXPECT_EQ(read_file(aside[0]), "{\"audio\": {\"mono_output\": tru") << name;
+        EXPECT_EQ(capture.count("an unreadable file was moved aside before a save"), 1U) << name;
+        EXPECT_TRUE(mirn::json::read<Value>(read_file(path_)).has_value()) << name;
+    }
+}
+
+// A change writes the members it changes and nothing else: the section's other members, what
+// another program stored meanwhile and a section that does not read all keep their text.
+TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
+    const std::string faulty = R"({"per_app": {"mail": {"banners": true, "banners": false}}})";
+    place(R"({"power": {"blank_minutes": 20, "lock_minutes": 5}, "notifications": )" + faulty +
+          R"(, "appearance": {"theme": "Dark", "high_contrast": true, "wallpaper": "w.png"}})");
+    // What this program last read: stale in every member but the one it changes.
+    const AppearancePrefs seen{.theme = "Dark"};
+    AppearancePrefs changed = seen;
+    changed.theme = "Light";
+
+    const auto stored = change_preferences([](Preferences& p) { p.power.lock_minutes = 1; });
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_EQ(stored->power.blank_minutes, 20U);
+    EXPECT_EQ(stored->power.lock_minutes, 1U);
+    const auto appearance = save_section_change(seen, changed);
+    ASSERT_TRUE(appearance.has_value()) << appearance.error();
+    EXPECT_EQ(appearance->appearance.theme, "Light");
+    EXPECT_TRUE(appearance->appearance.high_contrast);
+
+    const std::string text = read_file(path_);
+    auto doc = mirn::json::read<Value>(text);
+    ASSERT_FALSE(doc.has_value()) << "the faulty section is still there, as it was";
+    EXPECT_NE(text.find(faulty), std::string::npos) << text;
+    const Preferences loaded = load_preferences();
+    EXPECT_EQ(loaded.power.blank_minutes, 20U);
+    EXPECT_EQ(loaded.power.lock_minutes, 1U);
+    EXPECT_EQ(loaded.appearance.theme, "Light");
+    EXPECT_TRUE(loaded.appearance.high_contrast);
+    EXPECT_NE(text.find("w.png"), std::string::npos) << text;
+    for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+        EXPECT_TRUE(entry.path() == path_ || is_lock(entry.path())) << entry.path();
+    }
 }
 
 // Two programs changing the preferences at once, each as the application does (load, change,

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "settings_store/hardware/desktop_controls.hpp"
 #include "settings_store/settings_path.hpp"
@@ -112,13 +114,25 @@ TEST_F(ShortcutRecordsTest, SavedChordsLoadBackAndAbsentEntriesTakeTheirDefaults
     EXPECT_NE(text.find("{\"version\":1,"), std::string::npos) << "other members keep their text";
 }
 
+// Like every writer of the document, a save moves a document it cannot use aside (its bytes kept
+// where the person can find them) and saves in a new one, rather than refusing for ever.
 TEST_F(ShortcutRecordsTest, AnUnreadableDocumentGivesDefaultsAndIsNeverOverwritten) {
     put("{\"shortcuts\": ");
     EXPECT_EQ(ShortcutConfig::load(), ShortcutConfig::defaults());
     EXPECT_EQ(DesktopControlsConfig::load(), DesktopControlsConfig{});
-    EXPECT_FALSE(ShortcutConfig::defaults().save());
-    EXPECT_FALSE(DesktopControlsConfig{.vim_mode = true}.save());
-    EXPECT_EQ(read(), "{\"shortcuts\": ");
+    EXPECT_TRUE(ShortcutConfig::defaults().save());
+    EXPECT_TRUE(DesktopControlsConfig{.vim_mode = true}.save());
+    EXPECT_TRUE(DesktopControlsConfig::load().vim_mode);
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
+        if (entry.path().filename().string().starts_with(file_.filename().string() +
+                                                         ".unreadable-")) {
+            std::ifstream in(entry.path());
+            aside.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+        }
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{"{\"shortcuts\": "});
 }
 
 TEST_F(ShortcutRecordsTest, TheVimSwitchIsSavedBesideTheRecordsOtherMembers) {

@@ -37,8 +37,10 @@ void AccessibilityPane::sync_state(toolkit::SyncContext&) {
         seed();
         needs_seed_ = false;
     }
+    const AppearancePrefs appearance_before = appearance_;
+    const AccessibilityPrefs accessibility_before = accessibility_;
     if (!read_back()) return;
-    save();
+    save(appearance_before, accessibility_before);
     state_changed();
 }
 
@@ -138,15 +140,13 @@ bool AccessibilityPane::read_back() {
     return changed;
 }
 
-void AccessibilityPane::save() const {
-    // Another writer may have changed the theme or the UI scale since the pane read them: only
-    // the three members this pane edits are replaced.
-    Preferences prefs = load_preferences();
-    prefs.appearance.text_scale = appearance_.text_scale;
-    prefs.appearance.high_contrast = appearance_.high_contrast;
-    prefs.appearance.reduce_motion = appearance_.reduce_motion;
-    prefs.accessibility = accessibility_;
-    if (auto saved = save_preferences(prefs); !saved) {
+void AccessibilityPane::save(const AppearancePrefs& appearance_before,
+                             const AccessibilityPrefs& accessibility_before) const {
+    // Another writer may have changed other members since the pane read them: only the members
+    // this change set are replaced.
+    auto saved = save_section_change(appearance_before, appearance_);
+    if (saved) saved = save_section_change(accessibility_before, accessibility_);
+    if (!saved) {
         mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
                                       {mirn::log::field::error, saved.error()}});
     }

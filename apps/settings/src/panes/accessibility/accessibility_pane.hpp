@@ -39,7 +39,9 @@ class AccessibilityPane final : public PreferencePane {
     // The text under a choice key when it differs from the label the pane last wrote or read
     // there: only such a text is the person's or automation's choice.
     std::optional<std::string> read_choice(std::string_view key);
-    void save() const;
+    // Saves the members that differ from the sections as they were before the change.
+    void save(const AppearancePrefs& appearance_before,
+              const AccessibilityPrefs& accessibility_before) const;
 
     AppearancePrefs appearance_;
     AccessibilityPrefs accessibility_;

@@ -2,6 +2,18 @@
 
 namespace settings::panes::agent_models {
 
+namespace {
+
+// A field the person has not typed into since it last showed the store takes the stored text.
+void follow_store(const toolkit::LocalState<std::string>& field, std::string& shown,
+                  std::string_view stored) {
+    if (shown == stored) return;
+    if (field.get() == shown) field.publish(std::string(stored));
+    shown = std::string(stored);
+}
+
+}  // namespace
+
 ProviderFields ProviderBuffers::fields(std::string_view provider_id, std::string_view name,
                                        std::string_view endpoint, std::string_view model) {
     std::lock_guard guard(lock_);
@@ -10,9 +22,14 @@ ProviderFields ProviderBuffers::fields(std::string_view provider_id, std::string
         ProviderFields made{toolkit::LocalState<std::string>::create(std::string(name)),
                             toolkit::LocalState<std::string>::create(std::string(endpoint)),
                             toolkit::LocalState<std::string>::create(std::string(model))};
-        found = fields_.emplace(std::string(provider_id), std::move(made)).first;
+        Kept kept{std::move(made), std::string(name), std::string(endpoint), std::string(model)};
+        found = fields_.emplace(std::string(provider_id), std::move(kept)).first;
     }
-    return found->second;
+    Kept& kept = found->second;
+    follow_store(kept.fields.name, kept.stored_name, name);
+    follow_store(kept.fields.endpoint, kept.stored_endpoint, endpoint);
+    follow_store(kept.fields.model, kept.stored_model, model);
+    return kept.fields;
 }
 
 mirn::secret::SecretBuffer ProviderBuffers::api_key(std::string_view provider_id) {

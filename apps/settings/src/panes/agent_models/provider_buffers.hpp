@@ -22,7 +22,9 @@ struct ProviderFields {
 
 class ProviderBuffers {
   public:
-    // The provider's fields, made from these texts on first use.
+    // The provider's fields, made from these stored texts on first use. A field follows the
+    // store afterwards (a change made through automation, say) unless the person has typed
+    // into it since: then what they typed stays until they save or leave it.
     ProviderFields fields(std::string_view provider_id, std::string_view name,
                           std::string_view endpoint, std::string_view model);
     // The provider's API key buffer, made empty on first use.
@@ -31,8 +33,16 @@ class ProviderBuffers {
     void wipe_api_keys();
 
   private:
+    // A provider's fields with the stored texts they last showed.
+    struct Kept {
+        ProviderFields fields;
+        std::string stored_name;
+        std::string stored_endpoint;
+        std::string stored_model;
+    };
+
     std::mutex lock_;
-    std::map<std::string, ProviderFields, std::less<>> fields_;
+    std::map<std::string, Kept, std::less<>> fields_;
     std::map<std::string, mirn::secret::SecretBuffer, std::less<>> api_keys_;
 };
 

@@ -54,6 +54,7 @@ void AppearancePane::sync_state(toolkit::SyncContext&) {
         announce();
         needs_seed_ = false;
     }
+    const AppearancePrefs before = prefs_;
     bool changed = false;
     if (auto theme = sync_setting_control(kThemeKey, prefs_.theme)) {
         if (is_theme_choice(*theme)) {
@@ -74,7 +75,7 @@ void AppearancePane::sync_state(toolkit::SyncContext&) {
         changed = true;
     }
     if (!changed) return;
-    save();
+    save(before);
     state_changed();
 }
 
@@ -120,13 +121,17 @@ void AppearancePane::restore_text(std::string_view key, const std::string& curre
     (void)doc.put(ObjId::root(), edit_key(key), ScalarValue(current));
 }
 
-void AppearancePane::save() const {
-    Preferences prefs = load_preferences();
-    prefs.appearance = prefs_;
-    if (auto saved = save_preferences(prefs); !saved) {
+void AppearancePane::save(const AppearancePrefs& before) {
+    auto saved = save_section_change(before, prefs_);
+    if (!saved) {
         mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
                                       {mirn::log::field::error, saved.error()}});
+        return;
     }
+    // The page follows the store, whose other members another program may have changed.
+    if (saved->appearance == prefs_) return;
+    prefs_ = std::move(saved->appearance);
+    announce();
 }
 
 toolkit::WidgetBox AppearancePane::view() const { return appearance_page(prefs_, document()); }

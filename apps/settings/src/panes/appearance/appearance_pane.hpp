@@ -44,7 +44,8 @@ class AppearancePane final : public PreferencePane {
     bool sync_scale(std::string_view key, std::span<const ScaleChoice> choices, double& stored);
     // Puts the pane's own value back under the key and its control.
     void restore_text(std::string_view key, const std::string& current);
-    void save() const;
+    // Saves the members that differ from `before`, then shows the section as stored.
+    void save(const AppearancePrefs& before);
 
     AppearancePrefs prefs_;
     bool needs_seed_ = true;

@@ -248,15 +248,17 @@ void BluetoothPane::refresh_state() {
 void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
     BluetoothState old;
     old.devices = std::exchange(state_.devices, std::move(devices));
-    // A device's entries follow the device: a new one gets its entries, and a trust the system
-    // changed is mirrored, so that the switch never asks to undo it.
+    // A device's entries follow the device: a new one gets its entries, and so does one that
+    // comes back after it left the list (forgotten, then found again), whose old entries no
+    // longer hold; a trust the system changed is mirrored, so that the switch never asks to undo
+    // it.
     for (const BluetoothDevice& device : state_.devices) {
-        if (!seeded_.contains(device.path)) {
+        const BluetoothDevice* was = old.find(device.path);
+        if (!seeded_.contains(device.path) || was == nullptr) {
             seed_device(device);
             continue;
         }
-        const BluetoothDevice* was = old.find(device.path);
-        if (was != nullptr && was->trusted != device.trusted) {
+        if (was->trusted != device.trusted) {
             write_flag(document(), device_control_path(device.path, trusted_entry),
                        device.trusted);
         }

@@ -10,6 +10,7 @@
 #include "panes/display/display_texts.hpp"
 #include "panes/display/display_view.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
+#include "settings_store/settings_path.hpp"
 
 namespace settings::panes::display {
 namespace {
@@ -33,11 +34,9 @@ std::optional<std::filesystem::file_time_type> snapshot_time() {
 
 std::expected<void, std::string> save_display_prefs(
     const std::function<void(DisplayPrefs&)>& change) {
-    auto lock = lock_preferences();
-    if (!lock) return std::unexpected(std::move(lock.error()));
-    Preferences prefs = load_preferences();
-    change(prefs.display);
-    return save_preferences(prefs);
+    auto saved = change_preferences([&](Preferences& prefs) { change(prefs.display); });
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return {};
 }
 
 DisplayPane::DisplayPane(Options options) : options_(std::move(options)) {
@@ -112,6 +111,7 @@ void DisplayPane::sync_state(toolkit::SyncContext&) {
     inbox_.collect();
     // A brightness request is judged against the probed value: requests wait for the probe.
     if (probe_answered()) handle_requests();
+    follow_stored_prefs();
     refresh_countdown();
     set_waiting(!probe_answered() || brightness_in_flight_ || inbox_.holds());
 }
@@ -152,6 +152,25 @@ void DisplayPane::look_at_snapshot() {
     loaded_config_ = std::move(config);
     reload_live();
     needs_seed_ = true;
+    state_changed();
+}
+
+void DisplayPane::follow_stored_prefs() {
+    const auto path = settings_store::settings_path();
+    if (!path || !seeded_ || !probe_answered() || inbox_.holds()) return;
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(*path, error);
+    if (error || modified == prefs_modified_) return;
+    prefs_modified_ = modified;
+    const DisplayPrefs stored = load_preferences().display;
+    if (stored == prefs_) return;
+    prefs_ = stored;
+    loaded_prefs_ = stored;
+    mirn::collab::Document& doc = document();
+    put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
+    put_bool(doc, display_key::night_light, prefs_.night_light);
+    put_text(doc, display_key::warmth, labels::warmth_label(prefs_.night_light_temperature));
+    put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
     state_changed();
 }
 

@@ -93,6 +93,9 @@ class DisplayPane final : public Pane {
     void take_brightness_reply();
     void take_probe();
     void look_at_snapshot();
+    // The preferences as stored: when another program changed the section, the page and its
+    // controls show the stored values instead of putting the old ones back.
+    void follow_stored_prefs();
     void seed();
     void handle_requests();
 
@@ -138,6 +141,7 @@ class DisplayPane final : public Pane {
     Clock::time_point last_snapshot_check_;
     Clock::time_point last_sync_;
     std::optional<std::filesystem::file_time_type> snapshot_modified_;
+    std::optional<std::filesystem::file_time_type> prefs_modified_;
 
     DisplayPrefs loaded_prefs_;
     DisplayPrefs prefs_;

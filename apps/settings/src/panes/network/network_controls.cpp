@@ -47,22 +47,19 @@ void NetworkPane::handle_controls() {
     handle_wifi_rows();
 }
 
+// The control document is shared with the other sections and outlives this pane: what an earlier
+// Network page left in it may no longer hold on the device. Every control starts from the device
+// as it is now, so that nothing the person did not change here is ever written back.
 void NetworkPane::seed() {
     mirn::collab::Document& d = document();
-    auto if_missing = [&](std::string_view key, bool value) {
-        if (!doc::flag(d, key)) doc::put(d, key, value);
-    };
-    if (auto wifi = doc::flag(d, keys::wifi_enabled)) {
-        state_.wifi_enabled = *wifi;
-    } else {
-        doc::put(d, keys::wifi_enabled, state_.wifi_enabled_reported);
-    }
-    if_missing(keys::wired_enabled, state_.wired.enabled);
-    if_missing(keys::airplane_mode, state_.airplane_mode);
-    if_missing(keys::hotspot, state_.hotspot_active);
-    if_missing(keys::mobile_broadband, state_.mobile_broadband);
+    state_.wifi_enabled = state_.wifi_enabled_reported;
+    doc::put(d, keys::wifi_enabled, state_.wifi_enabled_reported);
+    doc::put(d, keys::wired_enabled, state_.wired.enabled);
+    doc::put(d, keys::airplane_mode, state_.airplane_mode);
+    doc::put(d, keys::hotspot, state_.hotspot_active);
+    doc::put(d, keys::mobile_broadband, state_.mobile_broadband);
     for (const VpnConnection& c : state_.vpn_connections) {
-        if_missing(keys::vpn(c.name), c.active);
+        doc::put(d, keys::vpn(c.name), c.active);
         doc::put(d, keys::corvane(c.name), false);
     }
     for (std::string_view key : {keys::corvane_open, keys::hotspot_apply, keys::hotspot_qr}) {
@@ -100,22 +97,14 @@ void NetworkPane::seed() {
         auto settings = state_.profile_settings.find(p.uuid);
         if (settings == state_.profile_settings.end()) continue;
         const os_net::ProfileSettings& s = settings->second;
-        if (!doc::text(d, keys::metered(p.uuid))) {
-            doc::put_text(d, keys::metered(p.uuid), metered_text(s.metered));
-        }
-        if (!doc::text(d, keys::mac(p.uuid))) {
-            doc::put_text(d, keys::mac(p.uuid), mac_policy_text(s.mac_policy));
-        }
-        if (!doc::text(d, keys::proxy(p.uuid))) {
-            const auto* url = std::get_if<os_net::ProxyUrl>(&s.proxy);
-            doc::put_editable(d, keys::proxy(p.uuid), url != nullptr ? url->url : "");
-        }
+        doc::put_text(d, keys::metered(p.uuid), metered_text(s.metered));
+        doc::put_text(d, keys::mac(p.uuid), mac_policy_text(s.mac_policy));
+        const auto* url = std::get_if<os_net::ProxyUrl>(&s.proxy);
+        doc::put_editable(d, keys::proxy(p.uuid), url != nullptr ? url->url : "");
         if (!s.ipv4) continue;
-        if_missing(keys::ipv4("automatic", p.uuid), s.ipv4->automatic);
+        doc::put(d, keys::ipv4("automatic", p.uuid), s.ipv4->automatic);
         auto field = [&](std::string_view name, std::string value) {
-            if (!doc::text(d, keys::ipv4(name, p.uuid))) {
-                doc::put_editable(d, keys::ipv4(name, p.uuid), value);
-            }
+            doc::put_editable(d, keys::ipv4(name, p.uuid), value);
         };
         field("address", join_list(s.ipv4->addresses));
         field("gateway", s.ipv4->gateway.value_or(""));

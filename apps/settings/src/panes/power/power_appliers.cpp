@@ -140,11 +140,9 @@ template <class Field>
 void PowerPane::change_preference(std::string_view key, Field PowerPrefs::*field, Field value,
                                   const actions::PowerOperation& operation) {
     if (applied_.*field == value || !may_apply(operation)) return;
-    const Field previous = std::exchange(applied_.*field, value);
-    if (auto saved = persist_prefs(); !saved) {
-        // Nothing was stored, so nothing may look applied: the value, the key and the page
-        // go back to what they were.
-        applied_.*field = previous;
+    if (auto saved = persist_prefs([&](PowerPrefs& stored) { stored.*field = value; }); !saved) {
+        // Nothing was stored, so nothing may look applied: the key and the page go back to
+        // what they were.
         restore_key(key);
         report_completion(operation, DeviceLocalOutcome::failure(saved.error()));
         return;

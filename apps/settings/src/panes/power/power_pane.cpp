@@ -24,6 +24,12 @@ using mirn::collab::ObjId;
 
 std::string cap_text(std::uint32_t percent) { return fmt::format("{}%", percent); }
 
+std::expected<PowerPrefs, std::string> change_power_prefs(const PowerPrefsChange& change) {
+    auto stored = change_preferences([&](Preferences& prefs) { change(prefs.power); });
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    return stored->power;
+}
+
 }  // namespace
 
 std::string_view suspend_timeout_key(std::string_view word) {
@@ -40,7 +46,7 @@ std::string PowerPane::key_of(const actions::PowerOperation& operation) {
 
 PowerPane::PowerPane(Options options)
     : options_(std::move(options)), dispatcher_(default_dispatcher(options_.dispatcher)) {
-    if (!options_.save) options_.save = save_power_prefs;
+    if (!options_.save) options_.save = change_power_prefs;
     applied_ = load_preferences().power;
     reading_job_.spawn(
         [sources = options_.sources](JobTicket<PowerReading> ticket, std::stop_token) {
@@ -97,6 +103,10 @@ void PowerPane::sync_state(toolkit::SyncContext&) {
 
     if (!seeded_) seed_document();
     if (auto request = inbox_.next()) {
+        // A request is weighed against the section as stored now: another program may have
+        // changed it since this pane read it.
+        applied_ = load_preferences().power;
+        reset_document();
         write_operation(request->operation);
         run_appliers();
         if (inbox_.running(request->key) && change_key_ != request->key) {
@@ -137,14 +147,16 @@ void PowerPane::answer_unchanged(const TakenOperation<actions::PowerOperation>& 
     inbox_.answer(request.key, unchanged_outcome(request.operation, applied));
 }
 
-std::expected<void, std::string> PowerPane::persist_prefs() {
-    auto saved = options_.save(applied_);
+std::expected<void, std::string> PowerPane::persist_prefs(const PowerPrefsChange& change) {
+    auto saved = options_.save(change);
     if (!saved) {
         mirn::log::warn(
             "failed to persist power prefs",
             {{mirn::log::field::op, "power_prefs_save"}, {mirn::log::field::error, saved.error()}});
         return std::unexpected(fmt::format(fmt::runtime(power_text::not_saved), saved.error()));
     }
+    // The page shows the section as stored, another program's changes to it included.
+    applied_ = *std::move(saved);
     return {};
 }
 

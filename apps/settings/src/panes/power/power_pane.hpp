@@ -47,7 +47,11 @@ inline constexpr std::string_view charge_limit = "power.charge_limit";
 std::string_view suspend_timeout_key(std::string_view word);
 
 // How preferences are saved; the pane's tests stand in for it.
-using PowerPrefsSaver = std::function<std::expected<void, std::string>(const PowerPrefs&)>;
+// It changes the stored section under the document's lock, writing only the members the change
+// sets, and answers the section as stored afterwards.
+using PowerPrefsChange = std::function<void(PowerPrefs&)>;
+using PowerPrefsSaver =
+    std::function<std::expected<PowerPrefs, std::string>(const PowerPrefsChange&)>;
 
 class PowerPane final : public Pane {
   public:
@@ -112,7 +116,7 @@ class PowerPane final : public Pane {
     // cell shows exactly that operation running.
     bool may_apply(const actions::PowerOperation& operation) const;
     void report_completion(const actions::PowerOperation& operation, DeviceLocalOutcome outcome);
-    std::expected<void, std::string> persist_prefs();
+    std::expected<void, std::string> persist_prefs(const PowerPrefsChange& change);
     // Sets one preference, saves, and answers; a failed save restores the value and the key.
     template <class Field>
     void change_preference(std::string_view key, Field PowerPrefs::*field, Field value,

@@ -88,18 +88,49 @@ std::optional<std::optional<std::uint32_t>> requested_route(const AudioOperation
 
 }  // namespace
 
-std::expected<void, std::string> AudioPane::save_audio_prefs(
+std::expected<AudioPrefs, std::string> AudioPane::save_audio_prefs(
     const std::function<void(AudioPrefs&)>& change) {
-    auto lock = lock_preferences();
-    if (!lock) return std::unexpected(lock.error());
-    Preferences prefs = load_preferences();
-    change(prefs.audio);
-    auto saved = save_preferences(prefs);
+    auto saved = change_preferences([&](Preferences& prefs) { change(prefs.audio); });
     if (!saved) {
         mirn::log::warn(t::prefs_failed_event,
                         {{field::op, "audio_prefs_save"}, {field::error, saved.error()}});
+        return std::unexpected(std::move(saved.error()));
     }
-    return saved;
+    return saved->audio;
+}
+
+// Balance and mono live in the preferences alone. The stored document may hold another value
+// than the page (another program changed it, or it could not be read), so a request is always
+// written through: an answer of success means the value is stored.
+bool AudioPane::save_preference_request(const Request& request) {
+    const auto* mono = std::get_if<au::SetMono>(&request.operation);
+    const auto* balance = std::get_if<au::SetBalance>(&request.operation);
+    if (mono == nullptr && balance == nullptr) return false;
+    SoundState& state = *state_;
+    const double level = balance != nullptr ? std::clamp(balance->value, 0.0, 1.0) : 0.0;
+    auto saved = save_audio_prefs([&](AudioPrefs& audio) {
+        if (mono != nullptr) audio.mono_output = mono->enabled;
+        if (balance != nullptr) audio.balance = static_cast<float>(level);
+    });
+    if (!saved) {
+        inbox_.answer(request.key,
+                      DeviceLocalOutcome::failure(text(t::prefs_not_saved, saved.error())));
+        return true;
+    }
+    state.mono = saved->mono_output;
+    state.balance = saved->balance;
+    put_bool(document(), sound_key::mono, state.mono);
+    put_number(document(), sound_key::balance, state.balance);
+    state_changed();
+    if (mono != nullptr) {
+        set_status(std::string(state.mono ? t::mono_on_status : t::mono_off_status));
+        inbox_.answer(request.key,
+                      DeviceLocalOutcome::success(state.mono ? t::mono_enabled : t::mono_disabled));
+    } else {
+        inbox_.answer(request.key,
+                      DeviceLocalOutcome::success(text(t::balance_set, percent_text(level))));
+    }
+    return true;
 }
 
 void AudioPane::apply_levels() {

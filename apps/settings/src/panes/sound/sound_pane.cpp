@@ -93,7 +93,9 @@ void AudioPane::sync_state(toolkit::SyncContext&) {
     if (!document_seeded_) seed_document();
 
     if (!change_pending()) {
-        if (auto request = inbox_.next()) {
+        if (auto request = inbox_.next(); request && save_preference_request(*request)) {
+            // Answered: the preference is stored.
+        } else if (request) {
             current_ = std::move(*request);
             write_request(current_->operation);
             run_appliers();

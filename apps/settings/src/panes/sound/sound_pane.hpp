@@ -101,7 +101,12 @@ class AudioPane final : public Pane {
     void press_channel_test(bool left);
     void press_microphone_test();
     // Saves the audio section with `change` made; the failure text when it cannot be saved.
-    std::expected<void, std::string> save_audio_prefs(const std::function<void(AudioPrefs&)>& change);
+    // Changes the stored section under the document's lock; answers it as stored afterwards.
+    std::expected<AudioPrefs, std::string> save_audio_prefs(
+        const std::function<void(AudioPrefs&)>& change);
+    // Answers a balance or mono request (true) by saving it, whatever the page shows; false for
+    // any other request.
+    bool save_preference_request(const Request& request);
 
     // Runs `work` on a worker; `done` takes its result at a later sync. One at a time.
     void start_change(std::function<AudioChange()> work, Done done);

@@ -344,14 +344,20 @@ void UpdatesPane::rollback() {
     struct Outcome {
         Done done;
         std::optional<std::string> label;
+        // The image state after the rollback: the staged image it dropped is gone from it.
+        std::optional<OsImageStatus> os_image;
     };
     queue(
         up::Rollback{},
         [](const UpdateServices& services) {
             Done done = services.backend->roll_back();
             std::optional<std::string> label;
-            if (done) label = services.backend->rollback_target();
-            return Outcome{std::move(done), std::move(label)};
+            std::optional<OsImageStatus> os_image;
+            if (done) {
+                label = services.backend->rollback_target();
+                os_image = services.os_image();
+            }
+            return Outcome{std::move(done), std::move(label), std::move(os_image)};
         },
         [](UpdatesPane& pane, Outcome outcome) {
             UpdatesState& state = pane.state_;
@@ -364,6 +370,7 @@ void UpdatesPane::rollback() {
             state.rollback_review_open = false;
             state.set_notice(std::string(msg::rollback_done), true);
             state.rollback_label = std::move(outcome.label);
+            if (outcome.os_image) state.os_image = std::move(*outcome.os_image);
             pane.report_completion(up::Rollback{}, true, msg::rollback_selected);
         });
 }

@@ -1,13 +1,15 @@
 // The providers card's handlers and the local provider's sync, on a private configuration and
 // key folder.
 
+#include "panes/agent_models/provider_actions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "agent_provider_config/provider_config.hpp"
 #include "mirn_model_gateway/api_keys.hpp"
-#include "panes/agent_models/provider_actions.hpp"
+#include "panes/agent_models/provider_buffers.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace settings::panes::agent_models {
@@ -25,6 +27,18 @@ constexpr std::string_view kSaved = "Provider details saved.";
 constexpr std::string_view kSavedKeyRemoved =
     "Provider details saved. The stored API key was removed because the endpoint moved to "
     "another server; enter the key again for the new endpoint.";
+
+// After a change through automation the details show what is stored, so "Save details" never
+// puts the old texts back; a field the person typed into keeps their text.
+TEST(ProviderBuffers, AFieldFollowsTheStoreUnlessThePersonTypedIntoIt) {
+    ProviderBuffers buffers;
+    ProviderFields fields = buffers.fields("p", "Old name", "https://old.example/v1", "m1");
+    fields.model.publish("typed model");
+    fields = buffers.fields("p", "New name", "https://new.example/v1", "m2");
+    EXPECT_EQ(fields.name.get(), "New name");
+    EXPECT_EQ(fields.endpoint.get(), "https://new.example/v1");
+    EXPECT_EQ(fields.model.get(), "typed model");
+}
 
 class ProviderActions : public ::testing::Test {
   protected:

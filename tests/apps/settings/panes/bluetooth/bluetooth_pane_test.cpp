@@ -240,6 +240,26 @@ TEST(BluetoothPane, ATrustTheSystemChangedIsNotUndoneByTheSwitch) {
     EXPECT_EQ(harness.entry(trusted, "trusted"), false);
 }
 
+// A device that leaves the list (forgotten elsewhere) and is found again starts from what the
+// adapter says now: the trust its old entry held is never written back by the next operation.
+TEST(BluetoothPane, ADeviceThatLeavesAndComesBackStartsFromItsNewState) {
+    BluetoothDevice trusted = kKeyboard;
+    trusted.trusted = true;
+    BluetoothHarness harness({trusted, kHeadphones});
+    EXPECT_EQ(harness.entry(trusted, "trusted"), true);
+    harness.backend->listed = {kHeadphones};
+    harness.hand(bt::Refresh{});
+    BluetoothDevice found_again = kKeyboard;
+    found_again.trusted = false;
+    harness.backend->listed = {kHeadphones, found_again};
+    harness.hand(bt::Refresh{});
+    harness.hand(bt::Disconnect{kHeadphones.path});
+    harness.fixture.settle();
+    EXPECT_FALSE(harness.called("set_trusted"));
+    EXPECT_EQ(harness.entry(found_again, "trusted"), false);
+    EXPECT_FALSE(harness.shows_text(msg::trusted(kKeyboard.name)));
+}
+
 TEST(BluetoothPane, ADeviceThatAppearsLaterGetsItsEntries) {
     BluetoothHarness harness({kKeyboard});
     BluetoothDevice found = fake_device("dev_DD", "Watch", true, false);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "display_test_support.hpp"
 #include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
 #include "log/capture.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 
@@ -299,6 +301,26 @@ TEST(DisplayPane, ADeviceChangeKeepsThePreferencesShown) {
     EXPECT_EQ(
         doc_bool(harness.fixture.document(), mirn::collab::ObjId::root(), "display.night_light"),
         kDocTrue);
+}
+
+// Another program changed Night Light's warmth: the list shows the stored label, and the next
+// change made here keeps it.
+TEST(DisplayPane, AWarmthChangedElsewhereShowsInTheListAndStays) {
+    DisplayHarness harness;
+    harness.start();
+    const auto file = harness.fixture.home().settings_file();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"display": {"auto_brightness": false, "night_light": false,
+                                             "night_light_temperature": 2800, "scale": 1.0}})";
+    harness.fixture.settle();
+    EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
+                       "display.night_light_temperature"),
+              "Very warm \u00b7 2800 K");
+    ASSERT_EQ(harness.run(op::SetNightLight{true}),
+              display_succeeded(op::SetNightLight{true}, "Night Light turned on."));
+    const DisplayPrefs stored = load_preferences().display;
+    EXPECT_EQ(stored.night_light_temperature, 2800U);
+    EXPECT_TRUE(stored.night_light);
 }
 
 TEST(DisplayPane, OneDisplayLeavesThePositionUnboundAndThePageWhole) {

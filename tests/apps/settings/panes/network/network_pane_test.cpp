@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "network_harness.hpp"
 #include "panes/network/network_keys.hpp"
@@ -297,6 +298,32 @@ TEST(NetworkPaneWired, WithoutAWiredPortTheRequestFailsAndTheSwitchStaysPut) {
 
 namespace settings::testing {
 namespace {
+
+// The control document outlives the page: a Network page opened again after the device changed
+// elsewhere shows the device as it is now and writes none of the old values back.
+TEST(NetworkPaneReadings, APageOpenedAgainStartsFromTheDeviceAsItIsNow) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    ASSERT_EQ(doc::flag(h.document(), keys::vpn("Office")), false);
+    ASSERT_EQ(doc::flag(h.document(), keys::wifi_enabled), true);
+    std::string device = h.fixture.home().device_document();
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"wifi_enabled\": true", "\"wifi_enabled\": false"},
+          {"\"airplane_mode\": false", "\"airplane_mode\": true"}}) {
+        ASSERT_NE(device.find(from), std::string::npos) << from;
+        device.replace(device.find(from), from.size(), to);
+    }
+    std::ofstream(h.fixture.home().device_file()) << device;
+    h.vpns = {{"Office", true}};
+
+    h.fixture.rebuild_pane();
+    h.fixture.settle();
+    EXPECT_EQ(h.dispatcher->calls(), std::vector<std::string>{});
+    EXPECT_EQ(doc::flag(h.document(), keys::vpn("Office")), true);
+    EXPECT_EQ(doc::flag(h.document(), keys::airplane_mode), true);
+    EXPECT_EQ(doc::flag(h.document(), keys::wifi_enabled), false);
+    EXPECT_FALSE(h.state().wifi_enabled);
+}
 
 TEST(NetworkPaneReadings, AReadingTakenBeforeAFlipDoesNotUndoIt) {
     namespace keys = panes::network::keys;

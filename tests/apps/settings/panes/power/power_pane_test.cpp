@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
 #include "log/capture.hpp"
 #include "mirn_ui/controls/dropdown.hpp"
 #include "mirn_ui/controls/toggle.hpp"
@@ -283,7 +284,8 @@ TEST_F(PowerPaneTest, AFailedSaveLeavesFileValueKeyAndDropdownAsTheyWere) {
     std::ofstream(harness.fixture.home().settings_file()) << stored;
     harness.options = [] {
         PowerPane::Options options;
-        options.save = [](const PowerPrefs&) -> std::expected<void, std::string> {
+        options.save =
+            [](const panes::PowerPrefsChange&) -> std::expected<PowerPrefs, std::string> {
             return std::unexpected("disk is full");
         };
         return options;
@@ -318,6 +320,31 @@ TEST_F(PowerPaneTest, ASettingsPathTakenByAFolderFailsTheSave) {
         << failure->message;
     EXPECT_EQ(harness.pane().applied().lid_close_action, PowerAction::Suspend);
     EXPECT_EQ(doc_value(harness, "power.lid"), "Suspend");
+}
+
+// Another program on the same home changed the section after this pane read it: a change here
+// writes its own member, keeps the other program's, and the page shows what is stored.
+TEST_F(PowerPaneTest, AChangeKeepsWhatAnotherProgramStoredMeanwhile) {
+    harness.start();
+    const auto file = harness.fixture.home().settings_file();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"power": {"lock_minutes": 1, "low_battery_percent": 20}})";
+    const PowerOperation op = pw::SetBlankTimeout{"Never"};
+    const OperationStatus first = harness.run(op);
+    EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(first))
+        << ::testing::PrintToString(first);
+    const PowerPrefs stored = load_preferences().power;
+    EXPECT_EQ(stored.blank_minutes, 0U) << read_text(file);
+    EXPECT_EQ(stored.lock_minutes, 1U);
+    EXPECT_EQ(stored.low_battery_percent, 20U);
+    EXPECT_EQ(harness.pane().applied(), stored);
+    EXPECT_EQ(doc_value(harness, "power.lock"), "1 minute");
+
+    // A request for what this pane last showed is weighed against the store, not answered as
+    // unchanged while the document says otherwise.
+    std::ofstream(file) << R"({"power": {"blank_minutes": 5, "lock_minutes": 1}})";
+    EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(harness.run(op)));
+    EXPECT_EQ(load_preferences().power.blank_minutes, 0U);
 }
 
 TEST_F(PowerPaneTest, AProfileTheDeviceDoesNotOfferOrRefusesIsSetBack) {

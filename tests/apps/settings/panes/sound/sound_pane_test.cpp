@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "lib/control_doc.hpp"
 #include "lib/preferences.hpp"
@@ -19,6 +21,13 @@ namespace {
 
 namespace au = actions::audio;
 using actions::AudioOperation;
+
+std::string read_settings(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 OperationStatus succeeded(const AudioOperation& op, std::string_view message) {
     return operation_status::Succeeded{audio_key(op), std::string(message)};
@@ -306,6 +315,28 @@ TEST(SoundPane, UnsavablePreferencesFailBalanceButNotADeviceSwitch) {
     EXPECT_GE(log.count("failed to persist audio prefs"), 1U);
     EXPECT_EQ(harness.run(au::SelectOutput{71}),
               succeeded(au::SelectOutput{71}, "Audio output device changed."));
+}
+
+// A preference answer speaks for the stored document: over one that cannot be used (moved aside
+// then, with a warning) and over one another program changed, the request is saved even where
+// the page already shows its value.
+TEST(SoundPane, APreferenceRequestIsSavedWhateverThePageShows) {
+    SoundHarness harness;
+    harness.start();
+    const auto file = harness.fixture.home().settings_file();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"audio": {"mono_output": true}, )";
+    mirn::log::CaptureForTesting log;
+    EXPECT_EQ(harness.run(au::SetMono{false}),
+              succeeded(au::SetMono{false}, "Mono output disabled."));
+    EXPECT_EQ(log.count("an unreadable file was moved aside before a save"), 1U);
+    EXPECT_TRUE(nlohmann::json::accept(read_settings(file))) << read_settings(file);
+    EXPECT_FALSE(load_preferences().audio.mono_output);
+
+    std::ofstream(file) << R"({"audio": {"mono_output": true, "balance": 0.5}})";
+    EXPECT_EQ(harness.run(au::SetMono{false}),
+              succeeded(au::SetMono{false}, "Mono output disabled."));
+    EXPECT_FALSE(load_preferences().audio.mono_output);
 }
 
 TEST(SoundPane, ARequestWithAnotherPanesTagIsLeftInTheCell) {

@@ -75,6 +75,8 @@ class FakeUpdateBackend final : public panes::updates::UpdateBackend {
         return change([&] {
             ++system_->roll_backs;
             system_->rollback = "Mirn 43";
+            // As a real rollback does, it drops an image staged for the next boot.
+            system_->staged.reset();
         });
     }
     std::optional<std::string> update_schedule() const override {

@@ -3,6 +3,7 @@
 // started before the pane was built and no stale press.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 
 #include "panes/updates/update_entries.hpp"
 #include "panes/updates/updates_keys.hpp"
+#include "support/page_nodes.hpp"
 #include "updates_harness.hpp"
 
 namespace settings::testing {
@@ -174,6 +176,24 @@ TEST(UpdatesPane, ASecondRestartIsAnsweredWithoutRestartingAgainAndAFailedOneMay
     EXPECT_EQ(refused.run(up::Restart{}),
               succeeded(up::Restart{}, "restart command accepted by the system"));
     EXPECT_EQ(refused.system->restarts, 2);
+}
+
+// After a rollback the page no longer offers to restart into the image the rollback dropped.
+TEST(UpdatesPane, ARollbackTakesTheDroppedImageOffThePage) {
+    UpdatesHarness h;
+    auto offers_restart = [&h] {
+        return std::ranges::any_of(page_nodes(h.fixture.pane()), [](const auto& node) {
+            return node.label == "Restart & update";
+        });
+    };
+    h.fixture.settle();
+    ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(h.run(up::Check{})));
+    ASSERT_EQ(h.state().os_image.staged, std::optional<std::string>("Mirn 43"));
+    ASSERT_TRUE(offers_restart());
+    EXPECT_EQ(h.run(up::Rollback{}),
+              succeeded(up::Rollback{}, "previous system image selected for next boot"));
+    EXPECT_EQ(h.state().os_image.staged, std::nullopt);
+    EXPECT_FALSE(offers_restart());
 }
 
 TEST(UpdatesPane, ACheckWhileOneRunsFailsAndTheRunningCheckGoesOn) {

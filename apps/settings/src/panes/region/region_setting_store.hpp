@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+#include "lib/setting_store.hpp"
+
+namespace settings::panes {
+
+// Saves a Region & Formats setting from outside into the preferences at once (see SettingStore).
+SettingSaveAnswer store_region_setting(std::string_view key, const actions::SettingValue& value);
+
+}  // namespace settings::panes
