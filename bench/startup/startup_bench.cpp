@@ -132,13 +132,15 @@ void BM_SettledMemory(benchmark::State& state) {
             }
             if (i + 1 == kSwitchesToWarm) {
                 std::this_thread::sleep_for(kSettle);
-                warm_kib = pss_kib(pid).value_or(0);
+                warm_kib = private_kib(pid).value_or(0);
             }
         }
         std::this_thread::sleep_for(kSettle);
-        const long after_kib = pss_kib(pid).value_or(0);
-        state.counters["pss_after_100_switches_mib"] = static_cast<double>(warm_kib) / 1024.0;
-        state.counters["pss_after_switches_mib"] = static_cast<double>(after_kib) / 1024.0;
+        const long after_kib = private_kib(pid).value_or(0);
+        state.counters["pss_after_switches_mib"] =
+            static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
+        state.counters["private_after_100_switches_mib"] = static_cast<double>(warm_kib) / 1024.0;
+        state.counters["private_after_switches_mib"] = static_cast<double>(after_kib) / 1024.0;
         // The drift per switch after the first hundred, in KiB; flat memory reads about 0.
         state.counters["kib_per_switch_after_100"] =
             static_cast<double>(after_kib - warm_kib) / (kSwitchesForDrift - kSwitchesToWarm);
