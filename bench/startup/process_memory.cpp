@@ -28,6 +28,14 @@ std::optional<long> field(const std::string& file, const std::string& key) {
 
 std::optional<long> pss_kib(pid_t pid) { return field(proc_file(pid, "smaps_rollup"), "Pss:"); }
 
+std::optional<long> private_kib(pid_t pid) {
+    const std::string file = proc_file(pid, "smaps_rollup");
+    const auto clean = field(file, "Private_Clean:");
+    const auto dirty = field(file, "Private_Dirty:");
+    if (!clean || !dirty) return std::nullopt;
+    return *clean + *dirty;
+}
+
 std::optional<long> thread_count(pid_t pid) {
     return field(proc_file(pid, "status"), "Threads:");
 }

@@ -10,6 +10,9 @@ namespace startup_bench {
 
 // Proportional set size of a process in KiB, from /proc/<pid>/smaps_rollup.
 std::optional<long> pss_kib(pid_t pid);
+// Memory only this process maps, in KiB ("Private_Clean" and "Private_Dirty" of smaps_rollup):
+// unlike the proportional size it does not move when other processes map the same libraries.
+std::optional<long> private_kib(pid_t pid);
 // The number of threads of a process, from /proc/<pid>/status.
 std::optional<long> thread_count(pid_t pid);
 // The GL drivers and libraries mapped into a process (Mesa's *_dri.so, LLVM, libGL*, libEGL*).

@@ -22,6 +22,9 @@ constexpr int kMinSide = 320;
 constexpr auto kLimit = std::chrono::seconds(20);
 constexpr auto kSettle = std::chrono::seconds(2);
 constexpr int kSwitchesForDrift = 1000;
+// Memory may grow over the first switches, as each section is met once and what it keeps warms
+// up; from then on it should stay flat.
+constexpr int kSwitchesToWarm = 100;
 const char* const kSections[] = {"settings.section:displays", "settings.section:sound",
                                  "settings.section:bluetooth", "settings.section:network"};
 
@@ -102,8 +105,8 @@ void BM_StartToFirstPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstPixels)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Memory 2 s after the first pixels with the sidebar and one section drawn, then after many
-// section switches; the GL libraries mapped (none expected) and the threads running.
+// Memory 2 s after the first pixels with the sidebar and one section drawn, then after 100 and
+// after 1,000 section switches; the GL libraries mapped (none expected) and the threads running.
 void BM_SettledMemory(benchmark::State& state) {
     Stage stage;
     if (!stage.usable(state)) return;
@@ -121,15 +124,26 @@ void BM_SettledMemory(benchmark::State& state) {
         const auto gl = gl_mappings(pid);
         state.counters["gl_libraries"] = static_cast<double>(gl.size());
         if (!gl.empty()) state.SetLabel("GL mapped: " + gl.front());
+        long warm_kib = 0;
         for (int i = 0; i < kSwitchesForDrift; ++i) {
             if (!stage.open_section(kSections[i % std::size(kSections)])) {
                 state.SkipWithError("a section did not open");
                 return;
             }
+            if (i + 1 == kSwitchesToWarm) {
+                std::this_thread::sleep_for(kSettle);
+                warm_kib = private_kib(pid).value_or(0);
+            }
         }
         std::this_thread::sleep_for(kSettle);
+        const long after_kib = private_kib(pid).value_or(0);
         state.counters["pss_after_switches_mib"] =
             static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
+        state.counters["private_after_100_switches_mib"] = static_cast<double>(warm_kib) / 1024.0;
+        state.counters["private_after_switches_mib"] = static_cast<double>(after_kib) / 1024.0;
+        // The drift per switch after the first hundred, in KiB; flat memory reads about 0.
+        state.counters["kib_per_switch_after_100"] =
+            static_cast<double>(after_kib - warm_kib) / (kSwitchesForDrift - kSwitchesToWarm);
         stage.app.stop();
         stage.watch.forget();
     }

@@ -20,7 +20,8 @@ std::unexpected<ReadError> errno_failure(int code) {
 }
 
 std::unexpected<ReadError> too_large(std::size_t limit) {
-    return std::unexpected(ReadError{0, "it is larger than " + std::to_string(limit) + " bytes"});
+    return std::unexpected(
+        ReadError{0, "it is larger than " + std::to_string(limit) + " bytes", true});
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct ReadOptions {
 struct ReadError {
     int code = 0;        // the errno value, 0 when the file is not one this program reads
     std::string reason;  // "it is not a regular file", "Permission denied", ...
+    bool over_limit = false;  // the file is larger than the size limit
 };
 
 // Passes the file's bytes to `sink` in pieces. Answers false, without calling `sink`, when no file

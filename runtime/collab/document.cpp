@@ -110,6 +110,15 @@ std::expected<std::optional<Value>, DocError> Document::get(const ObjId& obj,
     return std::optional<Value>{it->second};
 }
 
+std::expected<std::vector<std::string>, DocError> Document::keys(const ObjId& obj) const {
+    auto map = find(obj, ObjType::Map);
+    if (!map) return std::unexpected(std::move(map.error()));
+    std::vector<std::string> names;
+    names.reserve((*map)->entries.size());
+    for (const auto& [name, value] : (*map)->entries) names.push_back(name);
+    return names;
+}
+
 std::expected<void, DocError> Document::put(const ObjId& obj, std::string_view key,
                                             ScalarValue value) {
     if (const auto* s = std::get_if<std::string>(&value); s && !utf8::is_valid(*s)) {

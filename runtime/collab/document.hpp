@@ -53,6 +53,9 @@ class Document {
     // The entry under `key` of map `obj`; none when nothing is there.
     std::expected<std::optional<Value>, DocError> get(const ObjId& obj, std::string_view key) const;
 
+    // The keys of map `obj`, in ascending byte order.
+    std::expected<std::vector<std::string>, DocError> keys(const ObjId& obj) const;
+
     // Sets `key` of map `obj` to a scalar. Strings must be valid UTF-8.
     std::expected<void, DocError> put(const ObjId& obj, std::string_view key, ScalarValue value);
 

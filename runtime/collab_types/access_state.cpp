@@ -1,8 +1,6 @@
 #include "collab_types/access_state.hpp"
 
-#include <fstream>
-#include <iterator>
-
+#include "atomic_file/safe_read.hpp"
 #include "collab/utf8.hpp"
 #include "json/json.hpp"
 #include "settings_store/settings_path.hpp"
@@ -21,15 +19,13 @@ AccessState parse_access_state(std::string_view text) {
 }
 
 AccessState read_access_state_file(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return NoAccessDocument{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return NoAccessDocument{};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return NoAccessDocument{};
+    // Another program writes this file. What is no regular file within the document limit (a
+    // folder, a FIFO, a device) counts as no document, and is never waited on or read without end.
+    auto bytes = mirn::atomic_file::read_document(path);
+    if (!bytes || !*bytes) return NoAccessDocument{};
     // Bytes that are not text count as a missing document, not as a broken one.
-    if (!mirn::collab::utf8::is_valid(bytes)) return NoAccessDocument{};
-    return parse_access_state(bytes);
+    if (!mirn::collab::utf8::is_valid(**bytes)) return NoAccessDocument{};
+    return parse_access_state(**bytes);
 }
 
 AccessState read_access_state() {

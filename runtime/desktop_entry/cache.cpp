@@ -1,13 +1,13 @@
 #include "desktop_entry/cache.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "atomic_file/safe_read.hpp"
 #include "xdg_paths/xdg_paths.hpp"
 
 namespace desktop_entry::cache {
@@ -30,16 +30,12 @@ struct FolderScan {
 std::mutex g_mutex;
 std::map<fs::path, FolderScan> g_folders;
 
+// The person's entries may be anything: what is no regular file within the limit is skipped
+// at once, and one swapped for a FIFO after its folder was listed is never waited on.
 std::optional<std::string> read_small_file(const fs::path& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (error || size > kMaxEntryBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(size, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size)) return std::nullopt;
-    return text;
+    auto text = mirn::atomic_file::read_document(path, {.size_limit = kMaxEntryBytes});
+    if (!text || !*text) return std::nullopt;
+    return std::move(**text);
 }
 
 FolderScan scan_folder(const fs::path& root, const fs::path& folder, fs::file_time_type modified) {

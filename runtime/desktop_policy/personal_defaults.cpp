@@ -1,11 +1,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "desktop_policy/default_apps.hpp"
 #include "json/json.hpp"
 #include "json/pretty.hpp"
@@ -67,23 +66,19 @@ PersonalDefaults PersonalDefaults::load_from(fs::path path) {
         return defaults;
     }
     if (!exists) return defaults;
-    const auto size = fs::file_size(defaults.path_, error);
-    std::ifstream in(defaults.path_, std::ios::binary);
-    if (error || !in) {
-        defaults.load_error_ = fmt::format("{} cannot be read", defaults.path_.string());
-        return defaults;
-    }
-    if (size > kMaxFileBytes) {
+    // Never waits on a FIFO nor reads a device without end; a dangling link is no file to read.
+    auto text = mirn::atomic_file::read_document(defaults.path_, {.size_limit = kMaxFileBytes});
+    if (!text && text.error().over_limit) {
         defaults.load_error_ = fmt::format("{} is too large", defaults.path_.string());
         return defaults;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        defaults.load_error_ = fmt::format("{} cannot be read", defaults.path_.string());
+    if (!text || !*text) {
+        defaults.load_error_ =
+            fmt::format("{} cannot be read: {}", defaults.path_.string(),
+                        text ? std::string("it is a link to nothing") : text.error().reason);
         return defaults;
     }
-    auto parsed = parse_defaults(text.str());
+    auto parsed = parse_defaults(**text);
     if (!parsed) {
         defaults.load_error_ = fmt::format("{}: {}", defaults.path_.string(), parsed.error());
         return defaults;

@@ -1,8 +1,8 @@
 #include "launcher/manifest.hpp"
 
-#include <fstream>
 #include <system_error>
 
+#include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 
 namespace launcher::manifest {
@@ -11,6 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 using mirn::json::Value;
 using Result = std::expected<void, std::string>;
+
+constexpr std::string_view kManifestTooLarge = "manifest is larger than 64 KiB";
 
 std::string wrong_type(std::string_view member, std::string_view expected) {
     return "manifest member \"" + std::string(member) + "\" must be " + std::string(expected);
@@ -104,7 +106,7 @@ std::optional<fs::path> Entrypoint::gui_bin(const fs::path& package_folder) cons
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
     if (text.size() > kMaxManifestBytes) {
-        return std::unexpected(std::string("manifest is larger than 64 KiB"));
+        return std::unexpected(std::string(kManifestTooLarge));
     }
     auto document = mirn::json::read<Value>(text, mirn::json::ReadOptions{.check_utf8 = true});
     if (!document)
@@ -126,13 +128,12 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
 
 std::expected<Manifest, std::string> read_manifest(const fs::path& package_folder) {
     const fs::path file = package_folder / kManifestFile;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected("cannot open " + file.string());
-    std::string text(kMaxManifestBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) return std::unexpected("cannot read " + file.string());
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return parse_manifest(text);
+    // A package folder is the person's: a FIFO or a device at the manifest's place is refused.
+    auto text = mirn::atomic_file::read_document(file, {.size_limit = kMaxManifestBytes});
+    if (!text && text.error().over_limit) return std::unexpected(std::string(kManifestTooLarge));
+    if (!text) return std::unexpected("cannot read " + file.string() + ": " + text.error().reason);
+    if (!*text) return std::unexpected("cannot open " + file.string());
+    return parse_manifest(**text);
 }
 
 }  // namespace launcher::manifest

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "atomic_file/safe_read.hpp"
 
 namespace mirn_relay_protocol {
 namespace {
@@ -97,18 +97,19 @@ std::expected<RelayConfig, std::string> from_table(const toml::table& table) {
 }  // namespace
 
 std::expected<RelayConfig, ConfigError> RelayConfig::load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        return std::unexpected(ConfigError{
-            error == ENOENT ? ConfigError::Cause::not_found : ConfigError::Cause::unreadable,
-            path.string() + ": " + std::strerror(error)});
+    // The person edits this file: a FIFO or a device at its place is refused, not waited on.
+    auto text = mirn::atomic_file::read_document(path);
+    if (!text) {
+        return std::unexpected(ConfigError{ConfigError::Cause::unreadable,
+                                           path.string() + ": " + text.error().reason});
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    if (!*text) {
+        return std::unexpected(ConfigError{ConfigError::Cause::not_found,
+                                           path.string() + ": " + std::strerror(ENOENT)});
+    }
     toml::table table;
     try {
-        table = toml::parse(text.str(), path.string());
+        table = toml::parse(**text, path.string());
     } catch (const toml::parse_error& error) {
         return std::unexpected(
             ConfigError{ConfigError::Cause::invalid, std::string(error.description())});

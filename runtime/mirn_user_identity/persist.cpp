@@ -1,12 +1,13 @@
 #include "mirn_user_identity/persist.hpp"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "atomic_file/safe_read.hpp"
 
 namespace mirn_user_identity::persist {
 
@@ -26,28 +27,22 @@ PublicKey DeviceSigningKey::public_key() const {
 
 std::expected<DeviceSigningKey, PersistError> read_device_key(const std::filesystem::path& path) {
     const std::string shown = path.string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::unexpected(
-            PersistError{"could not read device key " + shown + ": " + std::strerror(errno)});
-    }
+    // Never waits on a FIFO at the key's place nor takes a device for a key file.
     std::array<std::uint8_t, 65> buffer{};  // one byte more shows a file that is too long
     std::size_t filled = 0;
-    int read_errno = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) read_errno = errno;
-        if (got <= 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (read_errno != 0 || filled != 64 || sodium_init() < 0) {
+    auto read = mirn::atomic_file::read_regular_file(
+        path, {.size_limit = mirn::atomic_file::key_file_size_limit}, [&](std::string_view part) {
+            const std::size_t taken = std::min(part.size(), buffer.size() - filled);
+            std::copy_n(part.begin(), taken, buffer.begin() + static_cast<std::ptrdiff_t>(filled));
+            filled += taken;
+        });
+    if (!read || !*read) {
         sodium_memzero(buffer.data(), buffer.size());
-        if (read_errno != 0) {
-            return std::unexpected(PersistError{"could not read device key " + shown + ": " +
-                                                std::strerror(read_errno)});
-        }
+        const std::string reason = !read ? read.error().reason : std::strerror(ENOENT);
+        return std::unexpected(PersistError{"could not read device key " + shown + ": " + reason});
+    }
+    if (filled != 64 || sodium_init() < 0) {
+        sodium_memzero(buffer.data(), buffer.size());
         if (filled != 64) {
             return std::unexpected(
                 PersistError{"device key " + shown + " is not a 64-byte key pair"});

@@ -1,19 +1,20 @@
 #include "settings_store/roaming_provenance.hpp"
 
-#include <fstream>
-#include <sstream>
-
+#include "atomic_file/safe_read.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings_store {
 
 std::expected<RoamingProvenance, ProvenanceError> RoamingProvenance::load_at(
     const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(ProvenanceError{path.string() + " cannot be read"});
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto record = mirn::json::read<RoamingProvenance>(text.str());
+    // The sync service writes this file; a FIFO or a device at its place is refused, not waited on.
+    auto text = mirn::atomic_file::read_document(path);
+    if (!text) {
+        return std::unexpected(
+            ProvenanceError{path.string() + " cannot be read: " + text.error().reason});
+    }
+    if (!*text) return std::unexpected(ProvenanceError{path.string() + " cannot be read"});
+    auto record = mirn::json::read<RoamingProvenance>(**text);
     if (!record) return std::unexpected(ProvenanceError{record.error().message});
     return std::move(*record);
 }

@@ -101,6 +101,10 @@ class ActionHost {
     // The caller the requests being served come from: a bus name, empty for the program itself.
     // Outcomes are kept for, and cancelled by, the caller that started them.
     void set_caller(std::string caller) { caller_ = std::move(caller); }
+    // A caller left the bus: the final outcomes kept for it go, since none of them will be
+    // polled by it. Without this, a client that connects once per call would leave one
+    // outcome behind for every call until they expire.
+    void forget_caller(std::string_view caller) { finished_.forget(caller); }
 
     // Asks the tree to cancel a pending invocation of the current caller, and answers as `poll`
     // does: cancelled (or however it ended) once the tree ended it, pending while it winds down.

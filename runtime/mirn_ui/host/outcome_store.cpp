@@ -65,6 +65,13 @@ std::optional<Outcome> OutcomeStore::take(const actions::InvocationId& id,
     return outcome;
 }
 
+void OutcomeStore::forget(std::string_view caller) {
+    const auto own = by_caller_.find(std::string(caller));
+    if (own == by_caller_.end()) return;
+    // Dropping the last one erases the caller's queue itself.
+    while (by_caller_.contains(std::string(caller))) drop(own->second.front());
+}
+
 void OutcomeStore::expire() {
     const Clock::time_point now = now_();
     while (!kept_.empty() && now - kept_.front().ended >= limits_.keep_for) drop(kept_.begin());

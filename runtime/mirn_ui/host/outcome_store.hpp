@@ -41,6 +41,9 @@ class OutcomeStore {
     // longer kept; anyone else gets a copy.
     std::optional<Outcome> take(const actions::InvocationId& id, std::string_view caller);
 
+    // Drops every outcome kept for `caller`: one that has left the bus never polls them.
+    void forget(std::string_view caller);
+
     std::size_t size() const { return kept_.size(); }
     std::size_t bytes() const { return bytes_; }
 

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <variant>
+
+#include "support/hostile_files.hpp"
 
 namespace collab_types {
 namespace {
@@ -249,6 +252,22 @@ TEST_F(AccessStateFile, TheDocumentIsReadFromTheSettingsFolder) {
     EXPECT_TRUE(only_override(read_access_state()).has_value());
     write_state("{\"workspaces\": [");
     EXPECT_TRUE(failure_of(read_access_state()).starts_with("EOF while parsing a list"));
+}
+
+// Another program writes the state: what stands at its place instead counts as no document,
+// answered at once rather than waited on or read without end.
+TEST_F(AccessStateFile, HostileFilesAreNoDocumentAtOnce) {
+    for (const auto& [name, answer, kept] :
+         mirn::testing::answers_to_hostile_files(root_ / "mirn" / "state.json", [] {
+             return std::string(std::holds_alternative<NoAccessDocument>(read_access_state())
+                                    ? "no document"
+                                    : "a document");
+         })) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(answer) << "the read hung, grew without bound or died";
+        EXPECT_EQ(*answer, "no document");
+        EXPECT_TRUE(kept);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hostile_files.hpp"
+
 namespace desktop_entry {
 namespace {
 
@@ -89,6 +91,24 @@ TEST_F(DesktopEntries, AChangedFolderIsReadAgain) {
 }
 
 TEST_F(DesktopEntries, MissingFoldersGiveNoEntries) { EXPECT_TRUE(scan().empty()); }
+
+// The person's folder may hold anything under an entry's name: it is skipped at once, and the
+// entries beside it are read.
+TEST_F(DesktopEntries, HostileEntriesAreSkippedAtOnce) {
+    write("home", "b.desktop", app("B"));
+    const fs::path hostile = root_ / "home" / "applications" / "a.desktop";
+    for (const auto& [name, answer, kept] :
+         mirn::testing::answers_to_hostile_files(hostile, [&]() -> std::string {
+             std::string names;
+             for (const DesktopEntry& entry : scan()) names += entry.name + ";";
+             return names;
+         })) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(answer) << "the scan hung, grew without bound or died";
+        EXPECT_EQ(*answer, "B;");
+        EXPECT_TRUE(kept);
+    }
+}
 
 }  // namespace
 }  // namespace desktop_entry

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hostile_files.hpp"
+
 namespace desktop_policy::defaults {
 namespace {
 
@@ -152,6 +154,23 @@ TEST_F(DefaultsFile, AFileThatCannotBeReadIsNeverOverwritten) {
         PersonalDefaults defaults = PersonalDefaults::load_from(file());
         EXPECT_TRUE(defaults.load_error().has_value());
         EXPECT_FALSE(defaults.save().has_value());
+    }
+}
+
+// A FIFO at the file's place would freeze the program and /dev/zero would grow it without end:
+// each is an unreadable file, answered at once and never overwritten.
+TEST_F(DefaultsFile, HostileFilesAreUnreadableAtOnceAndNeverOverwritten) {
+    for (const auto& [name, answer, kept] :
+         mirn::testing::answers_to_hostile_files(file(), [&]() -> std::string {
+             PersonalDefaults defaults = PersonalDefaults::load_from(file());
+             if (!defaults.load_error()) return "read";
+             if (!defaults.set(txt_, "org.a.Editor", candidates_)) return "set refused";
+             return defaults.save() ? "overwritten" : "unreadable";
+         })) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(answer) << "the read hung, grew without bound or died";
+        EXPECT_EQ(*answer, "unreadable");
+        EXPECT_TRUE(kept);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/hostile_files.hpp"
+
 namespace launcher::manifest {
 namespace {
 
@@ -132,6 +134,21 @@ TEST_F(PackageFolder, ReadManifestReadsTheFolderManifest) {
     const auto oversized = read_manifest(package_);
     ASSERT_FALSE(oversized.has_value());
     EXPECT_NE(oversized.error().find("64 KiB"), std::string::npos) << oversized.error();
+}
+
+// The package folders are the person's: what stands at a manifest's place is no manifest,
+// answered at once.
+TEST_F(PackageFolder, HostileManifestsAreRefusedAtOnce) {
+    for (const auto& [name, answer, kept] : mirn::testing::answers_to_hostile_files(
+             package_ / "manifest.json", [&]() -> std::string {
+                 const auto manifest = read_manifest(package_);
+                 return manifest ? "read" : "refused";
+             })) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(answer) << "the read hung, grew without bound or died";
+        EXPECT_EQ(*answer, "refused");
+        EXPECT_TRUE(kept);
+    }
 }
 
 }  // namespace

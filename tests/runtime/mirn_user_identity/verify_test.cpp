@@ -8,6 +8,7 @@
 #include "mirn_user_identity/persist.hpp"
 #include "mirn_user_identity/revocation.hpp"
 #include "mirn_user_identity_testing/issuer.hpp"
+#include "support/hostile_files.hpp"
 
 namespace mirn_user_identity {
 namespace {
@@ -131,6 +132,23 @@ TEST_F(DeviceKeyFile, ReadsTheKeyPairAndRefusesOtherFiles) {
     auto missing = persist::read_device_key(dir_ / "absent.bin");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().text.find("No such file"), std::string::npos);
+}
+
+// A FIFO at the key's place would block whoever asks for this device's key (the Devices & Sync
+// page on opening): it, and whatever else is no key file, is refused at once.
+TEST_F(DeviceKeyFile, HostileFilesAreRefusedAtOnce) {
+    for (const auto& [name, answer, kept] :
+         mirn::testing::answers_to_hostile_files(dir_ / "keypair.bin", [&]() -> std::string {
+             auto key = persist::read_device_key(dir_ / "keypair.bin");
+             return key ? "read" : key.error().text;
+         })) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(answer) << "the read hung, grew without bound or died";
+        EXPECT_TRUE(answer->find("device key " + (dir_ / "keypair.bin").string()) !=
+                    std::string::npos)
+            << *answer;
+        EXPECT_TRUE(kept);
+    }
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
     std::string debug_text() const override { return actions::debug_text(action_); }
     std::expected<void, ActionError> apply(Document& document) const override {
         const auto& set = std::get<actions::setting::SetSetting>(action_);
+        if (source_ == SettingSource::Outside && !room_for(set.key, document)) {
+            return std::unexpected(
+                ActionError::rejected(too_many_unapplied_settings_text(set.key)));
+        }
         // Saved before it is shown: an answer of completed means the value is stored, also
         // when the section that owns it is not open and the program ends before it is.
         if (source_ == SettingSource::Outside && store_ && written_form(set)) {
@@ -50,6 +54,17 @@ class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
     bool is_idempotent() const override { return true; }
 
   private:
+    // Whether a key from outside may be written: a family key that is new to the document waits
+    // only while there is room. A key that is refused anyway is left to that refusal.
+    static bool room_for(std::string_view key, const Document& document) {
+        if (!is_family_setting_key(key) || setting_key_kind(key) == SettingKeyKind::Refused) {
+            return true;
+        }
+        auto held = document.get(mirn::collab::ObjId::root(), key);
+        if (held && *held) return true;
+        return unapplied_setting_count(document) < max_unapplied_settings;
+    }
+
     actions::SettingsAction action_;
     SettingSource source_;
     SettingStore store_;
@@ -71,6 +86,19 @@ std::optional<mirn::collab::ScalarValue> written_form(const actions::setting::Se
 
 }  // namespace
 
+std::string setting_key_too_long_text(std::size_t key_bytes) {
+    return std::string(setting_refused_prefix) + "a key of " + std::to_string(key_bytes) +
+           " bytes, longer than the " + std::to_string(max_setting_key_bytes) +
+           " bytes a key may have";
+}
+
+std::string too_many_unapplied_settings_text(std::string_view key) {
+    return std::to_string(max_unapplied_settings) +
+           " settings already wait for the section that applies them; no new key is taken "
+           "until one of them is applied: " +
+           std::string(key);
+}
+
 void register_settings_action_handler(SettingsRegistry& registry, SettingStore store) {
     registry.insert(std::string(actions::command::settings_action),
                     [store = std::move(store)](std::string_view args_json) {
@@ -91,6 +119,9 @@ std::expected<mirn::actions::TypedActionPtr<Document>, ActionError> decode_setti
 std::expected<void, ActionError> classify_setting_key(const actions::SettingsAction& action,
                                                       Document& document) {
     const auto& set = std::get<actions::setting::SetSetting>(action);
+    if (set.key.size() > max_setting_key_bytes) {
+        return std::unexpected(ActionError::rejected(setting_key_too_long_text(set.key.size())));
+    }
     auto scalar = written_form(set);
     if (!scalar) {
         return std::unexpected(

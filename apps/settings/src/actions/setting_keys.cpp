@@ -46,6 +46,7 @@ constexpr std::array<std::string_view, 23> bool_keys = {
 };
 
 constexpr std::string_view app_rule_prefix = "notifications.app.";
+constexpr std::string_view default_app_prefix = "default_apps.";
 constexpr std::size_t max_app_id_bytes = 160;
 
 template <std::size_t N>
@@ -91,11 +92,16 @@ SettingKeyKind default_app_kind(std::string_view key) {
 }  // namespace
 
 SettingKeyKind setting_key_kind(std::string_view key) {
+    if (key.size() > max_setting_key_bytes) return SettingKeyKind::Refused;
     if (listed(bool_keys, key)) return SettingKeyKind::Bool;
     if (listed(text_keys, key) || is_shortcut_key(key)) return SettingKeyKind::Text;
     if (key.starts_with(app_rule_prefix)) return app_rule_kind(key);
-    if (key.starts_with("default_apps.")) return default_app_kind(key);
+    if (key.starts_with(default_app_prefix)) return default_app_kind(key);
     return SettingKeyKind::Refused;
+}
+
+bool is_family_setting_key(std::string_view key) {
+    return key.starts_with(app_rule_prefix) || key.starts_with(default_app_prefix);
 }
 
 }  // namespace settings

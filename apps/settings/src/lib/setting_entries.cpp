@@ -1,5 +1,6 @@
 #include "lib/setting_entries.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "lib/control_doc.hpp"
@@ -45,6 +46,15 @@ std::expected<void, std::string> mark_setting_unapplied(Document& document, std:
 bool is_setting_unapplied(const Document& document, std::string_view key) {
     const std::optional<ObjId> map = unapplied_map(document);
     return map && doc_bool(document, *map, key) == kDocTrue;
+}
+
+std::size_t unapplied_setting_count(const Document& document) {
+    const std::optional<ObjId> map = unapplied_map(document);
+    if (!map) return 0;
+    auto keys = document.keys(*map);
+    if (!keys) return 0;
+    return static_cast<std::size_t>(std::ranges::count_if(
+        *keys, [&](const std::string& key) { return doc_bool(document, *map, key) == kDocTrue; }));
 }
 
 void seed_setting(Document& document, std::string_view key, bool value) {

@@ -6,6 +6,7 @@
 // it, the key stays marked unapplied in the map under `unapplied_settings_key`, so that a
 // pane's first writing of its current values never overwrites a requested value.
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ inline constexpr std::string_view unapplied_settings_key = "settings.unapplied";
 std::expected<void, std::string> mark_setting_unapplied(mirn::collab::Document& document,
                                                         std::string_view key);
 bool is_setting_unapplied(const mirn::collab::Document& document, std::string_view key);
+// How many keys are marked unapplied.
+std::size_t unapplied_setting_count(const mirn::collab::Document& document);
 
 // A pane's current value under a setting key, written unless a requested value waits there.
 void seed_setting(mirn::collab::Document& document, std::string_view key, bool value);

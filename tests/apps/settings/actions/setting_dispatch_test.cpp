@@ -1,5 +1,8 @@
 #include "actions/setting_dispatch.hpp"
 
+#include "actions/setting_keys.hpp"
+#include "lib/setting_entries.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -232,6 +235,62 @@ TEST(SettingsActionFromOutside, IsStoredFirstAndAFailedStoreWritesNothing) {
     EXPECT_NE(refused.error().text().find("disk full"), std::string::npos)
         << refused.error().text();
     EXPECT_EQ(entry(doc, "appearance.theme"), mirn::collab::ScalarValue(std::string("Nord")));
+}
+
+// A caller may send any number of distinct keys of the open families, each as long as it likes:
+// what the document keeps for them stays bounded, and each refusal says why in a few words.
+TEST(HostileSettingActions, KeysAndTheKeysWaitingForASectionAreBounded) {
+    SettingsRegistry registry;
+    register_settings_action_handler(registry);
+    mirn::collab::Document doc;
+    const auto send = [&](const std::string& key, const std::string& text) {
+        auto typed = registry.decode(
+            "settings.action",
+            R"({"SetSetting":{"key":")" + key + R"(","value":{"Text":")" + text + R"("}}})");
+        if (!typed) return std::expected<void, ActionError>(std::unexpected(typed.error()));
+        return (*typed)->apply(doc);
+    };
+
+    const std::string longest = "default_apps." + std::string(max_setting_key_bytes - 13, 'k');
+    EXPECT_TRUE(send(longest, "firefox.desktop").has_value());
+    for (const std::size_t bytes : {max_setting_key_bytes + 1, std::size_t{100 * 1024}}) {
+        const std::string key = "default_apps." + std::string(bytes - 13, 'k');
+        const auto refused = send(key, "firefox.desktop");
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message,
+                  "settings target is stale, unknown, or has an invalid value: a key of " +
+                      std::to_string(bytes) + " bytes, longer than the 256 bytes a key may have");
+        EXPECT_FALSE(entry(doc, key).has_value());
+    }
+
+    // Keys no section takes wait up to the bound; past it a new one is refused, while the keys
+    // already there and the fixed keys still take their values.
+    for (std::size_t i = 1; i < max_unapplied_settings; ++i) {
+        ASSERT_TRUE(send("default_apps.mime.x/" + std::to_string(i), "a").has_value()) << i;
+    }
+    EXPECT_EQ(unapplied_setting_count(doc), max_unapplied_settings);
+    const auto full = send("default_apps.mime.x/more", "a");
+    ASSERT_FALSE(full.has_value());
+    EXPECT_EQ(full.error().message,
+              "256 settings already wait for the section that applies them; no new key is taken "
+              "until one of them is applied: default_apps.mime.x/more");
+    EXPECT_FALSE(send("notifications.app.org.example.mute", "1h").has_value());
+    EXPECT_TRUE(send("default_apps.mime.x/1", "b").has_value());
+    EXPECT_TRUE(send("appearance.theme", "Light").has_value());
+    EXPECT_EQ(unapplied_setting_count(doc), max_unapplied_settings + 1);
+
+    // Once a section applies one of them, there is room for one more.
+    EXPECT_EQ(take_setting_change(doc, "default_apps.mime.x/1", std::string_view("a")), "b");
+    EXPECT_EQ(take_setting_change(doc, "appearance.theme", std::string_view("Dark")), "Light");
+    EXPECT_TRUE(send("default_apps.mime.x/more", "a").has_value());
+    EXPECT_FALSE(send("default_apps.mime.x/again", "a").has_value());
+
+    // 800 keys of 100 KB each leave nothing behind.
+    for (int i = 0; i < 800; ++i) {
+        const std::string key = "default_apps." + std::to_string(i) + std::string(100 * 1024, 'k');
+        EXPECT_FALSE(send(key, "a").has_value());
+    }
+    EXPECT_EQ(unapplied_setting_count(doc), max_unapplied_settings);
 }
 
 }  // namespace

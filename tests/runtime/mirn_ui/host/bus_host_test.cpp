@@ -202,6 +202,34 @@ TEST_F(BusHostTest, InvokeAnswersEveryOutcome) {
     EXPECT_EQ(loop_->document(), (Document{{"demo.theme", "dark"}}));
 }
 
+// A client that connects once per call, as command-line tools do, leaves no outcome behind once
+// it has left the bus; while it is there, its outcome is kept.
+TEST_F(BusHostTest, TheOutcomesOfACallerThatLeftTheBusAreDropped) {
+    auto once = sdbus::createSessionBusConnectionWithAddress(bus_->address());
+    auto once_proxy = sdbus::createProxy(*once, kAppId, "/io/mirn/settings");
+    std::string answer;
+    once_proxy->callMethod("Invoke")
+        .onInterface(kInterface)
+        .withTimeout(kCallLimit)
+        .withArguments(std::string("demo.root"), std::string("apply"), std::string(R"({"level":2})"))
+        .storeResultsTo(answer);
+    auto started = json::read<json::Value>(answer);
+    ASSERT_TRUE(started) << answer;
+    const std::string invocation = text(*started, "invocation");
+    EXPECT_EQ(state(call_json("Poll", invocation)), "completed") << "kept while its caller is there";
+
+    once_proxy.reset();
+    once.reset();
+    std::string code;
+    const auto deadline = std::chrono::steady_clock::now() + kCallLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        code = text(call_json("Poll", invocation), "code");
+        if (code == "unknown_invocation") break;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(code, "unknown_invocation");
+}
+
 TEST_F(BusHostTest, PendingInvocationEndsWithoutFurtherRequests) {
     json::Value started =
         call_json("Invoke", std::string("demo.root"), std::string("slow"), std::string("{}"));

@@ -74,5 +74,22 @@ TEST_F(OutcomeStoreTest, TheTotalSizeIsBoundedAtTheExpenseOfTheLargestHolder) {
     EXPECT_TRUE(store.take(id_of(1099), ":1.1")) << "the newest outcome stays";
 }
 
+// One outcome per call from callers that each connect once: forgetting a caller that left
+// keeps the store at what the callers still there hold.
+TEST_F(OutcomeStoreTest, ACallerThatLeftLeavesNothingBehind) {
+    OutcomeStore store = store_with({});
+    store.keep(done(1), "stays");
+    for (std::uint32_t n = 100; n < 1100; ++n) {
+        const std::string caller = ":1." + std::to_string(n);
+        store.keep(done(n), caller);
+        store.keep(done(n + 5000), caller);
+        store.forget(caller);
+    }
+    store.forget("never seen");
+    EXPECT_EQ(store.size(), 1u);
+    EXPECT_EQ(store.take(id_of(1), "stays"), done(1));
+    EXPECT_EQ(store.bytes(), 0u);
+}
+
 }  // namespace
 }  // namespace mirn::ui::host

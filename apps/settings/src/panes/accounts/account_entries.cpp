@@ -15,9 +15,9 @@ using settings::accounts::server_display_text;
 using ::accounts::status::AccountSyncHealth;
 using Tone = mirn::ui::theme::BadgeTone;
 
-constexpr std::int64_t kMinute = 60;
-constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kDay = 86400;
+constexpr std::uint64_t kMinute = 60;
+constexpr std::uint64_t kHour = 3600;
+constexpr std::uint64_t kDay = 86400;
 
 std::uint8_t tone(Tone t) { return static_cast<std::uint8_t>(t); }
 
@@ -117,7 +117,12 @@ std::string last_sync_line(const ::accounts::status::AccountSyncStatus* status,
     if (!status->last_success_unix) {
         when = "never completed";
     } else {
-        const std::int64_t age = std::max<std::int64_t>(0, now_unix - *status->last_success_unix);
+        // Another program writes the status: any two 64-bit times have a difference, which an
+        // unsigned count holds exactly; a success after now counts as now.
+        const std::int64_t last = *status->last_success_unix;
+        const std::uint64_t age = now_unix > last ? static_cast<std::uint64_t>(now_unix) -
+                                                        static_cast<std::uint64_t>(last)
+                                                  : 0;
         if (age < kMinute) {
             when = "just now";
         } else if (age < kHour) {

@@ -1,12 +1,10 @@
 #include "panes/device_mesh/fleet_check.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "atomic_file/safe_read.hpp"
 #include "panes/device_mesh/identity_root.hpp"
 #include "mirn_user_identity/cert.hpp"
 #include "mirn_user_identity/persist.hpp"
@@ -25,25 +23,17 @@ FleetError from_errno(int error, const std::filesystem::path& path) {
     return {kind, path.string() + ": " + std::strerror(error)};
 }
 
-// The whole file: the fleet is a local file and is read without a size limit.
+// The whole file. Another device's sync writes it: a FIFO or a device at its place is refused
+// at once rather than waited on or read without end, and so is a fleet beyond the document limit.
 std::expected<std::string, FleetError> read_whole(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(from_errno(errno, path));
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(from_errno(error, path));
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    auto bytes = mirn::atomic_file::read_document(path);
+    if (!bytes) {
+        if (bytes.error().code != 0) return std::unexpected(from_errno(bytes.error().code, path));
+        return std::unexpected(
+            FleetError{Kind::other, path.string() + ": " + bytes.error().reason});
     }
-    ::close(fd);
-    return bytes;
+    if (!*bytes) return std::unexpected(from_errno(ENOENT, path));
+    return std::move(**bytes);
 }
 
 bool same_key(const identity::PublicKey& key, const std::vector<std::uint8_t>& other) {

@@ -1,10 +1,9 @@
 #include "panes/device_mesh/relay_health.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 
 namespace settings::device_mesh {
@@ -16,12 +15,11 @@ using std::chrono::system_clock;
 constexpr auto kFresh = std::chrono::seconds(5);
 constexpr std::int64_t kFreshMs = 5000;
 
+// The relay writes these files; whatever stands at their place is read within bounds.
 std::optional<mirn::json::Value> read_json(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto value = mirn::json::read<mirn::json::Value>(text.str());
+    auto text = mirn::atomic_file::read_document(path);
+    if (!text || !*text) return std::nullopt;
+    auto value = mirn::json::read<mirn::json::Value>(**text);
     if (!value) return std::nullopt;
     return std::move(*value);
 }

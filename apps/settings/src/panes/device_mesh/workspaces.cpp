@@ -1,9 +1,8 @@
 #include "panes/device_mesh/workspaces.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "lib/json_member.hpp"
 #include "settings_store/settings_path.hpp"
@@ -13,11 +12,10 @@ namespace {
 
 // The entries the access state names; none when it cannot be read or has no workspace list.
 std::vector<WorkspaceEntry> state_entries(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto document = mirn::json::read<mirn::json::Value>(text.str());
+    // Another program writes this file: whatever stands at its place is read within bounds.
+    auto text = mirn::atomic_file::read_document(path);
+    if (!text || !*text) return {};
+    auto document = mirn::json::read<mirn::json::Value>(**text);
     if (!document) return {};
     const mirn::json::Value* list = document->find("workspaces");
     if (list == nullptr || list->as_array() == nullptr) return {};
@@ -40,12 +38,14 @@ std::vector<WorkspaceEntry> state_entries(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path workspace_state_path() {
-    return settings_store::config_path("state.json").value_or("state.json");
+std::optional<std::filesystem::path> workspace_state_path() {
+    return settings_store::config_path("state.json");
 }
 
 std::vector<WorkspaceEntry> load_workspaces(const mirn_relay_protocol::RelayConfig& config) {
-    std::vector<WorkspaceEntry> entries = state_entries(workspace_state_path());
+    const auto state = workspace_state_path();
+    std::vector<WorkspaceEntry> entries =
+        state ? state_entries(*state) : std::vector<WorkspaceEntry>();
     for (const auto& binding : config.workspaces) {
         const bool known = std::ranges::any_of(
             entries, [&](const WorkspaceEntry& entry) { return entry.id == binding.id; });

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct WorkspaceEntry {
     bool operator==(const WorkspaceEntry&) const = default;
 };
 
-std::filesystem::path workspace_state_path();
+// None when no configuration folder is known: the working folder is never read instead.
+std::optional<std::filesystem::path> workspace_state_path();
 
 std::vector<WorkspaceEntry> load_workspaces(const mirn_relay_protocol::RelayConfig& config);
 

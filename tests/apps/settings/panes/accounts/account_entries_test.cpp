@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "panes/accounts/account_entries.hpp"
 
 namespace settings::testing {
@@ -91,6 +93,31 @@ TEST(AccountEntries, LastSyncAges) {
         EXPECT_EQ(last_sync_line(&status, now), c.line);
     }
     EXPECT_EQ(last_sync_line(nullptr, now), "No application has reported a sync for this account.");
+}
+
+// Another program writes the status file, so a last success may be any 64-bit time: the age of
+// any two is exact, never an overflow.
+TEST(AccountEntries, LastSyncAgeOfAnyTwoTimesIsExact) {
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t now;
+        std::int64_t last_success;
+        std::string line;
+    };
+    const Case cases[] = {
+        {1'700'000'000, least, "Last successful sync: 106751991186976 d ago"},
+        {most, least, "Last successful sync: 213503982334601 d ago"},
+        {least, most, "Last successful sync: just now"},
+        {1'700'000'000, most, "Last successful sync: just now"},
+        {0, least + 1, "Last successful sync: 106751991167300 d ago"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.last_success));
+        AccountSyncStatus status;
+        status.last_success_unix = c.last_success;
+        EXPECT_EQ(last_sync_line(&status, c.now), c.line);
+    }
 }
 
 }  // namespace
