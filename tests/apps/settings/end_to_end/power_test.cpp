@@ -25,7 +25,8 @@ using testing::settled;
 constexpr const char* kPower = "settings.section:power";
 
 // Invokes the action and waits for its end.
-nlohmann::json run(testing::RunningApp& app, const std::string& action, const std::string& args) {
+nlohmann::json run_power(testing::RunningApp& app, const std::string& action,
+                         const std::string& args) {
     const auto started = invoke(app, kPower, action, args);
     if (started["state"] != "pending") return started;
     return settled(app, started["invocation"]);
@@ -56,20 +57,20 @@ TEST(PowerEndToEnd, ProfilesTimeoutsAndActionsLandOnTheDeviceAndInTheSettings) {
     testing::RunningApp app;
     ASSERT_TRUE(app.launch()) << app.error();
 
-    auto done = run(app, "profile", R"({"choice":"Performance"})");
+    auto done = run_power(app, "profile", R"({"choice":"Performance"})");
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_EQ(done["output"], "Performance is now active.");
     EXPECT_EQ(device_document(app)["power"]["profile"], "performance");
 
     // The same request again changes nothing, is answered, and leaves the executor free.
-    done = run(app, "profile", R"({"choice":"Performance"})");
+    done = run_power(app, "profile", R"({"choice":"Performance"})");
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_EQ(done["output"], "Performance is now active.");
 
-    done = run(app, "lid", R"({"choice":"Do nothing"})");
+    done = run_power(app, "lid", R"({"choice":"Do nothing"})");
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_EQ(done["output"], "Lid-close action saved.");
-    done = run(app, "blank-after", R"({"choice":"Never"})");
+    done = run_power(app, "blank-after", R"({"choice":"Never"})");
     EXPECT_EQ(done["output"], "Screen blank timeout saved.") << done;
     const auto power = settings_document(app)["power"];
     EXPECT_EQ(power["lid_close_action"], "ignore");
@@ -105,7 +106,7 @@ TEST(PowerEndToEnd, ProfilesTimeoutsAndActionsLandOnTheDeviceAndInTheSettings) {
 
     // The action offers only its table; an operation sent past it is refused with the
     // executor's text.
-    done = run(app, "suspend-after", R"({"choice":"1 minute"})");
+    done = run_power(app, "suspend-after", R"({"choice":"1 minute"})");
     EXPECT_EQ(done["state"], "failed") << done;
     done = testing::start_operation(
         app, "settings.power-operation", testing::kEffect,

@@ -30,7 +30,7 @@ constexpr const char* kBootcStatus = R"({
   }
 })";
 
-json run(RunningApp& app, const std::string& action, const std::string& args = "{}") {
+json run_updates(RunningApp& app, const std::string& action, const std::string& args = "{}") {
     json outcome = testing::invoke(app, kUpdatesSection, action, args);
     if (outcome["state"] == "pending") {
         outcome = testing::settled(app, outcome["invocation"].get<std::string>());
@@ -56,7 +56,7 @@ TEST(UpdatesEndToEnd, WithBootcAnsweringThePageShowsTheSystemAndRestartsOnce) {
     // Start-up asks nothing of the update machinery.
     EXPECT_TRUE(app.fake_calls().empty());
 
-    ASSERT_EQ(run(app, "open")["state"], "completed");
+    ASSERT_EQ(run_updates(app, "open")["state"], "completed");
     ASSERT_TRUE(testing::shows_soon(app, "Update ready: quay.io/mirn/os:42.20261212"));
     EXPECT_TRUE(testing::shows_soon(app, "Previous image: quay.io/mirn/os:42.20261115"));
     EXPECT_TRUE(testing::shows_soon(app, "https://mirn.example/notes"));
@@ -76,10 +76,10 @@ TEST(UpdatesEndToEnd, WithBootcAnsweringThePageShowsTheSystemAndRestartsOnce) {
     EXPECT_TRUE(testing::shows_soon(app, "Roll back to quay.io/mirn/os:42.20261115?"));
     EXPECT_TRUE(testing::shows_soon(app, "Roll back and restart later"));
 
-    const json first = run(app, "restart");
+    const json first = run_updates(app, "restart");
     EXPECT_EQ(first["state"], "completed") << first;
     EXPECT_EQ(first["output"], "restart command accepted by the system");
-    const json second = run(app, "restart");
+    const json second = run_updates(app, "restart");
     EXPECT_EQ(second["state"], "completed") << second;
     EXPECT_EQ(second["output"], "restart command accepted by the system");
     calls = app.fake_calls();
@@ -93,7 +93,7 @@ TEST(UpdatesEndToEnd, WithoutBootcTheSimulatedDeviceStagesAndRecordsARestart) {
     RunningApp app;
     ASSERT_TRUE(app.launch()) << app.error();
 
-    const json checked = run(app, "check");
+    const json checked = run_updates(app, "check");
     EXPECT_EQ(checked["state"], "completed") << checked;
     EXPECT_EQ(checked["output"], "update check finished");
     EXPECT_NE(testing::settings_document(app)["updates"]["last_checked"], "Never");
@@ -102,13 +102,13 @@ TEST(UpdatesEndToEnd, WithoutBootcTheSimulatedDeviceStagesAndRecordsARestart) {
     EXPECT_TRUE(testing::shows_soon(app, "Update ready: Mirn 42.20261212.0"));
     EXPECT_TRUE(testing::shows_soon(app, "Restart & update"));
 
-    const json restarted = run(app, "restart");
+    const json restarted = run_updates(app, "restart");
     EXPECT_EQ(restarted["state"], "completed") << restarted;
     EXPECT_EQ(restarted["output"], "restart command accepted by the system");
     EXPECT_EQ(testing::device_document(app)["updates"]["restart_requests"], 1);
 
     // The schedule goes to the device's policy; a label outside the three is refused.
-    const json daily = run(app, "schedule", R"({"choice":"Daily"})");
+    const json daily = run_updates(app, "schedule", R"({"choice":"Daily"})");
     EXPECT_EQ(daily["output"], "update schedule changed") << daily;
     EXPECT_EQ(testing::device_document(app)["updates"]["policy"]["schedule"], "daily");
     const json odd = testing::start_operation(app, "settings.update-operation", testing::kEffect,
