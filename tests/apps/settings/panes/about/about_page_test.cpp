@@ -5,7 +5,9 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <utility>
 
+#include "panes/about/about_pane.hpp"
 #include "panes/about/about_view.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -84,6 +86,41 @@ TEST(AboutPage, AMissingToolChangesNothing) {
     fixture.activate(kBackupButtonId, "click");
     fixture.turn();
     EXPECT_TRUE(settings::testing::node_with_id(fixture.pane(), kBackupButtonId).has_value());
+}
+
+TEST(AboutPane, ReadsTheFilesOffTheWindowThenShowsThem) {
+    const fs::path folder = settings::testing::make_temp_folder();
+    SystemFiles files{folder / "os-release", folder / "osrelease", folder / "uptime",
+                      folder / "hostname",   folder / "cpuinfo",   folder / "meminfo"};
+    const std::pair<fs::path, std::string_view> contents[] = {
+        {files.os_release, "PRETTY_NAME=\"Mirn 3 (Aster)\"\n"},
+        {files.kernel_release, "6.1.0-mirn\n"},
+        {files.uptime, "90061.42 12345.00\n"},
+        {files.hostname, "atelier\n"},
+        {files.cpuinfo, "model name\t: Example CPU @ 3.0GHz\n"},
+        {files.meminfo, "MemTotal:       16318536 kB\n"},
+    };
+    for (const auto& [path, text] : contents) std::ofstream(path, std::ios::binary) << text;
+
+    AboutPane* pane = nullptr;
+    PaneFixture fixture(
+        [&](const PaneInputs&) {
+            auto made = std::make_unique<AboutPane>(files);
+            pane = made.get();
+            return made;
+        },
+        Section::About);
+    fixture.settle();
+    ASSERT_TRUE(pane->facts().has_value());
+    using settings::testing::value_after;
+    EXPECT_EQ(value_after(fixture.pane(), "OS"), "Mirn 3 (Aster)");
+    EXPECT_EQ(value_after(fixture.pane(), "Kernel"), "6.1.0-mirn");
+    EXPECT_EQ(value_after(fixture.pane(), "Uptime"), "1d 1h 1m");
+    EXPECT_EQ(value_after(fixture.pane(), "Processor"), "Example CPU @ 3.0GHz");
+    EXPECT_EQ(value_after(fixture.pane(), "Memory"), "15.6 GiB");
+    EXPECT_EQ(value_after(fixture.pane(), "Person"), "Not connected");
+    EXPECT_TRUE(fixture.idle());
+    fs::remove_all(folder);
 }
 
 }  // namespace
