@@ -1,9 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <stop_token>
 
-#include "mirn_rt/join_error.hpp"
 #include "mirn_rt/task.hpp"
 
 namespace mirn::rt {
@@ -20,16 +18,6 @@ class AbortHandle {
         if (task_) task_->request_stop();
     }
     bool is_finished() const noexcept { return !task_ || task_->is_finished(); }
-
-    // Aborts the task and waits until it has finished. One that has not started never runs, so
-    // only a running task is waited for, and only until it honours its stop. Never from the
-    // task itself.
-    void stop_and_wait() const {
-        if (!task_) return;
-        task_->request_stop();
-        task_->cancel(JoinError::cancelled("its owner is gone"));
-        task_->wait(std::stop_token());
-    }
 
   private:
     std::shared_ptr<detail::TaskBase> task_;

@@ -44,15 +44,15 @@ class JobQueue {
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
-    // Dropping the queue drops the jobs not started, stops the one running and waits until the
-    // worker has let go; no result arrives any more.
+    // Dropping the queue drops the jobs not started and stops the one running, as a dropped
+    // JobSlot does; no result arrives any more.
     ~JobQueue() {
         channel_.close();
         {
             std::lock_guard guard(shared_->lock);
             shared_->jobs.clear();
         }
-        if (worker_) worker_->stop_and_wait();
+        if (worker_) worker_->abort();
     }
 
     // Queues `job` behind the others. False, with the job dropped, while the window takes no
@@ -67,10 +67,9 @@ class JobQueue {
         }
         ++outstanding_;
         if (start) {
-            worker_ = runtime_->spawn([shared = shared_, channel = channel_,
-                                       runtime = runtime_](std::stop_token stop) {
-                run(*shared, channel, *runtime, stop);
-            });
+            worker_ = runtime_->spawn_blocking([shared = shared_, channel = channel_](
+                                                   std::stop_token stop) { run(*shared, channel, stop); })
+                          .abort_handle();
         }
         return true;
     }
@@ -92,8 +91,7 @@ class JobQueue {
         bool running = false;
     };
 
-    static void run(Shared& shared, const JobChannel<T>& channel, mirn::rt::Runtime& runtime,
-                    const std::stop_token& stop) {
+    static void run(Shared& shared, const JobChannel<T>& channel, const std::stop_token& stop) {
         while (!stop.stop_requested()) {
             std::pair<Job, OnFailure> next;
             {
@@ -105,12 +103,10 @@ class JobQueue {
                 next = std::move(shared.jobs.front());
                 shared.jobs.pop_front();
             }
-            auto failure = job_detail::run_blocking_job(
-                runtime,
-                [job = std::move(next.first), channel](std::stop_token inner) mutable {
-                    channel.send(job(std::move(inner)));
-                },
-                stop);
+            auto body = [&next, &channel](std::stop_token inner) {
+                channel.send(next.first(std::move(inner)));
+            };
+            auto failure = job_detail::run_job(body, stop);
             if (stop.stop_requested()) return;
             if (failure) channel.send(next.second(JobFailure{std::move(*failure)}));
         }

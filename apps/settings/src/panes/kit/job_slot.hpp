@@ -2,7 +2,9 @@
 
 // One kind of background job of a pane: at most one task of the kind runs, and a result reaches
 // the pane only when it belongs to the newest request of that kind and the window still takes
-// publications. Anything else is dropped without a trace.
+// publications. Anything else is dropped without a trace. A job may stream several results; a
+// job that throws or returns without answering still ends, as a failure, so a slot never stays
+// busy for good. Jobs that run side by side use JobStream, jobs that run in order JobQueue.
 //
 //   JobSlot<NetworkStatus> query_job;
 //   query_job.spawn([](JobTicket<NetworkStatus> ticket, std::stop_token) {
@@ -84,14 +86,11 @@ struct Channel {
     }
 };
 
-// Runs `job` on the runtime's blocking pool and waits for it on the calling task, so that a stop
-// of the task (a newer job, a dropped slot) ends the wait at once while the blocking call it
-// started runs out on the pool and only its value is lost. The job sees the stop through its own
-// token, and every helper program it runs through the shared command runner ends with it. Answers
-// the failure that stopped the job; none when it returned or the wait was called off.
+// Runs `job` with `stop` on the calling thread, with every helper program it runs through the
+// shared command runner ended as soon as `stop` is requested. Answers the failure that stopped the
+// job, in the runtime's words; none when it returned.
 template <class Job>
-std::optional<std::string> run_blocking_job(mirn::rt::Runtime& runtime, Job job,
-                                            std::stop_token stop);
+std::optional<std::string> run_job(Job& job, std::stop_token stop);
 
 }  // namespace job_detail
 
@@ -158,11 +157,13 @@ class JobSlot {
     JobSlot(const JobSlot&) = delete;
     JobSlot& operator=(const JobSlot&) = delete;
 
-    // Dropping the slot stops the task in flight, waits until it has let go, and refuses every
-    // later result.
+    // Dropping the slot refuses every later result and stops the job in flight: one not started
+    // never runs, and a running one is told before the drop returns, its helper programs ended
+    // with it. A system call it is blocked in runs out on the runtime's pool, never on this
+    // thread, and its value is dropped.
     ~JobSlot() {
         channel_->close();
-        if (task_) task_->stop_and_wait();
+        if (task_) task_->abort();
     }
 
     // Sets what a job that threw or returned without answering gives the pane. Without it such
@@ -196,15 +197,13 @@ class JobSlot {
     bool spawn(Job job, mirn::rt::Runtime& runtime) {
         auto ticket = begin();
         if (!ticket) return false;
-        task_ = runtime.spawn([&runtime, job = std::move(job), ticket = std::move(*ticket)](
-                                  std::stop_token stop) mutable {
+        auto handle = runtime.spawn_blocking([job = std::move(job), ticket = std::move(*ticket)](
+                                                 std::stop_token stop) mutable {
             const JobTicket<T> mark = ticket;
-            auto failed = job_detail::run_blocking_job(
-                runtime,
-                [job = std::move(job), ticket = std::move(ticket)](std::stop_token inner) mutable {
-                    job(std::move(ticket), std::move(inner));
-                },
-                stop);
+            auto body = [&job, &ticket](std::stop_token inner) {
+                job(std::move(ticket), std::move(inner));
+            };
+            auto failed = job_detail::run_job(body, stop);
             if (stop.stop_requested()) return;
             if (failed) {
                 mark.send(Message{Message::Kind::failed, std::nullopt, std::move(*failed)});
@@ -212,6 +211,7 @@ class JobSlot {
                 mark.send(Message{Message::Kind::ended, std::nullopt, {}});
             }
         });
+        task_ = handle.abort_handle();
         return true;
     }
 
@@ -279,29 +279,16 @@ class JobSlot {
 namespace job_detail {
 
 template <class Job>
-std::optional<std::string> run_blocking_job(mirn::rt::Runtime& runtime, Job job,
-                                            std::stop_token stop) {
-    auto handle = runtime.spawn_blocking(
-        [job = std::move(job)](std::stop_token inner) mutable -> std::optional<std::string> {
-            const bounded_command::StopScope helpers(inner);
-            try {
-                job(std::move(inner));
-            } catch (const std::exception& error) {
-                return mirn::rt::JoinError::failed(error.what()).text();
-            } catch (...) {
-                return mirn::rt::JoinError::failed_unknown().text();
-            }
-            return std::nullopt;
-        });
-    // The blocking job learns of the stop through its own token.
-    const mirn::rt::AbortHandle blocking = handle.abort_handle();
-    const std::stop_callback forward(stop, [blocking] { blocking.abort(); });
-    auto joined = std::move(handle).join(stop);
-    if (!joined) {
-        if (joined.error().is_cancelled()) return std::nullopt;
-        return joined.error().text();
+std::optional<std::string> run_job(Job& job, std::stop_token stop) {
+    const bounded_command::StopScope helpers(stop);
+    try {
+        job(std::move(stop));
+    } catch (const std::exception& error) {
+        return mirn::rt::JoinError::failed(error.what()).text();
+    } catch (...) {
+        return mirn::rt::JoinError::failed_unknown().text();
     }
-    return std::move(*joined);
+    return std::nullopt;
 }
 
 }  // namespace job_detail

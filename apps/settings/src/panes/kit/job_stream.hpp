@@ -101,11 +101,11 @@ class JobStream {
     JobStream(const JobStream&) = delete;
     JobStream& operator=(const JobStream&) = delete;
 
-    // Dropping the stream refuses every later result, stops every job and waits until each has
-    // let go.
+    // Dropping the stream refuses every later result and stops every job, as a dropped JobSlot
+    // does.
     ~JobStream() {
         channel_.close();
-        for (const mirn::rt::AbortHandle& task : tasks_) task.stop_and_wait();
+        for (const mirn::rt::AbortHandle& task : tasks_) task.abort();
     }
 
     // Starts `job` (called with the channel and a stop token) beside the jobs already running.
@@ -115,18 +115,15 @@ class JobStream {
         if (!wake_.authorize_publication()) return false;
         std::erase_if(tasks_, [](const mirn::rt::AbortHandle& task) { return task.is_finished(); });
         ++running_;
-        tasks_.push_back(runtime.spawn([&runtime, job = std::move(job), failed = std::move(failed),
-                                        channel = channel_](std::stop_token stop) mutable {
-            auto failure = job_detail::run_blocking_job(
-                runtime,
-                [job = std::move(job), channel](std::stop_token inner) mutable {
-                    job(channel, std::move(inner));
-                },
-                stop);
+        auto handle = runtime.spawn_blocking([job = std::move(job), failed = std::move(failed),
+                                              channel = channel_](std::stop_token stop) mutable {
+            auto body = [&job, &channel](std::stop_token inner) { job(channel, std::move(inner)); };
+            auto failure = job_detail::run_job(body, stop);
             if (stop.stop_requested()) return;
             if (failure) channel.send(failed(JobFailure{std::move(*failure)}));
             channel.push(std::nullopt);
-        }));
+        });
+        tasks_.push_back(handle.abort_handle());
         return true;
     }
 
