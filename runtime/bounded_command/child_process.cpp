@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "bounded_command/helper_groups.hpp"
 #include "bounded_command/program_lookup.hpp"
 #include "bounded_command/spawn.hpp"
 
@@ -57,6 +58,7 @@ std::expected<ChildProcess, Error> ChildProcess::start(
                                   error_output->write_end.get()};
     auto pid = spawn_process(*executable, command, streams, environment);
     if (!pid) return std::unexpected(std::move(pid.error()));
+    track_group(*pid);
 
     // The parent keeps only its own ends; the child's copies close with the Pipe objects.
     set_nonblocking(output->read_end);
@@ -105,6 +107,8 @@ void ChildProcess::kill_group() const noexcept {
 }
 
 std::expected<int, int> ChildProcess::reap() noexcept {
+    // Let go before collecting: once collected, the group id may name an unrelated group.
+    untrack_group(pid_);
     int status = 0;
     pid_t waited = -1;
     do {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bounded_command/child_process.hpp"
+#include "bounded_command/stop_scope.hpp"
 #include "bounded_command/supervise.hpp"
 #include "bounded_command/unique_fd.hpp"
 
@@ -22,11 +23,7 @@ std::expected<Output, Error> run_until_stopped(
     auto child = ChildProcess::start(command, input.has_value(), environment);
     if (!child) return std::unexpected(std::move(child.error()));
     // Runs at once when the stop was requested in between.
-    const std::stop_callback on_stop(stop, [fd = stop_fd.get()] {
-        const std::uint64_t one = 1;
-        while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-        }
-    });
+    const std::stop_callback on_stop(stop, [fd = stop_fd.get()] { signal_stop(fd); });
     return supervise(*child, command.program, input.value_or(std::string()),
                      Limits{output_limit, time_limit}, stop_fd.get());
 }

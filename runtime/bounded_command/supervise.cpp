@@ -4,12 +4,17 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <ctime>
 #include <optional>
+#include <stop_token>
+
+#include "bounded_command/stop_scope.hpp"
+#include "bounded_command/unique_fd.hpp"
 
 namespace bounded_command {
 namespace {
@@ -195,7 +200,15 @@ class Supervision {
 
 std::expected<Output, Error> supervise(ChildProcess& child, std::string_view program,
                                        std::string_view input, const Limits& limits, int stop_fd) {
-    return Supervision(child, program, input, limits).run(stop_fd);
+    const std::stop_token scoped = scoped_stop();
+    if (stop_fd >= 0 || !scoped.stop_possible()) {
+        return Supervision(child, program, input, limits).run(stop_fd);
+    }
+    // The worker running this may be called off: its stop ends the program like a stop_fd.
+    UniqueFd scoped_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!scoped_fd.valid()) return Supervision(child, program, input, limits).run(stop_fd);
+    const std::stop_callback on_stop(scoped, [fd = scoped_fd.get()] { signal_stop(fd); });
+    return Supervision(child, program, input, limits).run(scoped_fd.get());
 }
 
 }  // namespace bounded_command

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bounded_command/helper_groups.hpp"
 #include "log/log.hpp"
 #include "mirn_actions/executor.hpp"
 #include "mirn_ui/host/action_dispatcher.hpp"
@@ -22,6 +23,7 @@ constexpr std::uint32_t kMaxSide = 16384;
 [[noreturn]] void fail(std::string_view app_id, const std::string& what) {
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(app_id.size()), app_id.data(),
                  what.c_str());
+    bounded_command::end_helper_groups();
     std::exit(1);
 }
 
@@ -105,6 +107,8 @@ void run_or_exit(LaunchDescriptor d) {
     (*loop)->run();
     loop->reset();
     SDL_Quit();
+    // Helper programs still running for the closed window go with it.
+    bounded_command::end_helper_groups();
     std::exit(0);
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "lib/view_builders.hpp"
-#include "panes/about/about_view.hpp"
+#include "panes/about/about_pane.hpp"
 #include "panes/accounts/accounts_catalogue.hpp"
 #include "panes/accounts/accounts_pane.hpp"
 #include "panes/agent_models/agent_models_catalogue.hpp"
@@ -199,7 +199,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .catalogue = panes::updates::updates_catalogue},
     {.section = Section::About,
-     .make = [](const PaneInputs&) { return panes::about::about_page(); }},
+     .make = [](const PaneInputs&) { return panes::about::make_about_pane(); }},
 }};
 
 }  // namespace

@@ -60,6 +60,4 @@ toolkit::WidgetBox about_view(const AboutFacts& facts) {
                                           value_row("Memory", facts.memory))))));
 }
 
-toolkit::WidgetBox about_page() { return about_view(load_about_facts()); }
-
 }  // namespace settings::panes::about

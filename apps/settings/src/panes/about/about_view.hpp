@@ -1,8 +1,7 @@
 #pragma once
 
 // The About page: the device's name and system, its workspace identity with the way to back it
-// up, and its system and hardware facts. A plain page with no state: it is built anew each time
-// the section is shown. UI thread only.
+// up, and its system and hardware facts, as the About pane read them. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +24,5 @@ inline constexpr std::uint8_t kAboutIcon = 9;
 toolkit::WidgetBox identity_tool_button();
 
 toolkit::WidgetBox about_view(const AboutFacts& facts);
-
-// The page the About section shows, from the facts read now.
-toolkit::WidgetBox about_page();
 
 }  // namespace settings::panes::about

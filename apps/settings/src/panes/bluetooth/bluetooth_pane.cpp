@@ -42,8 +42,14 @@ std::string_view entry_of(const BluetoothOperation& operation) {
 
 }  // namespace
 
-BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, ThreadStarter start_thread)
-    : backend_(std::move(backend)), start_thread_(std::move(start_thread)) {
+BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingStarter start_pairing)
+    : backend_(std::move(backend)), start_pairing_(std::move(start_pairing)) {
+    // A pairing whose job ended without a word failed rather than runs on for ever.
+    pairing_.on_failure([this](const JobFailure& failure) {
+        const std::string why =
+            failure.text == kJobUnanswered ? std::string(msg::pairing_no_answer) : failure.text;
+        return PairResult{state_.pairing_device.value_or(std::string()), std::unexpected(why)};
+    });
     if (auto devices = backend_->devices()) state_.devices = std::move(*devices);
     state_.powered = backend_->is_powered().value_or(false);
     state_.scanning = backend_->is_scanning().value_or(false);
@@ -84,7 +90,7 @@ void BluetoothPane::sync_state(toolkit::SyncContext&) {
                              path != nullptr && state_.pairing_device == *path;
         if (!pairing) inbox_.answer(request->key, DeviceLocalOutcome::failure(msg::device_gone));
     }
-    set_waiting(pairing_.has_value());
+    set_waiting(pairing_.is_active());
     if (!(state_ == before)) state_changed();
 }
 
@@ -99,16 +105,7 @@ void BluetoothPane::seed_device(const BluetoothDevice& device) {
 }
 
 void BluetoothPane::receive_pairing_result() {
-    if (!pairing_) return;
-    PairReceiver::Polled polled = pairing_->try_receive();
-    if (std::holds_alternative<PairReceiver::Empty>(polled)) return;
-    if (auto* result = std::get_if<PairResult>(&polled)) {
-        finish_pairing(result->path, result->result);
-        return;
-    }
-    // The worker ended without a word: the pairing failed rather than runs on for ever.
-    const std::string path = state_.pairing_device.value_or(std::string());
-    finish_pairing(path, std::unexpected(std::string(msg::pairing_no_answer)));
+    if (auto result = pairing_.poll()) finish_pairing(result->path, result->result);
 }
 
 void BluetoothPane::finish_pairing(const std::string& path,
@@ -125,7 +122,6 @@ void BluetoothPane::finish_pairing(const std::string& path,
     state_.status = outcome.message;
     report(op::Pair{path}, std::move(outcome));
     state_.pairing_device.reset();
-    pairing_.reset();
     refresh_state();
 }
 

@@ -2,8 +2,8 @@
 
 // The Bluetooth section's pane: the adapter's power and discovery, the devices the system
 // knows, and the Bluetooth operations the executor hands over, each of which it ends as
-// Succeeded or Failed. Backend calls run on the UI thread, except pairing, which runs on a
-// thread of its own. UI thread only.
+// Succeeded or Failed. Backend calls run on the UI thread, except pairing, which runs as a job
+// off it. UI thread only.
 
 #include <memory>
 #include <optional>
@@ -28,7 +28,7 @@ class BluetoothPane final : public Pane {
     // false.
     explicit BluetoothPane(
         std::shared_ptr<BluetoothBackend> backend = std::make_shared<LiveBluetoothBackend>(),
-        ThreadStarter start_thread = start_detached_thread);
+        PairingStarter start_pairing = start_pairing_job);
 
     BluetoothPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     BluetoothPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
@@ -73,9 +73,9 @@ class BluetoothPane final : public Pane {
     bool running(const actions::BluetoothOperation& operation) const;
 
     std::shared_ptr<BluetoothBackend> backend_;
-    ThreadStarter start_thread_;
+    PairingStarter start_pairing_;
     OperationInbox<actions::BluetoothOperation> inbox_;
-    std::optional<PairReceiver> pairing_;
+    JobSlot<PairResult> pairing_;
     BluetoothState state_;
     // Devices whose entries the document holds.
     std::set<std::string> seeded_;

@@ -54,11 +54,9 @@ void BluetoothPane::device_actions(bool open) {
 }
 
 void BluetoothPane::start_pairing(const BluetoothDevice& device) {
-    PairChannel channel = pair_channel();
-    auto started = start_thread_(
-        [backend = backend_, path = device.path, sender = std::move(channel.sender)]() mutable {
-            run_pairing(std::move(backend), std::move(path), std::move(sender));
-        });
+    auto started = start_pairing_(pairing_, [backend = backend_, path = device.path]() mutable {
+        return run_pairing(backend, std::move(path));
+    });
     if (!started) {
         const std::string message = msg::pair_failed(device.name, started.error());
         state_.status = message;
@@ -66,7 +64,6 @@ void BluetoothPane::start_pairing(const BluetoothDevice& device) {
         return;
     }
     state_.pairing_device = device.path;
-    pairing_.emplace(std::move(channel.receiver));
     state_.status = msg::pairing(device.name);
 }
 

@@ -41,8 +41,15 @@ std::expected<void, std::string> save_display_prefs(
 
 DisplayPane::DisplayPane(Options options) : options_(std::move(options)) {
     if (!options_.save) options_.save = save_display_prefs;
-    workers_ = start_display_workers(default_dispatcher(options_.dispatcher),
-                                     toolkit::WakeHandle::create(), options_.workers);
+    dispatcher_ = default_dispatcher(options_.dispatcher);
+    // A change whose task stops fails with the reason, like a change the device refused.
+    brightness_job_.on_failure(
+        [](const JobFailure& failure) { return BrightnessReply(failure.text); });
+    if (options_.workers.start_probe) {
+        probe_job_.spawn([](JobTicket<BrightnessProbe> ticket, std::stop_token) {
+            std::move(ticket).publish(probe_brightness());
+        });
+    }
     outputs_ = labels::load_display_outputs();
     loaded_prefs_ = load_preferences().display;
     loaded_config_ = hw::DisplayConfig::load();
@@ -122,16 +129,12 @@ toolkit::WidgetBox DisplayPane::view() const {
 }
 
 void DisplayPane::take_probe() {
-    if (!workers_.probe) return;
-    if (auto probe = workers_.probe->try_receive()) {
+    if (auto probe = probe_job_.poll()) {
         has_ambient_light_sensor_ = probe->has_ambient_light_sensor;
         probed_brightness_ = probe->brightness;
         brightness_ = probe->brightness;
         put_number(document(), display_key::brightness, brightness_);
-        workers_.probe.reset();
         state_changed();
-    } else if (workers_.probe->drained()) {
-        workers_.probe.reset();
     }
 }
 

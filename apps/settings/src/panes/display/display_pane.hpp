@@ -25,6 +25,7 @@
 #include "lib/operation_state.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "panes/display/display_workers.hpp"
+#include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
 #include "settings_store/hardware/display_config.hpp"
@@ -77,7 +78,7 @@ class DisplayPane final : public Pane {
     // Whole seconds until an unkept change is restored; 0 without a deadline.
     std::uint64_t seconds_left() const { return seconds_left_; }
     bool has_ambient_light_sensor() const { return has_ambient_light_sensor_; }
-    bool probe_answered() const { return !workers_.probe; }
+    bool probe_answered() const { return !probe_job_.is_active(); }
     float brightness() const { return brightness_; }
     const DisplayPrefs& prefs() const { return prefs_; }
     const DisplayPrefs& loaded_prefs() const { return loaded_prefs_; }
@@ -127,7 +128,9 @@ class DisplayPane final : public Pane {
 
     Options options_;
     OperationInbox<Operation> inbox_;
-    DisplayWorkers workers_;
+    std::shared_ptr<os_actions::Dispatcher> dispatcher_;
+    JobSlot<BrightnessProbe> probe_job_;
+    JobSlot<BrightnessReply> brightness_job_;
 
     std::vector<settings::display::DisplayOutput> outputs_;
     // The configuration as loaded; `live_config_` adds display defaults for outputs without one.

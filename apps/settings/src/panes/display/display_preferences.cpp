@@ -32,8 +32,7 @@ std::string percent_text(float fraction) {
 }  // namespace
 
 void DisplayPane::take_brightness_reply() {
-    if (!workers_.replies) return;
-    auto reply = workers_.replies->try_receive();
+    auto reply = brightness_job_.poll();
     if (!reply) return;
     const bool was_in_flight = std::exchange(brightness_in_flight_, false);
     if (!was_in_flight) return;
@@ -59,7 +58,13 @@ void DisplayPane::apply_brightness() {
     const auto requested = static_cast<float>(*value);
     if (std::abs(requested - brightness_) <= kBrightnessStep || brightness_in_flight_) return;
     const float percent = std::clamp(requested, 0.0F, 1.0F) * 100.0F;
-    if (!workers_.requests || !workers_.requests->send({percent, 100.0F})) {
+    const bool started =
+        options_.workers.start_brightness &&
+        brightness_job_.spawn([dispatcher = dispatcher_, request = BrightnessRequest{percent, 100.0F}](
+                                  JobTicket<BrightnessReply> ticket, std::stop_token) {
+            std::move(ticket).publish(change_brightness(*dispatcher, request));
+        });
+    if (!started) {
         put_number(document(), display_key::brightness, brightness_);
         report_completion(DeviceLocalOutcome::failure(text::worker_gone));
         return;

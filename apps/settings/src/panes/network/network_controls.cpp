@@ -257,8 +257,8 @@ void NetworkPane::handle_share() {
             continue;
         }
         set_notice(fmt::format("Sealing {} for your devices\u2026", p.name));
-        start_worker([uuid = p.uuid, continuity = backends_.continuity,
-                      consent = backends_.consent, sender = workers_]() {
+        start_worker(job::SavedProfile{}, [uuid = p.uuid, continuity = backends_.continuity,
+                                           consent = backends_.consent](WorkerChannel sender) {
             network_share_profile_worker(uuid, continuity, consent, sender);
         });
     }
@@ -356,10 +356,11 @@ void NetworkPane::handle_mobile() {
     mirn::collab::Document& d = document();
     if (doc::take(d, keys::mobile_create)) {
         set_notice("Creating mobile profile\u2026");
-        start_worker([sender = workers_, name = doc::text(d, keys::mobile_profile).value_or(""),
-                      apn = doc::text(d, keys::mobile_apn).value_or("")]() {
-            mobile_profile_worker(sender, name, apn);
-        });
+        start_worker(job::MobileProfile{},
+                     [name = doc::text(d, keys::mobile_profile).value_or(""),
+                      apn = doc::text(d, keys::mobile_apn).value_or("")](WorkerChannel sender) {
+                         mobile_profile_worker(sender, name, apn);
+                     });
     }
     if (doc::take(d, keys::mobile_unlock)) {
         mirn::secret::SecretString pin = mobile_pin_.get();
@@ -371,7 +372,8 @@ void NetworkPane::handle_mobile() {
         }
         if (!modem && !state_.sims.empty()) modem = state_.sims.front().modem;
         set_notice("Unlocking SIM\u2026");
-        start_worker([sender = workers_, pin = std::move(pin), modem = std::move(modem)]() mutable {
+        start_worker(job::Sim{}, [pin = std::move(pin), modem = std::move(modem)](
+                                     WorkerChannel sender) mutable {
             sim_unlock_worker(sender, std::move(pin), std::move(modem));
         });
     }
@@ -399,8 +401,8 @@ void NetworkPane::handle_enterprise() {
     mirn::secret::SecretString password = enterprise_password_.get();
     enterprise_password_.clear();
     set_notice("Connecting to enterprise Wi-Fi\u2026");
-    start_worker([sender = workers_, configuration = std::move(configuration),
-                  password = std::move(password)]() mutable {
+    start_worker(job::EnterpriseWifi{}, [configuration = std::move(configuration),
+                                         password = std::move(password)](WorkerChannel sender) mutable {
         enterprise_connect_worker(sender, std::move(configuration), std::move(password));
     });
 }
@@ -423,12 +425,9 @@ void NetworkPane::handle_diagnostics() {
 void NetworkPane::handle_portal_and_chooser() {
     mirn::collab::Document& d = document();
     // A second press while the chooser is open does nothing.
-    if (doc::take(d, keys::enterprise_ca_choose) && !ca_chooser_) {
-        ca_chooser_ = std::make_shared<ChooserAnswer>();
-        start_thread_([answer = ca_chooser_, choose = backends_.choose_file]() {
-            CaAnswer chosen = ca_answer(choose(std::string(kCaChooserTitle)));
-            std::lock_guard guard(answer->lock);
-            answer->answer = std::move(chosen);
+    if (doc::take(d, keys::enterprise_ca_choose) && !ca_chooser_.is_active()) {
+        ca_chooser_.spawn([choose = backends_.choose_file](JobTicket<CaAnswer> ticket, std::stop_token) {
+            std::move(ticket).publish(ca_answer(choose(std::string(kCaChooserTitle))));
         });
     }
     if (!doc::take(d, keys::captive_portal_open)) return;
@@ -520,9 +519,9 @@ void NetworkPane::start_wifi_join(const std::string& ssid, std::uint8_t security
     joins_in_flight_.push_back(ssid);
     set_notice(fmt::format("Connecting to {}\u2026", ssid));
     ConnectRequest request{ssid, std::move(password), lookup, security};
-    start_worker([request = std::move(request), continuity = backends_.continuity,
-                  consent = backends_.consent, dispatcher = backends_.dispatcher,
-                  sender = workers_]() mutable {
+    start_worker(job::Named{ssid}, [request = std::move(request), continuity = backends_.continuity,
+                                    consent = backends_.consent,
+                                    dispatcher = backends_.dispatcher](WorkerChannel sender) mutable {
         network_connect_worker(std::move(request), continuity, consent, dispatcher, sender);
     });
 }

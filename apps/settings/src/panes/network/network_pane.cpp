@@ -11,6 +11,7 @@
 #include "log/log.hpp"
 #include "panes/network/network_catalogue.hpp"
 #include "panes/network/network_doc.hpp"
+#include "panes/network/network_job_failures.hpp"
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_view.hpp"
 
@@ -26,20 +27,41 @@ constexpr std::string_view kWindowClosing = "the settings window is closing";
 
 std::string on_off(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
+// The operation a change completes, for the changes that complete one.
+std::optional<NetworkOperation> operation_of(const NetworkChange& change) {
+    if (const auto* wifi = std::get_if<change::SetWifi>(&change)) {
+        return op::SetWifiEnabled{wifi->enabled};
+    }
+    if (const auto* wired = std::get_if<change::SetWired>(&change)) {
+        return op::SetWiredEnabled{wired->enabled};
+    }
+    if (const auto* radio = std::get_if<change::SetRadio>(&change)) {
+        if (radio->radio == change::kHotspot) return op::SetHotspot{radio->enabled};
+        if (radio->radio == change::kMobile) return op::SetMobileBroadband{radio->enabled};
+        return op::SetAirplaneMode{radio->enabled};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-NetworkPane::NetworkPane(NetworkBackends backends, ThreadStarter start_thread)
-    : backends_(std::move(backends)), start_thread_(std::move(start_thread)) {
+NetworkPane::NetworkPane(NetworkBackends backends) : backends_(std::move(backends)) {
+    // A job whose task stops still answers, so no slot stays busy and the change queue drains.
+    query_job_.on_failure(stopped_query);
+    change_job_.on_failure([this](const JobFailure& failure) {
+        return stopped_change(in_flight_change_.value_or(NetworkChange{}), failure);
+    });
+    diagnostics_job_.on_failure(stopped_diagnostics);
+    lookup_job_.on_failure(stopped_lookup);
+    ca_chooser_.on_failure([](const JobFailure& failure) -> CaAnswer {
+        return ChooserFailed{failure.text};
+    });
     if (!start_status_query()) {
         state_.notice = "Network status is unavailable while the window closes.";
     }
 }
 
-NetworkPane::~NetworkPane() {
-    wipe_all_secrets();
-    // Workers still running find the channel closed and drop their answer.
-    workers_.close();
-}
+NetworkPane::~NetworkPane() { wipe_all_secrets(); }
 
 NetworkPane& NetworkPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
     inbox_.attach_requests(std::move(cell));
@@ -93,7 +115,7 @@ void NetworkPane::sync_state(toolkit::SyncContext&) {
     state_.querying = query_job_.is_active();
     set_waiting(query_job_.is_active() || change_job_.is_active() ||
                 diagnostics_job_.is_active() || lookup_job_.is_active() ||
-                workers_in_flight_ > 0 || ca_chooser_ != nullptr || inbox_.holds());
+                workers_.busy() || ca_chooser_.is_active() || inbox_.holds());
     if (dirty_) {
         dirty_ = false;
         state_changed();
@@ -101,10 +123,7 @@ void NetworkPane::sync_state(toolkit::SyncContext&) {
 }
 
 void NetworkPane::receive_worker_messages() {
-    while (auto message = workers_.try_receive()) {
-        workers_in_flight_ = std::max(0, workers_in_flight_ - 1);
-        apply_worker_message(std::move(*message));
-    }
+    while (auto message = workers_.poll()) apply_worker_message(std::move(*message));
 }
 
 void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
@@ -165,14 +184,8 @@ void NetworkPane::finish_portal_lookup(const std::expected<void, std::string>& r
 }
 
 void NetworkPane::receive_ca_answer() {
-    if (!ca_chooser_) return;
-    std::optional<CaAnswer> answer;
-    {
-        std::lock_guard guard(ca_chooser_->lock);
-        answer = std::move(ca_chooser_->answer);
-    }
+    std::optional<CaAnswer> answer = ca_chooser_.poll();
     if (!answer) return;
-    ca_chooser_.reset();
     std::visit(Overloaded{
                    [&](const std::string& path) {
                        doc::put_editable(document(), keys::enterprise_ca, path);
@@ -203,6 +216,10 @@ void NetworkPane::receive_change_outcomes() {
 void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
     mirn::collab::Document& document = this->document();
     const std::optional<std::string>& failure = outcome.failure;
+    if (outcome.stopped) {
+        apply_stopped_change(outcome);
+        return;
+    }
     std::visit(
         Overloaded{
             [&](const change::SetWifi& c) {
@@ -307,6 +324,17 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
             },
         },
         outcome.change);
+}
+
+void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {
+    const std::string text = outcome.failure.value_or(std::string());
+    mirn::log::warn("network change stopped", {{lf::op, "network_action"}, {lf::error, text}});
+    const std::string notice = fmt::format(fmt::runtime(stopped_text::change_notice), text);
+    set_notice(notice);
+    // The operation the change carried ends with it instead of staying shown as running.
+    if (auto operation = operation_of(outcome.change)) {
+        publish_outcome(*operation, DeviceLocalOutcome::failure(notice));
+    }
 }
 
 void NetworkPane::apply_status(NetworkStatus status) {
@@ -448,9 +476,13 @@ void NetworkPane::publish_outcome(const NetworkOperation& operation, DeviceLocal
     }
 }
 
-void NetworkPane::start_worker(std::function<void()> body) {
-    ++workers_in_flight_;
-    start_thread_(std::move(body));
+void NetworkPane::start_worker(NetworkJob job, std::move_only_function<void(WorkerChannel)> work) {
+    const bool started = workers_.spawn(
+        [work = std::move(work)](WorkerChannel sender, std::stop_token) mutable {
+            work(std::move(sender));
+        },
+        [job](const JobFailure& failure) { return stopped_worker(job, failure); });
+    if (!started) apply_worker_message(stopped_worker(job, JobFailure{std::string(kWindowClosing)}));
 }
 
 }  // namespace settings::panes::network

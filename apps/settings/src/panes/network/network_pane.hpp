@@ -6,8 +6,8 @@
 // on another, and answers every network operation the executor hands it. UI thread only.
 
 #include <deque>
+#include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +17,7 @@
 #include "lib/operation_state.hpp"
 #include "mirn_actions/resource.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/job_stream.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/network/network_backends.hpp"
@@ -63,7 +64,7 @@ struct NetworkState {
 class NetworkPane final : public Pane {
   public:
     // Starts the first status query at once.
-    explicit NetworkPane(NetworkBackends backends, ThreadStarter start_thread = start_detached);
+    explicit NetworkPane(NetworkBackends backends);
     ~NetworkPane() override;
 
     NetworkPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
@@ -88,6 +89,7 @@ class NetworkPane final : public Pane {
     void apply_worker_message(NetworkWorkerMessage message);
     void receive_change_outcomes();
     void apply_change_outcome(const ChangeOutcome& outcome);
+    void apply_stopped_change(const ChangeOutcome& outcome);
     void apply_status(NetworkStatus status);
     void finish_diagnostics(std::expected<os_net::DiagnosticsReport, std::string> result);
     void finish_portal_lookup(const std::expected<void, std::string>& result);
@@ -123,7 +125,8 @@ class NetworkPane final : public Pane {
     void start_wifi_join(const std::string& ssid, std::uint8_t security,
                          std::optional<mirn::secret::SecretString> password, bool lookup);
     void set_expanded_network(std::optional<std::string> ssid);
-    void start_worker(std::function<void()> body);
+    // Runs `work` beside the other workers; a worker that stops answers as failed for `job`.
+    void start_worker(NetworkJob job, std::move_only_function<void(WorkerChannel)> work);
 
     // Operations.
     bool operation_allows(const actions::NetworkOperation& operation) const;
@@ -134,23 +137,17 @@ class NetworkPane final : public Pane {
     void wipe_all_secrets();
 
     NetworkBackends backends_;
-    ThreadStarter start_thread_;
     OperationInbox<actions::NetworkOperation> inbox_;
     JobSlot<NetworkStatus> query_job_;
     JobSlot<ChangeOutcome> change_job_;
     JobSlot<std::expected<os_net::DiagnosticsReport, std::string>> diagnostics_job_;
     JobSlot<std::expected<void, std::string>> lookup_job_;
-    // The CA chooser's one answer, while the chooser is open.
-    struct ChooserAnswer {
-        std::mutex lock;
-        std::optional<CaAnswer> answer;
-    };
-    std::shared_ptr<ChooserAnswer> ca_chooser_;
+    // The CA chooser, while it is open.
+    JobSlot<CaAnswer> ca_chooser_;
     std::deque<NetworkChange> pending_changes_;
     // The change the change job applies now.
     std::optional<NetworkChange> in_flight_change_;
-    WorkerChannel workers_;
-    int workers_in_flight_ = 0;
+    JobStream<NetworkWorkerMessage> workers_;
     std::vector<std::string> joins_in_flight_;
     // Each secret in a buffer of its own: a network's name never reaches another secret.
     mirn::secret::SecretBuffer hotspot_password_;

@@ -104,6 +104,8 @@ struct ChangeOutcome {
     NetworkChange change;
     // Empty on success, else the failure text.
     std::optional<std::string> failure;
+    // The task applying the change stopped before it could tell; `failure` says why.
+    bool stopped = false;
 };
 
 // Makes exactly the one call the change stands for.

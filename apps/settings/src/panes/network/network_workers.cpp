@@ -1,6 +1,5 @@
 #include "panes/network/network_workers.hpp"
 
-#include <thread>
 #include <utility>
 
 #include "lib/overloaded.hpp"
@@ -19,26 +18,9 @@ std::string job_label(const NetworkJob& job) {
                       job);
 }
 
-void WorkerChannel::send(NetworkWorkerMessage message) const {
-    std::lock_guard guard(state_->lock);
-    if (state_->open) state_->queue.push_back(std::move(message));
+NetworkWorkerMessage stopped_worker(NetworkJob job, const JobFailure& failure) {
+    return {std::move(job), outcome::Failed{failure.text}};
 }
-
-std::optional<NetworkWorkerMessage> WorkerChannel::try_receive() const {
-    std::lock_guard guard(state_->lock);
-    if (state_->queue.empty()) return std::nullopt;
-    NetworkWorkerMessage message = std::move(state_->queue.front());
-    state_->queue.pop_front();
-    return message;
-}
-
-void WorkerChannel::close() const {
-    std::lock_guard guard(state_->lock);
-    state_->open = false;
-    state_->queue.clear();
-}
-
-void start_detached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 namespace {
 

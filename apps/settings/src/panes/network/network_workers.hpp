@@ -1,20 +1,18 @@
 #pragma once
 
-// The Network pane's short-lived worker threads and the channel they answer on: Wi-Fi joins,
-// sharing a saved Wi-Fi profile, creating a mobile profile, unlocking a SIM and connecting to
-// enterprise Wi-Fi. Each worker holds copies and shared handles only, never the pane, sends
-// exactly one message, and wipes every secret it holds on every path.
+// The Network pane's short-lived workers and the channel they answer on: Wi-Fi joins, sharing a
+// saved Wi-Fi profile, creating a mobile profile, unlocking a SIM and connecting to enterprise
+// Wi-Fi. Each worker holds copies and shared handles only, never the pane, sends exactly one
+// message, and wipes every secret it holds on every path.
 
-#include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "os_actions/dispatcher.hpp"
 #include "os_actions/network.hpp"
+#include "panes/kit/job_stream.hpp"
 #include "panes/network/network_backends.hpp"
 #include "secret/secret_string.hpp"
 
@@ -77,27 +75,11 @@ struct NetworkWorkerMessage {
     bool operator==(const NetworkWorkerMessage&) const = default;
 };
 
-// One unbounded many-to-one channel. A send after the receiving pane is gone is dropped.
-class WorkerChannel {
-  public:
-    WorkerChannel() : state_(std::make_shared<State>()) {}
-    // The receiver closes on destruction; senders copy the channel.
-    void send(NetworkWorkerMessage message) const;
-    std::optional<NetworkWorkerMessage> try_receive() const;
-    void close() const;
+// The road from the workers to the pane; a send after the pane is gone is dropped.
+using WorkerChannel = JobChannel<NetworkWorkerMessage>;
 
-  private:
-    struct State {
-        std::mutex lock;
-        std::deque<NetworkWorkerMessage> queue;
-        bool open = true;
-    };
-    std::shared_ptr<State> state_;
-};
-
-// Starts a worker; the pane's is a detached thread, a test may run it inline.
-using ThreadStarter = std::function<void(std::function<void()>)>;
-void start_detached(std::function<void()> body);
+// What a worker whose task stopped answers for its job.
+NetworkWorkerMessage stopped_worker(NetworkJob job, const JobFailure& failure);
 
 // Texts the workers send.
 namespace worker_text {

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "mirn_rt/named_thread.hpp"
 #include "panes/printers/printers_view.hpp"
 
 namespace settings::panes::printers {
@@ -25,6 +24,13 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 PrintersPane::PrintersPane(std::shared_ptr<const PrinterBackend> backend)
     : backend_(std::move(backend)), last_refresh_(Clock::now()) {
+    // A read whose task stops fails each of its parts with the reason, like a read that failed.
+    status_job_.on_failure([](const JobFailure& failure) {
+        return PrinterStatusSnapshot{std::unexpected(failure.text), std::unexpected(failure.text),
+                                     std::unexpected(failure.text)};
+    });
+    discovery_job_.on_failure(
+        [](const JobFailure& failure) -> DiscoveryResult { return std::unexpected(failure.text); });
     start_refresh(last_refresh_);
 }
 
@@ -38,45 +44,25 @@ PrintersPane& PrintersPane::with_operation_status(toolkit::LocalState<OperationS
     return *this;
 }
 
-void PrintersPane::start_refresh(Clock::time_point now) {
+void PrintersPane::start_refresh(Clock::time_point) {
     if (state_.refreshing) return;
-    auto ticket = status_job_.begin();
-    if (!ticket) return;
-    auto thread = mirn::rt::spawn_named(
-        std::string(kStatusThread),
-        [backend = backend_, ticket = std::move(*ticket)]() mutable {
+    const bool started = status_job_.spawn(
+        [backend = backend_](JobTicket<PrinterStatusSnapshot> ticket, std::stop_token) {
             PrinterStatusSnapshot snapshot{backend->queues(), backend->jobs(), backend->scanners()};
             std::move(ticket).publish(std::move(snapshot));
         });
-    if (!thread) {
-        state_.notice = fmt::format("Could not start printer status worker: {}", thread.error().text);
-        // The periodic refresh tries again.
-        last_refresh_ = now;
-        answer_all(refresh_waiters_, DeviceLocalOutcome::failure(*state_.notice));
-        state_changed();
-        return;
-    }
-    thread->detach();
+    if (!started) return;
     state_.refreshing = true;
     state_changed();
 }
 
 void PrintersPane::start_discovery() {
     if (state_.discovering) return;
-    auto ticket = discovery_job_.begin();
-    if (!ticket) return;
-    auto thread = mirn::rt::spawn_named(
-        std::string(kDiscoveryThread),
-        [backend = backend_, ticket = std::move(*ticket)]() mutable {
+    const bool started = discovery_job_.spawn(
+        [backend = backend_](JobTicket<DiscoveryResult> ticket, std::stop_token) {
             std::move(ticket).publish(backend->discover_driverless());
         });
-    if (!thread) {
-        state_.notice = fmt::format("Could not start printer discovery: {}", thread.error().text);
-        answer_all(discovery_waiters_, DeviceLocalOutcome::failure(*state_.notice));
-        state_changed();
-        return;
-    }
-    thread->detach();
+    if (!started) return;
     state_.discovering = true;
     state_changed();
 }

@@ -26,8 +26,6 @@
 
 namespace settings::panes::printers {
 
-inline constexpr std::string_view kStatusThread = "mirn-printer-status";
-inline constexpr std::string_view kDiscoveryThread = "mirn-printer-discovery";
 inline constexpr std::chrono::seconds kRefreshInterval{3};
 inline constexpr std::string_view kCompleted = "Printer operation completed.";
 inline constexpr std::string_view kRemovalNotConfirmed = "printer removal was not confirmed";

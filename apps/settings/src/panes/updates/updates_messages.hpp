@@ -8,6 +8,8 @@
 namespace settings::panes::updates::msg {
 
 inline constexpr std::string_view reading_status = "Reading the update status\u2026";
+// Why no worker could take a job.
+inline constexpr std::string_view window_closing = "the settings window is closing";
 
 // Completions.
 inline constexpr std::string_view check_finished = "update check finished";

@@ -41,9 +41,9 @@ struct UpdatesPane::InitialReading {
 
 UpdatesPane::UpdatesPane(std::shared_ptr<BackendChoice> choice, Clock clock)
     : choice_(std::move(choice)),
-      clock_(clock ? std::move(clock) : Clock(current_date_time_text)),
-      wake_(toolkit::WakeHandle::create()),
-      worker_(std::make_unique<OrderedWorker<UpdatesPane>>(std::string(kWorkThread), wake_)) {
+      clock_(clock ? std::move(clock) : Clock(current_date_time_text)) {
+    check_job_.on_failure([](const JobFailure&) { return std::optional<UpdateCheckResult>(); });
+    refresh_job_.on_failure([](const JobFailure&) { return std::optional<FirmwareRefreshResult>(); });
     state_.prefs = load_preferences().updates;
     state_.firmware_updates = std::unexpected(std::string());
     state_.firmware_history = std::unexpected(std::string());
@@ -65,7 +65,7 @@ UpdatesPane& UpdatesPane::with_operation_status(toolkit::LocalState<OperationSta
 std::vector<mirn::actions::Resource> UpdatesPane::resources() const { return {updates_resource()}; }
 
 void UpdatesPane::start_initial_reading() {
-    auto posted = worker_->post([choice = choice_]() -> OrderedWorker<UpdatesPane>::Apply {
+    auto posted = worker_.post([choice = choice_](std::stop_token) -> Step {
         InitialReading reading;
         reading.services = choice->services();
         const UpdateServices& services = reading.services;
@@ -80,12 +80,17 @@ void UpdatesPane::start_initial_reading() {
         return [reading = std::move(reading)](UpdatesPane& pane) mutable {
             pane.adopt_initial_reading(std::move(reading));
         };
+    }, [](const JobFailure& failure) -> Step {
+        return [text = failure.text](UpdatesPane& pane) { pane.fail_initial_reading(text); };
     });
-    if (!posted) {
-        // Nothing can be read or changed; the page says so and every request fails.
-        state_.loaded = true;
-        state_.set_notice(msg::with(msg::worker_failed_prefix, posted.error()));
-    }
+    if (!posted) fail_initial_reading(std::string(msg::window_closing));
+}
+
+void UpdatesPane::fail_initial_reading(const std::string& why) {
+    // Nothing can be read or changed; the page says so and every request fails.
+    state_.loaded = true;
+    state_.set_notice(msg::with(msg::worker_failed_prefix, why));
+    state_changed();
 }
 
 void UpdatesPane::adopt_initial_reading(InitialReading reading) {
@@ -104,7 +109,7 @@ void UpdatesPane::adopt_initial_reading(InitialReading reading) {
 }
 
 void UpdatesPane::sync_state(toolkit::SyncContext&) {
-    worker_->drain(*this);
+    while (auto step = worker_.poll()) (*step)(*this);
     inbox_.collect();
     if (state_.loaded) {
         receive_check_result();
@@ -117,23 +122,21 @@ void UpdatesPane::sync_state(toolkit::SyncContext&) {
         }
         serve_running_operation();
     }
-    set_waiting(!state_.loaded || check_receiver_.has_value() || refresh_receiver_.has_value() ||
-                install_stream_ != nullptr || worker_->busy());
+    set_waiting(!state_.loaded || check_job_.is_active() || refresh_job_.is_active() ||
+                install_stream_ != nullptr || worker_.busy());
 }
 
 void UpdatesPane::receive_check_result() {
-    if (!check_receiver_) return;
-    auto polled = check_receiver_->try_receive();
-    if (std::holds_alternative<OneShot<UpdateCheckResult>::Empty>(polled)) return;
-    check_receiver_.reset();
+    auto polled = check_job_.poll();
+    if (!polled) return;
     state_.check_running = false;
     state_changed();
-    if (std::holds_alternative<OneShot<UpdateCheckResult>::Closed>(polled)) {
+    if (!*polled) {
         state_.set_notice(msg::with(msg::check_failed_prefix, "worker stopped"));
         report_completion(up::Check{}, false, msg::check_worker_stopped);
         return;
     }
-    UpdateCheckResult& result = std::get<UpdateCheckResult>(polled);
+    UpdateCheckResult& result = **polled;
     if (!result) {
         state_.set_notice(msg::with(msg::check_failed_prefix, result.error()));
         report_completion(up::Check{}, false, *state_.notice);
@@ -150,16 +153,14 @@ void UpdatesPane::receive_check_result() {
 }
 
 void UpdatesPane::receive_refresh_result() {
-    if (!refresh_receiver_) return;
-    auto polled = refresh_receiver_->try_receive();
-    if (std::holds_alternative<OneShot<FirmwareRefreshResult>::Empty>(polled)) return;
-    refresh_receiver_.reset();
+    auto polled = refresh_job_.poll();
+    if (!polled) return;
     state_.firmware_refresh_running = false;
     state_changed();
     std::optional<std::string> failure;
-    if (std::holds_alternative<OneShot<FirmwareRefreshResult>::Closed>(polled)) {
+    if (!*polled) {
         failure = std::string(msg::refresh_worker_stopped);
-    } else if (auto& result = std::get<FirmwareRefreshResult>(polled); !result) {
+    } else if (auto& result = **polled; !result) {
         failure = result.error();
     } else {
         state_.firmware_updates = std::move(result->updates);
@@ -322,7 +323,7 @@ void UpdatesPane::persist_prefs() {
 }
 
 void UpdatesPane::reread_firmware_lists() {
-    auto posted = worker_->post([]() -> OrderedWorker<UpdatesPane>::Apply {
+    auto posted = worker_.post([](std::stop_token) -> Step {
         auto updates = list_or_text(fw::get_firmware_updates());
         auto history = list_or_text(fw::get_firmware_history());
         return [updates = std::move(updates),
@@ -331,10 +332,16 @@ void UpdatesPane::reread_firmware_lists() {
             pane.state_.firmware_history = std::move(history);
             pane.state_changed();
         };
+    }, [](const JobFailure& failure) -> Step {
+        return [text = failure.text](UpdatesPane& pane) {
+            pane.state_.firmware_updates = std::unexpected(text);
+            pane.state_.firmware_history = std::unexpected(text);
+            pane.state_changed();
+        };
     });
     if (!posted) {
-        state_.firmware_updates = std::unexpected(posted.error());
-        state_.firmware_history = std::unexpected(posted.error());
+        state_.firmware_updates = std::unexpected(std::string(msg::window_closing));
+        state_.firmware_history = std::unexpected(std::string(msg::window_closing));
     }
 }
 

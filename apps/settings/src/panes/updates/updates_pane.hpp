@@ -19,7 +19,8 @@
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/updates/backend_choice.hpp"
-#include "panes/updates/update_workers.hpp"
+#include "panes/kit/job_queue.hpp"
+#include "panes/kit/job_slot.hpp"
 #include "panes/updates/updates_state.hpp"
 
 namespace settings::panes::updates {
@@ -33,9 +34,10 @@ struct UpdateCheckReading {
 using UpdateCheckResult = std::expected<UpdateCheckReading, std::string>;
 using FirmwareRefreshResult = std::expected<FirmwareLists, std::string>;
 
-inline constexpr std::string_view kCheckThread = "mirn-update-check";
-inline constexpr std::string_view kRefreshThread = "mirn-firmware-refresh";
-inline constexpr std::string_view kWorkThread = "mirn-update-work";
+class UpdatesPane;
+// What a job of the ordered worker hands back: how to apply its result to the pane.
+using Step = std::move_only_function<void(UpdatesPane&)>;
+
 
 class UpdatesPane final : public Pane {
   public:
@@ -62,6 +64,7 @@ class UpdatesPane final : public Pane {
 
     void start_initial_reading();
     void adopt_initial_reading(InitialReading reading);
+    void fail_initial_reading(const std::string& why);
     void receive_check_result();
     void receive_refresh_result();
     void drain_install_events();
@@ -86,6 +89,7 @@ class UpdatesPane final : public Pane {
     template <class Work, class Finish>
     void queue(const actions::UpdateOperation& operation, Work work, Finish finish);
     void finish_queued(const actions::UpdateOperation& operation);
+    void fail_queued(const actions::UpdateOperation& operation, const std::string& why);
     void report_completion(const actions::UpdateOperation& operation, bool succeeded,
                            std::string_view message);
     void persist_prefs();
@@ -94,17 +98,17 @@ class UpdatesPane final : public Pane {
     std::shared_ptr<BackendChoice> choice_;
     Clock clock_;
     std::optional<UpdateServices> services_;
-    toolkit::WakeHandle wake_;
     OperationInbox<actions::UpdateOperation> inbox_;
     UpdatesState state_;
     UpdatePrefs shown_prefs_;
-    std::optional<OneShot<UpdateCheckResult>::Receiver> check_receiver_;
-    std::optional<OneShot<FirmwareRefreshResult>::Receiver> refresh_receiver_;
+    // A check or refresh whose task stopped answers none.
+    JobSlot<std::optional<UpdateCheckResult>> check_job_;
+    JobSlot<std::optional<FirmwareRefreshResult>> refresh_job_;
     std::unique_ptr<InstallEvents> install_stream_;
     // Operations whose work the ordered worker holds.
     std::vector<actions::UpdateOperation> queued_;
     bool document_needs_refresh_ = true;
-    std::unique_ptr<OrderedWorker<UpdatesPane>> worker_;
+    JobQueue<Step> worker_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

@@ -45,8 +45,8 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
     }
     queued_.push_back(operation);
     auto posted =
-        worker_->post([services = *services_, work = std::move(work), finish = std::move(finish),
-                       operation]() mutable -> OrderedWorker<UpdatesPane>::Apply {
+        worker_.post([services = *services_, work = std::move(work), finish = std::move(finish),
+                      operation](std::stop_token) mutable -> Step {
             auto result = work(services);
             return [result = std::move(result), finish = std::move(finish),
                     operation = std::move(operation)](UpdatesPane& pane) mutable {
@@ -54,13 +54,20 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
                 finish(pane, std::move(result));
                 pane.state_changed();
             };
+        }, [operation](const JobFailure& failure) -> Step {
+            // The work stopped before it could tell: the operation ends as failed.
+            return [operation, text = failure.text](UpdatesPane& pane) {
+                pane.fail_queued(operation, text);
+            };
         });
-    if (!posted) {
-        finish_queued(operation);
-        state_.set_notice(msg::with(msg::worker_failed_prefix, posted.error()));
-        report_completion(operation, false, msg::worker_stopped);
-        state_changed();
-    }
+    if (!posted) fail_queued(operation, std::string(msg::window_closing));
+}
+
+void UpdatesPane::fail_queued(const UpdateOperation& operation, const std::string& why) {
+    finish_queued(operation);
+    state_.set_notice(msg::with(msg::worker_failed_prefix, why));
+    report_completion(operation, false, msg::worker_stopped);
+    state_changed();
 }
 
 void UpdatesPane::run_steps() {
@@ -85,18 +92,16 @@ void UpdatesPane::check_for_updates() {
         report_completion(up::Check{}, false, msg::check_worker_failed);
         return;
     }
-    auto [sender, receiver] = OneShot<UpdateCheckResult>::channel(wake_);
-    auto thread = mirn::rt::spawn_named(
-        std::string(kCheckThread), [services = *services_, sender = std::move(sender)]() mutable {
-            sender.send(run_update_check(services));
+    const bool started = check_job_.spawn(
+        [services = *services_](JobTicket<std::optional<UpdateCheckResult>> ticket,
+                                std::stop_token) {
+            std::move(ticket).publish(run_update_check(services));
         });
-    if (!thread) {
+    if (!started) {
         state_.set_notice(msg::with(msg::check_failed_prefix, "worker could not start"));
         report_completion(up::Check{}, false, msg::check_worker_failed);
         return;
     }
-    thread->detach();
-    check_receiver_.emplace(std::move(receiver));
     state_.check_running = true;
 }
 
@@ -111,19 +116,16 @@ void UpdatesPane::refresh_firmware_metadata() {
         report_completion(up::RefreshFirmware{}, false, msg::refresh_worker_failed);
         return;
     }
-    auto [sender, receiver] = OneShot<FirmwareRefreshResult>::channel(wake_);
-    auto thread =
-        mirn::rt::spawn_named(std::string(kRefreshThread),
-                              [backend = services_->backend, sender = std::move(sender)]() mutable {
-                                  sender.send(backend->refresh_firmware());
-                              });
-    if (!thread) {
+    const bool started = refresh_job_.spawn(
+        [backend = services_->backend](JobTicket<std::optional<FirmwareRefreshResult>> ticket,
+                                       std::stop_token) {
+            std::move(ticket).publish(backend->refresh_firmware());
+        });
+    if (!started) {
         state_.set_notice(msg::with(msg::refresh_failed_prefix, "worker could not start"));
         report_completion(up::RefreshFirmware{}, false, msg::refresh_worker_failed);
         return;
     }
-    thread->detach();
-    refresh_receiver_.emplace(std::move(receiver));
     state_.firmware_refresh_running = true;
 }
 

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <utility>
 
+#include "panes/about/about_pane.hpp"
 #include "panes/about/about_view.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -90,6 +92,41 @@ TEST(AboutPage, AMissingToolChangesNothing) {
     const auto texts = settings::testing::page_texts(fixture.pane());
     EXPECT_NE(std::ranges::find(texts, "The identity backup tool is not installed"), texts.end());
     fixture.save_frame("about_missing_tool");
+}
+
+TEST(AboutPane, ReadsTheFilesOffTheWindowThenShowsThem) {
+    const fs::path folder = settings::testing::make_temp_folder();
+    SystemFiles files{folder / "os-release", folder / "osrelease", folder / "uptime",
+                      folder / "hostname",   folder / "cpuinfo",   folder / "meminfo"};
+    const std::pair<fs::path, std::string_view> contents[] = {
+        {files.os_release, "PRETTY_NAME=\"Mirn 3 (Aster)\"\n"},
+        {files.kernel_release, "6.1.0-mirn\n"},
+        {files.uptime, "90061.42 12345.00\n"},
+        {files.hostname, "atelier\n"},
+        {files.cpuinfo, "model name\t: Example CPU @ 3.0GHz\n"},
+        {files.meminfo, "MemTotal:       16318536 kB\n"},
+    };
+    for (const auto& [path, text] : contents) std::ofstream(path, std::ios::binary) << text;
+
+    AboutPane* pane = nullptr;
+    PaneFixture fixture(
+        [&](const PaneInputs&) {
+            auto made = std::make_unique<AboutPane>(files);
+            pane = made.get();
+            return made;
+        },
+        Section::About);
+    fixture.settle();
+    ASSERT_TRUE(pane->facts().has_value());
+    using settings::testing::value_after;
+    EXPECT_EQ(value_after(fixture.pane(), "OS"), "Mirn 3 (Aster)");
+    EXPECT_EQ(value_after(fixture.pane(), "Kernel"), "6.1.0-mirn");
+    EXPECT_EQ(value_after(fixture.pane(), "Uptime"), "1d 1h 1m");
+    EXPECT_EQ(value_after(fixture.pane(), "Processor"), "Example CPU @ 3.0GHz");
+    EXPECT_EQ(value_after(fixture.pane(), "Memory"), "15.6 GiB");
+    EXPECT_EQ(value_after(fixture.pane(), "Person"), "Not connected");
+    EXPECT_TRUE(fixture.idle());
+    fs::remove_all(folder);
 }
 
 }  // namespace

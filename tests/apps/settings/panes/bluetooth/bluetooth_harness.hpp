@@ -24,8 +24,8 @@ using actions::BluetoothOperation;
 using panes::bluetooth::BluetoothPane;
 namespace bt = actions::bluetooth;
 
-// How the pane's pairing worker starts: on a thread, in the caller before the start returns,
-// not at all (the system refuses a thread), or dropped unrun (the channel closes unanswered).
+// How the pane's pairing job starts: on the runtime, in the caller before the start returns,
+// not at all (the system refuses it), or as a job that ends without answering.
 enum class Starting { thread, inline_, refused, dropped };
 
 inline constexpr std::string_view kThreadRefused = "Resource temporarily unavailable";
@@ -78,7 +78,10 @@ class BluetoothHarness {
           fixture(
               [this](const PaneInputs& in) {
                   auto made = std::make_unique<BluetoothPane>(
-                      backend, [this](panes::bluetooth::Work work) { return start(std::move(work)); });
+                      backend, [this](JobSlot<panes::bluetooth::PairResult>& slot,
+                                      panes::bluetooth::PairingJob job) {
+                          return start(slot, std::move(job));
+                      });
                   made->with_operation_requests(*in.operation_requests)
                       .with_operation_status(*in.operation_status);
                   pane = made.get();
@@ -126,16 +129,20 @@ class BluetoothHarness {
     PaneFixture fixture;
 
   private:
-    std::expected<void, std::string> start(panes::bluetooth::Work work) {
+    std::expected<void, std::string> start(JobSlot<panes::bluetooth::PairResult>& slot,
+                                           panes::bluetooth::PairingJob job) {
         switch (starting) {
             case Starting::thread:
-                return panes::bluetooth::start_detached_thread(std::move(work));
-            case Starting::inline_:
-                work();
+                return panes::bluetooth::start_pairing_job(slot, std::move(job));
+            case Starting::inline_: {
+                auto ticket = slot.begin();
+                if (ticket) std::move(*ticket).publish(job());
                 return {};
+            }
             case Starting::refused:
                 return std::unexpected(std::string(kThreadRefused));
             case Starting::dropped:
+                slot.spawn([](JobTicket<panes::bluetooth::PairResult>, std::stop_token) {});
                 return {};
         }
         return {};

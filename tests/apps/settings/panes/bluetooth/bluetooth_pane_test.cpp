@@ -321,16 +321,23 @@ TEST(BluetoothPane, PairingRunsOnItsThreadWhileThePaneKeepsSyncing) {
 }
 
 TEST(BluetoothPane, APairingResultForAPaneThatIsGoneIsDropped) {
-    panes::bluetooth::PairChannel channel = panes::bluetooth::pair_channel();
-    { panes::bluetooth::PairReceiver gone = std::move(channel.receiver); }
-    EXPECT_FALSE(channel.sender.send({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
+    using panes::bluetooth::PairResult;
+    std::optional<JobTicket<PairResult>> late;
+    {
+        JobSlot<PairResult> gone;
+        late = gone.begin();
+    }
+    ASSERT_TRUE(late.has_value());
+    EXPECT_FALSE(std::move(*late).publish({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
 
-    panes::bluetooth::PairChannel open = panes::bluetooth::pair_channel();
-    EXPECT_TRUE(
-        std::holds_alternative<panes::bluetooth::PairReceiver::Empty>(open.receiver.try_receive()));
-    EXPECT_TRUE(open.sender.send({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
-    EXPECT_FALSE(open.sender.send({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
-    EXPECT_TRUE(std::holds_alternative<panes::bluetooth::PairResult>(open.receiver.try_receive()));
+    JobSlot<PairResult> open;
+    auto ticket = open.begin();
+    ASSERT_TRUE(ticket.has_value());
+    EXPECT_FALSE(open.poll().has_value());
+    EXPECT_TRUE(std::move(*ticket).publish({"/org/bluez/hci0/dev_AA", std::optional<std::string>()}));
+    EXPECT_TRUE(open.poll().has_value());
+    // One pairing gives one result.
+    EXPECT_FALSE(open.poll().has_value());
 }
 
 TEST(BluetoothPane, DeviceKeysAndControlPaths) {

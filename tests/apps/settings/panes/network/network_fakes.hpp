@@ -6,6 +6,8 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ class FakeDispatcher final : public os_actions::Dispatcher {
     void fail(std::string call, std::string text) {
         std::lock_guard guard(lock_);
         failures_[std::move(call)] = std::move(text);
+    }
+    // The call throws instead of answering, as a broken system layer might.
+    void throw_on(std::string call, std::string text) {
+        std::lock_guard guard(lock_);
+        throws_[std::move(call)] = std::move(text);
     }
 
     std::expected<void, os_actions::Error> set_brightness(float, float) override { return record("brightness"); }
@@ -64,6 +71,9 @@ class FakeDispatcher final : public os_actions::Dispatcher {
         if (on) call += *on ? " on" : " off";
         std::lock_guard guard(lock_);
         calls_.push_back(call);
+        if (auto thrown = throws_.find(call); thrown != throws_.end()) {
+            throw std::runtime_error(thrown->second);
+        }
         if (auto failure = failures_.find(call); failure != failures_.end()) {
             return std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, failure->second));
         }
@@ -74,15 +84,19 @@ class FakeDispatcher final : public os_actions::Dispatcher {
     std::vector<std::string> calls_;
     std::vector<std::string> passphrases_;
     std::map<std::string, std::string> failures_;
+    std::map<std::string, std::string> throws_;
 };
 
 class FakeContinuity final : public ContinuityService {
   public:
     std::expected<ContinuityReply, std::string> reply = continuity::NotFound{};
+    // Set: every call throws this text instead of answering.
+    std::optional<std::string> throws;
 
     std::expected<ContinuityReply, std::string> call(const ContinuityRequest& request) override {
         std::lock_guard guard(lock_);
         requests_.push_back(request.index());
+        if (throws) throw std::runtime_error(*throws);
         if (const auto* seal = std::get_if<continuity::Seal>(&request)) {
             sealed_.emplace_back(seal->passphrase.view());
         }

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +64,7 @@ class NetworkHarness {
         NetworkBackends b;
         b.dispatcher = dispatcher;
         b.wifi_scanner = [this]() -> std::expected<std::vector<os_net::WifiNetwork>, std::string> {
+            if (scan_throws) throw std::runtime_error(*scan_throws);
             return networks;
         };
         b.vpn_lister = [this]() -> std::expected<std::vector<VpnConnection>, std::string> {
@@ -114,6 +118,8 @@ class NetworkHarness {
                                                  visible("Cafe", os_net::security_open, 1),
                                                  visible("Campus", os_net::security_enterprise, 7)};
     std::vector<VpnConnection> vpns = {{"Office", false}};
+    // Set before a reading: the scan throws this text instead of answering.
+    std::optional<std::string> scan_throws;
     std::vector<std::string> opened;
     std::vector<std::string> pages;
     // Status readings taken; the VPN list is the last part of each.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <utility>
 
+#include "log/capture.hpp"
 #include "network_harness.hpp"
 #include "panes/network/network_keys.hpp"
 
@@ -340,6 +341,67 @@ TEST(NetworkPaneReadings, AReadingTakenBeforeAFlipDoesNotUndoIt) {
     doc::put(h.document(), keys::airplane_mode, true);
     h.fixture.settle();
     EXPECT_EQ(h.dispatcher->calls(), (std::vector<std::string>{"wired off", "airplane on"}));
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// A job whose task throws ends like a failed one: its slot goes idle, the queue behind it drains,
+// the request it carried ends, and the person reads why.
+TEST(NetworkPaneStoppedJobs, AThrowingChangeEndsItsRequestAndTheQueueDrains) {
+    NetworkHarness h;
+    mirn::log::CaptureForTesting log;
+    h.dispatcher->throw_on("airplane on", "radio layer crashed");
+    const std::string stopped =
+        "A network change stopped: the network change stopped: task failed: radio layer crashed";
+    EXPECT_EQ(h.hand(netop::SetAirplaneMode{true}), failed(netop::SetAirplaneMode{true}, stopped));
+    EXPECT_EQ(h.state().notice, stopped);
+    EXPECT_FALSE(h.state().changes_busy);
+    EXPECT_EQ(log.count("network change stopped"), 1U);
+
+    // Changes queued behind a stopping one are still applied, in order.
+    doc::put(h.document(), keys::airplane_mode, true);
+    doc::put(h.document(), keys::hotspot, true);
+    doc::put(h.document(), keys::mobile_broadband, true);
+    h.fixture.settle();
+    const std::vector<std::string> calls = h.dispatcher->calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"airplane on", "hotspot on", "mobile on"}));
+    EXPECT_FALSE(h.state().changes_busy);
+    EXPECT_TRUE(h.fixture.idle());
+}
+
+TEST(NetworkPaneStoppedJobs, AThrowingQueryGivesTheStoppedSnapshotAndKeepsTheReadings) {
+    NetworkHarness h;
+    const os_net::Connectivity before = h.state().connectivity;
+    const bool wired = h.state().wired.enabled;
+    h.scan_throws = "scanner crashed";
+    EXPECT_EQ(h.hand(netop::Refresh{}),
+              failed(netop::Refresh{}, "Could not refresh network list: the network query "
+                                       "stopped: task failed: scanner crashed"));
+    EXPECT_FALSE(h.state().querying);
+    EXPECT_EQ(h.state().connectivity, before);
+    EXPECT_EQ(h.state().wired.enabled, wired);
+    // The next reading is taken as usual.
+    h.scan_throws.reset();
+    EXPECT_EQ(h.hand(netop::Refresh{}), succeeded(netop::Refresh{}, "Network list refreshed."));
+    EXPECT_EQ(h.state().wifi_networks.size(), h.networks.size());
+}
+
+TEST(NetworkPaneStoppedJobs, AThrowingWorkerAnswersForItsJob) {
+    NetworkHarness h(/*sharing=*/true);
+    h.continuity->throws = "continuity file unreadable";
+    h.press(keys::connect("Home"));
+    EXPECT_EQ(h.state().notice,
+              "Could not configure Home: task failed: continuity file unreadable");
+    EXPECT_TRUE(h.fixture.idle());
+    // The join is no longer in flight: connecting again asks again.
+    h.continuity->throws.reset();
+    h.press(keys::connect("Home"));
+    EXPECT_EQ(h.continuity->requests().size(), 2U);
 }
 
 }  // namespace

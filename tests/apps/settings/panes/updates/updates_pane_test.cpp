@@ -151,6 +151,8 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
         SCOPED_TRACE(c.name);
         UpdatesHarness h;
         c.setup(h);
+        // The first pane may have read the system before the case set it up.
+        h.fixture.rebuild_pane();
         h.fixture.settle();
         ASSERT_TRUE(h.state().loaded);
         EXPECT_EQ(h.run(c.operation),

@@ -1,0 +1,46 @@
+#include "panes/about/about_pane.hpp"
+
+#include <string>
+#include <utility>
+
+#include "lib/view_builders.hpp"
+#include "panes/about/about_view.hpp"
+
+namespace settings::panes::about {
+namespace {
+
+// What the page says when the reading itself stopped: every fact's own fallback.
+AboutFacts unread_facts() {
+    AboutFacts facts;
+    facts.os = facts.kernel = facts.uptime = facts.processor = facts.memory =
+        facts.architecture = std::string(kUnknown);
+    facts.hostname = std::string(kThisDevice);
+    return facts;
+}
+
+}  // namespace
+
+AboutPane::AboutPane(SystemFiles files) {
+    reading_.on_failure([](const JobFailure&) { return unread_facts(); });
+    reading_.spawn([files = std::move(files)](JobTicket<AboutFacts> ticket, std::stop_token) {
+        std::move(ticket).publish(load_about_facts(files));
+    });
+    set_waiting(reading_.is_active());
+}
+
+void AboutPane::sync_state(toolkit::SyncContext&) {
+    if (auto facts = reading_.poll()) {
+        facts_ = std::move(*facts);
+        state_changed();
+    }
+    set_waiting(reading_.is_active());
+}
+
+toolkit::WidgetBox AboutPane::view() const {
+    if (!facts_) return page_column({});
+    return about_view(*facts_);
+}
+
+toolkit::WidgetBox make_about_pane() { return std::make_unique<AboutPane>(); }
+
+}  // namespace settings::panes::about

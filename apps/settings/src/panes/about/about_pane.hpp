@@ -1,0 +1,36 @@
+#pragma once
+
+// The About section's pane: the device's facts are read from system files on a job when the
+// pane is made, never on the UI thread, and the page shows them once they are in. UI thread only.
+
+#include <optional>
+#include <string_view>
+
+#include "panes/about/about_facts.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/pane.hpp"
+
+namespace settings::panes::about {
+
+class AboutPane final : public Pane {
+  public:
+    explicit AboutPane(SystemFiles files = {});
+
+    std::string_view type_name() const override { return "settings::panes::about::AboutPane"; }
+    std::string_view widget_name() const override { return "AboutPane"; }
+
+    // None until the reading is in.
+    const std::optional<AboutFacts>& facts() const { return facts_; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    JobSlot<AboutFacts> reading_;
+    std::optional<AboutFacts> facts_;
+};
+
+// The page the About section shows.
+toolkit::WidgetBox make_about_pane();
+
+}  // namespace settings::panes::about

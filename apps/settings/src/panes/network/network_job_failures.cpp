@@ -1,0 +1,36 @@
+#include "panes/network/network_job_failures.hpp"
+
+#include <utility>
+
+namespace settings::panes::network {
+namespace {
+
+std::string stopped(std::string_view prefix, const JobFailure& failure) {
+    return std::string(prefix) + failure.text;
+}
+
+}  // namespace
+
+NetworkStatus stopped_query(const JobFailure& failure) {
+    NetworkStatus status;
+    status.networks = std::unexpected(stopped(stopped_text::query, failure));
+    status.vpn = std::vector<VpnConnection>();
+    status.radio.airplane_mode = kRadioUnknown;
+    status.wifi_enabled = kWifiUnknown;
+    status.connectivity = kNoConnectivityReading;
+    return status;
+}
+
+ChangeOutcome stopped_change(NetworkChange change, const JobFailure& failure) {
+    return ChangeOutcome{std::move(change), stopped(stopped_text::change, failure), true};
+}
+
+std::expected<os_net::DiagnosticsReport, std::string> stopped_diagnostics(const JobFailure& failure) {
+    return std::unexpected(stopped(stopped_text::diagnostics, failure));
+}
+
+std::expected<void, std::string> stopped_lookup(const JobFailure& failure) {
+    return std::unexpected(stopped(stopped_text::lookup, failure));
+}
+
+}  // namespace settings::panes::network
