@@ -125,7 +125,19 @@ TEST_F(AboutEndToEnd, ThePageShowsThisMachine) {
     EXPECT_EQ(*(at + 1), names.machine);
     EXPECT_TRUE(host_.shows_text("Not connected"));
     EXPECT_TRUE(host_.shows_text("Create encrypted backup…"));
+    // The program changes a simulated device here, and the page's last row says which.
+    EXPECT_TRUE(host_.shows_text("Simulated device"));
+    EXPECT_TRUE(host_.shows_text((app_.home() / "state" / "device.json").string()));
     EXPECT_TRUE(host_.save_frame("settings-window-about"));
+}
+
+TEST(AboutOnTheMachine, NamesNoSimulatedDevice) {
+    testing::RunningApp app;
+    ASSERT_TRUE(app.launch(std::chrono::seconds(20), {"MIRN_DEVICE_STATE="})) << app.error();
+    testing::HostClient host{app};
+    ASSERT_EQ(host.run(kAbout, "open")["state"], "completed");
+    ASSERT_TRUE(host.shows_text("Architecture"));
+    EXPECT_EQ(host.accessibility().dump().find("Simulated device"), std::string::npos);
 }
 
 }  // namespace

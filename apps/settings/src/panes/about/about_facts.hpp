@@ -43,6 +43,8 @@ struct AboutFacts {
     // The machine's own architecture, as the kernel names it.
     std::string architecture;
     std::optional<WorkspaceIdentity> identity;
+    // The simulated device's file while the program changes it instead of the machine.
+    std::optional<std::string> simulated_device;
 };
 
 // Everything but the identity.

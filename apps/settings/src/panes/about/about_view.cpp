@@ -42,6 +42,17 @@ toolkit::WidgetBox identity_tool_button() {
     return std::make_unique<ToolButton>(make, os_actions::tool_intent::IdentityBackupTool{});
 }
 
+// The last row says so while the pages change a simulated device, so that nobody takes it
+// for the machine.
+toolkit::WidgetBox hardware_rows(const AboutFacts& facts) {
+    WidgetList rows;
+    rows.push_back(value_row("Processor", facts.processor));
+    rows.push_back(value_row("Memory", facts.memory));
+    if (facts.simulated_device)
+        rows.push_back(value_row("Simulated device", *facts.simulated_device));
+    return card_column(std::move(rows));
+}
+
 toolkit::WidgetBox about_view(const AboutFacts& facts) {
     const bool named = facts.identity && facts.identity->display_name;
     const std::string person = named ? *facts.identity->display_name : std::string(kNotConnected);
@@ -56,8 +67,7 @@ toolkit::WidgetBox about_view(const AboutFacts& facts) {
              card_column(list(value_row("OS", facts.os), value_row("Kernel", facts.kernel),
                               value_row("Architecture", facts.architecture),
                               value_row("Uptime", facts.uptime)))),
-        card("Hardware", card_column(list(value_row("Processor", facts.processor),
-                                          value_row("Memory", facts.memory))))));
+        card("Hardware", hardware_rows(facts))));
 }
 
 }  // namespace settings::panes::about

@@ -123,13 +123,16 @@ bool RunningApp::launch(std::chrono::milliseconds limit,
 bool RunningApp::start(const std::optional<std::string>& display,
                        const std::vector<std::string>& extra_env) {
     if (!proxy_) return false;
-    std::vector<std::string> env{"PATH=" + (home_ / kFakes).string() + ":/usr/bin:/bin",
-                                 "HOME=" + home_.string(),
-                                 "XDG_CONFIG_HOME=" + (home_ / "config").string(),
-                                 "XDG_STATE_HOME=" + (home_ / "state").string(),
-                                 "XDG_DATA_HOME=" + (home_ / "data").string(),
-                                 "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
-                                 "DBUS_SESSION_BUS_ADDRESS=" + address_};
+    std::vector<std::string> env{
+        "PATH=" + (home_ / kFakes).string() + ":/usr/bin:/bin", "HOME=" + home_.string(),
+        "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+        "XDG_STATE_HOME=" + (home_ / "state").string(),
+        "XDG_DATA_HOME=" + (home_ / "data").string(),
+        "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
+        "DBUS_SESSION_BUS_ADDRESS=" + address_,
+        // The machine's system services are never reached: a test that
+        // wants them starts mocks on a system bus of its own.
+        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-system-bus"};
     if (display) {
         env.push_back("SDL_VIDEODRIVER=x11");
         env.push_back("DISPLAY=" + *display);
@@ -170,8 +173,8 @@ void RunningApp::stop() { app_.reset(); }
 void RunningApp::make_fakes() {
     const std::filesystem::path folder = home_ / kFakes;
     std::filesystem::create_directories(folder);
-    for (const char* program : {"bootc", "systemctl", "journalctl", "reboot", "shutdown",
-                                "poweroff"}) {
+    for (const char* program :
+         {"bootc", "systemctl", "journalctl", "reboot", "shutdown", "poweroff"}) {
         const std::filesystem::path path = folder / program;
         write_file(path, fake_script(std::string_view(program) == "bootc" ? 1 : 0));
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
