@@ -116,7 +116,10 @@ bool RunningApp::start(const std::optional<std::string>& display,
                                  "XDG_STATE_HOME=" + (home_ / "state").string(),
                                  "XDG_DATA_HOME=" + (home_ / "data").string(),
                                  "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
-                                 "DBUS_SESSION_BUS_ADDRESS=" + address_};
+                                 "DBUS_SESSION_BUS_ADDRESS=" + address_,
+                                 // The screen reader bridge stays off unless a test asks for it:
+                                 // looking for the accessibility bus would start its service.
+                                 "NO_AT_BRIDGE=1"};
     if (display) {
         env.push_back("SDL_VIDEODRIVER=x11");
         env.push_back("DISPLAY=" + *display);
