@@ -15,6 +15,7 @@
 #include "mirn_ui/atspi/bridge.hpp"
 #include "mirn_ui/loop/window_loop.hpp"
 #include "support/accessibility_bus.hpp"
+#include "toolkit-bindings/wake_handle.hpp"
 
 namespace {
 
@@ -50,10 +51,13 @@ class BridgeWindow {
 
     const std::string& error() const { return error_; }
     SettingsApp& app() { return static_cast<SettingsApp&>(loop_->driver().root()); }
-    // Turns until `done`, each waiting no longer than the loop needs.
+    // Whole turns (a wake each, as a published change brings) until `done`.
     template <class Done>
     bool turn_until(const Done& done) {
-        for (int i = 0; i < 100 && !done(); ++i) loop_->run_turn(mirn::ui::loop::Clock::now());
+        for (int i = 0; i < 100 && !done(); ++i) {
+            toolkit::WakeTarget::process_default()->wake();
+            loop_->run_turn();
+        }
         return done();
     }
 
