@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "mirn_ui/accessibility/heading.hpp"
 #include "mirn_ui/accessibility/selection.hpp"
 
 namespace mirn::ui::accessibility {
@@ -17,9 +18,19 @@ void collect(const toolkit::Widget& widget, std::vector<TreeNode>& out) {
     std::vector<TreeNode>* target = &out;
     if (own) {
         const auto* selectable = dynamic_cast<const Selectable*>(&widget);
-        out.push_back(
-            TreeNode{std::move(*own), selectable != nullptr && selectable->is_selected(), {}});
+        const auto* heading = dynamic_cast<const HeadingLevel*>(&widget);
+        out.push_back(TreeNode{std::move(*own), selectable != nullptr && selectable->is_selected(),
+                               {}, heading != nullptr ? heading->heading_level() : 0});
         target = &out.back().children;
+    }
+    if (const auto* drawn = dynamic_cast<const DrawnHeading*>(&widget)) {
+        if (std::optional<DrawnTitle> title = drawn->drawn_heading()) {
+            toolkit::AccessibilityNode node;
+            node.role = toolkit::Role::Heading;
+            node.label = std::move(title->label);
+            node.bounds = title->bounds;
+            target->push_back(TreeNode{std::move(node), false, {}, title->level});
+        }
     }
     widget.children([&](const toolkit::Widget& child) {
         collect(child, *target);

@@ -73,6 +73,12 @@ void write_node(json::Writer& out, const TreeNode& tree) {
     for (toolkit::WidgetAction action : node.actions) out.string(toolkit::action_name(action));
     out.end_array();
 
+    // Only headings carry a level, so that every other node keeps its form.
+    if (tree.level > 0) {
+        out.key("level");
+        out.signed_integer(tree.level);
+    }
+
     out.key("children");
     out.begin_array();
     for (const TreeNode& child : tree.children) write_node(out, child);

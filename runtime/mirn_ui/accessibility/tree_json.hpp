@@ -18,7 +18,8 @@ std::string_view role_name(toolkit::Role role);
 //    "value":null,"bounds":[x0,y0,x1,y1],
 //    "states":{"focusable":true,"focused":false,"selected":false,"enabled":true,"checked":null},
 //    "range":null,"actions":["click"],"children":[...]}
-// with "range" {"minimum":m,"maximum":M,"step":s} where the node has one. Members that are
+// with "range" {"minimum":m,"maximum":M,"step":s} where the node has one, and "level" (1 for
+// a page's title, 2 for a card's) before "children" on a heading node only. Members that are
 // unknown are null; a bound that is not finite is written as null.
 std::string tree_json(std::span<const TreeNode> roots);
 

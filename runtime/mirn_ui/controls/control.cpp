@@ -13,6 +13,19 @@ void warn_refused_invocation(const actions::ActionError& error) {
 
 std::optional<std::string_view> Control::id() const { return own_id(); }
 
+bool reads_as_key(std::string_view name) {
+    if (name.empty() || name.find_first_of(" \t\n") != std::string_view::npos) return false;
+    const std::size_t dot = name.find('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < name.size();
+}
+
+std::string Control::accessible_name(std::string_view own) const {
+    // A control named after its own id is named by a key, even one with spaces in it.
+    const bool readable = !own.empty() && !reads_as_key(own) && own != own_id();
+    if (readable || row_label_.empty()) return std::string(own);
+    return row_label_;
+}
+
 void Control::set_interaction_environment(const toolkit::InteractionEnvironment& environment) {
     environment_ = environment;
     if (environment.reduce_motion) interacted_ = false;

@@ -76,12 +76,19 @@ class Control : public toolkit::Widget {
     // Set by the person's pointer or keyboard use since keyboard navigation last began.
     bool interacted() const { return interacted_; }
     layout::Style& style() { return style_; }
+    // The visible label of the row or form the control sits in. It names the control for
+    // assistive technology wherever the control's own name is not one a person reads.
+    void set_row_label(std::string label) { row_label_ = std::move(label); }
+    const std::string& row_label() const { return row_label_; }
 
   protected:
     explicit Control(layout::Style style) : style_(style) {}
 
     // The id answered by `id`; none for a control that answers none.
     virtual std::optional<std::string_view> own_id() const = 0;
+
+    // `own` when a person reads it as a name; else the row's label, when there is one.
+    std::string accessible_name(std::string_view own) const;
 
     // Keeps the hover and pressed flags in step with pointer events; true when either changed.
     bool track_pointer(const toolkit::Event& event);
@@ -100,9 +107,14 @@ class Control : public toolkit::Widget {
     bool hovered_ = false;
     bool pressed_ = false;
     bool interacted_ = false;
+    std::string row_label_;
     toolkit::InteractionEnvironment environment_;
     std::deque<actions::ControlInvocation> invocations_;
 };
+
+// True for an internal key ("settings.power.auto_suspend"): a dotted word without spaces, which
+// names something for the program, never for a person.
+bool reads_as_key(std::string_view name);
 
 // The shortest text that reads back as `value`.
 std::string shortest_number(double value);

@@ -308,7 +308,9 @@ std::optional<toolkit::Rect> Dropdown::ime_cursor_rect() const {
 std::optional<toolkit::AccessibilityNode> Dropdown::accessibility() const {
     toolkit::AccessibilityNode node;
     node.role = toolkit::Role::ComboBox;
-    node.label = placeholder_;
+    // The placeholder only prompts for a choice: the row's label names the list when it has one.
+    node.label = row_label().empty() ? placeholder_ : row_label();
+    if (!row_label().empty() && !placeholder_.empty()) node.description = placeholder_;
     node.id = std::string(*own_id());
     if (!selected_.empty()) node.value = selected_;
     node.bounds = rect_;

@@ -182,7 +182,7 @@ void Slider::set_focus(bool focused) {
 std::optional<toolkit::AccessibilityNode> Slider::accessibility() const {
     toolkit::AccessibilityNode node;
     node.role = toolkit::Role::Slider;
-    node.label = name_;
+    node.label = accessible_name(name_);
     node.id = std::string(*own_id());
     node.value = shortest_number(value_);
     node.range = toolkit::NumericRange{range_.minimum, range_.maximum, range_.step};

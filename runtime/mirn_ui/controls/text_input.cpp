@@ -645,7 +645,10 @@ std::optional<toolkit::Rect> TextInput::ime_cursor_rect() const {
 std::optional<toolkit::AccessibilityNode> TextInput::accessibility() const {
     toolkit::AccessibilityNode node;
     node.role = toolkit::Role::TextInput;
-    node.label = label_.empty() ? placeholder_ : label_;
+    // The placeholder describes what to type and is gone once something is typed: the field's
+    // own label, else its row's, names it.
+    node.label = accessible_name(label_);
+    if (node.label.empty()) node.label = placeholder_;
     node.id = std::string(*own_id());
     if (!buffer_) node.value = text_;
     if (!placeholder_.empty()) node.description = placeholder_;

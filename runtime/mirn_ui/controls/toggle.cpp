@@ -92,7 +92,7 @@ toolkit::EventFlow Toggle::handle_event(const toolkit::Event& event,
 std::optional<toolkit::AccessibilityNode> Toggle::accessibility() const {
     toolkit::AccessibilityNode node;
     node.role = toolkit::Role::Toggle;
-    node.label = name_;
+    node.label = accessible_name(name_);
     node.id = std::string(*own_id());
     node.bounds = rect_;
     node.focusable = true;

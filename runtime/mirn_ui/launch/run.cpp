@@ -104,6 +104,7 @@ void run_or_exit(LaunchDescriptor d) {
     while ((*loop)->frames() == 0 && (*loop)->run_turn()) {
     }
     (*loop)->serve_bus();
+    (*loop)->serve_accessibility();
     (*loop)->run();
     loop->reset();
     SDL_Quit();

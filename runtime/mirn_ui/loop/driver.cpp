@@ -295,4 +295,14 @@ std::expected<void, std::string> Driver::activate(std::string_view id, std::stri
     return {};
 }
 
+bool Driver::grab_focus(std::string_view id) {
+    toolkit::AccessibilityNode node;
+    toolkit::Widget* widget = find_by_accessible_id(*root_, id, node);
+    if (widget == nullptr || !widget->is_focusable() || !node.enabled) return false;
+    root_->reveal_descendant(*widget);
+    invalidate();
+    interaction_.focus().focus(*widget);
+    return true;
+}
+
 }  // namespace mirn::ui::loop

@@ -71,6 +71,10 @@ class Driver {
     // when no such node is shown, it does not list the action, or the widget refused it.
     std::expected<void, std::string> activate(std::string_view id, std::string_view action,
                                               std::string_view value);
+    // Gives keyboard focus to the shown node with the id, as a screen reader asks for it of any
+    // node that can take focus, whether or not it lists a focus action. False when there is no
+    // such node or it cannot take focus.
+    bool grab_focus(std::string_view id);
 
     // Builds every part of the tree not built yet (the far items of lazily built lists) and lays
     // it out, so that a reader of the whole tree (the accessibility tree) finds every node with

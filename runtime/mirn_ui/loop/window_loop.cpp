@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "collab/object_id.hpp"
+#include "mirn_ui/atspi/bridge.hpp"
 #include "mirn_ui/loop/sdl_events.hpp"
 
 namespace mirn::ui::loop {
@@ -45,7 +46,8 @@ WindowLoop::WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<D
       activate_([this](std::string_view id, std::string_view action, std::string_view value) {
           return driver_->activate(id, action, value);
       }),
-      complete_tree_([this] { driver_->build_whole_tree(); }) {
+      complete_tree_([this] { driver_->build_whole_tree(); }),
+      grab_focus_([this](std::string_view id) { return driver_->grab_focus(id); }) {
     window::EventWaiter* waiter = waiter_.get();
     target_->set_waker([waiter] { waiter->wake(); });
 }
@@ -59,16 +61,32 @@ bool WindowLoop::serve_bus(std::optional<std::string> address) {
     return bus_ != nullptr;
 }
 
+void WindowLoop::serve_accessibility() {
+    std::shared_ptr<toolkit::WakeTarget> target = target_;
+    bridge_ = atspi::Bridge::start({[target] { target->wake(); }, std::nullopt});
+}
+
+atspi::BridgeTurn WindowLoop::bridge_turn() {
+    int x = 0;
+    int y = 0;
+    if (SDL_Window* window = SDL_GetWindowFromID(window_->id())) {
+        SDL_GetWindowPosition(window, &x, &y);
+    }
+    return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_};
+}
+
 void WindowLoop::serve_automation() {
     const host::Turn turn{driver_->root(), automation_.dispatcher, &save_frame_, &activate_,
                           &complete_tree_};
     if (bus_) bus_->process(turn);
+    if (bridge_) bridge_->process(bridge_turn());
     host_.serve_control_invocations(turn);
     host_.poll_pending(driver_->root());
     driver_->set_operation_pending(host_.has_pending());
 }
 
 WindowLoop::~WindowLoop() {
+    bridge_.reset();
     bus_.reset();
     close();
     // The waker points at this loop's waiter; nobody may call it once the loop is gone.
@@ -153,6 +171,7 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
         window_->present(rects);
         ++frames_;
     }
+    if (bridge_) bridge_->turn_ended(bridge_turn(), !damage.empty());
     focus::apply_cursor(driver_->interaction().cursor());
     text_input_.apply(driver_->interaction().text_input());
     return true;

@@ -18,6 +18,11 @@
 #include "mirn_ui/window/window.hpp"
 #include "toolkit-bindings/wake_handle.hpp"
 
+namespace mirn::ui::atspi {
+class Bridge;
+struct BridgeTurn;
+}  // namespace mirn::ui::atspi
+
 namespace mirn::ui::loop {
 
 // What the application gives the loop to serve automation and its own controls with.
@@ -54,8 +59,13 @@ class WindowLoop {
     // Serves the action host on the session bus (the environment's, or `address`); false, after
     // one warning, when no bus can be used: the window then runs on without it.
     bool serve_bus(std::optional<std::string> address = std::nullopt);
+    // Offers the window to screen readers on the desktop's accessibility bus, which is looked
+    // for off the UI thread; without one the window runs on as before.
+    void serve_accessibility();
 
     Driver& driver() { return *driver_; }
+    // The screen reader bridge, none before `serve_accessibility` or when it is turned off.
+    const atspi::Bridge* accessibility_bridge() const { return bridge_.get(); }
     host::ActionHost& action_host() { return host_; }
     window::Window& window() { return *window_; }
     std::uint64_t frames() const { return frames_; }
@@ -67,6 +77,7 @@ class WindowLoop {
     // Wipes the event's text once it is delivered.
     void dispatch(SDL_Event& event);
     void serve_automation();
+    atspi::BridgeTurn bridge_turn();
     void close();
 
     std::unique_ptr<window::Window> window_;
@@ -78,8 +89,10 @@ class WindowLoop {
     host::FrameSaver save_frame_;
     host::Activator activate_;
     host::TreeCompleter complete_tree_;
+    std::function<bool(std::string_view)> grab_focus_;
     // Declared after the host it serves, so it goes first.
     std::unique_ptr<host::BusHost> bus_;
+    std::unique_ptr<atspi::Bridge> bridge_;
     focus::SdlTextInput text_input_;
     std::uint64_t frames_ = 0;
     std::uint64_t drawn_generation_ = 0;

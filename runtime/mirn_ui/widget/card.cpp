@@ -134,6 +134,11 @@ void Card::children_mut(toolkit::ChildVisitorMut visit) {
     if (body_) visit(*body_);
 }
 
+std::optional<accessibility::DrawnTitle> Card::drawn_heading() const {
+    if (title_.empty()) return std::nullopt;
+    return accessibility::DrawnTitle{title_, title_rect_, accessibility::kCardHeadingLevel};
+}
+
 bool Card::take_structure_dirty() {
     bool dirty = header_ ? header_->take_structure_dirty() : false;
     if (body_) dirty = body_->take_structure_dirty() || dirty;

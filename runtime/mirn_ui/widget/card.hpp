@@ -3,13 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "mirn_ui/accessibility/heading.hpp"
 #include "toolkit-bindings/identities.hpp"
 #include "toolkit-bindings/widget.hpp"
 
 namespace mirn::ui::widget {
 
 // A framed surface: an optional title with an optional header widget beside it, above a body.
-class Card final : public toolkit::Widget {
+// The title is a heading of the card's level in the accessibility tree.
+class Card final : public toolkit::Widget, public accessibility::DrawnHeading {
   public:
     static constexpr double kPadding = 16.0;
     static constexpr double kSpacing = 12.0;
@@ -38,6 +40,7 @@ class Card final : public toolkit::Widget {
     void children(toolkit::ChildVisitor visit) const override;
     void children_mut(toolkit::ChildVisitorMut visit) override;
     toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<accessibility::DrawnTitle> drawn_heading() const override;
     bool take_structure_dirty() override;
     void mark_drawn() override;
     void draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,

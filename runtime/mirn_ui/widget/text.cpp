@@ -100,9 +100,14 @@ void Text::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
     frame->text().draw(*cairo, text_, {rect_.x0, rect_.y0}, text_style(text_scale_), color, width);
 }
 
+Text& Text::as_heading(int level) {
+    heading_level_ = level;
+    return *this;
+}
+
 std::optional<toolkit::AccessibilityNode> Text::accessibility() const {
     toolkit::AccessibilityNode node;
-    node.role = toolkit::Role::Text;
+    node.role = heading_level_ > 0 ? toolkit::Role::Heading : toolkit::Role::Text;
     node.label = text_;
     node.id = id_;
     node.bounds = rect_;

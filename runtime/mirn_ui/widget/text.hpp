@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "mirn_ui/accessibility/heading.hpp"
 #include "mirn_ui/draw/color.hpp"
 #include "mirn_ui/layout/style.hpp"
 #include "mirn_ui/text/text_renderer.hpp"
@@ -11,8 +12,9 @@
 
 namespace mirn::ui::widget {
 
-// A label, value or note: one line, or wrapped to the width it is given.
-class Text final : public toolkit::Widget {
+// A label, value or note: one line, or wrapped to the width it is given. A title is a heading
+// of its level in the accessibility tree and is drawn as any text.
+class Text final : public toolkit::Widget, public accessibility::HeadingLevel {
   public:
     enum class Tone { normal, muted, accent };
 
@@ -24,6 +26,8 @@ class Text final : public toolkit::Widget {
     Text& with_weight(text::Weight weight);
     Text& with_tone(Tone tone);
     Text& with_color(draw::Color color);
+    // Makes the text a heading of `level` (1 for a page's title) for assistive technology.
+    Text& as_heading(int level);
     layout::Style& style() { return style_; }
 
     void set_text(std::string text);
@@ -44,6 +48,7 @@ class Text final : public toolkit::Widget {
     }
     toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    int heading_level() const override { return heading_level_; }
     bool needs_redraw() const override { return redraw_; }
     bool is_layout_dirty() const override;
     bool layout_needs_measure() const override { return is_layout_dirty(); }
@@ -61,6 +66,7 @@ class Text final : public toolkit::Widget {
     text::Weight weight_ = text::Weight::normal;
     Tone tone_ = Tone::normal;
     std::optional<draw::Color> color_;
+    int heading_level_ = 0;
     layout::Style style_;
     double text_scale_ = 1.0;  // of the theme the last layout used
     toolkit::LayoutNode node_;

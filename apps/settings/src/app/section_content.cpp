@@ -33,6 +33,7 @@ toolkit::WidgetBox section_header(std::string_view title, std::string_view subti
     eyebrow->with_size(kEyebrowSize).with_tone(Text::Tone::muted);
     auto heading = std::make_unique<Text>(std::string(title));
     heading->with_size(kTitleSize).with_weight(mirn::ui::text::Weight::bold);
+    heading->as_heading(mirn::ui::accessibility::kPageHeadingLevel);
     auto lead = std::make_unique<Text>(std::string(subtitle));
     lead->with_size(kSubtitleSize).with_tone(Text::Tone::muted).wrapping();
     column->push(std::move(eyebrow));

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "mirn_ui/controls/row_label.hpp"
 #include "mirn_ui/layout/style.hpp"
 #include "mirn_ui/widget/badge.hpp"
 #include "mirn_ui/widget/card.hpp"
@@ -43,6 +44,7 @@ std::unique_ptr<Text> wrapped_hint(std::string_view hint) {
 }
 
 std::unique_ptr<Row> label_spacer_widget(std::string_view label, WidgetBox widget) {
+    if (widget) mirn::ui::controls::label_controls(*widget, label);
     auto row = std::make_unique<Row>();
     row->push(label_text(label));
     row->push(Spacer::flexible());
@@ -106,6 +108,7 @@ WidgetBox labeled_block(std::string_view label, WidgetBox widget) {
     auto column = std::make_unique<Column>();
     column->with_spacing(kBlockSpacing);
     column->push(label_text(label));
+    if (widget) mirn::ui::controls::label_controls(*widget, label);
     column->push(std::move(widget));
     return column;
 }
@@ -115,6 +118,8 @@ WidgetBox card(std::string_view title, WidgetBox body) {
 }
 
 WidgetBox card_with_action(std::string_view title, WidgetBox header, WidgetBox body) {
+    // A switch in the card's header turns on what the card is about: the title names it.
+    if (header) mirn::ui::controls::label_controls(*header, title);
     return mirn::ui::widget::card::surface(std::string(title), std::move(header), std::move(body));
 }
 
@@ -174,6 +179,7 @@ WidgetBox header_card(std::uint8_t icon, std::string_view title, std::string_vie
     texts->with_spacing(kBlockSpacing);
     auto title_text = std::make_unique<Text>(std::string(title));
     title_text->with_size(kHeaderTitleSize).with_weight(mirn::ui::text::Weight::semibold);
+    title_text->as_heading(mirn::ui::accessibility::kCardHeadingLevel);
     texts->push(std::move(title_text));
     texts->push(wrapped_hint(subtitle));
     Style text_box;

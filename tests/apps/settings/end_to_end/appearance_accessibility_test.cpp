@@ -205,7 +205,8 @@ TEST_F(PersonalisationEndToEnd, TheKeyboardIsOfferedOnceItsPackageIsInstalled) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(host_.label_of("a11y.on_screen_keyboard"), "a11y.on_screen_keyboard");
+    // Shown, and named by its row rather than by its key.
+    EXPECT_EQ(host_.label_of("a11y.on_screen_keyboard"), "On-screen keyboard");
     const json set = run(kAccessibility, "on-screen-keyboard", R"({"value":true})");
     EXPECT_EQ(set["state"], "completed") << set;
     EXPECT_EQ(settings_when([](const json& s) {

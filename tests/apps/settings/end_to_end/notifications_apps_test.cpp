@@ -140,7 +140,8 @@ TEST_F(NotificationsAppsEndToEnd, TheLastOfManyApplicationsIsListedAndPressedLik
     ASSERT_TRUE(host_.shows_text("Rules use verified Mirn, system, or Flatpak identities — never "
                                  "the name an application writes into a notification."));
     const std::string last = "notifications.app.org.example.Editor49.sounds";
-    EXPECT_EQ(host_.label_of(last), last) << "far below the window, still in the tree";
+    // Named by its row rather than by its key.
+    EXPECT_EQ(host_.label_of(last), "Play sounds") << "far below the window, still in the tree";
     const json pressed = host_.activate(last);
     EXPECT_EQ(pressed["state"], "completed") << pressed;
     const json::json_pointer sounds("/notifications/per_app/org.example.Editor49/sounds");
@@ -192,12 +193,28 @@ TEST_F(NotificationsAppsEndToEnd, AChoiceThroughSetHandlerBecomesThePersonalDefa
     // A new page shows the stored choice.
     ASSERT_EQ(run(kNotifications, "open")["state"], "completed");
     ASSERT_EQ(run(kApps, "open")["state"], "completed");
+    // The list is named by its row; the choice it shows is its description.
+    const auto shown_choice = [this] {
+        std::string found;
+        const std::function<void(const json&)> visit = [&](const json& nodes) {
+            for (const json& node : nodes) {
+                if (node["id"] == "personal-default.mime:text/plain" &&
+                    node["description"].is_string()) {
+                    found = node["description"];
+                }
+                visit(node.value("children", json::array()));
+            }
+        };
+        visit(host_.accessibility());
+        return found;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (host_.label_of("personal-default.mime:text/plain") != "Write — org.example.Write" &&
+    while (shown_choice() != "Write — org.example.Write" &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(host_.label_of("personal-default.mime:text/plain"), "Write — org.example.Write");
+    EXPECT_EQ(shown_choice(), "Write — org.example.Write");
+    EXPECT_EQ(host_.label_of("personal-default.mime:text/plain"), "text/plain");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "mirn_ui/accessibility/heading.hpp"
 #include "mirn_ui/accessibility/selection.hpp"
 #include "mirn_ui/accessibility/tree_json.hpp"
 #include "toolkit-bindings/child_walk.hpp"
@@ -180,6 +181,46 @@ TEST(AccessibilityTreeJson, WritesEveryMemberOfANode) {
               R"("states":{"focusable":true,"focused":false,"selected":true,"enabled":false,)"
               R"("checked":false},"range":{"minimum":0.0,"maximum":1.0,"step":0.05},)"
               R"("actions":["increment","set-value"],"children":[]}]}])");
+}
+
+// A widget that draws a title of its own, as a card does, and may itself be a heading.
+class TitledWidget final : public NodeWidget, public DrawnHeading, public HeadingLevel {
+  public:
+    TitledWidget(std::optional<AccessibilityNode> node, std::string title, int own_level = 0)
+        : NodeWidget(std::move(node)), title_(std::move(title)), own_level_(own_level) {}
+    std::optional<DrawnTitle> drawn_heading() const override {
+        if (title_.empty()) return std::nullopt;
+        return DrawnTitle{title_, {1.0, 2.0, 3.0, 4.0}, kCardHeadingLevel};
+    }
+    int heading_level() const override { return own_level_; }
+
+  private:
+    std::string title_;
+    int own_level_;
+};
+
+TEST(AccessibilityTree, TitlesAreHeadingsBeforeWhatTheyName) {
+    auto root = std::make_unique<TitledWidget>(node(Role::Heading, "Power"), "",
+                                               kPageHeadingLevel);
+    auto card = std::make_unique<TitledWidget>(std::nullopt, "Clock");
+    card->add(with_node(Role::Toggle, "Automatic time"));
+    root->add(std::move(card)).add(std::make_unique<TitledWidget>(std::nullopt, ""));
+
+    const std::vector<TreeNode> tree = build_tree(*root);
+    EXPECT_EQ(shape(tree), "Power(Clock Automatic time)");
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].level, kPageHeadingLevel);
+    const TreeNode& title = tree[0].children[0];
+    EXPECT_EQ(title.node.role, Role::Heading);
+    EXPECT_EQ(title.level, kCardHeadingLevel);
+    EXPECT_EQ(title.node.bounds, (toolkit::Rect{1.0, 2.0, 3.0, 4.0}));
+    EXPECT_EQ(tree[0].children[1].level, 0);
+
+    // Only a heading carries a level in the JSON form; every other node keeps its members.
+    const std::string json = tree_json(tree);
+    EXPECT_NE(json.find(R"("actions":[],"level":1,"children":[)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("actions":[],"level":2,"children":[])"), std::string::npos) << json;
+    EXPECT_EQ(json.find(R"("level":0)"), std::string::npos) << json;
 }
 
 TEST(AccessibilityTreeJson, EmptyTreeIsAnEmptyArray) { EXPECT_EQ(tree_json({}), "[]"); }

@@ -71,8 +71,11 @@ class PageBuilder {
     }
 
   private:
-    std::unique_ptr<Toggle> toggle(std::string name, std::string_view key) {
-        return std::make_unique<Toggle>(std::move(name), c_.key(std::string(key)));
+    // The dotted id is the switch's own; its row or card names it for a person.
+    std::unique_ptr<Toggle> toggle(std::string id, std::string_view key) {
+        auto made = std::make_unique<Toggle>(id, c_.key(std::string(key)));
+        made->with_id(std::move(id));
+        return made;
     }
     std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
         return std::make_unique<Button>(std::move(id), std::move(label), c_.key(std::string(key)));
@@ -104,7 +107,7 @@ class PageBuilder {
                        std::string placeholder, std::string id = {}) {
         auto list = std::make_unique<Dropdown>(std::move(options), c_.key(std::string(key)));
         list->with_placeholder(std::move(placeholder));
-        if (!id.empty()) list->with_id(std::move(id));
+        list->with_id(id.empty() ? std::string(key) : std::move(id));
         return list;
     }
     // A masked field on a secret buffer: the typed text stays in the buffer, never in the
@@ -305,6 +308,7 @@ class PageBuilder {
             auto auto_switch = toggle("settings.network.profile.autoconnect." + p.uuid,
                                       keys::autoconnect(p.uuid));
             auto_switch->with_id(keys::autoconnect(p.uuid));
+            auto_switch->set_row_label(p.name);
             items.push_back(std::move(auto_switch));
             body.push_back(row(std::move(items)));
         }
@@ -381,7 +385,9 @@ class PageBuilder {
                 items.push_back(Spacer::flexible());
                 items.push_back(button("settings.network.corvane." + v.name, "Open Corvane",
                                        keys::corvane(v.name)));
-                items.push_back(toggle("settings.network.vpn." + v.name, keys::vpn(v.name)));
+                auto connect = toggle("settings.network.vpn." + v.name, keys::vpn(v.name));
+                connect->set_row_label(v.name);
+                items.push_back(std::move(connect));
                 body.push_back(row(std::move(items)));
             }
             body.push_back(hint_text("Connect here day to day. Use Corvane only for imports, DNS, "

@@ -57,9 +57,10 @@ WidgetBox app_toggle(const ControlDocument& doc, const std::string& key) {
 }
 
 WidgetBox dropdown(std::vector<std::string> labels, mirn::ui::controls::DocumentKey key,
-                   std::string_view shown) {
+                   std::string_view shown, std::string_view id) {
     auto list = std::make_unique<Dropdown>(std::move(labels), std::move(key));
     list->with_placeholder(std::string(shown));
+    list->with_id(std::string(id));
     return list;
 }
 
@@ -179,13 +180,13 @@ toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
         global_toggle(doc, "notifications.focus.enabled", kFocusEnabledKey)));
     focus_rows.push_back(labeled_control_row(
         "From", dropdown(focus_time_labels(), doc.key(edit_of(kFocusStartKey)),
-                         focus_time_label(prefs.focus.start_minute))));
+                         focus_time_label(prefs.focus.start_minute), kFocusStartKey)));
     focus_rows.push_back(labeled_control_row(
         "Days", dropdown(focus_days_labels(), doc.key(edit_of(kFocusDaysKey)),
-                         focus_days_label(prefs.focus.weekdays))));
+                         focus_days_label(prefs.focus.weekdays), kFocusDaysKey)));
     focus_rows.push_back(labeled_control_row(
         "Until", dropdown(focus_time_labels(), doc.key(edit_of(kFocusEndKey)),
-                          focus_time_label(prefs.focus.end_minute))));
+                          focus_time_label(prefs.focus.end_minute), kFocusEndKey)));
     focus_rows.push_back(hint_text(kFocusHint));
 
     WidgetList banner_rows;

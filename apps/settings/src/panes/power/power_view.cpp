@@ -206,17 +206,17 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
         rows.push_back(hint_text(kIdleHint));
         rows.push_back(
             choice_row("Power Saver suspend", doc,
-                       {power_key::saver_suspend, std::nullopt, suspend, "saver-suspend",
+                       {power_key::saver_suspend, power_key::saver_suspend, suspend, "saver-suspend",
                         std::string(suspend_timeout_label(prefs.saver_suspend_minutes)),
                         "saver suspend action is part of the static resource contract"}));
         rows.push_back(
             choice_row("Balanced suspend", doc,
-                       {power_key::balanced_suspend, std::nullopt, suspend, "balanced-suspend",
+                       {power_key::balanced_suspend, power_key::balanced_suspend, suspend, "balanced-suspend",
                         std::string(suspend_timeout_label(prefs.balanced_suspend_minutes)),
                         "balanced suspend action is part of the static resource contract"}));
         rows.push_back(choice_row(
             "Performance suspend", doc,
-            {power_key::performance_suspend, std::nullopt, suspend, "performance-suspend",
+            {power_key::performance_suspend, power_key::performance_suspend, suspend, "performance-suspend",
              std::string(suspend_timeout_label(prefs.performance_suspend_minutes)),
              "performance suspend action is part of the static resource contract"}));
         rows.push_back(hint_text(kProfileIdleHint));

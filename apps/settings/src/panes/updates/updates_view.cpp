@@ -214,6 +214,7 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
                          "update_schedule_binding");
         }
         dropdown->with_placeholder(*state.schedule_label);
+        dropdown->with_id(std::string(schedule_key));
         body.push_back(labeled_control_row("Download schedule", std::move(dropdown)));
     }
     if (state.metered_state == SwitchState::Unknown) {

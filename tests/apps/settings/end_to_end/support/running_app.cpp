@@ -132,7 +132,10 @@ bool RunningApp::start(const std::optional<std::string>& display,
         "DBUS_SESSION_BUS_ADDRESS=" + address_,
         // The machine's system services are never reached: a test that
         // wants them starts mocks on a system bus of its own.
-        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-system-bus"};
+        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-system-bus",
+        // The screen reader bridge stays off unless a test asks for it:
+        // looking for the accessibility bus would start its service.
+        "NO_AT_BRIDGE=1"};
     if (display) {
         env.push_back("SDL_VIDEODRIVER=x11");
         env.push_back("DISPLAY=" + *display);

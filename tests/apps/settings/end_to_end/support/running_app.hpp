@@ -40,7 +40,8 @@ class Child {
 // Every run finds logging fakes of the programs that would change or restart the machine first
 // on its PATH: bootc, systemctl, journalctl, reboot, shutdown and poweroff. Each appends its
 // name and arguments to a call log and answers what the test gave it; unanswered, bootc exits 1
-// (so the simulated update services are chosen) and the others exit 0 without output.
+// (so the simulated update services are chosen) and the others exit 0 without output. The
+// screen reader bridge is off (NO_AT_BRIDGE=1) unless the test's environment turns it on.
 class RunningApp {
   public:
     static constexpr const char* kInterface = "io.mirn.ActionHost1";

@@ -85,7 +85,7 @@ TEST_F(PersonalAppsPaneTest, TheFirstSyncAnnouncesEachKindAndChangesNoDefault) {
     EXPECT_EQ(text(std::string(kTextKey) + ".edit"), "Jot — org.example.Jot");
     EXPECT_EQ(stored_text(), std::nullopt) << "nothing was picked";
     EXPECT_EQ(pane_->defaults().get(kText), std::nullopt);
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->label,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
               "Jot — org.example.Jot");
 }
 
@@ -105,7 +105,7 @@ TEST_F(PersonalAppsPaneTest, APickBecomesASettingAndThenTheDefaultOnce) {
 
     // A new pane shows the stored choice.
     open();
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->label,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
               "Jot — org.example.Jot") << "the file was removed above";
 }
 
@@ -113,7 +113,7 @@ TEST_F(PersonalAppsPaneTest, ADefaultOfAnUninstalledAppShowsTheFirstOptionAndIsK
     write_defaults(R"({"version": 1, "defaults": {"mime:text/plain": "org.gone.Edit"}})");
     const std::string before = *stored_text();
     open();
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->label,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
               "Jot — org.example.Jot");
     EXPECT_EQ(stored_text(), before);
     // A pick is still taken although no option was the default.

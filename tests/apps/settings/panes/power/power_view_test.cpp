@@ -59,11 +59,13 @@ TEST_F(PowerViewTest, TheSeededLaptopShowsEveryCardAndTheControlsCarryTheirIds) 
             ids.push_back(id);
         }
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"power.charge_limit", "power.profile", "power.suspend",
-                                             "power.blank", "power.lock", "power.lid",
-                                             "power.power_key", "power.critical"}));
-    // The three profile timeouts carry no id.
-    EXPECT_EQ(without_id, 3);
+    EXPECT_EQ(ids, (std::vector<std::string>{
+                       "power.charge_limit", "power.profile", "power.suspend", "power.blank",
+                       "power.lock", "power.profile_idle.saver", "power.profile_idle.balanced",
+                       "power.profile_idle.performance", "power.lid", "power.power_key",
+                       "power.critical"}));
+    // Every list has an id of its own, the three profile timeouts too.
+    EXPECT_EQ(without_id, 0);
     const auto toggles = widgets_of<mirn::ui::controls::Toggle>(harness.fixture.pane());
     ASSERT_EQ(toggles.size(), 1U);
     EXPECT_EQ(toggles[0]->name(), "settings.power.auto_suspend");

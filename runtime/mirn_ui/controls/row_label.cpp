@@ -1,0 +1,20 @@
+#include "mirn_ui/controls/row_label.hpp"
+
+#include <string>
+
+#include "mirn_ui/controls/control.hpp"
+
+namespace mirn::ui::controls {
+
+void label_controls(toolkit::Widget& widget, std::string_view label) {
+    if (label.empty()) return;
+    if (auto* control = dynamic_cast<Control*>(&widget)) {
+        if (control->row_label().empty()) control->set_row_label(std::string(label));
+    }
+    widget.children_mut([label](toolkit::Widget& child) {
+        label_controls(child, label);
+        return toolkit::Walk::Continue;
+    });
+}
+
+}  // namespace mirn::ui::controls
