@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -75,10 +76,19 @@ void set_key(Object& object, std::string_view key, mirn::json::Value value) {
     object.emplace_back(std::string(key), std::move(value));
 }
 
+// What the refusal promises: plain HTTP to this device, by a loopback address or by the name
+// "localhost", whose meaning only the administrator's hosts file can change.
+bool server_transport_allowed(const mirn_net::ParsedUrl& url) {
+    if (mirn_net::is_https_or_loopback_http(url)) return true;
+    std::string host = url.host;
+    std::ranges::transform(host, host.begin(), [](unsigned char c) { return std::tolower(c); });
+    return url.scheme == "http" && host == "localhost";
+}
+
 std::expected<void, std::string> check_server_url(const std::string& url) {
     const auto parsed = mirn_net::parse_absolute_url(url);
     if (!parsed) return std::unexpected(std::string(msg::invalid_server));
-    if (!mirn_net::is_https_or_loopback_http(*parsed)) {
+    if (!server_transport_allowed(*parsed)) {
         return std::unexpected(std::string(msg::https_only));
     }
     if (parsed->has_credentials) return std::unexpected(std::string(msg::url_credentials));

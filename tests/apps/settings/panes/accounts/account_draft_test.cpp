@@ -79,7 +79,7 @@ TEST_F(AccountDraft, RefusesInTheOrderOfItsChecks) {
         {"address without @", mail("Me", "me.example.com"), "enter a valid email address"},
         {"empty URL", dav(AccountKind::caldav, ""), "enter a valid server URL"},
         {"relative URL", dav(AccountKind::webdav, "dav/files"), "enter a valid server URL"},
-        {"http, even local", dav(AccountKind::caldav, "http://localhost/dav"),
+        {"http elsewhere", dav(AccountKind::caldav, "http://dav.example.com/dav"),
          "use an HTTPS server URL (localhost HTTP is allowed in development)"},
         {"user in URL", dav(AccountKind::nextcloud, "https://kim@cloud.example.com"),
          "remove credentials from the server URL"},
@@ -94,18 +94,21 @@ TEST_F(AccountDraft, RefusesInTheOrderOfItsChecks) {
     }
 }
 
-TEST_F(AccountDraft, PlainHttpIsTakenOnlyToALoopbackAddress) {
+TEST_F(AccountDraft, PlainHttpIsTakenOnlyToThisDevice) {
     struct Case {
         const char* url;
         bool taken;
     };
-    // A host name is never loopback, "localhost" included: what it resolves to is not ours.
+    // This device by address or by the name "localhost", as the refusal says; any other name
+    // may resolve anywhere.
     const Case cases[] = {
         {"http://127.0.0.1/dav", true},
         {"http://127.0.0.1:8080/remote.php/dav/files/kim/", true},
         {"http://[::1]:5232/dav", true},
         {"https://dav.example.com/dav", true},
-        {"http://localhost/dav", false},
+        {"http://localhost/dav", true},
+        {"http://LocalHost:5232/dav", true},
+        {"http://localhost.example.com/dav", false},
         {"http://127.0.0.1.example.com/dav", false},
         {"http://10.0.0.1/dav", false},
         {"http://dav.example.com/dav", false},
