@@ -482,11 +482,8 @@ void NetworkPane::handle_wifi_rows() {
         if (!doc::take(d, keys::connect(n.ssid))) continue;
         if (n.secured && state_.expanded_network == n.ssid) {
             set_expanded_network(std::nullopt);
-        } else if (n.secured && has_saved_wifi_profile(n.ssid)) {
-            // A saved network joins with the secret the device keeps for it, without asking.
-            start_wifi_join(n.ssid, n.security, std::nullopt, false);
         } else if (n.secured) {
-            start_wifi_join(n.ssid, n.security, std::nullopt, true);
+            start_wifi_join(n.ssid, n.security, std::nullopt, true, has_saved_wifi_profile(n.ssid));
         } else {
             start_wifi_join(n.ssid, n.security, std::nullopt, false);
             set_expanded_network(std::nullopt);
@@ -511,14 +508,15 @@ bool NetworkPane::has_saved_wifi_profile(const std::string& ssid) const {
 }
 
 void NetworkPane::start_wifi_join(const std::string& ssid, std::uint8_t security,
-                                  std::optional<mirn::secret::SecretString> password, bool lookup) {
+                                  std::optional<mirn::secret::SecretString> password, bool lookup,
+                                  bool saved) {
     if (std::ranges::find(joins_in_flight_, ssid) != joins_in_flight_.end()) {
         if (password) password->clear();
         return;
     }
     joins_in_flight_.push_back(ssid);
     set_notice(fmt::format("Connecting to {}\u2026", ssid));
-    ConnectRequest request{ssid, std::move(password), lookup, security};
+    ConnectRequest request{ssid, std::move(password), lookup, security, saved};
     start_worker(job::Named{ssid}, [request = std::move(request), continuity = backends_.continuity,
                                     consent = backends_.consent,
                                     dispatcher = backends_.dispatcher](WorkerChannel sender) mutable {

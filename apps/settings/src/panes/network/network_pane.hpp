@@ -123,7 +123,8 @@ class NetworkPane final : public Pane {
     bool changes_busy() const;
     bool has_saved_wifi_profile(const std::string& ssid) const;
     void start_wifi_join(const std::string& ssid, std::uint8_t security,
-                         std::optional<mirn::secret::SecretString> password, bool lookup);
+                         std::optional<mirn::secret::SecretString> password, bool lookup,
+                         bool saved = false);
     void set_expanded_network(std::optional<std::string> ssid);
     // Runs `work` beside the other workers; a worker that stops answers as failed for `job`.
     void start_worker(NetworkJob job, std::move_only_function<void(WorkerChannel)> work);

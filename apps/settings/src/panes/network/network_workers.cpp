@@ -3,19 +3,21 @@
 #include <utility>
 
 #include "lib/overloaded.hpp"
+#include "os_actions/error.hpp"
 #include "os_actions/modem.hpp"
 
 namespace settings::panes::network {
 
 std::string job_label(const NetworkJob& job) {
-    return std::visit(Overloaded{
-                          [](const job::Named& j) { return j.network; },
-                          [](const job::SavedProfile&) { return std::string("saved Wi-Fi profile"); },
-                          [](const job::MobileProfile&) { return std::string("mobile profile"); },
-                          [](const job::Sim&) { return std::string("SIM"); },
-                          [](const job::EnterpriseWifi&) { return std::string("enterprise Wi-Fi"); },
-                      },
-                      job);
+    return std::visit(
+        Overloaded{
+            [](const job::Named& j) { return j.network; },
+            [](const job::SavedProfile&) { return std::string("saved Wi-Fi profile"); },
+            [](const job::MobileProfile&) { return std::string("mobile profile"); },
+            [](const job::Sim&) { return std::string("SIM"); },
+            [](const job::EnterpriseWifi&) { return std::string("enterprise Wi-Fi"); },
+        },
+        job);
 }
 
 NetworkWorkerMessage stopped_worker(NetworkJob job, const JobFailure& failure) {
@@ -28,7 +30,8 @@ bool sharing_allowed(const ConsentReader& consent) {
     return consent && wifi_sharing_allowed(consent());
 }
 
-NetworkWorkerOutcome after_lookup(const std::string& network, std::expected<ContinuityReply, std::string> reply,
+NetworkWorkerOutcome after_lookup(const std::string& network,
+                                  std::expected<ContinuityReply, std::string> reply,
                                   os_actions::Dispatcher& dispatcher) {
     if (!reply) return outcome::NeedsPassword{reply.error()};
     return std::visit(
@@ -51,26 +54,41 @@ NetworkWorkerOutcome after_lookup(const std::string& network, std::expected<Cont
         *reply);
 }
 
+// A saved network joins with the secret the device keeps; where it keeps none, or the join is
+// refused, the person is asked for the password as for any other network.
+NetworkWorkerOutcome join_with_kept_secret(const std::string& network,
+                                           os_actions::Dispatcher& dispatcher) {
+    auto joined = dispatcher.connect_wifi(network, std::nullopt);
+    if (joined) return outcome::Connected{};
+    if (joined.error().kind == os_actions::ErrorKind::Invalid) return outcome::NeedsPassword{};
+    if (joined.error().kind == os_actions::ErrorKind::Failed) {
+        return outcome::NeedsPassword{joined.error().message};
+    }
+    return outcome::Failed{joined.error().message};
+}
+
 std::string seal_note(std::expected<ContinuityReply, std::string> reply) {
     if (!reply) return std::string(worker_text::not_shared) + reply.error();
-    return std::visit(Overloaded{
-                          [](continuity::Sealed&) { return std::string(worker_text::password_sealed); },
-                          [](continuity::Failed& failed) {
-                              return std::string(worker_text::not_shared) + failed.text;
-                          },
-                          [](continuity::Found& found) {
-                              found.passphrase.clear();
-                              return std::string(worker_text::invalid_reply);
-                          },
-                          [](continuity::NotFound&) { return std::string(worker_text::invalid_reply); },
-                      },
-                      *reply);
+    return std::visit(
+        Overloaded{
+            [](continuity::Sealed&) { return std::string(worker_text::password_sealed); },
+            [](continuity::Failed& failed) {
+                return std::string(worker_text::not_shared) + failed.text;
+            },
+            [](continuity::Found& found) {
+                found.passphrase.clear();
+                return std::string(worker_text::invalid_reply);
+            },
+            [](continuity::NotFound&) { return std::string(worker_text::invalid_reply); },
+        },
+        *reply);
 }
 
 }  // namespace
 
 void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuityService> continuity,
-                            ConsentReader consent, std::shared_ptr<os_actions::Dispatcher> dispatcher,
+                            ConsentReader consent,
+                            std::shared_ptr<os_actions::Dispatcher> dispatcher,
                             WorkerChannel sender) {
     const NetworkJob subject = job::Named{request.network};
     // Sharing needs a shareable network, a service and the person's consent, read now.
@@ -82,12 +100,14 @@ void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuitySe
 
     NetworkWorkerOutcome result;
     if (request.use_sealed) {
-        if (!share) {
+        if (!share && request.saved) {
+            result = join_with_kept_secret(request.network, *dispatcher);
+        } else if (!share) {
             result = outcome::NeedsPassword{};
         } else {
-            result = after_lookup(request.network,
-                                  continuity->call(continuity::Lookup{request.network, network_class}),
-                                  *dispatcher);
+            result = after_lookup(
+                request.network,
+                continuity->call(continuity::Lookup{request.network, network_class}), *dispatcher);
         }
     } else {
         auto joined = dispatcher->connect_wifi(request.network, request.passphrase);
@@ -105,7 +125,8 @@ void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuitySe
     sender.send({subject, std::move(result)});
 }
 
-void network_share_profile_worker(std::string profile, std::shared_ptr<ContinuityService> continuity,
+void network_share_profile_worker(std::string profile,
+                                  std::shared_ptr<ContinuityService> continuity,
                                   ConsentReader consent, WorkerChannel sender) {
     NetworkWorkerOutcome result;
     if (!continuity || !sharing_allowed(consent)) {
@@ -117,8 +138,12 @@ void network_share_profile_worker(std::string profile, std::shared_ptr<Continuit
         } else {
             result = std::visit(
                 Overloaded{
-                    [](continuity::Sealed& s) -> NetworkWorkerOutcome { return outcome::Sealed{s.name}; },
-                    [](continuity::Failed& f) -> NetworkWorkerOutcome { return outcome::Failed{f.text}; },
+                    [](continuity::Sealed& s) -> NetworkWorkerOutcome {
+                        return outcome::Sealed{s.name};
+                    },
+                    [](continuity::Failed& f) -> NetworkWorkerOutcome {
+                        return outcome::Failed{f.text};
+                    },
                     [](continuity::Found& found) -> NetworkWorkerOutcome {
                         found.passphrase.clear();
                         return outcome::Failed{std::string(worker_text::invalid_profile_reply)};
@@ -145,20 +170,23 @@ void sim_unlock_worker(WorkerChannel sender, mirn::secret::SecretString pin,
     NetworkWorkerOutcome result = outcome::Failed{std::string(worker_text::no_sim)};
     if (modem) {
         auto unlocked = os_actions::modem::unlock_mobile_sim_on(*modem, pin);
-        result = unlocked ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::sim_unlocked)})
-                          : NetworkWorkerOutcome(outcome::Failed{unlocked.error().message});
+        result = unlocked
+                     ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::sim_unlocked)})
+                     : NetworkWorkerOutcome(outcome::Failed{unlocked.error().message});
     }
     pin.clear();
     sender.send({job::Sim{}, std::move(result)});
 }
 
-void enterprise_connect_worker(WorkerChannel sender, os_net::EnterpriseWifiConfiguration configuration,
+void enterprise_connect_worker(WorkerChannel sender,
+                               os_net::EnterpriseWifiConfiguration configuration,
                                mirn::secret::SecretString password) {
     auto connected = os_net::connect_enterprise_wifi(configuration, password);
     password.clear();
     NetworkWorkerOutcome result =
-        connected ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::enterprise_connected)})
-                  : NetworkWorkerOutcome(outcome::Failed{connected.error().message});
+        connected
+            ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::enterprise_connected)})
+            : NetworkWorkerOutcome(outcome::Failed{connected.error().message});
     sender.send({job::EnterpriseWifi{}, std::move(result)});
 }
 

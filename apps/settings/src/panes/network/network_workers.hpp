@@ -105,6 +105,9 @@ struct ConnectRequest {
     // Ask the continuity service for a sealed password first.
     bool use_sealed = false;
     std::uint8_t security = 0;
+    // The device keeps a profile of this network: without a shared password to look up, it
+    // joins with the secret the device keeps before asking for one.
+    bool saved = false;
 };
 
 // Joins a network; may look a sealed password up first and seal a typed one after, both only
