@@ -23,9 +23,14 @@ void read_status(benchmark::State& state) {
         auto radio = Backend::radio();
         auto wired = Backend::wired();
         auto vpns = Backend::vpns();
-        if (!networks || !profiles || !radio || !wired || !vpns) {
-            state.SkipWithError("a reading failed");
-            return;
+        for (const auto* error :
+             {networks ? nullptr : &networks.error(), profiles ? nullptr : &profiles.error(),
+              radio ? nullptr : &radio.error(), wired ? nullptr : &wired.error(),
+              vpns ? nullptr : &vpns.error()}) {
+            if (error != nullptr) {
+                state.SkipWithError(error->message.c_str());
+                return;
+            }
         }
         benchmark::DoNotOptimize(networks->size());
     }
@@ -75,7 +80,8 @@ void BM_NetworkStatusFromNetworkManager(benchmark::State& state) {
     }
     read_status<System>(state);
 }
-BENCHMARK(BM_NetworkStatusFromNetworkManager)->Unit(benchmark::kMillisecond);
+// A bounded count: the mock service answers ever more slowly after some hundreds of reads.
+BENCHMARK(BM_NetworkStatusFromNetworkManager)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_NetworkStatusFromSimulatedDevice(benchmark::State& state) {
     sim_device::ScopedDeviceState device;

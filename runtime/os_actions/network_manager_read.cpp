@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -94,6 +96,18 @@ std::string vpn_gateway_of(const nm::Profile& profile) {
     return {};
 }
 
+// Whether enough time has passed since this process last asked for a scan.
+bool scan_due() {
+    static std::atomic<std::int64_t> last{0};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t previous = last.load();
+    constexpr std::int64_t kScanInterval = 30;
+    if (previous != 0 && now - previous < kScanInterval) return false;
+    return last.compare_exchange_strong(previous, now);
+}
+
 std::string state_text(std::uint32_t state) {
     switch (state) {
         case 70:
@@ -144,16 +158,16 @@ std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
                 same->frequency_mhz = ap.frequency_mhz;
             }
             std::ranges::stable_sort(networks, std::greater<>{}, &WifiNetwork::strength_percent);
-            // Ask for a fresh scan for the next read; the service refuses one right after another,
-            // and that refusal is no failure of this read.
-            for (const nm::Device& device : nm::devices(call)) {
-                if (device.type != nm::kDeviceWifi) continue;
-                try {
+            // Ask for a fresh scan for a later read, without waiting for the answer and at most
+            // once in a while: the service refuses scans right after one another anyway.
+            if (scan_due()) {
+                for (const nm::Device& device : nm::devices(call)) {
+                    if (device.type != nm::kDeviceWifi) continue;
                     call.object(device.path)
                         .callMethod("RequestScan")
                         .onInterface(nm::kWireless)
-                        .withArguments(std::map<std::string, sdbus::Variant>{});
-                } catch (const sdbus::Error&) {
+                        .withArguments(std::map<std::string, sdbus::Variant>{})
+                        .dontExpectReply();
                 }
             }
             return networks;
