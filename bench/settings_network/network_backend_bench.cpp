@@ -80,8 +80,8 @@ void BM_NetworkStatusFromNetworkManager(benchmark::State& state) {
     }
     read_status<System>(state);
 }
-// A bounded count: the mock service answers ever more slowly after some hundreds of reads.
-BENCHMARK(BM_NetworkStatusFromNetworkManager)->Unit(benchmark::kMillisecond)->Iterations(20);
+// A bounded count: the mock service stops answering after some dozens of reads.
+BENCHMARK(BM_NetworkStatusFromNetworkManager)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_NetworkStatusFromSimulatedDevice(benchmark::State& state) {
     sim_device::ScopedDeviceState device;
