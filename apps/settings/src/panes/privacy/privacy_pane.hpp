@@ -2,9 +2,9 @@
 
 // The Device Privacy & Security section: a read-only report of the privacy hardware, the
 // device's security state and the access applications hold beyond their workspace. The access
-// record and the privacy status are read when the page is built; the security probes, which may
-// block for seconds, run on one worker started then, and their rows read "Checking…" until it
-// answers.
+// record is read when the page is built. The privacy hardware (which asks the audio service) and
+// the security probes (which may block for seconds) are read on workers started then; their rows
+// read "Checking…" until each answers.
 
 #include <filesystem>
 #include <string>
@@ -33,6 +33,7 @@ class PrivacyPane final : public Pane {
     toolkit::WidgetBox view() const override;
 
     PrivacyPageState state_;
+    JobSlot<os_actions::privacy::PrivacyStatus> hardware_;
     JobSlot<SecurityState> probes_;
 };
 

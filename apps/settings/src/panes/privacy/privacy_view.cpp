@@ -148,17 +148,28 @@ toolkit::WidgetBox privacy_page(const PrivacyPageState& state) {
     }
     {
         WidgetList rows;
-        rows.push_back(value_row("Camera", camera_text(state.status)));
-        rows.push_back(value_row("Microphone", microphone_text(state.status)));
-        rows.push_back(value_row("Microphone mute", microphone_mute_text(state.status.microphone_mute)));
+        if (state.status) {
+            rows.push_back(value_row("Camera", camera_text(*state.status)));
+            rows.push_back(value_row("Microphone", microphone_text(*state.status)));
+            rows.push_back(
+                value_row("Microphone mute", microphone_mute_text(state.status->microphone_mute)));
+        } else {
+            for (const char* label : {"Camera", "Microphone", "Microphone mute"}) {
+                rows.push_back(value_row(label, kChecking));
+            }
+        }
         cards.push_back(card("Privacy hardware", card_column(std::move(rows))));
     }
     {
         WidgetList rows;
-        for (const auto& use : state.status.active_uses) {
-            rows.push_back(value_row(use.application, active_use_text(use)));
+        if (!state.status) {
+            rows.push_back(hint_text(kChecking));
+        } else {
+            for (const auto& use : state.status->active_uses) {
+                rows.push_back(value_row(use.application, active_use_text(use)));
+            }
+            if (rows.empty()) rows.push_back(hint_text(kNoActiveUse));
         }
-        if (rows.empty()) rows.push_back(hint_text(kNoActiveUse));
         cards.push_back(card("Active privacy use", card_column(std::move(rows))));
     }
     {

@@ -16,7 +16,8 @@ inline constexpr std::string_view kChecking = "Checking…";
 struct PrivacyPageState {
     // None when the workspace access record could not be loaded.
     std::optional<std::vector<WorkspaceGrants>> access;
-    os_actions::privacy::PrivacyStatus status;
+    // None while the privacy hardware is read.
+    std::optional<os_actions::privacy::PrivacyStatus> status;
     // None while the probes run.
     std::optional<SecurityState> security;
 };

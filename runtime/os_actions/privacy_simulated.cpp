@@ -1,10 +1,10 @@
-#include "os_actions/privacy.hpp"
+#include "os_actions/privacy_simulated.hpp"
 
-#include "media/audio_graph.hpp"
 #include "os_actions/device_access.hpp"
+#include "os_actions/privacy_microphone.hpp"
 #include "os_actions/privacy_record.hpp"
 
-namespace os_actions::privacy {
+namespace os_actions::privacy::simulated {
 
 PrivacyStatus get_privacy_status() {
     PrivacyStatus status;
@@ -19,15 +19,8 @@ PrivacyStatus get_privacy_status() {
             return {};
         });
     if (!hardware) return PrivacyStatus{};
-    if (auto graph = media::audio::enumerate()) {
-        if (const auto* source = graph->default_source())
-            status.microphone_mute = source->muted ? 1 : 0;
-        for (const auto& stream : graph->recording_streams) {
-            status.active_uses.insert(status.active_uses.begin(),
-                                      ActiveUse{stream.name, use_microphone});
-        }
-    }
+    microphone::add_status(status);
     return status;
 }
 
-}  // namespace os_actions::privacy
+}  // namespace os_actions::privacy::simulated
