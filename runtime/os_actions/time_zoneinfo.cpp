@@ -88,7 +88,8 @@ std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,
                                                       std::chrono::system_clock::time_point when,
                                                       const std::filesystem::path& zoneinfo_dir) {
     const auto unreadable = [&] {
-        return zone_failure(ErrorKind::Unavailable, "time-zone data for " + zone + " could not be read");
+        return zone_failure(ErrorKind::Unavailable,
+                            "time-zone data for " + zone + " could not be read");
     };
     if (!plausible_zone_name(zone)) return unreadable();
     const auto data = read_file(zoneinfo_dir / zone);
@@ -128,12 +129,13 @@ std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,
 
 namespace os_actions::time::zoneinfo {
 
-std::expected<std::vector<std::string>, Error> zone_names(const std::filesystem::path& zoneinfo_dir) {
+std::expected<std::vector<std::string>, Error> zone_names(
+    const std::filesystem::path& zoneinfo_dir) {
     auto table = read_file(zoneinfo_dir / "zone1970.tab");
     if (!table) table = read_file(zoneinfo_dir / "zone.tab");
     if (!table) {
         return zone_failure(ErrorKind::Unavailable,
-                    "time-zone data could not be read from " + zoneinfo_dir.string());
+                            "time-zone data could not be read from " + zoneinfo_dir.string());
     }
     std::vector<std::string> names = table_zone_names(*table);
     names.emplace_back("UTC");

@@ -13,7 +13,8 @@
 namespace os_actions::time::zoneinfo {
 
 // The zone names of `zoneinfo_dir`/zone1970.tab, else of zone.tab, plus "UTC"; sorted, each once.
-std::expected<std::vector<std::string>, Error> zone_names(const std::filesystem::path& zoneinfo_dir);
+std::expected<std::vector<std::string>, Error> zone_names(
+    const std::filesystem::path& zoneinfo_dir);
 
 // The current date and time of day in `zone`, as now_date and now_clock give them.
 std::expected<std::string, Error> date_text(const std::string& zone);

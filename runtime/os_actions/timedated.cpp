@@ -70,18 +70,17 @@ std::optional<std::string> server_text(const std::string& name, std::int32_t fam
 }
 
 std::expected<TimeSyncStatus, Error> get_time_sync_status() {
-    auto status =
-        with_timedated([](ServiceCall& call) -> std::expected<TimeSyncStatus, Error> {
-            const Properties properties = call.properties(kPath, kInterface);
-            TimeSyncStatus status;
-            // timedated reports an empty zone when the machine has none set.
-            if (auto zone = reported<std::string>(properties, "Timezone"); zone && !zone->empty()) {
-                status.timezone = std::move(*zone);
-            }
-            status.ntp = reported<bool>(properties, "NTP");
-            status.synchronized = reported<bool>(properties, "NTPSynchronized");
-            return status;
-        });
+    auto status = with_timedated([](ServiceCall& call) -> std::expected<TimeSyncStatus, Error> {
+        const Properties properties = call.properties(kPath, kInterface);
+        TimeSyncStatus status;
+        // timedated reports an empty zone when the machine has none set.
+        if (auto zone = reported<std::string>(properties, "Timezone"); zone && !zone->empty()) {
+            status.timezone = std::move(*zone);
+        }
+        status.ntp = reported<bool>(properties, "NTP");
+        status.synchronized = reported<bool>(properties, "NTPSynchronized");
+        return status;
+    });
     if (status) status->ntp_server = sync_server();
     return status;
 }
@@ -138,9 +137,9 @@ std::expected<void, Error> set_timezone(const std::string& timezone) {
                 .withArguments(timezone, kInteractive);
         } catch (const sdbus::Error& error) {
             if (error.getName() != kInvalidArgs) throw;
-            return std::unexpected(Error{ErrorKind::NotFound, std::string(kTitle) +
-                                                                  " does not accept the time zone " +
-                                                                  timezone});
+            return std::unexpected(
+                Error{ErrorKind::NotFound,
+                      std::string(kTitle) + " does not accept the time zone " + timezone});
         }
         return {};
     });

@@ -40,8 +40,7 @@ class TimedatedTest : public ::testing::Test {
     void refuse(const std::string& method, const std::string& in, const std::string& error,
                 const std::string& message) {
         mock_method(method, in, "",
-                    "raise dbus.exceptions.DBusException('" + message + "', name='" + error +
-                        "')");
+                    "raise dbus.exceptions.DBusException('" + message + "', name='" + error + "')");
     }
     template <class T>
     T property(const std::string& name) {
@@ -140,8 +139,9 @@ TEST_F(TimedatedTest, RefusalsArriveWithTheirReasons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         refuse(c.method, c.signature, c.error, c.message);
-        auto done = std::string(c.method) == "SetNTP" ? time_system::set_ntp(true)
-                                                       : time_system::set_timezone("Europe/Brussels");
+        auto done = std::string(c.method) == "SetNTP"
+                        ? time_system::set_ntp(true)
+                        : time_system::set_timezone("Europe/Brussels");
         ASSERT_FALSE(done);
         EXPECT_EQ(done.error().kind, c.kind);
         EXPECT_EQ(done.error().message, c.text);

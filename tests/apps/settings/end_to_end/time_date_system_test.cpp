@@ -59,9 +59,12 @@ class TimeDateOnTheSystem : public ::testing::Test {
     }
     bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
     bool shows_zone(const std::string& zone) {
-        return testing::wait_for_node(app_, [&](const json& node) {
-                   return node["id"] == "time.timezone-map" && node["value"] == zone;
-               }).has_value();
+        return testing::wait_for_node(app_,
+                                      [&](const json& node) {
+                                          return node["id"] == "time.timezone-map" &&
+                                                 node["value"] == zone;
+                                      })
+            .has_value();
     }
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& method) {
         return bus_.calls(kTimedate, kTimedatePath, method);
@@ -106,9 +109,8 @@ TEST_F(TimeDateOnTheSystem, AZoneChangeReachesTimedatedAndThePageShowsIt) {
     EXPECT_EQ(calls("SetTimezone").size(), 2U);
 
     // Automatic time off: timedated is told, and the page says the clock no longer follows it.
-    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
-        return node["id"] == "time.auto";
-    }));
+    ASSERT_TRUE(
+        testing::wait_for_node(app_, [](const json& node) { return node["id"] == "time.auto"; }));
     const json automatic = activate("time.auto");
     EXPECT_EQ(automatic["state"], "completed") << automatic;
     auto ntp = calls("SetNTP");

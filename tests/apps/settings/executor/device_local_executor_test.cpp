@@ -8,10 +8,10 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 #include <string_view>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
@@ -274,9 +274,9 @@ class TimeServiceChange : public Executor {
         }
     }
     std::string start_zone_change() {
-        auto answer = worker_executor_.apply("settings.time-date-operation", kEffectKind,
-                                             R"({"SetTimezone":{"timezone":"Europe/Berlin"}})",
-                                             false);
+        auto answer =
+            worker_executor_.apply("settings.time-date-operation", kEffectKind,
+                                   R"({"SetTimezone":{"timezone":"Europe/Berlin"}})", false);
         auto* started = std::get_if<device_local::Started>(&answer);
         EXPECT_NE(started, nullptr) << refusal_of(answer);
         return started ? started->key : std::string();
@@ -332,8 +332,8 @@ TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesTe
         executor.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(cells_.status.get(),
-              OperationStatus(operation_status::Failed{key, std::string(msg::timezone_unavailable)}));
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
+                                       key, std::string(msg::timezone_unavailable)}));
 }
 
 TEST_F(Executor, AFailureOfAnOperationCarriedOutAtOnceArrivesAsItsStatus) {
