@@ -129,7 +129,9 @@ TEST_F(TimeDateOnTheSystem, WithoutTimedatedThePageSaysSoAndChangesFailSayingSo)
     EXPECT_EQ(automatic["state"], "failed") << automatic;
     EXPECT_EQ(automatic["message"],
               "automatic time could not be changed: timedated is not running on this system");
-    const json zone = run("timezone", {{"choice", "Europe/Brussels"}});
+    // UTC is among the installed zones that stand in for timedated's list: it is refused for
+    // the missing service, not as an unknown zone.
+    const json zone = run("timezone", {{"choice", "UTC"}});
     EXPECT_EQ(zone["state"], "failed") << zone;
     EXPECT_EQ(zone["message"],
               "time zone could not be changed: timedated is not running on this system");
