@@ -10,8 +10,9 @@
 #include "os_actions/error.hpp"
 
 // Time service of the device: automatic time (NTP), the time zone, and the local clock.
-// The zone list comes from the installed tzdata; setting the zone or NTP changes the simulated
-// device only, never the machine.
+// On the machine they are timedated's (and timesyncd's server, where it runs); with a simulated
+// device, its document's (see device_backend.hpp). The clock reads the installed tzdata either
+// way.
 namespace os_actions::time {
 
 struct TimeSyncStatus {
@@ -33,11 +34,14 @@ std::optional<std::string> system_timezone(
 std::expected<bool, Error> get_ntp();
 std::expected<void, Error> set_ntp(bool enabled);
 
-// The zone names of `zoneinfo_dir`/zone1970.tab, else of zone.tab, plus "UTC"; sorted, each once.
+// The zones the time service accepts. The simulated device and a timedated without a list of its
+// own take the zone names of `zoneinfo_dir`/zone1970.tab, else of zone.tab, plus "UTC"; sorted,
+// each once.
 std::expected<std::vector<std::string>, Error> list_timezones(
     const std::filesystem::path& zoneinfo_dir = default_zoneinfo_dir);
 
-// Refuses a name that list_timezones does not hold.
+// Refuses, as NotFound, a zone the service does not accept. On the machine, timedated may have
+// polkit ask the person first.
 std::expected<void, Error> set_timezone(const std::string& timezone);
 
 // The current date ("Monday 14 December 2026") and time ("14:05", or "2:05 PM" when `h24` is

@@ -127,6 +127,7 @@ std::optional<std::string> SettingsApp::state_snapshot() const {
 
 void SettingsApp::sync(toolkit::SyncContext& context) {
     document_ = &context.document();
+    executor_.poll();
     const std::uint8_t requested = section_requests_.get();
     if (requested != kNoSection) {
         section_requests_.publish(kNoSection);

@@ -59,6 +59,7 @@ struct DeviceAccess {
     // An unreadable list reads as empty.
     std::function<std::vector<std::string>()> timezones;
     std::function<std::expected<void, std::string>(bool)> set_ntp;
+    // A zone the device refuses as unknown fails with executor_message::timezone_unavailable.
     std::function<std::expected<void, std::string>(const std::string&)> set_timezone;
     // An unreadable graph reads as empty: every lookup in it then fails.
     std::function<AudioInventory()> audio_inventory;

@@ -22,7 +22,10 @@ device_local::Refused refused(std::string message) { return {std::move(message)}
 
 DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
                                          DeviceAccess device)
-    : cells_(std::move(cells)), host_(host), device_(std::move(device)) {}
+    : cells_(std::move(cells)), host_(host), device_(std::move(device)) {
+    worker_.on_failure(
+        [](const JobFailure& failure) { return DeviceLocalOutcome::failure(failure.text); });
+}
 
 DeviceLocalAnswer DeviceLocalExecutor::apply(std::string_view command, std::uint8_t kind,
                                              std::string_view payload, bool in_flight) {
@@ -93,6 +96,7 @@ DeviceLocalAnswer DeviceLocalExecutor::run(std::string_view command, std::string
     } else if constexpr (std::is_same_v<T, act::KeyboardSourceOperation>) {
         return finish(command, *operation, run_keyboard_source_operation(*operation, device_));
     } else if constexpr (std::is_same_v<T, act::TimeDateOperation>) {
+        if (changes_time_service(*operation)) return apply_on_worker(command, *operation);
         return finish(command, *operation, run_time_date_operation(*operation, device_));
     } else {
         Refusal refusal;
@@ -146,6 +150,34 @@ DeviceLocalAnswer DeviceLocalExecutor::hand_off(std::string_view command, T oper
     return device_local::Started{std::move(*key)};
 }
 
+DeviceLocalAnswer DeviceLocalExecutor::apply_on_worker(std::string_view command,
+                                                       const act::TimeDateOperation& operation) {
+    auto key = act::operation_key(command, operation);
+    if (!key) return refused(std::move(key.error()));
+    const bool started = worker_.spawn(
+        [operation, device = device_](JobTicket<DeviceLocalOutcome> ticket, std::stop_token) {
+            std::move(ticket).publish(run_time_date_operation(operation, device));
+        });
+    if (!started) return refused(std::string(msg::window_closing));
+    handed_off_.reset();
+    on_worker_ = OnWorker{*key, false};
+    cells_.status.publish(operation_status::Running{*key});
+    return device_local::Started{std::move(*key)};
+}
+
+void DeviceLocalExecutor::poll() {
+    if (!on_worker_) return;
+    auto outcome = worker_.poll();
+    if (!outcome) return;
+    OnWorker ended = std::move(*on_worker_);
+    on_worker_.reset();
+    if (!ended.abandoned && is_running(cells_.status.get(), ended.key)) {
+        cells_.status.publish(final_status(ended.key, std::move(*outcome)));
+    }
+    // A fresh pane reads what the operation changed, even one the caller gave up on.
+    host_.rebuild_shell();
+}
+
 bool DeviceLocalExecutor::request_waiting(const std::string& key) const {
     OperationRequest request = cells_.requests.get();
     if (!request.empty() && request.key == key) return true;
@@ -190,6 +222,11 @@ void DeviceLocalExecutor::content_synced() {
 }
 
 void DeviceLocalExecutor::abandon(const std::string& key, std::string_view message) {
+    if (on_worker_ && on_worker_->key == key && !on_worker_->abandoned) {
+        on_worker_->abandoned = true;
+        publish_outcome(cells_.status, key, DeviceLocalOutcome::failure(message));
+        return;
+    }
     if (!handed_off_ || handed_off_->key != key) return;
     fail_handed_off(message);
 }

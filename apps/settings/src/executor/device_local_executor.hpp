@@ -1,8 +1,9 @@
 #pragma once
 
 // The device-local executor: runs the fourteen device-local operation commands one at a time.
-// Input, keyboard-source and time-and-date operations it carries out itself; every other one it
-// checks against the device and hands to the pane that owns it through the request cells.
+// Input, keyboard-source and time-and-date operations it carries out itself (automatic time and
+// the zone on a worker, as the time service may be slow); every other one it checks against the
+// device and hands to the pane that owns it through the request cells.
 //
 // The application keeps the in-flight flag, the invocation and the key of the operation the
 // poll waits for; the executor keeps the operation it handed off, so that the operation fails
@@ -17,6 +18,7 @@
 
 #include "executor/device_access.hpp"
 #include "lib/operation_state.hpp"
+#include "panes/kit/job_slot.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 
@@ -58,6 +60,10 @@ class DeviceLocalExecutor {
     // when that operation is no longer running.
     void abandon(const std::string& key, std::string_view message);
 
+    // The application calls this at each sync: a change the executor runs on a worker that has
+    // ended publishes its outcome and rebuilds the section, so the new page reads the change.
+    void poll();
+
     const DeviceLocalCells& cells() const { return cells_; }
 
   private:
@@ -73,6 +79,8 @@ class DeviceLocalExecutor {
                              DeviceLocalOutcome outcome);
     template <class T>
     DeviceLocalAnswer hand_off(std::string_view command, T operation, Section section);
+    DeviceLocalAnswer apply_on_worker(std::string_view command,
+                                      const actions::TimeDateOperation& operation);
 
     bool request_waiting(const std::string& key) const;
     void withdraw_request(const std::string& key);
@@ -82,6 +90,15 @@ class DeviceLocalExecutor {
     DeviceLocalHost& host_;
     DeviceAccess device_;
     std::optional<HandedOff> handed_off_;
+
+    // A time-service change on its worker: the service may be slow, or wait while polkit asks
+    // the person. `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
+    struct OnWorker {
+        std::string key;
+        bool abandoned = false;
+    };
+    std::optional<OnWorker> on_worker_;
+    JobSlot<DeviceLocalOutcome> worker_;
 };
 
 }  // namespace settings

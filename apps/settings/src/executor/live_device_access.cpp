@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/live_output.hpp"
+#include "executor/messages.hpp"
 #include "input/keyboard_layouts.hpp"
 #include "media/audio_graph.hpp"
 #include "os_actions/battery.hpp"
@@ -72,6 +73,9 @@ std::expected<void, std::string> set_ntp(bool enabled) {
 
 std::expected<void, std::string> set_timezone(const std::string& zone) {
     auto done = os_actions::time::set_timezone(zone);
+    if (!done && done.error().kind == os_actions::ErrorKind::NotFound) {
+        return std::unexpected(std::string(executor_message::timezone_unavailable));
+    }
     if (!done) return std::unexpected(std::move(done.error().message));
     return {};
 }

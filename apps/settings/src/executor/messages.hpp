@@ -16,6 +16,8 @@ inline constexpr std::string_view still_running =
 inline constexpr std::string_view pane_closed =
     "the settings page closed before the operation finished";
 inline constexpr std::string_view request_not_taken = "no settings page took the operation";
+inline constexpr std::string_view window_closing =
+    "the settings window is closing and takes no more operations";
 
 // Input, keyboard sources, time and date.
 inline constexpr std::string_view unit_interval = "input value must be between 0.0 and 1.0";

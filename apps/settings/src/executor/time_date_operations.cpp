@@ -13,6 +13,10 @@ namespace settings {
 namespace msg = executor_message;
 namespace act = actions;
 
+bool changes_time_service(const act::TimeDateOperation& operation) {
+    return !std::holds_alternative<act::time_date::SetHourCycle>(operation);
+}
+
 DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operation,
                                            const DeviceAccess& device) {
     return std::visit(Overloaded{
@@ -28,7 +32,13 @@ DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operati
                               if (std::ranges::find(zones, op.timezone) == zones.end()) {
                                   return DeviceLocalOutcome::failure(msg::timezone_unavailable);
                               }
-                              if (auto done = device.set_timezone(op.timezone); !done) {
+                              auto done = device.set_timezone(op.timezone);
+                              // Between the list and the change the service may still refuse
+                              // the zone, as one it does not know.
+                              if (!done && done.error() == msg::timezone_unavailable) {
+                                  return DeviceLocalOutcome::failure(msg::timezone_unavailable);
+                              }
+                              if (!done) {
                                   return DeviceLocalOutcome::failure(
                                       std::string(msg::timezone_failed) + done.error());
                               }

@@ -9,6 +9,9 @@
 
 namespace settings {
 
+// True for the operations that talk to the time service, which the executor runs on a worker.
+bool changes_time_service(const actions::TimeDateOperation& operation);
+
 DeviceLocalOutcome run_time_date_operation(const actions::TimeDateOperation& operation,
                                            const DeviceAccess& device);
 

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
@@ -238,6 +242,98 @@ TEST_F(Executor, AnOperationCarriedOutAtOnceIsFinalBeforeTheAnswer) {
     EXPECT_EQ(cells_.status.version(), before + 2);
     EXPECT_EQ(host_.selected, std::vector<Section>{Section::TimeDate});
     EXPECT_EQ(host_.rebuilds, 1);
+}
+
+// Automatic time and the zone go to the time service, which may be slow or wait on the person's
+// authorisation: the answer comes at once, the outcome at a later turn.
+class TimeServiceChange : public Executor {
+  protected:
+    // A device whose zone change waits for `gate`.
+    static DeviceAccess gated_device(std::shared_future<void> gate) {
+        DeviceAccess device = live_device_access();
+        device.timezones = [] { return std::vector<std::string>{"Europe/Berlin"}; };
+        device.set_timezone = [gate](const std::string&) {
+            gate.wait();
+            return std::expected<void, std::string>{};
+        };
+        return device;
+    }
+
+    // Polls until the status is no longer Running, for at most five seconds.
+    void poll_until_ended(const std::string& key) {
+        for (int turn = 0; turn < 5000 && is_running(cells_.status.get(), key); ++turn) {
+            worker_executor_.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Polls until the worker's outcome has rebuilt the page.
+    void poll_until_rebuilt() {
+        for (int turn = 0; turn < 5000 && host_.rebuilds == 0; ++turn) {
+            worker_executor_.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::string start_zone_change() {
+        auto answer =
+            worker_executor_.apply("settings.time-date-operation", kEffectKind,
+                                   R"({"SetTimezone":{"timezone":"Europe/Berlin"}})", false);
+        auto* started = std::get_if<device_local::Started>(&answer);
+        EXPECT_NE(started, nullptr) << refusal_of(answer);
+        return started ? started->key : std::string();
+    }
+
+    std::promise<void> release_;
+    std::shared_future<void> gate_ = release_.get_future().share();
+    DeviceAccess device_ = gated_device(gate_);
+    DeviceLocalExecutor worker_executor_{cells_, host_, device_};
+};
+
+TEST_F(TimeServiceChange, RunsOnAWorkerAndEndsAtALaterPoll) {
+    const std::string key = start_zone_change();
+    EXPECT_EQ(host_.selected, std::vector<Section>{Section::TimeDate});
+    EXPECT_TRUE(is_running(cells_.status.get(), key));
+    worker_executor_.poll();
+    EXPECT_TRUE(is_running(cells_.status.get(), key));
+    EXPECT_EQ(host_.rebuilds, 0);
+
+    release_.set_value();
+    poll_until_ended(key);
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Succeeded{key, "time zone updated"}));
+    EXPECT_EQ(host_.rebuilds, 1);
+}
+
+TEST_F(TimeServiceChange, ACancelledChangeFailsAtOnceAndItsPageIsStillReadAgain) {
+    const std::string key = start_zone_change();
+    worker_executor_.abandon(key, "the operation was cancelled");
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Failed{key, "the operation was cancelled"}));
+
+    // The service still makes the change: the page is built anew to show it, and the status
+    // the caller was given stays.
+    release_.set_value();
+    poll_until_rebuilt();
+    EXPECT_EQ(host_.rebuilds, 1);
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Failed{key, "the operation was cancelled"}));
+}
+
+TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesText) {
+    release_.set_value();
+    device_.set_timezone = [](const std::string&) -> std::expected<void, std::string> {
+        return std::unexpected(std::string(msg::timezone_unavailable));
+    };
+    DeviceLocalExecutor executor{cells_, host_, device_};
+    auto answer = executor.apply("settings.time-date-operation", kEffectKind,
+                                 R"({"SetTimezone":{"timezone":"Europe/Berlin"}})", false);
+    ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer));
+    const std::string key = std::get<device_local::Started>(answer).key;
+    for (int turn = 0; turn < 5000 && is_running(cells_.status.get(), key); ++turn) {
+        executor.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
+                                       key, std::string(msg::timezone_unavailable)}));
 }
 
 TEST_F(Executor, AFailureOfAnOperationCarriedOutAtOnceArrivesAsItsStatus) {

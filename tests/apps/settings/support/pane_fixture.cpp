@@ -186,6 +186,8 @@ void PaneFixture::turn() {
     host_.poll_pending(driver_->root());
     driver_->set_operation_pending(host_.has_pending());
     const auto now = mirn::ui::loop::Clock::now();
+    // As the application does at its sync: a change the executor ran on a worker ends here.
+    executor_.poll();
     driver_->sync(now);
     executor_.content_synced();
     driver_->layout(viewport_, 1.0);

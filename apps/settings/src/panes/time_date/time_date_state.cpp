@@ -6,8 +6,11 @@ namespace settings::panes {
 
 TimeDateState read_time_date_state(const ZoneFiles& files) {
     TimeDateState state;
-    state.status =
-        os_actions::time::get_time_sync_status().value_or(os_actions::time::TimeSyncStatus{});
+    if (auto status = os_actions::time::get_time_sync_status()) {
+        state.status = std::move(*status);
+    } else {
+        state.service_failure = std::move(status.error().message);
+    }
     state.automatic = automatic_time_flag(state.status, [] { return os_actions::time::get_ntp(); });
     state.h24 = load_locale().time_format == TimeFormat::H24;
     state.zone = current_time_zone(state.status, files);

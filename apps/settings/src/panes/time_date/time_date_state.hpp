@@ -3,6 +3,7 @@
 // What the Time & Date page shows, read from the time service, the preferences document and
 // tzdata in one go, away from the UI thread.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct TimeDateState {
     std::vector<std::string> zones;
     std::vector<ZoneRecord> table;
     os_actions::time::TimeSyncStatus status;
+    // Why the time service could not be read ("timedated is not running on this system"); the
+    // rest of the page then shows what the machine's own files tell.
+    std::optional<std::string> service_failure;
     bool automatic = true;
     bool h24 = true;
 };

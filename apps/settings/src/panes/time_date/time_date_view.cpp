@@ -59,6 +59,14 @@ WidgetBox live_value_row(std::string_view label, std::string_view value, Text*& 
     return labeled_row(label, std::move(text));
 }
 
+// The time service could not be read: said before the rows, which then show the machine's own
+// files.
+WidgetBox failure_text(std::string_view text) {
+    auto shown = std::make_unique<Text>(std::string(text));
+    shown->with_size(kValueTextSize).wrapping();
+    return shown;
+}
+
 WidgetBox zone_map(const TimeDateState& state) {
     std::optional<toolkit::ActionEmitter<std::string>> emitter;
     if (auto binding = time_date_choice_binding(kTimezoneAction)) {
@@ -84,6 +92,7 @@ std::string map_hint(std::size_t records) {
 
 WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock, ClockValues& values) {
     WidgetList clock_rows;
+    if (state.service_failure) clock_rows.push_back(failure_text(*state.service_failure));
     clock_rows.push_back(
         switch_row("Set time automatically", "time.auto", kAutomaticTimeAction, state.automatic));
     clock_rows.push_back(switch_row("24-hour clock", "time.h24", kHourCycleAction, state.h24));

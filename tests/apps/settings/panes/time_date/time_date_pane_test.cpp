@@ -135,6 +135,20 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
     EXPECT_EQ(value("Source"), "Not reported by the active NTP provider");
 }
 
+// A time service that cannot be read is said on the page; the rest shows the machine's files.
+TEST_F(TimeDatePaneTest, ATimeServiceThatCannotBeReadIsSaid) {
+    set_device_time([](sim_device::Json& time) { time["ntp"] = "yes"; });
+    show();
+    ASSERT_TRUE(pane_->state()->service_failure);
+    EXPECT_TRUE(has_text(*pane_->state()->service_failure));
+    EXPECT_EQ(value("Synchronization"), "Not reported by the time service");
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
+
+    set_device_time([](sim_device::Json& time) { time["ntp"] = true; });
+    show();
+    EXPECT_FALSE(pane_->state()->service_failure);
+}
+
 TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
     set_device_time([](sim_device::Json& time) { time.erase("timezone"); });
     show();

@@ -1,4 +1,4 @@
-#include "os_actions/time.hpp"
+#include "os_actions/time_zoneinfo.hpp"
 
 #include <fmt/format.h>
 
@@ -9,15 +9,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "os_actions/device_access.hpp"
-#include "os_actions/time_record.hpp"
+#include "os_actions/time.hpp"
 #include "sim_device/system_facts.hpp"
 
 namespace os_actions::time {
 namespace {
 
-using detail::fail;
-constexpr std::string_view kSection = "time";
+std::unexpected<Error> zone_failure(ErrorKind kind, std::string text) {
+    return std::unexpected(Error{kind, std::move(text)});
+}
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -27,7 +27,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     return out.str();
 }
 
-std::vector<std::string> zone_names(const std::string& table) {
+std::vector<std::string> table_zone_names(const std::string& table) {
     std::vector<std::string> names;
     std::istringstream lines(table);
     std::string line;
@@ -61,20 +61,9 @@ std::int64_t big_endian(const std::string& bytes, std::size_t at, std::size_t wi
     return static_cast<std::int64_t>(value);
 }
 
-std::expected<std::string, Error> device_zone() {
-    return detail::read_section<stored::Time>(
-        kSection, [](const stored::Time& time) -> std::expected<std::string, Error> {
-            if (!time.timezone)
-                return fail(ErrorKind::Unavailable, "the device has no time zone set");
-            return *time.timezone;
-        });
-}
-
-std::expected<std::tm, Error> local_now() {
-    auto zone = device_zone();
-    if (!zone) return std::unexpected(zone.error());
+std::expected<std::tm, Error> local_now(const std::string& zone) {
     const auto now = std::chrono::system_clock::now();
-    auto offset = utc_offset(*zone, now);
+    auto offset = utc_offset(zone, now);
     if (!offset) return std::unexpected(offset.error());
     const std::time_t shifted = std::chrono::system_clock::to_time_t(now) + offset->count();
     std::tm parts{};
@@ -90,70 +79,17 @@ constexpr std::array<const char*, 12> months = {"January",   "February", "March"
 
 }  // namespace
 
-std::expected<TimeSyncStatus, Error> get_time_sync_status() {
-    return detail::read_section<stored::Time>(
-        kSection, [](const stored::Time& time) -> std::expected<TimeSyncStatus, Error> {
-            return TimeSyncStatus{time.timezone, time.ntp_server, time.ntp, time.synchronized};
-        });
-}
-
 std::optional<std::string> system_timezone(const std::filesystem::path& timezone_file,
                                            const std::filesystem::path& localtime_link) {
     return sim_device::system_timezone(timezone_file, localtime_link);
-}
-
-std::expected<bool, Error> get_ntp() {
-    return detail::read_section<stored::Time>(
-        kSection, [](const stored::Time& time) -> std::expected<bool, Error> {
-            if (!time.ntp) return fail(ErrorKind::Unavailable, "NTP state is unknown");
-            return *time.ntp;
-        });
-}
-
-std::expected<void, Error> set_ntp(bool enabled) {
-    return detail::change_record<stored::Time>(
-        kSection, [&](stored::Time& time) -> std::expected<void, Error> {
-            time.ntp = enabled;
-            // Turning NTP on synchronises at once in the simulation; turning it off keeps the
-            // clock.
-            if (enabled) time.synchronized = true;
-            return {};
-        });
-}
-
-std::expected<std::vector<std::string>, Error> list_timezones(
-    const std::filesystem::path& zoneinfo_dir) {
-    auto table = read_file(zoneinfo_dir / "zone1970.tab");
-    if (!table) table = read_file(zoneinfo_dir / "zone.tab");
-    if (!table) {
-        return fail(ErrorKind::Unavailable,
-                    "time-zone data could not be read from " + zoneinfo_dir.string());
-    }
-    std::vector<std::string> names = zone_names(*table);
-    names.emplace_back("UTC");
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
-
-std::expected<void, Error> set_timezone(const std::string& timezone) {
-    auto zones = list_timezones();
-    if (!zones) return std::unexpected(zones.error());
-    if (!std::binary_search(zones->begin(), zones->end(), timezone)) {
-        return fail(ErrorKind::NotFound, "unknown time zone \"" + timezone + "\"");
-    }
-    return detail::change_record<stored::Time>(
-        kSection, [&](stored::Time& time) -> std::expected<void, Error> {
-            time.timezone = timezone;
-            return {};
-        });
 }
 
 std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,
                                                       std::chrono::system_clock::time_point when,
                                                       const std::filesystem::path& zoneinfo_dir) {
     const auto unreadable = [&] {
-        return fail(ErrorKind::Unavailable, "time-zone data for " + zone + " could not be read");
+        return zone_failure(ErrorKind::Unavailable,
+                            "time-zone data for " + zone + " could not be read");
     };
     if (!plausible_zone_name(zone)) return unreadable();
     const auto data = read_file(zoneinfo_dir / zone);
@@ -189,19 +125,38 @@ std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,
     return std::chrono::seconds(big_endian(*data, types_at + type * 6, 4));
 }
 
-std::expected<std::string, Error> now_date() {
-    auto parts = local_now();
+}  // namespace os_actions::time
+
+namespace os_actions::time::zoneinfo {
+
+std::expected<std::vector<std::string>, Error> zone_names(
+    const std::filesystem::path& zoneinfo_dir) {
+    auto table = read_file(zoneinfo_dir / "zone1970.tab");
+    if (!table) table = read_file(zoneinfo_dir / "zone.tab");
+    if (!table) {
+        return zone_failure(ErrorKind::Unavailable,
+                            "time-zone data could not be read from " + zoneinfo_dir.string());
+    }
+    std::vector<std::string> names = table_zone_names(*table);
+    names.emplace_back("UTC");
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::expected<std::string, Error> date_text(const std::string& zone) {
+    auto parts = local_now(zone);
     if (!parts) return std::unexpected(parts.error());
     return fmt::format("{} {} {} {}", weekdays[parts->tm_wday], parts->tm_mday,
                        months[parts->tm_mon], parts->tm_year + 1900);
 }
 
-std::expected<std::string, Error> now_clock(bool h24) {
-    auto parts = local_now();
+std::expected<std::string, Error> clock_text(const std::string& zone, bool h24) {
+    auto parts = local_now(zone);
     if (!parts) return std::unexpected(parts.error());
     if (h24) return fmt::format("{:02}:{:02}", parts->tm_hour, parts->tm_min);
     const int hour = parts->tm_hour % 12 == 0 ? 12 : parts->tm_hour % 12;
     return fmt::format("{}:{:02} {}", hour, parts->tm_min, parts->tm_hour < 12 ? "AM" : "PM");
 }
 
-}  // namespace os_actions::time
+}  // namespace os_actions::time::zoneinfo

@@ -1,0 +1,141 @@
+// The Time & Date section of the real program on the machine's own time service, without a
+// simulated device: timedated is a mock on a system bus of the test's own.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/mock_system_bus.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::testing::MockSystemBus;
+using nlohmann::json;
+
+constexpr const char* kTimeDateOnTheSystem = "settings.section:time_date";
+constexpr const char* kTimedate = "org.freedesktop.timedate1";
+constexpr const char* kTimedatePath = "/org/freedesktop/timedate1";
+
+class TimeDateOnTheSystem : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_FALSE(bus_.address().empty()) << bus_.error(); }
+
+    // timedated in Berlin with automatic time on, accepting four zones.
+    void start_timedated() {
+        ASSERT_TRUE(bus_.start_mock("timedated", kTimedate,
+                                    R"({"Timezone": "Europe/Berlin", "NTP": true})"))
+            << bus_.error();
+        bus_.proxy(kTimedate, kTimedatePath)
+            ->callMethod("AddMethod")
+            .onInterface(MockSystemBus::kMock)
+            .withArguments(std::string(kTimedate), std::string("ListTimezones"), std::string(),
+                           std::string("as"),
+                           std::string("ret = ['Asia/Tokyo', 'Europe/Berlin', 'Europe/Brussels', "
+                                       "'UTC']"));
+    }
+
+    void launch() {
+        ASSERT_TRUE(
+            app_.launch(std::chrono::seconds(20),
+                        {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address()}))
+            << app_.error();
+        ASSERT_EQ(run("open")["state"], "completed");
+    }
+
+    json run(const std::string& action, const json& args = json::object()) {
+        return testing::finished(app_,
+                                 testing::invoke(app_, kTimeDateOnTheSystem, action, args.dump()));
+    }
+    json activate(const std::string& id, const std::string& action = "click",
+                  const std::string& value = {}) {
+        return testing::finished(app_, testing::activate(app_, id, action, value));
+    }
+    bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+    bool shows_zone(const std::string& zone) {
+        return testing::wait_for_node(app_,
+                                      [&](const json& node) {
+                                          return node["id"] == "time.timezone-map" &&
+                                                 node["value"] == zone;
+                                      })
+            .has_value();
+    }
+    std::vector<std::vector<sdbus::Variant>> calls(const std::string& method) {
+        return bus_.calls(kTimedate, kTimedatePath, method);
+    }
+    template <class T>
+    T property(const std::string& name) {
+        const sdbus::Variant value =
+            bus_.proxy(kTimedate, kTimedatePath)->getProperty(name).onInterface(kTimedate);
+        return value.get<T>();
+    }
+
+    MockSystemBus bus_;
+    testing::RunningApp app_;
+};
+
+TEST_F(TimeDateOnTheSystem, AZoneChangeReachesTimedatedAndThePageShowsIt) {
+    start_timedated();
+    launch();
+    ASSERT_TRUE(shows_zone("Europe/Berlin"));
+    EXPECT_TRUE(shows("Synchronized"));
+
+    // From outside, and as a person picks it on the map.
+    const json chosen = run("timezone", {{"choice", "Europe/Brussels"}});
+    EXPECT_EQ(chosen["state"], "completed") << chosen;
+    auto set = calls("SetTimezone");
+    ASSERT_EQ(set.size(), 1U);
+    EXPECT_EQ(set[0][0].get<std::string>(), "Europe/Brussels");
+    EXPECT_TRUE(set[0][1].get<bool>()) << "polkit may ask the person";
+    EXPECT_EQ(property<std::string>("Timezone"), "Europe/Brussels");
+    EXPECT_TRUE(shows_zone("Europe/Brussels"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-date-timedated"));
+
+    const json picked = activate("time.timezone-map", "set-value", "Asia/Tokyo");
+    EXPECT_EQ(picked["state"], "completed") << picked;
+    EXPECT_EQ(property<std::string>("Timezone"), "Asia/Tokyo");
+    EXPECT_TRUE(shows_zone("Asia/Tokyo"));
+
+    // A zone tzdata has but timedated does not accept is refused before it is asked to set it.
+    const json refused = run("timezone", {{"choice", "Europe/Paris"}});
+    EXPECT_EQ(refused["state"], "failed") << refused;
+    EXPECT_EQ(refused["message"], "time zone is not available on this device");
+    EXPECT_EQ(calls("SetTimezone").size(), 2U);
+
+    // Automatic time off: timedated is told, and the page says the clock no longer follows it.
+    ASSERT_TRUE(
+        testing::wait_for_node(app_, [](const json& node) { return node["id"] == "time.auto"; }));
+    const json automatic = activate("time.auto");
+    EXPECT_EQ(automatic["state"], "completed") << automatic;
+    auto ntp = calls("SetNTP");
+    ASSERT_EQ(ntp.size(), 1U);
+    EXPECT_FALSE(ntp[0][0].get<bool>());
+    EXPECT_TRUE(shows("Automatic time is disabled"));
+}
+
+TEST_F(TimeDateOnTheSystem, WithoutTimedatedThePageSaysSoAndChangesFailSayingSo) {
+    launch();
+    EXPECT_TRUE(shows("timedated is not running on this system"))
+        << testing::accessibility(app_).dump();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-date-no-timedated"));
+
+    const json automatic = run("automatic-time", {{"value", false}});
+    EXPECT_EQ(automatic["state"], "failed") << automatic;
+    EXPECT_EQ(automatic["message"],
+              "automatic time could not be changed: timedated is not running on this system");
+    // UTC is among the installed zones that stand in for timedated's list: it is refused for
+    // the missing service, not as an unknown zone.
+    const json zone = run("timezone", {{"choice", "UTC"}});
+    EXPECT_EQ(zone["state"], "failed") << zone;
+    EXPECT_EQ(zone["message"],
+              "time zone could not be changed: timedated is not running on this system");
+}
+
+}  // namespace
+}  // namespace settings
