@@ -34,8 +34,8 @@ std::expected<Configured, Error> configured_queues() {
     return cups::with_server([](cups::Server& server) -> std::expected<Configured, Error> {
         cups::Ipp request = cups::new_request(IPP_OP_CUPS_GET_PRINTERS);
         const char* wanted[] = {"printer-name", "device-uri"};
-        ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      2, nullptr, wanted);
+        ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                      nullptr, wanted);
         auto reply = server.send(std::move(request), "/", true);
         if (!reply) return std::unexpected(std::move(reply.error()));
         Configured configured;
@@ -115,13 +115,11 @@ std::expected<void, Error> check_driverless(const std::string& uri) {
         return std::unexpected(
             Error(ErrorKind::Invalid, "\"" + uri + "\" is not an IPP printer address"));
     }
-    const http_encryption_t encryption = std::string_view(scheme) == "ipps"
-                                             ? HTTP_ENCRYPTION_ALWAYS
-                                             : HTTP_ENCRYPTION_IF_REQUESTED;
+    const http_encryption_t encryption =
+        std::string_view(scheme) == "ipps" ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
     const int limit_ms = static_cast<int>(std::chrono::milliseconds(cups::kCallLimit).count());
     std::unique_ptr<http_t, decltype(&httpClose)> printer(
-        httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, limit_ms, nullptr),
-        &httpClose);
+        httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, limit_ms, nullptr), &httpClose);
     if (!printer) return printer_failure(uri, "does not answer");
     bool gave_up = false;
     httpSetTimeout(
@@ -134,8 +132,8 @@ std::expected<void, Error> check_driverless(const std::string& uri) {
     cups::Ipp request = cups::new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  uri.c_str());
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                 nullptr, "document-format-supported");
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "document-format-supported");
     cups::Ipp reply(cupsDoRequest(printer.get(), request.release(), resource));
     if (!reply || gave_up || ippGetStatusCode(reply.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return printer_failure(uri, "did not answer as an IPP printer");
@@ -147,8 +145,8 @@ std::expected<void, Error> check_driverless(const std::string& uri) {
     for (const std::string& format : formats) {
         if (std::ranges::find(kDriverlessFormats, format) != kDriverlessFormats.end()) return {};
     }
-    return std::unexpected(Error(ErrorKind::Failed,
-                                 "The printer at " + uri + " cannot print without a driver"));
+    return std::unexpected(
+        Error(ErrorKind::Failed, "The printer at " + uri + " cannot print without a driver"));
 }
 
 }  // namespace

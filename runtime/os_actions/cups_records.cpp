@@ -31,7 +31,8 @@ std::uint8_t queue_state_of(const Attributes& attributes, const std::vector<std:
 // CUPS can ask a printer it reaches over IPP for its live state; a queue on any other device
 // (a USB port, a file, a socket) only knows what its backend reported while printing.
 bool speaks_ipp(const std::string& device_uri) {
-    for (std::string_view scheme : {"ipp://", "ipps://", "dnssd://", "ipp+", "http://", "https://"}) {
+    for (std::string_view scheme :
+         {"ipp://", "ipps://", "dnssd://", "ipp+", "http://", "https://"}) {
         if (device_uri.starts_with(scheme)) return true;
     }
     return false;
@@ -95,8 +96,7 @@ PrintQueue queue_from(const Attributes& attributes) {
     queue.supplies = supplies_of(attributes);
     queue.live_details =
         speaks_ipp(text_of(attributes, "device-uri")) && queue.state != queue_offline;
-    if (std::string message = text_of(attributes, "printer-state-message");
-        !message.empty()) {
+    if (std::string message = text_of(attributes, "printer-state-message"); !message.empty()) {
         queue.message = std::move(message);
     }
     const int type = integer_of(attributes, "printer-type").value_or(0);

@@ -76,9 +76,7 @@ ipp_attribute_t* attribute_named(const Attributes& attributes, const std::string
 
 }  // namespace
 
-Error not_running() {
-    return {ErrorKind::Unavailable, kNotRunning};
-}
+Error not_running() { return {ErrorKind::Unavailable, kNotRunning}; }
 
 Ipp new_request(ipp_op_t operation) {
     Ipp request(ippNewRequest(operation));
@@ -89,15 +87,15 @@ Ipp new_request(ipp_op_t operation) {
 
 std::string printer_uri(const std::string& queue) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
-                     ippPort(), "/printers/%s", queue.c_str());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
     return uri;
 }
 
 std::string job_uri(int job) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
-                     ippPort(), "/jobs/%d", job);
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/jobs/%d", job);
     return uri;
 }
 
@@ -114,8 +112,7 @@ std::expected<Server, Error> Server::open() {
 }
 
 Server::Server(http_t* http) : http_(http) {
-    httpSetTimeout(http_.get(), static_cast<double>(kCallLimit.count()), give_up,
-                   timed_out_.get());
+    httpSetTimeout(http_.get(), static_cast<double>(kCallLimit.count()), give_up, timed_out_.get());
 }
 
 std::expected<Ipp, Error> Server::send(Ipp request, const char* resource, bool none_is_empty) {
@@ -132,8 +129,7 @@ std::expected<Ipp, Error> Server::send(Ipp request, const char* resource, bool n
     if (none_is_empty && status == IPP_STATUS_ERROR_NOT_FOUND) return Ipp(ippNew());
     std::string message;
     if (reply) {
-        ipp_attribute_t* said =
-            ippFindAttribute(reply.get(), "status-message", IPP_TAG_TEXT);
+        ipp_attribute_t* said = ippFindAttribute(reply.get(), "status-message", IPP_TAG_TEXT);
         if (said != nullptr) message = string_value(said, 0);
     } else if (const char* last = cupsLastErrorString(); last != nullptr) {
         message = last;

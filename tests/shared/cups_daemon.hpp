@@ -55,19 +55,19 @@ class CupsDaemon {
             conf << "Listen 127.0.0.1:" << port_ << "\n";
         }
         conf << "Listen " << socket_ << "\n"
-                                              << "DefaultAuthType None\n"
-                                                 "LogLevel warn\n"
-                                                 "WebInterface No\n"
-                                                 "Browsing No\n"
-                                                 "<Location />\n"
-                                                 "  Order allow,deny\n"
-                                                 "  Allow all\n"
-                                                 "</Location>\n"
-                                                 "<Policy default>\n"
-                                                 "  <Limit All>\n"
-                                                 "    Order deny,allow\n"
-                                                 "  </Limit>\n"
-                                                 "</Policy>\n";
+             << "DefaultAuthType None\n"
+                "LogLevel warn\n"
+                "WebInterface No\n"
+                "Browsing No\n"
+                "<Location />\n"
+                "  Order allow,deny\n"
+                "  Allow all\n"
+                "</Location>\n"
+                "<Policy default>\n"
+                "  <Limit All>\n"
+                "    Order deny,allow\n"
+                "  </Limit>\n"
+                "</Policy>\n";
         conf.close();
         std::ofstream files(folder_ / "cups-files.conf");
         files << "ServerRoot " << (folder_ / "root").string() << "\n"
@@ -151,11 +151,11 @@ class CupsDaemon {
 
   private:
     void start() {
-        auto daemon = bounded_command::ChildProcess::start(
-            {"/usr/sbin/cupsd",
-             {"-f", "-c", (folder_ / "cupsd.conf").string(), "-s",
-              (folder_ / "cups-files.conf").string()}},
-            false);
+        auto daemon =
+            bounded_command::ChildProcess::start({"/usr/sbin/cupsd",
+                                                  {"-f", "-c", (folder_ / "cupsd.conf").string(),
+                                                   "-s", (folder_ / "cups-files.conf").string()}},
+                                                 false);
         if (!daemon) {
             error_ = "cupsd could not be started: " + daemon.error().text();
             return;

@@ -1,7 +1,6 @@
 // The printing operations against a real CUPS server of the test's own.
 
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -117,8 +116,7 @@ TEST_F(CupsTest, RefusalsSayWhy) {
          "CUPS reported: The printer or class does not exist."},
         {cups::set_enabled("Office/../Photo", false), os_actions::ErrorKind::Invalid,
          "\"Office/../Photo\" is not the name of a printer queue"},
-        {cups::cancel_job("Photo"), os_actions::ErrorKind::Invalid,
-         "\"Photo\" is not a print job"},
+        {cups::cancel_job("Photo"), os_actions::ErrorKind::Invalid, "\"Photo\" is not a print job"},
         {cups::add_driverless("file:///etc/passwd", "Desk"), os_actions::ErrorKind::Invalid,
          "\"file:///etc/passwd\" is not an IPP printer address"},
     };
@@ -217,7 +215,8 @@ TEST(CupsRecords, QueuesAndJobsReadTheirStateReasonsSuppliesAndProgress) {
     const printing::PrintQueue laser = records::queue_from(groups[0]);
     EXPECT_EQ(laser.name, "Laser");
     EXPECT_EQ(laser.state, printing::queue_offline);
-    EXPECT_EQ(laser.state_reasons, (std::vector<std::string>{"media-empty-error", "offline-report"}));
+    EXPECT_EQ(laser.state_reasons,
+              (std::vector<std::string>{"media-empty-error", "offline-report"}));
     EXPECT_FALSE(laser.live_details);
     EXPECT_FALSE(laser.accepting_jobs);
     ASSERT_TRUE(laser.supplies.has_value());

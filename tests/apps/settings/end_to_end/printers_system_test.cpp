@@ -38,13 +38,12 @@ class PrintersOnTheSystem : public ::testing::Test {
     void launch(const std::string& server) {
         const std::filesystem::path tools = app_.home() / "sane-tools";
         std::filesystem::create_directories(tools);
-        std::ofstream(tools / "scanimage")
-            << "#!/bin/sh\nprintf 'test:0\\tMirn Test Scanner\\n'\n";
+        std::ofstream(tools / "scanimage") << "#!/bin/sh\nprintf 'test:0\\tMirn Test Scanner\\n'\n";
         std::filesystem::permissions(tools / "scanimage", std::filesystem::perms::owner_all);
-        ASSERT_TRUE(app_.launch(std::chrono::seconds(20),
-                                {"MIRN_DEVICE_STATE=", "CUPS_SERVER=" + server,
-                                 "PATH=" + tools.string() + ":" + (app_.home() / "fakes").string() +
-                                     ":/usr/bin:/bin"}))
+        ASSERT_TRUE(app_.launch(
+            std::chrono::seconds(20),
+            {"MIRN_DEVICE_STATE=", "CUPS_SERVER=" + server,
+             "PATH=" + tools.string() + ":" + (app_.home() / "fakes").string() + ":/usr/bin:/bin"}))
             << app_.error();
         ASSERT_EQ(run(kPrintersOnTheSystem, "open")["state"], "completed");
     }
@@ -130,12 +129,14 @@ TEST_F(PrintersOnTheSystem, AFailedChangeStaysOnThePage) {
 TEST_F(PrintersOnTheSystem, WithoutCupsThePageSaysSo) {
     cups_.stop();
     launch(cups_.socket());
-    EXPECT_TRUE(shows("Printers: CUPS is not running on this system · Jobs: CUPS is not running "
-                      "on this system"));
+    EXPECT_TRUE(
+        shows("Printers: CUPS is not running on this system · Jobs: CUPS is not running "
+              "on this system"));
     // SANE is a service of its own: its scanner is still listed.
     EXPECT_TRUE(shows("Mirn Test Scanner"));
-    EXPECT_TRUE(shows("No configured printers. Use Find printers to discover secure driverless "
-                      "IPP devices on this network."));
+    EXPECT_TRUE(
+        shows("No configured printers. Use Find printers to discover secure driverless "
+              "IPP devices on this network."));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-no-cups"));
 }
 

@@ -95,38 +95,42 @@ void PrintersPane::take_presses(Clock::time_point now) {
 
     for (std::size_t i = 0; i < discovered.size(); ++i) {
         if (pressed(add_printer_id(keys.discovered[i]))) {
-            start_change([printer = discovered[i]](const PrinterBackend& backend) {
-                return backend.add_driverless(printer);
-            }, std::nullopt);
+            start_change(
+                [printer = discovered[i]](const PrinterBackend& backend) {
+                    return backend.add_driverless(printer);
+                },
+                std::nullopt);
         }
     }
     for (std::size_t i = 0; i < queues.size(); ++i) {
         const PrintQueue& queue = queues[i];
         const std::string& key = keys.queues[i];
         if (pressed(printer_control_id("default", key))) {
-            start_change([name = queue.name](const PrinterBackend& backend) {
-                return backend.set_default(name);
-            }, std::nullopt);
+            start_change([name = queue.name](
+                             const PrinterBackend& backend) { return backend.set_default(name); },
+                         std::nullopt);
         }
         if (pressed(printer_control_id("enabled", key))) {
             const bool resume = queue.state == os_actions::printing::queue_paused;
-            start_change([name = queue.name, resume](const PrinterBackend& backend) {
-                return backend.set_enabled(name, resume);
-            }, std::nullopt);
+            start_change(
+                [name = queue.name, resume](const PrinterBackend& backend) {
+                    return backend.set_enabled(name, resume);
+                },
+                std::nullopt);
         }
         if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
         if (pressed(confirm_remove_id(key))) confirm_removal(queue.name);
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (pressed(job_control_id("cancel", keys.jobs[i]))) {
-            start_change([id = jobs[i].id](const PrinterBackend& backend) {
-                return backend.cancel_job(id);
-            }, std::nullopt);
+            start_change(
+                [id = jobs[i].id](const PrinterBackend& backend) { return backend.cancel_job(id); },
+                std::nullopt);
         }
         if (pressed(job_control_id("retry", keys.jobs[i]))) {
-            start_change([id = jobs[i].id](const PrinterBackend& backend) {
-                return backend.retry_job(id);
-            }, std::nullopt);
+            start_change(
+                [id = jobs[i].id](const PrinterBackend& backend) { return backend.retry_job(id); },
+                std::nullopt);
         }
     }
 }
@@ -150,16 +154,19 @@ void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>&
             },
             [&](const op::SetDefault& change) {
                 if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
-                start_change([name = change.name](const PrinterBackend& backend) {
-                    return backend.set_default(name);
-                }, key);
+                start_change(
+                    [name = change.name](const PrinterBackend& backend) {
+                        return backend.set_default(name);
+                    },
+                    key);
             },
             [&](const op::SetEnabled& change) {
                 if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
-                start_change([name = change.name, enabled = change.enabled](
-                                 const PrinterBackend& backend) {
-                    return backend.set_enabled(name, enabled);
-                }, key);
+                start_change(
+                    [name = change.name, enabled = change.enabled](const PrinterBackend& backend) {
+                        return backend.set_enabled(name, enabled);
+                    },
+                    key);
             },
             [&](const op::Remove& change) {
                 if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
@@ -168,15 +175,15 @@ void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>&
             },
             [&](const op::CancelJob& change) {
                 if (find_job(change.id) == nullptr) return refuse(kJobGone);
-                start_change([id = change.id](const PrinterBackend& backend) {
-                    return backend.cancel_job(id);
-                }, key);
+                start_change([id = change.id](
+                                 const PrinterBackend& backend) { return backend.cancel_job(id); },
+                             key);
             },
             [&](const op::RetryJob& change) {
                 if (find_job(change.id) == nullptr) return refuse(kJobGone);
-                start_change([id = change.id](const PrinterBackend& backend) {
-                    return backend.retry_job(id);
-                }, key);
+                start_change([id = change.id](
+                                 const PrinterBackend& backend) { return backend.retry_job(id); },
+                             key);
             },
         },
         request.operation);

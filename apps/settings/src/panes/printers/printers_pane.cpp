@@ -95,8 +95,7 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
                                                : DeviceLocalOutcome::success(kCompleted));
     // A removal handed over for a queue that is gone can no longer be confirmed.
     if (handed_removal_ && find_queue(handed_removal_->queue) == nullptr) {
-        inbox_.answer(handed_removal_->key,
-                      DeviceLocalOutcome::failure(kQueueGone));
+        inbox_.answer(handed_removal_->key, DeviceLocalOutcome::failure(kQueueGone));
         handed_removal_.reset();
     }
     if (state_.remove_pending && find_queue(*state_.remove_pending) == nullptr) {

@@ -482,7 +482,8 @@ TEST_F(PrintersPaneTest, ChangesWaitOnTheirWorkerInTheOrderAsked) {
     backend_->hold_changes();
     const PrinterOperation resume = op::SetEnabled{"Photo_Inkjet", true};
     fixture_.hand(resume);
-    const auto pressed = fixture_.activate(printer_control_id("enabled", "office_laserjet"), "click");
+    const auto pressed =
+        fixture_.activate(printer_control_id("enabled", "office_laserjet"), "click");
     ASSERT_NE(pressed.state, OutcomeState::Failed) << pressed.message.value_or("");
     for (int i = 0; i < 5; ++i) fixture_.turn();
     EXPECT_FALSE(fixture_.idle());
