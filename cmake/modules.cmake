@@ -71,10 +71,11 @@ function(mirn_test target)
     MIRN_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     MIRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # No test reaches the session or system bus of the machine it runs on (nor a keyring or a
-  # service activated there): a test that needs a bus starts its own and names it.
+  # service activated there), nor its print server: a test that needs one starts its own and
+  # names it.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300
-    ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-system-bus")
+    ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-system-bus;CUPS_SERVER=/nonexistent/mirn-tests-start-their-own-cupsd.sock")
 endfunction()
 
 # mirn_bench(<target> SOURCES <files...> DEPS <targets...>)

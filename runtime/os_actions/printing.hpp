@@ -82,7 +82,8 @@ std::expected<std::vector<PrintJob>, Error> jobs();
 std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless();
 std::expected<std::vector<Scanner>, Error> scanners();
 
-// Adds a queue for a printer the last discovery found.
+// Adds a queue named after `name` for a driverless printer the last discovery found at the IPP
+// address `id`.
 std::expected<void, Error> add_driverless(const std::string& id, const std::string& name);
 std::expected<void, Error> set_default(const std::string& queue);
 // Resumes (true) or pauses (false) a queue.

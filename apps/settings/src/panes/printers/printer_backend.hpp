@@ -17,7 +17,7 @@ template <class T>
 using PrinterResult = std::expected<T, std::string>;
 
 // The printers pane's way to the printing system; every failure is a text for the person. All
-// calls block until the system answers: the pane makes the reads on its workers. Thread-safe.
+// calls block until the system answers: the pane makes every call on its workers. Thread-safe.
 class PrinterBackend {
   public:
     virtual ~PrinterBackend() = default;

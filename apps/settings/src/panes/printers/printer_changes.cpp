@@ -23,6 +23,26 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+void PrintersPane::start_change(
+    std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
+    std::optional<std::string> key) {
+    const bool posted = changes_.post(
+        [backend = backend_, change = std::move(change), key](std::stop_token) mutable {
+            return PrinterChangeDone{change(*backend), std::move(key)};
+        },
+        [key](const JobFailure& failure) {
+            return PrinterChangeDone{std::unexpected(failure.text), key};
+        });
+    // The window takes no more work: the operation still ends, as a change that could not run.
+    if (!posted && key) inbox_.answer(*key, DeviceLocalOutcome::failure(kChangeNotStarted));
+}
+
+void PrintersPane::take_changes(Clock::time_point now) {
+    while (std::optional<PrinterChangeDone> done = changes_.poll()) {
+        finish_change(done->result, done->key, now);
+    }
+}
+
 void PrintersPane::finish_change(const PrinterResult<void>& result,
                                  const std::optional<std::string>& key, Clock::time_point now) {
     if (key) {
@@ -31,6 +51,7 @@ void PrintersPane::finish_change(const PrinterResult<void>& result,
     }
     state_.change_failure = result ? std::nullopt : std::optional(result.error());
     state_changed();
+    if (state_.refreshing) read_again_ = true;
     start_refresh(now);
 }
 
@@ -44,14 +65,16 @@ void PrintersPane::ask_removal(const std::string& queue) {
     state_changed();
 }
 
-void PrintersPane::confirm_removal(const std::string& queue, Clock::time_point now) {
+void PrintersPane::confirm_removal(const std::string& queue) {
     std::optional<std::string> key;
     if (handed_removal_ && handed_removal_->queue == queue) {
         key = std::move(handed_removal_->key);
         handed_removal_.reset();
     }
     state_.remove_pending.reset();
-    finish_change(backend_->remove_queue(queue), key, now);
+    state_changed();
+    start_change([queue](const PrinterBackend& backend) { return backend.remove_queue(queue); },
+                 std::move(key));
 }
 
 void PrintersPane::take_presses(Clock::time_point now) {
@@ -72,28 +95,42 @@ void PrintersPane::take_presses(Clock::time_point now) {
 
     for (std::size_t i = 0; i < discovered.size(); ++i) {
         if (pressed(add_printer_id(keys.discovered[i]))) {
-            finish_change(backend_->add_driverless(discovered[i]), std::nullopt, now);
+            start_change(
+                [printer = discovered[i]](const PrinterBackend& backend) {
+                    return backend.add_driverless(printer);
+                },
+                std::nullopt);
         }
     }
     for (std::size_t i = 0; i < queues.size(); ++i) {
         const PrintQueue& queue = queues[i];
         const std::string& key = keys.queues[i];
         if (pressed(printer_control_id("default", key))) {
-            finish_change(backend_->set_default(queue.name), std::nullopt, now);
+            start_change([name = queue.name](
+                             const PrinterBackend& backend) { return backend.set_default(name); },
+                         std::nullopt);
         }
         if (pressed(printer_control_id("enabled", key))) {
             const bool resume = queue.state == os_actions::printing::queue_paused;
-            finish_change(backend_->set_enabled(queue.name, resume), std::nullopt, now);
+            start_change(
+                [name = queue.name, resume](const PrinterBackend& backend) {
+                    return backend.set_enabled(name, resume);
+                },
+                std::nullopt);
         }
         if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
-        if (pressed(confirm_remove_id(key))) confirm_removal(queue.name, now);
+        if (pressed(confirm_remove_id(key))) confirm_removal(queue.name);
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (pressed(job_control_id("cancel", keys.jobs[i]))) {
-            finish_change(backend_->cancel_job(jobs[i].id), std::nullopt, now);
+            start_change(
+                [id = jobs[i].id](const PrinterBackend& backend) { return backend.cancel_job(id); },
+                std::nullopt);
         }
         if (pressed(job_control_id("retry", keys.jobs[i]))) {
-            finish_change(backend_->retry_job(jobs[i].id), std::nullopt, now);
+            start_change(
+                [id = jobs[i].id](const PrinterBackend& backend) { return backend.retry_job(id); },
+                std::nullopt);
         }
     }
 }
@@ -117,11 +154,19 @@ void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>&
             },
             [&](const op::SetDefault& change) {
                 if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
-                finish_change(backend_->set_default(change.name), key, now);
+                start_change(
+                    [name = change.name](const PrinterBackend& backend) {
+                        return backend.set_default(name);
+                    },
+                    key);
             },
             [&](const op::SetEnabled& change) {
                 if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
-                finish_change(backend_->set_enabled(change.name, change.enabled), key, now);
+                start_change(
+                    [name = change.name, enabled = change.enabled](const PrinterBackend& backend) {
+                        return backend.set_enabled(name, enabled);
+                    },
+                    key);
             },
             [&](const op::Remove& change) {
                 if (find_queue(change.name) == nullptr) return refuse(kQueueGone);
@@ -130,11 +175,15 @@ void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>&
             },
             [&](const op::CancelJob& change) {
                 if (find_job(change.id) == nullptr) return refuse(kJobGone);
-                finish_change(backend_->cancel_job(change.id), key, now);
+                start_change([id = change.id](
+                                 const PrinterBackend& backend) { return backend.cancel_job(id); },
+                             key);
             },
             [&](const op::RetryJob& change) {
                 if (find_job(change.id) == nullptr) return refuse(kJobGone);
-                finish_change(backend_->retry_job(change.id), key, now);
+                start_change([id = change.id](
+                                 const PrinterBackend& backend) { return backend.retry_job(id); },
+                             key);
             },
         },
         request.operation);

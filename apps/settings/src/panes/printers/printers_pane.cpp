@@ -95,13 +95,13 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
                                                : DeviceLocalOutcome::success(kCompleted));
     // A removal handed over for a queue that is gone can no longer be confirmed.
     if (handed_removal_ && find_queue(handed_removal_->queue) == nullptr) {
-        inbox_.answer(handed_removal_->key,
-                      DeviceLocalOutcome::failure(kQueueGone));
+        inbox_.answer(handed_removal_->key, DeviceLocalOutcome::failure(kQueueGone));
         handed_removal_.reset();
     }
     if (state_.remove_pending && find_queue(*state_.remove_pending) == nullptr) {
         state_.remove_pending.reset();
     }
+    if (std::exchange(read_again_, false)) start_refresh(now);
     state_changed();
 }
 
@@ -129,6 +129,7 @@ void PrintersPane::answer_all(std::vector<std::string>& keys, const DeviceLocalO
 void PrintersPane::sync_state(toolkit::SyncContext& context) {
     const Clock::time_point now = context.now();
     inbox_.collect();
+    take_changes(now);
     take_snapshot(now);
     take_discovery();
     if (!state_.refreshing && now - last_refresh_ >= kRefreshInterval) start_refresh(now);
@@ -139,7 +140,7 @@ void PrintersPane::sync_state(toolkit::SyncContext& context) {
     if (loaded_) {
         if (auto request = inbox_.next()) take_request(*request, now);
     }
-    set_waiting(state_.refreshing || state_.discovering || inbox_.holds());
+    set_waiting(state_.refreshing || state_.discovering || changes_.busy() || inbox_.holds());
 }
 
 toolkit::WidgetBox PrintersPane::view() const {

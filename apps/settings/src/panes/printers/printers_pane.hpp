@@ -8,9 +8,11 @@
 // The status (queues, jobs, scanners) is read on the thread "mirn-printer-status" and discovery
 // runs on "mirn-printer-discovery", at most one of each; their results are taken at sync. The
 // status is read again after every change and at a sync once 3 whole seconds have passed. Queue
-// and job changes run at sync, on the UI thread.
+// and job changes run one after another on a worker of their own, in the order they were asked
+// for; each one's result is taken at sync.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "actions/payload.hpp"
+#include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
@@ -31,6 +34,7 @@ inline constexpr std::string_view kCompleted = "Printer operation completed.";
 inline constexpr std::string_view kRemovalNotConfirmed = "printer removal was not confirmed";
 inline constexpr std::string_view kQueueGone = "printer queue is no longer available";
 inline constexpr std::string_view kJobGone = "print job is no longer available";
+inline constexpr std::string_view kChangeNotStarted = "the printer change could not be started";
 
 // The status worker's one message.
 struct PrinterStatusSnapshot {
@@ -40,6 +44,13 @@ struct PrinterStatusSnapshot {
 };
 
 using DiscoveryResult = PrinterResult<std::vector<DriverlessPrinter>>;
+
+// A queue or job change that has run: its result and the operation it ends, when one was handed
+// over.
+struct PrinterChangeDone {
+    PrinterResult<void> result;
+    std::optional<std::string> key;
+};
 
 // UI thread only.
 class PrintersPane final : public Pane {
@@ -77,7 +88,12 @@ class PrintersPane final : public Pane {
     void take_request(const TakenOperation<actions::PrinterOperation>& request,
                       std::chrono::steady_clock::time_point now);
     void ask_removal(const std::string& queue);
-    void confirm_removal(const std::string& queue, std::chrono::steady_clock::time_point now);
+    void confirm_removal(const std::string& queue);
+    // Runs `change` (a call of the backend) after the changes asked for before it, off the UI
+    // thread; `key` is the operation it ends.
+    void start_change(std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
+                      std::optional<std::string> key);
+    void take_changes(std::chrono::steady_clock::time_point now);
     // Ends a queue or job change: the notice, the operation under `key` when there is one, and a
     // fresh status read.
     void finish_change(const PrinterResult<void>& result, const std::optional<std::string>& key,
@@ -91,9 +107,13 @@ class PrintersPane final : public Pane {
     OperationInbox<actions::PrinterOperation> inbox_;
     JobSlot<PrinterStatusSnapshot> status_job_;
     JobSlot<DiscoveryResult> discovery_job_;
+    JobQueue<PrinterChangeDone> changes_;
     std::chrono::steady_clock::time_point last_refresh_;
     // The first status read has arrived: requests name queues and jobs the pane knows.
     bool loaded_ = false;
+    // A change ended while a status read was already running, which may have read the queues
+    // before the change: read them once more when it answers.
+    bool read_again_ = false;
     // Operations that end when the running status read or discovery answers.
     std::vector<std::string> refresh_waiters_;
     std::vector<std::string> discovery_waiters_;

@@ -133,6 +133,8 @@ bool RunningApp::start(const std::optional<std::string>& display,
         // The machine's system services are never reached: a test that
         // wants them starts mocks on a system bus of its own.
         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-system-bus",
+        // Nor the machine's print system: a test that wants CUPS starts a cupsd of its own.
+        "CUPS_SERVER=/nonexistent/mirn-tests-cups.sock",
         // The screen reader bridge stays off unless a test asks for it:
         // looking for the accessibility bus would start its service.
         "NO_AT_BRIDGE=1"};

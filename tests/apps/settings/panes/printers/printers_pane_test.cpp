@@ -27,14 +27,38 @@ using actions::PrinterOperation;
 using mirn::ui::host::OutcomeState;
 using settings::testing::PaneFixture;
 
+// Calls pass while it is open; a held gate keeps them waiting until it is released.
+class Gate {
+  public:
+    void pass() const {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    bool open_ = true;
+};
+
 // The device's printing system, with reads that can be made to fail or to wait.
 class ScriptedBackend final : public PrinterBackend {
   public:
     PrinterResult<std::vector<PrintQueue>> queues() const override {
         const InFlight counted(*this);
         queue_reads.fetch_add(1);
-        std::unique_lock lock(mutex_);
-        opened_.wait(lock, [&] { return open_; });
+        reads_.pass();
         return live_.queues();
     }
     PrinterResult<std::vector<PrintJob>> jobs() const override {
@@ -59,6 +83,8 @@ class ScriptedBackend final : public PrinterBackend {
         return live_.set_default(queue);
     }
     PrinterResult<void> set_enabled(const std::string& queue, bool enabled) const override {
+        const InFlight counted(*this);
+        changes_.pass();
         return live_.set_enabled(queue, enabled);
     }
     PrinterResult<void> remove_queue(const std::string& queue) const override {
@@ -71,17 +97,11 @@ class ScriptedBackend final : public PrinterBackend {
         return live_.retry_job(id);
     }
 
-    void hold_reads() {
-        std::lock_guard lock(mutex_);
-        open_ = false;
-    }
-    void release_reads() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        opened_.notify_all();
-    }
+    void hold_reads() { reads_.hold(); }
+    void release_reads() { reads_.release(); }
+    // Pausing and resuming wait until released, as a slow print server does.
+    void hold_changes() { changes_.hold(); }
+    void release_changes() { changes_.release(); }
     void fail_jobs(std::optional<std::string> failure) {
         std::lock_guard lock(mutex_);
         jobs_failure_ = std::move(failure);
@@ -118,8 +138,8 @@ class ScriptedBackend final : public PrinterBackend {
 
     LivePrinterBackend live_;
     mutable std::mutex mutex_;
-    mutable std::condition_variable opened_;
-    bool open_ = true;
+    Gate reads_;
+    Gate changes_;
     std::optional<std::string> jobs_failure_;
     std::optional<std::string> discovery_failure_;
 };
@@ -154,6 +174,7 @@ class PrintersPaneTest : public ::testing::Test {
         fixture_.settle();
     }
     ~PrintersPaneTest() override {
+        backend_->release_changes();
         backend_->release_reads();
         backend_->wait_for_workers();
     }
@@ -453,6 +474,31 @@ TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {
     press(job_control_id("cancel", "photo_inkjet_57"));
     for (const auto& job : pane_->state().jobs) EXPECT_NE(job.id, "Photo_Inkjet-57");
     fixture_.save_frame("printers_page_after_changes");
+}
+
+// A print server that is slow to answer never holds up the window: the change waits on its
+// worker, and the next one runs after it.
+TEST_F(PrintersPaneTest, ChangesWaitOnTheirWorkerInTheOrderAsked) {
+    backend_->hold_changes();
+    const PrinterOperation resume = op::SetEnabled{"Photo_Inkjet", true};
+    fixture_.hand(resume);
+    const auto pressed =
+        fixture_.activate(printer_control_id("enabled", "office_laserjet"), "click");
+    ASSERT_NE(pressed.state, OutcomeState::Failed) << pressed.message.value_or("");
+    for (int i = 0; i < 5; ++i) fixture_.turn();
+    EXPECT_FALSE(fixture_.idle());
+    EXPECT_EQ(fixture_.cells().status.get(),
+              (OperationStatus(operation_status::Running{key_of(resume)})));
+    EXPECT_TRUE(queue(device(), "Office_LaserJet")["enabled"].get<bool>());
+
+    backend_->release_changes();
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(resume));
+    EXPECT_TRUE(queue(device(), "Photo_Inkjet")["enabled"].get<bool>());
+    EXPECT_FALSE(queue(device(), "Office_LaserJet")["enabled"].get<bool>());
+    // The read the last change started shows both.
+    EXPECT_EQ(pane_->state().queues[0].state, os_actions::printing::queue_paused);
+    EXPECT_EQ(pane_->state().queues[1].state, os_actions::printing::queue_ready);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
-#include "os_actions/printing.hpp"
+#include "os_actions/printing_simulated.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "os_actions/device_access.hpp"
 #include "os_actions/network_state.hpp"
+#include "os_actions/printing_names.hpp"
 #include "os_actions/printing_record.hpp"
 
-namespace os_actions::printing {
+// The printing operations on the simulated device document.
+namespace os_actions::printing::simulated {
 namespace {
 
 using detail::fail;
@@ -82,14 +83,6 @@ void settle_jobs(Printing& printing) {
     }
 }
 
-// A queue name CUPS accepts: printable, no space, slash or '#'; made from a printer's name.
-std::string queue_name_for(const std::string& printer_name) {
-    std::string name;
-    for (unsigned char c : printer_name)
-        name.push_back(std::isalnum(c) || c == '-' ? static_cast<char>(c) : '_');
-    return name.empty() ? std::string("Printer") : name;
-}
-
 // Runs `fn(printing) -> expected<T>` on the printing section and saves it when that succeeds.
 template <class F>
 auto change_printing(F&& fn) {
@@ -97,13 +90,6 @@ auto change_printing(F&& fn) {
 }
 
 }  // namespace
-
-std::optional<std::uint8_t> PrintJob::progress_percent() const {
-    if (!impressions_completed || !impressions_total || *impressions_total == 0)
-        return std::nullopt;
-    const std::uint64_t percent = std::uint64_t{*impressions_completed} * 100 / *impressions_total;
-    return static_cast<std::uint8_t>(std::min<std::uint64_t>(percent, 100));
-}
 
 std::expected<std::vector<PrintQueue>, Error> queues() {
     return detail::read_section<Printing>(
@@ -190,7 +176,7 @@ std::expected<void, Error> add_driverless(const std::string& id, const std::stri
             std::ranges::find(printing.discovered, id) == printing.discovered.end()) {
             return fail(ErrorKind::NotFound, "printer " + id + " was not found on the network");
         }
-        std::string queue = queue_name_for(name.empty() ? printer->name : name);
+        std::string queue = names::queue_name_for(name.empty() ? printer->name : name);
         const std::string base = queue;
         for (int n = 2; find_queue(printing, queue) != nullptr; ++n) {
             queue = base + "_" + std::to_string(n);
@@ -272,4 +258,4 @@ std::expected<void, Error> retry_job(const std::string& id) {
     });
 }
 
-}  // namespace os_actions::printing
+}  // namespace os_actions::printing::simulated

@@ -1,0 +1,144 @@
+// The Printers section of the real program on the machine's print system, without a simulated
+// device: CUPS is a real cupsd of the test's own, named to the program through CUPS_SERVER.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "shared/cups_daemon.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::testing::CupsDaemon;
+using nlohmann::json;
+
+constexpr const char* kPrintersOnTheSystem = "settings.section:printers";
+
+class PrintersOnTheSystem : public ::testing::Test {
+  protected:
+    // Office the default, Photo paused with a job waiting on it.
+    void SetUp() override {
+        ASSERT_TRUE(cups_.running()) << cups_.error();
+        ASSERT_TRUE(cups_.add_queue("Office") && cups_.make_default("Office")) << cups_.error();
+        ASSERT_TRUE(cups_.add_queue("Photo") && cups_.pause("Photo")) << cups_.error();
+        auto job = cups_.print("Photo", "Holiday pictures");
+        ASSERT_TRUE(job) << cups_.error();
+        job_ = *job;
+    }
+
+    // The program with CUPS_SERVER naming `server`, and a scanimage of the test's own that lists
+    // one scanner, so that no scanner of the machine is probed.
+    void launch(const std::string& server) {
+        const std::filesystem::path tools = app_.home() / "sane-tools";
+        std::filesystem::create_directories(tools);
+        std::ofstream(tools / "scanimage") << "#!/bin/sh\nprintf 'test:0\\tMirn Test Scanner\\n'\n";
+        std::filesystem::permissions(tools / "scanimage", std::filesystem::perms::owner_all);
+        ASSERT_TRUE(app_.launch(
+            std::chrono::seconds(20),
+            {"MIRN_DEVICE_STATE=", "CUPS_SERVER=" + server,
+             "PATH=" + tools.string() + ":" + (app_.home() / "fakes").string() + ":/usr/bin:/bin"}))
+            << app_.error();
+        ASSERT_EQ(run(kPrintersOnTheSystem, "open")["state"], "completed");
+    }
+
+    json run(const std::string& resource, const std::string& action) {
+        return testing::finished(app_, testing::invoke(app_, resource, action, "{}"));
+    }
+    json activate(const std::string& id) {
+        return testing::finished(app_, testing::activate(app_, id, "click", {}));
+    }
+    bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+    // What lpstat says of `args` once it holds `text`, a few seconds at most.
+    bool lpstat_says(const std::vector<std::string>& args, const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (cups_.lpstat(args).value_or("").find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    CupsDaemon cups_;
+    testing::RunningApp app_;
+    std::string job_;
+};
+
+TEST_F(PrintersOnTheSystem, ThePageListsTheServersQueuesAndJobsAndNothingInvented) {
+    launch(cups_.socket());
+    for (const std::string& text :
+         {std::string("Office"), std::string("Photo"), std::string("Default · accepting jobs"),
+          std::string("Configured · Paused"), std::string("Live IPP details unavailable"),
+          job_ + " → Photo", std::string("Waiting · 0 impressions completed"),
+          std::string("Mirn Test Scanner"), std::string("test:0")}) {
+        EXPECT_TRUE(shows(text)) << text;
+    }
+    const std::string tree = testing::accessibility(app_).dump();
+    for (const char* invented : {"Office_LaserJet", "Label_Printer", "Quarterly report.pdf"}) {
+        EXPECT_EQ(tree.find(invented), std::string::npos) << invented;
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-cups"));
+
+    // The program's system bus has no DNS-SD daemon on it: searching says so.
+    EXPECT_EQ(activate("settings.printers.discover")["state"], "completed");
+    EXPECT_TRUE(shows("Avahi is not running on this system"));
+}
+
+TEST_F(PrintersOnTheSystem, PauseResumeDefaultAndCancelReachTheServer) {
+    launch(cups_.socket());
+    ASSERT_TRUE(shows(job_ + " → Photo"));
+    // The job first: once its queue is resumed it would print.
+    // The job's control key: its name in lower case, other characters as "_".
+    ASSERT_EQ(job_.rfind("Photo-", 0), 0U) << job_;
+    EXPECT_EQ(activate("settings.printers.job.cancel.photo_" + job_.substr(6))["state"],
+              "completed");
+    EXPECT_TRUE(shows("No active print jobs."));
+    EXPECT_EQ(cups_.lpstat({"-o"}).value_or("?"), "");
+
+    EXPECT_EQ(activate("settings.printers.enabled.office")["state"], "completed");
+    EXPECT_TRUE(lpstat_says({"-p", "Office"}, "disabled"));
+    EXPECT_EQ(activate("settings.printers.enabled.photo")["state"], "completed");
+    EXPECT_TRUE(lpstat_says({"-p", "Photo"}, "enabled"));
+    EXPECT_EQ(activate("settings.printers.default.photo")["state"], "completed");
+    EXPECT_TRUE(lpstat_says({"-d"}, "system default destination: Photo"));
+    EXPECT_TRUE(shows("Default · accepting jobs"));
+}
+
+// CUPS refuses to print a waiting job again: the operation fails with its words, and the notice
+// stays on the page through the status reads that follow.
+TEST_F(PrintersOnTheSystem, AFailedChangeStaysOnThePage) {
+    launch(cups_.socket());
+    ASSERT_TRUE(shows(job_ + " → Photo"));
+    const json retried = run("settings.print-job:" + job_, "retry");
+    EXPECT_EQ(retried["state"], "failed") << retried;
+    const std::string message = retried.value("message", "");
+    ASSERT_EQ(message.rfind("CUPS reported: ", 0), 0U) << retried;
+    EXPECT_TRUE(shows(message));
+    // Past the next periodic read.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_TRUE(shows(message));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-cups-failed-change"));
+}
+
+TEST_F(PrintersOnTheSystem, WithoutCupsThePageSaysSo) {
+    cups_.stop();
+    launch(cups_.socket());
+    EXPECT_TRUE(
+        shows("Printers: CUPS is not running on this system · Jobs: CUPS is not running "
+              "on this system"));
+    // SANE is a service of its own: its scanner is still listed.
+    EXPECT_TRUE(shows("Mirn Test Scanner"));
+    EXPECT_TRUE(
+        shows("No configured printers. Use Find printers to discover secure driverless "
+              "IPP devices on this network."));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-no-cups"));
+}
+
+}  // namespace
+}  // namespace settings
