@@ -158,6 +158,21 @@ TEST_F(PowerOnTheSystem, ACapTheServiceRefusesThisUserIsNotReportedAsConfirmed) 
         bus_.property<bool>(kUPowerName, battery_, kUPowerDeviceInterface, "ChargeThresholdEnabled"));
 }
 
+TEST_F(PowerOnTheSystem, AMachineWithoutABatteryRunsOnMainsPower) {
+    ASSERT_TRUE(bus_.start_mock("upower", kUPowerName)) << bus_.error();
+    bus_.mock_call(kUPowerName, kUPowerObject, "AddAC", std::string("line_power_AC"),
+                   std::string("AC"));
+    ASSERT_TRUE(bus_.start_mock("power_profiles_daemon", kProfilesName)) << bus_.error();
+    launch();
+    EXPECT_TRUE(shows("AC power"));
+    EXPECT_TRUE(shows("This device has no battery — it runs on mains power, so charge and "
+                      "battery-saver settings don't apply."));
+    const std::string tree = testing::accessibility(app_).dump();
+    EXPECT_EQ(tree.find("Charge cap"), std::string::npos);
+    const auto resource = json::parse(app_.call("Resource", kPowerOnTheSystem));
+    EXPECT_EQ(testing::action_of(resource, "set-charge-cap"), nullptr);
+}
+
 TEST_F(PowerOnTheSystem, WithoutTheServicesThePageSaysSoAndShowsNoMainsPower) {
     launch();
     EXPECT_TRUE(shows("Battery information is unavailable: UPower is not running on this system."))
