@@ -5,42 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "os_actions/battery_record.hpp"
-#include "os_actions/device_access.hpp"
-
+// What the battery layer says in words, the same for every backend.
 namespace os_actions::battery {
 namespace {
-
-using detail::fail;
-using stored::Battery;
-
-constexpr std::string_view kSection = "battery";
-
-ChargeState state_from(const std::string& text) {
-    if (text == "charging") return ChargeState::Charging;
-    if (text == "discharging") return ChargeState::Discharging;
-    if (text == "empty") return ChargeState::Empty;
-    if (text == "fully-charged") return ChargeState::FullyCharged;
-    if (text == "pending-charge") return ChargeState::PendingCharge;
-    return ChargeState::Unknown;
-}
-
-std::optional<ChargeControlKind> kind_from(const std::string& text) {
-    if (text == "discrete_conservation") return ChargeControlKind::DiscreteConservation;
-    if (text == "paired_thresholds") return ChargeControlKind::PairedThresholds;
-    if (text == "kernel_start_stop") return ChargeControlKind::KernelStartStop;
-    if (text == "kernel_stop_only") return ChargeControlKind::KernelStopOnly;
-    return std::nullopt;
-}
-
-std::expected<ChargeCapability, Error> capability_of(const Battery& battery) {
-    const auto& control = battery.charge_control;
-    const auto kind = control ? kind_from(control->kind) : std::nullopt;
-    if (!battery.present || !kind) {
-        return fail(ErrorKind::Unavailable, "this device has no battery charge-cap control");
-    }
-    return ChargeCapability{control->supported, control->current, *kind};
-}
 
 std::string duration_text(double hours) {
     const auto minutes = static_cast<long>(std::lround(hours * 60.0));
@@ -48,36 +15,25 @@ std::string duration_text(double hours) {
     return fmt::format("{} h {} min", minutes / 60, minutes % 60);
 }
 
+std::optional<double> hours_of(const std::optional<std::int64_t>& seconds) {
+    if (!seconds || *seconds <= 0) return std::nullopt;
+    return static_cast<double>(*seconds) / 3600.0;
+}
+
 }  // namespace
 
-BatteryInfo BatteryInfo::from_system() {
-    auto info = detail::read_section<Battery>(
-        kSection, [](const Battery& b) -> std::expected<BatteryInfo, Error> {
-            BatteryInfo battery;
-            battery.present = b.present;
-            if (!battery.present) return battery;
-            battery.percentage = b.percentage.value_or(0);
-            battery.state = state_from(b.state.value_or(""));
-            battery.cycle_count = b.cycle_count;
-            battery.energy_full_wh = b.energy_full_wh;
-            battery.energy_full_design_wh = b.energy_full_design_wh;
-            battery.energy_wh = b.energy_wh;
-            battery.energy_rate_w = b.energy_rate_w;
-            if (auto cap = capability_of(b); cap && cap->current < 100)
-                battery.charge_limit = cap->current;
-            battery.vendor = b.vendor.value_or("");
-            battery.model = b.model.value_or("");
-            battery.technology = b.technology.value_or("");
-            return battery;
-        });
-    return info ? *info : BatteryInfo{};
-}
+BatteryInfo BatteryInfo::from_system() { return read_battery().value_or(BatteryInfo{}); }
 
 std::string BatteryInfo::summary() const {
     if (!present) return "No battery";
     const bool rate_known = energy_rate_w && *energy_rate_w > 0.0 && energy_wh;
     switch (state) {
         case ChargeState::Charging:
+            // Held below full, the charge stops at the cap: the service's estimate to full
+            // would overstate the wait.
+            if (auto hours = hours_of(seconds_to_full); hours && !charge_limit) {
+                return "Charging · " + duration_text(*hours) + " until full";
+            }
             if (rate_known && energy_full_wh && *energy_full_wh > *energy_wh) {
                 const double target =
                     charge_limit ? *energy_full_wh * *charge_limit / 100.0 : *energy_full_wh;
@@ -88,6 +44,9 @@ std::string BatteryInfo::summary() const {
             }
             return "Charging";
         case ChargeState::Discharging:
+            if (auto hours = hours_of(seconds_to_empty)) {
+                return "Discharging · " + duration_text(*hours) + " left";
+            }
             if (rate_known)
                 return "Discharging · " + duration_text(*energy_wh / *energy_rate_w) + " left";
             return "Discharging";
@@ -122,52 +81,6 @@ std::string BatteryInfo::health_explanation() const {
     return fmt::format(
         "The battery holds {}% of its design capacity; expect noticeably shorter runtimes.",
         *health);
-}
-
-std::expected<std::vector<PowerDevice>, Error> power_devices() {
-    return detail::read_section<std::vector<stored::PowerDevice>>(
-        "power_devices",
-        [](const std::vector<stored::PowerDevice>& devices)
-            -> std::expected<std::vector<PowerDevice>, Error> {
-            std::vector<PowerDevice> list;
-            for (const stored::PowerDevice& d : devices) {
-                list.push_back(
-                    PowerDevice{d.name, d.model, d.kind, d.kind == "ups", d.percentage, d.state});
-            }
-            return list;
-        });
-}
-
-std::expected<ChargeCapability, Error> charge_capability() {
-    return detail::read_section<Battery>(kSection, capability_of);
-}
-
-std::expected<ChargeCapability, Error> set_charge_limit_checked(std::uint32_t percent) {
-    auto written = detail::change_record<Battery>(
-        kSection, [&](Battery& battery) -> std::expected<void, Error> {
-            auto cap = capability_of(battery);
-            if (!cap) return std::unexpected(cap.error());
-            const auto& supported = cap->supported_percentages;
-            if (std::find(supported.begin(), supported.end(), percent) == supported.end()) {
-                return fail(ErrorKind::Invalid,
-                            fmt::format("the hardware does not support a {}% charge cap", percent));
-            }
-            battery.charge_control->current = percent;
-            // Above the new cap the charger stops and the battery waits.
-            if (battery.percentage.value_or(0) >= percent && battery.state == "charging") {
-                battery.state = "pending-charge";
-            }
-            return {};
-        });
-    if (!written) return std::unexpected(written.error());
-    auto readback = charge_capability();
-    if (!readback) return readback;
-    if (readback->current != percent) {
-        return fail(ErrorKind::Failed,
-                    fmt::format("the hardware kept a {}% charge cap instead of {}%",
-                                readback->current, percent));
-    }
-    return readback;
 }
 
 }  // namespace os_actions::battery

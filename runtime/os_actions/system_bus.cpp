@@ -21,6 +21,13 @@ Error not_running(const std::string& title) {
 
 }  // namespace
 
+bool is_refusal(const sdbus::Error& error) {
+    const std::string& name = error.getName();
+    return one_of(name, {"org.freedesktop.DBus.Error.AccessDenied",
+                         "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"}) ||
+           name.ends_with(".PermissionDenied") || name.ends_with(".NotAuthorized");
+}
+
 std::expected<ServiceCall, Error> ServiceCall::open(std::string bus_name, std::string title) {
     std::unique_ptr<sdbus::IConnection> connection;
     try {
@@ -81,9 +88,7 @@ Error ServiceCall::failure(const sdbus::Error& error) const {
                       "org.freedesktop.DBus.Error.Disconnected"})) {
         return not_running(title_);
     }
-    if (one_of(name, {"org.freedesktop.DBus.Error.AccessDenied",
-                      "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"}) ||
-        name.ends_with(".PermissionDenied") || name.ends_with(".NotAuthorized")) {
+    if (is_refusal(error)) {
         return {ErrorKind::Failed, title_ + " did not allow this change for this user"};
     }
     if (name.starts_with("org.freedesktop.DBus.Error.InvalidArgs") ||

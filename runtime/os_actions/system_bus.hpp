@@ -59,6 +59,10 @@ class ServiceCall {
     std::map<std::string, std::unique_ptr<sdbus::IProxy>> objects_;
 };
 
+// Whether the service (or the bus's policy) refused the caller rather than the request: a
+// change that needs an administrator, say.
+bool is_refusal(const sdbus::Error& error);
+
 // Runs `fn(ServiceCall&) -> std::expected<T, Error>` against the service; an error the bus or
 // the service answers, or an answer of the wrong type, becomes a failure naming the service.
 template <class F>

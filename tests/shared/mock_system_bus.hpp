@@ -121,6 +121,28 @@ class MockSystemBus {
         return remote;
     }
 
+    // Calls `method` of dbusmock's own interface on the mock object at `path` (AddMethod,
+    // AddProperties, a template's helpers); answers the text or object path it returns, if any.
+    template <class... Args>
+    std::string mock_call(const std::string& bus_name, const std::string& path,
+                          const std::string& method, const Args&... args) const {
+        auto object = proxy(bus_name, path);
+        auto call = object->createMethodCall(kMock, method);
+        (call << ... << args);
+        auto reply = object->callMethod(call);
+        std::string result;
+        if (!reply.isEmpty()) reply >> result;
+        return result;
+    }
+
+    // A property of an object on the bus, as a client reads it.
+    template <class T>
+    T property(const std::string& bus_name, const std::string& path, const std::string& interface,
+               const std::string& name) const {
+        const sdbus::Variant value = proxy(bus_name, path)->getProperty(name).onInterface(interface);
+        return value.get<T>();
+    }
+
     // The argument lists of every call of `method` the mock object at `path` took.
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& bus_name,
                                                    const std::string& path,

@@ -24,7 +24,10 @@ PowerSources live_power_sources() {
     PowerSources sources;
     sources.current_profile = [] { return with_text(power::get_power_profile()); };
     sources.available_profiles = [] { return with_text(power::available_power_profiles()); };
-    sources.battery = [] { return battery::BatteryInfo::from_system(); };
+    sources.profile_conditions = [] {
+        return power::profile_conditions().value_or(power::ProfileConditions{});
+    };
+    sources.battery = [] { return with_text(battery::read_battery()); };
     sources.history = [] {
         return mirn_power_mgmt::history::load_battery_history().value_or(
             std::vector<mirn_power_mgmt::history::BatterySample>{});
@@ -69,7 +72,12 @@ ProfileReading resolve_profiles(
 PowerReading read_power(const PowerSources& sources) {
     PowerReading reading;
     reading.profiles = resolve_profiles(sources.current_profile(), sources.available_profiles());
-    reading.battery = sources.battery();
+    if (sources.profile_conditions) reading.conditions = sources.profile_conditions();
+    if (auto battery = sources.battery()) {
+        reading.battery = std::move(*battery);
+    } else {
+        reading.battery_failure = std::move(battery.error());
+    }
     reading.history = sources.history();
     reading.devices = sources.devices();
     reading.capability = sources.capability();

@@ -21,7 +21,11 @@ struct PowerSources {
     std::function<std::expected<os_actions::power::PowerProfile, std::string>()> current_profile;
     std::function<std::expected<std::vector<os_actions::power::PowerProfile>, std::string>()>
         available_profiles;
-    std::function<os_actions::battery::BatteryInfo()> battery;
+    // Why the service holds a profile back or in place; unreadable reads as none, since the
+    // profile notice already names the service's failure.
+    std::function<os_actions::power::ProfileConditions()> profile_conditions;
+    // Fails when the power service cannot be asked; an absent battery is no failure.
+    std::function<std::expected<os_actions::battery::BatteryInfo, std::string>()> battery;
     // An unreadable history reads as empty.
     std::function<std::vector<mirn_power_mgmt::history::BatterySample>()> history;
     // An unreadable list reads as empty.
@@ -52,7 +56,11 @@ ProfileReading resolve_profiles(
 // Everything the pane reads of the device when it is built.
 struct PowerReading {
     ProfileReading profiles;
+    os_actions::power::ProfileConditions conditions;
     os_actions::battery::BatteryInfo battery;
+    // Why the battery could not be read ("UPower is not running on this system"); the battery
+    // then reads as absent, and the page says this instead of showing mains power.
+    std::optional<std::string> battery_failure;
     std::vector<mirn_power_mgmt::history::BatterySample> history;
     std::vector<os_actions::battery::PowerDevice> devices;
     std::optional<os_actions::battery::ChargeCapability> capability;

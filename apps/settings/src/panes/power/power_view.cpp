@@ -16,6 +16,7 @@
 #include "mirn_ui/widget/chart.hpp"
 #include "mirn_ui/widget/progress_bar.hpp"
 #include "panes/power/power_catalogue.hpp"
+#include "panes/power/power_conditions.hpp"
 #include "panes/power/power_pane.hpp"
 
 namespace settings::panes {
@@ -154,6 +155,13 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
         }
         if (state.charge_notice) rows.push_back(hint_text(*state.charge_notice));
         cards.push_back(card("Battery", card_column(std::move(rows))));
+    } else if (reading.battery_failure) {
+        // Without an answer there is no knowing whether the machine has a battery at all.
+        WidgetList rows;
+        rows.push_back(value_row("Status", "Unavailable"));
+        rows.push_back(hint_text(
+            fmt::format("Battery information is unavailable: {}.", *reading.battery_failure)));
+        cards.push_back(card("Battery", card_column(std::move(rows))));
     } else {
         WidgetList rows;
         rows.push_back(value_row("Source", "AC power"));
@@ -178,6 +186,9 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
         }
         rows.push_back(hint_text(kProfileHint));
         if (state.profile_notice) rows.push_back(hint_text(*state.profile_notice));
+        for (std::string& text : profile_condition_texts(reading.conditions)) {
+            rows.push_back(hint_text(std::move(text)));
+        }
         cards.push_back(card("Power profile", card_column(std::move(rows))));
     }
 

@@ -85,6 +85,33 @@ TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
     EXPECT_TRUE(widgets_of<mirn::ui::widget::Sparkline>(harness.fixture.pane()).empty());
 }
 
+TEST_F(PowerViewTest, ABatteryNobodyAnsweredForIsSaidNotShownAsMainsPower) {
+    namespace power = os_actions::power;
+    show([](panes::PowerSources& sources) {
+        sources.battery = []() -> std::expected<battery::BatteryInfo, std::string> {
+            return std::unexpected(std::string("UPower is not running on this system"));
+        };
+        sources.profile_conditions = [] {
+            power::ProfileConditions conditions;
+            conditions.performance_degraded = "high-operating-temperature";
+            conditions.holds = {{power::PowerProfile::PowerSaver, "battery is low",
+                                 "org.example.Guard"},
+                                {power::PowerProfile::Performance, "", ""}};
+            return conditions;
+        };
+    });
+    const auto texts = harness.texts();
+    EXPECT_TRUE(shows(texts, "Battery information is unavailable: UPower is not running on this "
+                             "system."));
+    EXPECT_FALSE(shows(texts, "AC power"));
+    EXPECT_FALSE(shows(texts, "Power source"));
+    EXPECT_FALSE(shows(texts, "Charge cap"));
+    EXPECT_TRUE(shows(texts, "Performance is held back because the computer is running hot."));
+    EXPECT_TRUE(shows(texts, "org.example.Guard keeps Power Saver on (battery is low) until you "
+                             "choose another profile."));
+    EXPECT_TRUE(shows(texts, "A program keeps Performance on until you choose another profile."));
+}
+
 TEST_F(PowerViewTest, TheChartAndTheDevicesCardNeedTwoOfEach) {
     struct Case {
         std::vector<BatterySample> history;

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the Power page says of the power-profiles service's own conditions: why Performance is
+// held back, and which program keeps a profile in force.
+
+#include <string>
+#include <vector>
+
+#include "os_actions/power.hpp"
+
+namespace settings::panes {
+
+// One line per condition, the degraded reason first; none when nothing holds a profile.
+std::vector<std::string> profile_condition_texts(const os_actions::power::ProfileConditions& c);
+
+}  // namespace settings::panes
