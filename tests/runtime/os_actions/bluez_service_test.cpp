@@ -9,15 +9,15 @@
 
 #include "os_actions/bluez_agent.hpp"
 #include "os_actions/bluez_service.hpp"
-#include "shared/mock_system_bus.hpp"
+#include "shared/mock_bluez.hpp"
 
 namespace {
 
+using mirn::testing::MockBluez;
 using mirn::testing::MockSystemBus;
 namespace bluez = os_actions::bluez;
 namespace service = os_actions::bluez::system;
 
-constexpr const char* kBluez = "org.bluez";
 constexpr const char* kAdapterPath = "/org/bluez/hci0";
 constexpr const char* kAdapter = "org.bluez.Adapter1";
 constexpr const char* kDevice = "org.bluez.Device1";
@@ -31,64 +31,30 @@ const std::string kNotThere = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_99";
 class BluezServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(bus_.start_mock("bluez5", kBluez)) << bus_.error();
-        mock("AddAdapter", std::string("hci0"), std::string("Mirn Laptop"));
-        // The mock starts a discovery only once a filter was set.
-        bus_.proxy(kBluez, kAdapterPath)
-            ->callMethod("SetDiscoveryFilter")
-            .onInterface(kAdapter)
-            .withArguments(std::map<std::string, sdbus::Variant>{});
-        add_device("AA:BB:CC:DD:EE:01", "Headphones");
-        add_device("AA:BB:CC:DD:EE:02", "Keyboard");
-        add_device("AA:BB:CC:DD:EE:03", "Speaker");
-        mock("PairDevice", std::string("hci0"), std::string("AA:BB:CC:DD:EE:01"), 0x240404);
-        mock("ConnectDevice", std::string("hci0"), std::string("AA:BB:CC:DD:EE:01"));
-        // The mock keeps a connection flag of its own beside the property.
-        bus_.proxy(kBluez, kHeadphones)->callMethod("Connect").onInterface(kDevice);
-        bus_.proxy(kBluez, kHeadphones)
-            ->setProperty("Icon")
-            .onInterface(kDevice)
-            .toValue(std::string("audio-headphones"));
-        mock("PairDevice", std::string("hci0"), std::string("AA:BB:CC:DD:EE:02"), 0x2540);
-        bus_.proxy(kBluez, kHeadphones)
-            ->callMethod("AddProperties")
-            .onInterface(MockSystemBus::kMock)
-            .withArguments(std::string("org.bluez.Battery1"),
-                           std::map<std::string, sdbus::Variant>{
-                               {"Percentage", sdbus::Variant(std::uint8_t{80})}});
-        mock("AddAdapter", std::string("hci1"), std::string("Dock"));
-        mock("AddDevice", std::string("hci1"), std::string("AA:BB:CC:DD:EE:04"),
-             std::string("Dock Mouse"));
-    }
-
-    template <class... Args>
-    void mock(const std::string& method, const Args&... args) {
-        auto root = bus_.proxy(kBluez, "/");
-        auto call = root->createMethodCall("org.bluez.Mock", method);
-        (call << ... << args);
-        root->callMethod(call);
-    }
-    void add_device(const std::string& address, const std::string& name) {
-        mock("AddDevice", std::string("hci0"), address, name);
-    }
-    // Makes the device's `method` answer BlueZ's error `name` with `message`.
-    void refuse(const std::string& path, const std::string& method, const std::string& message,
-                const std::string& name) {
-        const std::string code = "raise dbus.exceptions.DBusException('" + message +
-                                 "', name='org.bluez.Error." + name + "')";
-        bus_.proxy(kBluez, path)
-            ->callMethod("AddMethod")
-            .onInterface(MockSystemBus::kMock)
-            .withArguments(std::string(kDevice), method, std::string(), std::string(), code);
+        ASSERT_TRUE(bluez_.start()) << bus_.error();
+        bluez_.add_adapter("hci0", "Mirn Laptop");
+        bluez_.add_device("hci0", "AA:BB:CC:DD:EE:01", "Headphones");
+        bluez_.add_device("hci0", "AA:BB:CC:DD:EE:02", "Keyboard");
+        bluez_.add_device("hci0", "AA:BB:CC:DD:EE:03", "Speaker");
+        bluez_.pair("hci0", "AA:BB:CC:DD:EE:01", 0x240404);
+        bluez_.connect("hci0", "AA:BB:CC:DD:EE:01", kHeadphones);
+        bluez_.set(kHeadphones, kDevice, "Icon", std::string("audio-headphones"));
+        bluez_.set_battery(kHeadphones, 80);
+        bluez_.pair("hci0", "AA:BB:CC:DD:EE:02", 0x2540);
+        bluez_.add_adapter("hci1", "Dock");
+        bluez_.add_device("hci1", "AA:BB:CC:DD:EE:04", "Dock Mouse");
     }
 
     template <class T>
     T property(const std::string& path, const std::string& interface, const std::string& name) {
-        const sdbus::Variant value = bus_.proxy(kBluez, path)->getProperty(name).onInterface(interface);
-        return value.get<T>();
+        return bluez_.template property<T>(path, interface, name);
     }
     std::size_t calls(const std::string& path, const std::string& method) {
-        return bus_.calls(kBluez, path, method).size();
+        return bluez_.count(path, method);
+    }
+    void refuse(const std::string& path, const std::string& method, const std::string& message,
+                const std::string& name) {
+        bluez_.refuse(path, method, message, name);
     }
     const bluez::BluetoothDevice* find(const std::vector<bluez::BluetoothDevice>& devices,
                                        const std::string& path) {
@@ -97,6 +63,7 @@ class BluezServiceTest : public ::testing::Test {
     }
 
     MockSystemBus bus_;
+    MockBluez bluez_{bus_};
 };
 
 TEST_F(BluezServiceTest, DevicesOfTheFirstAdapterWithTheirState) {
@@ -163,7 +130,7 @@ TEST_F(BluezServiceTest, DeviceChangesReachTheirDevice) {
     EXPECT_EQ(calls(kSpeaker, "CancelPairing"), 1u);
 
     ASSERT_TRUE(service::forget(kKeyboard));
-    auto removed = bus_.calls(kBluez, kAdapterPath, "RemoveDevice");
+    auto removed = bluez_.calls(kAdapterPath, "RemoveDevice");
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(std::string(removed[0][0].get<sdbus::ObjectPath>()), kKeyboard);
     EXPECT_EQ(find(*service::devices(), kKeyboard), nullptr);
@@ -189,7 +156,7 @@ TEST_F(BluezServiceTest, RefusalsAskNothingOfBlueZ) {
         EXPECT_EQ(c.result.error().message, c.text) << c.name;
     }
     EXPECT_EQ(calls(kSpeaker, "Connect"), 0u);
-    EXPECT_TRUE(bus_.calls(kBluez, kAdapterPath, "RemoveDevice").empty());
+    EXPECT_EQ(calls(kAdapterPath, "RemoveDevice"), 0u);
     EXPECT_EQ(property<std::string>(kSpeaker, kDevice, "Alias"), "Speaker");
     // BlueZ's own refusals read as the page's texts.
     refuse(kKeyboard, "Connect", "Resource Not Ready", "NotReady");
@@ -202,7 +169,7 @@ TEST_F(BluezServiceTest, PairingRegistersAnAgentForItsLengthAndThenConnects) {
     auto paired = service::pair(kSpeaker);
     ASSERT_TRUE(paired) << paired.error().message;
     EXPECT_FALSE(*paired);
-    auto registered = bus_.calls(kBluez, "/org/bluez", "RegisterAgent");
+    auto registered = bluez_.calls("/org/bluez", "RegisterAgent");
     ASSERT_EQ(registered.size(), 1u);
     EXPECT_EQ(std::string(registered[0][0].get<sdbus::ObjectPath>()),
               bluez::daemon::kAgentPath);
@@ -224,8 +191,7 @@ TEST_F(BluezServiceTest, PairingFailuresAndAConnectionThatDoesNotFollow) {
     ASSERT_TRUE(unconnected) << unconnected.error().message;
     EXPECT_EQ(*unconnected, std::optional<std::string>("the device did not answer"));
 
-    add_device("AA:BB:CC:DD:EE:05", "Watch");
-    const std::string watch = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_05";
+    const std::string watch = bluez_.add_device("hci0", "AA:BB:CC:DD:EE:05", "Watch");
     refuse(watch, "Pair", "Authentication Rejected", "AuthenticationRejected");
     auto rejected = service::pair(watch);
     ASSERT_FALSE(rejected);
@@ -300,7 +266,7 @@ TEST(BluezServiceMissing, EveryOperationSaysBlueZIsNotRunning) {
 
 TEST(BluezServiceMissing, AMachineWithoutAnAdapterListsNothingAndSaysWhy) {
     MockSystemBus bus;
-    ASSERT_TRUE(bus.start_mock("bluez5", kBluez)) << bus.error();
+    ASSERT_TRUE(MockBluez(bus).start()) << bus.error();
     auto devices = service::devices();
     ASSERT_TRUE(devices) << devices.error().message;
     EXPECT_TRUE(devices->empty());

@@ -50,7 +50,12 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
             failure.text == kJobUnanswered ? std::string(msg::pairing_no_answer) : failure.text;
         return PairResult{state_.pairing_device.value_or(std::string()), std::unexpected(why)};
     });
-    if (auto devices = backend_->devices()) state_.devices = std::move(*devices);
+    // A list that cannot be read is said so at once, rather than shown as no devices.
+    if (auto devices = backend_->devices()) {
+        state_.devices = std::move(*devices);
+    } else {
+        state_.status = msg::refresh_failed(devices.error());
+    }
     state_.powered = backend_->is_powered().value_or(false);
     state_.scanning = backend_->is_scanning().value_or(false);
 }
