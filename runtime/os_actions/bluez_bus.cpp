@@ -92,10 +92,7 @@ ManagedObjects managed_objects(ServiceCall& call) {
 
 std::expected<Adapter, Error> first_adapter(ServiceCall& call) {
     ManagedObjects objects = managed_objects(call);
-    if (objects.adapters.empty()) {
-        return std::unexpected(
-            Error{ErrorKind::Unavailable, "this machine has no Bluetooth adapter"});
-    }
+    if (objects.adapters.empty()) return std::unexpected(no_adapter());
     return std::move(objects.adapters.front());
 }
 
@@ -105,6 +102,10 @@ std::expected<BluetoothDevice, Error> device_at(ServiceCall& call, const std::st
         if (device.path == path) return std::move(device);
     }
     return std::unexpected(Error{ErrorKind::NotFound, "Bluetooth device " + path + " is not known"});
+}
+
+Error no_adapter() {
+    return Error{ErrorKind::Unavailable, "this machine has no Bluetooth adapter"};
 }
 
 std::string adapter_of(const std::string& device_path) {

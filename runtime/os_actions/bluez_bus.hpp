@@ -48,6 +48,9 @@ struct ManagedObjects {
 
 ManagedObjects managed_objects(system_bus::ServiceCall& call);
 
+// The failure of a machine without a Bluetooth adapter.
+Error no_adapter();
+
 // The adapter the page shows; failure when the machine has none.
 std::expected<Adapter, Error> first_adapter(system_bus::ServiceCall& call);
 

@@ -13,10 +13,9 @@ std::expected<std::vector<BluetoothDevice>, Error> devices() {
     return daemon::with_bluez(
         [](ServiceCall& call) -> std::expected<std::vector<BluetoothDevice>, Error> {
             daemon::ManagedObjects objects = daemon::managed_objects(call);
+            // Without an adapter the page says so, rather than that no device is near.
+            if (objects.adapters.empty()) return std::unexpected(daemon::no_adapter());
             std::vector<BluetoothDevice> list;
-            // Without an adapter there is nothing to list, which is no failure: the adapter's
-            // own reads say why.
-            if (objects.adapters.empty()) return list;
             const std::string& shown = objects.adapters.front().path;
             for (auto& [adapter, device] : objects.devices) {
                 if (adapter == shown) list.push_back(std::move(device));

@@ -264,14 +264,14 @@ TEST(BluezServiceMissing, EveryOperationSaysBlueZIsNotRunning) {
     EXPECT_EQ(service::forget(kSpeaker).error().message, missing);
 }
 
-TEST(BluezServiceMissing, AMachineWithoutAnAdapterListsNothingAndSaysWhy) {
+TEST(BluezServiceMissing, AMachineWithoutAnAdapterSaysSo) {
     MockSystemBus bus;
     ASSERT_TRUE(MockBluez(bus).start()) << bus.error();
-    auto devices = service::devices();
-    ASSERT_TRUE(devices) << devices.error().message;
-    EXPECT_TRUE(devices->empty());
-    EXPECT_EQ(service::is_powered().error().message, "this machine has no Bluetooth adapter");
-    EXPECT_EQ(service::set_powered(true).error().message, "this machine has no Bluetooth adapter");
+    const std::string none = "this machine has no Bluetooth adapter";
+    EXPECT_EQ(service::devices().error().message, none);
+    EXPECT_EQ(service::is_powered().error().message, none);
+    EXPECT_EQ(service::set_powered(true).error().message, none);
+    EXPECT_EQ(service::start_scan().error().message, none);
 }
 
 }  // namespace

@@ -172,5 +172,15 @@ TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-no-bluez"));
 }
 
+TEST_F(BluetoothOnTheSystem, WithoutAnAdapterThePageSaysSo) {
+    ASSERT_TRUE(bluez_.start()) << bus_.error();
+    launch();
+    EXPECT_TRUE(shows("Could not refresh devices: this machine has no Bluetooth adapter"));
+    const json on = run(kBluetoothOnTheSystem, "bluetooth", R"({"value":true})");
+    EXPECT_EQ(on["state"], "failed") << on;
+    EXPECT_EQ(on["message"],
+              "Could not change Bluetooth power: this machine has no Bluetooth adapter");
+}
+
 }  // namespace
 }  // namespace settings
