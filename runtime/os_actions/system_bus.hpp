@@ -48,6 +48,8 @@ class ServiceCall {
     // The failure text for an answer of the wrong shape.
     Error malformed(const std::string& what) const;
     const std::string& title() const { return title_; }
+    // The operation's own connection, for an object the service calls back during it.
+    sdbus::IConnection& connection() { return *connection_; }
 
   private:
     ServiceCall(std::unique_ptr<sdbus::IConnection> connection, std::string bus_name,

@@ -23,6 +23,7 @@ inline constexpr std::string_view pairing_busy = "Bluetooth pairing is already i
 inline constexpr std::string_view pairing_no_answer = "the pairing ended without an answer";
 // The name of a device that left the list while it was being paired.
 inline constexpr std::string_view unnamed_device = "Device";
+inline constexpr std::string_view window_closing = "the settings window is closing";
 
 std::string power_failed(std::string_view error);
 std::string discovery_failed(std::string_view error);

@@ -42,6 +42,13 @@ std::string_view entry_of(const BluetoothOperation& operation) {
 
 }  // namespace
 
+BluetoothReading read_everything(BluetoothBackend& backend) {
+    BluetoothReading reading{backend.devices(), {}, {}};
+    reading.scanning = backend.is_scanning();
+    reading.powered = backend.is_powered();
+    return reading;
+}
+
 BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingStarter start_pairing)
     : backend_(std::move(backend)), start_pairing_(std::move(start_pairing)) {
     // A pairing whose job ended without a word failed rather than runs on for ever.
@@ -50,9 +57,19 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
             failure.text == kJobUnanswered ? std::string(msg::pairing_no_answer) : failure.text;
         return PairResult{state_.pairing_device.value_or(std::string()), std::unexpected(why)};
     });
-    if (auto devices = backend_->devices()) state_.devices = std::move(*devices);
-    state_.powered = backend_->is_powered().value_or(false);
-    state_.scanning = backend_->is_scanning().value_or(false);
+    later([](BluetoothBackend& backend) -> Step {
+        return [reading = read_everything(backend)](BluetoothPane& pane) mutable {
+            pane.loaded_ = true;
+            // A list that cannot be read is said so at once, rather than shown as no devices.
+            if (reading.devices) {
+                pane.state_.devices = std::move(*reading.devices);
+            } else {
+                pane.state_.status = msg::refresh_failed(reading.devices.error());
+            }
+            pane.state_.powered = reading.powered.value_or(false);
+            pane.state_.scanning = reading.scanning.value_or(false);
+        };
+    });
 }
 
 BluetoothPane& BluetoothPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
@@ -71,27 +88,39 @@ std::vector<mirn::actions::Resource> BluetoothPane::resources() const {
 
 void BluetoothPane::sync_state(toolkit::SyncContext&) {
     const BluetoothState before = state_;
-    receive_pairing_result();
-    if (needs_seed_) {
-        needs_seed_ = false;
-        write_flag(document(), enabled_key, state_.powered);
-        write_flag(document(), scan_key, false);
-        write_flag(document(), refresh_key, false);
-        for (const BluetoothDevice& device : state_.devices) seed_device(device);
-    }
+    while (auto step = worker_.poll()) (*step)(*this);
+    // A request is taken at once, as the executor expects, and kept until the first read is in.
     inbox_.collect();
-    std::optional<TakenOperation<BluetoothOperation>> request = inbox_.next();
-    if (request) take_request(*request);
-    run_handlers(gate_open());
-    // Whatever path the handlers took, the operation ends; only a pairing answers later.
-    if (request && inbox_.running(request->key)) {
-        const std::string* path = device_path(request->operation);
-        const bool pairing = std::holds_alternative<op::Pair>(request->operation) &&
-                             path != nullptr && state_.pairing_device == *path;
-        if (!pairing) inbox_.answer(request->key, DeviceLocalOutcome::failure(msg::device_gone));
+    if (loaded_) {
+        receive_pairing_result();
+        if (needs_seed_) {
+            needs_seed_ = false;
+            write_flag(document(), enabled_key, state_.powered);
+            write_flag(document(), scan_key, false);
+            write_flag(document(), refresh_key, false);
+            for (const BluetoothDevice& device : state_.devices) seed_device(device);
+        }
+        if (auto request = inbox_.next()) {
+            take_request(*request);
+            handed_ = std::move(request);
+        }
+        run_handlers(gate_open());
+        end_unanswered_request();
     }
-    set_waiting(pairing_.is_active());
+    set_waiting(!loaded_ || pairing_.is_active() || worker_.busy());
     if (!(state_ == before)) state_changed();
+}
+
+void BluetoothPane::end_unanswered_request() {
+    // Work still to come may answer it yet.
+    if (!handed_ || worker_.busy()) return;
+    const std::optional<TakenOperation<BluetoothOperation>> request = std::exchange(handed_, {});
+    if (!inbox_.running(request->key)) return;
+    // Whatever path the handlers took, the operation ends; only a pairing answers later.
+    const std::string* path = device_path(request->operation);
+    const bool pairing = std::holds_alternative<op::Pair>(request->operation) &&
+                         path != nullptr && state_.pairing_device == *path;
+    if (!pairing) inbox_.answer(request->key, DeviceLocalOutcome::failure(msg::device_gone));
 }
 
 void BluetoothPane::seed_device(const BluetoothDevice& device) {
@@ -180,65 +209,114 @@ void BluetoothPane::report(const BluetoothOperation& operation, DeviceLocalOutco
     if (key) inbox_.answer(*key, std::move(outcome));
 }
 
+void BluetoothPane::later(std::move_only_function<Step(BluetoothBackend&)> work) {
+    // The work gets the backend and what it was given, never the pane: the pane may be gone
+    // when it ends, and then its step is dropped.
+    const bool posted = worker_.post(
+        [backend = backend_, work = std::move(work)](std::stop_token) mutable -> Step {
+            return work(*backend);
+        },
+        [](const JobFailure& failure) -> Step {
+            return [text = failure.text](BluetoothPane& pane) {
+                pane.loaded_ = true;
+                pane.state_.status = text;
+            };
+        });
+    if (!posted) {
+        loaded_ = true;
+        state_.status = std::string(msg::window_closing);
+    }
+}
+
 void BluetoothPane::power() {
     const std::optional<bool> wanted = read_flag(document(), enabled_key);
-    if (!wanted || *wanted == state_.powered) return;
+    if (!wanted || *wanted == state_.powered || power_asked_ == *wanted) return;
     const BluetoothOperation operation = op::SetPowered{*wanted};
     // The switch acts through its operation; a flip that none carries is put back.
     if (inbox_.status_attached() && !running(operation)) {
         write_flag(document(), enabled_key, state_.powered);
         return;
     }
-    if (auto done = backend_->set_powered(*wanted); done) {
-        state_.powered = *wanted;
-        state_.status = std::string(*wanted ? msg::powered_on : msg::powered_off);
-        report(operation, DeviceLocalOutcome::success(*wanted ? msg::enabled : msg::disabled));
-    } else {
-        state_.status = msg::power_failed(done.error());
-        write_flag(document(), enabled_key, state_.powered);
-        report(operation, DeviceLocalOutcome::failure(*state_.status));
-    }
+    power_asked_ = *wanted;
+    later([on = *wanted](BluetoothBackend& backend) -> Step {
+        return [on, done = backend.set_powered(on)](BluetoothPane& pane) {
+            pane.power_asked_.reset();
+            const BluetoothOperation operation = op::SetPowered{on};
+            if (done) {
+                pane.state_.powered = on;
+                pane.state_.status = std::string(on ? msg::powered_on : msg::powered_off);
+                pane.report(operation,
+                            DeviceLocalOutcome::success(on ? msg::enabled : msg::disabled));
+            } else {
+                pane.state_.status = msg::power_failed(done.error());
+                write_flag(pane.document(), enabled_key, pane.state_.powered);
+                pane.report(operation, DeviceLocalOutcome::failure(*pane.state_.status));
+            }
+        };
+    });
 }
 
 void BluetoothPane::discovery(bool open) {
     if (!take_press(document(), scan_key) || !open) return;
-    const bool stopping = state_.scanning;
-    auto done = stopping ? backend_->stop_scan() : backend_->start_scan();
-    if (done) {
-        state_.scanning = !stopping;
-        state_.status = std::string(stopping ? msg::discovery_stopped : msg::discovery_started);
-        report(op::StartScan{},
-               DeviceLocalOutcome::success(stopping ? msg::reported_discovery_stopped
-                                                    : msg::reported_discovery_started));
-    } else {
-        state_.status = msg::discovery_failed(done.error());
-        report(op::StartScan{},
-               DeviceLocalOutcome::failure(msg::reported_discovery_failed(done.error())));
-    }
-    refresh_state();
+    later([stopping = state_.scanning](BluetoothBackend& backend) -> Step {
+        auto done = stopping ? backend.stop_scan() : backend.start_scan();
+        return [stopping, done = std::move(done),
+                reading = read_everything(backend)](BluetoothPane& pane) mutable {
+            if (done) {
+                pane.state_.scanning = !stopping;
+                pane.state_.status =
+                    std::string(stopping ? msg::discovery_stopped : msg::discovery_started);
+                pane.report(op::StartScan{},
+                            DeviceLocalOutcome::success(stopping ? msg::reported_discovery_stopped
+                                                                 : msg::reported_discovery_started));
+            } else {
+                pane.state_.status = msg::discovery_failed(done.error());
+                pane.report(op::StartScan{}, DeviceLocalOutcome::failure(
+                                                 msg::reported_discovery_failed(done.error())));
+            }
+            pane.apply_reading(std::move(reading));
+        };
+    });
 }
 
 void BluetoothPane::refresh(bool open) {
     if (!take_press(document(), refresh_key) || !open) return;
-    auto listed = backend_->devices();
-    if (!listed) {
-        state_.status = msg::refresh_failed(listed.error());
-        report(op::Refresh{},
-               DeviceLocalOutcome::failure(msg::reported_refresh_failed(listed.error())));
-        return;
-    }
-    adopt(std::move(*listed));
-    read_adapter();
-    report(op::Refresh{}, DeviceLocalOutcome::success(msg::refreshed));
+    later([](BluetoothBackend& backend) -> Step {
+        BluetoothReading reading{backend.devices(), {}, {}};
+        // A list that failed is the answer; the adapter is not asked then.
+        if (reading.devices) {
+            reading.scanning = backend.is_scanning();
+            reading.powered = backend.is_powered();
+        }
+        return [reading = std::move(reading)](BluetoothPane& pane) mutable {
+            if (!reading.devices) {
+                pane.state_.status = msg::refresh_failed(reading.devices.error());
+                pane.report(op::Refresh{}, DeviceLocalOutcome::failure(
+                                               msg::reported_refresh_failed(reading.devices.error())));
+                return;
+            }
+            pane.adopt(std::move(*reading.devices));
+            pane.read_adapter(reading.scanning, reading.powered);
+            pane.report(op::Refresh{}, DeviceLocalOutcome::success(msg::refreshed));
+        };
+    });
 }
 
 void BluetoothPane::refresh_state() {
-    if (auto listed = backend_->devices()) {
-        adopt(std::move(*listed));
+    later([](BluetoothBackend& backend) -> Step {
+        return [reading = read_everything(backend)](BluetoothPane& pane) mutable {
+            pane.apply_reading(std::move(reading));
+        };
+    });
+}
+
+void BluetoothPane::apply_reading(BluetoothReading reading) {
+    if (reading.devices) {
+        adopt(std::move(*reading.devices));
     } else {
-        state_.status = msg::refresh_failed(listed.error());
+        state_.status = msg::refresh_failed(reading.devices.error());
     }
-    read_adapter();
+    read_adapter(reading.scanning, reading.powered);
 }
 
 void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
@@ -261,10 +339,10 @@ void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
     }
 }
 
-void BluetoothPane::read_adapter() {
-    state_.scanning = backend_->is_scanning().value_or(state_.scanning);
+void BluetoothPane::read_adapter(const Answer<bool>& scanning, const Answer<bool>& powered) {
+    state_.scanning = scanning.value_or(state_.scanning);
     const bool was_powered = state_.powered;
-    state_.powered = backend_->is_powered().value_or(state_.powered);
+    state_.powered = powered.value_or(state_.powered);
     // Changed elsewhere: the switch shows it, and does not ask to change it back.
     if (state_.powered != was_powered) write_flag(document(), enabled_key, state_.powered);
 }

@@ -2,9 +2,12 @@
 
 // The Bluetooth section's pane: the adapter's power and discovery, the devices the system
 // knows, and the Bluetooth operations the executor hands over, each of which it ends as
-// Succeeded or Failed. Backend calls run on the UI thread, except pairing, which runs as a job
-// off it. UI thread only.
+// Succeeded or Failed. Every backend call waits on the system, so none runs on the UI thread:
+// the reads and changes run one after another on the pane's worker, and their results are
+// applied at the next sync in the order they were asked for; pairing runs as a job of its own.
+// UI thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,15 +20,31 @@
 #include "panes/bluetooth/bluetooth_backend.hpp"
 #include "panes/bluetooth/bluetooth_state.hpp"
 #include "panes/bluetooth/pairing_worker.hpp"
+#include "panes/kit/job_queue.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
 
 namespace settings::panes::bluetooth {
 
+class BluetoothPane;
+// What the worker hands back: applied to the pane on the UI thread.
+using Step = std::move_only_function<void(BluetoothPane&)>;
+
+// The devices and the adapter as one read gives them, each part with its own failure.
+struct BluetoothReading {
+    Answer<std::vector<BluetoothDevice>> devices;
+    Answer<bool> scanning;
+    Answer<bool> powered;
+};
+
+// Reads the devices and the adapter, as the worker does after every change.
+BluetoothReading read_everything(BluetoothBackend& backend);
+
 class BluetoothPane final : public Pane {
   public:
-    // Reads the devices, power and discovery at once; a failed read gives an empty list and
-    // false.
+    // Reads the devices, power and discovery on the worker; until they arrive the pane takes
+    // no request and no press. A failed read gives an empty list and false, and the list's
+    // failure is shown.
     explicit BluetoothPane(
         std::shared_ptr<BluetoothBackend> backend = std::make_shared<LiveBluetoothBackend>(),
         PairingStarter start_pairing = start_pairing_job);
@@ -50,6 +69,8 @@ class BluetoothPane final : public Pane {
     void seed_device(const BluetoothDevice& device);
     void receive_pairing_result();
     void take_request(const TakenOperation<actions::BluetoothOperation>& request);
+    // A request whose handlers answered nothing, and whose work is done, ends as failed.
+    void end_unanswered_request();
     // The Bluetooth operation running now lets the presses act; otherwise only the presses
     // that no operation carries do.
     bool gate_open() const;
@@ -63,10 +84,14 @@ class BluetoothPane final : public Pane {
     void change_trust(const BluetoothDevice& device, bool trusted);
     void rename(const BluetoothDevice& device);
     void forget(const BluetoothDevice& device, bool open);
-    // Reads the devices, discovery and power again; a failed read keeps what was known.
+    // Runs `work` on the worker and applies the step it gives at a later sync.
+    void later(std::move_only_function<Step(BluetoothBackend&)> work);
+    // Reads the devices, discovery and power again on the worker.
     void refresh_state();
+    // Adopts what a read gave; a failed part keeps what was known.
+    void apply_reading(BluetoothReading reading);
     void adopt(std::vector<BluetoothDevice> devices);
-    void read_adapter();
+    void read_adapter(const Answer<bool>& scanning, const Answer<bool>& powered);
     void finish_pairing(const std::string& path, const Answer<std::optional<std::string>>& result);
     // Publishes the outcome while the status cell shows `operation` running.
     void report(const actions::BluetoothOperation& operation, DeviceLocalOutcome outcome);
@@ -80,6 +105,14 @@ class BluetoothPane final : public Pane {
     // Devices whose entries the document holds.
     std::set<std::string> seeded_;
     bool needs_seed_ = true;
+    // The first read has arrived.
+    bool loaded_ = false;
+    // Changes asked for and not answered yet, so that the entry that asked does not ask again.
+    std::optional<bool> power_asked_;
+    std::set<std::string> trust_asked_;
+    // The request taken last, until its handlers or the check after its work end it.
+    std::optional<TakenOperation<actions::BluetoothOperation>> handed_;
+    JobQueue<Step> worker_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

@@ -1,7 +1,8 @@
 // The Bluetooth pane's handling of the presses on its device blocks. Presses that an operation
 // carries (pair, connect, disconnect, confirming a forget) act only while the gate is open; the
 // others (details, trust, rename, cancelling a pairing, the first forget press, which only
-// asks) act whenever they are pressed.
+// asks) act whenever they are pressed. What a press asks of the system runs on the pane's
+// worker; its answer and the state read after it reach the pane at a later sync.
 
 #include <utility>
 
@@ -14,6 +15,12 @@ namespace settings::panes::bluetooth {
 namespace {
 
 namespace op = actions::bluetooth;
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
 
 }  // namespace
 
@@ -28,9 +35,12 @@ void BluetoothPane::device_actions(bool open) {
             start_pairing(device);
         }
         if (take_press(doc, device_control_path(path, cancel_entry))) {
-            auto cancelled = backend_->cancel_pairing(path);
-            state_.status = cancelled ? msg::pairing_cancelled(device.name)
-                                      : msg::cancel_failed(cancelled.error());
+            later([path, name = device.name](BluetoothBackend& backend) -> Step {
+                return [name, cancelled = backend.cancel_pairing(path)](BluetoothPane& pane) {
+                    pane.state_.status = cancelled ? msg::pairing_cancelled(name)
+                                                   : msg::cancel_failed(cancelled.error());
+                };
+            });
         }
         if (take_press(doc, device_control_path(path, connect_entry)) && open) {
             link(device, true);
@@ -47,7 +57,9 @@ void BluetoothPane::device_actions(bool open) {
         }
         const std::optional<bool> trusted =
             read_flag(doc, device_control_path(path, trusted_entry));
-        if (trusted && *trusted != device.trusted) change_trust(device, *trusted);
+        if (trusted && *trusted != device.trusted && !trust_asked_.contains(path)) {
+            change_trust(device, *trusted);
+        }
         if (take_press(doc, device_control_path(path, rename_entry))) rename(device);
         if (take_press(doc, device_control_path(path, forget_entry))) forget(device, open);
     }
@@ -68,45 +80,58 @@ void BluetoothPane::start_pairing(const BluetoothDevice& device) {
 }
 
 void BluetoothPane::link(const BluetoothDevice& device, bool connect) {
-    auto done = connect ? backend_->connect(device.path) : backend_->disconnect(device.path);
-    DeviceLocalOutcome outcome =
-        done ? DeviceLocalOutcome::success(connect ? msg::connected(device.name)
-                                                   : msg::disconnected(device.name))
-             : DeviceLocalOutcome::failure(msg::link_failed(connect ? "connect" : "disconnect",
-                                                            device.name, done.error()));
-    state_.status = outcome.message;
-    if (connect) {
-        report(op::Connect{device.path}, std::move(outcome));
-    } else {
-        report(op::Disconnect{device.path}, std::move(outcome));
-    }
-    refresh_state();
+    later([path = device.path, name = device.name, connect](BluetoothBackend& backend) -> Step {
+        auto done = connect ? backend.connect(path) : backend.disconnect(path);
+        return [path, name, connect, done = std::move(done),
+                reading = read_everything(backend)](BluetoothPane& pane) mutable {
+            DeviceLocalOutcome outcome =
+                done ? DeviceLocalOutcome::success(connect ? msg::connected(name)
+                                                           : msg::disconnected(name))
+                     : DeviceLocalOutcome::failure(msg::link_failed(
+                           connect ? "connect" : "disconnect", name, done.error()));
+            pane.state_.status = outcome.message;
+            if (connect) {
+                pane.report(op::Connect{path}, std::move(outcome));
+            } else {
+                pane.report(op::Disconnect{path}, std::move(outcome));
+            }
+            pane.apply_reading(std::move(reading));
+        };
+    });
 }
 
 void BluetoothPane::change_trust(const BluetoothDevice& device, bool trusted) {
-    if (auto done = backend_->set_trusted(device.path, trusted); done) {
-        state_.status = trusted ? msg::trusted(device.name) : msg::untrusted(device.name);
-    } else {
-        state_.status = msg::trust_failed(done.error());
-        write_flag(document(), device_control_path(device.path, trusted_entry), device.trusted);
-    }
-    refresh_state();
+    trust_asked_.insert(device.path);
+    later([path = device.path, name = device.name, was = device.trusted,
+           trusted](BluetoothBackend& backend) -> Step {
+        auto done = backend.set_trusted(path, trusted);
+        return [path, name, was, trusted, done = std::move(done),
+                reading = read_everything(backend)](BluetoothPane& pane) mutable {
+            pane.trust_asked_.erase(path);
+            if (done) {
+                pane.state_.status = trusted ? msg::trusted(name) : msg::untrusted(name);
+            } else {
+                pane.state_.status = msg::trust_failed(done.error());
+                write_flag(pane.document(), device_control_path(path, trusted_entry), was);
+            }
+            pane.apply_reading(std::move(reading));
+        };
+    });
 }
 
 void BluetoothPane::rename(const BluetoothDevice& device) {
     // Sent as typed; the status shows it without the spaces around it.
-    const std::string alias =
-        read_typed(document(), device_control_path(device.path, alias_entry));
-    if (auto done = backend_->set_alias(device.path, alias); done) {
-        const auto first = alias.find_first_not_of(" \t\r\n\f\v");
-        const auto last = alias.find_last_not_of(" \t\r\n\f\v");
-        state_.status = msg::renamed(first == std::string::npos
-                                         ? std::string()
-                                         : alias.substr(first, last - first + 1));
-    } else {
-        state_.status = msg::rename_failed(device.name, done.error());
-    }
-    refresh_state();
+    std::string alias = read_typed(document(), device_control_path(device.path, alias_entry));
+    later([path = device.path, name = device.name,
+           alias = std::move(alias)](BluetoothBackend& backend) -> Step {
+        auto done = backend.set_alias(path, alias);
+        return [name, shown = trimmed(alias), done = std::move(done),
+                reading = read_everything(backend)](BluetoothPane& pane) mutable {
+            pane.state_.status =
+                done ? msg::renamed(shown) : msg::rename_failed(name, done.error());
+            pane.apply_reading(std::move(reading));
+        };
+    });
 }
 
 void BluetoothPane::forget(const BluetoothDevice& device, bool open) {
@@ -119,15 +144,23 @@ void BluetoothPane::forget(const BluetoothDevice& device, bool open) {
     }
     // The confirming press carries the item's "forget" operation; alone it does nothing.
     if (!open) return;
-    if (auto done = backend_->forget(device.path); done) {
-        state_.status = msg::forgotten(device.name);
-        state_.forget_pending.reset();
-        report(operation, DeviceLocalOutcome::success(msg::reported_forgotten(device.name)));
-    } else {
-        state_.status = msg::forget_failed(device.name, done.error());
-        report(operation, DeviceLocalOutcome::failure(*state_.status));
-    }
-    refresh_state();
+    later([path = device.path, name = device.name](BluetoothBackend& backend) -> Step {
+        auto done = backend.forget(path);
+        return [path, name, done = std::move(done),
+                reading = read_everything(backend)](BluetoothPane& pane) mutable {
+            const op::Forget operation{path};
+            if (done) {
+                pane.state_.status = msg::forgotten(name);
+                if (pane.state_.forget_pending == path) pane.state_.forget_pending.reset();
+                pane.report(operation,
+                            DeviceLocalOutcome::success(msg::reported_forgotten(name)));
+            } else {
+                pane.state_.status = msg::forget_failed(name, done.error());
+                pane.report(operation, DeviceLocalOutcome::failure(*pane.state_.status));
+            }
+            pane.apply_reading(std::move(reading));
+        };
+    });
 }
 
 }  // namespace settings::panes::bluetooth

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "panes/bluetooth/bluetooth_messages.hpp"
+
 namespace settings::panes::bluetooth {
 
 std::expected<void, std::string> start_pairing_job(JobSlot<PairResult>& slot, PairingJob job) {
@@ -10,7 +12,7 @@ std::expected<void, std::string> start_pairing_job(JobSlot<PairResult>& slot, Pa
         slot.spawn([job = std::move(job)](JobTicket<PairResult> ticket, std::stop_token) mutable {
             std::move(ticket).publish(job());
         });
-    if (!started) return std::unexpected(std::string("the settings window is closing"));
+    if (!started) return std::unexpected(std::string(msg::window_closing));
     return {};
 }
 

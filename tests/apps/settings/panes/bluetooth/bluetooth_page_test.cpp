@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "bluetooth_harness.hpp"
 #include "json/value.hpp"
@@ -89,11 +91,20 @@ class BluetoothLivePage : public ::testing::Test {
         fixture_.settle();
     }
 
-    // Presses the control and waits for the operation it started.
+    // Presses the control and waits for the operation it started, whose work runs on the
+    // pane's worker.
     mirn::ui::host::Outcome press(std::string_view id) {
         const auto started = fixture_.activate(id, "click");
+        auto outcome = started;
+        for (int i = 0; i < 200 && outcome.state == OutcomeState::Pending; ++i) {
+            fixture_.settle();
+            outcome = fixture_.poll(started);
+            if (outcome.state == OutcomeState::Pending) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
         fixture_.settle();
-        return started.state == OutcomeState::Pending ? fixture_.poll(started) : started;
+        return outcome;
     }
     std::string device_json() { return fixture_.home().device_document(); }
     std::string label_of(std::string_view id) { return testing::label_of(fixture_, id); }

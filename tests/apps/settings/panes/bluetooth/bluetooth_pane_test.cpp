@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bluetooth_harness.hpp"
@@ -189,12 +190,35 @@ TEST(BluetoothPane, WhileNoBluetoothOperationRunsOnlyThePressesWithoutOneAct) {
     EXPECT_TRUE(harness.called("cancel_pairing " + kHeadphones.path));
 }
 
+// Every call waits on the system, so none runs on the UI thread: not the first read, not an
+// operation, not a person's press, not the read after a change.
+TEST(BluetoothPane, NoCallOfTheSystemRunsOnTheUiThread) {
+    BluetoothHarness harness(three_devices());
+    harness.hand(bt::SetPowered{false});
+    harness.hand(bt::StartScan{});
+    harness.hand(bt::Refresh{});
+    harness.hand(bt::Connect{kKeyboard.path});
+    harness.hand(bt::Pair{kSpeaker.path});
+    harness.hand(bt::Forget{kHeadphones.path});
+    harness.press(kKeyboard, "details");
+    harness.fixture.settle();
+    harness.press(kKeyboard, "trusted");
+    harness.press(kKeyboard, "rename");
+    harness.press(kKeyboard, "cancel");
+    harness.fixture.settle();
+    EXPECT_TRUE(harness.called("set_trusted " + kKeyboard.path));
+    EXPECT_TRUE(harness.called("set_alias " + kKeyboard.path));
+    EXPECT_TRUE(harness.called("cancel_pairing " + kKeyboard.path));
+    EXPECT_TRUE(harness.called("forget " + kHeadphones.path));
+    EXPECT_FALSE(harness.backend->called_on(std::this_thread::get_id()));
+}
+
 TEST(BluetoothPane, APressActsWhileItsOperationRuns) {
     BluetoothHarness harness(three_devices());
     const BluetoothOperation connect = bt::Connect{kKeyboard.path};
     harness.fixture.cells().status.publish(operation_status::Running{key_of(connect)});
     harness.press(kKeyboard, "connect");
-    harness.fixture.turn();
+    harness.fixture.settle();
     EXPECT_TRUE(harness.called("connect " + kKeyboard.path));
     EXPECT_EQ(harness.fixture.cells().status.get(), succeeded(connect, "Connected Keyboard."));
 }

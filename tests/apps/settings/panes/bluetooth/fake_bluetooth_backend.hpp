@@ -4,11 +4,13 @@
 // logged, any operation made to fail with a text, and pairing that can be held until the test
 // lets it finish.
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panes/bluetooth/bluetooth_backend.hpp"
@@ -44,6 +46,11 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
     std::vector<std::string> calls() const {
         std::lock_guard guard(lock_);
         return calls_;
+    }
+    // Whether any call ran on the thread `id`.
+    bool called_on(std::thread::id id) const {
+        std::lock_guard guard(lock_);
+        return std::ranges::find(threads_, id) != threads_.end();
     }
     // Holds every later `pair` until `release_pairing`.
     void hold_pairing() {
@@ -88,6 +95,7 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
     Answer<std::optional<std::string>> pair(const std::string& path) override {
         std::unique_lock guard(lock_);
         calls_.push_back("pair " + path);
+        threads_.push_back(std::this_thread::get_id());
         released_.wait(guard, [this] { return !held_; });
         return pair_answer;
     }
@@ -126,6 +134,7 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
     std::optional<std::string> fail(const std::string& name) {
         std::lock_guard guard(lock_);
         calls_.push_back(name);
+        threads_.push_back(std::this_thread::get_id());
         auto found = failures.find(name);
         if (found == failures.end()) return std::nullopt;
         return found->second;
@@ -136,6 +145,7 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
         {
             std::lock_guard guard(lock_);
             calls_.push_back(name + " " + path);
+            threads_.push_back(std::this_thread::get_id());
             if (auto found = failures.find(name); found != failures.end()) {
                 return std::unexpected(found->second);
             }
@@ -149,6 +159,7 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
     mutable std::mutex lock_;
     std::condition_variable released_;
     std::vector<std::string> calls_;
+    std::vector<std::thread::id> threads_;
     bool held_ = false;
 };
 

@@ -1,25 +1,25 @@
-#include "os_actions/bluez.hpp"
+#include "os_actions/bluez_simulated.hpp"
 
 #include <algorithm>
 
 #include "os_actions/bluez_record.hpp"
 #include "os_actions/device_access.hpp"
 
-namespace os_actions::bluez {
+namespace os_actions::bluez::simulated {
 namespace {
 
 using detail::fail;
 using stored::Bluetooth;
 using stored::Device;
 
-constexpr std::string_view kSection = "bluetooth";
+constexpr std::string_view kBluetoothSection = "bluetooth";
 constexpr std::size_t max_alias_bytes = 248;
 
-std::unexpected<Error> unknown(const std::string& path) {
+std::unexpected<Error> unknown_device(const std::string& path) {
     return fail(ErrorKind::NotFound, "Bluetooth device " + path + " is not known");
 }
 
-std::unexpected<Error> powered_off() {
+std::unexpected<Error> simulated_powered_off() {
     return fail(ErrorKind::Unavailable, "Bluetooth is turned off");
 }
 
@@ -27,10 +27,10 @@ std::unexpected<Error> powered_off() {
 template <class F>
 auto with_device(const std::string& path, bool needs_power, F&& fn) {
     using Result = std::invoke_result_t<F, Bluetooth&, Device&>;
-    return detail::change_record<Bluetooth>(kSection, [&](Bluetooth& bt) -> Result {
+    return detail::change_record<Bluetooth>(kBluetoothSection, [&](Bluetooth& bt) -> Result {
         const auto device = std::ranges::find(bt.devices, path, &Device::path);
-        if (device == bt.devices.end() || !device->known()) return unknown(path);
-        if (needs_power && !bt.powered) return powered_off();
+        if (device == bt.devices.end() || !device->known()) return unknown_device(path);
+        if (needs_power && !bt.powered) return simulated_powered_off();
         return fn(bt, *device);
     });
 }
@@ -39,7 +39,7 @@ auto with_device(const std::string& path, bool needs_power, F&& fn) {
 
 std::expected<std::vector<BluetoothDevice>, Error> devices() {
     return detail::read_section<Bluetooth>(
-        kSection, [](const Bluetooth& bt) -> std::expected<std::vector<BluetoothDevice>, Error> {
+        kBluetoothSection, [](const Bluetooth& bt) -> std::expected<std::vector<BluetoothDevice>, Error> {
             std::vector<BluetoothDevice> list;
             for (const Device& d : bt.devices) {
                 if (!d.known()) continue;
@@ -52,16 +52,16 @@ std::expected<std::vector<BluetoothDevice>, Error> devices() {
 
 std::expected<bool, Error> is_powered() {
     return detail::read_section<Bluetooth>(
-        kSection, [](const Bluetooth& bt) -> std::expected<bool, Error> { return bt.powered; });
+        kBluetoothSection, [](const Bluetooth& bt) -> std::expected<bool, Error> { return bt.powered; });
 }
 
 std::expected<bool, Error> is_scanning() {
     return detail::read_section<Bluetooth>(
-        kSection, [](const Bluetooth& bt) -> std::expected<bool, Error> { return bt.discovering; });
+        kBluetoothSection, [](const Bluetooth& bt) -> std::expected<bool, Error> { return bt.discovering; });
 }
 
 std::expected<void, Error> set_powered(bool enabled) {
-    return detail::change_record<Bluetooth>(kSection,
+    return detail::change_record<Bluetooth>(kBluetoothSection,
                                             [&](Bluetooth& bt) -> std::expected<void, Error> {
                                                 bt.powered = enabled;
                                                 if (!enabled) {
@@ -75,9 +75,9 @@ std::expected<void, Error> set_powered(bool enabled) {
 }
 
 std::expected<void, Error> start_scan() {
-    return detail::change_record<Bluetooth>(kSection,
+    return detail::change_record<Bluetooth>(kBluetoothSection,
                                             [](Bluetooth& bt) -> std::expected<void, Error> {
-                                                if (!bt.powered) return powered_off();
+                                                if (!bt.powered) return simulated_powered_off();
                                                 bt.discovering = true;
                                                 for (Device& d : bt.devices) {
                                                     if (d.in_range) d.discovered = true;
@@ -87,7 +87,7 @@ std::expected<void, Error> start_scan() {
 }
 
 std::expected<void, Error> stop_scan() {
-    return detail::change_record<Bluetooth>(kSection,
+    return detail::change_record<Bluetooth>(kBluetoothSection,
                                             [](Bluetooth& bt) -> std::expected<void, Error> {
                                                 bt.discovering = false;
                                                 // Devices seen only by discovery are dropped once
@@ -166,4 +166,4 @@ std::expected<void, Error> forget(const std::string& path) {
     });
 }
 
-}  // namespace os_actions::bluez
+}  // namespace os_actions::bluez::simulated
