@@ -147,9 +147,14 @@ class UsersHarness {
         fixture.settle();
     }
 
+    // Hands the operation over and lets the pane finish it: a change ends on the pane's worker,
+    // so its answer is in the status cell once the pane has settled.
     OperationStatus hand(const UserOperation& operation) {
         const OperationStatus status = fixture.hand(operation);
         fixture.settle();
+        if (std::holds_alternative<operation_status::Running>(status)) {
+            return fixture.cells().status.get();
+        }
         return status;
     }
 
