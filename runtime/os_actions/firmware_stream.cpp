@@ -9,7 +9,9 @@ FirmwareInstallStream& FirmwareInstallStream::operator=(FirmwareInstallStream&&)
 
 FirmwareInstallStream::~FirmwareInstallStream() {
     if (!state_) return;
-    // A stop only shortens the worker's waits; every update it began is still written.
+    // A stop only ends the worker's waits: firmware is never left half written. The simulated
+    // device still writes every update; on the machine fwupd finishes the device it is writing
+    // without its client, and no further device is started.
     state_->worker.request_stop();
     if (state_->worker.joinable()) state_->worker.join();
 }
