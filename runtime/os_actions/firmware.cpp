@@ -1,11 +1,7 @@
-#include "os_actions/firmware.hpp"
-
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -13,22 +9,13 @@
 #include "os_actions/battery_record.hpp"
 #include "os_actions/device_access.hpp"
 #include "os_actions/firmware_record.hpp"
+#include "os_actions/firmware_simulated.hpp"
+#include "os_actions/firmware_stream.hpp"
 #include "os_actions/network_state.hpp"
 
-namespace os_actions::firmware {
-
-struct FirmwareInstallStream::State {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::deque<InstallEvent> events;
-    bool done = false;
-    std::jthread worker;
-
-    void push(InstallEvent event) {
-        std::lock_guard lock(mutex);
-        events.push_back(std::move(event));
-    }
-};
+// Firmware on the simulated device: its "firmware" section, and an installation that writes
+// the new versions into it step by step.
+namespace os_actions::firmware::simulated {
 
 namespace {
 
@@ -103,15 +90,13 @@ void run_install(std::stop_token stop, std::shared_ptr<FirmwareInstallStream::St
         }
         if (auto applied = apply_update(update); !applied) {
             state->push(InstallFailed{applied.error().message});
-            std::lock_guard lock(state->mutex);
-            state->done = true;
+            state->finish();
             return;
         }
         restart = restart || update.restart_required;
     }
     state->push(InstallFinished{restart});
-    std::lock_guard lock(state->mutex);
-    state->done = true;
+    state->finish();
 }
 
 std::string utc_now_text() {
@@ -124,31 +109,6 @@ std::string utc_now_text() {
 }
 
 }  // namespace
-
-FirmwareInstallStream::FirmwareInstallStream(std::shared_ptr<State> state)
-    : state_(std::move(state)) {}
-FirmwareInstallStream::FirmwareInstallStream(FirmwareInstallStream&&) noexcept = default;
-FirmwareInstallStream& FirmwareInstallStream::operator=(FirmwareInstallStream&&) noexcept = default;
-
-FirmwareInstallStream::~FirmwareInstallStream() {
-    if (!state_) return;
-    // Requesting stop only shortens the pauses; the worker still writes every update it began.
-    state_->worker.request_stop();
-    if (state_->worker.joinable()) state_->worker.join();
-}
-
-std::optional<InstallEvent> FirmwareInstallStream::try_next() {
-    std::lock_guard lock(state_->mutex);
-    if (state_->events.empty()) return std::nullopt;
-    InstallEvent event = std::move(state_->events.front());
-    state_->events.pop_front();
-    return event;
-}
-
-bool FirmwareInstallStream::closed() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->done && state_->events.empty();
-}
 
 std::expected<void, Error> refresh_firmware_metadata() {
     return detail::change_device([](Json& doc) -> std::expected<void, Error> {
@@ -197,8 +157,6 @@ std::expected<std::vector<FirmwareHistoryEntry>, Error> get_firmware_history() {
 
 std::expected<FirmwareInstallStream, Error> start_firmware_install(
     const std::vector<FirmwareUpdate>& updates) {
-    if (updates.empty())
-        return fail(ErrorKind::Invalid, "there are no firmware updates to install");
     auto checked = detail::read_device([&](const Json& doc) -> std::expected<void, Error> {
         auto fw = detail::read_record<Firmware>(doc, kSection);
         if (!fw) return std::unexpected(std::move(fw.error()));
@@ -221,4 +179,4 @@ std::expected<FirmwareInstallStream, Error> start_firmware_install(
     return FirmwareInstallStream(std::move(state));
 }
 
-}  // namespace os_actions::firmware
+}  // namespace os_actions::firmware::simulated

@@ -1,12 +1,12 @@
-#include "os_actions/users.hpp"
-
 #include <algorithm>
-#include <cstdlib>
 
 #include "os_actions/device_access.hpp"
 #include "os_actions/users_record.hpp"
+#include "os_actions/users_simulated.hpp"
 
-namespace os_actions::users {
+// The users operations on the simulated device: the "users" section of its document. The
+// input checks are made before these are called (users_backend.cpp).
+namespace os_actions::users::simulated {
 namespace {
 
 using detail::fail;
@@ -14,8 +14,6 @@ using stored::Account;
 using stored::Users;
 
 constexpr std::string_view kSection = "users";
-
-constexpr std::size_t min_password = 10;
 
 std::unexpected<Error> unknown(const std::string& name) {
     return fail(ErrorKind::NotFound, "user \"" + name + "\" does not exist");
@@ -36,26 +34,7 @@ std::expected<void, Error> change_users(F&& fn) {
     return detail::change_record<Users>(kSection, std::forward<F>(fn));
 }
 
-bool signed_in(const std::string& name) {
-    const char* user = std::getenv("USER");
-    return user != nullptr && name == user;
-}
-
 }  // namespace
-
-bool valid_login_name(std::string_view name) {
-    if (name.empty() || name.size() > 32) return false;
-    const auto lower = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!lower(name.front())) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [&](char c) { return lower(c) || (c >= '0' && c <= '9') || c == '-'; });
-}
-
-std::string invalid_login_name_text(std::string_view name) {
-    return "\"" + std::string(name) +
-           "\" is not a valid user name: use up to 32 lower-case letters, digits, '-' or '_', "
-           "starting with a letter";
-}
 
 std::expected<std::vector<UserAccount>, Error> list_users() {
     return detail::read_section<Users>(
@@ -71,12 +50,6 @@ std::expected<std::vector<UserAccount>, Error> list_users() {
 
 std::expected<void, Error> create_user(const std::string& name, const std::string& full_name,
                                        bool administrator) {
-    if (!valid_login_name(name)) {
-        return fail(ErrorKind::Invalid, invalid_login_name_text(name));
-    }
-    if (full_name.find_first_of(":\n") != std::string::npos) {
-        return fail(ErrorKind::Invalid, "a full name cannot contain ':' or a line break");
-    }
     return change_users([&](Users& users) -> std::expected<void, Error> {
         if (find_account(users, name) != nullptr) {
             return fail(ErrorKind::Conflict, "user \"" + name + "\" already exists");
@@ -89,11 +62,9 @@ std::expected<void, Error> create_user(const std::string& name, const std::strin
     });
 }
 
+// The simulated device keeps only that a password is set, never the password.
 std::expected<void, Error> set_password(const std::string& name,
-                                        const mirn::secret::SecretString& password) {
-    if (password.size() < min_password) {
-        return fail(ErrorKind::Invalid, "the password must be at least 10 characters");
-    }
+                                        const mirn::secret::SecretString& /*password*/) {
     return change_users([&](Users& users) -> std::expected<void, Error> {
         Account* account = find_account(users, name);
         if (account == nullptr) return unknown(name);
@@ -104,7 +75,6 @@ std::expected<void, Error> set_password(const std::string& name,
 
 std::expected<void, Error> delete_user(const std::string& name, std::uint32_t uid,
                                        bool /*remove_files*/) {
-    if (signed_in(name)) return fail(ErrorKind::Conflict, "the signed-in user cannot be removed");
     return change_users([&](Users& users) -> std::expected<void, Error> {
         const auto it = std::ranges::find(users.accounts, name, &Account::name);
         if (it == users.accounts.end()) return unknown(name);
@@ -155,4 +125,4 @@ std::expected<void, Error> set_automatic_login(const std::string& name, bool ena
     });
 }
 
-}  // namespace os_actions::users
+}  // namespace os_actions::users::simulated

@@ -16,7 +16,7 @@ std::optional<std::string> current_user() {
 
 }  // namespace
 
-std::vector<LocalUser> load_local_users() {
+std::vector<LocalUser> list_local_users() {
     auto listed = os_actions::users::list_users();
     if (!listed) return {};
     const std::optional<std::string> current = current_user();
@@ -29,8 +29,15 @@ std::vector<LocalUser> load_local_users() {
             .uid = account.uid,
             .administrator = account.administrator,
             .current = current == account.name,
-            .automatic_login = os_actions::users::automatic_login(account.name).value_or(false),
         });
+    }
+    return users;
+}
+
+std::vector<LocalUser> load_local_users() {
+    std::vector<LocalUser> users = list_local_users();
+    for (LocalUser& user : users) {
+        user.automatic_login = os_actions::users::automatic_login(user.username).value_or(false);
     }
     return users;
 }

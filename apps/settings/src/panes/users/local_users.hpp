@@ -22,7 +22,12 @@ struct LocalUser {
 };
 
 // The accounts in device order. A failed listing gives an empty list without a message; a failed
-// automatic-login reading counts as off. With USER unset no account is the current one.
+// automatic-login reading counts as off. With USER unset no account is the current one. On the
+// machine each automatic-login reading asks AccountsService: call it on a worker.
 std::vector<LocalUser> load_local_users();
+
+// The same list without asking about automatic login (every account reads off): only files are
+// read, so the UI thread may show it while load_local_users runs on a worker.
+std::vector<LocalUser> list_local_users();
 
 }  // namespace settings::panes::users

@@ -39,7 +39,9 @@ UsersPane::UsersPane(Options options) : options_(std::move(options)) {
         identity_store_.emplace(*state_.identity_dir);
         state_.identities = listed_identities(*state_.identity_dir);
     }
-    state_.users = load_local_users();
+    // The files are listed at once; the automatic-login marks follow from the worker.
+    state_.users = list_local_users();
+    read_accounts();
 }
 
 UsersPane& UsersPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
@@ -54,19 +56,20 @@ UsersPane& UsersPane::with_operation_status(toolkit::LocalState<OperationStatus>
 
 void UsersPane::sync_state(toolkit::SyncContext&) {
     if (auto secured = protect_job_.poll()) finish_user_change(*secured);
-    take_request();
+    while (auto work = account_jobs_.poll()) take_account_work(std::move(*work));
+    inbox_.collect();
+    if (accounts_read_) take_request();
     if (take_flag(control::add)) open_form();
     if (take_flag(control::cancel)) close_form();
     if (take_flag(control::save)) create_account();
-    user_controls();
+    if (accounts_read_) user_controls();
     identity_controls();
-    set_waiting(protect_job_.is_active());
+    set_waiting(protect_job_.is_active() || account_jobs_.busy());
 }
 
 toolkit::WidgetBox UsersPane::view() const { return users_page(state_, document(), password_); }
 
 void UsersPane::take_request() {
-    inbox_.collect();
     auto request = inbox_.next();
     if (!request) return;
     // Only the operation the executor shows running may act; the request is taken either way.
@@ -75,29 +78,77 @@ void UsersPane::take_request() {
         state_changed();
         return;
     }
-    finish_user_change(apply(request->operation), request->key);
+    apply(request->operation, request->key);
 }
 
-Answer UsersPane::apply(const actions::UserOperation& operation) {
+void UsersPane::apply(const actions::UserOperation& operation, const std::string& key) {
     const std::string& name = username_of(operation);
     const auto found = std::ranges::find_if(
         state_.users, [&](const LocalUser& u) { return u.username == name && !u.current; });
-    if (found == state_.users.end()) return std::unexpected(std::string(msg::user_gone));
+    if (found == state_.users.end()) {
+        finish_user_change(std::unexpected(std::string(msg::user_gone)), key);
+        return;
+    }
     const LocalUser user = *found;
-    UserAccountBackend& backend = *options_.backend;
-    return std::visit(
-        [&]<class Op>(const Op& o) -> Answer {
+    std::visit(
+        [&]<class Op>(const Op& o) {
             if constexpr (std::is_same_v<Op, op::SetAdmin>) {
-                if (o.admin == user.administrator) return {};
-                return backend.set_role(user.username, o.admin);
+                if (o.admin == user.administrator) return finish_user_change({}, key);
+                change_accounts([name = user.username, admin = o.admin](UserAccountBackend& b) {
+                    return b.set_role(name, admin);
+                }, key);
             } else if constexpr (std::is_same_v<Op, op::SetAutologin>) {
-                if (o.enabled == user.automatic_login) return {};
-                return backend.set_automatic_login(user.username, o.enabled);
+                if (o.enabled == user.automatic_login) return finish_user_change({}, key);
+                change_accounts([name = user.username, on = o.enabled](UserAccountBackend& b) {
+                    return b.set_automatic_login(name, on);
+                }, key);
             } else {
-                return backend.delete_user(user, o.remove_files);
+                change_accounts([user, files = o.remove_files](UserAccountBackend& b) {
+                    return b.delete_user(user, files);
+                }, key);
             }
         },
         operation);
+}
+
+void UsersPane::change_accounts(AccountChange change, std::optional<std::string> key,
+                                bool creates) {
+    const bool posted = account_jobs_.post(
+        [backend = options_.backend, change = std::move(change), key,
+         creates](std::stop_token) mutable {
+            Answer answer = change(*backend);
+            return AccountWork{std::move(answer), key, creates, load_local_users()};
+        },
+        [key, creates](const JobFailure& failure) {
+            return AccountWork{std::unexpected(failure.text), key, creates, load_local_users()};
+        });
+    if (!posted) {
+        take_account_work(AccountWork{std::unexpected(std::string(msg::window_closing)), key,
+                                      creates, state_.users});
+    }
+}
+
+void UsersPane::read_accounts() {
+    const bool posted = account_jobs_.post(
+        [](std::stop_token) {
+            return AccountWork{std::nullopt, std::nullopt, false, load_local_users()};
+        },
+        [](const JobFailure&) {
+            return AccountWork{std::nullopt, std::nullopt, false, list_local_users()};
+        });
+    // Nothing will run any more: what the files list is all there is to act on.
+    if (!posted) accounts_read_ = true;
+}
+
+void UsersPane::take_account_work(AccountWork work) {
+    accounts_read_ = true;
+    state_.users = std::move(work.users);
+    if (!work.answer) {
+        state_changed();
+        return;
+    }
+    if (work.creates && *work.answer) state_.form_open = false;
+    finish_user_change(*work.answer, work.key, /*accounts_read=*/true);
 }
 
 void UsersPane::open_form() {
@@ -128,24 +179,31 @@ void UsersPane::create_account() {
     mirn::secret::SecretString password = password_.get();
     password_.clear();
     clear_user_form();
-    const Answer answer =
-        options_.backend->create_user(trimmed(username), trimmed(full_name), password);
-    password.clear();
-    if (answer) state_.form_open = false;
-    finish_user_change(answer);
+    // The password goes with the change and nowhere else; it is wiped once the call is made.
+    change_accounts(
+        [username = trimmed(username), full_name = trimmed(full_name),
+         password = std::move(password)](UserAccountBackend& backend) mutable {
+            Answer answer = backend.create_user(username, full_name, password);
+            password.clear();
+            return answer;
+        },
+        std::nullopt, /*creates=*/true);
 }
 
 void UsersPane::user_controls() {
     // A copy: a change reloads the list while it is walked.
     const std::vector<LocalUser> users = state_.users;
-    UserAccountBackend& backend = *options_.backend;
     for (const LocalUser& user : users) {
         const std::string& name = user.username;
         if (take_flag(control_for(control::role, name))) {
-            finish_user_change(backend.set_role(name, !user.administrator));
+            change_accounts([name, admin = !user.administrator](UserAccountBackend& b) {
+                return b.set_role(name, admin);
+            });
         }
         if (take_flag(control_for(control::autologin, name))) {
-            finish_user_change(backend.set_automatic_login(name, !user.automatic_login));
+            change_accounts([name, on = !user.automatic_login](UserAccountBackend& b) {
+                return b.set_automatic_login(name, on);
+            });
         }
         if (take_flag(control_for(control::remove, name))) {
             state_.pending_user_removal = name;
@@ -153,11 +211,11 @@ void UsersPane::user_controls() {
         }
         if (take_flag(control_for(control::confirm_remove, name))) {
             state_.pending_user_removal.reset();
-            finish_user_change(backend.delete_user(user, true));
+            change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, true); });
         }
         if (take_flag(control_for(control::confirm_remove_keep, name))) {
             state_.pending_user_removal.reset();
-            finish_user_change(backend.delete_user(user, false));
+            change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, false); });
         }
     }
 }
@@ -200,7 +258,8 @@ void UsersPane::protect_identity(const std::string& id) {
     if (!started) finish_user_change(identity_store_->secure_identity(id));
 }
 
-void UsersPane::finish_user_change(const Answer& answer, const std::optional<std::string>& key) {
+void UsersPane::finish_user_change(const Answer& answer, const std::optional<std::string>& key,
+                                   bool accounts_read) {
     if (key) {
         inbox_.answer(*key, answer ? DeviceLocalOutcome::success(msg::updated)
                                    : DeviceLocalOutcome::failure(answer.error()));
@@ -210,12 +269,12 @@ void UsersPane::finish_user_change(const Answer& answer, const std::optional<std
     } else {
         state_.message = answer.error();
     }
-    reload();
+    if (!accounts_read) read_accounts();
+    reload_identities();
     state_changed();
 }
 
-void UsersPane::reload() {
-    state_.users = load_local_users();
+void UsersPane::reload_identities() {
     // The store stays bound to the folder it was made for; only the list follows the folder.
     if (auto dir = options_.identity_dir()) {
         state_.identity_dir = dir;

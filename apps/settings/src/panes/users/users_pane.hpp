@@ -3,18 +3,21 @@
 // The Users section's pane: the device's login accounts and the person's signing identities.
 // Changes come three ways: a user operation the executor hands over (each one it takes ends
 // Succeeded or Failed under its key), the buttons of the account rows, and those of the identity
-// rows. Every change is answered by reloading both lists. The device answers at once, so the
-// calls run inside sync; only securing an identity, which may wait on the desktop's Secret
-// Service, runs on a worker and ends at the sync that takes its answer. UI thread only.
+// rows. Every change is answered by reloading both lists. Account changes and the automatic-login
+// readings may wait on AccountsService (and on the person authorising a change), so they run in
+// order on a worker and end at the sync that takes their answer; securing an identity, which may
+// wait on the desktop's Secret Service, runs on a worker of its own. UI thread only.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "actions/payload.hpp"
 #include "lib/operation_state.hpp"
+#include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
@@ -50,8 +53,25 @@ class UsersPane final : public Pane {
     void sync_state(toolkit::SyncContext& context) override;
     toolkit::WidgetBox view() const override;
 
+    // What an account job answers: the change's answer (none for a reading), the operation it
+    // serves, and the accounts as they are after it.
+    struct AccountWork {
+        std::optional<Answer> answer;
+        std::optional<std::string> key;
+        bool creates = false;
+        std::vector<LocalUser> users;
+    };
+    using AccountChange = std::move_only_function<Answer(UserAccountBackend&)>;
+
     void take_request();
-    Answer apply(const actions::UserOperation& operation);
+    // Answers at once what needs no change; else queues the change for the key.
+    void apply(const actions::UserOperation& operation, const std::string& key);
+    // Queues a change of the accounts, followed by a reading of them.
+    void change_accounts(AccountChange change, std::optional<std::string> key = {},
+                         bool creates = false);
+    // Queues a reading of the accounts with their automatic-login marks.
+    void read_accounts();
+    void take_account_work(AccountWork work);
     void open_form();
     void close_form();
     void create_account();
@@ -59,9 +79,10 @@ class UsersPane final : public Pane {
     void identity_controls();
     void protect_identity(const std::string& id);
     // Ends one change: its answer under `key` when an operation carried it, the message, both
-    // lists read again, the page rebuilt.
-    void finish_user_change(const Answer& answer, const std::optional<std::string>& key = {});
-    void reload();
+    // lists read again (the accounts already are when `accounts_read`), the page rebuilt.
+    void finish_user_change(const Answer& answer, const std::optional<std::string>& key = {},
+                            bool accounts_read = false);
+    void reload_identities();
     bool take_flag(std::string_view key);
     void clear_user_form();
 
@@ -69,6 +90,10 @@ class UsersPane final : public Pane {
     std::optional<IdentityStore> identity_store_;
     OperationInbox<actions::UserOperation> inbox_;
     JobSlot<Answer> protect_job_;
+    JobQueue<AccountWork> account_jobs_;
+    // Until the first reading of the accounts arrives, requests and row presses wait: the
+    // automatic-login marks they act on are not known yet.
+    bool accounts_read_ = false;
     mirn::secret::SecretBuffer password_;
     UsersState state_;
 };

@@ -179,7 +179,7 @@ void RunningApp::make_fakes() {
     const std::filesystem::path folder = home_ / kFakes;
     std::filesystem::create_directories(folder);
     for (const char* program :
-         {"bootc", "systemctl", "journalctl", "reboot", "shutdown", "poweroff"}) {
+         {"bootc", "systemctl", "journalctl", "reboot", "shutdown", "poweroff", "fwupdmgr"}) {
         const std::filesystem::path path = folder / program;
         write_file(path, fake_script(std::string_view(program) == "bootc" ? 1 : 0));
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);

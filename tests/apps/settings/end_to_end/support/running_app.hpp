@@ -38,10 +38,11 @@ class Child {
 // its action host. `error()` says what went wrong when it could not be started.
 //
 // Every run finds logging fakes of the programs that would change or restart the machine first
-// on its PATH: bootc, systemctl, journalctl, reboot, shutdown and poweroff. Each appends its
-// name and arguments to a call log and answers what the test gave it; unanswered, bootc exits 1
-// (so the simulated update services are chosen) and the others exit 0 without output. The
-// screen reader bridge is off (NO_AT_BRIDGE=1) unless the test's environment turns it on.
+// on its PATH: bootc, systemctl, journalctl, reboot, shutdown, poweroff and fwupdmgr. Each
+// appends its name and arguments to a call log and answers what the test gave it; unanswered,
+// bootc exits 1 (so the simulated update services are chosen) and the others exit 0 without
+// output. The screen reader bridge is off (NO_AT_BRIDGE=1) unless the test's environment turns
+// it on.
 class RunningApp {
   public:
     static constexpr const char* kInterface = "io.mirn.ActionHost1";

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -59,24 +60,30 @@ class RecordingAccounts final : public panes::users::UserAccountBackend {
 
     Answer create_user(const std::string& username, const std::string& full_name,
                        const mirn::secret::SecretString& password) override {
+        if (before_each) before_each();
         calls.push_back("create " + username + " " + full_name);
         return device.create_user(username, full_name, password);
     }
     Answer delete_user(const panes::users::LocalUser& user, bool remove_files) override {
+        if (before_each) before_each();
         calls.push_back("delete " + user.username + (remove_files ? " files" : " keep"));
         return device.delete_user(user, remove_files);
     }
     Answer set_role(const std::string& username, bool administrator) override {
+        if (before_each) before_each();
         calls.push_back("role " + username + (administrator ? " admin" : " standard"));
         return device.set_role(username, administrator);
     }
     Answer set_automatic_login(const std::string& username, bool enabled) override {
+        if (before_each) before_each();
         calls.push_back("autologin " + username + (enabled ? " on" : " off"));
         return device.set_automatic_login(username, enabled);
     }
 
     std::vector<std::string> calls;
     panes::users::DeviceUserAccounts device;
+    // Runs on the pane's worker before each call, as a service that takes its time would.
+    std::function<void()> before_each;
 };
 
 inline std::string user_key(const UserOperation& operation) {
@@ -147,9 +154,14 @@ class UsersHarness {
         fixture.settle();
     }
 
+    // Hands the operation over and lets the pane finish it: a change ends on the pane's worker,
+    // so its answer is in the status cell once the pane has settled.
     OperationStatus hand(const UserOperation& operation) {
         const OperationStatus status = fixture.hand(operation);
         fixture.settle();
+        if (std::holds_alternative<operation_status::Running>(status)) {
+            return fixture.cells().status.get();
+        }
         return status;
     }
 

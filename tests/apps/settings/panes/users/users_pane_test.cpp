@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "lib/control_doc.hpp"
 #include "support/accounts_testing.hpp"
 #include "users_harness.hpp"
@@ -70,6 +72,31 @@ TEST(UsersPane, HandedOperationsEndSucceededOrFailedUnderTheirKey) {
         EXPECT_EQ(harness.state().message,
                   c.succeeds ? std::nullopt : std::optional<std::string>(c.message));
     }
+}
+
+TEST(UsersPane, AChangeWaitsOnItsServiceOffTheInterfaceThreadAndEndsWhenItAnswers) {
+    UsersHarness harness;
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    harness.backend->before_each = [answered] { answered.wait(); };
+    const UserOperation operation = user_op::SetAdmin{"kim", true};
+    // The turn that hands the change over returns while the service has not answered.
+    EXPECT_EQ(harness.fixture.hand(operation),
+              OperationStatus(operation_status::Running{user_key(operation)}));
+    (void)mirn::ui::controls::ControlDocument(harness.fixture.document())
+        .key("settings.users.autologin.lee")
+        .write_bool(true);
+    harness.fixture.turn();
+    EXPECT_EQ(harness.fixture.cells().status.get(),
+              OperationStatus(operation_status::Running{user_key(operation)}));
+    answer.set_value();
+    harness.fixture.settle();
+    EXPECT_EQ(harness.fixture.cells().status.get(), succeeded(operation, "User account updated."));
+    // Changes are made one after another, in the order they were asked for.
+    EXPECT_EQ(harness.backend->calls,
+              (std::vector<std::string>{"role kim admin", "autologin lee on"}));
+    EXPECT_TRUE(harness.state().users[2].administrator);
+    EXPECT_TRUE(harness.state().users[1].automatic_login);
 }
 
 TEST(UsersPane, AnUnchangedRoleLeavesTheDeviceAsItWas) {

@@ -1,0 +1,168 @@
+// The Users section of the real program on the machine's own services, without a simulated
+// device: the accounts are passwd and group files of the test's own, and AccountsService, which
+// keeps them, is a mock on a system bus of the test's own.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/mock_system_bus.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::testing::MockSystemBus;
+using nlohmann::json;
+
+constexpr const char* kUsersOnTheSystem = "settings.section:users";
+constexpr const char* kAccounts = "org.freedesktop.Accounts";
+constexpr const char* kAccountsPath = "/org/freedesktop/Accounts";
+
+class UsersOnTheSystem : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus_.address().empty()) << bus_.error();
+        std::filesystem::create_directories(files());
+        // What the machine lists when the service is not there to rewrite the files.
+        std::ofstream(files() / "passwd")
+            << "root:x:0:0:root:/root:/bin/bash\n"
+               "dana:x:1000:1000:Dana Reyes,,,:/home/dana:/bin/bash\n"
+               "lee:x:1001:1001:Lee Park,,,:/home/lee:/bin/bash\n"
+               "kim:x:1002:1002:Kim Ito,,,:/home/kim:/bin/bash\n";
+        std::ofstream(files() / "group") << "sudo:x:27:dana,lee\n";
+    }
+
+    std::filesystem::path files() const { return app_.home() / "etc"; }
+
+    // AccountsService keeping the files, with Dana and Lee administrators and Kim logging in
+    // automatically; `refusals` names methods it refuses, with their texts.
+    void start_accounts_service(const std::string& refusals = "{}") {
+        const std::string parameters =
+            R"({"passwd": ")" + (files() / "passwd").string() + R"(", "group": ")" +
+            (files() / "group").string() + R"(", "refuse": )" + refusals + R"(, "users": [
+                {"name": "dana", "full_name": "Dana Reyes", "uid": 1000, "administrator": true},
+                {"name": "lee", "full_name": "Lee Park", "uid": 1001, "administrator": true},
+                {"name": "kim", "full_name": "Kim Ito", "uid": 1002, "automatic_login": true}]})";
+        ASSERT_TRUE(bus_.start_mock(std::string(MIRN_TEST_FIXTURES) +
+                                        "/os_actions/accountsservice.py",
+                                    kAccounts, parameters))
+            << bus_.error();
+    }
+
+    void launch() {
+        ASSERT_TRUE(app_.launch(std::chrono::seconds(20),
+                                {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(),
+                                 "MIRN_USER_DATABASE_DIR=" + files().string(), "USER=dana"}))
+            << app_.error();
+        ASSERT_EQ(testing::finished(app_, testing::invoke(app_, kUsersOnTheSystem, "open", "{}"))
+                      ["state"],
+                  "completed");
+    }
+
+    json click(const std::string& id, const std::string& action = "click",
+               const std::string& value = {}) {
+        return testing::finished(app_, testing::activate(app_, id, action, value));
+    }
+    bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+    std::string label_of(const std::string& id) {
+        const json node = testing::node_with_id(testing::accessibility(app_), id);
+        return node.is_object() ? node.value("label", std::string()) : std::string();
+    }
+    bool label_becomes(const std::string& id, const std::string& label) {
+        return becomes([&] { return label_of(id) == label; });
+    }
+    std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
+                                                   const std::string& method) {
+        return bus_.calls(kAccounts, path, method);
+    }
+    template <class F>
+    bool becomes(F&& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    MockSystemBus bus_;
+    testing::RunningApp app_;
+};
+
+TEST_F(UsersOnTheSystem, ThePageChangesTheMachinesAccountsThroughTheService) {
+    start_accounts_service();
+    launch();
+    ASSERT_TRUE(shows("kim \u00b7 UID 1002"));
+    EXPECT_TRUE(shows("dana \u00b7 UID 1000 \u00b7 signed in"));
+    // Automatic login is what the service says.
+    EXPECT_TRUE(label_becomes("settings.users.autologin.kim", "Disable automatic login"));
+
+    EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
+    ASSERT_TRUE(becomes([&] {
+        return calls("/org/freedesktop/Accounts/User1002", "SetAccountType").size() == 1;
+    }));
+    EXPECT_EQ(calls("/org/freedesktop/Accounts/User1002", "SetAccountType")[0][0].get<std::int32_t>(),
+              1);
+    EXPECT_TRUE(label_becomes("settings.users.role.kim", "Make standard"));
+
+    EXPECT_EQ(click("settings.users.add")["state"], "completed");
+    ASSERT_TRUE(shows("Create"));
+    click("users.form.full_name", "set-value", "Ana Lima");
+    click("users.form.username", "set-value", "ana");
+    click("users.form.password", "set-value", "a long passphrase");
+    EXPECT_EQ(click("settings.users.save")["state"], "completed");
+    EXPECT_TRUE(shows("ana \u00b7 UID 1003"));
+    const auto created = calls(kAccountsPath, "CreateUser");
+    ASSERT_EQ(created.size(), 1U);
+    EXPECT_EQ(created[0][0].get<std::string>(), "ana");
+    EXPECT_EQ(created[0][1].get<std::string>(), "Ana Lima");
+    const auto password = calls("/org/freedesktop/Accounts/User1003", "SetPassword");
+    ASSERT_EQ(password.size(), 1U);
+    EXPECT_EQ(password[0][0].get<std::string>().find("passphrase"), std::string::npos);
+
+    EXPECT_EQ(click("settings.users.remove.lee")["state"], "completed");
+    EXPECT_EQ(click("settings.users.confirm_remove_keep.lee")["state"], "completed");
+    ASSERT_TRUE(becomes([&] { return calls(kAccountsPath, "DeleteUser").size() == 1; }));
+    const auto deleted = calls(kAccountsPath, "DeleteUser");
+    EXPECT_EQ(deleted[0][0].get<std::int64_t>(), 1001);
+    EXPECT_FALSE(deleted[0][1].get<bool>());
+    EXPECT_TRUE(becomes([&] { return label_of("settings.users.role.lee").empty(); }));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-accountsservice"));
+}
+
+TEST_F(UsersOnTheSystem, TheServicesRefusalIsShownAndNothingIsReportedDone) {
+    start_accounts_service(R"({"SetAccountType": "Changing the account type is not allowed here"})");
+    launch();
+    ASSERT_TRUE(shows("kim \u00b7 UID 1002"));
+    EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
+    EXPECT_TRUE(shows("AccountsService reported: Changing the account type is not allowed here"));
+    EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
+
+    // An operation handed over fails with the same words.
+    const json handed = testing::finished(
+        app_, testing::start_operation(app_, "settings.user-operation", testing::kEffect,
+                                       R"({"SetAdmin":{"username":"kim","admin":true}})"));
+    EXPECT_EQ(handed["state"], "failed") << handed;
+    EXPECT_EQ(handed["message"], "AccountsService reported: Changing the account type is not allowed here");
+}
+
+TEST_F(UsersOnTheSystem, WithoutAccountsServiceTheFilesAreListedAndChangesSaySo) {
+    launch();
+    ASSERT_TRUE(shows("kim \u00b7 UID 1002"));
+    EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
+    EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
+    EXPECT_TRUE(shows("AccountsService is not running on this system"))
+        << testing::accessibility(app_).dump();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-no-accountsservice"));
+}
+
+}  // namespace
+}  // namespace settings
