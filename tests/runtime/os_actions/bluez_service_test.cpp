@@ -20,7 +20,7 @@ namespace service = os_actions::bluez::system;
 
 constexpr const char* kAdapterPath = "/org/bluez/hci0";
 constexpr const char* kAdapter = "org.bluez.Adapter1";
-constexpr const char* kDevice = "org.bluez.Device1";
+constexpr const char* kBluezDevice = "org.bluez.Device1";
 const std::string kHeadphones = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01";
 const std::string kKeyboard = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_02";
 const std::string kSpeaker = "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_03";
@@ -38,7 +38,7 @@ class BluezServiceTest : public ::testing::Test {
         bluez_.add_device("hci0", "AA:BB:CC:DD:EE:03", "Speaker");
         bluez_.pair("hci0", "AA:BB:CC:DD:EE:01", 0x240404);
         bluez_.connect("hci0", "AA:BB:CC:DD:EE:01", kHeadphones);
-        bluez_.set(kHeadphones, kDevice, "Icon", std::string("audio-headphones"));
+        bluez_.set(kHeadphones, kBluezDevice, "Icon", std::string("audio-headphones"));
         bluez_.set_battery(kHeadphones, 80);
         bluez_.pair("hci0", "AA:BB:CC:DD:EE:02", 0x2540);
         bluez_.add_adapter("hci1", "Dock");
@@ -90,7 +90,7 @@ TEST_F(BluezServiceTest, DevicesOfTheFirstAdapterWithTheirState) {
 
     // A name the person gave is the one shown.
     ASSERT_TRUE(service::set_alias(kSpeaker, "Kitchen"));
-    EXPECT_EQ(property<std::string>(kSpeaker, kDevice, "Alias"), "Kitchen");
+    EXPECT_EQ(property<std::string>(kSpeaker, kBluezDevice, "Alias"), "Kitchen");
     EXPECT_EQ(find(*service::devices(), kSpeaker)->name, "Kitchen");
 }
 
@@ -124,7 +124,7 @@ TEST_F(BluezServiceTest, DeviceChangesReachTheirDevice) {
     ASSERT_TRUE(service::disconnect(kHeadphones));
     EXPECT_EQ(calls(kHeadphones, "Disconnect"), 1u);
     ASSERT_TRUE(service::set_trusted(kKeyboard, true));
-    EXPECT_TRUE(property<bool>(kKeyboard, kDevice, "Trusted"));
+    EXPECT_TRUE(property<bool>(kKeyboard, kBluezDevice, "Trusted"));
     EXPECT_TRUE(find(*service::devices(), kKeyboard)->trusted);
     ASSERT_TRUE(service::cancel_pairing(kSpeaker));
     EXPECT_EQ(calls(kSpeaker, "CancelPairing"), 1u);
@@ -157,7 +157,7 @@ TEST_F(BluezServiceTest, RefusalsAskNothingOfBlueZ) {
     }
     EXPECT_EQ(calls(kSpeaker, "Connect"), 0u);
     EXPECT_EQ(calls(kAdapterPath, "RemoveDevice"), 0u);
-    EXPECT_EQ(property<std::string>(kSpeaker, kDevice, "Alias"), "Speaker");
+    EXPECT_EQ(property<std::string>(kSpeaker, kBluezDevice, "Alias"), "Speaker");
     // BlueZ's own refusals read as the page's texts.
     refuse(kKeyboard, "Connect", "Resource Not Ready", "NotReady");
     auto off = service::connect(kKeyboard);

@@ -23,7 +23,7 @@ using Props = std::map<std::string, sdbus::Variant>;
 
 constexpr const char* kUPower = "org.freedesktop.UPower";
 constexpr const char* kUPowerPath = "/org/freedesktop/UPower";
-constexpr const char* kDevice = "org.freedesktop.UPower.Device";
+constexpr const char* kUPowerDevice = "org.freedesktop.UPower.Device";
 constexpr const char* kProfiles = "net.hadess.PowerProfiles";
 constexpr const char* kProfilesPath = "/net/hadess/PowerProfiles";
 
@@ -71,7 +71,7 @@ class UPowerTest : public PowerBusTest {
 
     // Properties the template's device does not have yet.
     void add(const std::string& path, const Props& properties) {
-        bus_.mock_call(kUPower, path, "AddProperties", std::string(kDevice), properties);
+        bus_.mock_call(kUPower, path, "AddProperties", std::string(kUPowerDevice), properties);
     }
     void set(const std::string& path, const Props& properties) {
         bus_.mock_call(kUPower, kUPowerPath, "SetDeviceProperties", sdbus::ObjectPath(path), properties);
@@ -79,7 +79,7 @@ class UPowerTest : public PowerBusTest {
 
     void device_method(const std::string& name, const std::string& in, const std::string& out,
                        const std::string& code) {
-        bus_.mock_call(kUPower, battery_, "AddMethod", std::string(kDevice), name, in, out, code);
+        bus_.mock_call(kUPower, battery_, "AddMethod", std::string(kUPowerDevice), name, in, out, code);
     }
 
     std::string battery_;
@@ -149,12 +149,12 @@ TEST_F(UPowerTest, TheCapIsTheConfiguredThresholdSwitchedOnAndConfirmedByTheServ
     auto set_cap = battery::system::set_charge_limit_checked(80);
     ASSERT_TRUE(set_cap) << set_cap.error().message;
     EXPECT_EQ(set_cap->current, 80U);
-    EXPECT_TRUE(bus_.property<bool>(kUPower, battery_, kDevice, "ChargeThresholdEnabled"));
+    EXPECT_TRUE(bus_.property<bool>(kUPower, battery_, kUPowerDevice, "ChargeThresholdEnabled"));
     EXPECT_EQ(battery::system::read_battery()->charge_limit, 80U);
 
     set_cap = battery::system::set_charge_limit_checked(100);
     ASSERT_TRUE(set_cap) << set_cap.error().message;
-    EXPECT_FALSE(bus_.property<bool>(kUPower, battery_, kDevice, "ChargeThresholdEnabled"));
+    EXPECT_FALSE(bus_.property<bool>(kUPower, battery_, kUPowerDevice, "ChargeThresholdEnabled"));
     auto calls = bus_.calls(kUPower, battery_, "EnableChargeThreshold");
     ASSERT_EQ(calls.size(), 2U);
     EXPECT_TRUE(calls[0][0].get<bool>());
@@ -185,7 +185,7 @@ TEST_F(UPowerTest, ACapTheServiceRefusesOrDoesNotKeepIsNeverReportedAsSet) {
         auto set_cap = battery::system::set_charge_limit_checked(80);
         ASSERT_FALSE(set_cap) << c.name;
         EXPECT_EQ(set_cap.error().message, c.error) << c.name;
-        EXPECT_FALSE(bus_.property<bool>(kUPower, battery_, kDevice, "ChargeThresholdEnabled"))
+        EXPECT_FALSE(bus_.property<bool>(kUPower, battery_, kUPowerDevice, "ChargeThresholdEnabled"))
             << c.name;
     }
 }
