@@ -114,9 +114,11 @@ TEST_F(JobWork, DroppingTheOwnerStopsItsWorkAndEndsTheHelperItRuns) {
     std::filesystem::create_directories(dir);
     const std::filesystem::path child_file = dir / "child";
     std::filesystem::remove(child_file);
-    // A helper that ignores TERM and leaves a child of its own in its group.
-    const std::string script =
-        "trap '' TERM; sleep 60 & echo $! > '" + child_file.string() + "'; wait";
+    // A helper that ignores TERM and leaves a child of its own in its group. The child's number
+    // is written beside the file and moved into place, so the file never shows up empty.
+    const std::string script = "trap '' TERM; sleep 60 & echo $! > '" + child_file.string() +
+                               ".new' && mv '" + child_file.string() + ".new' '" +
+                               child_file.string() + "'; wait";
     std::promise<bool> ended;
     auto ended_future = ended.get_future();
     {
