@@ -74,7 +74,9 @@ TEST_F(FirmwareOnTheSystem, ThePageShowsTheServicesFirmwareAndNothingInvented) {
     EXPECT_TRUE(shows("fwupd error: device was unplugged"));
     const std::string tree = testing::accessibility(app_).dump();
     EXPECT_EQ(tree.find("Storage Controller"), std::string::npos);
-    for (const char* invented : {"Thunderbolt Controller", "Embedded Controller", "1.38"}) {
+    // Nor the simulated device's image: a machine without bootc is not given one.
+    for (const char* invented :
+         {"Thunderbolt Controller", "Embedded Controller", "1.38", "Mirn 42.20261201.0"}) {
         EXPECT_EQ(tree.find(invented), std::string::npos) << invented;
     }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-updates-fwupd"));

@@ -1,5 +1,7 @@
 #include "panes/updates/backend_choice.hpp"
 
+#include "os_actions/device_backend.hpp"
+
 #include "panes/updates/simulated_update_backend.hpp"
 #include "panes/updates/system_update_backend.hpp"
 
@@ -16,7 +18,7 @@ std::shared_ptr<BackendChoice> BackendChoice::fixed(UpdateServices services, Bac
 
 std::shared_ptr<BackendChoice> BackendChoice::process_choice() {
     static const std::shared_ptr<BackendChoice> choice =
-        std::make_shared<BackendChoice>(probe_bootc);
+        std::make_shared<BackendChoice>(choose_backend);
     return choice;
 }
 
@@ -34,6 +36,13 @@ std::optional<BackendKind> BackendChoice::kind() const {
     std::unique_lock guard(lock_, std::try_to_lock);
     if (!guard.owns_lock()) return std::nullopt;
     return kind_;
+}
+
+BackendKind choose_backend() {
+    // The machine's own updates are never stood in for: a machine without bootc shows what its
+    // system services report, and its changes fail with their own words.
+    if (!os_actions::simulated_device()) return BackendKind::System;
+    return probe_bootc();
 }
 
 BackendKind probe_bootc() {
