@@ -248,6 +248,13 @@ bool own_stream(const json& object) {
                                (flag->is_string() && flag->get<std::string>() == "true"));
 }
 
+// The target a stream asked for itself, by name or serial ("0" or "-1": none).
+std::optional<std::string> requested_target(const json& props) {
+    auto target = text_of(props, "target.object").or_else([&] { return text_of(props, "node.target"); });
+    if (target == "0" || target == "-1") return std::nullopt;
+    return target;
+}
+
 // A stream's target names its node by name, by serial, or (older servers) by id.
 std::optional<std::uint32_t> resolve_target(const std::vector<AudioNode>& nodes,
                                             const std::string& target) {
@@ -281,6 +288,7 @@ std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_te
     }
     AudioGraph graph;
     Metadata metadata;
+    std::map<std::uint32_t, std::optional<std::string>> requested_targets;
     for (const json& object : objects) {
         const auto id = number_of(object, "id");
         const auto type = text_of(object, "type");
@@ -298,8 +306,10 @@ std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_te
                 graph.sources.push_back(node_from(object, *id));
             } else if (media_class == "Stream/Output/Audio" && !own_stream(object)) {
                 graph.playback_streams.push_back(stream_from(object, *id, true));
+                requested_targets[*id] = requested_target(props);
             } else if (media_class == "Stream/Input/Audio" && !own_stream(object)) {
                 graph.recording_streams.push_back(stream_from(object, *id, false));
+                requested_targets[*id] = requested_target(props);
             }
         } else if (*type == kDeviceType && media_class == "Audio/Device") {
             graph.devices.push_back(device_from(object, *id));
@@ -309,10 +319,18 @@ std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_te
     mark_defaults(graph.sources, metadata.default_source);
     for (auto* streams : {&graph.playback_streams, &graph.recording_streams}) {
         for (AudioStream& stream : *streams) {
-            const auto target = metadata.targets.find(stream.id);
-            if (target == metadata.targets.end()) continue;
+            // The session's route for the stream, else the target the application asked for
+            // when it connected.
+            std::optional<std::string> target;
+            if (const auto routed = metadata.targets.find(stream.id);
+                routed != metadata.targets.end()) {
+                target = routed->second;
+            } else {
+                target = requested_targets[stream.id];
+            }
+            if (!target) continue;
             stream.target_device =
-                resolve_target(stream.playback ? graph.sinks : graph.sources, target->second);
+                resolve_target(stream.playback ? graph.sinks : graph.sources, *target);
         }
     }
     return graph;

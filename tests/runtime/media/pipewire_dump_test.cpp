@@ -16,7 +16,7 @@ using media::audio::AudioGraph;
 
 // A card with three profiles (one unavailable), its Bluetooth sink, a built-in source, a player
 // sent to the headset by name, a recorder sent by the older id key, the page's own test stream,
-// a video node and a client.
+// a stream that asked for the headset itself, a video node and a client.
 constexpr const char* kDump = R"([
   {"id": 0, "type": "PipeWire:Interface:Core", "info": {"props": {}}},
   {"id": 40, "type": "PipeWire:Interface:Device", "info": {
@@ -58,6 +58,9 @@ constexpr const char* kDump = R"([
                "mirn.settings.test": "true"}}},
   {"id": 63, "type": "PipeWire:Interface:Node", "info": {
      "props": {"media.class": "Stream/Output/Audio"}}},
+  {"id": 64, "type": "PipeWire:Interface:Node", "info": {
+     "props": {"media.class": "Stream/Output/Audio", "node.name": "bell",
+               "target.object": "1050"}}},
   {"id": 70, "type": "PipeWire:Interface:Node", "info": {
      "props": {"media.class": "Video/Source", "node.name": "camera"}}},
   {"id": 80, "type": "PipeWire:Interface:Metadata", "props": {"metadata.name": "default"},
@@ -112,7 +115,7 @@ TEST(PipeWireDump, DevicesTakeTheirNamesLevelsAndDefaultsFromTheServer) {
 
 TEST(PipeWireDump, StreamsKeepTheirRoutesAndThePagesOwnTestIsLeftOut) {
     const AudioGraph g = parsed();
-    ASSERT_EQ(g.playback_streams.size(), 2U);
+    ASSERT_EQ(g.playback_streams.size(), 3U);
     const auto& player = g.playback_streams[0];
     EXPECT_EQ(player.id, 60U);
     EXPECT_EQ(player.label(), "Music Player · Evening Set");
@@ -125,6 +128,9 @@ TEST(PipeWireDump, StreamsKeepTheirRoutesAndThePagesOwnTestIsLeftOut) {
     EXPECT_FALSE(g.playback_streams[1].target_device);
     EXPECT_EQ(g.playback_streams[1].name, "Stream 63");
     EXPECT_FALSE(g.playback_streams[1].volume);
+    // Without a route of the session's, the target the application asked for, here by serial.
+    EXPECT_EQ(g.playback_streams[2].name, "bell");
+    EXPECT_EQ(g.playback_streams[2].target_device, 50U);
 
     ASSERT_EQ(g.recording_streams.size(), 1U);
     const auto& recorder = g.recording_streams[0];

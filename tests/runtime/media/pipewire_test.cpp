@@ -123,8 +123,7 @@ TEST_F(OnPipeWire, LevelsMutesAndDefaultsReachTheServer) {
 }
 
 TEST_F(OnPipeWire, AnApplicationsStreamIsListedAndRoutedThroughTheSessionManager) {
-    ASSERT_TRUE(pipewire_.start_client(
-        "pw-cat", {"--playback", "--target", "test-speakers", tone_file(30)}));
+    ASSERT_TRUE(pipewire_.start_client("pw-cat", {"--playback", tone_file(30)}));
     std::uint32_t stream = 0;
     ASSERT_TRUE(becomes([&] {
         const AudioGraph g = graph();

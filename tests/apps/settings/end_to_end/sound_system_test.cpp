@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "media/audio_signal.hpp"
 #include "shared/pipewire_session.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -123,6 +126,35 @@ TEST_F(SoundOnPipeWire, ChangesReachPipeWireAndTheNewOutputsLevelIsShown) {
     EXPECT_TRUE(becomes([&] { return std::abs(slider_value("audio.volume") - 0.7) < 1e-3; }))
         << slider_value("audio.volume");
     EXPECT_EQ(switch_on("audio.mute"), false);  // the speakers were muted, the headphones are not
+}
+
+TEST_F(SoundOnPipeWire, TheMicrophoneTestShowsWhatTheMicrophoneHears) {
+    PipeWireSession pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    // A tone played into the microphone's feed is what the microphone hears.
+    const auto tone = pipewire.folder() / "tone.wav";
+    {
+        std::ofstream out(tone, std::ios::binary);
+        out << media::audio_signal::channel_tone_wav(true, std::chrono::seconds(30));
+    }
+    ASSERT_TRUE(pipewire.start_client(
+        "pw-cat", {"--playback", "--target", PipeWireSession::kMicrophoneFeedNode, tone.string()}));
+    launch(pipewire.client_environment());
+    ASSERT_TRUE(shows("Test microphone"));
+
+    const auto done = run(kSoundOnTheSystem, "microphone-meter");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Microphone level test started for eight seconds.");
+    // The level shown is the tone's (about -23 dBFS, well above half way), never a made-up one.
+    int loudest = 0;
+    EXPECT_TRUE(becomes([&] {
+        const std::string tree = testing::accessibility(app_).dump();
+        const auto at = tree.find("Input activity: ");
+        if (at == std::string::npos) return false;
+        loudest = std::max(loudest, std::atoi(tree.c_str() + at + 16));
+        return loudest >= 50;
+    })) << loudest;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-sound-pipewire-meter"));
 }
 
 TEST_F(SoundOnPipeWire, WithoutPipeWireThePageSaysSo) {
