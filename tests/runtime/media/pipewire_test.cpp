@@ -120,6 +120,11 @@ TEST_F(OnPipeWire, LevelsMutesAndDefaultsReachTheServer) {
     auto not_a_source = control.set_default_source(headphones);
     ASSERT_FALSE(not_a_source);
     EXPECT_TRUE(control.set_default_source(microphone));
+
+    // The session has no sound card: a profile change names what is missing.
+    auto no_card = control.set_device_profile(4000, 1);
+    ASSERT_FALSE(no_card);
+    EXPECT_EQ(no_card.error().message, "audio hardware 4000 is no longer available");
 }
 
 TEST_F(OnPipeWire, AnApplicationsStreamIsListedAndRoutedThroughTheSessionManager) {

@@ -157,6 +157,25 @@ TEST_F(SoundOnPipeWire, TheMicrophoneTestShowsWhatTheMicrophoneHears) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-sound-pipewire-meter"));
 }
 
+TEST_F(SoundOnPipeWire, TheSpeakerTestPlaysOnTheChosenChannelOfTheOutput) {
+    PipeWireSession pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    launch(pipewire.client_environment());
+    ASSERT_TRUE(shows("Test speakers…"));
+    auto done = run(kSoundOnTheSystem, "diagnostics");
+    EXPECT_EQ(done["output"], "Speaker diagnostics shown.") << done;
+    done = run(kSoundOnTheSystem, "test-left");
+    EXPECT_EQ(done["output"], "Left speaker test started.") << done;
+    // The tone's stream plays into the default output while the test runs, and is no
+    // application of the page's.
+    EXPECT_TRUE(becomes([&] {
+        return pipewire.tool("pw-link", {"-l"}).find("test-speakers:playback_FL\n  |<- pw-cat") !=
+               std::string::npos;
+    }));
+    EXPECT_TRUE(shows("No applications are playing audio."));
+    EXPECT_TRUE(shows("Speaker test finished."));
+}
+
 TEST_F(SoundOnPipeWire, WithoutPipeWireThePageSaysSo) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("mirn-no-pipewire-" + std::to_string(::getpid()));
