@@ -1,4 +1,4 @@
-#include "media/audio_control.hpp"
+#include "media/audio_simulated.hpp"
 
 #include <cmath>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "media/graph_document.hpp"
 
-namespace media::audio {
+namespace media::audio::simulated {
 namespace {
 
 using sim_device::Json;
@@ -35,7 +35,7 @@ std::string number(std::uint32_t id) { return std::to_string(id); }
 
 }  // namespace
 
-std::expected<void, Error> GraphControl::set_default_sink(std::uint32_t sink_id) const {
+std::expected<void, Error> set_default_sink(std::uint32_t sink_id) {
     return change([&](Json& audio) -> std::optional<std::string> {
         if (find_id(audio.at("sinks"), sink_id) == nullptr) {
             return "audio output " + number(sink_id) + " is no longer available";
@@ -45,7 +45,7 @@ std::expected<void, Error> GraphControl::set_default_sink(std::uint32_t sink_id)
     });
 }
 
-std::expected<void, Error> GraphControl::set_default_source(std::uint32_t source_id) const {
+std::expected<void, Error> set_default_source(std::uint32_t source_id) {
     return change([&](Json& audio) -> std::optional<std::string> {
         if (find_id(audio.at("sources"), source_id) == nullptr) {
             return "audio input " + number(source_id) + " is no longer available";
@@ -55,8 +55,8 @@ std::expected<void, Error> GraphControl::set_default_source(std::uint32_t source
     });
 }
 
-std::expected<void, Error> GraphControl::route_stream(std::uint32_t stream_id,
-                                                      std::uint32_t route_target) const {
+std::expected<void, Error> route_stream(std::uint32_t stream_id,
+                                                      std::uint32_t route_target) {
     return change([&](Json& audio) -> std::optional<std::string> {
         Json* stream = find_id(audio.at("streams"), stream_id);
         if (stream == nullptr)
@@ -73,7 +73,7 @@ std::expected<void, Error> GraphControl::route_stream(std::uint32_t stream_id,
     });
 }
 
-std::expected<void, Error> GraphControl::unroute_stream(std::uint32_t stream_id) const {
+std::expected<void, Error> unroute_stream(std::uint32_t stream_id) {
     return change([&](Json& audio) -> std::optional<std::string> {
         Json* stream = find_id(audio.at("streams"), stream_id);
         if (stream == nullptr)
@@ -83,8 +83,8 @@ std::expected<void, Error> GraphControl::unroute_stream(std::uint32_t stream_id)
     });
 }
 
-std::expected<void, Error> GraphControl::set_node_volume(std::uint32_t node_id,
-                                                         float volume) const {
+std::expected<void, Error> set_node_volume(std::uint32_t node_id,
+                                                         float volume) {
     if (!std::isfinite(volume) || volume < 0.0F || volume > 1.0F) {
         return std::unexpected(Error{"audio volume must be between 0 and 1"});
     }
@@ -99,7 +99,7 @@ std::expected<void, Error> GraphControl::set_node_volume(std::uint32_t node_id,
     });
 }
 
-std::expected<void, Error> GraphControl::set_node_mute(std::uint32_t node_id, bool muted) const {
+std::expected<void, Error> set_node_mute(std::uint32_t node_id, bool muted) {
     return change([&](Json& audio) -> std::optional<std::string> {
         for (const char* list : {"streams", "sinks", "sources"}) {
             if (Json* node = find_id(audio.at(list), node_id)) {
@@ -111,8 +111,8 @@ std::expected<void, Error> GraphControl::set_node_mute(std::uint32_t node_id, bo
     });
 }
 
-std::expected<void, Error> GraphControl::set_device_profile(std::uint32_t device_id,
-                                                            std::uint32_t profile_index) const {
+std::expected<void, Error> set_device_profile(std::uint32_t device_id,
+                                                            std::uint32_t profile_index) {
     return change([&](Json& audio) -> std::optional<std::string> {
         Json* device = find_id(audio.at("devices"), device_id);
         if (device == nullptr)
@@ -131,4 +131,4 @@ std::expected<void, Error> GraphControl::set_device_profile(std::uint32_t device
     });
 }
 
-}  // namespace media::audio
+}  // namespace media::audio::simulated

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "media/audio_simulated.hpp"
 #include "media/graph_document.hpp"
 
 namespace media::audio {
@@ -151,6 +152,8 @@ std::uint64_t AudioGraph::topology_signature() const {
     return s.value;
 }
 
+namespace simulated {
+
 std::expected<AudioGraph, Error> enumerate() {
     std::optional<AudioGraph> graph;
     auto done = sim_device::read(
@@ -159,6 +162,5 @@ std::expected<AudioGraph, Error> enumerate() {
     return std::move(*graph);
 }
 
-std::expected<AudioGraph, Error> AudioEnumerator::enumerate() const { return audio::enumerate(); }
-
+}  // namespace simulated
 }  // namespace media::audio

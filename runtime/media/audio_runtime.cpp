@@ -1,4 +1,4 @@
-#include "media/audio_runtime.hpp"
+#include "media/audio_simulated.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,14 +66,16 @@ const audio::AudioNode* by_name(const std::vector<audio::AudioNode>& nodes,
 
 }  // namespace
 
-Capabilities AudioRuntimeControl::capabilities() const {
+namespace simulated {
+
+Capabilities capabilities() {
     std::optional<Capabilities> caps;
     if (!current_graph(&caps) || !caps) return {};
     return *caps;
 }
 
-std::expected<std::unique_ptr<ChannelTest>, audio::Error> AudioRuntimeControl::start_channel_test(
-    const std::string& node_name, bool /*left*/) const {
+std::expected<std::unique_ptr<ChannelTest>, audio::Error> start_channel_test(
+    const std::string& node_name, bool /*left*/) {
     std::optional<Capabilities> caps;
     auto graph = current_graph(&caps);
     if (!graph) return std::unexpected(audio::Error{"the audio server is not reachable"});
@@ -91,9 +93,8 @@ std::expected<std::unique_ptr<ChannelTest>, audio::Error> AudioRuntimeControl::s
     return std::make_unique<TimedChannelTest>(Clock::now() + channel_test_length);
 }
 
-std::expected<std::unique_ptr<MicrophoneMeter>, audio::Error>
-AudioRuntimeControl::start_microphone_meter(const std::string& node_name,
-                                            std::chrono::milliseconds duration) const {
+std::expected<std::unique_ptr<MicrophoneMeter>, audio::Error> start_microphone_meter(
+    const std::string& node_name, std::chrono::milliseconds duration) {
     std::optional<Capabilities> caps;
     auto graph = current_graph(&caps);
     if (!graph) return std::unexpected(audio::Error{"the audio server is not reachable"});
@@ -112,4 +113,5 @@ AudioRuntimeControl::start_microphone_meter(const std::string& node_name,
                                             source->muted ? 0.0F : source->volume);
 }
 
+}  // namespace simulated
 }  // namespace media::audio_runtime

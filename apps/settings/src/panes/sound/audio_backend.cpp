@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "os_actions/device_backend.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
 
 namespace settings::panes {
@@ -62,6 +63,12 @@ AudioBackend with_wpctl_controls(AudioBackend backend) {
     backend.read_input_volume = read_wpctl_input_volume;
     backend.read_device_lists = read_wpctl_device_lists;
     return backend;
+}
+
+AudioBackend default_audio_backend() {
+    AudioBackend backend = graph_audio_backend();
+    if (os_actions::simulated_device()) return backend;
+    return with_wpctl_controls(std::move(backend));
 }
 
 }  // namespace settings::panes

@@ -38,12 +38,17 @@ struct AudioBackend {
     std::function<AudioDeviceLists()> read_device_lists;
 };
 
-// The session's graph as the runtime simulates it: the setters and readings act on that graph
-// (never wpctl, whose ids belong to a real server's graph). `dispatcher` none: the device's own.
+// The graph through the runtime's own calls: the setters and readings act on that graph (on the
+// simulated device, never wpctl, whose ids belong to a real server's graph). `dispatcher` none:
+// the device's own.
 AudioBackend graph_audio_backend(std::shared_ptr<os_actions::Dispatcher> dispatcher = nullptr);
 
 // The same handles with wpctl's setters and readings, for a PipeWire graph whose ids wpctl
 // shares.
 AudioBackend with_wpctl_controls(AudioBackend backend);
+
+// What the pane talks to in this process: the machine's PipeWire, with wpctl's setters and
+// readings, or the simulated device's graph when one was asked for.
+AudioBackend default_audio_backend();
 
 }  // namespace settings::panes

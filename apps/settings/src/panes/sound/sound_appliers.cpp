@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "lib/control_doc.hpp"
@@ -27,6 +29,12 @@ namespace field = mirn::log::field;
 using actions::AudioOperation;
 using media::audio::AudioNode;
 using mirn::collab::ObjId;
+
+// The levels of the device just made the default, read on the worker that switched it.
+struct DeviceLevels {
+    std::optional<os_actions::audio::VolumeState> output;
+    std::optional<float> input;
+};
 
 template <class... Args>
 std::string text(std::string_view pattern, Args&&... args) {
@@ -406,9 +414,22 @@ void AudioPane::apply_default_device(bool output) {
         if (current) put_text(doc, key, *current);
         return;
     }
+    // The new default's level and mute are read once it is the default, so that the page shows
+    // the device now playing, not the one before.
+    auto levels = std::make_shared<DeviceLevels>();
     start_change(
-        [set = backend_.set_default_device, id] { return set(id); },
-        [this, output, id, chosen_name, key, operation](const AudioChange& result) {
+        [set = backend_.set_default_device, read_output = backend_.read_volume_state,
+         read_input = backend_.read_input_volume, id, output, levels] {
+            AudioChange changed = set(id);
+            if (!changed) return changed;
+            if (output) {
+                if (auto now = read_output()) levels->output = *now;
+            } else {
+                levels->input = read_input();
+            }
+            return changed;
+        },
+        [this, output, id, chosen_name, key, operation, levels](const AudioChange& result) {
             SoundState& s = *state_;
             std::optional<std::string>& current_name =
                 output ? s.default_sink_name : s.default_source_name;
@@ -429,6 +450,18 @@ void AudioPane::apply_default_device(bool output) {
             });
             current_name = chosen_name;
             mark_default(s.graph, s.lists, output, id);
+            if (levels->output) {
+                s.output_volume = std::clamp(levels->output->volume, 0.0F, 1.0F);
+                s.muted = levels->output->muted;
+                s.volume_known = true;
+                s.mute_known = true;
+                put_number(document(), sound_key::volume, s.output_volume);
+                put_bool(document(), sound_key::muted, s.muted);
+            }
+            if (levels->input) {
+                s.input_volume = std::clamp(*levels->input, 0.0F, 1.0F);
+                put_number(document(), sound_key::input_volume, s.input_volume);
+            }
             state_changed();
             report_completion(operation, DeviceLocalOutcome::success(
                                              output ? t::output_device_changed

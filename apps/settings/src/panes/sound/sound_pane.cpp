@@ -79,7 +79,18 @@ void AudioPane::sync_state(toolkit::SyncContext&) {
     inbox_.collect();
     if (!state_) return;
 
-    if (auto graph = refresh_job_.poll(); graph && *graph) adopt_graph(std::move(**graph));
+    if (auto graph = refresh_job_.poll()) {
+        if (*graph) {
+            if (state_->graph_failure) {
+                state_->graph_failure.reset();
+                state_changed();
+            }
+            adopt_graph(std::move(**graph));
+        } else if (state_->graph_failure != graph->error()) {
+            state_->graph_failure = std::move(graph->error());
+            state_changed();
+        }
+    }
     if (auto result = change_job_.poll()) {
         Done done = std::exchange(pending_done_, nullptr);
         done(*result);
@@ -131,6 +142,7 @@ void AudioPane::adopt_reading(SoundReading reading) {
     state.mute_known = reading.output_read;
     state.input_volume = reading.input_volume;
     state.balance = reading.prefs.balance;
+    state.graph_failure = std::move(reading.graph_failure);
     state.mono = reading.prefs.mono_output;
     state_ = std::move(state);
     last_refresh_ = Clock::now();
@@ -161,11 +173,12 @@ void AudioPane::watch_tests() {
 void AudioPane::refresh_graph() {
     if (refresh_job_.is_active() || Clock::now() - last_refresh_ < refresh_interval_) return;
     last_refresh_ = Clock::now();
-    refresh_job_.spawn([enumerator = backend_.enumerator](
-                           JobTicket<std::optional<media::audio::AudioGraph>> ticket,
-                           std::stop_token) {
+    using Enumerated = std::expected<media::audio::AudioGraph, std::string>;
+    refresh_job_.spawn([enumerator = backend_.enumerator](JobTicket<Enumerated> ticket,
+                                                          std::stop_token) {
         auto graph = enumerator->enumerate();
-        std::move(ticket).publish(graph ? std::optional(std::move(*graph)) : std::nullopt);
+        std::move(ticket).publish(graph ? Enumerated(std::move(*graph))
+                                        : Enumerated(std::unexpect, std::move(graph.error().message)));
     });
 }
 

@@ -54,7 +54,7 @@ class AudioPane final : public Pane {
 
     // Starts reading the device at once, on a worker. The graph is read again at most once per
     // `refresh_interval` while the pane is shown.
-    explicit AudioPane(AudioBackend backend = graph_audio_backend(),
+    explicit AudioPane(AudioBackend backend = default_audio_backend(),
                        std::chrono::milliseconds refresh_interval = kRefreshInterval);
     ~AudioPane() override;
 
@@ -127,7 +127,7 @@ class AudioPane final : public Pane {
     AudioBackend backend_;
     OperationInbox<actions::AudioOperation> inbox_;
     JobSlot<SoundReading> reading_job_;
-    JobSlot<std::optional<media::audio::AudioGraph>> refresh_job_;
+    JobSlot<std::expected<media::audio::AudioGraph, std::string>> refresh_job_;
     JobSlot<AudioChange> change_job_;
     Done pending_done_;
     std::optional<Request> current_;

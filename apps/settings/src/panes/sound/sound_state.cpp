@@ -36,7 +36,11 @@ SoundReading read_sound(const AudioBackend& backend) {
     reading.prefs = load_preferences().audio;
     reading.prefs.balance = std::clamp(reading.prefs.balance, 0.0F, 1.0F);
     reading.lists = backend.read_device_lists();
-    reading.graph = backend.enumerator->enumerate().value_or(media::audio::AudioGraph{});
+    if (auto graph = backend.enumerator->enumerate()) {
+        reading.graph = std::move(*graph);
+    } else {
+        reading.graph_failure = std::move(graph.error().message);
+    }
     reading.capabilities = backend.runtime->capabilities();
     AudioDeviceLists unused;
     if (const auto& name = reading.prefs.output_device) {

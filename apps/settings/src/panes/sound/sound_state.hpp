@@ -38,6 +38,9 @@ struct SoundState {
     bool meter_running = false;
     float microphone_level = 0.0F;
     std::optional<std::string> status_text;
+    // Why the audio graph cannot be read ("PipeWire is not running on this system"); none
+    // while it can.
+    std::optional<std::string> graph_failure;
     // Values known to be in effect, by stream or card id.
     std::set<std::uint32_t> seeded_streams;
     std::map<std::uint32_t, std::string> stream_routes;
@@ -57,6 +60,7 @@ struct SoundReading {
     media::audio::AudioGraph graph;
     AudioDeviceLists lists;
     media::audio_runtime::Capabilities capabilities;
+    std::optional<std::string> graph_failure;
 };
 
 // Reads the device (blocking): the output's volume and mute (0.5 and unmuted when unreadable),

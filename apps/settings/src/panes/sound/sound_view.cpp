@@ -105,6 +105,7 @@ std::unique_ptr<Row> button_row(std::vector<WidgetBox> items) {
 
 WidgetBox output_card(const SoundState& state, const controls::ControlDocument& doc) {
     WidgetList rows;
+    if (state.graph_failure) rows.push_back(hint_text(*state.graph_failure));
     if (state.lists.sinks.size() > 1) {
         rows.push_back(device_row("Output device", sound_key::output_device, "output-device",
                                   state.lists.sinks, default_sink_name(state.lists), doc));
@@ -272,6 +273,15 @@ toolkit::WidgetBox sound_page_waiting() {
 toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document) {
     const controls::ControlDocument doc(document);
     WidgetList cards;
+    // Without the audio server there is nothing to show or change: levels and switches would be
+    // made up.
+    if (state.graph_failure && state.lists.sinks.empty() && state.lists.sources.empty()) {
+        WidgetList rows;
+        rows.push_back(hint_text(*state.graph_failure));
+        if (state.status_text) rows.push_back(hint_text(*state.status_text));
+        cards.push_back(card("Output", card_column(std::move(rows))));
+        return page_column(std::move(cards));
+    }
     cards.push_back(output_card(state, doc));
     cards.push_back(input_card(state, doc));
     if (auto capabilities = capabilities_card(state, doc)) cards.push_back(std::move(*capabilities));
