@@ -162,11 +162,7 @@ class SoundHarness {
             status_key(handed)->empty()) {
             return handed;  // refused by the executor's checks
         }
-        for (int i = 0; i < 400 && is_running(fixture.cells().status.get(), audio_key(operation));
-             ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            fixture.turn();
-        }
+        turn_until([&] { return !is_running(fixture.cells().status.get(), audio_key(operation)); });
         return fixture.cells().status.get();
     }
 
@@ -202,8 +198,10 @@ class SoundHarness {
     std::function<void(panes::AudioBackend&)> adjust;
 
     // Turns (without waiting for the page to settle) until `done` holds; false when it never does.
+    // The limit only ends a test that would never pass; a loaded machine may take its time.
     bool turn_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < give_up) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             fixture.turn();
