@@ -100,6 +100,10 @@ class XorgDummy {
         return {};
     }
 
+    // Stops the server without ending it, as a hung server is, and lets it go on again.
+    bool pause() const { return signal(SIGSTOP); }
+    bool resume() const { return signal(SIGCONT); }
+
     // Ends the server at once, as a crash would.
     void kill() {
         if (!server_) return;
@@ -128,6 +132,14 @@ class XorgDummy {
     }
     static std::filesystem::path socket_file(int number) {
         return "/tmp/.X11-unix/X" + std::to_string(number);
+    }
+
+    // The server writes its process id into its lock file.
+    bool signal(int number) const {
+        std::ifstream lock(lock_file(number_));
+        long pid = 0;
+        if (!(lock >> pid) || pid <= 0) return false;
+        return ::kill(static_cast<pid_t>(pid), number) == 0;
     }
 
     void try_display(int number) {

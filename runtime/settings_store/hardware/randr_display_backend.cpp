@@ -36,6 +36,9 @@ constexpr std::string_view kRestoring = "Putting the previous layout back…";
 constexpr std::string_view kNoLongerWaiting = "the display change is no longer waiting to be kept";
 constexpr std::string_view kBusy = "another display change is still being applied";
 constexpr int kReconnectMs = 2000;
+// How long the server may take to answer before the page is told so.
+constexpr auto kAnswerLimit = std::chrono::seconds(5);
+constexpr std::string_view kNoAnswer = " did not answer within 5 seconds.";
 
 struct ApplyJob {
     std::uint64_t id;
@@ -96,6 +99,12 @@ struct RandrDisplayBackend::State {
     std::deque<Job> jobs;
     bool working = false;
     bool read_once = false;
+    bool silent = false;
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+    // When the record last started to be worked on; a record the server left unanswered too
+    // long is given up, and what the worker does for it afterwards is undone.
+    std::chrono::steady_clock::time_point record_since;
+    std::optional<std::uint64_t> abandoned;
 
     void wake() const {
         const std::uint64_t one = 1;
@@ -109,6 +118,26 @@ struct RandrDisplayBackend::State {
     void bump() {
         ++generation;
         changed.notify_all();
+    }
+    void start_record() { record_since = std::chrono::steady_clock::now(); }
+    // Called with the mutex held by every reader: a server that does not answer is said.
+    void give_up_overdue() {
+        const auto now = std::chrono::steady_clock::now();
+        const std::string server = "The X server at " + options.display_name;
+        if (!read_once && !silent && now - created > kAnswerLimit) {
+            silent = true;
+            snapshot = DisplayHardwareSnapshot{std::nullopt, server + std::string(kNoAnswer)};
+            bump();
+        }
+        if (transaction &&
+            (transaction->phase == phase::requested || transaction->phase == phase::applying) &&
+            now - record_since > kAnswerLimit) {
+            abandoned = transaction->id;
+            transaction->phase = phase::rejected;
+            transaction->message = server + std::string(kNoAnswer);
+            transaction->deadline_ms.reset();
+            bump();
+        }
     }
 };
 
@@ -237,6 +266,11 @@ class Worker {
                 std::optional<std::string> message = std::nullopt,
                 std::optional<std::uint64_t> deadline = std::nullopt) {
         std::scoped_lock lock(state_->mutex);
+        if (state_->abandoned == id) {
+            // Given up on already: a layout that came up late goes back at once.
+            if (final_phase == phase::awaiting_keep) state_->push(RestoreJob{id});
+            return;
+        }
         if (!state_->transaction || state_->transaction->id != id) return;
         state_->transaction->phase = final_phase;
         state_->transaction->message = std::move(message);
@@ -368,6 +402,7 @@ RandrDisplayBackend::RandrDisplayBackend(Options options) : state_(std::make_sha
         record->phase = phase::applying;
         record->message = std::string(kRestoring);
         record->deadline_ms.reset();
+        state->start_record();
         state->push(RestoreJob{record->id});
         state->bump();
     });
@@ -400,21 +435,25 @@ std::filesystem::path RandrDisplayBackend::default_restore_file() {
 
 DisplayHardwareSnapshot RandrDisplayBackend::snapshot() const {
     std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
     return state_->snapshot;
 }
 
 DisplayConfig RandrDisplayBackend::config() const {
     std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
     return state_->config;
 }
 
 std::optional<DisplayTransaction> RandrDisplayBackend::transaction() const {
     std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
     return state_->transaction;
 }
 
 std::uint64_t RandrDisplayBackend::generation() const {
     std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
     return state_->generation;
 }
 
@@ -429,6 +468,7 @@ std::expected<void, std::string> RandrDisplayBackend::request_transaction(
     }
     const std::uint64_t id = (record ? record->id : 0) + 1;
     record = DisplayTransaction{id, phase::requested, std::string(kApplying), std::nullopt};
+    state_->start_record();
     state_->requested = config;
     state_->push(ApplyJob{id, config});
     state_->bump();
@@ -456,6 +496,7 @@ std::expected<void, std::string> RandrDisplayBackend::decide(std::uint64_t id, b
     } else {
         record->phase = phase::applying;
         record->message = std::string(kRestoring);
+        state_->start_record();
         state_->push(RestoreJob{id});
     }
     state_->bump();

@@ -242,6 +242,25 @@ TEST_F(RandrBackendTest, AServerThatGoesAwayIsSaidAndEndsNothing) {
     EXPECT_TRUE(ended->message && ended->message->find("X server") != std::string::npos);
 }
 
+TEST_F(RandrBackendTest, AServerThatDoesNotAnswerIsGivenUpAndItsLateChangeUndone) {
+    auto displays = backend();
+    DisplayConfig wanted = displays->config();
+    wanted.outputs["DUMMY1"].position = {0, 1536};
+    ASSERT_TRUE(x_.pause());
+    ASSERT_TRUE(displays->request_transaction(wanted));
+    std::this_thread::sleep_for(5500ms);
+    const auto given_up = displays->transaction();
+    ASSERT_TRUE(given_up.has_value());
+    EXPECT_EQ(given_up->phase, phase::rejected);
+    EXPECT_EQ(given_up->message, "The X server at " + x_.display() +
+                                     " did not answer within 5 seconds.");
+    ASSERT_TRUE(x_.resume());
+    ASSERT_TRUE(displays->settle(10s));
+    // Nobody waits for Keep any more: the layout that came up late went back.
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+    EXPECT_EQ(displays->transaction()->phase, phase::rejected);
+}
+
 TEST(RandrBackendWithoutServer, SaysTheServerCannotBeReached) {
     RandrDisplayBackend displays(RandrDisplayBackend::Options{
         ":4999", std::filesystem::temp_directory_path() / "mirn-no-x-restore.json"});
