@@ -52,6 +52,17 @@ class DisplaysOnTheSystem : public ::testing::Test {
         return true;
     }
 
+    // The gamma xrandr reports for a lit output ("1.0:1.0:1.0" when untouched).
+    std::string gamma(const std::string& output) {
+        const auto text = x_.xrandr({"--verbose", "--current"});
+        if (!text) return {};
+        const std::size_t at = text->find("\n" + output + " ");
+        const std::size_t line = text->find("Gamma:", at);
+        if (at == std::string::npos || line == std::string::npos) return {};
+        const std::size_t value = text->find_first_not_of(" \t", line + 6);
+        return text->substr(value, text->find('\n', value) - value);
+    }
+
     XorgDummy x_;
     testing::RunningApp app_;
 };
@@ -104,6 +115,20 @@ TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_TRUE(becomes([&] { return x_.geometry("DUMMY1") == "1280x720+2048+0"; }));
     EXPECT_TRUE(shows("No unapplied display changes."));
+}
+
+TEST_F(DisplaysOnTheSystem, NightLightWarmsTheServersColoursUntilTheProgramEnds) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+    const std::string neutral = gamma("DUMMY0");
+    ASSERT_FALSE(neutral.empty());
+    json done = run(kDisplaysOnX, "night_light", R"({"value":true})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_TRUE(becomes([&] { return gamma("DUMMY0") != neutral; })) << gamma("DUMMY0");
+    EXPECT_NE(gamma("DUMMY1"), neutral);
+    app_.stop();
+    EXPECT_TRUE(becomes([&] { return gamma("DUMMY0") == neutral; })) << gamma("DUMMY0");
 }
 
 TEST_F(DisplaysOnTheSystem, WithoutAnXServerThePageSaysChangesAreNotAvailable) {
