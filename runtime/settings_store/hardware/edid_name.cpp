@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace settings_store::hardware {
 namespace {
@@ -27,9 +28,22 @@ std::string edid_display_name(std::span<const unsigned char> edid) {
             if (d[i] >= 0x20 && d[i] < 0x7F) name.push_back(static_cast<char>(d[i]));
         }
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        return name;
+        if (!name.empty()) return name;
     }
-    return {};
+    // No name of its own: the maker's three-letter code and the product number, as panels
+    // often are known.
+    const unsigned maker = (unsigned{edid[8]} << 8) | edid[9];
+    std::string code;
+    for (unsigned shift : {10U, 5U, 0U}) {
+        const unsigned letter = (maker >> shift) & 0x1F;
+        if (letter < 1 || letter > 26) return {};
+        code.push_back(static_cast<char>('A' + letter - 1));
+    }
+    const unsigned product = edid[10] | (unsigned{edid[11]} << 8);
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    code += " 0x";
+    for (unsigned shift : {12U, 8U, 4U, 0U}) code.push_back(digits[(product >> shift) & 0xF]);
+    return code;
 }
 
 }  // namespace settings_store::hardware

@@ -130,7 +130,7 @@ TEST(RandrPlan, RefusesWhatTheServerCannotShow) {
     }
 }
 
-TEST(EdidName, ReadsTheMonitorNameDescriptor) {
+TEST(EdidName, ReadsTheMonitorNameOrTheMakerAndProduct) {
     std::array<unsigned char, 128> edid{};
     const unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::copy(std::begin(header), std::end(header), edid.begin());
@@ -140,6 +140,16 @@ TEST(EdidName, ReadsTheMonitorNameDescriptor) {
     const char name[] = "DELL U2720Q\n ";
     std::copy(name, name + 13, edid.begin() + at + 5);
     EXPECT_EQ(edid_display_name(edid), "DELL U2720Q");
+    // Without a name: the maker ("BOE" in five-bit letters) and the product number.
+    edid[at + 3] = 0x00;
+    edid[8] = 0x09;
+    edid[9] = 0xE5;
+    edid[10] = 0x5F;
+    edid[11] = 0x09;
+    EXPECT_EQ(edid_display_name(edid), "BOE 0x095F");
+    edid[8] = 0x00;
+    edid[9] = 0x00;
+    EXPECT_EQ(edid_display_name(edid), "");
     edid[0] = 0x01;
     EXPECT_EQ(edid_display_name(edid), "");
     EXPECT_EQ(edid_display_name(std::span(edid).first(64)), "");
