@@ -36,8 +36,8 @@ std::optional<std::uint32_t> number(const std::filesystem::path& path) {
 }
 
 std::unexpected<Error> no_backlight() {
-    return std::unexpected(Error{ErrorKind::Unavailable,
-                                 "no display of this device has an adjustable backlight"});
+    return std::unexpected(
+        Error{ErrorKind::Unavailable, "no display of this device has an adjustable backlight"});
 }
 
 }  // namespace
@@ -86,16 +86,15 @@ std::expected<void, Error> set_brightness(float percent, float maximum,
         return std::unexpected(Error{ErrorKind::Invalid, "the brightness scale must be positive"});
     }
     if (!std::isfinite(percent) || percent < 0.0F || percent > maximum) {
-        return std::unexpected(Error{ErrorKind::Invalid,
-                                     "brightness must lie between 0 and the scale's maximum"});
+        return std::unexpected(
+            Error{ErrorKind::Invalid, "brightness must lie between 0 and the scale's maximum"});
     }
     auto backlight = find_backlight(sys_root);
     if (!backlight) return std::unexpected(backlight.error());
     const auto level = static_cast<std::uint32_t>(
         std::lround(static_cast<double>(percent) / maximum * backlight->max_brightness));
     return system_bus::with_service(
-        kLogind, kLogindTitle,
-        [&](system_bus::ServiceCall& call) -> std::expected<void, Error> {
+        kLogind, kLogindTitle, [&](system_bus::ServiceCall& call) -> std::expected<void, Error> {
             call.object(kOwnSession)
                 .callMethod("SetBrightness")
                 .onInterface(kSessionInterface)

@@ -30,7 +30,8 @@ namespace mirn::testing {
 class XorgDummy {
   public:
     XorgDummy() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirn-xorg-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "mirn-xorg-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             error_ = "no temporary folder";
             return;

@@ -35,7 +35,8 @@ std::vector<unsigned char> bytes_of(const std::filesystem::path& path) {
 
 bool panel(std::string_view connector) {
     constexpr std::array<std::string_view, 3> panels = {"eDP", "LVDS", "DSI"};
-    return std::ranges::any_of(panels, [&](std::string_view p) { return connector.starts_with(p); });
+    return std::ranges::any_of(panels,
+                               [&](std::string_view p) { return connector.starts_with(p); });
 }
 
 DisplayHardwareSnapshot read_connectors(const std::filesystem::path& root) {
@@ -79,7 +80,8 @@ DisplayHardwareSnapshot DrmDisplayBackend::snapshot() const { return snapshot_; 
 
 DisplayConfig DrmDisplayBackend::config() const { return {}; }
 
-std::expected<void, std::string> DrmDisplayBackend::request_transaction(const DisplayConfig&) const {
+std::expected<void, std::string> DrmDisplayBackend::request_transaction(
+    const DisplayConfig&) const {
     return std::unexpected(std::string(kNoChanges));
 }
 

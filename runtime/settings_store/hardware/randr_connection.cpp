@@ -204,11 +204,10 @@ std::expected<Screen, std::string> Connection::read() {
             for (RRMode mode_id : std::span(info->modes, info->nmode)) {
                 const auto line = std::ranges::find(modes, mode_id, &XRRModeInfo::id);
                 if (line == modes.end()) continue;
-                const OutputMode mode{
-                    line->width, line->height,
-                    refresh_mhz(line->dotClock, line->hTotal, line->vTotal,
-                                (line->modeFlags & RR_Interlace) != 0,
-                                (line->modeFlags & RR_DoubleScan) != 0)};
+                const OutputMode mode{line->width, line->height,
+                                      refresh_mhz(line->dotClock, line->hTotal, line->vTotal,
+                                                  (line->modeFlags & RR_Interlace) != 0,
+                                                  (line->modeFlags & RR_DoubleScan) != 0)};
                 if (std::ranges::find(output.modes, mode, &XMode::mode) == output.modes.end()) {
                     output.modes.push_back({mode_id, mode});
                 }
@@ -220,10 +219,9 @@ std::expected<Screen, std::string> Connection::read() {
             const std::unique_ptr<XRRCrtcInfo, CrtcInfoFree> info(
                 XRRGetCrtcInfo(d, resources.get(), id));
             if (!info) continue;
-            screen.crtcs.push_back(XCrtc{id, info->x, info->y, info->width, info->height,
-                                         info->mode, info->rotation, info->rotations,
-                                         std::vector<Id>(info->outputs,
-                                                         info->outputs + info->noutput)});
+            screen.crtcs.push_back(XCrtc{
+                id, info->x, info->y, info->width, info->height, info->mode, info->rotation,
+                info->rotations, std::vector<Id>(info->outputs, info->outputs + info->noutput)});
         }
         screen.primary = XRRGetOutputPrimary(d, x_->root);
         return {};

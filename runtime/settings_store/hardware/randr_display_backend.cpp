@@ -100,6 +100,7 @@ struct RandrDisplayBackend::State {
     bool working = false;
     bool read_once = false;
     bool silent = false;
+    bool stopped = false;
     std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
     // When the record last started to be worked on; a record the server left unanswered too
     // long is given up, and what the worker does for it afterwards is undone.
@@ -177,6 +178,9 @@ class Worker {
             night_.reset();
             paint_night_light();
         }
+        std::scoped_lock lock(state_->mutex);
+        state_->stopped = true;
+        state_->changed.notify_all();
     }
 
   private:
@@ -207,8 +211,8 @@ class Worker {
 
     void unavailable(const std::string& why) {
         std::scoped_lock lock(state_->mutex);
-        const bool same = state_->read_once && !state_->snapshot.outputs &&
-                          state_->snapshot.notice == why;
+        const bool same =
+            state_->read_once && !state_->snapshot.outputs && state_->snapshot.notice == why;
         state_->snapshot = DisplayHardwareSnapshot{std::nullopt, why};
         state_->config = {};
         state_->read_once = true;
@@ -245,8 +249,7 @@ class Worker {
         std::scoped_lock lock(state_->mutex);
         snapshot.notice = state_->night_light_problem;
         const bool moved = !state_->read_once || snapshot.outputs != state_->snapshot.outputs ||
-                           snapshot.notice != state_->snapshot.notice ||
-                           config != state_->config;
+                           snapshot.notice != state_->snapshot.notice || config != state_->config;
         state_->snapshot = std::move(snapshot);
         state_->config = std::move(config);
         state_->read_once = true;
@@ -310,14 +313,15 @@ class Worker {
             if (x_->alive()) (void)put_back(saved.previous);
             forget_saved(state_->options.restore_file);
             reread();
-            finish(job.id, phase::rejected, "The X server did not take the layout: " +
-                                                applied.error());
+            finish(job.id, phase::rejected,
+                   "The X server did not take the layout: " + applied.error());
             return;
         }
         reread();
         const std::uint64_t deadline = unix_ms() + state_->options.confirm_timeout_ms;
         finish(job.id, phase::awaiting_keep, std::nullopt, deadline);
-        state_->timer->arm(deadline);
+        std::scoped_lock lock(state_->mutex);
+        if (state_->timer != nullptr) state_->timer->arm(deadline);
     }
 
     void handle(RestoreJob& job) {
@@ -420,13 +424,24 @@ RandrDisplayBackend::RandrDisplayBackend(Options options) : state_(std::make_sha
 }
 
 RandrDisplayBackend::~RandrDisplayBackend() {
+    bool stopped = true;
     if (worker_.joinable()) {
         worker_.request_stop();
         state_->wake();
-        worker_.join();
+        std::unique_lock lock(state_->mutex);
+        stopped = state_->changed.wait_for(lock, kAnswerLimit, [&] { return state_->stopped; });
+        state_->timer = nullptr;
+        lock.unlock();
+        // A server that does not answer keeps no program from ending: the worker is left to
+        // the end of the process, with the state it shares.
+        if (stopped) {
+            worker_.join();
+        } else {
+            worker_.detach();
+        }
     }
     timer_.reset();
-    if (state_->wake_fd >= 0) ::close(state_->wake_fd);
+    if (stopped && state_->wake_fd >= 0) ::close(state_->wake_fd);
 }
 
 std::filesystem::path RandrDisplayBackend::default_restore_file() {
@@ -515,9 +530,8 @@ std::expected<void, std::string> RandrDisplayBackend::set_night_light(
 
 bool RandrDisplayBackend::settle(std::chrono::milliseconds limit) const {
     std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, limit, [&] {
-        return state_->read_once && state_->jobs.empty() && !state_->working;
-    });
+    return state_->changed.wait_for(
+        lock, limit, [&] { return state_->read_once && state_->jobs.empty() && !state_->working; });
 }
 
 }  // namespace settings_store::hardware

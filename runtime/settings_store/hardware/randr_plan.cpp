@@ -63,8 +63,7 @@ std::expected<Placed, std::string> place(const Screen& screen, const XOutput& ou
     }
     const unsigned wanted = rotation_of(entry.transform);
     if ((offered_rotations(screen, output) & wanted) == 0) {
-        return std::unexpected(output.name + " cannot be " + rotation_words(entry.transform) +
-                               ".");
+        return std::unexpected(output.name + " cannot be " + rotation_words(entry.transform) + ".");
     }
     // A reflection set by other means stays as it is.
     const unsigned reflection = current != nullptr ? current->rotation & ~kRotations : 0;
@@ -106,8 +105,8 @@ std::expected<Plan, std::string> plan_layout(const Screen& screen, const Display
             return other.output->name == *placed.entry->mirror;
         });
         if (target == shown.end() || target->entry->mirror) {
-            return std::unexpected(placed.output->name + " cannot mirror " +
-                                   *placed.entry->mirror + ": that display is not in use.");
+            return std::unexpected(placed.output->name + " cannot mirror " + *placed.entry->mirror +
+                                   ": that display is not in use.");
         }
         placed.x = target->x;
         placed.y = target->y;
@@ -157,8 +156,12 @@ std::expected<Plan, std::string> plan_layout(const Screen& screen, const Display
         controller[placed.output] = *free;
     }
     for (const Placed& placed : shown) {
-        plan.on.push_back(CrtcSetting{controller[placed.output], placed.x, placed.y, placed.mode,
-                                      placed.rotation, {placed.output->id}});
+        plan.on.push_back(CrtcSetting{controller[placed.output],
+                                      placed.x,
+                                      placed.y,
+                                      placed.mode,
+                                      placed.rotation,
+                                      {placed.output->id}});
         if (placed.entry->primary && plan.primary == 0) plan.primary = placed.output->id;
     }
     for (const XCrtc& crtc : screen.crtcs) {

@@ -34,12 +34,12 @@ unsigned offered_rotations(const Screen& screen, const XOutput& output) {
 GammaRamp warmed(const GammaRamp& ramp, std::uint32_t kelvin) {
     // The colour of a glowing body, fitted to the sRGB white of 6500 K.
     const double t = std::clamp(static_cast<double>(kelvin), 1000.0, 6500.0) / 100.0;
-    const double green = std::clamp(0.39008157876901960784 * std::log(t) - 0.63184144378862745098,
-                                    0.0, 1.0);
+    const double green =
+        std::clamp(0.39008157876901960784 * std::log(t) - 0.63184144378862745098, 0.0, 1.0);
     const double blue =
-        t <= 19.0 ? 0.0
-                  : std::clamp(0.54320678911019607843 * std::log(t - 10.0) - 1.19625408914, 0.0,
-                               1.0);
+        t <= 19.0
+            ? 0.0
+            : std::clamp(0.54320678911019607843 * std::log(t - 10.0) - 1.19625408914, 0.0, 1.0);
     auto scaled = [](const std::vector<std::uint16_t>& channel, double factor) {
         std::vector<std::uint16_t> out;
         out.reserve(channel.size());

@@ -70,9 +70,8 @@ TEST_F(BacklightTest, ChangesTheBrightnessThroughTheLoginManager) {
     bus.proxy(kLogind, kSession)
         ->callMethod("AddMethod")
         .onInterface(MockSystemBus::kMock)
-        .withArguments(std::string("org.freedesktop.login1.Session"),
-                       std::string("SetBrightness"), std::string("ssu"), std::string(""),
-                       std::string(""));
+        .withArguments(std::string("org.freedesktop.login1.Session"), std::string("SetBrightness"),
+                       std::string("ssu"), std::string(""), std::string(""));
     ASSERT_TRUE(backlight::set_brightness(40.0F, 100.0F, sys_));
     const auto calls = bus.calls(kLogind, kSession, "SetBrightness");
     ASSERT_EQ(calls.size(), 1U);

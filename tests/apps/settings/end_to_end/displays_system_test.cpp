@@ -33,8 +33,8 @@ class DisplaysOnTheSystem : public ::testing::Test {
         ASSERT_TRUE(x_.add_mode("DUMMY1", "1280x720_60",
                                 {"74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
                                  "750", "+hsync", "+vsync"}));
-        ASSERT_TRUE(x_.xrandr(
-            {"--output", "DUMMY1", "--mode", "1280x720_60", "--right-of", "DUMMY0"}));
+        ASSERT_TRUE(
+            x_.xrandr({"--output", "DUMMY1", "--mode", "1280x720_60", "--right-of", "DUMMY0"}));
     }
 
     json run(const std::string& resource, const std::string& action,
@@ -133,8 +133,9 @@ TEST_F(DisplaysOnTheSystem, NightLightWarmsTheServersColoursUntilTheProgramEnds)
 
 TEST_F(DisplaysOnTheSystem, WithoutAnXServerThePageSaysChangesAreNotAvailable) {
     launch({"MIRN_DEVICE_STATE=", "DISPLAY="});
-    EXPECT_TRUE(shows("Display changes are not available in this session: it has no X server, "
-                      "and its compositor offers no display interface this program speaks."))
+    EXPECT_TRUE(
+        shows("Display changes are not available in this session: it has no X server, "
+              "and its compositor offers no display interface this program speaks."))
         << testing::accessibility(app_).dump();
     const std::string tree = testing::accessibility(app_).dump();
     EXPECT_EQ(tree.find("Built-in display"), std::string::npos);

@@ -22,8 +22,8 @@ using mirn::testing::XorgDummy;
 namespace phase = transaction_phase;
 
 // The dummy driver's mode of 1280 × 720 at 60 Hz, given to DUMMY1.
-const std::vector<std::string> k720 = {"74.25", "1280", "1390", "1430", "1650", "720", "725",
-                                       "730",   "750",  "+hsync", "+vsync"};
+const std::vector<std::string> k720 = {"74.25", "1280", "1390", "1430",   "1650",  "720",
+                                       "725",   "730",  "750",  "+hsync", "+vsync"};
 constexpr OutputMode kWide{2048, 1536, 60000};
 
 class RandrBackendTest : public ::testing::Test {
@@ -31,8 +31,8 @@ class RandrBackendTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(x_.started()) << x_.error();
         ASSERT_TRUE(x_.add_mode("DUMMY1", "1280x720_60", k720));
-        ASSERT_TRUE(x_.xrandr({"--output", "DUMMY1", "--mode", "1280x720_60", "--right-of",
-                               "DUMMY0"}));
+        ASSERT_TRUE(
+            x_.xrandr({"--output", "DUMMY1", "--mode", "1280x720_60", "--right-of", "DUMMY0"}));
     }
 
     std::unique_ptr<RandrDisplayBackend> backend(std::uint64_t timeout_ms = 60000) {
@@ -152,11 +152,15 @@ TEST_F(RandrBackendTest, WhatTheOutputsCannotDoIsRefusedBeforeAnythingChanges) {
         const char* message;
     };
     const Case cases[] = {
-        {"rotation", [](DisplayConfig& c) { c.outputs["DUMMY0"].transform = OutputTransform::rotate90; },
+        {"rotation",
+         [](DisplayConfig& c) { c.outputs["DUMMY0"].transform = OutputTransform::rotate90; },
          "DUMMY0 cannot be turned a quarter to the right."},
         {"scale", [](DisplayConfig& c) { c.outputs["DUMMY1"].scale = 2.0; },
          "The X server cannot scale DUMMY1; it shows displays at 100% only."},
-        {"mode", [](DisplayConfig& c) { c.outputs["DUMMY1"].mode = OutputMode{640, 480, 1000}; },
+        {"mode",
+         [](DisplayConfig& c) {
+             c.outputs["DUMMY1"].mode = OutputMode{640, 480, 1000};
+         },
          "DUMMY1 does not offer 640 × 480 @ 1 Hz."},
         {"nothing on",
          [](DisplayConfig& c) {
@@ -252,13 +256,23 @@ TEST_F(RandrBackendTest, AServerThatDoesNotAnswerIsGivenUpAndItsLateChangeUndone
     const auto given_up = displays->transaction();
     ASSERT_TRUE(given_up.has_value());
     EXPECT_EQ(given_up->phase, phase::rejected);
-    EXPECT_EQ(given_up->message, "The X server at " + x_.display() +
-                                     " did not answer within 5 seconds.");
+    EXPECT_EQ(given_up->message,
+              "The X server at " + x_.display() + " did not answer within 5 seconds.");
     ASSERT_TRUE(x_.resume());
     ASSERT_TRUE(displays->settle(10s));
     // Nobody waits for Keep any more: the layout that came up late went back.
     EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
     EXPECT_EQ(displays->transaction()->phase, phase::rejected);
+}
+
+TEST_F(RandrBackendTest, AServerThatDoesNotAnswerKeepsNothingFromEnding) {
+    auto displays = backend();
+    ASSERT_TRUE(x_.pause());
+    ASSERT_TRUE(displays->request_transaction(displays->config()));
+    const auto start = std::chrono::steady_clock::now();
+    displays.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    ASSERT_TRUE(x_.resume());
 }
 
 TEST(RandrBackendWithoutServer, SaysTheServerCannotBeReached) {

@@ -18,8 +18,20 @@ Screen two_lit_one_off() {
     screen.max_height = 8192;
     screen.primary = 11;
     screen.outputs = {
-        {11, "eDP-1", true, 101, {101, 102, 103}, {{1, {2560, 1600, 60000}}, {2, {1920, 1080, 60000}}}, ""},
-        {12, "DP-1", true, 102, {101, 102, 103}, {{2, {1920, 1080, 60000}}, {3, {1920, 1080, 50000}}}, "DELL U2720Q"},
+        {11,
+         "eDP-1",
+         true,
+         101,
+         {101, 102, 103},
+         {{1, {2560, 1600, 60000}}, {2, {1920, 1080, 60000}}},
+         ""},
+        {12,
+         "DP-1",
+         true,
+         102,
+         {101, 102, 103},
+         {{2, {1920, 1080, 60000}}, {3, {1920, 1080, 50000}}},
+         "DELL U2720Q"},
         {13, "HDMI-1", true, 0, {103}, {{4, {1280, 1024, 60000}}}, ""},
     };
     screen.crtcs = {
@@ -92,14 +104,15 @@ TEST(RandrPlan, RefusesWhatTheServerCannotShow) {
         const char* message;
     };
     const Case cases[] = {
-        {"rotation", [](DisplayConfig& c) { c.outputs["DP-1"].transform = OutputTransform::rotate180; },
+        {"rotation",
+         [](DisplayConfig& c) { c.outputs["DP-1"].transform = OutputTransform::rotate180; },
          "DP-1 cannot be turned upside down."},
-        {"too big", [](DisplayConfig& c) { c.outputs["DP-1"].position = {7000, 0}; },
-         "This layout needs 8920 × 1600 pixels; the X server can show at most 8192 × 8192."},
-        {"mirror of nothing",
+        {"too big",
          [](DisplayConfig& c) {
-             c.outputs["DP-1"].mirror = "HDMI-1";
+             c.outputs["DP-1"].position = {7000, 0};
          },
+         "This layout needs 8920 × 1600 pixels; the X server can show at most 8192 × 8192."},
+        {"mirror of nothing", [](DisplayConfig& c) { c.outputs["DP-1"].mirror = "HDMI-1"; },
          "DP-1 cannot mirror HDMI-1: that display is not in use."},
         {"no controller",
          [](DisplayConfig& c) {
@@ -125,7 +138,8 @@ TEST(RandrPlan, RefusesWhatTheServerCannotShow) {
         if (c.message != nullptr) {
             EXPECT_EQ(plan.error(), c.message);
         } else {
-            EXPECT_EQ(plan.error(), "HDMI-1 cannot be turned on: no display controller is free for it.");
+            EXPECT_EQ(plan.error(),
+                      "HDMI-1 cannot be turned on: no display controller is free for it.");
         }
     }
 }
