@@ -1,9 +1,10 @@
 #pragma once
 
-// A real X server of the test's own: Xorg with the dummy video driver on a free display number,
-// with its own configuration, log and empty configuration folder, so nothing of the machine's
-// X setup is read. Its screen may grow to 5120 × 2160 and it has the outputs DUMMY0 to DUMMY15,
-// DUMMY0 lit; `xrandr` (run against it) adds modes and lights others, as a second client would.
+// A real X server of the test's own: Xorg with the dummy video driver on a display number it
+// finds free, with its own configuration, log and empty configuration folder, so nothing of the
+// machine's X setup is read. Its screen may grow to 5120 × 2160 and it has the outputs DUMMY0
+// to DUMMY15, DUMMY0 lit; `xrandr` (run against it) adds modes and lights others, as a second
+// client would.
 //
 //   XorgDummy x;
 //   ASSERT_TRUE(x.started()) << x.error();
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,12 +41,7 @@ class XorgDummy {
         folder_ = pattern;
         std::filesystem::create_directories(folder_ / "conf.d");
         std::ofstream(folder_ / "xorg.conf") << kConfig;
-        for (int attempt = 0; attempt < 20 && !started(); ++attempt) {
-            const int number = 100 + static_cast<int>((::getpid() + attempt * 7) % 400);
-            if (std::filesystem::exists(lock_file(number))) continue;
-            try_display(number);
-        }
-        if (!started() && error_.empty()) error_ = "no free display number for Xorg";
+        start_server();
     }
 
     ~XorgDummy() {
@@ -135,37 +132,53 @@ class XorgDummy {
         return "/tmp/.X11-unix/X" + std::to_string(number);
     }
 
-    // The server writes its process id into its lock file.
+    // The server is the process whose command line names this server's own folder.
     bool signal(int number) const {
-        std::ifstream lock(lock_file(number_));
-        long pid = 0;
-        if (!(lock >> pid) || pid <= 0) return false;
-        return ::kill(static_cast<pid_t>(pid), number) == 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            if (line.find("Xorg") != std::string::npos &&
+                line.find(folder_.string()) != std::string::npos) {
+                return ::kill(static_cast<pid_t>(std::stol(name)), number) == 0;
+            }
+        }
+        return false;
     }
 
-    void try_display(int number) {
-        number_ = number;
+    // The server picks a free display number itself and writes it on its standard output once
+    // it takes connections, so tests running side by side never share one.
+    void start_server() {
         auto server = bounded_command::ChildProcess::start(
             {"Xorg",
              {"-config", (folder_ / "xorg.conf").string(), "-configdir",
               (folder_ / "conf.d").string(), "-logfile", (folder_ / "Xorg.log").string(),
-              "-noreset", "-nolisten", "tcp", "-quiet", display()}},
+              "-noreset", "-nolisten", "tcp", "-quiet", "-displayfd", "1"}},
             false);
         if (!server) {
             error_ = "Xorg could not be started";
             return;
         }
         server_.emplace(std::move(*server));
+        std::string number;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (server_->has_ended()) break;
-            if (std::filesystem::exists(socket_file(number)) && xrandr({"--current"})) {
-                ready_ = true;
-                return;
+        while (std::chrono::steady_clock::now() < deadline && !server_->has_ended()) {
+            pollfd fd{server_->output().get(), POLLIN, 0};
+            (void)::poll(&fd, 1, 100);
+            char c = 0;
+            while (::read(server_->output().get(), &c, 1) == 1) {
+                if (c == '\n') {
+                    number_ = std::stoi(number);
+                    ready_ = true;
+                    return;
+                }
+                number += c;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        error_ = "Xorg did not start on " + display() + "; see " + (folder_ / "Xorg.log").string();
+        error_ = "Xorg did not start; see " + (folder_ / "Xorg.log").string();
         server_->kill_group();
         (void)server_->reap();
         server_.reset();

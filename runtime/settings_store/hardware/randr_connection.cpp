@@ -22,12 +22,17 @@ XErrorHandler g_previous_handler = nullptr;
 XIOErrorHandler g_previous_io_handler = nullptr;
 std::once_flag g_handler_installed;
 // The connections of this module: a lost one is marked dead, never the end of the program.
-std::mutex g_ours_mutex;
-std::set<Display*> g_ours;
+// Never destroyed: a worker left behind by a server that does not answer may still close its
+// connection while the program ends.
+struct Ours {
+    std::mutex mutex;
+    std::set<Display*> displays;
+};
+Ours& g_ours = *new Ours;
 
 bool ours(Display* display) {
-    std::scoped_lock lock(g_ours_mutex);
-    return g_ours.contains(display);
+    std::scoped_lock lock(g_ours.mutex);
+    return g_ours.displays.contains(display);
 }
 
 int on_x_error(Display* display, XErrorEvent* event) {
@@ -95,8 +100,8 @@ struct Connection::Xlib {
     ~Xlib() {
         if (display == nullptr) return;
         XCloseDisplay(display);
-        std::scoped_lock lock(g_ours_mutex);
-        g_ours.erase(display);
+        std::scoped_lock lock(g_ours.mutex);
+        g_ours.displays.erase(display);
     }
 
     // Runs `requests` as this thread's work on the connection, then waits for the server's
@@ -134,8 +139,8 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
         return std::unexpected("The X server at " + display_name + " could not be reached.");
     }
     {
-        std::scoped_lock lock(g_ours_mutex);
-        g_ours.insert(x->display);
+        std::scoped_lock lock(g_ours.mutex);
+        g_ours.displays.insert(x->display);
     }
     XSetIOErrorExitHandler(x->display, on_io_exit, &x->dead);
     int error_base = 0;

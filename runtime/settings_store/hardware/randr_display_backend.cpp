@@ -178,6 +178,8 @@ class Worker {
             night_.reset();
             paint_night_light();
         }
+        // Closing waits for the server too: the worker counts as stopped only once it is shut.
+        x_.reset();
         std::scoped_lock lock(state_->mutex);
         state_->stopped = true;
         state_->changed.notify_all();
