@@ -1,4 +1,4 @@
-#include "os_actions/display.hpp"
+#include "os_actions/display_simulated.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,8 @@
 #include "os_actions/device_access.hpp"
 #include "os_actions/display_record.hpp"
 
-namespace os_actions::display {
+// The backlight of the simulated device.
+namespace os_actions::display::simulated {
 namespace {
 
 using detail::fail;
@@ -60,4 +61,4 @@ std::expected<void, Error> set_brightness(float percent, float maximum) {
                                           });
 }
 
-}  // namespace os_actions::display
+}  // namespace os_actions::display::simulated

@@ -1,11 +1,15 @@
 #include "settings_store/hardware/display_backend.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "os_actions/device_backend.hpp"
+#include "settings_store/hardware/drm_display_backend.hpp"
+#include "settings_store/hardware/randr_display_backend.hpp"
 #include "settings_store/hardware/sim_display_backend.hpp"
 
 namespace settings_store::hardware {
@@ -22,6 +26,21 @@ Installed& installed() {
 }
 
 constexpr std::string_view kNoTransactions = "display transactions are unavailable on this device";
+
+// The process's own displays, chosen once: the simulated device when it uses one, else the X
+// server of the session, else what the kernel lists.
+std::shared_ptr<const DisplayBackend> machine_backend() {
+    static const std::shared_ptr<const DisplayBackend> chosen =
+        []() -> std::shared_ptr<const DisplayBackend> {
+        if (os_actions::simulated_device()) return std::make_shared<const SimDisplayBackend>();
+        if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
+            return std::make_shared<const RandrDisplayBackend>(RandrDisplayBackend::Options{
+                display, RandrDisplayBackend::default_restore_file()});
+        }
+        return std::make_shared<const DrmDisplayBackend>("/sys/class/drm");
+    }();
+    return chosen;
+}
 
 }  // namespace
 
@@ -41,6 +60,13 @@ std::expected<void, std::string> DisplayBackend::revert_transaction(std::uint64_
 
 std::optional<std::filesystem::path> DisplayBackend::snapshot_path() const { return std::nullopt; }
 
+std::uint64_t DisplayBackend::generation() const { return 0; }
+
+std::expected<void, std::string> DisplayBackend::set_night_light(
+    std::optional<std::uint32_t>) const {
+    return {};
+}
+
 void install_display_backend(std::shared_ptr<const DisplayBackend> backend) {
     auto& slot = installed();
     const std::scoped_lock lock(slot.mutex);
@@ -51,9 +77,10 @@ std::shared_ptr<const DisplayBackend> installed_display_backend() {
     auto& slot = installed();
     const std::scoped_lock lock(slot.mutex);
     if (slot.backend) return slot.backend;
-    static const auto simulated = std::make_shared<const SimDisplayBackend>();
-    return simulated;
+    return machine_backend();
 }
+
+std::uint64_t display_snapshot_generation() { return installed_display_backend()->generation(); }
 
 DisplayHardwareSnapshot DisplayHardwareSnapshot::load() {
     return installed_display_backend()->snapshot();

@@ -29,11 +29,24 @@ class DisplayBackend {
     virtual std::expected<void, std::string> revert_transaction(std::uint64_t id) const;
     // None: nothing tells when the snapshot changed.
     virtual std::optional<std::filesystem::path> snapshot_path() const;
+    // Moves on whenever the backend's own view of the displays changed; 0 for a backend whose
+    // changes show only through `snapshot_path`.
+    virtual std::uint64_t generation() const;
+
+    // Night Light: the warmth in kelvin, or none to put the colours back. A backend that only
+    // keeps the preference accepts it and changes nothing.
+    virtual std::expected<void, std::string> set_night_light(
+        std::optional<std::uint32_t> kelvin) const;
 };
 
 // Makes `backend` the source of DisplayHardwareSnapshot::load and DisplayConfig::load; null
-// restores the default, the simulated device (SimDisplayBackend).
+// restores the default: the simulated device (SimDisplayBackend) when the process uses one,
+// else the X server named by DISPLAY through RandR (RandrDisplayBackend), else the connectors
+// the kernel lists, read only (DrmDisplayBackend).
 void install_display_backend(std::shared_ptr<const DisplayBackend> backend);
 std::shared_ptr<const DisplayBackend> installed_display_backend();
+
+// The installed backend's generation (see DisplayBackend::generation).
+std::uint64_t display_snapshot_generation();
 
 }  // namespace settings_store::hardware

@@ -30,6 +30,9 @@ struct OutputDescriptor {
     bool vrr_advertised = false;
     // The graphics card driving the output, named only on devices with more than one.
     std::optional<std::string> card = std::nullopt;
+    // The rotations and scale factors the output can take; none when it takes any.
+    std::optional<std::vector<OutputTransform>> transforms = std::nullopt;
+    std::optional<std::vector<double>> scales = std::nullopt;
 
     // What tells this output apart from a same-named one on another card, if anything.
     std::optional<std::string> card_qualifier() const;
@@ -40,6 +43,8 @@ struct OutputDescriptor {
 struct DisplayHardwareSnapshot {
     // None when the compositor's capabilities are unavailable.
     std::optional<std::vector<OutputDescriptor>> outputs = std::nullopt;
+    // Said to the person when the displays cannot be read or changed here, or not yet.
+    std::optional<std::string> notice = std::nullopt;
 
     // From the installed display backend (display_backend.hpp).
     static DisplayHardwareSnapshot load();

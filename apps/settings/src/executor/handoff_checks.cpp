@@ -233,13 +233,27 @@ Refusal check_audio(const act::AudioOperation& operation, const AudioInventory& 
 
 namespace {
 
+// What the output itself offers, when its snapshot lists it: none lists everything.
+bool offers_scale(const settings_store::hardware::OutputDescriptor& output, double factor) {
+    return !output.scales || std::ranges::any_of(*output.scales, [&](double offered) {
+        return std::abs(offered - factor) <= 1e-9;
+    });
+}
+
+bool offers_transform(const settings_store::hardware::OutputDescriptor& output,
+                      settings_store::hardware::OutputTransform transform) {
+    return !output.transforms ||
+           std::ranges::find(*output.transforms, transform) != output.transforms->end();
+}
+
 // Checks of the variants that name an output, once the output has been found.
 Refusal check_output(const act::DisplayOperation& operation,
                      const settings_store::hardware::OutputDescriptor& output) {
     return std::visit(
         Overloaded{
-            [](const act::display::SetOutputScale& op) {
-                return require(display::scale_from_label(op.label).has_value(),
+            [&](const act::display::SetOutputScale& op) {
+                const auto factor = display::scale_from_label(op.label);
+                return require(factor && offers_scale(output, *factor),
                                msg::unsupported_output_scale);
             },
             [](const act::display::SetPosition& op) {
@@ -254,8 +268,13 @@ Refusal check_output(const act::DisplayOperation& operation,
                 return require(display::find_mode_by_label(output.modes, op.label).has_value(),
                                msg::mode_unsupported);
             },
-            [](const act::display::SetTransformLabel& op) {
-                return require(display::orientation_from_label(op.label).has_value(),
+            [&](const act::display::SetTransformLabel& op) {
+                const auto transform = display::orientation_from_label(op.label);
+                return require(transform && offers_transform(output, *transform),
+                               msg::unsupported_orientation);
+            },
+            [&](const act::display::SetTransform& op) {
+                return require(offers_transform(output, op.transform),
                                msg::unsupported_orientation);
             },
             [&](const act::display::SetColorProfileLabel& op) {

@@ -9,6 +9,7 @@
 #include "actions/command_of.hpp"
 #include "actions/spec_builders.hpp"
 #include "display/display_labels.hpp"
+#include "settings_store/hardware/mode_match.hpp"
 #include "display/display_output.hpp"
 #include "sidebar/section.hpp"
 
@@ -250,8 +251,9 @@ void add_catalogue(ma::Resource& resource,
         // the same as the one the page offers.
         std::vector<NamedOutput> named;
         for (std::size_t i = 0; i < count; ++i) {
-            named.push_back(
-                {outputs[i].connector, settings::display::make_display_output(outputs[i]).name});
+            named.push_back({outputs[i].connector,
+                             settings::display::make_display_output(outputs[i]).name,
+                             outputs[i].modes});
         }
         for (std::size_t i = 0; i < count; ++i) {
             built = std::move(built).with_child(output_item(outputs[i], named));
@@ -284,8 +286,12 @@ std::vector<std::string> position_choices(std::string_view connector,
 std::vector<std::string> mirror_choices(std::string_view connector,
                                         std::span<const NamedOutput> outputs) {
     std::vector<std::string> texts{std::string(labels::extend_workspace_label)};
+    const auto own = std::ranges::find(outputs, connector, &NamedOutput::connector);
     for (const NamedOutput& other : outputs) {
-        if (other.connector != connector) texts.push_back(labels::mirror_label(other.name));
+        if (other.connector == connector || own == outputs.end()) continue;
+        if (settings_store::hardware::largest_common_mode(own->modes, other.modes)) {
+            texts.push_back(labels::mirror_label(other.name));
+        }
     }
     return texts;
 }

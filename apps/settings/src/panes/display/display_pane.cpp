@@ -10,6 +10,7 @@
 #include "panes/display/display_texts.hpp"
 #include "panes/display/display_view.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
+#include "settings_store/hardware/display_backend.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings::panes::display {
@@ -50,7 +51,10 @@ DisplayPane::DisplayPane(Options options) : options_(std::move(options)) {
             std::move(ticket).publish(probe_brightness());
         });
     }
-    outputs_ = labels::load_display_outputs();
+    const auto snapshot = hw::DisplayHardwareSnapshot::load();
+    outputs_ = labels::display_outputs(snapshot);
+    notice_ = snapshot.notice;
+    generation_ = hw::display_snapshot_generation();
     loaded_prefs_ = load_preferences().display;
     loaded_config_ = hw::DisplayConfig::load();
     reload_live();
@@ -125,7 +129,8 @@ void DisplayPane::sync_state(toolkit::SyncContext&) {
 
 toolkit::WidgetBox DisplayPane::view() const {
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
-                         seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document()});
+                         seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
+                         notice_, problem_});
 }
 
 void DisplayPane::take_probe() {
@@ -145,10 +150,17 @@ void DisplayPane::look_at_snapshot() {
     // The transaction is view state: its phase and countdown show on the page.
     follow_transaction();
     const auto modified = snapshot_time();
-    if (modified == snapshot_modified_) return;
+    const std::uint64_t generation = hw::display_snapshot_generation();
+    if (modified == snapshot_modified_ && generation == generation_) return;
     snapshot_modified_ = modified;
-    auto outputs = labels::load_display_outputs();
+    generation_ = generation;
+    const auto snapshot = hw::DisplayHardwareSnapshot::load();
+    auto outputs = labels::display_outputs(snapshot);
     auto config = hw::DisplayConfig::load();
+    if (snapshot.notice != notice_) {
+        notice_ = snapshot.notice;
+        state_changed();
+    }
     // Any device change touches the snapshot; only a change of the displays reseeds.
     if (outputs == outputs_ && config == loaded_config_) return;
     outputs_ = std::move(outputs);
@@ -207,15 +219,29 @@ std::optional<std::pair<std::string, actions::DisplayOperation>> DisplayPane::ru
     return std::pair{running->key, std::move(*operation)};
 }
 
+void DisplayPane::note_outcome(const DeviceLocalOutcome& outcome) {
+    std::optional<std::string> problem;
+    if (!outcome.succeeded) problem = outcome.message;
+    if (problem == problem_) return;
+    problem_ = std::move(problem);
+    state_changed();
+}
+
 void DisplayPane::report_completion(DeviceLocalOutcome outcome) {
+    note_outcome(outcome);
     const auto running = running_operation();
     if (running) inbox_.answer(running->first, std::move(outcome));
+}
+
+void DisplayPane::answer(const std::string& key, DeviceLocalOutcome outcome) {
+    note_outcome(outcome);
+    inbox_.answer(key, std::move(outcome));
 }
 
 void DisplayPane::handle_requests() {
     if (auto request = inbox_.next()) {
         if (auto gone = stage_operation(request->operation, true)) {
-            inbox_.answer(request->key, DeviceLocalOutcome::failure(*gone));
+            answer(request->key, DeviceLocalOutcome::failure(*gone));
             return;
         }
         apply_brightness();

@@ -78,6 +78,8 @@ class DisplayPane final : public Pane {
     // Whole seconds until an unkept change is restored; 0 without a deadline.
     std::uint64_t seconds_left() const { return seconds_left_; }
     bool has_ambient_light_sensor() const { return has_ambient_light_sensor_; }
+    const std::optional<std::string>& notice() const { return notice_; }
+    const std::optional<std::string>& problem() const { return problem_; }
     bool probe_answered() const { return !probe_job_.is_active(); }
     float brightness() const { return brightness_; }
     const DisplayPrefs& prefs() const { return prefs_; }
@@ -120,8 +122,13 @@ class DisplayPane final : public Pane {
     void apply_preferences(bool acting);
     std::expected<void, std::string> save_prefs(const std::function<void(DisplayPrefs&)>& change);
 
-    // Publishes the outcome for the running display operation; dropped when none runs.
+    // Publishes the outcome for the running display operation; dropped when none runs. Either
+    // way a failure stays on the page until the next success.
     void report_completion(DeviceLocalOutcome outcome);
+    void answer(const std::string& key, DeviceLocalOutcome outcome);
+    void note_outcome(const DeviceLocalOutcome& outcome);
+    // Hands the Night Light preference to the displays when it differs from what they show.
+    void paint_night_light();
     // The display operation the status cell shows running, with its key.
     std::optional<std::pair<std::string, Operation>> running_operation() const;
     void reload_live();
@@ -133,6 +140,13 @@ class DisplayPane final : public Pane {
     JobSlot<BrightnessReply> brightness_job_;
 
     std::vector<settings::display::DisplayOutput> outputs_;
+    // Why the displays cannot be read or changed here, when the snapshot says so.
+    std::optional<std::string> notice_;
+    // The last failure, shown on the page.
+    std::optional<std::string> problem_;
+    std::uint64_t generation_ = 0;
+    // What Night Light was last set to: none before the first time.
+    std::optional<std::optional<std::uint32_t>> painted_night_light_;
     // The configuration as loaded; `live_config_` adds display defaults for outputs without one.
     settings_store::hardware::DisplayConfig loaded_config_;
     settings_store::hardware::DisplayConfig live_config_;

@@ -12,6 +12,7 @@
 #include "panes/display/display_doc.hpp"
 #include "panes/display/display_pane.hpp"
 #include "panes/display/display_texts.hpp"
+#include "settings_store/hardware/display_backend.hpp"
 
 namespace settings::panes::display {
 namespace {
@@ -87,6 +88,18 @@ std::expected<void, std::string> DisplayPane::save_prefs(
     return saved;
 }
 
+void DisplayPane::paint_night_light() {
+    const std::optional<std::uint32_t> wanted =
+        prefs_.night_light ? std::optional(prefs_.night_light_temperature) : std::nullopt;
+    if (painted_night_light_ == wanted) return;
+    painted_night_light_ = wanted;
+    auto painted = settings_store::hardware::installed_display_backend()->set_night_light(wanted);
+    if (!painted) {
+        report_completion(
+            DeviceLocalOutcome::failure(std::string(text::night_light_failed) + painted.error()));
+    }
+}
+
 void DisplayPane::apply_preferences(bool acting) {
     mirn::collab::Document& doc = document();
     if (acting) {
@@ -117,6 +130,7 @@ void DisplayPane::apply_preferences(bool acting) {
             (void)save_prefs([&](DisplayPrefs& p) { p.night_light_temperature = *kelvin; });
         }
     }
+    paint_night_light();
     if (!acting) return;
     const auto label = key_of(doc, display_key::scale).read_text();
     if (!label) return;

@@ -30,6 +30,42 @@ std::string round_percent(float fraction) {
     return std::to_string(std::lround(static_cast<double>(fraction) * 100.0));
 }
 
+// A refused layout in the person's words, naming the displays as the page does.
+std::string layout_problem(const hw::DisplayConfigError& error,
+                           std::span<const DisplayOutput> connected) {
+    using Kind = hw::DisplayConfigError::Kind;
+    auto name = [&](const std::string& connector) {
+        const auto found = std::ranges::find(connected, connector, &DisplayOutput::connector);
+        return found == connected.end() ? connector : found->name;
+    };
+    const std::string output = name(error.output);
+    const std::string target = name(error.target);
+    switch (error.kind) {
+        case Kind::NoEnabledOutput:
+            return "at least one display must stay in use.";
+        case Kind::MultiplePrimary:
+            return "only one display can be the primary display.";
+        case Kind::UnknownMirrorTarget:
+            return output + " cannot mirror " + target + ", which is not connected.";
+        case Kind::MirrorCycle:
+            return output + " cannot mirror a display that mirrors it back.";
+        case Kind::IncompatibleMirrorModes:
+            return output + " and " + target +
+                   " share no resolution, so one cannot mirror the other.";
+        case Kind::UnsupportedMode:
+            return output + " does not offer that resolution and refresh rate.";
+        case Kind::InvalidScale:
+            return output + " cannot use that scale.";
+        case Kind::UnsupportedHdr:
+            return output + " cannot show HDR.";
+        case Kind::UnsupportedVrr:
+            return output + " does not offer a variable refresh rate.";
+        case Kind::UnsupportedColorProfile:
+            return output + " does not offer that colour profile.";
+    }
+    return "the displays cannot show it.";
+}
+
 bool transaction_operation(const actions::DisplayOperation& operation) {
     return std::holds_alternative<op::Apply>(operation) ||
            std::holds_alternative<op::Confirm>(operation) ||
@@ -211,11 +247,12 @@ void DisplayPane::stage_layout() {
     if (!candidate.changed) return;
     const auto capabilities = labels::output_capabilities(connected);
     if (auto valid = candidate.config.validate_for(capabilities); !valid) {
-        const std::string text = valid.error().text();
         mirn::log::warn("rejected invalid display configuration",
-                        {{mirn::log::field::error, text}});
-        report_completion(
-            DeviceLocalOutcome::failure(std::string(display_text::layout_rejected) + text));
+                        {{mirn::log::field::error, valid.error().text()}});
+        // The refused choice leaves the controls: they show the layout as it is.
+        seed_output_values(live_config_, true);
+        report_completion(DeviceLocalOutcome::failure(std::string(display_text::layout_rejected) +
+                                                      layout_problem(valid.error(), connected)));
         return;
     }
     staged_ = std::move(candidate.config);
@@ -226,7 +263,7 @@ void DisplayPane::stage_layout() {
 void DisplayPane::answer_unchanged(const TakenOperation<Operation>& request) {
     namespace text = display_text;
     auto succeed = [&](std::string message) {
-        inbox_.answer(request.key, DeviceLocalOutcome::success(message));
+        answer(request.key, DeviceLocalOutcome::success(message));
     };
     std::visit(
         Overloaded{
@@ -259,9 +296,7 @@ void DisplayPane::answer_unchanged(const TakenOperation<Operation>& request) {
                 }
                 // The compositor may still be at work; only a change that left no record is
                 // lost for good.
-                if (!transaction_) {
-                    inbox_.answer(request.key, DeviceLocalOutcome::failure(text::no_record));
-                }
+                if (!transaction_) answer(request.key, DeviceLocalOutcome::failure(text::no_record));
             },
         },
         request.operation);

@@ -49,6 +49,7 @@ inline constexpr std::string_view night_light_on = "Night Light turned on.";
 inline constexpr std::string_view night_light_off = "Night Light turned off.";
 inline constexpr std::string_view warmth_set = "Night Light warmth set to {}.";
 inline constexpr std::string_view scale_set = "Display scale set to {}.";
+inline constexpr std::string_view night_light_failed = "Night Light could not be applied: ";
 inline constexpr std::string_view prefs_not_saved = "Display preference could not be saved: ";
 }  // namespace display_text
 

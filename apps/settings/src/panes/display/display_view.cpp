@@ -78,14 +78,14 @@ std::unique_ptr<controls::Button> button(std::string_view id, std::string_view l
 }
 
 WidgetBox displays_card(const DisplayViewState& state) {
-    if (state.connected.empty()) {
-        return card("Displays", card_column([] {
-                        WidgetList rows;
-                        rows.push_back(hint_text("No displays detected on this device."));
-                        return rows;
-                    }()));
-    }
     WidgetList rows;
+    if (state.notice) rows.push_back(hint_text(*state.notice));
+    if (state.problem) rows.push_back(hint_text(*state.problem));
+    if (state.connected.empty()) {
+        // A notice says why nothing is listed; without one, nothing is attached.
+        if (!state.notice) rows.push_back(hint_text("No displays detected on this device."));
+        return card("Displays", card_column(std::move(rows)));
+    }
     for (std::size_t i = 0; i < state.connected.size(); ++i) {
         const DisplayOutput& output = state.connected[i];
         const auto entry = state.live_config.outputs.find(output.connector);
@@ -104,7 +104,9 @@ WidgetBox displays_card(const DisplayViewState& state) {
 
 std::vector<NamedOutput> named(const std::vector<DisplayOutput>& connected) {
     std::vector<NamedOutput> pairs;
-    for (const auto& output : connected) pairs.push_back({output.connector, output.name});
+    for (const auto& output : connected) {
+        pairs.push_back({output.connector, output.name, output.modes});
+    }
     return pairs;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "collab/document.hpp"
@@ -28,6 +29,9 @@ struct DisplayViewState {
     bool has_ambient_light_sensor;
     const DisplayPrefs& loaded_prefs;
     mirn::collab::Document& document;
+    // Why the displays cannot be read or changed here; the last failure.
+    const std::optional<std::string>& notice;
+    const std::optional<std::string>& problem;
 };
 
 toolkit::WidgetBox display_view(const DisplayViewState& state);

@@ -12,6 +12,7 @@
 #include "lib/preferences.hpp"
 #include "log/capture.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
+#include "support/page_nodes.hpp"
 
 namespace settings::testing {
 namespace {
@@ -97,8 +98,8 @@ TEST(DisplayPane, EveryOperationEndsSucceededOrFailed) {
         {"mirror without a shared mode",
          op::SetMirror{"DP-2", "Mirror Built-in display"},
          {false,
-          "This display layout cannot be used: IncompatibleMirrorModes { output: \"DP-2\", "
-          "target: \"eDP-1\" }"}},
+          "This display layout cannot be used: DELL U2720Q and Built-in display share no "
+          "resolution, so one cannot mirror the other."}},
         {"mode label",
          op::SetModeLabel{"DP-2", "2560 × 1440 @ 59.951 Hz"},
          {true, std::string(kStaged)}},
@@ -340,6 +341,29 @@ TEST(DisplayPane, OneDisplayLeavesThePositionUnboundAndThePageWhole) {
     EXPECT_EQ(harness.run(op::SetPosition{"eDP-1", "Automatic"}),
               display_succeeded(op::SetPosition{"eDP-1", "Automatic"}, kUnchanged));
     harness.fixture.save_frame("displays-pane-one-display");
+}
+
+TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
+    DisplayHarness harness;
+    harness.start();
+    const std::string refused =
+        "This display layout cannot be used: DELL U2720Q and Built-in display share no "
+        "resolution, so one cannot mirror the other.";
+    const DisplayOperation mirror = op::SetMirror{"DP-2", "Mirror Built-in display"};
+    EXPECT_EQ(describe(harness.run(mirror)), describe(display_failed(mirror, refused)));
+    harness.fixture.settle();
+    EXPECT_EQ(harness.pane().problem(), refused);
+    const auto texts = page_texts(harness.fixture.pane());
+    EXPECT_NE(std::ranges::find(texts, refused), texts.end());
+    EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
+                       "display.output.DP-2.mirror"),
+              "Extend workspace");
+    harness.fixture.save_frame("displays-pane-refused-layout");
+
+    // The next change that goes through clears it.
+    EXPECT_EQ(harness.run(op::SetNightLight{true}),
+              display_succeeded(op::SetNightLight{true}, "Night Light turned on."));
+    EXPECT_EQ(harness.pane().problem(), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// The Displays section of the real program on the machine's own displays, without a simulated
+// device: the X server is Xorg with the dummy driver, started by the test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "shared/xorg_dummy.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+
+namespace settings {
+namespace {
+
+using mirn::testing::XorgDummy;
+using nlohmann::json;
+
+constexpr const char* kDisplaysOnX = "settings.section:displays";
+const std::string kServerOutput = "settings.display-output:";
+
+class DisplaysOnTheSystem : public ::testing::Test {
+  protected:
+    void launch(const std::vector<std::string>& env) {
+        ASSERT_TRUE(app_.launch(std::chrono::seconds(20), env)) << app_.error();
+        ASSERT_EQ(run(kDisplaysOnX, "open")["state"], "completed");
+    }
+
+    // Xorg with a second display lit right of the first.
+    void start_x() {
+        ASSERT_TRUE(x_.started()) << x_.error();
+        ASSERT_TRUE(x_.add_mode("DUMMY1", "1280x720_60",
+                                {"74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
+                                 "750", "+hsync", "+vsync"}));
+        ASSERT_TRUE(
+            x_.xrandr({"--output", "DUMMY1", "--mode", "1280x720_60", "--right-of", "DUMMY0"}));
+    }
+
+    json run(const std::string& resource, const std::string& action,
+             const std::string& args = "{}") {
+        return testing::finished(app_, testing::invoke(app_, resource, action, args));
+    }
+    bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+    template <class F>
+    bool becomes(F&& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // The gamma xrandr reports for a lit output ("1.0:1.0:1.0" when untouched).
+    std::string gamma(const std::string& output) {
+        const auto text = x_.xrandr({"--verbose", "--current"});
+        if (!text) return {};
+        const std::size_t at = text->find("\n" + output + " ");
+        const std::size_t line = text->find("Gamma:", at);
+        if (at == std::string::npos || line == std::string::npos) return {};
+        const std::size_t value = text->find_first_not_of(" \t", line + 6);
+        return text->substr(value, text->find('\n', value) - value);
+    }
+
+    XorgDummy x_;
+    testing::RunningApp app_;
+};
+
+TEST_F(DisplaysOnTheSystem, ThePageListsTheServersDisplaysAndMovesOneOnIt) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    EXPECT_TRUE(shows("DUMMY0"));
+    EXPECT_TRUE(shows("DUMMY1"));
+    EXPECT_TRUE(shows("2048 × 1536 @ 60 Hz"));
+    const std::string tree = testing::accessibility(app_).dump();
+    for (const char* invented : {"Built-in display", "DELL U2720Q", "eDP-1", "DUMMY5"}) {
+        EXPECT_EQ(tree.find(invented), std::string::npos) << invented;
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-xorg"));
+
+    json done = run(kServerOutput + "DUMMY1", "position", R"({"choice":"Left of DUMMY0"})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    done = run(kDisplaysOnX, "apply");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_TRUE(becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+0"; }))
+        << x_.geometry("DUMMY1");
+    EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+1280+0");
+    EXPECT_TRUE(shows("Everything looks correct"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-xorg-keep"));
+    done = run(kDisplaysOnX, "confirm");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Display changes kept.");
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+0");
+
+    // What the server cannot do is refused before anything changes.
+    done = run(kServerOutput + "DUMMY0", "transform", R"({"choice":"Portrait right"})");
+    EXPECT_EQ(done["state"], "failed") << done;
+    EXPECT_EQ(done["message"], "unsupported display orientation");
+    done = run(kServerOutput + "DUMMY0", "scale", R"({"choice":"200%"})");
+    EXPECT_EQ(done["state"], "failed") << done;
+    EXPECT_EQ(done["message"], "unsupported output scale");
+}
+
+TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+    json done = run(kServerOutput + "DUMMY1", "enabled", R"({"value":false})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
+    EXPECT_TRUE(becomes([&] { return x_.geometry("DUMMY1").empty(); }));
+    ASSERT_TRUE(shows("Something is wrong"));
+    done = testing::finished(app_, testing::activate(app_, "settings.display.revert", "click", ""));
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_TRUE(becomes([&] { return x_.geometry("DUMMY1") == "1280x720+2048+0"; }));
+    EXPECT_TRUE(shows("No unapplied display changes."));
+}
+
+TEST_F(DisplaysOnTheSystem, NightLightWarmsTheServersColoursUntilTheProgramEnds) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+    const std::string neutral = gamma("DUMMY0");
+    ASSERT_FALSE(neutral.empty());
+    json done = run(kDisplaysOnX, "night_light", R"({"value":true})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_TRUE(becomes([&] { return gamma("DUMMY0") != neutral; })) << gamma("DUMMY0");
+    EXPECT_NE(gamma("DUMMY1"), neutral);
+    app_.stop();
+    EXPECT_TRUE(becomes([&] { return gamma("DUMMY0") == neutral; })) << gamma("DUMMY0");
+}
+
+TEST_F(DisplaysOnTheSystem, WithoutAnXServerThePageSaysChangesAreNotAvailable) {
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY="});
+    EXPECT_TRUE(
+        shows("Display changes are not available in this session: it has no X server, "
+              "and its compositor offers no display interface this program speaks."))
+        << testing::accessibility(app_).dump();
+    const std::string tree = testing::accessibility(app_).dump();
+    EXPECT_EQ(tree.find("Built-in display"), std::string::npos);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-no-x"));
+}
+
+}  // namespace
+}  // namespace settings
