@@ -21,12 +21,7 @@ namespace {
 
 using nlohmann::json;
 
-void each_node(const json& nodes, const std::function<void(const json&)>& visit) {
-    for (const json& node : nodes) {
-        visit(node);
-        each_node(node.value("children", json::array()), visit);
-    }
-}
+using testing::each_node;
 
 bool pressable(const json& node) {
     for (const json& action : node["actions"]) {
@@ -76,27 +71,6 @@ std::vector<std::string> problems_of(const std::string& page, const json& tree) 
     return problems;
 }
 
-// The tree once the page titled `title` (its level 1 heading) shows and has settled: a page
-// that reads its device after it opens fills in over a few turns.
-std::optional<json> page_tree(testing::RunningApp& app, const std::string& title) {
-    std::optional<json> last;
-    int unchanged = 0;
-    for (int attempt = 0; attempt < 300 && unchanged < 5; ++attempt) {
-        json tree = testing::accessibility(app);
-        bool shown = false;
-        each_node(tree, [&](const json& node) {
-            shown = shown || (node["role"] == "heading" && node.value("level", 0) == 1 &&
-                              node["label"] == title);
-        });
-        if (shown) {
-            unchanged = last && *last == tree ? unchanged + 1 : 0;
-            last = std::move(tree);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return last;
-}
-
 TEST(AccessibleNames, EveryPageNamesItsControlsAndGivesEachAnIdOfItsOwn) {
     testing::RunningApp app;
     ASSERT_TRUE(app.launch()) << app.error();
@@ -113,7 +87,7 @@ TEST(AccessibleNames, EveryPageNamesItsControlsAndGivesEachAnIdOfItsOwn) {
     for (const auto& [title, id] : rows) {
         const json pressed = testing::activate(app, id, "click", "");
         ASSERT_EQ(pressed["state"], "completed") << title << pressed;
-        const std::optional<json> tree = page_tree(app, title);
+        const std::optional<json> tree = testing::settled_page(app, title);
         if (!tree) {
             problems.push_back(title + ": no level 1 heading names the page");
             continue;

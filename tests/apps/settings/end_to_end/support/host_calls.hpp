@@ -201,6 +201,36 @@ inline std::optional<nlohmann::json> wait_for_node(
     return std::nullopt;
 }
 
+// Calls `visit` on every node of `nodes` and their children, depth first.
+inline void each_node(const nlohmann::json& nodes,
+                      const std::function<void(const nlohmann::json&)>& visit) {
+    for (const nlohmann::json& node : nodes) {
+        visit(node);
+        each_node(node.value("children", nlohmann::json::array()), visit);
+    }
+}
+
+// The tree once the page titled `title` (its level 1 heading) shows and has settled: a page
+// that reads its device after it opens fills in over a few turns. None when it never shows.
+inline std::optional<nlohmann::json> settled_page(RunningApp& app, const std::string& title) {
+    std::optional<nlohmann::json> last;
+    int unchanged = 0;
+    for (int attempt = 0; attempt < 300 && unchanged < 5; ++attempt) {
+        nlohmann::json tree = accessibility(app);
+        bool shown = false;
+        each_node(tree, [&](const nlohmann::json& node) {
+            shown = shown || (node["role"] == "heading" && node.value("level", 0) == 1 &&
+                              node["label"] == title);
+        });
+        if (shown) {
+            unchanged = last && *last == tree ? unchanged + 1 : 0;
+            last = std::move(tree);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return last;
+}
+
 // Whether a node of the tree carries that label.
 inline bool shows_label(const nlohmann::json& tree, const std::string& label) {
     if (tree.is_array()) {
