@@ -140,8 +140,11 @@ TEST_F(ScreenReader, FocusAndASwitchedStateArriveAsEvents) {
 
 TEST_F(ScreenReader, ASecretFieldNeverRevealsItsText) {
     const std::string secret = "correct-horse-battery";
-    // The field sits far down the page: reading the whole tree builds it.
-    testing::accessibility(app_);
+    // The field sits far down the page: reading the whole tree builds it, once the page has had
+    // its first reading of the device.
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node.value("id", json()) == "network.hotspot.password";
+    }));
     const json typed =
         testing::activate(app_, "network.hotspot.password", "set-value", secret);
     ASSERT_EQ(typed["state"], "completed") << typed;
