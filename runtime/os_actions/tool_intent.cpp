@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bounded_command/detached.hpp"
+#include "mirn_rt/overloaded.hpp"
 
 namespace os_actions::tool_intent {
 namespace {
@@ -15,10 +16,7 @@ struct Launch {
     std::vector<std::string> arguments;
 };
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
+using mirn::rt::Overloaded;
 
 std::expected<Launch, Error> launch_for(const ToolIntent& intent) {
     return std::visit(

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "mirn_rt/overloaded.hpp"
+
 namespace settings {
 
-// A visitor made of lambdas, one per alternative.
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
+using mirn::rt::Overloaded;
 
 }  // namespace settings

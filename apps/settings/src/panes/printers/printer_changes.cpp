@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "lib/doc_flag.hpp"
+#include "lib/overloaded.hpp"
 #include "panes/printers/printer_keys.hpp"
 #include "panes/printers/printers_pane.hpp"
 
@@ -13,13 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace op = actions::printer;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
