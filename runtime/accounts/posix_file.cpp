@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "atomic_file/unique_fd.hpp"
+#include "mirn_rt/unique_fd.hpp"
 
 namespace accounts {
 
@@ -54,7 +54,7 @@ int create_file_exclusively(const std::filesystem::path& path, std::string_view 
                             mode_t mode) {
     const std::filesystem::path directory = path.parent_path();
     std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
-    mirn::atomic_file::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    mirn::rt::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return errno;
     // Held until the temporary name is gone: a start-up clean-up leaves a locked one alone.
     ::flock(fd.get(), LOCK_EX | LOCK_NB);

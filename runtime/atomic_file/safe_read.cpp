@@ -9,9 +9,11 @@
 #include <cstring>
 #include <system_error>
 
-#include "atomic_file/unique_fd.hpp"
+#include "mirn_rt/unique_fd.hpp"
 
 namespace mirn::atomic_file {
+
+using mirn::rt::UniqueFd;
 namespace {
 
 std::unexpected<ReadError> errno_failure(int code) {

@@ -11,9 +11,11 @@
 
 #include "bounded_command/child_process.hpp"
 #include "bounded_command/supervise.hpp"
-#include "bounded_command/unique_fd.hpp"
+#include "mirn_rt/unique_fd.hpp"
 
 namespace bounded_command {
+
+using mirn::rt::UniqueFd;
 
 struct AsyncCommand::Watch {
     mutable std::mutex mutex;

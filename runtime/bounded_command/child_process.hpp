@@ -9,9 +9,11 @@
 
 #include "bounded_command/command.hpp"
 #include "bounded_command/error.hpp"
-#include "bounded_command/unique_fd.hpp"
+#include "mirn_rt/unique_fd.hpp"
 
 namespace bounded_command {
+
+using mirn::rt::UniqueFd;
 
 // A started program, leader of a process group of its own, with the parent's ends of its pipes
 // (non-blocking, close-on-exec). It is always reaped: dropping a child that has not been collected

@@ -9,9 +9,11 @@
 #include "bounded_command/child_process.hpp"
 #include "bounded_command/stop_scope.hpp"
 #include "bounded_command/supervise.hpp"
-#include "bounded_command/unique_fd.hpp"
+#include "mirn_rt/unique_fd.hpp"
 
 namespace bounded_command {
+
+using mirn::rt::UniqueFd;
 
 std::expected<Output, Error> run_until_stopped(
     const Command& command, std::optional<std::string> input, std::size_t output_limit,

@@ -14,9 +14,11 @@
 #include <stop_token>
 
 #include "bounded_command/stop_scope.hpp"
-#include "bounded_command/unique_fd.hpp"
+#include "mirn_rt/unique_fd.hpp"
 
 namespace bounded_command {
+
+using mirn::rt::UniqueFd;
 namespace {
 
 using Clock = std::chrono::steady_clock;

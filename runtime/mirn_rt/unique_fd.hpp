@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
-namespace bounded_command {
+namespace mirn::rt {
 
 // Owns one file descriptor and closes it when dropped.
 class UniqueFd {
@@ -26,9 +27,15 @@ class UniqueFd {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    // Closes now and answers the close's errno (0 on success), for a caller that must know
+    // whether what it wrote reached the file.
+    int close() noexcept {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
 
   private:
     int fd_ = -1;
 };
 
-}  // namespace bounded_command
+}  // namespace mirn::rt
