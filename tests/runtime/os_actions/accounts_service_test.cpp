@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "shared/mock_system_bus.hpp"
 
@@ -67,6 +69,12 @@ class AccountsServiceTest : public ::testing::Test {
                                         "/os_actions/accountsservice.py",
                                     kAccounts, parameters))
             << bus_.error();
+        // The mock may take its bus name before it has written the files it keeps.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(database_.folder() / "group") &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
