@@ -129,6 +129,10 @@ TEST_F(UsersOnTheSystem, ThePageChangesTheMachinesAccountsThroughTheService) {
     EXPECT_EQ(password[0][0].get<std::string>().find("passphrase"), std::string::npos);
 
     EXPECT_EQ(click("settings.users.remove.lee")["state"], "completed");
+    // The confirmation is drawn at the page's next turn.
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node.value("id", json()) == "settings.users.confirm_remove_keep.lee";
+    }));
     EXPECT_EQ(click("settings.users.confirm_remove_keep.lee")["state"], "completed");
     ASSERT_TRUE(becomes([&] { return calls(kAccountsPath, "DeleteUser").size() == 1; }));
     const auto deleted = calls(kAccountsPath, "DeleteUser");
@@ -157,6 +161,9 @@ TEST_F(UsersOnTheSystem, TheServicesRefusalIsShownAndNothingIsReportedDone) {
 TEST_F(UsersOnTheSystem, WithoutAccountsServiceTheFilesAreListedAndChangesSaySo) {
     launch();
     ASSERT_TRUE(shows("kim \u00b7 UID 1002"));
+    // Said before anything is tried: which account logs in automatically is not known.
+    EXPECT_TRUE(shows("Automatic login could not be read: AccountsService is not running on "
+                      "this system"));
     EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
     EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
     EXPECT_TRUE(shows("AccountsService is not running on this system"))

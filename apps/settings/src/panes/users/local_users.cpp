@@ -34,12 +34,19 @@ std::vector<LocalUser> list_local_users() {
     return users;
 }
 
-std::vector<LocalUser> load_local_users() {
-    std::vector<LocalUser> users = list_local_users();
-    for (LocalUser& user : users) {
-        user.automatic_login = os_actions::users::automatic_login(user.username).value_or(false);
+LocalUsersReading read_local_users() {
+    LocalUsersReading reading{list_local_users(), std::nullopt};
+    for (LocalUser& user : reading.users) {
+        auto automatic = os_actions::users::automatic_login(user.username);
+        if (automatic) {
+            user.automatic_login = *automatic;
+        } else if (!reading.failure) {
+            reading.failure = std::move(automatic.error().message);
+        }
     }
-    return users;
+    return reading;
 }
+
+std::vector<LocalUser> load_local_users() { return read_local_users().users; }
 
 }  // namespace settings::panes::users

@@ -5,6 +5,7 @@
 // can reach, and an account just made is listed at once.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ struct LocalUser {
 // automatic-login reading counts as off. With USER unset no account is the current one. On the
 // machine each automatic-login reading asks AccountsService: call it on a worker.
 std::vector<LocalUser> load_local_users();
+
+// The same, with why the automatic-login marks could not be read (the first failure), for the
+// page that says so.
+struct LocalUsersReading {
+    std::vector<LocalUser> users;
+    std::optional<std::string> failure;
+};
+LocalUsersReading read_local_users();
 
 // The same list without asking about automatic login (every account reads off): only files are
 // read, so the UI thread may show it while load_local_users runs on a worker.

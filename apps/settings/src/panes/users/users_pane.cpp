@@ -117,21 +117,25 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
         [backend = options_.backend, change = std::move(change), key,
          creates](std::stop_token) mutable {
             Answer answer = change(*backend);
-            return AccountWork{std::move(answer), key, creates, load_local_users()};
+            LocalUsersReading reading = read_local_users();
+            return AccountWork{std::move(answer), key, creates, std::move(reading.users),
+                               std::move(reading.failure)};
         },
         [key, creates](const JobFailure& failure) {
             return AccountWork{std::unexpected(failure.text), key, creates, load_local_users()};
         });
     if (!posted) {
         take_account_work(AccountWork{std::unexpected(std::string(msg::window_closing)), key,
-                                      creates, state_.users});
+                                      creates, state_.users, state_.reading_failure});
     }
 }
 
 void UsersPane::read_accounts() {
     const bool posted = account_jobs_.post(
         [](std::stop_token) {
-            return AccountWork{std::nullopt, std::nullopt, false, load_local_users()};
+            LocalUsersReading reading = read_local_users();
+            return AccountWork{std::nullopt, std::nullopt, false, std::move(reading.users),
+                               std::move(reading.failure)};
         },
         [](const JobFailure&) {
             return AccountWork{std::nullopt, std::nullopt, false, list_local_users()};
@@ -143,6 +147,7 @@ void UsersPane::read_accounts() {
 void UsersPane::take_account_work(AccountWork work) {
     accounts_read_ = true;
     state_.users = std::move(work.users);
+    state_.reading_failure = std::move(work.reading_failure);
     if (!work.answer) {
         state_changed();
         return;

@@ -60,6 +60,7 @@ class UsersPane final : public Pane {
         std::optional<std::string> key;
         bool creates = false;
         std::vector<LocalUser> users;
+        std::optional<std::string> reading_failure;
     };
     using AccountChange = std::move_only_function<Answer(UserAccountBackend&)>;
 

@@ -21,6 +21,8 @@ struct UsersState {
     std::optional<std::string> pending_identity_removal;
     // The last failure, until the next change replaces it.
     std::optional<std::string> message;
+    // Why the last reading of the accounts could not tell which one logs in automatically.
+    std::optional<std::string> reading_failure;
     bool form_open = false;
 
     bool operator==(const UsersState&) const = default;

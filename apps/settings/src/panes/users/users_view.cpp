@@ -234,6 +234,9 @@ toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& d
     if (state.form_open) page.push_back(add_form(controls, password));
 
     WidgetList accounts;
+    if (state.reading_failure) {
+        accounts.push_back(hint_text("Automatic login could not be read: " + *state.reading_failure));
+    }
     for (const LocalUser& user : state.users) accounts.push_back(user_row(state, user, controls));
     if (accounts.empty()) accounts.push_back(hint_text(kNoAccounts));
     page.push_back(card_with_action("Login accounts",
