@@ -4,10 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
+#include "atomic_file/first_line.hpp"
 #include "os_actions/system_bus.hpp"
 
 namespace os_actions::display::system {
@@ -20,15 +20,8 @@ constexpr const char* kOwnSession = "/org/freedesktop/login1/session/auto";
 constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
 constexpr std::array<std::string_view, 3> kKinds = {"firmware", "platform", "raw"};
 
-std::string first_line(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 std::optional<std::uint32_t> number(const std::filesystem::path& path) {
-    const std::string text = first_line(path);
+    const std::string text = mirn::atomic_file::first_line(path);
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end == text.data()) return std::nullopt;
@@ -52,7 +45,7 @@ std::expected<Backlight, Error> find_backlight(const std::filesystem::path& sys_
     std::ranges::sort(folders);
     for (std::string_view kind : kKinds) {
         for (const auto& folder : folders) {
-            if (first_line(folder / "type") != kind) continue;
+            if (mirn::atomic_file::first_line(folder / "type") != kind) continue;
             const auto now = number(folder / "brightness");
             const auto max = number(folder / "max_brightness");
             if (!now || !max || *max == 0) continue;

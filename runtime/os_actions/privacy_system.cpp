@@ -2,24 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
+#include "atomic_file/first_line.hpp"
 #include "os_actions/privacy_microphone.hpp"
 
 namespace os_actions::privacy::system {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The first line of a small kernel attribute file, or empty when it cannot be read.
-std::string kernel_attribute_line(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
 
 bool all_digits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
@@ -57,7 +49,7 @@ bool camera_present(const fs::path& video4linux) {
     fs::directory_iterator nodes(video4linux, error);
     if (error) return false;
     for (const auto& node : nodes) {
-        if (kernel_attribute_line(node.path() / "index") == "0") return true;
+        if (mirn::atomic_file::first_line(node.path() / "index") == "0") return true;
     }
     return false;
 }
@@ -69,7 +61,7 @@ std::vector<std::string> camera_users(const fs::path& proc) {
     if (error) return names;
     for (const auto& process : processes) {
         if (!is_process_folder(process) || !holds_video_device(process.path())) continue;
-        std::string name = kernel_attribute_line(process.path() / "comm");
+        std::string name = mirn::atomic_file::first_line(process.path() / "comm");
         if (name.empty()) continue;
         if (std::find(names.begin(), names.end(), name) == names.end()) {
             names.push_back(std::move(name));

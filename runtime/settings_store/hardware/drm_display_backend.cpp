@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "atomic_file/first_line.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "settings_store/hardware/edid_name.hpp"
 
 namespace settings_store::hardware {
@@ -18,19 +19,11 @@ constexpr std::string_view kNoChanges =
     "offers no display interface this program speaks.";
 constexpr std::size_t kMaxEdid = 32768;
 
-std::string sysfs_line(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 std::vector<unsigned char> bytes_of(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes;
-    char c = 0;
-    while (bytes.size() < kMaxEdid && in.get(c)) bytes.push_back(static_cast<unsigned char>(c));
-    return bytes;
+    auto read = mirn::atomic_file::read_document(
+        path, mirn::atomic_file::ReadOptions{.size_limit = kMaxEdid});
+    if (!read || !*read) return {};
+    return std::vector<unsigned char>((*read)->begin(), (*read)->end());
 }
 
 bool panel(std::string_view connector) {
@@ -62,7 +55,7 @@ DisplayHardwareSnapshot read_connectors(const std::filesystem::path& root) {
         const std::size_t dash = name.find('-');
         OutputDescriptor output;
         output.connector = name.substr(dash + 1);
-        output.connected = sysfs_line(folder / "status") == "connected";
+        output.connected = mirn::atomic_file::first_line(folder / "status") == "connected";
         output.built_in = panel(output.connector);
         output.display_name = edid_display_name(bytes_of(folder / "edid"));
         if (cards.size() > 1) output.card = name.substr(0, dash);

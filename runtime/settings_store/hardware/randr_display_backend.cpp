@@ -6,7 +6,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include <variant>
 
 #include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "log/log.hpp"
 #include "mirn_rt/named_thread.hpp"
 #include "settings_store/hardware/randr_connection.hpp"
@@ -60,9 +60,9 @@ struct Saved {
 };
 
 std::optional<Saved> read_saved(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const Json doc = Json::parse(in, nullptr, false);
+    auto text = mirn::atomic_file::read_document(path);
+    if (!text || !*text) return std::nullopt;
+    const Json doc = Json::parse(**text, nullptr, false);
     if (!doc.is_object() || !doc.contains("previous")) return std::nullopt;
     return Saved{sim_records::text_member(doc, "display").value_or(""),
                  sim_records::config(&doc["previous"])};

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hostile_files.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,6 +57,16 @@ TEST_F(KernelFolders, ACameraIsTheFirstNodeOfAVideoDevice) {
     EXPECT_FALSE(system_privacy::camera_present(root_ / "video4linux")) << "a metadata node alone";
     video_node("video0", "0");
     EXPECT_TRUE(system_privacy::camera_present(root_ / "video4linux"));
+}
+
+TEST_F(KernelFolders, WhatStandsInPlaceOfAnAttributeIsNoCameraAndNeverWaitedOn) {
+    for (const auto& [name, answer, kept] : mirn::testing::answers_to_hostile_files(
+             root_ / "video4linux" / "video0" / "index", [&]() -> std::string {
+                 return system_privacy::camera_present(root_ / "video4linux") ? "camera" : "none";
+             })) {
+        EXPECT_EQ(answer, "none") << name;
+        EXPECT_TRUE(kept) << name;
+    }
 }
 
 TEST_F(KernelFolders, CameraUsersAreTheProgramsHoldingAVideoDeviceOpenEachOnce) {
