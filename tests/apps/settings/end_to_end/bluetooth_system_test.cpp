@@ -61,16 +61,6 @@ class BluetoothOnTheSystem : public ::testing::Test {
     std::size_t calls(const std::string& object, const std::string& method) {
         return bluez_.count(object, method);
     }
-    template <class F>
-    bool becomes(F&& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     json run(const std::string& resource, const std::string& action,
              const std::string& args = "{}") {
         return testing::finished(app_, testing::invoke(app_, resource, action, args));
@@ -105,7 +95,8 @@ TEST_F(BluetoothOnTheSystem, ThePageListsBlueZsDevicesAndNothingInvented) {
     const json section = json::parse(app_.call("Resource", kBluetoothOnTheSystem));
     std::vector<std::string> items;
     for (const json& child : section["children"]) items.push_back(child["id"]);
-    EXPECT_EQ(items, (std::vector<std::string>{kItem + kBuds, kItem + kKeyboard, kItem + kSpeaker}));
+    EXPECT_EQ(items,
+              (std::vector<std::string>{kItem + kBuds, kItem + kKeyboard, kItem + kSpeaker}));
     EXPECT_EQ(activate("settings.bluetooth.details." + kBuds)["state"], "completed");
     EXPECT_TRUE(shows("10:20:30:40:50:01"));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-bluez"));
@@ -126,21 +117,22 @@ TEST_F(BluetoothOnTheSystem, PairConnectForgetAndTheAdapterReachBlueZ) {
     const json connected = run(kItem + kKeyboard, "connect");
     EXPECT_EQ(connected["output"], "Connected Desk Keyboard.") << connected;
     EXPECT_EQ(calls(path(kKeyboard), "Connect"), 1u);
-    EXPECT_TRUE(becomes([&] {
-        return label("settings.bluetooth.disconnect." + kKeyboard) == "Disconnect";
-    }));
+    EXPECT_TRUE(testing::becomes(
+        [&] { return label("settings.bluetooth.disconnect." + kKeyboard) == "Disconnect"; }));
 
     const json forgot = run(kItem + kKeyboard, "forget");
     EXPECT_EQ(forgot["output"], "Forgot Desk Keyboard.") << forgot;
     auto removed = bluez_.calls(kAdapterPath, "RemoveDevice");
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(std::string(removed[0][0].get<sdbus::ObjectPath>()), path(kKeyboard));
-    EXPECT_TRUE(becomes([&] { return label("settings.bluetooth.details." + kKeyboard).empty(); }));
+    EXPECT_TRUE(
+        testing::becomes([&] { return label("settings.bluetooth.details." + kKeyboard).empty(); }));
 
     const json started = activate("settings.bluetooth.scan");
     EXPECT_EQ(started["output"], "Bluetooth discovery started.") << started;
     EXPECT_EQ(calls(kAdapterPath, "StartDiscovery"), 1u);
-    EXPECT_TRUE(becomes([&] { return label("settings.bluetooth.scan") == "Stop discovery"; }));
+    EXPECT_TRUE(
+        testing::becomes([&] { return label("settings.bluetooth.scan") == "Stop discovery"; }));
     const json stopped = activate("settings.bluetooth.scan");
     EXPECT_EQ(stopped["output"], "Bluetooth discovery stopped.") << stopped;
     EXPECT_EQ(calls(kAdapterPath, "StopDiscovery"), 1u);

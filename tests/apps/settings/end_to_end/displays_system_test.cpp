@@ -42,16 +42,6 @@ class DisplaysOnTheSystem : public ::testing::Test {
         return testing::finished(app_, testing::invoke(app_, resource, action, args));
     }
     bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
-    template <class F>
-    bool becomes(F&& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     // The gamma xrandr reports for a lit output ("1.0:1.0:1.0" when untouched).
     std::string gamma(const std::string& output) {
         const auto text = x_.xrandr({"--verbose", "--current"});
@@ -83,7 +73,7 @@ TEST_F(DisplaysOnTheSystem, ThePageListsTheServersDisplaysAndMovesOneOnIt) {
     EXPECT_EQ(done["state"], "completed") << done;
     done = run(kDisplaysOnX, "apply");
     EXPECT_EQ(done["state"], "completed") << done;
-    EXPECT_TRUE(becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+0"; }))
+    EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+0"; }))
         << x_.geometry("DUMMY1");
     EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+1280+0");
     EXPECT_TRUE(shows("Everything looks correct"));
@@ -109,11 +99,11 @@ TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {
     json done = run(kServerOutput + "DUMMY1", "enabled", R"({"value":false})");
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
-    EXPECT_TRUE(becomes([&] { return x_.geometry("DUMMY1").empty(); }));
+    EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1").empty(); }));
     ASSERT_TRUE(shows("Something is wrong"));
     done = testing::finished(app_, testing::activate(app_, "settings.display.revert", "click", ""));
     EXPECT_EQ(done["state"], "completed") << done;
-    EXPECT_TRUE(becomes([&] { return x_.geometry("DUMMY1") == "1280x720+2048+0"; }));
+    EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+2048+0"; }));
     EXPECT_TRUE(shows("No unapplied display changes."));
 }
 
@@ -125,10 +115,10 @@ TEST_F(DisplaysOnTheSystem, NightLightWarmsTheServersColoursUntilTheProgramEnds)
     ASSERT_FALSE(neutral.empty());
     json done = run(kDisplaysOnX, "night_light", R"({"value":true})");
     EXPECT_EQ(done["state"], "completed") << done;
-    EXPECT_TRUE(becomes([&] { return gamma("DUMMY0") != neutral; })) << gamma("DUMMY0");
+    EXPECT_TRUE(testing::becomes([&] { return gamma("DUMMY0") != neutral; })) << gamma("DUMMY0");
     EXPECT_NE(gamma("DUMMY1"), neutral);
     app_.stop();
-    EXPECT_TRUE(becomes([&] { return gamma("DUMMY0") == neutral; })) << gamma("DUMMY0");
+    EXPECT_TRUE(testing::becomes([&] { return gamma("DUMMY0") == neutral; })) << gamma("DUMMY0");
 }
 
 TEST_F(DisplaysOnTheSystem, WithoutAnXServerThePageSaysChangesAreNotAvailable) {

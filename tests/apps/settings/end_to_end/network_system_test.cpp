@@ -71,16 +71,6 @@ class NetworkOnTheSystem : public ::testing::Test {
     std::size_t calls(const std::string& method) {
         return bus_.calls(kNm, kManagerPath, method).size();
     }
-    template <class F>
-    bool becomes(F&& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     json run(const std::string& resource, const std::string& action,
              const std::string& args = "{}") {
         return testing::finished(app_, testing::invoke(app_, resource, action, args));
@@ -113,10 +103,10 @@ TEST_F(NetworkOnTheSystem, TheWifiSwitchTurnsTheServicesRadio) {
     launch();
     ASSERT_TRUE(shows("Attic"));
     EXPECT_EQ(activate("network.wifi")["state"], "completed");
-    EXPECT_TRUE(becomes([&] { return !wireless_enabled(); }));
+    EXPECT_TRUE(testing::becomes([&] { return !wireless_enabled(); }));
     EXPECT_TRUE(shows("Wi-Fi is off"));
     EXPECT_EQ(activate("network.wifi")["state"], "completed");
-    EXPECT_TRUE(becomes([&] { return wireless_enabled(); }));
+    EXPECT_TRUE(testing::becomes([&] { return wireless_enabled(); }));
 }
 
 TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
@@ -126,12 +116,12 @@ TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
     // Saved: joins with the stored secret.
     const json pressed = activate("settings.network.connect.Attic");
     EXPECT_EQ(pressed["state"], "completed") << pressed;
-    EXPECT_TRUE(becomes([&] { return calls("ActivateConnection") == 1; }));
+    EXPECT_TRUE(testing::becomes([&] { return calls("ActivateConnection") == 1; }));
     EXPECT_TRUE(shows("Connected to Attic."));
 
     // New: the password typed on the page reaches the service with the network's name.
     EXPECT_EQ(activate("settings.network.connect.Loft 5G")["state"], "completed");
-    ASSERT_TRUE(becomes([&] {
+    ASSERT_TRUE(testing::becomes([&] {
         return !testing::node_with_id(testing::accessibility(app_),
                                       "settings.network.password.Loft 5G")
                     .is_null();
@@ -139,7 +129,7 @@ TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
     EXPECT_EQ(activate("settings.network.password.Loft 5G", "set-value", "loft-five-g!")["state"],
               "completed");
     EXPECT_EQ(activate("settings.network.join.Loft 5G")["state"], "completed");
-    ASSERT_TRUE(becomes([&] { return calls("AddAndActivateConnection") == 1; }));
+    ASSERT_TRUE(testing::becomes([&] { return calls("AddAndActivateConnection") == 1; }));
     auto added = bus_.calls(kNm, kManagerPath, "AddAndActivateConnection");
     auto settings = added[0][0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
     auto ssid = settings["802-11-wireless"]["ssid"].get<std::vector<std::uint8_t>>();

@@ -32,11 +32,10 @@ class UsersOnTheSystem : public ::testing::Test {
         ASSERT_FALSE(bus_.address().empty()) << bus_.error();
         std::filesystem::create_directories(files());
         // What the machine lists when the service is not there to rewrite the files.
-        std::ofstream(files() / "passwd")
-            << "root:x:0:0:root:/root:/bin/bash\n"
-               "dana:x:1000:1000:Dana Reyes,,,:/home/dana:/bin/bash\n"
-               "lee:x:1001:1001:Lee Park,,,:/home/lee:/bin/bash\n"
-               "kim:x:1002:1002:Kim Ito,,,:/home/kim:/bin/bash\n";
+        std::ofstream(files() / "passwd") << "root:x:0:0:root:/root:/bin/bash\n"
+                                             "dana:x:1000:1000:Dana Reyes,,,:/home/dana:/bin/bash\n"
+                                             "lee:x:1001:1001:Lee Park,,,:/home/lee:/bin/bash\n"
+                                             "kim:x:1002:1002:Kim Ito,,,:/home/kim:/bin/bash\n";
         std::ofstream(files() / "group") << "sudo:x:27:dana,lee\n";
     }
 
@@ -45,15 +44,15 @@ class UsersOnTheSystem : public ::testing::Test {
     // AccountsService keeping the files, with Dana and Lee administrators and Kim logging in
     // automatically; `refusals` names methods it refuses, with their texts.
     void start_accounts_service(const std::string& refusals = "{}") {
-        const std::string parameters =
-            R"({"passwd": ")" + (files() / "passwd").string() + R"(", "group": ")" +
-            (files() / "group").string() + R"(", "refuse": )" + refusals + R"(, "users": [
+        const std::string parameters = R"({"passwd": ")" + (files() / "passwd").string() +
+                                       R"(", "group": ")" + (files() / "group").string() +
+                                       R"(", "refuse": )" + refusals + R"(, "users": [
                 {"name": "dana", "full_name": "Dana Reyes", "uid": 1000, "administrator": true},
                 {"name": "lee", "full_name": "Lee Park", "uid": 1001, "administrator": true},
                 {"name": "kim", "full_name": "Kim Ito", "uid": 1002, "automatic_login": true}]})";
-        ASSERT_TRUE(bus_.start_mock(std::string(MIRN_TEST_FIXTURES) +
-                                        "/os_actions/accountsservice.py",
-                                    kAccounts, parameters))
+        ASSERT_TRUE(
+            bus_.start_mock(std::string(MIRN_TEST_FIXTURES) + "/os_actions/accountsservice.py",
+                            kAccounts, parameters))
             << bus_.error();
     }
 
@@ -62,8 +61,8 @@ class UsersOnTheSystem : public ::testing::Test {
                                 {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(),
                                  "MIRN_USER_DATABASE_DIR=" + files().string(), "USER=dana"}))
             << app_.error();
-        ASSERT_EQ(testing::finished(app_, testing::invoke(app_, kUsersOnTheSystem, "open", "{}"))
-                      ["state"],
+        ASSERT_EQ(testing::finished(
+                      app_, testing::invoke(app_, kUsersOnTheSystem, "open", "{}"))["state"],
                   "completed");
     }
 
@@ -77,22 +76,12 @@ class UsersOnTheSystem : public ::testing::Test {
         return node.is_object() ? node.value("label", std::string()) : std::string();
     }
     bool label_becomes(const std::string& id, const std::string& label) {
-        return becomes([&] { return label_of(id) == label; });
+        return testing::becomes([&] { return label_of(id) == label; });
     }
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
                                                    const std::string& method) {
         return bus_.calls(kAccounts, path, method);
     }
-    template <class F>
-    bool becomes(F&& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     MockSystemBus bus_;
     testing::RunningApp app_;
 };
@@ -106,11 +95,10 @@ TEST_F(UsersOnTheSystem, ThePageChangesTheMachinesAccountsThroughTheService) {
     EXPECT_TRUE(label_becomes("settings.users.autologin.kim", "Disable automatic login"));
 
     EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
-    ASSERT_TRUE(becomes([&] {
-        return calls("/org/freedesktop/Accounts/User1002", "SetAccountType").size() == 1;
-    }));
-    EXPECT_EQ(calls("/org/freedesktop/Accounts/User1002", "SetAccountType")[0][0].get<std::int32_t>(),
-              1);
+    ASSERT_TRUE(testing::becomes(
+        [&] { return calls("/org/freedesktop/Accounts/User1002", "SetAccountType").size() == 1; }));
+    EXPECT_EQ(
+        calls("/org/freedesktop/Accounts/User1002", "SetAccountType")[0][0].get<std::int32_t>(), 1);
     EXPECT_TRUE(label_becomes("settings.users.role.kim", "Make standard"));
 
     EXPECT_EQ(click("settings.users.add")["state"], "completed");
@@ -134,16 +122,17 @@ TEST_F(UsersOnTheSystem, ThePageChangesTheMachinesAccountsThroughTheService) {
         return node.value("id", json()) == "settings.users.confirm_remove_keep.lee";
     }));
     EXPECT_EQ(click("settings.users.confirm_remove_keep.lee")["state"], "completed");
-    ASSERT_TRUE(becomes([&] { return calls(kAccountsPath, "DeleteUser").size() == 1; }));
+    ASSERT_TRUE(testing::becomes([&] { return calls(kAccountsPath, "DeleteUser").size() == 1; }));
     const auto deleted = calls(kAccountsPath, "DeleteUser");
     EXPECT_EQ(deleted[0][0].get<std::int64_t>(), 1001);
     EXPECT_FALSE(deleted[0][1].get<bool>());
-    EXPECT_TRUE(becomes([&] { return label_of("settings.users.role.lee").empty(); }));
+    EXPECT_TRUE(testing::becomes([&] { return label_of("settings.users.role.lee").empty(); }));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-accountsservice"));
 }
 
 TEST_F(UsersOnTheSystem, TheServicesRefusalIsShownAndNothingIsReportedDone) {
-    start_accounts_service(R"({"SetAccountType": "Changing the account type is not allowed here"})");
+    start_accounts_service(
+        R"({"SetAccountType": "Changing the account type is not allowed here"})");
     launch();
     ASSERT_TRUE(shows("kim \u00b7 UID 1002"));
     EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
@@ -155,15 +144,17 @@ TEST_F(UsersOnTheSystem, TheServicesRefusalIsShownAndNothingIsReportedDone) {
         app_, testing::start_operation(app_, "settings.user-operation", testing::kEffect,
                                        R"({"SetAdmin":{"username":"kim","admin":true}})"));
     EXPECT_EQ(handed["state"], "failed") << handed;
-    EXPECT_EQ(handed["message"], "AccountsService reported: Changing the account type is not allowed here");
+    EXPECT_EQ(handed["message"],
+              "AccountsService reported: Changing the account type is not allowed here");
 }
 
 TEST_F(UsersOnTheSystem, WithoutAccountsServiceTheFilesAreListedAndChangesSaySo) {
     launch();
     ASSERT_TRUE(shows("kim \u00b7 UID 1002"));
     // Said before anything is tried: which account logs in automatically is not known.
-    EXPECT_TRUE(shows("Automatic login could not be read: AccountsService is not running on "
-                      "this system"));
+    EXPECT_TRUE(
+        shows("Automatic login could not be read: AccountsService is not running on "
+              "this system"));
     EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
     EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
     EXPECT_TRUE(shows("AccountsService is not running on this system"))

@@ -201,6 +201,17 @@ inline std::optional<nlohmann::json> wait_for_node(
     return std::nullopt;
 }
 
+// Waits until `holds()` is true, 10 s at most; whether it became true.
+template <class F>
+bool becomes(F&& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // Calls `visit` on every node of `nodes` and their children, depth first.
 inline void each_node(const nlohmann::json& nodes,
                       const std::function<void(const nlohmann::json&)>& visit) {
