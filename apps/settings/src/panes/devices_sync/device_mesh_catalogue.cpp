@@ -77,12 +77,10 @@ std::expected<ma::ActionSpec, ma::ActionError> service_action(const SwitchEntry&
             op::SetService{service, args.boolean("value").value_or(false)};
         return actions::encode_fixed_operation(operation, kCommand);
     };
-    return actions::param_action_spec(
-               std::string(entry.action), std::string(entry.label), "On or off on this device",
-               ma::OperationKind::Effect, std::string(kCommand),
-               {ma::ActionParam::boolean("value", "Whether this local service is enabled")},
-               closure)
-        .with_contract(actions::operation_contract(tags("security")));
+    return actions::effect_param_spec(
+        entry.action, entry.label, actions::kSwitchDescription, kCommand,
+        ma::ActionParam::boolean("value", "Whether this local service is enabled"), closure,
+        tags("security"));
 }
 
 ma::Resource workspace_item(const WorkspaceEntry& workspace) {
@@ -93,14 +91,11 @@ ma::Resource workspace_item(const WorkspaceEntry& workspace) {
         return actions::encode_fixed_operation(operation, kCommand);
     };
     return ma::Resource(workspace_item_id(id), std::string(workspace_item_kind), workspace.name)
-        .with_action(
-            actions::param_action_spec(
-                "set-available", "Set availability on this device", "On or off on this device",
-                ma::OperationKind::Effect, std::string(kCommand),
-                {ma::ActionParam::boolean("value",
-                                          "Whether this workspace is available on this device")},
-                closure)
-                .with_contract(actions::operation_contract(tags("workspace"))));
+        .with_action(actions::effect_param_spec(
+            "set-available", "Set availability on this device", actions::kSwitchDescription,
+            kCommand,
+            ma::ActionParam::boolean("value", "Whether this workspace is available on this device"),
+            closure, tags("workspace")));
 }
 
 }  // namespace

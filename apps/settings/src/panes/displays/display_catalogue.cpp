@@ -22,10 +22,6 @@ namespace labels = settings::display;
 using actions::DisplayOperation;
 using Spec = std::expected<ma::ActionSpec, ma::ActionError>;
 
-constexpr std::string_view kSwitchDescription = "On or off on this device";
-constexpr std::string_view kLevelDescription = "A value from 0 to 1";
-constexpr std::string_view kPickDescription = "Choose a value available on this device";
-
 enum class Group : std::uint8_t { Section, Output, Transaction };
 
 std::vector<std::string> tags(Group group) {
@@ -44,10 +40,8 @@ std::string_view command() { return actions::command_of<DisplayOperation>(); }
 
 Spec with_params(std::string_view id, std::string_view label, std::string_view description,
                  ma::ActionParam param, actions::ActionClosure closure, Group group) {
-    return actions::param_action_spec(std::string(id), std::string(label), std::string(description),
-                                      ma::OperationKind::Effect, std::string(command()),
-                                      {std::move(param)}, std::move(closure))
-        .with_contract(actions::operation_contract(tags(group)));
+    return actions::effect_param_spec(id, label, description, command(), std::move(param),
+                                      std::move(closure), tags(group));
 }
 
 auto encode(const DisplayOperation& operation) {
@@ -59,8 +53,8 @@ Spec switch_spec(std::string_view id, std::string_view label, Group group,
     auto closure = [make = std::move(make)](const ma::ActionArgs& args) {
         return encode(make(args.boolean("value").value_or(false)));
     };
-    return with_params(id, label, kSwitchDescription, ma::ActionParam::boolean("value", "Enabled"),
-                       closure, group);
+    return with_params(id, label, actions::kSwitchDescription, actions::switch_param(), closure,
+                       group);
 }
 
 Spec pick_spec(std::string_view id, std::string_view label, std::vector<std::string> choices,
@@ -68,9 +62,8 @@ Spec pick_spec(std::string_view id, std::string_view label, std::vector<std::str
     auto closure = [make = std::move(make)](const ma::ActionArgs& args) {
         return encode(make(args.text("choice").value_or("")));
     };
-    return with_params(id, label, kPickDescription,
-                       ma::ActionParam::choice("choice", "Choice", std::move(choices)), closure,
-                       group);
+    return with_params(id, label, actions::kPickDescription,
+                       actions::pick_param(std::move(choices)), closure, group);
 }
 
 template <std::size_t N, class T>
@@ -101,8 +94,7 @@ Spec section_spec(std::string_view id) {
         auto closure = [](const ma::ActionArgs& args) {
             return encode(op::SetBrightness{args.number("value").value_or(0.0)});
         };
-        return with_params(id, "Set brightness", kLevelDescription,
-                           ma::ActionParam::number("value", "Value").with_schema({0.0, 1.0}),
+        return with_params(id, "Set brightness", actions::kLevelDescription, actions::level_param(),
                            closure, Group::Section);
     }
     return pick_spec("scale", "Set display scale", scale_texts(), Group::Section,
