@@ -70,6 +70,7 @@ toolkit::WidgetBox SettingsApp::build_section_content() const {
     inputs.provider_notices = provider_notices_;
     inputs.operation_status = operation_status_;
     inputs.operation_requests = operation_requests_;
+    inputs.staging_status = executor_.cells().staging_status;
     if (selected_ == Section::RegionFormats && shell_) {
         const toolkit::Rect area = shell_->content_area();
         inputs.region_width = region_available_width(std::pair{area.x0, area.x1});
@@ -252,11 +253,15 @@ std::optional<toolkit::PollOutcome> SettingsApp::poll_resource_operation(
 DeviceLocalAnswer SettingsApp::apply_device_local_operation(std::string_view name,
                                                             mirn::actions::OperationKind kind,
                                                             std::string_view payload,
-                                                            bool in_flight) {
-    return executor_.apply(name, static_cast<std::uint8_t>(kind), payload, in_flight);
+                                                            bool in_flight,
+                                                            bool staging_in_flight) {
+    return executor_.apply(name, static_cast<std::uint8_t>(kind), payload, in_flight,
+                           staging_in_flight);
 }
 
-void SettingsApp::publish_idle_status() { operation_status_.publish(operation_status::Idle{}); }
+void SettingsApp::publish_idle_status(DeviceLocalLane lane) {
+    executor_.cells().status_of(lane).publish(operation_status::Idle{});
+}
 
 void SettingsApp::abandon_device_local_operation(const std::string& key, std::string_view message) {
     executor_.abandon(key, message);

@@ -422,5 +422,85 @@ TEST_F(Executor, CancellingAnotherKeyLeavesTheRunningOperation) {
     EXPECT_FALSE(cells_.requests.get().empty());
 }
 
+constexpr std::string_view kAgentModelCommand = "settings.agent-model-operation";
+constexpr std::string_view kStaging = R"("StageAccelerator")";
+
+// Accelerator staging runs in a lane of its own: its helper may take half an hour, and meanwhile
+// every other change is still accepted, while a second staging waits for the first.
+TEST_F(Executor, StagingHoldsOnlyItsOwnLane) {
+    auto answer = start(kAgentModelCommand, kStaging);
+    const auto* started = std::get_if<device_local::Started>(&answer);
+    ASSERT_NE(started, nullptr) << refusal_of(answer);
+    const std::string staging = started->key;
+    EXPECT_EQ(started->lane, DeviceLocalLane::staging);
+    EXPECT_EQ(cells_.staging_status.get(), OperationStatus(operation_status::Running{staging}));
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Idle{}));
+    EXPECT_EQ(cells_.requests.get().key, staging);
+
+    // While its request waits untaken, the shared request cell is not overwritten.
+    const std::string_view power = R"({"SetAutoSuspend":{"enabled":true}})";
+    EXPECT_EQ(refusal_of(executor_.apply("settings.power-operation", kEffectKind, power, false,
+                                         true)),
+              msg::still_running);
+    ASSERT_TRUE(take_operation_request<actions::AgentModelOperation>(cells_.requests));
+    executor_.content_synced();
+    // Taken: the pane answers it from now on, even once it has closed.
+    executor_.content_replaced(Section::Power);
+    EXPECT_EQ(cells_.staging_status.get(), OperationStatus(operation_status::Running{staging}));
+
+    struct Case {
+        std::string_view name;
+        std::string_view command;
+        std::string_view payload;
+        bool shared_in_flight;
+        std::string_view refusal;  // empty: started
+    };
+    const Case cases[] = {
+        {"a change of another pane", "settings.power-operation", power, false, {}},
+        {"another model manager command", kAgentModelCommand, R"({"Start":{"id":"m1"}})", false,
+         {}},
+        {"a second staging", kAgentModelCommand, kStaging, false, msg::still_running},
+        {"a change while the shared lane is busy", "settings.power-operation", power, true,
+         msg::still_running},
+    };
+    for (const Case& c : cases) {
+        auto next = executor_.apply(c.command, kEffectKind, c.payload, c.shared_in_flight, true);
+        if (c.refusal.empty()) {
+            const auto* ran = std::get_if<device_local::Started>(&next);
+            ASSERT_NE(ran, nullptr) << c.name << ": " << refusal_of(next);
+            EXPECT_EQ(ran->lane, DeviceLocalLane::shared) << c.name;
+            cells_.requests.publish(OperationRequest{});
+            publish_outcome(cells_.status, ran->key, DeviceLocalOutcome::success("done"));
+        } else {
+            EXPECT_EQ(refusal_of(next), c.refusal) << c.name;
+        }
+        EXPECT_EQ(cells_.staging_status.get(), OperationStatus(operation_status::Running{staging}))
+            << c.name;
+    }
+    // A busy shared lane does not hold staging up.
+    publish_outcome(cells_.staging_status, staging, DeviceLocalOutcome::success("accepted"));
+    auto again = executor_.apply(kAgentModelCommand, kEffectKind, kStaging, true, false);
+    ASSERT_TRUE(std::holds_alternative<device_local::Started>(again)) << refusal_of(again);
+}
+
+TEST_F(Executor, AStagingNoPaneTakesOrTheCallerCancelsEndsInItsLane) {
+    std::string key = hand_off(kAgentModelCommand, kStaging);
+    executor_.content_synced();
+    EXPECT_EQ(cells_.staging_status.get(),
+              OperationStatus(operation_status::Failed{key, std::string(msg::request_not_taken)}));
+    EXPECT_TRUE(cells_.requests.get().empty());
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Idle{}));
+
+    // Taken by its pane, then cancelled: the failure stands against the pane's late answer.
+    cells_.staging_status.publish(operation_status::Idle{});
+    key = hand_off(kAgentModelCommand, kStaging);
+    ASSERT_TRUE(take_operation_request<actions::AgentModelOperation>(cells_.requests));
+    executor_.content_synced();
+    executor_.abandon(key, "operation cancelled");
+    EXPECT_FALSE(publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::success("late")));
+    EXPECT_EQ(cells_.staging_status.get(),
+              OperationStatus(operation_status::Failed{key, "operation cancelled"}));
+}
+
 }  // namespace
 }  // namespace settings

@@ -166,6 +166,7 @@ void PaneFixture::rebuild_pane() {
     PaneInputs inputs;
     inputs.operation_status = cells_.status;
     inputs.operation_requests = cells_.requests;
+    inputs.staging_status = cells_.staging_status;
     inputs.device_mesh_requests = cells_.mesh_requests;
     root_->show(make_(inputs));
     executor_.content_replaced(section_);
@@ -220,8 +221,10 @@ OperationStatus PaneFixture::hand_payload(std::string_view command, std::string_
     if (const auto* refused = std::get_if<device_local::Refused>(&answer)) {
         return operation_status::Failed{{}, refused->message};
     }
+    const auto* started = std::get_if<device_local::Started>(&answer);
+    const DeviceLocalLane lane = started ? started->lane : DeviceLocalLane::shared;
     turn();
-    return cells_.status.get();
+    return cells_.status_of(lane).get();
 }
 
 mirn::ui::host::Outcome PaneFixture::activate(std::string_view id, std::string_view action,
