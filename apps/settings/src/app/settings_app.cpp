@@ -15,6 +15,7 @@
 #include "executor/live_device_access.hpp"
 #include "json/json.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "shell/navigation_list.hpp"
 #include "shell/search_provider.hpp"
 #include "sidebar/section_entries.hpp"
@@ -55,7 +56,11 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
                 static_cast<DeviceLocalHost&>(*this), live_device_access()) {}
 
-SettingsApp::~SettingsApp() = default;
+SettingsApp::~SettingsApp() {
+    // Changes that waited for another program's lock on the preferences land before the
+    // program ends.
+    settings_store::drain_saves();
+}
 
 toolkit::WidgetBox SettingsApp::build_navigation() const {
     return navigation_list(selected_, search_text_, section_requests_);

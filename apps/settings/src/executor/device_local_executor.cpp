@@ -103,12 +103,18 @@ DeviceLocalAnswer DeviceLocalExecutor::run(std::string_view command, std::string
     host_.select_section(section);
 
     if constexpr (std::is_same_v<T, act::InputOperation>) {
-        return finish(command, *operation, run_input_operation(*operation, device_));
+        return persist(command, *operation, [operation = *operation, device = device_] {
+            return run_input_operation(operation, device);
+        });
     } else if constexpr (std::is_same_v<T, act::KeyboardSourceOperation>) {
-        return finish(command, *operation, run_keyboard_source_operation(*operation, device_));
+        return persist(command, *operation, [operation = *operation, device = device_] {
+            return run_keyboard_source_operation(operation, device);
+        });
     } else if constexpr (std::is_same_v<T, act::TimeDateOperation>) {
         if (changes_time_service(*operation)) return apply_on_worker(command, *operation);
-        return finish(command, *operation, run_time_date_operation(*operation, device_));
+        return persist(command, *operation, [operation = *operation, device = device_] {
+            return run_time_date_operation(operation, device);
+        });
     } else {
         Refusal refusal;
         if constexpr (std::is_same_v<T, act::UpdateOperation>) {
@@ -133,16 +139,22 @@ DeviceLocalAnswer DeviceLocalExecutor::run(std::string_view command, std::string
 }
 
 template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::finish(std::string_view command, const T& operation,
-                                              DeviceLocalOutcome outcome) {
+DeviceLocalAnswer DeviceLocalExecutor::persist(std::string_view command, const T& operation,
+                                               std::function<DeviceLocalOutcome()> change) {
     auto key = act::operation_key(command, operation);
     if (!key) return refused(std::move(key.error()));
     handed_off_.reset();
-    // Both publications happen, so a reader of versions sees the operation start and end.
+    // Both publications happen, so a reader of versions sees the operation start and end: at
+    // once while the preferences are free, or once another program has let go of them.
     cells_.status.publish(operation_status::Running{*key});
-    cells_.status.publish(final_status(*key, std::move(outcome)));
-    // A fresh pane reads what the operation changed.
-    host_.rebuild_shell();
+    saves_.run(std::move(change), [this, key = *key](DeviceLocalOutcome outcome) {
+        // A change the caller gave up on still lands; only its status is no longer told.
+        if (is_running(cells_.status.get(), key)) {
+            cells_.status.publish(final_status(key, std::move(outcome)));
+        }
+        // A fresh pane reads what the operation changed.
+        host_.rebuild_shell();
+    });
     return device_local::Started{std::move(*key)};
 }
 
@@ -183,6 +195,7 @@ DeviceLocalAnswer DeviceLocalExecutor::apply_on_worker(std::string_view command,
 }
 
 void DeviceLocalExecutor::poll() {
+    saves_.deliver();
     if (!on_worker_) return;
     auto outcome = worker_.poll();
     if (!outcome) return;

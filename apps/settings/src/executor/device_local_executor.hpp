@@ -12,6 +12,7 @@
 // UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "executor/device_access.hpp"
 #include "lib/operation_state.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 
@@ -63,7 +65,8 @@ class DeviceLocalExecutor {
     void abandon(const std::string& key, std::string_view message);
 
     // The application calls this at each sync: a change the executor runs on a worker that has
-    // ended publishes its outcome and rebuilds the section, so the new page reads the change.
+    // ended, or a preferences change that had to wait for another program's lock, publishes its
+    // outcome and rebuilds the section, so the new page reads the change.
     void poll();
 
     const DeviceLocalCells& cells() const { return cells_; }
@@ -78,8 +81,8 @@ class DeviceLocalExecutor {
     template <class T>
     DeviceLocalAnswer run(std::string_view command, std::string_view payload, Section section);
     template <class T>
-    DeviceLocalAnswer finish(std::string_view command, const T& operation,
-                             DeviceLocalOutcome outcome);
+    DeviceLocalAnswer persist(std::string_view command, const T& operation,
+                              std::function<DeviceLocalOutcome()> change);
     template <class T>
     DeviceLocalAnswer hand_off(std::string_view command, T operation, Section section,
                                DeviceLocalLane lane);
@@ -107,6 +110,8 @@ class DeviceLocalExecutor {
     };
     std::optional<OnWorker> on_worker_;
     JobSlot<DeviceLocalOutcome> worker_;
+    // Input, keyboard-source and clock-format changes of the preferences document.
+    PreferenceSaves<DeviceLocalOutcome> saves_;
 };
 
 }  // namespace settings

@@ -2,9 +2,13 @@
 // handed-off operation ends when its pane cannot finish it.
 #include "executor/device_local_executor.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -15,6 +19,8 @@
 
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
+#include "lib/preferences.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "settings_store/hardware/display_backend.hpp"
 
 namespace settings {
@@ -500,6 +506,69 @@ TEST_F(Executor, AStagingNoPaneTakesOrTheCallerCancelsEndsInItsLane) {
     EXPECT_FALSE(publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::success("late")));
     EXPECT_EQ(cells_.staging_status.get(),
               OperationStatus(operation_status::Failed{key, "operation cancelled"}));
+}
+
+// Another program holds the preferences' lock: an input change is accepted at once, without the
+// caller waiting for the lock, and lands once the lock is free; held past the lock's patience, the
+// change fails with the store's text.
+class HeldPreferences : public Executor {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(home_.settings_file().parent_path());
+        other_ = ::open((home_.settings_file().string() + ".lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other_, 0);
+        ASSERT_EQ(::flock(other_, LOCK_EX), 0);
+    }
+    void TearDown() override {
+        release();
+        settings_store::drain_saves();
+    }
+    void release() {
+        if (other_ >= 0) ::close(other_);
+        other_ = -1;
+    }
+    // The status once it is final, polling as the application's syncs do.
+    OperationStatus final_status_of(const std::string& key) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (is_running(cells_.status.get(), key) &&
+               std::chrono::steady_clock::now() < deadline) {
+            executor_.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return cells_.status.get();
+    }
+
+    int other_ = -1;
+};
+
+constexpr std::string_view kTapToClickOff = R"({"SetTapToClick":{"enabled":false}})";
+
+TEST_F(HeldPreferences, AChangeIsAcceptedAtOnceAndLandsWhenTheLockIsFree) {
+    const std::string key = hand_off("settings.input-operation", kTapToClickOff);
+    // The answer came while the lock was still held, so nothing waited for it.
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
+    executor_.poll();
+    EXPECT_EQ(host_.rebuilds, 0);
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        release();
+    });
+    const OperationStatus status = final_status_of(key);
+    later.join();
+    EXPECT_EQ(status, OperationStatus(operation_status::Succeeded{key, "tap to click updated"}));
+    EXPECT_FALSE(load_preferences().input.tap_to_click);
+    EXPECT_EQ(host_.rebuilds, 1);
+}
+
+TEST_F(HeldPreferences, HeldPastThePatienceTheChangeFailsWithTheStoresText) {
+    const std::string key = hand_off("settings.input-operation", kTapToClickOff);
+    EXPECT_EQ(final_status_of(key),
+              OperationStatus(operation_status::Failed{
+                  key, "could not persist input preferences: another program is changing the "
+                       "settings; try again in a moment"}));
+    release();
+    EXPECT_TRUE(load_preferences().input.tap_to_click);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/theme/theme.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "toolkit-bindings/single_child.hpp"
 
 namespace settings {
@@ -158,7 +159,10 @@ PaneFixture::PaneFixture(Maker make, Section section, toolkit::Size viewport)
     rebuild_pane();
 }
 
-PaneFixture::~PaneFixture() = default;
+PaneFixture::~PaneFixture() {
+    // A save that waited for the preferences' lock lands in this fixture's home, not the next.
+    settings_store::drain_saves();
+}
 
 toolkit::Widget& PaneFixture::pane() { return *root_->child(); }
 
