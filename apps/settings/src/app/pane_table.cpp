@@ -186,7 +186,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make =
          [](const PaneInputs& in) {
              return panes::agent_models::make_agent_models_pane(
-                 in.operation_requests, in.operation_status, in.provider_notices);
+                 in.operation_requests, in.operation_status, in.provider_notices,
+                 in.staging_status);
          },
      .item_prefixes = kAgentModelItems,
      .catalogue = panes::agent_models::agent_models_catalogue},

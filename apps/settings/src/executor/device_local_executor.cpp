@@ -18,6 +18,14 @@ namespace msg = executor_message;
 
 device_local::Refused refused(std::string message) { return {std::move(message)}; }
 
+DeviceLocalLane lane_of(std::string_view command, std::string_view payload) {
+    if (command != act::command::agent_model_operation) return DeviceLocalLane::shared;
+    auto operation = act::parse_operation<act::AgentModelOperation>(payload);
+    const bool staging =
+        operation && std::holds_alternative<act::agent_model::StageAccelerator>(*operation);
+    return staging ? DeviceLocalLane::staging : DeviceLocalLane::shared;
+}
+
 }  // namespace
 
 DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
@@ -28,9 +36,12 @@ DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost
 }
 
 DeviceLocalAnswer DeviceLocalExecutor::apply(std::string_view command, std::uint8_t kind,
-                                             std::string_view payload, bool in_flight) {
+                                             std::string_view payload, bool in_flight,
+                                             bool staging_in_flight) {
     if (kind != kEffectKind) return refused(std::string(msg::not_effect));
-    if (in_flight) return refused(std::string(msg::still_running));
+    const bool lane_busy =
+        lane_of(command, payload) == DeviceLocalLane::staging ? staging_in_flight : in_flight;
+    if (lane_busy) return refused(std::string(msg::still_running));
 
     namespace cmd = act::command;
     if (command == cmd::input_operation) {
@@ -92,12 +103,18 @@ DeviceLocalAnswer DeviceLocalExecutor::run(std::string_view command, std::string
     host_.select_section(section);
 
     if constexpr (std::is_same_v<T, act::InputOperation>) {
-        return finish(command, *operation, run_input_operation(*operation, device_));
+        return persist(command, *operation, [operation = *operation, device = device_] {
+            return run_input_operation(operation, device);
+        });
     } else if constexpr (std::is_same_v<T, act::KeyboardSourceOperation>) {
-        return finish(command, *operation, run_keyboard_source_operation(*operation, device_));
+        return persist(command, *operation, [operation = *operation, device = device_] {
+            return run_keyboard_source_operation(operation, device);
+        });
     } else if constexpr (std::is_same_v<T, act::TimeDateOperation>) {
         if (changes_time_service(*operation)) return apply_on_worker(command, *operation);
-        return finish(command, *operation, run_time_date_operation(*operation, device_));
+        return persist(command, *operation, [operation = *operation, device = device_] {
+            return run_time_date_operation(operation, device);
+        });
     } else {
         Refusal refusal;
         if constexpr (std::is_same_v<T, act::UpdateOperation>) {
@@ -116,38 +133,50 @@ DeviceLocalAnswer DeviceLocalExecutor::run(std::string_view command, std::string
             refusal = check_display(*operation, device_);
         }
         if (refusal) return refused(std::move(*refusal));
-        return hand_off(command, std::move(*operation), section);
+        const DeviceLocalLane lane = lane_of(command, payload);
+        return hand_off(command, std::move(*operation), section, lane);
     }
 }
 
 template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::finish(std::string_view command, const T& operation,
-                                              DeviceLocalOutcome outcome) {
+DeviceLocalAnswer DeviceLocalExecutor::persist(std::string_view command, const T& operation,
+                                               std::function<DeviceLocalOutcome()> change) {
     auto key = act::operation_key(command, operation);
     if (!key) return refused(std::move(key.error()));
     handed_off_.reset();
-    // Both publications happen, so a reader of versions sees the operation start and end.
+    // Both publications happen, so a reader of versions sees the operation start and end: at
+    // once while the preferences are free, or once another program has let go of them.
     cells_.status.publish(operation_status::Running{*key});
-    cells_.status.publish(final_status(*key, std::move(outcome)));
-    // A fresh pane reads what the operation changed.
-    host_.rebuild_shell();
+    saves_.run(std::move(change), [this, key = *key](DeviceLocalOutcome outcome) {
+        // A change the caller gave up on still lands; only its status is no longer told.
+        if (is_running(cells_.status.get(), key)) {
+            cells_.status.publish(final_status(key, std::move(outcome)));
+        }
+        // A fresh pane reads what the operation changed.
+        host_.rebuild_shell();
+    });
     return device_local::Started{std::move(*key)};
 }
 
 template <class T>
 DeviceLocalAnswer DeviceLocalExecutor::hand_off(std::string_view command, T operation,
-                                                Section section) {
+                                                Section section, DeviceLocalLane lane) {
     // The key comes first: a request is never published that no status could finish.
     auto key = act::operation_key(command, operation);
     if (!key) return refused(std::move(key.error()));
     if constexpr (std::is_same_v<T, act::DeviceMeshOperation>) {
         cells_.mesh_requests.publish(DeviceMeshRequest{std::move(operation), *key});
     } else {
+        // Both lanes share the request cell: a request of the other lane that no pane has taken
+        // yet is not overwritten.
+        const auto& other = lane == DeviceLocalLane::staging ? handed_off_ : staging_handed_off_;
+        if (other && request_waiting(other->key)) return refused(std::string(msg::still_running));
         cells_.requests.publish(OperationRequest{std::move(operation), *key});
     }
-    cells_.status.publish(operation_status::Running{*key});
-    handed_off_ = HandedOff{*key, section};
-    return device_local::Started{std::move(*key)};
+    cells_.status_of(lane).publish(operation_status::Running{*key});
+    auto& handed_off = lane == DeviceLocalLane::staging ? staging_handed_off_ : handed_off_;
+    handed_off = HandedOff{*key, section, lane};
+    return device_local::Started{std::move(*key), lane};
 }
 
 DeviceLocalAnswer DeviceLocalExecutor::apply_on_worker(std::string_view command,
@@ -166,6 +195,7 @@ DeviceLocalAnswer DeviceLocalExecutor::apply_on_worker(std::string_view command,
 }
 
 void DeviceLocalExecutor::poll() {
+    saves_.deliver();
     if (!on_worker_) return;
     auto outcome = worker_.poll();
     if (!outcome) return;
@@ -194,14 +224,26 @@ void DeviceLocalExecutor::withdraw_request(const std::string& key) {
     }
 }
 
-void DeviceLocalExecutor::fail_handed_off(std::string_view message) {
-    std::string key = std::move(handed_off_->key);
-    handed_off_.reset();
-    withdraw_request(key);
-    publish_outcome(cells_.status, key, DeviceLocalOutcome::failure(message));
+void DeviceLocalExecutor::fail_handed_off(std::optional<HandedOff>& handed_off,
+                                          std::string_view message) {
+    HandedOff ended = std::move(*handed_off);
+    handed_off.reset();
+    withdraw_request(ended.key);
+    publish_outcome(cells_.status_of(ended.lane), ended.key, DeviceLocalOutcome::failure(message));
+}
+
+void DeviceLocalExecutor::settle_staging(bool pane_may_take) {
+    if (!staging_handed_off_) return;
+    const std::string& key = staging_handed_off_->key;
+    if (!is_running(cells_.staging_status.get(), key) || !request_waiting(key)) {
+        staging_handed_off_.reset();
+        return;
+    }
+    if (!pane_may_take) fail_handed_off(staging_handed_off_, msg::request_not_taken);
 }
 
 void DeviceLocalExecutor::content_replaced(Section shown) {
+    settle_staging(staging_handed_off_ && shown == staging_handed_off_->section);
     if (!handed_off_) return;
     if (!is_running(cells_.status.get(), handed_off_->key)) {
         handed_off_.reset();
@@ -209,16 +251,18 @@ void DeviceLocalExecutor::content_replaced(Section shown) {
     }
     // The new pane of the owning section takes a request that is still waiting.
     if (request_waiting(handed_off_->key) && shown == handed_off_->section) return;
-    fail_handed_off(request_waiting(handed_off_->key) ? msg::request_not_taken : msg::pane_closed);
+    fail_handed_off(handed_off_,
+                    request_waiting(handed_off_->key) ? msg::request_not_taken : msg::pane_closed);
 }
 
 void DeviceLocalExecutor::content_synced() {
+    settle_staging(false);
     if (!handed_off_) return;
     if (!is_running(cells_.status.get(), handed_off_->key)) {
         handed_off_.reset();
         return;
     }
-    if (request_waiting(handed_off_->key)) fail_handed_off(msg::request_not_taken);
+    if (request_waiting(handed_off_->key)) fail_handed_off(handed_off_, msg::request_not_taken);
 }
 
 void DeviceLocalExecutor::abandon(const std::string& key, std::string_view message) {
@@ -227,8 +271,13 @@ void DeviceLocalExecutor::abandon(const std::string& key, std::string_view messa
         publish_outcome(cells_.status, key, DeviceLocalOutcome::failure(message));
         return;
     }
-    if (!handed_off_ || handed_off_->key != key) return;
-    fail_handed_off(message);
+    if (staging_handed_off_ && staging_handed_off_->key == key) {
+        fail_handed_off(staging_handed_off_, message);
+        return;
+    }
+    // A staging its pane has taken: the failure stands, so that a late answer cannot replace it.
+    if (publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::failure(message))) return;
+    if (handed_off_ && handed_off_->key == key) fail_handed_off(handed_off_, message);
 }
 
 }  // namespace settings

@@ -1,6 +1,7 @@
 #pragma once
 
-// The device-local executor: runs the fourteen device-local operation commands one at a time.
+// The device-local executor: runs the fourteen device-local operation commands one at a time in
+// each lane (accelerator staging has a lane of its own, see DeviceLocalLane).
 // Input, keyboard-source and time-and-date operations it carries out itself (automatic time and
 // the zone on a worker, as the time service may be slow); every other one it checks against the
 // device and hands to the pane that owns it through the request cells.
@@ -11,6 +12,7 @@
 // UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "executor/device_access.hpp"
 #include "lib/operation_state.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 
@@ -41,10 +44,11 @@ class DeviceLocalExecutor {
   public:
     DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device);
 
-    // Runs `command` with its JSON `payload`. `in_flight` is the application's flag of an
-    // operation the poll has not yet completed.
+    // Runs `command` with its JSON `payload`. `in_flight` and `staging_in_flight` are the
+    // application's flags of an operation of the shared or the staging lane that the poll has
+    // not yet completed.
     DeviceLocalAnswer apply(std::string_view command, std::uint8_t kind, std::string_view payload,
-                            bool in_flight);
+                            bool in_flight, bool staging_in_flight = false);
 
     // The application calls this after it replaced the section content, dropping the old pane,
     // with the section now shown. A handed-off operation that the dropped pane had taken, or
@@ -61,7 +65,8 @@ class DeviceLocalExecutor {
     void abandon(const std::string& key, std::string_view message);
 
     // The application calls this at each sync: a change the executor runs on a worker that has
-    // ended publishes its outcome and rebuilds the section, so the new page reads the change.
+    // ended, or a preferences change that had to wait for another program's lock, publishes its
+    // outcome and rebuilds the section, so the new page reads the change.
     void poll();
 
     const DeviceLocalCells& cells() const { return cells_; }
@@ -70,26 +75,32 @@ class DeviceLocalExecutor {
     struct HandedOff {
         std::string key;
         Section section;
+        DeviceLocalLane lane = DeviceLocalLane::shared;
     };
 
     template <class T>
     DeviceLocalAnswer run(std::string_view command, std::string_view payload, Section section);
     template <class T>
-    DeviceLocalAnswer finish(std::string_view command, const T& operation,
-                             DeviceLocalOutcome outcome);
+    DeviceLocalAnswer persist(std::string_view command, const T& operation,
+                              std::function<DeviceLocalOutcome()> change);
     template <class T>
-    DeviceLocalAnswer hand_off(std::string_view command, T operation, Section section);
+    DeviceLocalAnswer hand_off(std::string_view command, T operation, Section section,
+                               DeviceLocalLane lane);
     DeviceLocalAnswer apply_on_worker(std::string_view command,
                                       const actions::TimeDateOperation& operation);
 
     bool request_waiting(const std::string& key) const;
     void withdraw_request(const std::string& key);
-    void fail_handed_off(std::string_view message);
+    void fail_handed_off(std::optional<HandedOff>& handed_off, std::string_view message);
+    void settle_staging(bool pane_may_take);
 
     DeviceLocalCells cells_;
     DeviceLocalHost& host_;
     DeviceAccess device_;
     std::optional<HandedOff> handed_off_;
+    // Staging handed off and not yet taken: once its pane has it, the pane answers it on every
+    // path, closing included, and the executor forgets it.
+    std::optional<HandedOff> staging_handed_off_;
 
     // A time-service change on its worker: the service may be slow, or wait while polkit asks
     // the person. `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
@@ -99,6 +110,8 @@ class DeviceLocalExecutor {
     };
     std::optional<OnWorker> on_worker_;
     JobSlot<DeviceLocalOutcome> worker_;
+    // Input, keyboard-source and clock-format changes of the preferences document.
+    PreferenceSaves<DeviceLocalOutcome> saves_;
 };
 
 }  // namespace settings
