@@ -49,10 +49,8 @@ struct Frame {
 // These two run before the window benchmarks: closing a window ends the authorisation of the
 // process's wake target, and with it every publication into the application's cells.
 // One sidebar activation: the request, the sync that builds the new content, layout and draw.
-void BM_SectionSwitch(benchmark::State& state) {
-    use_scratch_config();
-    Frame f;
-    f.turn();
+// Switches between two sections once per iteration.
+void switch_sections(benchmark::State& state, Frame& f) {
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -64,6 +62,13 @@ void BM_SectionSwitch(benchmark::State& state) {
             return;
         }
     }
+}
+
+void BM_SectionSwitch(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    switch_sections(state, f);
 }
 BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
 
@@ -86,6 +91,11 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// Search texts from a word to a megabyte, about what the action host takes in one call.
+void text_lengths(benchmark::internal::Benchmark* bench) {
+    bench->Arg(10)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+}
+
 // A frame after a search text of the given length that matches nothing changed: the field
 // takes it, the navigation is rebuilt with its hint, and the window is laid out and drawn. The
 // cost must not grow with the text, which is only searched, never laid out whole.
@@ -107,11 +117,44 @@ void BM_FrameWithLongSearchText(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_FrameWithLongSearchText)
-    ->Arg(10)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithLongSearchText)->Apply(text_lengths);
+
+// The frames after a search text of the given length was taken: the window resized by a pixel
+// and back, so that every frame lays out and paints the whole window. What was searched for the
+// text is kept; nothing here may grow with its length.
+void BM_RelayoutAfterLongSearchText(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    const std::string text(static_cast<std::size_t>(state.range(0)), 'q');
+    f.app().search_cell().publish(text);
+    f.turn();
+    if (f.app().search_text() != text) {
+        state.SkipWithError("the search text was not taken");
+        return;
+    }
+    bool narrower = false;
+    for (auto _ : state) {
+        narrower = !narrower;
+        const auto now = mirn::ui::loop::Clock::now();
+        f.driver.sync(now);
+        f.driver.layout({narrower ? 1279.0 : 1280.0, 800}, 1.0);
+        f.driver.draw(f.surface, now);
+    }
+}
+BENCHMARK(BM_RelayoutAfterLongSearchText)->Apply(text_lengths);
+
+// A section switch while a search text of the given length stands: the navigation is rebuilt
+// from what the text found, not by searching it again.
+void BM_SectionSwitchWithLongSearchText(benchmark::State& state) {
+    use_scratch_config();
+    Frame f;
+    f.turn();
+    f.app().search_cell().publish(std::string(static_cast<std::size_t>(state.range(0)), 'q'));
+    f.turn();
+    switch_sections(state, f);
+}
+BENCHMARK(BM_SectionSwitchWithLongSearchText)->Apply(text_lengths);
 
 // The application's own share of the first frame: the application object, the shell and the
 // first sync, layout and draw of the whole window, without the window itself.

@@ -36,6 +36,10 @@ std::optional<long> private_kib(pid_t pid) {
     return *clean + *dirty;
 }
 
+std::optional<long> dirty_kib(pid_t pid) {
+    return field(proc_file(pid, "smaps_rollup"), "Private_Dirty:");
+}
+
 std::optional<long> thread_count(pid_t pid) {
     return field(proc_file(pid, "status"), "Threads:");
 }

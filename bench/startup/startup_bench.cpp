@@ -125,6 +125,7 @@ void BM_SettledMemory(benchmark::State& state) {
         state.counters["gl_libraries"] = static_cast<double>(gl.size());
         if (!gl.empty()) state.SetLabel("GL mapped: " + gl.front());
         long warm_kib = 0;
+        long warm_dirty_kib = 0;
         for (int i = 0; i < kSwitchesForDrift; ++i) {
             if (!stage.open_section(kSections[i % std::size(kSections)])) {
                 state.SkipWithError("a section did not open");
@@ -133,17 +134,24 @@ void BM_SettledMemory(benchmark::State& state) {
             if (i + 1 == kSwitchesToWarm) {
                 std::this_thread::sleep_for(kSettle);
                 warm_kib = private_kib(pid).value_or(0);
+                warm_dirty_kib = dirty_kib(pid).value_or(0);
             }
         }
         std::this_thread::sleep_for(kSettle);
         const long after_kib = private_kib(pid).value_or(0);
+        const long after_dirty_kib = dirty_kib(pid).value_or(0);
         state.counters["pss_after_switches_mib"] =
             static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
         state.counters["private_after_100_switches_mib"] = static_cast<double>(warm_kib) / 1024.0;
         state.counters["private_after_switches_mib"] = static_cast<double>(after_kib) / 1024.0;
-        // The drift per switch after the first hundred, in KiB; flat memory reads about 0.
+        state.counters["dirty_after_100_switches_mib"] =
+            static_cast<double>(warm_dirty_kib) / 1024.0;
+        state.counters["dirty_after_switches_mib"] = static_cast<double>(after_dirty_kib) / 1024.0;
+        // The drift per switch after the first hundred, in KiB, of the memory the program wrote;
+        // flat memory reads about 0. The private figures above also move with the page cache.
         state.counters["kib_per_switch_after_100"] =
-            static_cast<double>(after_kib - warm_kib) / (kSwitchesForDrift - kSwitchesToWarm);
+            static_cast<double>(after_dirty_kib - warm_dirty_kib) /
+            (kSwitchesForDrift - kSwitchesToWarm);
         stage.app.stop();
         stage.watch.forget();
     }

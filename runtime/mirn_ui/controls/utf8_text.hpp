@@ -43,6 +43,14 @@ template <class Out>
 void append_line(std::string_view text, Out& out) {
     std::size_t at = 0;
     while (at < text.size()) {
+        // A run of printable ASCII, most of any text, is copied whole rather than byte by byte.
+        std::size_t run = at;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+        if (run > at) {
+            out.append(text.substr(at, run - at));
+            at = run;
+            continue;
+        }
         const std::size_t length = detail::sequence_length(text, at);
         if (length == 0) {
             out.append("\xEF\xBF\xBD");

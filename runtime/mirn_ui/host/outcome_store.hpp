@@ -2,13 +2,12 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "mirn_actions/invocation.hpp"
 #include "mirn_ui/host/outcome.hpp"
@@ -44,7 +43,7 @@ class OutcomeStore {
     // Drops every outcome kept for `caller`: one that has left the bus never polls them.
     void forget(std::string_view caller);
 
-    std::size_t size() const { return kept_.size(); }
+    std::size_t size() const { return count_; }
     std::size_t bytes() const { return bytes_; }
 
   private:
@@ -54,20 +53,25 @@ class OutcomeStore {
         Clock::time_point ended;
         std::size_t bytes = 0;
     };
-    using Entry = std::list<Kept>::iterator;
-
-    struct IdHash {
-        std::size_t operator()(const actions::InvocationId& id) const;
-    };
 
     void expire();
-    void drop(Entry entry);
+    std::optional<std::size_t> find(const actions::InvocationId& id) const;
+    std::size_t oldest_of(std::string_view caller) const;
+    // Drops the outcome in that slot; the later ones move up, keeping the order they ended.
+    void drop(std::size_t slot);
+    // Drops every outcome `gone` holds for, in one pass.
+    template <class Gone>
+    void drop_all(Gone gone);
 
     Limits limits_;
     std::function<Clock::time_point()> now_;
-    std::list<Kept> kept_;  // in the order they ended
-    std::unordered_map<actions::InvocationId, Entry, IdHash> by_id_;
-    std::unordered_map<std::string, std::deque<Entry>> by_caller_;  // each caller's, oldest first
+    // The kept outcomes in the order they ended: the first `count_` slots hold them, the rest
+    // wait empty. The slots for one caller's bound are made with the store, so keeping an
+    // outcome allocates nothing for the entry itself (only for its own texts and output): a
+    // caller that invokes steadily leaves memory as it found it.
+    std::vector<Kept> slots_;
+    std::size_t count_ = 0;
+    std::unordered_map<std::string, std::size_t> held_;  // how many each caller holds
     std::size_t bytes_ = 0;
 };
 

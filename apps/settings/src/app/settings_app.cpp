@@ -63,7 +63,7 @@ SettingsApp::~SettingsApp() {
 }
 
 toolkit::WidgetBox SettingsApp::build_navigation() const {
-    return navigation_list(selected_, search_text_, section_requests_);
+    return navigation_list(selected_, sidebar_filter_, section_requests_);
 }
 
 toolkit::WidgetBox SettingsApp::build_section_content() const {
@@ -139,16 +139,23 @@ void SettingsApp::sync(toolkit::SyncContext& context) {
         section_requests_.publish(kNoSection);
         if (const auto section = section_from_index(requested)) select_section(*section);
     }
-    std::string text = search_cell_.get();
-    if (text != search_text_) {
-        search_text_ = std::move(text);
-        structure_dirty_ = true;
-        toolkit::WidgetBox nav = build_navigation();
-        if (shell_) shell_->set_nav(std::move(nav));
+    if (const std::uint64_t version = search_cell_.version(); version != search_version_) {
+        search_version_ = version;
+        take_search_text(search_cell_.get());
     }
     if (!shell_) return;
     shell_->sync(context);
     executor_.content_synced();
+}
+
+void SettingsApp::take_search_text(std::string text) {
+    if (text == search_text_) return;
+    search_text_ = std::move(text);
+    sidebar_filter_ = sidebar_filter(search_text_);
+    ++search_scans_;
+    structure_dirty_ = true;
+    toolkit::WidgetBox nav = build_navigation();
+    if (shell_) shell_->set_nav(std::move(nav));
 }
 
 bool SettingsApp::update() { return shell_ && shell_->update(); }

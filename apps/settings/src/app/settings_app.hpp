@@ -19,6 +19,7 @@
 #include "lib/operation_state.hpp"
 #include "mirn_ui/search/search_catalog.hpp"
 #include "mirn_ui/widget/app_shell.hpp"
+#include "shell/navigation_list.hpp"
 #include "shell/sidebar_row.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/local_state.hpp"
@@ -54,6 +55,9 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
 
     Section selected() const { return selected_; }
     const std::string& search_text() const { return search_text_; }
+    // How many search texts the sidebar was filtered for: one per change of the text, never
+    // one per frame, layout or rebuilt navigation.
+    std::uint64_t search_scans() const { return search_scans_; }
     const SectionRequests& section_requests() const { return section_requests_; }
     const SearchText& search_cell() const { return search_cell_; }
     const std::vector<::accounts::Account>& accounts() const { return accounts_; }
@@ -113,6 +117,8 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
 
   private:
     toolkit::WidgetBox build_navigation() const;
+    // Filters the sidebar for a changed search text and rebuilds the navigation.
+    void take_search_text(std::string text);
     void build_shell(double scale);
 
     // OperationHost.
@@ -163,6 +169,11 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     OperationCommands commands_{static_cast<OperationHost&>(*this)};
     std::unique_ptr<mirn::ui::widget::AppShell> shell_;
     std::string search_text_;
+    // The search cell's version that search_text_ was taken at: a sync that finds it unchanged
+    // neither copies nor compares the text.
+    std::uint64_t search_version_ = 0;
+    SidebarFilter sidebar_filter_;
+    std::uint64_t search_scans_ = 0;
     // The application's control document as the loop handed it to the last sync: setting
     // actions land there, the resource tree reads current values from it and the snapshot
     // reports its state. A private empty document stands in before the first sync.

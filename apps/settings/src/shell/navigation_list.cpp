@@ -82,20 +82,34 @@ toolkit::WidgetBox scrolled(toolkit::WidgetBox content) {
     return container;
 }
 
+SidebarFilter sidebar_filter(std::string_view search_text) {
+    SidebarFilter filter;
+    const std::string_view trimmed = mirn::ui::trim_white_space(search_text);
+    filter.searching = !trimmed.empty();
+    if (!filter.searching) return filter;
+    filter.found = sections_found(trimmed);
+    if (filter.found.none()) filter.hint = no_match_hint(trimmed);
+    return filter;
+}
+
 toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
+                                   const SectionRequests& requests) {
+    return navigation_list(selected, sidebar_filter(search_text), requests);
+}
+
+toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
                                    const SectionRequests& requests) {
     auto column = std::make_unique<Column>();
     column->with_spacing(kGroupSpacing).with_padding(Edges::symmetric(kListPadding, kListPadding));
 
-    const std::string_view trimmed = mirn::ui::trim_white_space(search_text);
-    if (!trimmed.empty()) {
+    if (filter.searching) {
         std::vector<toolkit::WidgetBox> rows;
         for (Section section : kSidebarOrder) {
-            if (section_matches(section, trimmed)) {
+            if (filter.found.test(static_cast<std::size_t>(section))) {
                 rows.push_back(std::make_unique<SidebarRow>(section, selected, requests));
             }
         }
-        if (rows.empty()) rows.push_back(hint_text(no_match_hint(trimmed)));
+        if (rows.empty()) rows.push_back(hint_text(filter.hint));
         column->push(navigation_group(kResultsHeading, std::move(rows)));
     } else {
         for (std::size_t g = 0; g < kSidebarGroupCount; ++g) {

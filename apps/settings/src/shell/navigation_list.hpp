@@ -1,9 +1,11 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/sidebar_row.hpp"
+#include "sidebar/section_search.hpp"
 #include "toolkit-bindings/widget.hpp"
 
 namespace settings {
@@ -11,10 +13,22 @@ namespace settings {
 // The heading of the single group shown while search text is present.
 inline constexpr std::string_view kResultsHeading = "Results";
 
+// What the sidebar shows for a search text, worked out once when the text changes, so that
+// rebuilding the navigation never reads the text again: whether there is a search (the trimmed
+// text is not blank), the sections it found, and the hint shown when it found none.
+struct SidebarFilter {
+    bool searching = false;
+    SectionSet found;
+    std::string hint;
+};
+SidebarFilter sidebar_filter(std::string_view search_text);
+
 // The sidebar's sections: the five headed groups, or, while the trimmed search text is not
 // empty, one "Results" group of the matching sections (or a hint when none matches), in a
 // scrollable column. UI thread only.
 toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
+                                   const SectionRequests& requests);
+toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
                                    const SectionRequests& requests);
 
 // A heading shown in capitals above its items.

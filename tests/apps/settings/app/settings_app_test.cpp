@@ -155,6 +155,39 @@ TEST(SettingsApp, SearchTextRebuildsOnlyTheNavigation) {
     }
 }
 
+// A pasted page as the search text is searched once when it arrives: the frames, layouts and
+// section switches after it work from what that search found, and the hint echoes it shortened.
+TEST(HostileInput, ALongSearchTextIsSearchedOncePerChange) {
+    HeadlessApp h;
+    h.frame();
+    const std::uint64_t before = h.app().search_scans();
+    const std::string page(300'000, 'q');
+    h.app().search_cell().publish(page);
+    h.frame();
+    EXPECT_EQ(h.app().search_scans(), before + 1);
+    EXPECT_TRUE(shows_text(h.app(), "No settings match \u201C" + std::string(63, 'q') + "\u2026\u201D"));
+
+    for (const Section section : {Section::Sound, Section::Displays, Section::Network}) {
+        h.app().section_requests().publish(static_cast<std::uint8_t>(section));
+        h.frame();
+        h.resize({1279, 800});
+        h.frame();
+        h.resize({1280, 800});
+        h.frame();
+        EXPECT_EQ(h.app().selected(), section);
+    }
+    h.app().search_cell().publish(page);  // the same text again changes nothing
+    h.frame();
+    EXPECT_EQ(h.app().search_scans(), before + 1);
+    EXPECT_EQ(snapshot_of(h.app())["rendered_category_ids"], nlohmann::json::array());
+
+    h.app().search_cell().publish(page + " wifi");
+    h.frame();
+    EXPECT_EQ(h.app().search_scans(), before + 2);
+    EXPECT_EQ(snapshot_of(h.app())["rendered_category_ids"],
+              nlohmann::json::array({"network"}));
+}
+
 TEST(SettingsApp, TypingIntoTheSearchFieldFiltersTheSidebar) {
     HeadlessApp h;
     h.frame();

@@ -4,7 +4,24 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// Counts the allocations the current thread makes while asked to, so that a test can show that
+// keeping outcomes allocates nothing for the entries themselves.
+namespace {
+thread_local bool counting_allocations = false;
+thread_local std::size_t allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting_allocations) ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace mirn::ui::host {
 namespace {
@@ -89,6 +106,26 @@ TEST_F(OutcomeStoreTest, ACallerThatLeftLeavesNothingBehind) {
     EXPECT_EQ(store.size(), 1u);
     EXPECT_EQ(store.take(id_of(1), "stays"), done(1));
     EXPECT_EQ(store.bytes(), 0u);
+}
+
+// A client that invokes steadily: once the store has held as many outcomes as its bound allows,
+// keeping more, handing them over and dropping the oldest allocate nothing, so its memory stays
+// where it was however long the client goes on.
+TEST_F(OutcomeStoreTest, AClientInvokingSteadilyLeavesMemoryFlat) {
+    OutcomeStore store = store_with({});
+    const std::string caller = ":1.42";
+    store.keep(done(0), caller);  // the caller's first outcome makes its count
+    allocations = 0;
+    counting_allocations = true;
+    for (std::uint32_t n = 1; n <= 1000; ++n) {
+        store.keep(done(n), caller);
+        if (n % 3 == 0) (void)store.take(id_of(n), caller);
+    }
+    counting_allocations = false;
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(store.size(), 256u);
+    EXPECT_EQ(store.take(id_of(1000), caller), done(1000));
+    EXPECT_EQ(store.take(id_of(1), caller), std::nullopt) << "the oldest went";
 }
 
 }  // namespace
