@@ -1,8 +1,9 @@
-# Entry points: `make run`, `make demo`, `make test` and `make fuzz`. Each installs what is missing first.
+# Entry points: `make run`, `make demo`, `make test`, `make bench` and `make fuzz`. Each installs what
+# is missing first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run demo test fuzz
+.PHONY: run demo test bench fuzz
 
 run:
 	scripts/bootstrap
@@ -15,10 +16,15 @@ demo:
 	BUILD_DIR=$(BUILD_DIR) scripts/build
 	MIRN_DEVICE_STATE=$(abspath $(BUILD_DIR))/demo/device.json $(BUILD_DIR)/apps/settings/mirn-settings
 
+# The benchmarks are no test: `make test` leaves them out of the build, `make bench` builds them.
 test:
 	scripts/bootstrap
-	BUILD_DIR=$(BUILD_DIR) scripts/build
+	BUILD_DIR=$(BUILD_DIR) scripts/build -DMIRN_BUILD_BENCHMARKS=OFF
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	scripts/bootstrap
+	BUILD_DIR=$(BUILD_DIR) scripts/build -DMIRN_BUILD_BENCHMARKS=ON
 
 # Fuzzes every target for FUZZ_SECONDS (60) each; see scripts/fuzz for the other knobs.
 fuzz:

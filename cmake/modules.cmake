@@ -61,9 +61,10 @@ function(mirn_test target)
   mirn_unity(${target})
   list(LENGTH ARG_SOURCES source_count)
   mirn_precompile(${target} ${source_count} ${ARG_PRECOMPILE})
-  # Test code is compiled for build speed: optimising it buys nothing, and a failing check names
-  # its own file and line; the libraries under test keep the build type's flags.
-  target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O0 -g0)
+  # Test code is compiled for build speed, and a failing check names its own file and line; the
+  # libraries under test keep the build type's flags. -O1 compiles faster than -O0 here: at -O0
+  # GCC emits every inline function of GoogleTest and our headers that a test file instantiates.
+  target_compile_options(${target} PRIVATE ${MIRN_WARNINGS} -O1 -g0)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # Helpers shared by tests of several modules: "support/<file>.hpp".
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
