@@ -2,27 +2,53 @@
 
 #include <utility>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "executor/handoff_checks.hpp"
-#include "executor/input_operations.hpp"
 #include "executor/messages.hpp"
-#include "executor/time_date_operations.hpp"
 
 namespace settings {
 
 namespace {
 
-namespace act = actions;
 namespace msg = executor_message;
 
 device_local::Refused refused(std::string message) { return {std::move(message)}; }
 
 }  // namespace
 
+// The executor as one run of an operation of `section` sees it.
+class DeviceLocalExecutor::Run final : public OperationRun {
+  public:
+    Run(DeviceLocalExecutor& executor, Section section) : executor_(executor), section_(section) {}
+
+    const DeviceAccess& device() const override { return executor_.device_; }
+    // A refused request still leaves its section shown.
+    void show_section() override { executor_.host_.select_section(section_); }
+    DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome) override {
+        return executor_.finish(std::move(key), std::move(outcome));
+    }
+    DeviceLocalAnswer finish_on_worker(std::string key,
+                                       std::function<DeviceLocalOutcome()> work) override {
+        return executor_.finish_on_worker(std::move(key), std::move(work));
+    }
+    DeviceLocalAnswer hand_off(OperationRequest request) override {
+        std::string key = request.key;
+        executor_.cells_.requests.publish(std::move(request));
+        return executor_.hand_off(std::move(key), section_);
+    }
+    DeviceLocalAnswer hand_off(DeviceMeshRequest request) override {
+        std::string key = request.key;
+        executor_.cells_.mesh_requests.publish(std::move(request));
+        return executor_.hand_off(std::move(key), section_);
+    }
+
+  private:
+    DeviceLocalExecutor& executor_;
+    Section section_;
+};
+
 DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
-                                         DeviceAccess device)
-    : cells_(std::move(cells)), host_(host), device_(std::move(device)) {
+                                         DeviceAccess device,
+                                         std::span<const OwnedOperation> operations)
+    : cells_(std::move(cells)), host_(host), device_(std::move(device)), operations_(operations) {
     worker_.on_failure(
         [](const JobFailure& failure) { return DeviceLocalOutcome::failure(failure.text); });
 }
@@ -31,138 +57,41 @@ DeviceLocalAnswer DeviceLocalExecutor::apply(std::string_view command, std::uint
                                              std::string_view payload, bool in_flight) {
     if (kind != kEffectKind) return refused(std::string(msg::not_effect));
     if (in_flight) return refused(std::string(msg::still_running));
-
-    namespace cmd = act::command;
-    if (command == cmd::input_operation) {
-        return run<act::InputOperation>(command, payload, Section::MouseKeyboard);
-    }
-    if (command == cmd::keyboard_source_operation) {
-        return run<act::KeyboardSourceOperation>(command, payload, Section::MouseKeyboard);
-    }
-    if (command == cmd::time_date_operation) {
-        return run<act::TimeDateOperation>(command, payload, Section::TimeDate);
-    }
-    if (command == cmd::update_operation) {
-        return run<act::UpdateOperation>(command, payload, Section::Updates);
-    }
-    if (command == cmd::power_operation) {
-        return run<act::PowerOperation>(command, payload, Section::Power);
-    }
-    if (command == cmd::network_operation) {
-        return run<act::NetworkOperation>(command, payload, Section::Network);
-    }
-    if (command == cmd::bluetooth_operation) {
-        return run<act::BluetoothOperation>(command, payload, Section::Bluetooth);
-    }
-    if (command == cmd::storage_operation) {
-        return run<act::StorageOperation>(command, payload, Section::Storage);
-    }
-    if (command == cmd::audio_operation) {
-        return run<act::AudioOperation>(command, payload, Section::Sound);
-    }
-    if (command == cmd::display_operation) {
-        return run<act::DisplayOperation>(command, payload, Section::Displays);
-    }
-    if (command == cmd::printer_operation) {
-        return run<act::PrinterOperation>(command, payload, Section::Printers);
-    }
-    if (command == cmd::user_operation) {
-        return run<act::UserOperation>(command, payload, Section::Users);
-    }
-    if (command == cmd::agent_model_operation) {
-        return run<act::AgentModelOperation>(command, payload, Section::AgentModels);
-    }
-    if (command == cmd::device_mesh_operation) {
-        return run<act::DeviceMeshOperation>(command, payload, Section::DevicesSync);
+    for (const OwnedOperation& owned : operations_) {
+        if (owned.operation.command != command) continue;
+        Run run(*this, owned.section);
+        return owned.operation.run(run, payload);
     }
     return device_local::NotDeviceLocal{};
 }
 
-template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::run(std::string_view command, std::string_view payload,
-                                           Section section) {
-    auto operation = act::parse_operation<T>(payload);
-    if (!operation) return refused(std::move(operation.error().message));
-
-    // The audio graph is read before the section changes, as the Sound page shows it.
-    std::optional<AudioInventory> audio;
-    if constexpr (std::is_same_v<T, act::AudioOperation>) audio = device_.audio_inventory();
-
-    // A refused request still leaves its section shown.
-    host_.select_section(section);
-
-    if constexpr (std::is_same_v<T, act::InputOperation>) {
-        return finish(command, *operation, run_input_operation(*operation, device_));
-    } else if constexpr (std::is_same_v<T, act::KeyboardSourceOperation>) {
-        return finish(command, *operation, run_keyboard_source_operation(*operation, device_));
-    } else if constexpr (std::is_same_v<T, act::TimeDateOperation>) {
-        if (changes_time_service(*operation)) return apply_on_worker(command, *operation);
-        return finish(command, *operation, run_time_date_operation(*operation, device_));
-    } else {
-        Refusal refusal;
-        if constexpr (std::is_same_v<T, act::UpdateOperation>) {
-            refusal = check_update(*operation);
-        } else if constexpr (std::is_same_v<T, act::PowerOperation>) {
-            refusal = check_power(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::NetworkOperation>) {
-            refusal = check_network(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::BluetoothOperation>) {
-            refusal = check_bluetooth(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::PrinterOperation>) {
-            refusal = check_printer(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::AudioOperation>) {
-            refusal = check_audio(*operation, *audio);
-        } else if constexpr (std::is_same_v<T, act::DisplayOperation>) {
-            refusal = check_display(*operation, device_);
-        }
-        if (refusal) return refused(std::move(*refusal));
-        return hand_off(command, std::move(*operation), section);
-    }
-}
-
-template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::finish(std::string_view command, const T& operation,
-                                              DeviceLocalOutcome outcome) {
-    auto key = act::operation_key(command, operation);
-    if (!key) return refused(std::move(key.error()));
+DeviceLocalAnswer DeviceLocalExecutor::finish(std::string key, DeviceLocalOutcome outcome) {
     handed_off_.reset();
     // Both publications happen, so a reader of versions sees the operation start and end.
-    cells_.status.publish(operation_status::Running{*key});
-    cells_.status.publish(final_status(*key, std::move(outcome)));
+    cells_.status.publish(operation_status::Running{key});
+    cells_.status.publish(final_status(key, std::move(outcome)));
     // A fresh pane reads what the operation changed.
     host_.rebuild_shell();
-    return device_local::Started{std::move(*key)};
+    return device_local::Started{std::move(key)};
 }
 
-template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::hand_off(std::string_view command, T operation,
-                                                Section section) {
-    // The key comes first: a request is never published that no status could finish.
-    auto key = act::operation_key(command, operation);
-    if (!key) return refused(std::move(key.error()));
-    if constexpr (std::is_same_v<T, act::DeviceMeshOperation>) {
-        cells_.mesh_requests.publish(DeviceMeshRequest{std::move(operation), *key});
-    } else {
-        cells_.requests.publish(OperationRequest{std::move(operation), *key});
-    }
-    cells_.status.publish(operation_status::Running{*key});
-    handed_off_ = HandedOff{*key, section};
-    return device_local::Started{std::move(*key)};
+DeviceLocalAnswer DeviceLocalExecutor::hand_off(std::string key, Section section) {
+    cells_.status.publish(operation_status::Running{key});
+    handed_off_ = HandedOff{key, section};
+    return device_local::Started{std::move(key)};
 }
 
-DeviceLocalAnswer DeviceLocalExecutor::apply_on_worker(std::string_view command,
-                                                       const act::TimeDateOperation& operation) {
-    auto key = act::operation_key(command, operation);
-    if (!key) return refused(std::move(key.error()));
+DeviceLocalAnswer DeviceLocalExecutor::finish_on_worker(std::string key,
+                                                        std::function<DeviceLocalOutcome()> work) {
     const bool started = worker_.spawn(
-        [operation, device = device_](JobTicket<DeviceLocalOutcome> ticket, std::stop_token) {
-            std::move(ticket).publish(run_time_date_operation(operation, device));
+        [work = std::move(work)](JobTicket<DeviceLocalOutcome> ticket, std::stop_token) {
+            std::move(ticket).publish(work());
         });
     if (!started) return refused(std::string(msg::window_closing));
     handed_off_.reset();
-    on_worker_ = OnWorker{*key, false};
-    cells_.status.publish(operation_status::Running{*key});
-    return device_local::Started{std::move(*key)};
+    on_worker_ = OnWorker{key, false};
+    cells_.status.publish(operation_status::Running{key});
+    return device_local::Started{std::move(key)};
 }
 
 void DeviceLocalExecutor::poll() {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The device-local executor: runs the fourteen device-local operation commands one at a time.
-// Input, keyboard-source and time-and-date operations it carries out itself (automatic time and
-// the zone on a worker, as the time service may be slow); every other one it checks against the
-// device and hands to the pane that owns it through the request cells.
+// The device-local executor: runs the device-local operation commands one at a time. It finds
+// each command among the operation types the panes own (their rows of the pane table), and runs
+// it as its pane says: checked against the device and handed to the pane through the request
+// cells, or carried out at once, on a worker where the service may be slow.
 //
 // The application keeps the in-flight flag, the invocation and the key of the operation the
 // poll waits for; the executor keeps the operation it handed off, so that the operation fails
@@ -11,14 +11,17 @@
 // UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "executor/device_access.hpp"
 #include "lib/operation_state.hpp"
+#include "panes/kit/device_access.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/pane_operation.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 
@@ -39,7 +42,10 @@ inline constexpr std::uint8_t kEffectKind = 1;
 
 class DeviceLocalExecutor {
   public:
-    DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device);
+    // `operations`: every operation type the panes own, with its section; they outlive the
+    // executor.
+    DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device,
+                        std::span<const OwnedOperation> operations);
 
     // Runs `command` with its JSON `payload`. `in_flight` is the application's flag of an
     // operation the poll has not yet completed.
@@ -72,15 +78,11 @@ class DeviceLocalExecutor {
         Section section;
     };
 
-    template <class T>
-    DeviceLocalAnswer run(std::string_view command, std::string_view payload, Section section);
-    template <class T>
-    DeviceLocalAnswer finish(std::string_view command, const T& operation,
-                             DeviceLocalOutcome outcome);
-    template <class T>
-    DeviceLocalAnswer hand_off(std::string_view command, T operation, Section section);
-    DeviceLocalAnswer apply_on_worker(std::string_view command,
-                                      const actions::TimeDateOperation& operation);
+    class Run;
+
+    DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome);
+    DeviceLocalAnswer finish_on_worker(std::string key, std::function<DeviceLocalOutcome()> work);
+    DeviceLocalAnswer hand_off(std::string key, Section section);
 
     bool request_waiting(const std::string& key) const;
     void withdraw_request(const std::string& key);
@@ -89,10 +91,11 @@ class DeviceLocalExecutor {
     DeviceLocalCells cells_;
     DeviceLocalHost& host_;
     DeviceAccess device_;
+    std::span<const OwnedOperation> operations_;
     std::optional<HandedOff> handed_off_;
 
-    // A time-service change on its worker: the service may be slow, or wait while polkit asks
-    // the person. `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
+    // A change on its worker: the service may be slow, or wait while polkit asks the person.
+    // `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
     struct OnWorker {
         std::string key;
         bool abandoned = false;
