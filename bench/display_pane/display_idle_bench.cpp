@@ -10,7 +10,7 @@
 #include "mirn_ui/draw/image_surface.hpp"
 #include "mirn_ui/loop/driver.hpp"
 #include "mirn_ui/theme/theme.hpp"
-#include "panes/display/display_pane.hpp"
+#include "panes/displays/display_pane.hpp"
 #include "sim_device/scoped_state.hpp"
 
 namespace settings::panes::display {
@@ -22,7 +22,7 @@ struct IdlePage {
     sim_device::ScopedDeviceState device;
     mirn::collab::Document document;
     mirn::ui::draw::ImageSurface surface{1280, 800};
-    mirn::ui::loop::Driver driver{std::make_unique<DisplayPane>(), mirn::ui::theme::Theme::dark(),
+    mirn::ui::loop::Driver driver{std::make_unique<DisplaysPane>(), mirn::ui::theme::Theme::dark(),
                                   &document};
 
     void turn() {

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "fleet_fixture.hpp"
-#include "panes/device_mesh/fleet_check.hpp"
-#include "panes/device_mesh/mesh_state.hpp"
+#include "panes/devices_sync/fleet_check.hpp"
+#include "panes/devices_sync/mesh_state.hpp"
 
 namespace settings::device_mesh {
 namespace {

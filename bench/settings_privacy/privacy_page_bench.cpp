@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "panes/privacy/privacy_pane.hpp"
+#include "panes/permissions/privacy_pane.hpp"
 #include "sim_device/scoped_state.hpp"
 #include "support/scratch_home.hpp"
 
@@ -36,7 +36,7 @@ void BM_PrivacyPageBuild(benchmark::State& bench) {
     ::setenv("PATH", (root / "bin").c_str(), 1);
     sim_device::ScopedDeviceState device;
     for (auto _ : bench) {
-        PrivacyPane pane(root / "efivars");
+        PermissionsPane pane(root / "efivars");
         benchmark::DoNotOptimize(privacy_page(pane.state()));
     }
 }

@@ -1,12 +1,9 @@
 #include "bounded_command/detached.hpp"
 
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <thread>
 #include <utility>
 
 #include "bounded_command/program_lookup.hpp"
+#include "bounded_command/reaper.hpp"
 #include "bounded_command/spawn.hpp"
 
 namespace bounded_command {
@@ -20,11 +17,7 @@ std::expected<void, Error> start_detached(const Command& command,
     if (!executable) return std::unexpected(std::move(executable.error()));
     auto pid = spawn_process(*executable, command, StandardStreams{});
     if (!pid) return std::unexpected(std::move(pid.error()));
-    std::thread([pid = *pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    reap_when_done(*pid);
     return {};
 }
 

@@ -5,15 +5,16 @@
 
 namespace mirn::escape {
 
-// How a control byte without a short escape of its own is written.
+// The written forms of a quoted text. Every form escapes `"` and `\`, writes \n \r \t short and
+// copies everything else, non-ASCII included, as it is, so the quoted text never spans lines;
+// they differ in which other bytes count as control bytes and how those are written.
 enum class ControlBytes {
-    debug,  // \0 for NUL, \u{1b} for the others: the debug text of values and error messages
-    hex,    // \x00, \x1b: the log lines, where every control byte reads the same way
+    json,   // a JSON string: \b and \f short too, the rest below 0x20 as \u0000; 0x7f as it is
+    debug,  // \0 for NUL, \u{1b} for the others and 0x7f: the debug text of values and errors
+    hex,    // \x00, \x1b, \x7f: the log lines, where every control byte reads the same way
 };
 
-// Appends `text` in double quotes with `"` and `\` escaped, \n \r \t written short and every
-// other control byte (below 0x20, and 0x7f) written as `control` says; everything else as it is,
-// so the quoted text never spans lines.
+// Appends `text` in double quotes, escaped in the form `control` names.
 void append_quoted(std::string& out, std::string_view text, ControlBytes control);
 
 }  // namespace mirn::escape

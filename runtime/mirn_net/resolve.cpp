@@ -7,15 +7,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
+
+#include "mirn_rt/app.hpp"
 
 namespace mirn_net {
 namespace {
 
 using Answer = std::expected<std::vector<SocketAddress>, ResolveError>;
 
-// Shared between the waiting caller and the resolver thread, which may outlive the caller.
+// Shared between the waiting caller and the lookup, which may outlive the caller.
 struct Lookup {
     std::mutex mutex;
     std::condition_variable done;
@@ -52,21 +52,28 @@ Answer run_getaddrinfo(const std::string& host, const std::string& service) {
 
 Answer resolve(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
     auto lookup = std::make_shared<Lookup>();
-    try {
-        std::thread([lookup, host, service = std::to_string(port)] {
-            Answer answer = run_getaddrinfo(host, service);
+    // The system resolver takes no time limit and cannot be interrupted, so a lookup may outlast
+    // the caller who gave up on it: the process-wide runtime's bounded blocking pool owns it and
+    // joins it when the process ends. A lookup waiting there for a free thread counts against
+    // its limit.
+    const auto job =
+        mirn::rt::app::app().spawn_blocking([lookup, host, service = std::to_string(port)] {
+            Answer answer = std::unexpected(ResolveError::failed);
+            try {
+                answer = run_getaddrinfo(host, service);
+            } catch (...) {
+                // Out of memory copying the addresses: the lookup failed.
+            }
             const std::lock_guard lock(lookup->mutex);
             lookup->answer = std::move(answer);
             lookup->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return std::unexpected(ResolveError::no_thread);
-    }
+        });
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->done.wait_for(lock, limit, [&] { return lookup->answer.has_value(); })) {
-        return std::unexpected(ResolveError::timed_out);
-    }
-    return std::move(*lookup->answer);
+    // A lookup the runtime could not take at all is finished at once, without an answer.
+    lookup->done.wait_for(lock, limit,
+                          [&] { return lookup->answer.has_value() || job.is_finished(); });
+    if (lookup->answer) return std::move(*lookup->answer);
+    return std::unexpected(job.is_finished() ? ResolveError::no_thread : ResolveError::timed_out);
 }
 
 }  // namespace mirn_net

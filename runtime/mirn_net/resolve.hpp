@@ -19,12 +19,13 @@ enum class ResolveError {
     timed_out,   // the resolver did not answer within the limit
     failed,      // the resolver answered with an error
     no_address,  // the resolver answered with an empty list
-    no_thread,   // the helper thread could not be started
+    no_thread,   // no thread could be started for the lookup
 };
 
 // Resolves `host` and `port` to stream socket addresses, in the resolver's order. The system
-// resolver cannot be interrupted, so it runs on a helper thread that is abandoned, not waited
-// for, once `limit` has passed.
+// resolver cannot be interrupted, so it runs on the process-wide runtime's blocking pool; once
+// `limit` has passed the caller stops waiting, and the lookup ends on its own, its answer dropped.
+// The runtime joins it when the process ends.
 std::expected<std::vector<SocketAddress>, ResolveError> resolve(const std::string& host,
                                                                 std::uint16_t port,
                                                                 std::chrono::milliseconds limit);

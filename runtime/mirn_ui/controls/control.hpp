@@ -8,7 +8,7 @@
 #include "mirn_actions/action_binding.hpp"
 #include "mirn_actions/control_invocation.hpp"
 #include "mirn_ui/layout/style.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::controls {
 
@@ -54,15 +54,13 @@ void BindingSlot<T>::queue(const T& value, std::deque<actions::ControlInvocation
 
 // What every control keeps: its layout box, focus, enablement, pointer state and interaction
 // environment, and the invocations its changes queued. UI thread only.
-class Control : public toolkit::Widget {
+class Control : public toolkit::LeafWidget {
   public:
     std::optional<std::string_view> id() const override;
-    toolkit::Rect get_rect() const override { return rect_; }
     bool is_focusable() const override { return true; }
     void set_focus(bool focused) override { focused_ = focused; }
     bool is_focused() const override { return focused_; }
     void set_interaction_environment(const toolkit::InteractionEnvironment& environment) override;
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     std::optional<actions::ControlInvocation> take_control_invocation() override;
@@ -97,7 +95,6 @@ class Control : public toolkit::Widget {
 
     std::deque<actions::ControlInvocation>& invocations() { return invocations_; }
 
-    toolkit::Rect rect_;
     toolkit::LayoutNode node_;
     layout::Style style_;
     bool focused_ = false;

@@ -6,12 +6,12 @@
 
 #include "mirn_ui/draw/color.hpp"
 #include "toolkit-bindings/identities.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::widget {
 
 // A short status label on a pill, in a theme tone or an explicit colour.
-class Badge final : public toolkit::Widget {
+class Badge final : public toolkit::LeafWidget {
   public:
     static constexpr double kTextSize = 12.0;
     static constexpr double kPaddingX = 8.0;
@@ -30,14 +30,9 @@ class Badge final : public toolkit::Widget {
 
     std::string_view type_name() const override { return toolkit::identity::kBadge.type_name; }
     std::string_view widget_name() const override { return toolkit::identity::kBadge.widget_name; }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
-    }
-    toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     bool needs_redraw() const override { return dirty_; }
     void mark_drawn() override { dirty_ = false; }
@@ -48,7 +43,6 @@ class Badge final : public toolkit::Widget {
     std::string label_;
     std::variant<std::uint8_t, draw::Color> style_;
     toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
     toolkit::Rect pill_;
     double label_width_ = 0.0;
     double text_scale_ = 1.0;

@@ -5,12 +5,12 @@
 
 #include "mirn_ui/draw/color.hpp"
 #include "toolkit-bindings/identities.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::widget {
 
 // A small line chart of values from left to right, scaled to a maximum.
-class Sparkline final : public toolkit::Widget {
+class Sparkline final : public toolkit::LeafWidget {
   public:
     Sparkline(std::vector<double> values, draw::Color color, double maximum = 100.0,
               double width = 320.0, double height = 56.0);
@@ -21,14 +21,9 @@ class Sparkline final : public toolkit::Widget {
     std::string_view widget_name() const override {
         return toolkit::identity::kSparkline.widget_name;
     }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
-    }
-    toolkit::Rect get_rect() const override { return rect_; }
     bool is_layout_dirty() const override;
     bool layout_needs_measure() const override { return is_layout_dirty(); }
 
@@ -39,7 +34,6 @@ class Sparkline final : public toolkit::Widget {
     double width_;
     double height_;
     toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
 };
 
 }  // namespace mirn::ui::widget

@@ -4,12 +4,12 @@
 
 #include "mirn_ui/icons/icon.hpp"
 #include "toolkit-bindings/identities.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::widget {
 
 // An icon of the toolkit's set in a square box.
-class IconWidget final : public toolkit::Widget {
+class IconWidget final : public toolkit::LeafWidget {
   public:
     explicit IconWidget(std::uint8_t code, double size = icons::Icon::kDefaultSize,
                         double stroke = icons::Icon::kDefaultStroke);
@@ -22,14 +22,9 @@ class IconWidget final : public toolkit::Widget {
     std::string_view widget_name() const override {
         return toolkit::identity::kIconWidget.widget_name;
     }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
-    }
-    toolkit::Rect get_rect() const override { return rect_; }
     bool is_layout_dirty() const override;
     bool layout_needs_measure() const override { return is_layout_dirty(); }
 
@@ -38,7 +33,6 @@ class IconWidget final : public toolkit::Widget {
     double size_;
     double stroke_;
     toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
 };
 
 }  // namespace mirn::ui::widget

@@ -2,12 +2,12 @@
 
 #include "mirn_ui/layout/style.hpp"
 #include "toolkit-bindings/identities.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::widget {
 
 // A bar that shows a completed fraction, or an animated band while the amount is unknown.
-class ProgressBar final : public toolkit::Widget {
+class ProgressBar final : public toolkit::LeafWidget {
   public:
     static constexpr double kHeight = 6.0;
     static constexpr double kMinWidth = 80.0;
@@ -33,14 +33,9 @@ class ProgressBar final : public toolkit::Widget {
     std::string_view widget_name() const override {
         return toolkit::identity::kProgressBar.widget_name;
     }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
-    }
-    toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     bool needs_redraw() const override;
     bool needs_animation_frame() const override;
@@ -58,7 +53,6 @@ class ProgressBar final : public toolkit::Widget {
     bool dirty_ = true;
     layout::Style style_;
     toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
 };
 
 }  // namespace mirn::ui::widget

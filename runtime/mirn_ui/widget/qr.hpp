@@ -8,13 +8,13 @@
 #include "mirn_ui/qr/encode.hpp"
 #include "secret/secret_string.hpp"
 #include "toolkit-bindings/identities.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::widget {
 
 // A QR code of a payload text, or the encoder's reason when it cannot be encoded. The payload may
 // hold a password (a hotspot's), so it is kept as a secret text, wiped when replaced and on drop.
-class QrWidget final : public toolkit::Widget {
+class QrWidget final : public toolkit::LeafWidget {
   public:
     static constexpr double kDefaultSide = 192.0;
 
@@ -38,14 +38,9 @@ class QrWidget final : public toolkit::Widget {
         return toolkit::identity::kQrWidget.widget_name;
     }
     std::optional<std::string_view> id() const override { return id_; }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
-    }
-    toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     bool is_layout_dirty() const override { return true; }
     bool layout_needs_measure() const override { return true; }
@@ -61,7 +56,6 @@ class QrWidget final : public toolkit::Widget {
     int quiet_zone_ = 4;
     double side_ = kDefaultSide;
     toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
 };
 
 }  // namespace mirn::ui::widget

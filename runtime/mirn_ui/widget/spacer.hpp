@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "toolkit-bindings/identities.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::widget {
 
 // Empty room in a row or column: flexible (takes what is left) or of a fixed size code.
-class Spacer final : public toolkit::Widget {
+class Spacer final : public toolkit::LeafWidget {
   public:
     // Size codes 0 to 5 stand for 4, 8, 12, 16, 24 and 32 units; larger codes for 32.
     static double size_of_code(std::uint8_t code);
@@ -22,14 +22,9 @@ class Spacer final : public toolkit::Widget {
 
     std::string_view type_name() const override { return toolkit::identity::kSpacer.type_name; }
     std::string_view widget_name() const override { return toolkit::identity::kSpacer.widget_name; }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas&, const toolkit::DrawContext&) override {}
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
-    }
-    toolkit::Rect get_rect() const override { return rect_; }
     bool needs_redraw() const override { return false; }
     void collect_damage(std::vector<toolkit::Rect>&) const override {}
     bool is_layout_dirty() const override { return !laid_out_; }
@@ -42,7 +37,6 @@ class Spacer final : public toolkit::Widget {
 
     std::optional<std::uint8_t> size_code_;
     toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
     bool laid_out_ = false;
 };
 

@@ -8,13 +8,13 @@
 #include "mirn_ui/layout/style.hpp"
 #include "mirn_ui/text/text_renderer.hpp"
 #include "toolkit-bindings/identities.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace mirn::ui::widget {
 
 // A label, value or note: one line, or wrapped to the width it is given. A title is a heading
 // of its level in the accessibility tree and is drawn as any text.
-class Text final : public toolkit::Widget, public accessibility::HeadingLevel {
+class Text final : public toolkit::LeafWidget, public accessibility::HeadingLevel {
   public:
     enum class Tone { normal, muted, accent };
 
@@ -38,15 +38,10 @@ class Text final : public toolkit::Widget, public accessibility::HeadingLevel {
     std::string_view type_name() const override { return toolkit::identity::kText.type_name; }
     std::string_view widget_name() const override { return toolkit::identity::kText.widget_name; }
     std::optional<std::string_view> id() const override;
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     toolkit::Size measure(toolkit::Size available) const override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
-    }
-    toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::AccessibilityNode> accessibility() const override;
     int heading_level() const override { return heading_level_; }
     bool needs_redraw() const override { return redraw_; }
@@ -70,7 +65,6 @@ class Text final : public toolkit::Widget, public accessibility::HeadingLevel {
     layout::Style style_;
     double text_scale_ = 1.0;  // of the theme the last layout used
     toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
     bool redraw_ = true;    // the content changed since the last frame
     bool relayout_ = true;  // the content changed since the last layout
 };

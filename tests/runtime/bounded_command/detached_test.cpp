@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fake_helpers.hpp"
 
@@ -35,6 +36,26 @@ TEST(DetachedStart, ProgramGetsItsArgumentsAndIsCollectedWhenItEnds) {
     const auto pid = testing::read_pid(helpers.file("pid"));
     ASSERT_TRUE(pid);
     EXPECT_TRUE(eventually([&] { return testing::process_is_gone(*pid); }));
+}
+
+TEST(DetachedStart, ProgramsEndingAtDifferentTimesAreAllCollected) {
+    const FakeHelpers helpers;
+    const char* const waits[] = {"0", "0.3", "0.1", "0.6"};
+    std::vector<std::filesystem::path> pid_files;
+    for (std::size_t i = 0; i < std::size(waits); ++i) {
+        const auto pid_file = helpers.file("pid" + std::to_string(i));
+        helpers.add("tool" + std::to_string(i), "echo $$ > '" + pid_file.string() + ".tmp'; mv '" +
+                                                    pid_file.string() + ".tmp' '" +
+                                                    pid_file.string() + "'; sleep " + waits[i]);
+        ASSERT_TRUE(start_detached({"tool" + std::to_string(i), {}}, helpers.dir().string()));
+        pid_files.push_back(pid_file);
+    }
+    for (const auto& pid_file : pid_files) {
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(pid_file); }));
+        const auto pid = testing::read_pid(pid_file);
+        ASSERT_TRUE(pid);
+        EXPECT_TRUE(eventually([&] { return testing::process_is_gone(*pid); })) << pid_file;
+    }
 }
 
 TEST(DetachedStart, RefusesWhatCannotStart) {

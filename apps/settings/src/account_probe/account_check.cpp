@@ -1,8 +1,8 @@
 #include "account_probe/account_check.hpp"
 
-#include <system_error>
-#include <thread>
 #include <utility>
+
+#include "mirn_rt/app.hpp"
 
 namespace settings::account_probe {
 
@@ -13,8 +13,7 @@ void account_check_worker(std::shared_ptr<const AccountProber> prober, ::account
         secret.clear();
         sender.send(std::move(outcome));
     } catch (...) {
-        // An exception must not end the process from a detached thread; the closed channel
-        // tells the caller that the check stopped.
+        // The sender goes unused: the closed channel tells the caller that the check failed.
     }
 }
 
@@ -22,12 +21,14 @@ CheckReceiver start_account_check(std::shared_ptr<const AccountProber> prober,
                                   const ::accounts::Account& account,
                                   const mirn::secret::SecretString& secret) {
     auto [sender, receiver] = make_check_channel();
-    try {
-        std::thread(account_check_worker, std::move(prober), account, secret, std::move(sender))
-            .detach();
-    } catch (const std::system_error&) {
-        // The sender died with the thread that never started: the channel reads as closed.
-    }
+    // The process-wide runtime owns the thread and joins it at exit; the check needs no waiter,
+    // its outcome travels through the channel. A check the runtime cannot run drops the sender
+    // with the closure, so the channel reads as closed.
+    static_cast<void>(mirn::rt::app::app().spawn_blocking(
+        [prober = std::move(prober), account, secret, sender = std::move(sender)]() mutable {
+            account_check_worker(std::move(prober), std::move(account), std::move(secret),
+                                 std::move(sender));
+        }));
     return std::move(receiver);
 }
 

@@ -45,6 +45,26 @@ ma::ActionSpec param_action_spec(std::string id, std::string label, std::string 
                           std::move(params), kind, std::move(operation_name), std::move(handler));
 }
 
+ma::ActionParam switch_param() { return ma::ActionParam::boolean("value", "Enabled"); }
+
+ma::ActionParam level_param() {
+    return ma::ActionParam::number("value", "Value").with_schema({0.0, 1.0});
+}
+
+ma::ActionParam pick_param(std::vector<std::string> choices) {
+    return ma::ActionParam::choice("choice", "Choice", std::move(choices));
+}
+
+std::expected<ma::ActionSpec, ma::ActionError> effect_param_spec(
+    std::string_view id, std::string_view label, std::string_view description,
+    std::string_view operation, ma::ActionParam param, ActionClosure closure,
+    std::vector<std::string> tags) {
+    return param_action_spec(std::string(id), std::string(label), std::string(description),
+                             ma::OperationKind::Effect, std::string(operation), {std::move(param)},
+                             std::move(closure))
+        .with_contract(operation_contract(std::move(tags)));
+}
+
 ma::ActionArgs bool_value_args(bool value) { return ma::ActionArgs().with("value", value); }
 
 ma::ActionArgs choice_value_args(const std::string& choice) {

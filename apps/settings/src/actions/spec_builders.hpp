@@ -83,6 +83,25 @@ mirn::actions::ActionSpec param_action_spec(std::string id, std::string label,
                                             std::vector<mirn::actions::ActionParam> params,
                                             ActionClosure closure);
 
+// The descriptions the section catalogues give the parameters of their switch, level and pick
+// actions.
+inline constexpr std::string_view kSwitchDescription = "On or off on this device";
+inline constexpr std::string_view kLevelDescription = "A value from 0 to 1";
+inline constexpr std::string_view kPickDescription = "Choose a value available on this device";
+
+// The parameters of those actions: "value" (a boolean labelled "Enabled"), "value" (a number
+// from 0 to 1 labelled "Value") and "choice" (one of `choices`, labelled "Choice").
+mirn::actions::ActionParam switch_param();
+mirn::actions::ActionParam level_param();
+mirn::actions::ActionParam pick_param(std::vector<std::string> choices);
+
+// An Effect action of `operation` with the one parameter `param`, carrying the operation contract
+// with `tags`.
+std::expected<mirn::actions::ActionSpec, mirn::actions::ActionError> effect_param_spec(
+    std::string_view id, std::string_view label, std::string_view description,
+    std::string_view operation, mirn::actions::ActionParam param, ActionClosure closure,
+    std::vector<std::string> tags);
+
 // How a control's value becomes an invocation's arguments.
 mirn::actions::ActionArgs bool_value_args(bool value);                   // {"value": b}
 mirn::actions::ActionArgs choice_value_args(const std::string& choice);  // {"choice": s}

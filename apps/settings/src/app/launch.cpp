@@ -10,7 +10,7 @@
 #include "mirn_ui/persist/open.hpp"
 #include "panes/accessibility/accessibility_setting_store.hpp"
 #include "panes/appearance/appearance_setting_store.hpp"
-#include "panes/region/region_setting_store.hpp"
+#include "panes/region_formats/region_setting_store.hpp"
 #include "settings_store/settings_document.hpp"
 
 namespace settings {

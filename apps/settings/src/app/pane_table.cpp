@@ -5,8 +5,8 @@
 
 #include "lib/view_builders.hpp"
 #include "panes/about/about_pane.hpp"
-#include "panes/accounts/accounts_catalogue.hpp"
-#include "panes/accounts/accounts_pane.hpp"
+#include "panes/external_accounts/accounts_catalogue.hpp"
+#include "panes/external_accounts/accounts_pane.hpp"
 #include "panes/agent_models/agent_models_catalogue.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/accessibility/accessibility_catalogue.hpp"
@@ -16,11 +16,11 @@
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_checks.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
-#include "panes/device_mesh/device_mesh_catalogue.hpp"
-#include "panes/device_mesh/device_mesh_pane.hpp"
-#include "panes/display/display_catalogue.hpp"
-#include "panes/display/display_checks.hpp"
-#include "panes/display/display_pane.hpp"
+#include "panes/devices_sync/device_mesh_catalogue.hpp"
+#include "panes/devices_sync/device_mesh_pane.hpp"
+#include "panes/displays/display_catalogue.hpp"
+#include "panes/displays/display_checks.hpp"
+#include "panes/displays/display_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcut_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
@@ -31,17 +31,17 @@
 #include "panes/network/network_pane.hpp"
 #include "panes/notifications/notifications_catalogue.hpp"
 #include "panes/notifications/notifications_pane.hpp"
-#include "panes/personal_apps/personal_apps_catalogue.hpp"
-#include "panes/personal_apps/personal_apps_pane.hpp"
+#include "panes/default_apps/personal_apps_catalogue.hpp"
+#include "panes/default_apps/personal_apps_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_checks.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printer_checks.hpp"
 #include "panes/printers/printers_catalogue.hpp"
 #include "panes/printers/printers_pane.hpp"
-#include "panes/privacy/privacy_pane.hpp"
-#include "panes/region/region_catalogue.hpp"
-#include "panes/region/region_pane.hpp"
+#include "panes/permissions/privacy_pane.hpp"
+#include "panes/region_formats/region_catalogue.hpp"
+#include "panes/region_formats/region_pane.hpp"
 #include "panes/sound/audio_checks.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_pane.hpp"
@@ -109,7 +109,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Sound,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::AudioPane::create(in.operation_requests, in.operation_status);
+             return panes::SoundPane::create(in.operation_requests, in.operation_status);
          },
      .item_prefixes = kSoundItems,
      .catalogue = panes::sound_catalogue,
@@ -117,7 +117,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Displays,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::display::DisplayPane::create(in.operation_requests, in.operation_status);
+             return panes::display::DisplaysPane::create(in.operation_requests, in.operation_status);
          },
      .item_prefixes = kDisplayItems,
      .catalogue = panes::display::displays_catalogue,
@@ -132,7 +132,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::mouse_keyboard_catalogue,
      .operations = mouse_keyboard_owned_operations},
     {.section = Section::KeyboardShortcuts,
-     .make = [](const PaneInputs&) { return panes::ShortcutPane::boxed(); },
+     .make = [](const PaneInputs&) { return panes::KeyboardShortcutsPane::boxed(); },
      .preference_id = panes::kShortcutPreferenceId,
      .catalogue = panes::keyboard_shortcuts_catalogue},
     {.section = Section::Printers,
@@ -190,7 +190,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .catalogue = panes::users::users_catalogue,
      .operations = one_operation<actions::UserOperation>},
     {.section = Section::RegionFormats,
-     .make = [](const PaneInputs& in) { return panes::RegionPane::boxed(in.region_width); },
+     .make = [](const PaneInputs& in) { return panes::RegionFormatsPane::boxed(in.region_width); },
      .preference_id = panes::kRegionPreferenceId,
      .max_width = kRegionMaxWidth,
      .catalogue = panes::region_catalogue},
@@ -207,7 +207,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make =
          [](const PaneInputs& in) {
              return panes::agent_models::make_agent_models_pane(
-                 in.operation_requests, in.operation_status, in.provider_notices);
+                 in.operation_requests, in.operation_status, in.provider_notices,
+                 in.staging_status);
          },
      .item_prefixes = kAgentModelItems,
      .catalogue = panes::agent_models::agent_models_catalogue,

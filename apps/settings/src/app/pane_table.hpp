@@ -34,6 +34,8 @@ struct PaneInputs {
     // The operations handed to the pane that owns them, and where it reports their outcome.
     std::optional<toolkit::LocalState<OperationStatus>> operation_status;
     std::optional<toolkit::LocalState<OperationRequest>> operation_requests;
+    // Agent Models only: where accelerator staging, which runs in a lane of its own, reports.
+    std::optional<toolkit::LocalState<OperationStatus>> staging_status;
     // Agent Models only: what provider operations from outside have to tell its page.
     std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices;
     // Region & Formats only: the width its page may use, when the content area is laid out.

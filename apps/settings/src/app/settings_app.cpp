@@ -15,6 +15,7 @@
 #include "executor/live_device_access.hpp"
 #include "json/json.hpp"
 #include "mirn_ui/layout/session.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "shell/navigation_list.hpp"
 #include "shell/search_provider.hpp"
 #include "sidebar/section_entries.hpp"
@@ -55,7 +56,11 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
                 static_cast<DeviceLocalHost&>(*this), live_device_access(), pane_operations()) {}
 
-SettingsApp::~SettingsApp() = default;
+SettingsApp::~SettingsApp() {
+    // Changes that waited for another program's lock on the preferences land before the
+    // program ends.
+    settings_store::drain_saves();
+}
 
 toolkit::WidgetBox SettingsApp::build_navigation() const {
     return navigation_list(selected_, search_text_, section_requests_);
@@ -70,6 +75,7 @@ toolkit::WidgetBox SettingsApp::build_section_content() const {
     inputs.provider_notices = provider_notices_;
     inputs.operation_status = operation_status_;
     inputs.operation_requests = operation_requests_;
+    inputs.staging_status = executor_.cells().staging_status;
     if (selected_ == Section::RegionFormats && shell_) {
         const toolkit::Rect area = shell_->content_area();
         inputs.region_width = region_available_width(std::pair{area.x0, area.x1});
@@ -252,11 +258,15 @@ std::optional<toolkit::PollOutcome> SettingsApp::poll_resource_operation(
 DeviceLocalAnswer SettingsApp::apply_device_local_operation(std::string_view name,
                                                             mirn::actions::OperationKind kind,
                                                             std::string_view payload,
-                                                            bool in_flight) {
-    return executor_.apply(name, static_cast<std::uint8_t>(kind), payload, in_flight);
+                                                            bool in_flight,
+                                                            bool staging_in_flight) {
+    return executor_.apply(name, static_cast<std::uint8_t>(kind), payload, in_flight,
+                           staging_in_flight);
 }
 
-void SettingsApp::publish_idle_status() { operation_status_.publish(operation_status::Idle{}); }
+void SettingsApp::publish_idle_status(DeviceLocalLane lane) {
+    executor_.cells().status_of(lane).publish(operation_status::Idle{});
+}
 
 void SettingsApp::abandon_device_local_operation(const std::string& key, std::string_view message) {
     executor_.abandon(key, message);

@@ -118,10 +118,12 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     // OperationHost.
     DeviceLocalAnswer apply_device_local_operation(std::string_view name,
                                                    mirn::actions::OperationKind kind,
-                                                   std::string_view payload,
-                                                   bool in_flight) override;
-    OperationStatus operation_status_now() const override { return operation_status_.get(); }
-    void publish_idle_status() override;
+                                                   std::string_view payload, bool in_flight,
+                                                   bool staging_in_flight) override;
+    OperationStatus operation_status_now(DeviceLocalLane lane) const override {
+        return executor_.cells().status_of(lane).get();
+    }
+    void publish_idle_status(DeviceLocalLane lane) override;
     void abandon_device_local_operation(const std::string& key,
                                         std::string_view message) override;
     accounts::DirOverride accounts_dir_override() const override { return accounts_dir_; }

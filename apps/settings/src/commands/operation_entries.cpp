@@ -61,10 +61,10 @@ StartOutcome OperationCommands::start(InvocationId invocation, OperationKind kin
                                       std::string_view name, std::string_view payload,
                                       const toolkit::OperationOrigin& origin) {
     if (is_device_local_command(name) && kind == OperationKind::Effect) {
-        const DeviceLocalAnswer answer =
-            host_.apply_device_local_operation(name, kind, payload, device_local_in_flight());
+        const DeviceLocalAnswer answer = host_.apply_device_local_operation(
+            name, kind, payload, device_local_in_flight(), staging_in_flight());
         if (const auto* started = std::get_if<device_local::Started>(&answer)) {
-            device_local_ = DeviceLocalInFlight{invocation, started->key};
+            in_flight(started->lane) = DeviceLocalInFlight{invocation, started->key};
         }
         return start_outcome(answer);
     }
@@ -243,8 +243,9 @@ InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
 
 std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool cancel,
                                                    const toolkit::OperationOrigin& origin) {
-    if (device_local_ && invocation == device_local_->invocation) {
-        return poll_device_local(invocation, cancel);
+    for (const DeviceLocalLane lane : {DeviceLocalLane::shared, DeviceLocalLane::staging}) {
+        const auto& running = in_flight(lane);
+        if (running && invocation == running->invocation) return poll_device_local(lane, cancel);
     }
     if (pending_account_check_ && pending_account_check_->invocation == invocation) {
         return poll_account_check(cancel);
@@ -253,24 +254,26 @@ std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool
     return host_.default_poll(invocation, cancel, origin);
 }
 
-std::optional<PollOutcome> OperationCommands::poll_device_local(InvocationId invocation,
+std::optional<PollOutcome> OperationCommands::poll_device_local(DeviceLocalLane lane,
                                                                 bool cancel) {
-    const OperationStatus status = host_.operation_status_now();
+    std::optional<DeviceLocalInFlight>& running = in_flight(lane);
+    const InvocationId invocation = running->invocation;
+    const OperationStatus status = host_.operation_status_now(lane);
     const auto* succeeded = std::get_if<operation_status::Succeeded>(&status);
     const auto* failed = std::get_if<operation_status::Failed>(&status);
-    const bool ended = (succeeded != nullptr && succeeded->key == device_local_->key) ||
-                       (failed != nullptr && failed->key == device_local_->key);
+    const bool ended = (succeeded != nullptr && succeeded->key == running->key) ||
+                       (failed != nullptr && failed->key == running->key);
     if (!ended && !cancel) return std::nullopt;
-    const std::string key = std::move(device_local_->key);
-    device_local_.reset();
+    const std::string key = std::move(running->key);
+    running.reset();
     if (!ended) {
         // Cancelled while still running: the operation ends as Failed, so a pane that answers
         // later cannot bring it back, and later device-local operations are accepted again.
         host_.abandon_device_local_operation(key, msg::device_local_cancelled);
-        host_.publish_idle_status();
+        host_.publish_idle_status(lane);
         return PollOutcome::cancelled(invocation, std::string(msg::device_local_cancelled));
     }
-    host_.publish_idle_status();
+    host_.publish_idle_status(lane);
     if (succeeded != nullptr) return PollOutcome::completed(invocation, succeeded->message);
     return PollOutcome::failed(invocation, std::string(msg::device_local_failed_code),
                                failed->message);

@@ -31,20 +31,26 @@ class OperationCommands {
     std::optional<toolkit::PollOutcome> poll(mirn::actions::InvocationId invocation, bool cancel,
                                              const toolkit::OperationOrigin& origin);
 
-    // While set, the executor refuses every device-local command.
+    // While set, the executor refuses every device-local command of the shared lane.
     bool device_local_in_flight() const { return device_local_.has_value(); }
-    // The key of the device-local operation in flight, which its poll waits for.
+    // The key of the device-local operation of the shared lane in flight, which its poll waits
+    // for.
     std::optional<std::string> device_local_key() const {
         return device_local_ ? std::optional(device_local_->key) : std::nullopt;
     }
+    // While set, the executor refuses a second accelerator staging.
+    bool staging_in_flight() const { return staging_.has_value(); }
     bool account_check_running() const { return pending_account_check_.has_value(); }
 
   private:
-    // The device-local operation started and not yet polled to its end.
+    // A device-local operation started and not yet polled to its end.
     struct DeviceLocalInFlight {
         mirn::actions::InvocationId invocation;
         std::string key;
     };
+    std::optional<DeviceLocalInFlight>& in_flight(DeviceLocalLane lane) {
+        return lane == DeviceLocalLane::staging ? staging_ : device_local_;
+    }
     struct PendingAccountCheck {
         mirn::actions::InvocationId invocation;
         account_probe::CheckReceiver receiver;
@@ -60,12 +66,12 @@ class OperationCommands {
                                                     std::string_view payload);
     toolkit::InvokeOutcome invoke_provider_operation(mirn::actions::OperationKind kind,
                                                      std::string_view payload);
-    std::optional<toolkit::PollOutcome> poll_device_local(mirn::actions::InvocationId invocation,
-                                                          bool cancel);
+    std::optional<toolkit::PollOutcome> poll_device_local(DeviceLocalLane lane, bool cancel);
     std::optional<toolkit::PollOutcome> poll_account_check(bool cancel);
 
     OperationHost& host_;
     std::optional<DeviceLocalInFlight> device_local_;
+    std::optional<DeviceLocalInFlight> staging_;
     std::optional<PendingAccountCheck> pending_account_check_;
 };
 

@@ -34,14 +34,16 @@ class OperationHost {
     virtual ~OperationHost() = default;
 
     // The device-local executor's answer: started under a key, refused, or not its command.
-    // `in_flight` tells it that an earlier operation has not been polled to its end.
+    // `in_flight` and `staging_in_flight` tell it that an earlier operation of the shared or the
+    // staging lane has not been polled to its end.
     virtual DeviceLocalAnswer apply_device_local_operation(std::string_view name,
                                                            mirn::actions::OperationKind kind,
                                                            std::string_view payload,
-                                                           bool in_flight) = 0;
-    // What the operation-status cell holds now.
-    virtual OperationStatus operation_status_now() const = 0;
-    virtual void publish_idle_status() = 0;
+                                                           bool in_flight,
+                                                           bool staging_in_flight) = 0;
+    // What the operation-status cell of `lane` holds now.
+    virtual OperationStatus operation_status_now(DeviceLocalLane lane) const = 0;
+    virtual void publish_idle_status(DeviceLocalLane lane) = 0;
     // Ends the device-local operation running under `key` as Failed with `message` (a poll that
     // was asked to cancel it); nothing happens when that operation already ended.
     virtual void abandon_device_local_operation(const std::string& key,

@@ -1,48 +1,59 @@
 #include "executor/device_local_executor.hpp"
 
 #include <utility>
+#include <variant>
 
+#include "actions/command_of.hpp"
+#include "actions/payload.hpp"
 #include "executor/messages.hpp"
 
 namespace settings {
 
 namespace {
 
+namespace act = actions;
 namespace msg = executor_message;
 
 device_local::Refused refused(std::string message) { return {std::move(message)}; }
 
+DeviceLocalLane lane_of(std::string_view command, std::string_view payload) {
+    if (command != act::command_of<act::AgentModelOperation>()) return DeviceLocalLane::shared;
+    auto operation = act::parse_operation<act::AgentModelOperation>(payload);
+    const bool staging =
+        operation && std::holds_alternative<act::agent_model::StageAccelerator>(*operation);
+    return staging ? DeviceLocalLane::staging : DeviceLocalLane::shared;
+}
+
 }  // namespace
 
-// The executor as one run of an operation of `section` sees it.
+// The executor as one run of an operation of `section`, in `lane`, sees it.
 class DeviceLocalExecutor::Run final : public OperationRun {
   public:
-    Run(DeviceLocalExecutor& executor, Section section) : executor_(executor), section_(section) {}
+    Run(DeviceLocalExecutor& executor, Section section, DeviceLocalLane lane)
+        : executor_(executor), section_(section), lane_(lane) {}
 
     const DeviceAccess& device() const override { return executor_.device_; }
     // A refused request still leaves its section shown.
     void show_section() override { executor_.host_.select_section(section_); }
-    DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome) override {
-        return executor_.finish(std::move(key), std::move(outcome));
+    DeviceLocalAnswer persist(std::string key,
+                              std::function<DeviceLocalOutcome()> change) override {
+        return executor_.persist(std::move(key), std::move(change));
     }
     DeviceLocalAnswer finish_on_worker(std::string key,
                                        std::function<DeviceLocalOutcome()> work) override {
         return executor_.finish_on_worker(std::move(key), std::move(work));
     }
     DeviceLocalAnswer hand_off(OperationRequest request) override {
-        std::string key = request.key;
-        executor_.cells_.requests.publish(std::move(request));
-        return executor_.hand_off(std::move(key), section_);
+        return executor_.hand_off(std::move(request), section_, lane_);
     }
     DeviceLocalAnswer hand_off(DeviceMeshRequest request) override {
-        std::string key = request.key;
-        executor_.cells_.mesh_requests.publish(std::move(request));
-        return executor_.hand_off(std::move(key), section_);
+        return executor_.hand_off(std::move(request), section_, lane_);
     }
 
   private:
     DeviceLocalExecutor& executor_;
     Section section_;
+    DeviceLocalLane lane_;
 };
 
 DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
@@ -54,31 +65,61 @@ DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost
 }
 
 DeviceLocalAnswer DeviceLocalExecutor::apply(std::string_view command, std::uint8_t kind,
-                                             std::string_view payload, bool in_flight) {
+                                             std::string_view payload, bool in_flight,
+                                             bool staging_in_flight) {
     if (kind != kEffectKind) return refused(std::string(msg::not_effect));
-    if (in_flight) return refused(std::string(msg::still_running));
+    const DeviceLocalLane lane = lane_of(command, payload);
+    const bool lane_busy = lane == DeviceLocalLane::staging ? staging_in_flight : in_flight;
+    if (lane_busy) return refused(std::string(msg::still_running));
     for (const OwnedOperation& owned : operations_) {
         if (owned.operation.command != command) continue;
-        Run run(*this, owned.section);
+        Run run(*this, owned.section, lane);
         return owned.operation.run(run, payload);
     }
     return device_local::NotDeviceLocal{};
 }
 
-DeviceLocalAnswer DeviceLocalExecutor::finish(std::string key, DeviceLocalOutcome outcome) {
+DeviceLocalAnswer DeviceLocalExecutor::persist(std::string key,
+                                               std::function<DeviceLocalOutcome()> change) {
     handed_off_.reset();
-    // Both publications happen, so a reader of versions sees the operation start and end.
+    // Both publications happen, so a reader of versions sees the operation start and end: at
+    // once while the preferences are free, or once another program has let go of them.
     cells_.status.publish(operation_status::Running{key});
-    cells_.status.publish(final_status(key, std::move(outcome)));
-    // A fresh pane reads what the operation changed.
-    host_.rebuild_shell();
+    saves_.run(std::move(change), [this, key](DeviceLocalOutcome outcome) {
+        // A change the caller gave up on still lands; only its status is no longer told.
+        if (is_running(cells_.status.get(), key)) {
+            cells_.status.publish(final_status(key, std::move(outcome)));
+        }
+        // A fresh pane reads what the operation changed.
+        host_.rebuild_shell();
+    });
     return device_local::Started{std::move(key)};
 }
 
-DeviceLocalAnswer DeviceLocalExecutor::hand_off(std::string key, Section section) {
-    cells_.status.publish(operation_status::Running{key});
-    handed_off_ = HandedOff{key, section};
-    return device_local::Started{std::move(key)};
+DeviceLocalAnswer DeviceLocalExecutor::hand_off(OperationRequest request, Section section,
+                                                DeviceLocalLane lane) {
+    // Both lanes share the request cell: a request of the other lane that no pane has taken yet
+    // is not overwritten.
+    const auto& other = lane == DeviceLocalLane::staging ? handed_off_ : staging_handed_off_;
+    if (other && request_waiting(other->key)) return refused(std::string(msg::still_running));
+    std::string key = request.key;
+    cells_.requests.publish(std::move(request));
+    return running(std::move(key), section, lane);
+}
+
+DeviceLocalAnswer DeviceLocalExecutor::hand_off(DeviceMeshRequest request, Section section,
+                                                DeviceLocalLane lane) {
+    std::string key = request.key;
+    cells_.mesh_requests.publish(std::move(request));
+    return running(std::move(key), section, lane);
+}
+
+DeviceLocalAnswer DeviceLocalExecutor::running(std::string key, Section section,
+                                               DeviceLocalLane lane) {
+    cells_.status_of(lane).publish(operation_status::Running{key});
+    auto& handed_off = lane == DeviceLocalLane::staging ? staging_handed_off_ : handed_off_;
+    handed_off = HandedOff{key, section, lane};
+    return device_local::Started{std::move(key), lane};
 }
 
 DeviceLocalAnswer DeviceLocalExecutor::finish_on_worker(std::string key,
@@ -95,6 +136,7 @@ DeviceLocalAnswer DeviceLocalExecutor::finish_on_worker(std::string key,
 }
 
 void DeviceLocalExecutor::poll() {
+    saves_.deliver();
     if (!on_worker_) return;
     auto outcome = worker_.poll();
     if (!outcome) return;
@@ -123,14 +165,26 @@ void DeviceLocalExecutor::withdraw_request(const std::string& key) {
     }
 }
 
-void DeviceLocalExecutor::fail_handed_off(std::string_view message) {
-    std::string key = std::move(handed_off_->key);
-    handed_off_.reset();
-    withdraw_request(key);
-    publish_outcome(cells_.status, key, DeviceLocalOutcome::failure(message));
+void DeviceLocalExecutor::fail_handed_off(std::optional<HandedOff>& handed_off,
+                                          std::string_view message) {
+    HandedOff ended = std::move(*handed_off);
+    handed_off.reset();
+    withdraw_request(ended.key);
+    publish_outcome(cells_.status_of(ended.lane), ended.key, DeviceLocalOutcome::failure(message));
+}
+
+void DeviceLocalExecutor::settle_staging(bool pane_may_take) {
+    if (!staging_handed_off_) return;
+    const std::string& key = staging_handed_off_->key;
+    if (!is_running(cells_.staging_status.get(), key) || !request_waiting(key)) {
+        staging_handed_off_.reset();
+        return;
+    }
+    if (!pane_may_take) fail_handed_off(staging_handed_off_, msg::request_not_taken);
 }
 
 void DeviceLocalExecutor::content_replaced(Section shown) {
+    settle_staging(staging_handed_off_ && shown == staging_handed_off_->section);
     if (!handed_off_) return;
     if (!is_running(cells_.status.get(), handed_off_->key)) {
         handed_off_.reset();
@@ -138,16 +192,18 @@ void DeviceLocalExecutor::content_replaced(Section shown) {
     }
     // The new pane of the owning section takes a request that is still waiting.
     if (request_waiting(handed_off_->key) && shown == handed_off_->section) return;
-    fail_handed_off(request_waiting(handed_off_->key) ? msg::request_not_taken : msg::pane_closed);
+    fail_handed_off(handed_off_,
+                    request_waiting(handed_off_->key) ? msg::request_not_taken : msg::pane_closed);
 }
 
 void DeviceLocalExecutor::content_synced() {
+    settle_staging(false);
     if (!handed_off_) return;
     if (!is_running(cells_.status.get(), handed_off_->key)) {
         handed_off_.reset();
         return;
     }
-    if (request_waiting(handed_off_->key)) fail_handed_off(msg::request_not_taken);
+    if (request_waiting(handed_off_->key)) fail_handed_off(handed_off_, msg::request_not_taken);
 }
 
 void DeviceLocalExecutor::abandon(const std::string& key, std::string_view message) {
@@ -156,8 +212,13 @@ void DeviceLocalExecutor::abandon(const std::string& key, std::string_view messa
         publish_outcome(cells_.status, key, DeviceLocalOutcome::failure(message));
         return;
     }
-    if (!handed_off_ || handed_off_->key != key) return;
-    fail_handed_off(message);
+    if (staging_handed_off_ && staging_handed_off_->key == key) {
+        fail_handed_off(staging_handed_off_, message);
+        return;
+    }
+    // A staging its pane has taken: the failure stands, so that a late answer cannot replace it.
+    if (publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::failure(message))) return;
+    if (handed_off_ && handed_off_->key == key) fail_handed_off(handed_off_, message);
 }
 
 }  // namespace settings

@@ -1,9 +1,11 @@
 #pragma once
 
-// The device-local executor: runs the device-local operation commands one at a time. It finds
-// each command among the operation types the panes own (their rows of the pane table), and runs
-// it as its pane says: checked against the device and handed to the pane through the request
-// cells, or carried out at once, on a worker where the service may be slow.
+// The device-local executor: runs the device-local operation commands one at a time in each lane
+// (accelerator staging has a lane of its own, see DeviceLocalLane). It finds each command among
+// the operation types the panes own (their rows of the pane table), and runs it as its pane says:
+// checked against the device and handed to the pane through the request cells, or carried out by
+// the executor, through the settings store's writer for a preferences change and on a worker
+// where the service may be slow.
 //
 // The application keeps the in-flight flag, the invocation and the key of the operation the
 // poll waits for; the executor keeps the operation it handed off, so that the operation fails
@@ -22,6 +24,7 @@
 #include "panes/kit/device_access.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane_operation.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
 
@@ -47,10 +50,11 @@ class DeviceLocalExecutor {
     DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device,
                         std::span<const OwnedOperation> operations);
 
-    // Runs `command` with its JSON `payload`. `in_flight` is the application's flag of an
-    // operation the poll has not yet completed.
+    // Runs `command` with its JSON `payload`. `in_flight` and `staging_in_flight` are the
+    // application's flags of an operation of the shared or the staging lane that the poll has
+    // not yet completed.
     DeviceLocalAnswer apply(std::string_view command, std::uint8_t kind, std::string_view payload,
-                            bool in_flight);
+                            bool in_flight, bool staging_in_flight = false);
 
     // The application calls this after it replaced the section content, dropping the old pane,
     // with the section now shown. A handed-off operation that the dropped pane had taken, or
@@ -67,7 +71,8 @@ class DeviceLocalExecutor {
     void abandon(const std::string& key, std::string_view message);
 
     // The application calls this at each sync: a change the executor runs on a worker that has
-    // ended publishes its outcome and rebuilds the section, so the new page reads the change.
+    // ended, or a preferences change that had to wait for another program's lock, publishes its
+    // outcome and rebuilds the section, so the new page reads the change.
     void poll();
 
     const DeviceLocalCells& cells() const { return cells_; }
@@ -76,23 +81,30 @@ class DeviceLocalExecutor {
     struct HandedOff {
         std::string key;
         Section section;
+        DeviceLocalLane lane = DeviceLocalLane::shared;
     };
 
     class Run;
 
-    DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome);
+    DeviceLocalAnswer persist(std::string key, std::function<DeviceLocalOutcome()> change);
     DeviceLocalAnswer finish_on_worker(std::string key, std::function<DeviceLocalOutcome()> work);
-    DeviceLocalAnswer hand_off(std::string key, Section section);
+    DeviceLocalAnswer hand_off(OperationRequest request, Section section, DeviceLocalLane lane);
+    DeviceLocalAnswer hand_off(DeviceMeshRequest request, Section section, DeviceLocalLane lane);
+    DeviceLocalAnswer running(std::string key, Section section, DeviceLocalLane lane);
 
     bool request_waiting(const std::string& key) const;
     void withdraw_request(const std::string& key);
-    void fail_handed_off(std::string_view message);
+    void fail_handed_off(std::optional<HandedOff>& handed_off, std::string_view message);
+    void settle_staging(bool pane_may_take);
 
     DeviceLocalCells cells_;
     DeviceLocalHost& host_;
     DeviceAccess device_;
     std::span<const OwnedOperation> operations_;
     std::optional<HandedOff> handed_off_;
+    // Staging handed off and not yet taken: once its pane has it, the pane answers it on every
+    // path, closing included, and the executor forgets it.
+    std::optional<HandedOff> staging_handed_off_;
 
     // A change on its worker: the service may be slow, or wait while polkit asks the person.
     // `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
@@ -102,6 +114,8 @@ class DeviceLocalExecutor {
     };
     std::optional<OnWorker> on_worker_;
     JobSlot<DeviceLocalOutcome> worker_;
+    // Input, keyboard-source and clock-format changes of the preferences document.
+    PreferenceSaves<DeviceLocalOutcome> saves_;
 };
 
 }  // namespace settings

@@ -35,6 +35,7 @@ DeviceLocalCells DeviceLocalCells::create(const toolkit::WakeHandle& wake) {
         toolkit::LocalState<OperationStatus>::create(operation_status::Idle{}, wake),
         toolkit::LocalState<OperationRequest>::create(OperationRequest{}, wake),
         toolkit::LocalState<DeviceMeshRequest>::create(DeviceMeshRequest{}, wake),
+        toolkit::LocalState<OperationStatus>::create(operation_status::Idle{}, wake),
     };
 }
 

@@ -140,12 +140,24 @@ struct DeviceMeshRequest {
     bool operator==(const DeviceMeshRequest&) const = default;
 };
 
-// The three cells, created empty: status Idle, no request, no device-mesh request. Copies share
-// the cells.
+// Device-local operations run one at a time within a lane. Accelerator staging, whose helper may
+// take half an hour, has a lane of its own, so that it holds up no other change; a second staging
+// still waits for the first.
+enum class DeviceLocalLane : std::uint8_t { shared, staging };
+
+// The cells, created empty: statuses Idle, no request, no device-mesh request. Copies share the
+// cells. Each lane publishes its status into a cell of its own; requests of both lanes travel in
+// `requests`.
 struct DeviceLocalCells {
     toolkit::LocalState<OperationStatus> status;
     toolkit::LocalState<OperationRequest> requests;
     toolkit::LocalState<DeviceMeshRequest> mesh_requests;
+    toolkit::LocalState<OperationStatus> staging_status =
+        toolkit::LocalState<OperationStatus>::create(operation_status::Idle{});
+
+    const toolkit::LocalState<OperationStatus>& status_of(DeviceLocalLane lane) const {
+        return lane == DeviceLocalLane::staging ? staging_status : status;
+    }
 
     static DeviceLocalCells create();
     static DeviceLocalCells create(const toolkit::WakeHandle& wake);
@@ -153,9 +165,10 @@ struct DeviceLocalCells {
 
 namespace device_local {
 
-// The operation runs under `key`; its final status arrives in the status cell.
+// The operation runs under `key`; its final status arrives in the status cell of its lane.
 struct Started {
     std::string key;
+    DeviceLocalLane lane = DeviceLocalLane::shared;
     bool operator==(const Started&) const = default;
 };
 // Refused before anything was published.

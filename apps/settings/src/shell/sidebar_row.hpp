@@ -6,8 +6,8 @@
 
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/layout.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 #include "toolkit-bindings/local_state.hpp"
-#include "toolkit-bindings/widget.hpp"
 
 namespace settings {
 
@@ -17,7 +17,7 @@ using SectionRequests = toolkit::LocalState<std::uint8_t>;
 
 // One section in the navigation column. A row never selects its section itself: activating it
 // publishes the section's index, and the application selects it at its next sync. UI thread only.
-class SidebarRow final : public toolkit::Widget {
+class SidebarRow final : public toolkit::LeafWidget {
   public:
     static constexpr std::string_view kTypeName = "settings::sidebar::SidebarRow";
     static constexpr std::string_view kWidgetName = "SidebarRow";
@@ -36,14 +36,12 @@ class SidebarRow final : public toolkit::Widget {
 
     std::string_view type_name() const override { return kTypeName; }
     std::string_view widget_name() const override { return kWidgetName; }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
     toolkit::EventFlow handle_event(const toolkit::Event& event,
                                     toolkit::EventContext& context) override;
     std::optional<std::string_view> id() const override;
-    toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
     bool is_focusable() const override { return true; }
     void set_focus(bool focused) override;
@@ -60,7 +58,6 @@ class SidebarRow final : public toolkit::Widget {
   private:
     void changed(toolkit::EventContext& context);
 
-    toolkit::Rect rect_;
     SectionRequests requests_;
     double text_size_ = kBaseTextSize;
     Section section_;

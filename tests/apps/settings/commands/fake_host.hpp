@@ -33,12 +33,12 @@ class FakeHost : public OperationHost {
     int reloads = 0;
 
     DeviceLocalAnswer apply_device_local_operation(std::string_view, mirn::actions::OperationKind,
-                                                   std::string_view, bool) override {
+                                                   std::string_view, bool, bool) override {
         ++executor_calls;
         return executor_answer;
     }
-    OperationStatus operation_status_now() const override { return status; }
-    void publish_idle_status() override {
+    OperationStatus operation_status_now(DeviceLocalLane) const override { return status; }
+    void publish_idle_status(DeviceLocalLane) override {
         ++idle_published;
         status = operation_status::Idle{};
     }

@@ -2,9 +2,13 @@
 // handed-off operation ends when its pane cannot finish it.
 #include "executor/device_local_executor.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -16,12 +20,14 @@
 #include "app/pane_table.hpp"
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
+#include "lib/preferences.hpp"
 #include "panes/bluetooth/bluetooth_checks.hpp"
-#include "panes/display/display_checks.hpp"
+#include "panes/displays/display_checks.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
 #include "panes/power/power_checks.hpp"
 #include "panes/sound/audio_checks.hpp"
 #include "panes/updates/update_checks.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "settings_store/hardware/display_backend.hpp"
 
 namespace settings {
@@ -427,6 +433,149 @@ TEST_F(Executor, CancellingAnotherKeyLeavesTheRunningOperation) {
     executor_.abandon(R"(settings.storage-operation:"OpenDisks")", "operation cancelled");
     EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
     EXPECT_FALSE(cells_.requests.get().empty());
+}
+
+constexpr std::string_view kAgentModelCommand = "settings.agent-model-operation";
+constexpr std::string_view kStaging = R"("StageAccelerator")";
+
+// Accelerator staging runs in a lane of its own: its helper may take half an hour, and meanwhile
+// every other change is still accepted, while a second staging waits for the first.
+TEST_F(Executor, StagingHoldsOnlyItsOwnLane) {
+    auto answer = start(kAgentModelCommand, kStaging);
+    const auto* started = std::get_if<device_local::Started>(&answer);
+    ASSERT_NE(started, nullptr) << refusal_of(answer);
+    const std::string staging = started->key;
+    EXPECT_EQ(started->lane, DeviceLocalLane::staging);
+    EXPECT_EQ(cells_.staging_status.get(), OperationStatus(operation_status::Running{staging}));
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Idle{}));
+    EXPECT_EQ(cells_.requests.get().key, staging);
+
+    // While its request waits untaken, the shared request cell is not overwritten.
+    const std::string_view power = R"({"SetAutoSuspend":{"enabled":true}})";
+    EXPECT_EQ(refusal_of(executor_.apply("settings.power-operation", kEffectKind, power, false,
+                                         true)),
+              msg::still_running);
+    ASSERT_TRUE(take_operation_request<actions::AgentModelOperation>(cells_.requests));
+    executor_.content_synced();
+    // Taken: the pane answers it from now on, even once it has closed.
+    executor_.content_replaced(Section::Power);
+    EXPECT_EQ(cells_.staging_status.get(), OperationStatus(operation_status::Running{staging}));
+
+    struct Case {
+        std::string_view name;
+        std::string_view command;
+        std::string_view payload;
+        bool shared_in_flight;
+        std::string_view refusal;  // empty: started
+    };
+    const Case cases[] = {
+        {"a change of another pane", "settings.power-operation", power, false, {}},
+        {"another model manager command", kAgentModelCommand, R"({"Start":{"id":"m1"}})", false,
+         {}},
+        {"a second staging", kAgentModelCommand, kStaging, false, msg::still_running},
+        {"a change while the shared lane is busy", "settings.power-operation", power, true,
+         msg::still_running},
+    };
+    for (const Case& c : cases) {
+        auto next = executor_.apply(c.command, kEffectKind, c.payload, c.shared_in_flight, true);
+        if (c.refusal.empty()) {
+            const auto* ran = std::get_if<device_local::Started>(&next);
+            ASSERT_NE(ran, nullptr) << c.name << ": " << refusal_of(next);
+            EXPECT_EQ(ran->lane, DeviceLocalLane::shared) << c.name;
+            cells_.requests.publish(OperationRequest{});
+            publish_outcome(cells_.status, ran->key, DeviceLocalOutcome::success("done"));
+        } else {
+            EXPECT_EQ(refusal_of(next), c.refusal) << c.name;
+        }
+        EXPECT_EQ(cells_.staging_status.get(), OperationStatus(operation_status::Running{staging}))
+            << c.name;
+    }
+    // A busy shared lane does not hold staging up.
+    publish_outcome(cells_.staging_status, staging, DeviceLocalOutcome::success("accepted"));
+    auto again = executor_.apply(kAgentModelCommand, kEffectKind, kStaging, true, false);
+    ASSERT_TRUE(std::holds_alternative<device_local::Started>(again)) << refusal_of(again);
+}
+
+TEST_F(Executor, AStagingNoPaneTakesOrTheCallerCancelsEndsInItsLane) {
+    std::string key = hand_off(kAgentModelCommand, kStaging);
+    executor_.content_synced();
+    EXPECT_EQ(cells_.staging_status.get(),
+              OperationStatus(operation_status::Failed{key, std::string(msg::request_not_taken)}));
+    EXPECT_TRUE(cells_.requests.get().empty());
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Idle{}));
+
+    // Taken by its pane, then cancelled: the failure stands against the pane's late answer.
+    cells_.staging_status.publish(operation_status::Idle{});
+    key = hand_off(kAgentModelCommand, kStaging);
+    ASSERT_TRUE(take_operation_request<actions::AgentModelOperation>(cells_.requests));
+    executor_.content_synced();
+    executor_.abandon(key, "operation cancelled");
+    EXPECT_FALSE(publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::success("late")));
+    EXPECT_EQ(cells_.staging_status.get(),
+              OperationStatus(operation_status::Failed{key, "operation cancelled"}));
+}
+
+// Another program holds the preferences' lock: an input change is accepted at once, without the
+// caller waiting for the lock, and lands once the lock is free; held past the lock's patience, the
+// change fails with the store's text.
+class HeldPreferences : public Executor {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(home_.settings_file().parent_path());
+        other_ = ::open((home_.settings_file().string() + ".lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other_, 0);
+        ASSERT_EQ(::flock(other_, LOCK_EX), 0);
+    }
+    void TearDown() override {
+        release();
+        settings_store::drain_saves();
+    }
+    void release() {
+        if (other_ >= 0) ::close(other_);
+        other_ = -1;
+    }
+    // The status once it is final, polling as the application's syncs do.
+    OperationStatus final_status_of(const std::string& key) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (is_running(cells_.status.get(), key) &&
+               std::chrono::steady_clock::now() < deadline) {
+            executor_.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return cells_.status.get();
+    }
+
+    int other_ = -1;
+};
+
+constexpr std::string_view kTapToClickOff = R"({"SetTapToClick":{"enabled":false}})";
+
+TEST_F(HeldPreferences, AChangeIsAcceptedAtOnceAndLandsWhenTheLockIsFree) {
+    const std::string key = hand_off("settings.input-operation", kTapToClickOff);
+    // The answer came while the lock was still held, so nothing waited for it.
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
+    executor_.poll();
+    EXPECT_EQ(host_.rebuilds, 0);
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        release();
+    });
+    const OperationStatus status = final_status_of(key);
+    later.join();
+    EXPECT_EQ(status, OperationStatus(operation_status::Succeeded{key, "tap to click updated"}));
+    EXPECT_FALSE(load_preferences().input.tap_to_click);
+    EXPECT_EQ(host_.rebuilds, 1);
+}
+
+TEST_F(HeldPreferences, HeldPastThePatienceTheChangeFailsWithTheStoresText) {
+    const std::string key = hand_off("settings.input-operation", kTapToClickOff);
+    EXPECT_EQ(final_status_of(key),
+              OperationStatus(operation_status::Failed{
+                  key, "could not persist input preferences: another program is changing the "
+                       "settings; try again in a moment"}));
+    release();
+    EXPECT_TRUE(load_preferences().input.tap_to_click);
 }
 
 }  // namespace

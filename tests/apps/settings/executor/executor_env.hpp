@@ -35,9 +35,11 @@ struct CellVersions {
     std::uint64_t status = 0;
     std::uint64_t requests = 0;
     std::uint64_t mesh = 0;
+    std::uint64_t staging = 0;
 
     static CellVersions of(const DeviceLocalCells& cells) {
-        return {cells.status.version(), cells.requests.version(), cells.mesh_requests.version()};
+        return {cells.status.version(), cells.requests.version(), cells.mesh_requests.version(),
+                cells.staging_status.version()};
     }
     bool operator==(const CellVersions&) const = default;
 };

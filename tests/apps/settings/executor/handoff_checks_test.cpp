@@ -10,7 +10,7 @@
 
 #include "executor_env.hpp"
 #include "panes/bluetooth/bluetooth_checks.hpp"
-#include "panes/display/display_checks.hpp"
+#include "panes/displays/display_checks.hpp"
 #include "panes/network/network_checks.hpp"
 #include "panes/power/power_checks.hpp"
 #include "panes/printers/printer_checks.hpp"

@@ -15,6 +15,7 @@
 #include "mirn_ui/layout/session.hpp"
 #include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/theme/theme.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "toolkit-bindings/single_child.hpp"
 
 namespace settings {
@@ -160,7 +161,10 @@ PaneFixture::PaneFixture(Maker make, Section section, toolkit::Size viewport)
     rebuild_pane();
 }
 
-PaneFixture::~PaneFixture() = default;
+PaneFixture::~PaneFixture() {
+    // A save that waited for the preferences' lock lands in this fixture's home, not the next.
+    settings_store::drain_saves();
+}
 
 toolkit::Widget& PaneFixture::pane() { return *root_->child(); }
 
@@ -168,6 +172,7 @@ void PaneFixture::rebuild_pane() {
     PaneInputs inputs;
     inputs.operation_status = cells_.status;
     inputs.operation_requests = cells_.requests;
+    inputs.staging_status = cells_.staging_status;
     inputs.device_mesh_requests = cells_.mesh_requests;
     root_->show(make_(inputs));
     executor_.content_replaced(section_);
@@ -222,8 +227,10 @@ OperationStatus PaneFixture::hand_payload(std::string_view command, std::string_
     if (const auto* refused = std::get_if<device_local::Refused>(&answer)) {
         return operation_status::Failed{{}, refused->message};
     }
+    const auto* started = std::get_if<device_local::Started>(&answer);
+    const DeviceLocalLane lane = started ? started->lane : DeviceLocalLane::shared;
     turn();
-    return cells_.status.get();
+    return cells_.status_of(lane).get();
 }
 
 mirn::ui::host::Outcome PaneFixture::activate(std::string_view id, std::string_view action,

@@ -61,7 +61,7 @@ class PaneFixture final : private DeviceLocalHost {
     bool idle() const;
 
     // Hands the operation to the pane as the executor does, runs one turn, and answers the
-    // status. A refusal of the executor's checks answers Failed with its message.
+    // status of its lane. A refusal of the executor's checks answers Failed with its message.
     template <class Operation>
     OperationStatus hand(const Operation& operation) {
         return hand_payload(actions::command_of<Operation>(), actions::operation_json(operation));

@@ -39,9 +39,12 @@ void AccessibilityPane::sync_state(toolkit::SyncContext&) {
     }
     const AppearancePrefs appearance_before = appearance_;
     const AccessibilityPrefs accessibility_before = accessibility_;
-    if (!read_back()) return;
-    save(appearance_before, accessibility_before);
-    state_changed();
+    saves_.deliver();
+    if (read_back()) {
+        save(appearance_before, accessibility_before);
+        state_changed();
+    }
+    set_waiting(saves_.pending());
 }
 
 void AccessibilityPane::seed() {
@@ -141,15 +144,22 @@ bool AccessibilityPane::read_back() {
 }
 
 void AccessibilityPane::save(const AppearancePrefs& appearance_before,
-                             const AccessibilityPrefs& accessibility_before) const {
+                             const AccessibilityPrefs& accessibility_before) {
     // Another writer may have changed other members since the pane read them: only the members
-    // this change set are replaced.
-    auto saved = save_section_change(appearance_before, appearance_);
-    if (saved) saved = save_section_change(accessibility_before, accessibility_);
-    if (!saved) {
-        mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
-                                      {mirn::log::field::error, saved.error()}});
-    }
+    // this change set are replaced. While another program holds the preferences, the save
+    // waits on the settings store's writer, never here.
+    saves_.run(
+        [appearance_before, appearance = appearance_, accessibility_before,
+         accessibility = accessibility_] {
+            auto saved = save_section_change(appearance_before, appearance);
+            if (saved) saved = save_section_change(accessibility_before, accessibility);
+            return saved;
+        },
+        [](std::expected<Preferences, std::string> saved) {
+            if (saved) return;
+            mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
+                                          {mirn::log::field::error, saved.error()}});
+        });
 }
 
 toolkit::WidgetBox AccessibilityPane::view() const {

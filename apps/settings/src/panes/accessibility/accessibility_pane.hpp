@@ -5,13 +5,16 @@
 // bound to the setting keys themselves and to the section's actions; the pane writes its values
 // there at its first sync and adopts what changes there afterwards. UI thread only.
 
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib/personal_prefs.hpp"
+#include "lib/preferences.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 
 namespace settings::panes::accessibility {
 
@@ -41,10 +44,11 @@ class AccessibilityPane final : public PreferencePane {
     std::optional<std::string> read_choice(std::string_view key);
     // Saves the members that differ from the sections as they were before the change.
     void save(const AppearancePrefs& appearance_before,
-              const AccessibilityPrefs& accessibility_before) const;
+              const AccessibilityPrefs& accessibility_before);
 
     AppearancePrefs appearance_;
     AccessibilityPrefs accessibility_;
+    PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     std::map<std::string, std::string, std::less<>> choice_seen_;
     bool needs_seed_ = true;
 };

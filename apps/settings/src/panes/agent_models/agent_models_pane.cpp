@@ -119,11 +119,26 @@ AgentModelsPane::~AgentModelsPane() {
     const auto fail = [&](const ModelJob& job) {
         if (job.operation) complete(*job.operation, DeviceLocalOutcome::failure(kClosedBeforeAnswer));
     };
-    if (job_in_flight_) fail(*job_in_flight_);
+    if (job_in_flight_) {
+        // The model manager may still accept the command: its answer, not the page closing,
+        // ends the operation, and until then no second command of the kind can start.
+        std::lock_guard lock(orphan_->mutex);
+        if (auto done = worker_.poll()) {
+            if (job_in_flight_->operation) complete(*job_in_flight_->operation, job_outcome(*done));
+        } else if (job_in_flight_->operation && worker_.is_active()) {
+            auto key = actions::operation_key(kCommand, *job_in_flight_->operation);
+            if (key) {
+                orphan_->status = status_of(*job_in_flight_->operation);
+                orphan_->key = std::move(*key);
+            }
+        } else {
+            fail(*job_in_flight_);
+        }
+    }
     for (const ModelJob& job : jobs_) fail(job);
     // A request taken from the cell but not yet acted on.
     if (auto request = inbox_.next()) {
-        inbox_.answer(request->key, DeviceLocalOutcome::failure(kClosedBeforeAnswer));
+        complete(request->operation, DeviceLocalOutcome::failure(kClosedBeforeAnswer));
     }
 }
 
@@ -135,6 +150,11 @@ AgentModelsPane& AgentModelsPane::with_operation_requests(
 
 AgentModelsPane& AgentModelsPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
     inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+AgentModelsPane& AgentModelsPane::with_staging_status(toolkit::LocalState<OperationStatus> cell) {
+    staging_status_ = std::move(cell);
     return *this;
 }
 
@@ -183,9 +203,9 @@ void AgentModelsPane::receive_results() {
 void AgentModelsPane::apply(ModelJobDone done) {
     const ModelJob& job = done.job;
     if (done.failure) {
-        const std::string text = job.failure_lead + *done.failure;
-        state_.message = text;
-        if (job.operation) complete(*job.operation, DeviceLocalOutcome::failure(text));
+        DeviceLocalOutcome outcome = job_outcome(done);
+        state_.message = outcome.message;
+        if (job.operation) complete(*job.operation, std::move(outcome));
         return;
     }
     if (!done.snapshot) return;
@@ -206,7 +226,7 @@ void AgentModelsPane::apply(ModelJobDone done) {
         (!state_.snapshot.recommendation || state_.snapshot.recommendation->id != *state_.pending_install)) {
         state_.pending_install.reset();
     }
-    if (job.operation) complete(*job.operation, DeviceLocalOutcome::success(job.success_text));
+    if (job.operation) complete(*job.operation, job_outcome(done));
 }
 
 void AgentModelsPane::take_notice() {
@@ -346,10 +366,17 @@ void AgentModelsPane::start_next_job() {
     ModelJob job = std::move(jobs_.front());
     jobs_.pop_front();
     job_in_flight_ = job;
-    mirn::rt::app::app().spawn_blocking(
-        [service = service_, job = std::move(job), ticket = std::move(*ticket)]() mutable {
-            std::move(ticket).publish(run_model_job(*service, std::move(job)));
-        });
+    orphan_ = std::make_shared<OrphanAnswer>();
+    mirn::rt::app::app().spawn_blocking([service = service_, job = std::move(job),
+                                         ticket = std::move(*ticket), orphan = orphan_]() mutable {
+        ModelJobDone done = run_model_job(*service, std::move(job));
+        std::lock_guard lock(orphan->mutex);
+        if (orphan->status) {
+            publish_outcome(*orphan->status, orphan->key, job_outcome(done));
+            return;
+        }
+        std::move(ticket).publish(std::move(done));
+    });
 }
 
 bool AgentModelsPane::refresh_due() const {
@@ -377,12 +404,20 @@ std::optional<toolkit::Deadline> AgentModelsPane::next_wake_deadline() const {
 
 bool AgentModelsPane::operation_running(const AgentModelOperation& operation) const {
     auto key = actions::operation_key(kCommand, operation);
-    return key && inbox_.running(*key);
+    return key && is_running(status_of(operation).get(), *key);
 }
 
 void AgentModelsPane::complete(const AgentModelOperation& operation, DeviceLocalOutcome outcome) {
     auto key = actions::operation_key(kCommand, operation);
-    if (key) inbox_.answer(*key, std::move(outcome));
+    if (key) publish_outcome(status_of(operation), *key, std::move(outcome));
+}
+
+const toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
+    const AgentModelOperation& operation) const {
+    if (staging_status_ && std::holds_alternative<op::StageAccelerator>(operation)) {
+        return *staging_status_;
+    }
+    return inbox_.status();
 }
 
 toolkit::WidgetBox AgentModelsPane::view() const {
@@ -393,10 +428,12 @@ toolkit::WidgetBox AgentModelsPane::view() const {
 toolkit::WidgetBox make_agent_models_pane(
     std::optional<toolkit::LocalState<OperationRequest>> requests,
     std::optional<toolkit::LocalState<OperationStatus>> status,
-    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices) {
+    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices,
+    std::optional<toolkit::LocalState<OperationStatus>> staging_status) {
     auto pane = std::make_unique<AgentModelsPane>();
     if (requests) pane->with_operation_requests(std::move(*requests));
     if (status) pane->with_operation_status(std::move(*status));
+    if (staging_status) pane->with_staging_status(std::move(*staging_status));
     if (provider_notices) pane->with_provider_notices(std::move(*provider_notices));
     return pane;
 }

@@ -3,7 +3,8 @@
 // The Agent Models section's pane: the device's local models through the model manager, and
 // the hosted and compatible providers with their API keys. Every model manager command runs
 // on a worker, one at a time in the order the syncs decided, so the window never waits on it;
-// every operation the executor hands over ends Succeeded or Failed. UI thread only.
+// every operation the executor hands over ends Succeeded or Failed. A command still running when
+// the page closes answers its operation itself when it ends. UI thread only.
 
 #include <chrono>
 #include <deque>
@@ -36,12 +37,14 @@ class AgentModelsPane final : public Pane {
     explicit AgentModelsPane(
         std::shared_ptr<const LocalModelService> service = std::make_shared<ModelManagerService>(),
         ProviderStore store = ProviderStore::defaults(), Clock clock = std::chrono::steady_clock::now);
-    // Wipes every API key buffer; the operations still queued or in flight end Failed, and a
-    // command that runs on is not waited for.
+    // Wipes every API key buffer; the operations still queued end Failed, and the one whose
+    // command runs is answered by that command when it ends (it is not waited for).
     ~AgentModelsPane() override;
 
     AgentModelsPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     AgentModelsPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+    // Where accelerator staging reports, when the application runs it in a lane of its own.
+    AgentModelsPane& with_staging_status(toolkit::LocalState<OperationStatus> cell);
     // The application's cell for provider notices: the card's buttons write there too, so that
     // one cell carries every notice about providers and keys.
     AgentModelsPane& with_provider_notices(toolkit::LocalState<std::optional<std::string>> cell);
@@ -74,6 +77,8 @@ class AgentModelsPane final : public Pane {
     void start_next_job();
     bool refresh_due() const;
     bool operation_running(const actions::AgentModelOperation& operation) const;
+    const toolkit::LocalState<OperationStatus>& status_of(
+        const actions::AgentModelOperation& operation) const;
     void complete(const actions::AgentModelOperation& operation, DeviceLocalOutcome outcome);
     void watch_provider_files();
 
@@ -89,6 +94,9 @@ class AgentModelsPane final : public Pane {
     std::deque<ModelJob> jobs_;
     std::optional<ModelJob> job_in_flight_;
     JobSlot<ModelJobDone> worker_;
+    // The job in flight's way to answer its operation once the page has closed.
+    std::shared_ptr<OrphanAnswer> orphan_;
+    std::optional<toolkit::LocalState<OperationStatus>> staging_status_;
     // What the provider files looked like when the page was last built.
     std::string provider_files_stamp_;
     bool seeded_ = false;
@@ -97,6 +105,7 @@ class AgentModelsPane final : public Pane {
 toolkit::WidgetBox make_agent_models_pane(
     std::optional<toolkit::LocalState<OperationRequest>> requests,
     std::optional<toolkit::LocalState<OperationStatus>> status,
-    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices = std::nullopt);
+    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices = std::nullopt,
+    std::optional<toolkit::LocalState<OperationStatus>> staging_status = std::nullopt);
 
 }  // namespace settings::panes::agent_models

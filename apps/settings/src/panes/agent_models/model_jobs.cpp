@@ -34,4 +34,9 @@ ModelJobDone run_model_job(const LocalModelService& service, ModelJob job) {
     return done;
 }
 
+DeviceLocalOutcome job_outcome(const ModelJobDone& done) {
+    if (done.failure) return DeviceLocalOutcome::failure(done.job.failure_lead + *done.failure);
+    return DeviceLocalOutcome::success(done.job.success_text);
+}
+
 }  // namespace settings::panes::agent_models

@@ -4,10 +4,12 @@
 // syncs decided, each followed on success by a fresh snapshot.
 
 #include <expected>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "actions/service_operations.hpp"
+#include "lib/operation_state.hpp"
 #include "panes/agent_models/local_model_records.hpp"
 #include "panes/agent_models/model_manager.hpp"
 
@@ -39,5 +41,18 @@ struct ModelJobDone {
 
 // Runs the job on the calling thread; blocks for as long as the model manager takes.
 ModelJobDone run_model_job(const LocalModelService& service, ModelJob job);
+
+// What the job's operation came to: the failure lead with the command's failure, or the job's
+// success text.
+DeviceLocalOutcome job_outcome(const ModelJobDone& done);
+
+// How a command whose page has closed answers its operation: the page, as it closes, leaves the
+// status cell and the key here, and the worker publishes there instead of to the gone page.
+// The mutex orders the page's last look at the worker against the worker's answer.
+struct OrphanAnswer {
+    std::mutex mutex;
+    std::optional<toolkit::LocalState<OperationStatus>> status;
+    std::string key;
+};
 
 }  // namespace settings::panes::agent_models

@@ -50,6 +50,7 @@ std::shared_ptr<const toolkit::Theme> AppearancePane::theme_override() const {
 }
 
 void AppearancePane::sync_state(toolkit::SyncContext&) {
+    saves_.deliver();
     if (needs_seed_) {
         announce();
         needs_seed_ = false;
@@ -74,9 +75,11 @@ void AppearancePane::sync_state(toolkit::SyncContext&) {
         prefs_.reduce_motion = *on;
         changed = true;
     }
-    if (!changed) return;
-    save(before);
-    state_changed();
+    if (changed) {
+        save(before);
+        state_changed();
+    }
+    set_waiting(saves_.pending());
 }
 
 void AppearancePane::announce() {
@@ -122,7 +125,11 @@ void AppearancePane::restore_text(std::string_view key, const std::string& curre
 }
 
 void AppearancePane::save(const AppearancePrefs& before) {
-    auto saved = save_section_change(before, prefs_);
+    saves_.run([before, after = prefs_] { return save_section_change(before, after); },
+               [this](std::expected<Preferences, std::string> saved) { adopt(std::move(saved)); });
+}
+
+void AppearancePane::adopt(std::expected<Preferences, std::string> saved) {
     if (!saved) {
         mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
                                       {mirn::log::field::error, saved.error()}});
@@ -132,6 +139,7 @@ void AppearancePane::save(const AppearancePrefs& before) {
     if (saved->appearance == prefs_) return;
     prefs_ = std::move(saved->appearance);
     announce();
+    state_changed();
 }
 
 toolkit::WidgetBox AppearancePane::view() const { return appearance_page(prefs_, document()); }

@@ -6,6 +6,7 @@
 // the pane dispatches when the person moves a control and adopts when a setting action from
 // outside changed it. UI thread only.
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,8 +14,10 @@
 #include <string_view>
 
 #include "lib/personal_prefs.hpp"
+#include "lib/preferences.hpp"
 #include "lib/text_sizes.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 
 namespace settings::panes::appearance {
 
@@ -44,10 +47,13 @@ class AppearancePane final : public PreferencePane {
     bool sync_scale(std::string_view key, std::span<const ScaleChoice> choices, double& stored);
     // Puts the pane's own value back under the key and its control.
     void restore_text(std::string_view key, const std::string& current);
-    // Saves the members that differ from `before`, then shows the section as stored.
+    // Saves the members that differ from `before`, then shows the section as stored, at once
+    // or, while another program holds the preferences, at the sync after the save.
     void save(const AppearancePrefs& before);
+    void adopt(std::expected<Preferences, std::string> saved);
 
     AppearancePrefs prefs_;
+    PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     bool needs_seed_ = true;
 };
 

@@ -36,11 +36,9 @@ std::expected<ma::ActionSpec, ma::ActionError> power_switch() {
             op::SetPowered{args.boolean("value").value_or(false)};
         return actions::encode_fixed_operation(operation, kCommand);
     };
-    return actions::param_action_spec(std::string(power_action), "Set Bluetooth power",
-                                      "On or off on this device", ma::OperationKind::Effect,
-                                      std::string(kCommand),
-                                      {ma::ActionParam::boolean("value", "Enabled")}, closure)
-        .with_contract(actions::operation_contract(tags({"hardware"})));
+    return actions::effect_param_spec(power_action, "Set Bluetooth power",
+                                      actions::kSwitchDescription, kCommand,
+                                      actions::switch_param(), closure, tags({"hardware"}));
 }
 
 }  // namespace

@@ -8,16 +8,16 @@
 
 namespace settings::panes {
 
-ShortcutPane::ShortcutPane(ShortcutState state)
+KeyboardShortcutsPane::KeyboardShortcutsPane(ShortcutState state)
     : PreferencePane(kShortcutPreferenceId, "Keyboard shortcuts", "Change keyboard shortcuts"),
       state_(std::move(state)),
       loaded_(state_.chord_texts) {}
 
-toolkit::WidgetBox ShortcutPane::boxed() {
-    return std::make_unique<ShortcutPane>(load_shortcut_state());
+toolkit::WidgetBox KeyboardShortcutsPane::boxed() {
+    return std::make_unique<KeyboardShortcutsPane>(load_shortcut_state());
 }
 
-void ShortcutPane::sync_state(toolkit::SyncContext&) {
+void KeyboardShortcutsPane::sync_state(toolkit::SyncContext&) {
     mirn::collab::Document& document = this->document();
     if (seed_pending_) {
         seed_pending_ = false;
@@ -30,6 +30,6 @@ void ShortcutPane::sync_state(toolkit::SyncContext&) {
     take_shortcut_changes(document, state_, dispatch);
 }
 
-toolkit::WidgetBox ShortcutPane::view() const { return shortcut_view(loaded_, document()); }
+toolkit::WidgetBox KeyboardShortcutsPane::view() const { return shortcut_view(loaded_, document()); }
 
 }  // namespace settings::panes

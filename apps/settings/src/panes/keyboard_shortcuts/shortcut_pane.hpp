@@ -11,17 +11,17 @@ namespace settings::panes {
 
 inline constexpr std::string_view kShortcutPreferenceId = "keyboard-shortcuts";
 
-class ShortcutPane final : public PreferencePane {
+class KeyboardShortcutsPane final : public PreferencePane {
   public:
-    explicit ShortcutPane(ShortcutState state);
+    explicit KeyboardShortcutsPane(ShortcutState state);
 
     // The pane over the stored records.
     static toolkit::WidgetBox boxed();
 
     const ShortcutState& state() const { return state_; }
 
-    std::string_view type_name() const override { return "settings::panes::ShortcutPane"; }
-    std::string_view widget_name() const override { return "ShortcutPane"; }
+    std::string_view type_name() const override { return "settings::panes::KeyboardShortcutsPane"; }
+    std::string_view widget_name() const override { return "KeyboardShortcutsPane"; }
 
   private:
     void sync_state(toolkit::SyncContext& context) override;

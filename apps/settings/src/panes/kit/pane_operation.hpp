@@ -2,7 +2,7 @@
 
 // An operation type as the pane that owns it offers it to the device-local executor: the command
 // that carries it and how a payload of it runs. Most are checked against the device and handed
-// to the pane's sync; a few the pane has carried out at once. A pane lists its operation types
+// to the pane's sync; a few the executor carries out for the pane. A pane lists its operation types
 // in its row of the pane table, and the executor finds each command there.
 //
 // Every way of running keeps one order: the payload is read (a payload that does not read is
@@ -32,9 +32,12 @@ class OperationRun {
     virtual const DeviceAccess& device() const = 0;
     // Shows the owning section.
     virtual void show_section() = 0;
-    // Publishes Running and then `outcome` under `key`, and rebuilds the page so it reads what
-    // the operation changed.
-    virtual DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome) = 0;
+    // Publishes Running under `key`, then runs `change` of the preferences document through the
+    // settings store's writer: at once while the document is free, or once another program has
+    // let go of its lock, so the UI thread never waits for it. Its outcome follows under `key`,
+    // and the page is rebuilt so it reads what the operation changed.
+    virtual DeviceLocalAnswer persist(std::string key,
+                                      std::function<DeviceLocalOutcome()> change) = 0;
     // Runs `work` on the executor's worker: for a service that may be slow, or wait while the
     // person is asked. Its outcome is published at a later poll.
     virtual DeviceLocalAnswer finish_on_worker(std::string key,
@@ -71,13 +74,14 @@ std::expected<std::string, std::string> key_of(const T& operation) {
     return actions::operation_key(actions::command_of<T>(), operation);
 }
 
-// Publishes the outcome of an operation carried out at once. The key comes after the change,
-// so a key that cannot be written still refuses.
+// Saves the change of the preferences document an operation makes. The key comes first: a
+// change is never saved that no status could finish.
 template <actions::DeviceLocalOperation T>
-DeviceLocalAnswer finish(OperationRun& run, const T& operation, DeviceLocalOutcome outcome) {
+DeviceLocalAnswer persist(OperationRun& run, const T& operation,
+                          std::function<DeviceLocalOutcome()> change) {
     auto key = key_of(operation);
     if (!key) return refused(std::move(key.error()));
-    return run.finish(std::move(*key), std::move(outcome));
+    return run.persist(std::move(*key), std::move(change));
 }
 
 // Hands the operation to its pane. The key comes first: a request is never published that no
@@ -106,13 +110,17 @@ DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) 
     return hand_off(run, std::move(*operation));
 }
 
-// Carried out at once by `Apply` (DeviceLocalOutcome(const T&, const DeviceAccess&)).
+// Carried out by the executor through the settings store's writer by `Apply`
+// (DeviceLocalOutcome(const T&, const DeviceAccess&)), which loads, changes and saves the
+// preferences document; it may run on the writer's thread, so it gets copies.
 template <actions::DeviceLocalOperation T, auto Apply>
-DeviceLocalAnswer applied_at_once(OperationRun& run, std::string_view payload) {
+DeviceLocalAnswer persisted(OperationRun& run, std::string_view payload) {
     auto operation = actions::parse_operation<T>(payload);
     if (!operation) return refused(std::move(operation.error().message));
     run.show_section();
-    return finish(run, *operation, Apply(*operation, run.device()));
+    return persist(run, *operation, [operation = *operation, device = run.device()] {
+        return Apply(operation, device);
+    });
 }
 
 }  // namespace operation_run

@@ -202,11 +202,11 @@ DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperat
 
 std::span<const PaneOperation> mouse_keyboard_owned_operations() {
     static constexpr std::array<PaneOperation, 2> kOperations = {
-        pane_operation<act::InputOperation, &operation_run::applied_at_once<
-                                                act::InputOperation, &run_input_operation>>(),
+        pane_operation<act::InputOperation,
+                       &operation_run::persisted<act::InputOperation, &run_input_operation>>(),
         pane_operation<act::KeyboardSourceOperation,
-                       &operation_run::applied_at_once<act::KeyboardSourceOperation,
-                                                       &run_keyboard_source_operation>>()};
+                       &operation_run::persisted<act::KeyboardSourceOperation,
+                                                 &run_keyboard_source_operation>>()};
     return kOperations;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Input and keyboard-source operations: the executor carries them out at once on the
-// preferences document rather than handing them to the page. Every failure, a refused value
+// Input and keyboard-source operations: the executor carries them out on the preferences
+// document, through the settings store's writer, rather than handing them to the page. Every failure, a refused value
 // included, is an outcome, and nothing is saved then.
 
 #include <span>
@@ -52,7 +52,7 @@ DeviceLocalOutcome apply_keyboard_source_change(const actions::KeyboardSourceOpe
 DeviceLocalOutcome run_keyboard_source_operation(const actions::KeyboardSourceOperation& operation,
                                                  const DeviceAccess& device);
 
-// The Mouse & Keyboard pane's operation types, which the executor carries out at once.
+// The Mouse & Keyboard pane's operation types, which the executor carries out itself.
 std::span<const PaneOperation> mouse_keyboard_owned_operations();
 
 }  // namespace settings

@@ -23,7 +23,6 @@ using actions::InputOperation;
 using actions::KeyboardSourceOperation;
 
 constexpr std::string_view kSwitchLabel = "Whether this local preference is enabled";
-constexpr std::string_view kSwitchDescription = "On or off on this device";
 constexpr std::string_view kLevelLabel = "New local input value";
 constexpr std::string_view kLevelDescription = "0.0 – 1.0";
 constexpr std::string_view kPickLabel = "Device-local input value";
@@ -88,30 +87,24 @@ std::expected<ma::EncodedAction, ma::ActionError> encode(const InputOperation& o
     return actions::encode_fixed_operation(operation, actions::command_of<InputOperation>());
 }
 
-std::expected<ma::ActionSpec, ma::ActionError> with_input_contract(ma::ActionSpec spec) {
-    return std::move(spec).with_contract(actions::operation_contract(input_tags()));
-}
-
 std::expected<ma::ActionSpec, ma::ActionError> switch_spec(const SwitchRow& row) {
     auto closure = [make = row.make](const ma::ActionArgs& args) {
         return encode(make(args.boolean("value").value_or(false)));
     };
-    return with_input_contract(actions::param_action_spec(
-        std::string(row.id), std::string(row.label), std::string(kSwitchDescription),
-        ma::OperationKind::Effect, std::string(actions::command_of<InputOperation>()),
-        {ma::ActionParam::boolean("value", std::string(kSwitchLabel))}, closure));
+    return actions::effect_param_spec(
+        row.id, row.label, actions::kSwitchDescription, actions::command_of<InputOperation>(),
+        ma::ActionParam::boolean("value", std::string(kSwitchLabel)), closure, input_tags());
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> level_spec(const LevelRow& row) {
     auto closure = [make = row.make](const ma::ActionArgs& args) {
         return encode(make(std::clamp(args.number("value").value_or(0.0), 0.0, 1.0)));
     };
-    return with_input_contract(actions::param_action_spec(
-        std::string(row.id), std::string(row.label), std::string(kLevelDescription),
-        ma::OperationKind::Effect, std::string(actions::command_of<InputOperation>()),
-        {ma::ActionParam::number("value", std::string(kLevelLabel))
-             .with_schema({.minimum = 0.0, .maximum = 1.0})},
-        closure));
+    return actions::effect_param_spec(row.id, row.label, kLevelDescription,
+                                      actions::command_of<InputOperation>(),
+                                      ma::ActionParam::number("value", std::string(kLevelLabel))
+                                          .with_schema({.minimum = 0.0, .maximum = 1.0}),
+                                      closure, input_tags());
 }
 
 // A pick among `choices` whose absent argument takes the first of them.
@@ -122,10 +115,10 @@ std::expected<ma::ActionSpec, ma::ActionError> input_choice_action(
     auto closure = [make, first = std::move(first)](const ma::ActionArgs& args) {
         return encode(make(args.text("choice").value_or(first)));
     };
-    return with_input_contract(actions::param_action_spec(
-        std::string(id), std::string(label), std::string(kPickDescription),
-        ma::OperationKind::Effect, std::string(actions::command_of<InputOperation>()),
-        {ma::ActionParam::choice("choice", std::string(kPickLabel), std::move(choices))}, closure));
+    return actions::effect_param_spec(
+        id, label, kPickDescription, actions::command_of<InputOperation>(),
+        ma::ActionParam::choice("choice", std::string(kPickLabel), std::move(choices)), closure,
+        input_tags());
 }
 
 std::vector<std::string> texts(std::span<const std::string_view> labels) {
@@ -140,13 +133,11 @@ std::expected<ma::ActionSpec, ma::ActionError> add_source_spec(
             KeyboardSourceOperation(ks::Add{args.text("label").value_or(first)}),
             actions::command_of<KeyboardSourceOperation>());
     };
-    auto spec = actions::param_action_spec(
-        std::string(kAddSourceAction), "Add keyboard input source", std::string(kLayoutDescription),
-        ma::OperationKind::Effect, std::string(actions::command_of<KeyboardSourceOperation>()),
-        {ma::ActionParam::choice("label", std::string(kLayoutLabel), std::move(candidates))},
-        closure);
-    return std::move(spec).with_contract(
-        actions::operation_contract({"device-local", "input-source"}));
+    return actions::effect_param_spec(
+        kAddSourceAction, "Add keyboard input source", kLayoutDescription,
+        actions::command_of<KeyboardSourceOperation>(),
+        ma::ActionParam::choice("label", std::string(kLayoutLabel), std::move(candidates)), closure,
+        {"device-local", "input-source"});
 }
 
 ma::Resource source_item(std::span<const input::KeyboardLayoutEntry> catalogue,

@@ -45,11 +45,9 @@ std::expected<ma::ActionSpec, ma::ActionError> wifi_switch() {
         const NetworkOperation operation = op::SetWifiEnabled{args.boolean("value").value_or(false)};
         return actions::encode_fixed_operation(operation, kCommand);
     };
-    return actions::param_action_spec(std::string(wifi_action), "Set Wi-Fi power",
-                                      "On or off on this device", ma::OperationKind::Effect,
-                                      std::string(kCommand),
-                                      {ma::ActionParam::boolean("value", "Enabled")}, closure)
-        .with_contract(actions::operation_contract({"device-local", "network", "hardware"}));
+    return actions::effect_param_spec(wifi_action, "Set Wi-Fi power", actions::kSwitchDescription,
+                                      kCommand, actions::switch_param(), closure,
+                                      {"device-local", "network", "hardware"});
 }
 
 }  // namespace

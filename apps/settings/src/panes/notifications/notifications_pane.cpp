@@ -105,6 +105,8 @@ std::vector<bool> NotificationsPane::seed() {
 }
 
 void NotificationsPane::sync_state(toolkit::SyncContext&) {
+    saves_.deliver();
+    set_waiting(saves_.pending());
     // Right after the seed, only the applications with a value from outside can have changed.
     std::optional<std::vector<bool>> outside;
     if (needs_seed_) {
@@ -167,6 +169,7 @@ void NotificationsPane::sync_state(toolkit::SyncContext&) {
     }
     if (!dirty) return;
     save();
+    set_waiting(saves_.pending());
     state_changed();
 }
 
@@ -220,13 +223,23 @@ void NotificationsPane::restore_text(std::string_view key, std::string_view curr
     (void)doc.put(ObjId::root(), edit_key(key), ScalarValue(std::string(current)));
 }
 
-void NotificationsPane::save() const {
-    Preferences prefs = load_preferences();
-    prefs.notifications = prefs_;
-    if (auto saved = save_preferences(prefs); !saved) {
-        mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
-                                      {mirn::log::field::error, saved.error()}});
-    }
+void NotificationsPane::save() {
+    // While another program holds the preferences, the save waits on the settings store's
+    // writer, never here. The document is read under the lock, so that a change another
+    // program saved while this one waited is kept.
+    saves_.run(
+        [notifications = prefs_]() -> std::expected<void, std::string> {
+            const auto lock = lock_preferences();
+            if (!lock) return std::unexpected(lock.error());
+            Preferences prefs = load_preferences();
+            prefs.notifications = notifications;
+            return save_preferences(prefs);
+        },
+        [](std::expected<void, std::string> saved) {
+            if (saved) return;
+            mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
+                                          {mirn::log::field::error, saved.error()}});
+        });
 }
 
 toolkit::WidgetBox NotificationsPane::view() const {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "media/notification_sound.hpp"
 #include "mirn_ui/widget/lazy_column.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 
 namespace settings::panes::notifications {
 
@@ -57,9 +59,10 @@ class NotificationsPane final : public Pane {
     // The setting's new value when it changed from outside or the person moved its control.
     // Puts the pane's label back under a text setting that holds no label of its list.
     void restore_text(std::string_view key, std::string_view current);
-    void save() const;
+    void save();
 
     NotificationPrefs prefs_;
+    PreferenceSaves<std::expected<void, std::string>> saves_;
     std::vector<AppListing> apps_;
     std::vector<AppControls> app_controls_;  // one per listed application, in the same order
     media::notification_sound::SoundBackend sound_backend_;

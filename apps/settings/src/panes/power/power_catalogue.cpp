@@ -52,8 +52,6 @@ constexpr std::array<ActionRow, 3> kActionRows = {{
     {"critical", "Set critical-battery action", "critical"},
 }};
 
-constexpr std::string_view kPickDescription = "Choose a value available on this device";
-
 std::vector<std::string> texts(Choices choices) { return {choices.begin(), choices.end()}; }
 
 PowerOperation pick_operation(std::string_view tag, std::string text) {
@@ -77,11 +75,9 @@ auto encode(const PowerOperation& operation) {
 std::expected<ma::ActionSpec, ma::ActionError> power_action(
     std::string_view id, std::string_view label, std::string_view description,
     ma::ActionParam param, actions::ActionClosure closure, std::string_view group_tag) {
-    return actions::param_action_spec(std::string(id), std::string(label), std::string(description),
-                                      ma::OperationKind::Effect,
-                                      std::string(actions::command_of<PowerOperation>()),
-                                      {std::move(param)}, std::move(closure))
-        .with_contract(actions::operation_contract({"device-local", std::string(group_tag)}));
+    return actions::effect_param_spec(id, label, description, actions::command_of<PowerOperation>(),
+                                      std::move(param), std::move(closure),
+                                      {"device-local", std::string(group_tag)});
 }
 
 // A choice whose text is sent unchanged, the empty text when absent.
@@ -91,9 +87,8 @@ std::expected<ma::ActionSpec, ma::ActionError> pick_action(
     auto closure = [make, tag = std::string(tag)](const ma::ActionArgs& args) {
         return encode(make(tag, args.text("choice").value_or("")));
     };
-    return power_action(id, label, kPickDescription,
-                        ma::ActionParam::choice("choice", "Choice", texts(choices)), closure,
-                        "power");
+    return power_action(id, label, actions::kPickDescription, actions::pick_param(texts(choices)),
+                        closure, "power");
 }
 
 // The actions every device offers, in order.
@@ -102,8 +97,8 @@ ma::Resource with_static_actions(ma::Resource resource) {
         return encode(pw::SetAutoSuspend{args.boolean("value").value_or(false)});
     };
     resource = std::move(resource).with_action(
-        power_action("auto_suspend", "Set automatic suspend", "On or off on this device",
-                     ma::ActionParam::boolean("value", "Enabled"), auto_suspend, "power"));
+        power_action("auto_suspend", "Set automatic suspend", actions::kSwitchDescription,
+                     actions::switch_param(), auto_suspend, "power"));
     for (const PickRow& row : kPicks) {
         resource = std::move(resource).with_action(
             pick_action(row.id, row.label, row.choices(), pick_operation, row.tag));

@@ -96,7 +96,7 @@ std::optional<std::optional<std::uint32_t>> requested_route(const AudioOperation
 
 }  // namespace
 
-std::expected<AudioPrefs, std::string> AudioPane::save_audio_prefs(
+std::expected<AudioPrefs, std::string> SoundPane::save_audio_prefs(
     const std::function<void(AudioPrefs&)>& change) {
     auto saved = change_preferences([&](Preferences& prefs) { change(prefs.audio); });
     if (!saved) {
@@ -110,7 +110,7 @@ std::expected<AudioPrefs, std::string> AudioPane::save_audio_prefs(
 // Balance and mono live in the preferences alone. The stored document may hold another value
 // than the page (another program changed it, or it could not be read), so a request is always
 // written through: an answer of success means the value is stored.
-bool AudioPane::save_preference_request(const Request& request) {
+bool SoundPane::save_preference_request(const Request& request) {
     const auto* mono = std::get_if<au::SetMono>(&request.operation);
     const auto* balance = std::get_if<au::SetBalance>(&request.operation);
     if (mono == nullptr && balance == nullptr) return false;
@@ -141,7 +141,7 @@ bool AudioPane::save_preference_request(const Request& request) {
     return true;
 }
 
-void AudioPane::apply_levels() {
+void SoundPane::apply_levels() {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
@@ -241,7 +241,7 @@ void AudioPane::apply_levels() {
     }
 }
 
-void AudioPane::apply_balance_and_mono() {
+void SoundPane::apply_balance_and_mono() {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
@@ -289,7 +289,7 @@ void AudioPane::apply_balance_and_mono() {
     }
 }
 
-void AudioPane::apply_diagnostics() {
+void SoundPane::apply_diagnostics() {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
@@ -312,7 +312,7 @@ void AudioPane::apply_diagnostics() {
     if (doc_take_flag(doc, root, sound_key::mic_test)) press_microphone_test();
 }
 
-void AudioPane::press_channel_test(bool left) {
+void SoundPane::press_channel_test(bool left) {
     const AudioOperation operation = au::TestChannel{left};
     if (!may_apply(operation)) return;
     SoundState& state = *state_;
@@ -338,7 +338,7 @@ void AudioPane::press_channel_test(bool left) {
     report_completion(operation, DeviceLocalOutcome::failure(message));
 }
 
-void AudioPane::press_microphone_test() {
+void SoundPane::press_microphone_test() {
     const AudioOperation operation = au::ToggleMicrophoneMeter{};
     if (!may_apply(operation)) return;
     SoundState& state = *state_;
@@ -369,12 +369,12 @@ void AudioPane::press_microphone_test() {
     report_completion(operation, DeviceLocalOutcome::failure(message));
 }
 
-void AudioPane::apply_default_devices() {
+void SoundPane::apply_default_devices() {
     apply_default_device(true);
     apply_default_device(false);
 }
 
-void AudioPane::apply_default_device(bool output) {
+void SoundPane::apply_default_device(bool output) {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
@@ -469,7 +469,7 @@ void AudioPane::apply_default_device(bool output) {
         });
 }
 
-void AudioPane::apply_streams_and_profiles() {
+void SoundPane::apply_streams_and_profiles() {
     SoundState& state = *state_;
     for (const auto* list : {&state.graph.playback_streams, &state.graph.recording_streams}) {
         for (const auto& stream : *list) {
@@ -482,7 +482,7 @@ void AudioPane::apply_streams_and_profiles() {
     for (const auto& card : state.graph.devices) apply_profile(card);
 }
 
-void AudioPane::apply_stream(const media::audio::AudioStream& stream) {
+void SoundPane::apply_stream(const media::audio::AudioStream& stream) {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
@@ -620,7 +620,7 @@ void AudioPane::apply_stream(const media::audio::AudioStream& stream) {
         });
 }
 
-void AudioPane::apply_profile(const media::audio::AudioDevice& card) {
+void SoundPane::apply_profile(const media::audio::AudioDevice& card) {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();

@@ -20,10 +20,6 @@ using Tags = std::vector<std::string>;
 // An id the executor knows for no device or profile: a pick that matches nothing.
 constexpr std::uint32_t kNoMatch = std::numeric_limits<std::uint32_t>::max();
 
-constexpr std::string_view kSwitchDescription = "On or off on this device";
-constexpr std::string_view kLevelDescription = "A value from 0 to 1";
-constexpr std::string_view kPickDescription = "Choose a value available on this device";
-
 Tags tags(std::string_view last) { return {"device-local", "audio", std::string(last)}; }
 
 std::string_view command() { return actions::command_of<AudioOperation>(); }
@@ -32,24 +28,14 @@ auto encode(const AudioOperation& operation) {
     return actions::encode_fixed_operation(operation, command());
 }
 
-ma::ActionParam switch_param() { return ma::ActionParam::boolean("value", "Enabled"); }
-ma::ActionParam level_param() {
-    return ma::ActionParam::number("value", "Value").with_schema({0.0, 1.0});
-}
-ma::ActionParam pick_param(std::vector<std::string> choices) {
-    return ma::ActionParam::choice("choice", "Choice", std::move(choices));
-}
-
 std::expected<ma::ActionSpec, ma::ActionError> param_action(std::string_view id,
                                                             std::string_view label,
                                                             std::string_view description,
                                                             ma::ActionParam param,
                                                             actions::ActionClosure closure,
                                                             std::string_view tag) {
-    return actions::param_action_spec(std::string(id), std::string(label), std::string(description),
-                                      ma::OperationKind::Effect, std::string(command()),
-                                      {std::move(param)}, std::move(closure))
-        .with_contract(actions::operation_contract(tags(tag)));
+    return actions::effect_param_spec(id, label, description, command(), std::move(param),
+                                      std::move(closure), tags(tag));
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> switch_action(std::string_view id,
@@ -59,7 +45,8 @@ std::expected<ma::ActionSpec, ma::ActionError> switch_action(std::string_view id
     auto closure = [make](const ma::ActionArgs& args) {
         return encode(make(args.boolean("value").value_or(false)));
     };
-    return param_action(id, label, kSwitchDescription, switch_param(), closure, tag);
+    return param_action(id, label, actions::kSwitchDescription, actions::switch_param(), closure,
+                        tag);
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> level_action(std::string_view id,
@@ -69,7 +56,8 @@ std::expected<ma::ActionSpec, ma::ActionError> level_action(std::string_view id,
     auto closure = [make](const ma::ActionArgs& args) {
         return encode(make(args.number("value").value_or(0.0)));
     };
-    return param_action(id, label, kLevelDescription, level_param(), closure, tag);
+    return param_action(id, label, actions::kLevelDescription, actions::level_param(), closure,
+                        tag);
 }
 
 ma::ActionBinding<double>::Converter level_converter() {
@@ -101,8 +89,9 @@ std::expected<ma::ActionSpec, ma::ActionError> device_choice_action(
         return encode(output ? AudioOperation(au::SelectOutput{device})
                              : AudioOperation(au::SelectInput{device}));
     };
-    return param_action(id, output ? "Set output device" : "Set input device", kPickDescription,
-                        pick_param(labels_of(pairs)), closure, "live-device");
+    return param_action(id, output ? "Set output device" : "Set input device",
+                        actions::kPickDescription, actions::pick_param(labels_of(pairs)), closure,
+                        "live-device");
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> profile_action(std::uint32_t device_id,
@@ -113,8 +102,8 @@ std::expected<ma::ActionSpec, ma::ActionError> profile_action(std::uint32_t devi
             pick(pairs, args.text("choice").value_or("")).value_or(kNoMatch);
         return encode(au::SetDeviceProfile{device_id, index});
     };
-    return param_action("profile", "Set audio device profile", kPickDescription,
-                        pick_param(labels_of(pairs)), closure, "live-device");
+    return param_action("profile", "Set audio device profile", actions::kPickDescription,
+                        actions::pick_param(labels_of(pairs)), closure, "live-device");
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> route_action(std::uint32_t stream_id, bool playback,
@@ -130,24 +119,24 @@ std::expected<ma::ActionSpec, ma::ActionError> route_action(std::uint32_t stream
         if (text != default_route_label) target = pick(pairs, text);
         return encode(au::RouteStream{stream_id, playback, target});
     };
-    return param_action("route", "Set audio stream route", kPickDescription,
-                        pick_param(std::move(choices)), closure, "live-stream");
+    return param_action("route", "Set audio stream route", actions::kPickDescription,
+                        actions::pick_param(std::move(choices)), closure, "live-stream");
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> stream_volume_action(std::uint32_t stream_id) {
     auto closure = [stream_id](const ma::ActionArgs& args) {
         return encode(au::SetStreamVolume{stream_id, args.number("value").value_or(0.0)});
     };
-    return param_action("volume", "Set audio stream volume", kLevelDescription, level_param(),
-                        closure, "live-stream");
+    return param_action("volume", "Set audio stream volume", actions::kLevelDescription,
+                        actions::level_param(), closure, "live-stream");
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> stream_mute_action(std::uint32_t stream_id) {
     auto closure = [stream_id](const ma::ActionArgs& args) {
         return encode(au::SetStreamMuted{stream_id, args.boolean("value").value_or(false)});
     };
-    return param_action("muted", "Set audio stream mute", kSwitchDescription, switch_param(),
-                        closure, "live-stream");
+    return param_action("muted", "Set audio stream mute", actions::kSwitchDescription,
+                        actions::switch_param(), closure, "live-stream");
 }
 
 struct FixedRow {

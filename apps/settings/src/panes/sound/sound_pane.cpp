@@ -36,7 +36,7 @@ constexpr std::string_view kCommand = actions::command::audio_operation;
 
 }  // namespace
 
-AudioPane::AudioPane(AudioBackend backend, std::chrono::milliseconds refresh_interval)
+SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_interval)
     : backend_(std::move(backend)), refresh_interval_(refresh_interval) {
     reading_job_.spawn([backend = backend_](JobTicket<SoundReading> ticket, std::stop_token) {
         std::move(ticket).publish(read_sound(backend));
@@ -45,28 +45,28 @@ AudioPane::AudioPane(AudioBackend backend, std::chrono::milliseconds refresh_int
     set_waiting(true);
 }
 
-AudioPane::~AudioPane() = default;
+SoundPane::~SoundPane() = default;
 
-std::unique_ptr<AudioPane> AudioPane::create(
+std::unique_ptr<SoundPane> SoundPane::create(
     const std::optional<toolkit::LocalState<OperationRequest>>& requests,
     const std::optional<toolkit::LocalState<OperationStatus>>& status) {
-    auto pane = std::make_unique<AudioPane>();
+    auto pane = std::make_unique<SoundPane>();
     if (requests) pane->with_operation_requests(*requests);
     if (status) pane->with_operation_status(*status);
     return pane;
 }
 
-AudioPane& AudioPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+SoundPane& SoundPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
     inbox_.attach_requests(std::move(cell));
     return *this;
 }
 
-AudioPane& AudioPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+SoundPane& SoundPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
     inbox_.attach_status(std::move(cell));
     return *this;
 }
 
-std::optional<toolkit::Deadline> AudioPane::next_wake_deadline() const {
+std::optional<toolkit::Deadline> SoundPane::next_wake_deadline() const {
     std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
     if (!channel_test_ && !meter_) return deadline;
     const toolkit::Deadline tick = toolkit::Deadline::from(Clock::now() + kTestTick);
@@ -74,7 +74,7 @@ std::optional<toolkit::Deadline> AudioPane::next_wake_deadline() const {
     return deadline;
 }
 
-void AudioPane::sync_state(toolkit::SyncContext&) {
+void SoundPane::sync_state(toolkit::SyncContext&) {
     if (auto reading = reading_job_.poll()) adopt_reading(std::move(*reading));
     inbox_.collect();
     if (!state_) return;
@@ -129,7 +129,7 @@ void AudioPane::sync_state(toolkit::SyncContext&) {
     set_waiting(change_pending() || refresh_job_.is_active());
 }
 
-void AudioPane::adopt_reading(SoundReading reading) {
+void SoundPane::adopt_reading(SoundReading reading) {
     SoundState state;
     state.graph = std::move(reading.graph);
     state.lists = std::move(reading.lists);
@@ -149,7 +149,7 @@ void AudioPane::adopt_reading(SoundReading reading) {
     state_changed();
 }
 
-void AudioPane::watch_tests() {
+void SoundPane::watch_tests() {
     SoundState& state = *state_;
     if (channel_test_ && !channel_test_->is_running()) {
         channel_test_.reset();
@@ -170,7 +170,7 @@ void AudioPane::watch_tests() {
     }
 }
 
-void AudioPane::refresh_graph() {
+void SoundPane::refresh_graph() {
     if (refresh_job_.is_active() || Clock::now() - last_refresh_ < refresh_interval_) return;
     last_refresh_ = Clock::now();
     using Enumerated = std::expected<media::audio::AudioGraph, std::string>;
@@ -182,7 +182,7 @@ void AudioPane::refresh_graph() {
     });
 }
 
-void AudioPane::adopt_graph(media::audio::AudioGraph graph) {
+void SoundPane::adopt_graph(media::audio::AudioGraph graph) {
     SoundState& state = *state_;
     if (graph.topology_signature() == state.graph.topology_signature()) return;
     auto present = [&](std::uint32_t id) { return find_stream(graph, id) != nullptr; };
@@ -207,7 +207,7 @@ void AudioPane::adopt_graph(media::audio::AudioGraph graph) {
     state_changed();
 }
 
-void AudioPane::seed_document() {
+void SoundPane::seed_document() {
     SoundState& state = *state_;
     const mirn::ui::controls::ControlDocument doc(document());
     auto key = [&](std::string_view k) { return doc.key(std::string(k)); };
@@ -240,7 +240,7 @@ void AudioPane::seed_document() {
     document_seeded_ = true;
 }
 
-void AudioPane::seed_stream(const media::audio::AudioStream& stream) {
+void SoundPane::seed_stream(const media::audio::AudioStream& stream) {
     SoundState& state = *state_;
     const mirn::ui::controls::ControlDocument doc(document());
     const std::string route = stream_route_label(state.graph, stream);
@@ -254,7 +254,7 @@ void AudioPane::seed_stream(const media::audio::AudioStream& stream) {
     state.seeded_streams.insert(stream.id);
 }
 
-void AudioPane::write_request(const AudioOperation& operation) {
+void SoundPane::write_request(const AudioOperation& operation) {
     const SoundState& state = *state_;
     const media::audio::AudioGraph& graph = state.graph;
     const mirn::ui::controls::ControlDocument doc(document());
@@ -323,7 +323,7 @@ void AudioPane::write_request(const AudioOperation& operation) {
         operation);
 }
 
-void AudioPane::run_appliers() {
+void SoundPane::run_appliers() {
     apply_levels();
     apply_balance_and_mono();
     apply_diagnostics();
@@ -331,7 +331,7 @@ void AudioPane::run_appliers() {
     apply_streams_and_profiles();
 }
 
-bool AudioPane::may_apply(const AudioOperation& operation) const {
+bool SoundPane::may_apply(const AudioOperation& operation) const {
     if (!inbox_.status_attached()) return true;
     if (current_ && same_target(current_->operation, operation) && inbox_.running(current_->key)) {
         return true;
@@ -340,11 +340,11 @@ bool AudioPane::may_apply(const AudioOperation& operation) const {
     return key && inbox_.running(*key);
 }
 
-bool AudioPane::requested(const AudioOperation& operation) const {
+bool SoundPane::requested(const AudioOperation& operation) const {
     return current_ && same_target(current_->operation, operation);
 }
 
-void AudioPane::report_completion(const AudioOperation& operation, DeviceLocalOutcome outcome) {
+void SoundPane::report_completion(const AudioOperation& operation, DeviceLocalOutcome outcome) {
     if (current_ && same_target(current_->operation, operation)) {
         inbox_.answer(current_->key, std::move(outcome));
         return;
@@ -354,7 +354,7 @@ void AudioPane::report_completion(const AudioOperation& operation, DeviceLocalOu
     }
 }
 
-void AudioPane::start_change(std::function<AudioChange()> work, Done done) {
+void SoundPane::start_change(std::function<AudioChange()> work, Done done) {
     const bool started = change_job_.spawn(
         [work = std::move(work)](JobTicket<AudioChange> ticket, std::stop_token) {
             std::move(ticket).publish(work());
@@ -368,12 +368,12 @@ void AudioPane::start_change(std::function<AudioChange()> work, Done done) {
     done(std::unexpected(std::string("the Sound page is closing")));
 }
 
-void AudioPane::set_status(std::string text) {
+void SoundPane::set_status(std::string text) {
     state_->status_text = std::move(text);
     state_changed();
 }
 
-void AudioPane::restore_document() {
+void SoundPane::restore_document() {
     const SoundState& state = *state_;
     mirn::collab::Document& doc = document();
     const mirn::ui::controls::ControlDocument controls(doc);
@@ -409,7 +409,7 @@ void AudioPane::restore_document() {
 
 namespace settings::panes {
 
-toolkit::WidgetBox AudioPane::view() const {
+toolkit::WidgetBox SoundPane::view() const {
     if (!state_) return sound_page_waiting();
     return sound_page(*state_, document());
 }

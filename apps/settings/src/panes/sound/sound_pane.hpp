@@ -45,7 +45,7 @@ std::string stream_muted(std::uint32_t stream_id);
 std::string device_profile(std::uint32_t card_id);
 }  // namespace sound_key
 
-class AudioPane final : public Pane {
+class SoundPane final : public Pane {
   public:
     static constexpr std::chrono::milliseconds kRefreshInterval{1500};
     // How often a running test or meter is looked at while nothing else wakes the window.
@@ -54,20 +54,20 @@ class AudioPane final : public Pane {
 
     // Starts reading the device at once, on a worker. The graph is read again at most once per
     // `refresh_interval` while the pane is shown.
-    explicit AudioPane(AudioBackend backend = default_audio_backend(),
+    explicit SoundPane(AudioBackend backend = default_audio_backend(),
                        std::chrono::milliseconds refresh_interval = kRefreshInterval);
-    ~AudioPane() override;
+    ~SoundPane() override;
 
     // The application's cells, each when the pane's row hands it.
-    static std::unique_ptr<AudioPane> create(
+    static std::unique_ptr<SoundPane> create(
         const std::optional<toolkit::LocalState<OperationRequest>>& requests,
         const std::optional<toolkit::LocalState<OperationStatus>>& status);
 
-    AudioPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    AudioPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+    SoundPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    SoundPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
-    std::string_view type_name() const override { return "settings::panes::AudioPane"; }
-    std::string_view widget_name() const override { return "AudioPane"; }
+    std::string_view type_name() const override { return "settings::panes::SoundPane"; }
+    std::string_view widget_name() const override { return "SoundPane"; }
     // A running test or meter is looked at every 100 ms; an idle page asks for nothing.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
 

@@ -17,13 +17,10 @@ namespace ma = mirn::actions;
 using actions::TimeDateOperation;
 
 constexpr std::string_view kSwitchParamLabel = "Whether this local time control is enabled";
-constexpr std::string_view kSwitchDescription = "On or off on this device";
 constexpr std::string_view kZoneParamLabel = "Time zone";
 constexpr std::string_view kZoneDescription = "IANA time-zone identifier";
 
-ma::ActionContract time_date_contract() {
-    return actions::operation_contract({"device-local", "time-date"});
-}
+std::vector<std::string> time_date_tags() { return {"device-local", "time-date"}; }
 
 std::expected<ma::EncodedAction, ma::ActionError> encode(const TimeDateOperation& operation) {
     return actions::encode_fixed_operation(operation, actions::command_of<TimeDateOperation>());
@@ -42,18 +39,14 @@ constexpr std::array<SwitchRow, 2> kSwitches = {{
      [](bool on) { return TimeDateOperation(actions::time_date::SetHourCycle{on}); }},
 }};
 
-std::expected<ma::ActionSpec, ma::ActionError> with_time_date_contract(ma::ActionSpec spec) {
-    return std::move(spec).with_contract(time_date_contract());
-}
-
 std::expected<ma::ActionSpec, ma::ActionError> switch_spec(const SwitchRow& row) {
     auto closure = [make = row.make](const ma::ActionArgs& args) {
         return encode(make(args.boolean("value").value_or(false)));
     };
-    return with_time_date_contract(actions::param_action_spec(
-        std::string(row.id), std::string(row.label), std::string(kSwitchDescription),
-        ma::OperationKind::Effect, std::string(actions::command_of<TimeDateOperation>()),
-        {ma::ActionParam::boolean("value", std::string(kSwitchParamLabel))}, closure));
+    return actions::effect_param_spec(
+        row.id, row.label, actions::kSwitchDescription, actions::command_of<TimeDateOperation>(),
+        ma::ActionParam::boolean("value", std::string(kSwitchParamLabel)), closure,
+        time_date_tags());
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> timezone_spec() {
@@ -61,10 +54,10 @@ std::expected<ma::ActionSpec, ma::ActionError> timezone_spec() {
         std::string zone = args.text("choice").value_or(std::string(kDefaultZoneChoice));
         return encode(actions::time_date::SetTimezone{std::move(zone)});
     };
-    return with_time_date_contract(actions::param_action_spec(
-        std::string(kTimezoneAction), "Set time zone", std::string(kZoneDescription),
-        ma::OperationKind::Effect, std::string(actions::command_of<TimeDateOperation>()),
-        {ma::ActionParam::choice("choice", std::string(kZoneParamLabel))}, closure));
+    return actions::effect_param_spec(
+        kTimezoneAction, "Set time zone", kZoneDescription,
+        actions::command_of<TimeDateOperation>(),
+        ma::ActionParam::choice("choice", std::string(kZoneParamLabel)), closure, time_date_tags());
 }
 
 }  // namespace

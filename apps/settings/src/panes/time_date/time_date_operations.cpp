@@ -68,8 +68,10 @@ DeviceLocalAnswer run_time_date(OperationRun& run, std::string_view payload) {
     if (!operation) return operation_run::refused(std::move(operation.error().message));
     run.show_section();
     if (!changes_time_service(*operation)) {
-        return operation_run::finish(run, *operation,
-                                     run_time_date_operation(*operation, run.device()));
+        return operation_run::persist(run, *operation,
+                                      [operation = *operation, device = run.device()] {
+                                          return run_time_date_operation(operation, device);
+                                      });
     }
     auto key = operation_run::key_of(*operation);
     if (!key) return operation_run::refused(std::move(key.error()));

@@ -1,8 +1,8 @@
 #pragma once
 
 // Time-and-date operations: automatic time and the time zone go to the device, the clock format
-// to the locale record. The executor carries them out at once, the time-service ones on its
-// worker, rather than handing them to the page.
+// to the locale record. The executor carries them out rather than handing them to the page: the
+// time-service ones on its worker, the clock format through the settings store's writer.
 
 #include <span>
 #include <string_view>
@@ -26,7 +26,7 @@ bool changes_time_service(const actions::TimeDateOperation& operation);
 DeviceLocalOutcome run_time_date_operation(const actions::TimeDateOperation& operation,
                                            const DeviceAccess& device);
 
-// The Time & Date pane's operation types, which the executor carries out at once.
+// The Time & Date pane's operation types, which the executor carries out itself.
 std::span<const PaneOperation> time_date_owned_operations();
 
 }  // namespace settings

@@ -11,7 +11,7 @@
 
 #include "panes/time_date/zone_data.hpp"
 #include "toolkit-bindings/action_emitter.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit-bindings/leaf_widget.hpp"
 
 namespace settings::panes {
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view kNoCoordinatesText =
     "Map coordinates are unavailable; use the selector above.";
 
 // UI thread only.
-class TimeZoneMap final : public toolkit::Widget {
+class TimeZoneMap final : public toolkit::LeafWidget {
   public:
     static constexpr double kHeight = 176.0;
     static constexpr double kHitRadius = 11.0;
@@ -59,13 +59,11 @@ class TimeZoneMap final : public toolkit::Widget {
     std::string_view type_name() const override { return "settings::panes::TimeZoneMap"; }
     std::string_view widget_name() const override { return "TimeZoneMap"; }
     std::optional<std::string_view> id() const override { return kTimeZoneMapId; }
-    void sync(toolkit::SyncContext&) override {}
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
     toolkit::EventFlow handle_event(const toolkit::Event& event,
                                     toolkit::EventContext& context) override;
-    toolkit::Rect get_rect() const override { return rect_; }
     std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
     std::optional<std::string_view> tooltip() const override;
     bool is_focusable() const override { return !records_.empty(); }
@@ -90,7 +88,6 @@ class TimeZoneMap final : public toolkit::Widget {
     std::string current_;
     std::optional<toolkit::ActionEmitter<std::string>> emitter_;
     toolkit::Point pointer_;
-    toolkit::Rect rect_;
     bool focused_ = false;
     toolkit::LayoutNode node_;
     bool laid_out_ = false;

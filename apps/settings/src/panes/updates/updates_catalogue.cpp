@@ -18,8 +18,6 @@ namespace up = actions::update;
 using actions::UpdateOperation;
 
 constexpr std::string_view kCommand = actions::command::update_operation;
-constexpr std::string_view kSwitchDescription = "On or off on this device";
-constexpr std::string_view kPickDescription = "Choose a value available on this device";
 
 struct FixedRow {
     std::string_view id;
@@ -35,9 +33,7 @@ const std::array<FixedRow, 5> kFixed = {{
     {install_firmware_action, "Install firmware updates", up::InstallFirmware{}},
 }};
 
-ma::ActionContract contract() {
-    return actions::operation_contract({"device-local", "system-update"});
-}
+std::vector<std::string> contract_tags() { return {"device-local", "system-update"}; }
 
 auto encode(const UpdateOperation& operation) {
     return actions::encode_fixed_operation(operation, kCommand);
@@ -49,11 +45,8 @@ std::expected<ma::ActionSpec, ma::ActionError> switch_action(std::string_view id
     auto closure = [make](const ma::ActionArgs& args) {
         return encode(make(args.boolean("value").value_or(false)));
     };
-    return actions::param_action_spec(std::string(id), std::string(label),
-                                      std::string(kSwitchDescription), ma::OperationKind::Effect,
-                                      std::string(kCommand),
-                                      {ma::ActionParam::boolean("value", "Enabled")}, closure)
-        .with_contract(contract());
+    return actions::effect_param_spec(id, label, actions::kSwitchDescription, kCommand,
+                                      actions::switch_param(), closure, contract_tags());
 }
 
 std::expected<ma::ActionSpec, ma::ActionError> schedule_pick() {
@@ -62,11 +55,9 @@ std::expected<ma::ActionSpec, ma::ActionError> schedule_pick() {
     };
     std::vector<std::string> choices{std::string(kScheduleSystem), std::string(kScheduleDaily),
                                      std::string(kScheduleWeekly)};
-    return actions::param_action_spec(
-               std::string(schedule_action), "Set update schedule", std::string(kPickDescription),
-               ma::OperationKind::Effect, std::string(kCommand),
-               {ma::ActionParam::choice("choice", "Choice", std::move(choices))}, closure)
-        .with_contract(contract());
+    return actions::effect_param_spec(
+        schedule_action, "Set update schedule", actions::kPickDescription, kCommand,
+        actions::pick_param(std::move(choices)), closure, contract_tags());
 }
 
 // A fixed action with its contract and the mark its payload calls for.
@@ -74,7 +65,7 @@ std::optional<ma::ActionSpec> fixed_action(const FixedRow& row) {
     auto spec = actions::operation_action_spec(std::string(row.id), std::string(row.label),
                                                ma::OperationKind::Effect, kCommand, row.operation);
     if (!spec) return std::nullopt;
-    auto contracted = std::move(*spec).with_contract(contract());
+    auto contracted = std::move(*spec).with_contract(actions::operation_contract(contract_tags()));
     if (!contracted) return std::nullopt;
     const UpdateOperation& op = row.operation;
     if (std::holds_alternative<up::Restart>(op) || std::holds_alternative<up::Rollback>(op) ||

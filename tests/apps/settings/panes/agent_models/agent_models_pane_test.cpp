@@ -251,12 +251,37 @@ TEST(AgentModelsPane, DroppingThePaneWipesTheKeysAndEndsTheQueuedOperation) {
     // Refresh onto the new snapshot, then start a model and drop the pane while it runs.
     h.hand(model_op::Stop{"phi-3.5"});
     ASSERT_TRUE(h.until([&] { return h.state().snapshot.models.size() == 1; }));
+    // Start runs, Remove waits behind it; the command that runs answers for itself.
     h.fixture.hand(actions::AgentModelOperation{model_op::Start{"m"}});
+    h.fixture.hand(actions::AgentModelOperation{model_op::Remove{"m"}});
     h.fixture.drop_pane();
     EXPECT_TRUE(key.is_empty());
     EXPECT_EQ(h.fixture.cells().status.get(),
-              model_outcome(model_op::Start{"m"}, false,
+              model_outcome(model_op::Remove{"m"}, false,
                             "Agent Models closed before the local model manager answered"));
+}
+
+// The model manager may still accept a staging whose page has closed: its answer, not the
+// closing, ends the operation, so no second staging can start meanwhile.
+TEST(AgentModelsPane, AStagingStillRunningWhenThePageClosesIsAnsweredByItsCommand) {
+    AgentModelsHarness h;
+    h.answered();
+    h.fake.sleep("stage-accelerator", 1);
+    const actions::AgentModelOperation staging = model_op::StageAccelerator{};
+    const std::string key = *actions::operation_key(actions::command::agent_model_operation, staging);
+    EXPECT_EQ(h.fixture.hand(staging), OperationStatus(operation_status::Running{key}));
+    h.fixture.drop_pane();
+    const auto& cell = h.fixture.cells().staging_status;
+    EXPECT_EQ(cell.get(), OperationStatus(operation_status::Running{key}));
+    EXPECT_EQ(h.fixture.cells().status.get(), OperationStatus(operation_status::Idle{}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::holds_alternative<operation_status::Running>(cell.get()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(cell.get(),
+              model_outcome(staging, true,
+                            "Accelerator setup request accepted by the local model manager"));
 }
 
 // A service that answers from memory and counts its snapshots.

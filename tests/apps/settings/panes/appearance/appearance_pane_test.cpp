@@ -3,12 +3,17 @@
 
 #include "panes/appearance/appearance_pane.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "actions/payload.hpp"
@@ -202,6 +207,36 @@ TEST_F(AppearancePaneTest, AFailedSaveIsLoggedAndThePaneKeepsItsValue) {
     EXPECT_EQ(log.count("failed to persist appearance prefs"), 1U);
     EXPECT_TRUE(pane_->prefs().reduce_motion);
     EXPECT_EQ(shown_value("Reduced motion"), "On");
+}
+
+// Another program holds the preferences: the click is taken at once, the window goes on, and
+// the change lands once the lock comes free.
+TEST_F(AppearancePaneTest, WhileAnotherProgramHoldsThePreferencesAChangeLandsOnceTheyAreFree) {
+    fixture_.settle();
+    fs::create_directories(fixture_.home().settings_file().parent_path());
+    const std::string lock_file = fixture_.home().settings_file().string() + ".lock";
+    const int other = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    fixture_.activate("appearance.reduce_motion", "click");
+    fixture_.turn();
+    EXPECT_TRUE(pane_->prefs().reduce_motion);
+    EXPECT_FALSE(stored().reduce_motion) << "the save waited on the interface thread";
+    EXPECT_FALSE(fixture_.idle()) << "the pane asks for turns while its save waits";
+    std::thread later([other] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::close(other);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stored().reduce_motion && std::chrono::steady_clock::now() < deadline) {
+        fixture_.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    later.join();
+    EXPECT_TRUE(stored().reduce_motion);
+    fixture_.settle();
+    EXPECT_TRUE(pane_->prefs().reduce_motion);
+    EXPECT_TRUE(fixture_.idle());
 }
 
 TEST_F(AppearancePaneTest, AUiScalePickedIsStoredAndShownAsAWholePercentage) {

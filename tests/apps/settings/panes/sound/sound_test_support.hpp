@@ -148,7 +148,7 @@ class SoundHarness {
         fixture.rebuild_pane();
         fixture.settle();
     }
-    panes::AudioPane& pane() { return *pane_; }
+    panes::SoundPane& pane() { return *pane_; }
     const panes::SoundState& state() { return *pane_->state(); }
     nlohmann::json audio() {
         return nlohmann::json::parse(fixture.home().device_document())["audio"];
@@ -193,7 +193,7 @@ class SoundHarness {
     }
 
     bool attach_status = true;
-    std::chrono::milliseconds refresh_interval = panes::AudioPane::kRefreshInterval;
+    std::chrono::milliseconds refresh_interval = panes::SoundPane::kRefreshInterval;
     // Changes the backend before the pane is made with it.
     std::function<void(panes::AudioBackend&)> adjust;
 
@@ -219,14 +219,14 @@ class SoundHarness {
         backend.runtime = std::make_shared<StandInRuntime>(runtime);
         backend.graph_control = std::make_shared<RecordingGraphControl>(control);
         if (adjust) adjust(backend);
-        auto pane = std::make_unique<panes::AudioPane>(std::move(backend), refresh_interval);
+        auto pane = std::make_unique<panes::SoundPane>(std::move(backend), refresh_interval);
         pane->with_operation_requests(*in.operation_requests);
         if (attach_status) pane->with_operation_status(*in.operation_status);
         pane_ = pane.get();
         return pane;
     }
 
-    panes::AudioPane* pane_ = nullptr;
+    panes::SoundPane* pane_ = nullptr;
 
   public:
     PaneFixture fixture;

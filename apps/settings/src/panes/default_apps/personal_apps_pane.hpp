@@ -1,0 +1,55 @@
+#pragma once
+
+// The Apps & Files section's pane: for each kind of file or link the installed applications
+// open, which one opens it for this person. A dropdown is bound to its kind's key followed by
+// ".edit"; a pick is dispatched as a setting, and the personal default changes once the key
+// itself holds the pick. UI thread only.
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop_policy/default_apps.hpp"
+#include "panes/kit/preference_pane.hpp"
+
+namespace settings::panes::personal_apps {
+
+class DefaultAppsPane final : public PreferencePane {
+  public:
+    // Lists the installed applications and reads the personal defaults once.
+    DefaultAppsPane();
+    // As above, with the given candidates and defaults.
+    DefaultAppsPane(std::vector<desktop_policy::defaults::AppCandidate> candidates,
+                     desktop_policy::defaults::PersonalDefaults defaults);
+
+    const desktop_policy::defaults::PersonalDefaults& defaults() const { return defaults_; }
+
+    std::string_view type_name() const override {
+        return "settings::panes::personal_apps::DefaultAppsPane";
+    }
+    std::string_view widget_name() const override { return "DefaultAppsPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void announce();
+    // True when the kind's personal default changed.
+    bool sync_kind(const desktop_policy::defaults::ResourceKind& kind);
+
+    std::vector<desktop_policy::defaults::AppCandidate> candidates_;
+    std::vector<desktop_policy::defaults::ResourceKind> kinds_;
+    desktop_policy::defaults::PersonalDefaults defaults_;
+    std::map<std::string, std::string, std::less<>> seen_labels_;
+    // The pick dispatched per key and not yet seen under the key, so it is sent once.
+    std::map<std::string, std::string, std::less<>> dispatched_;
+    std::chrono::steady_clock::time_point last_dispatch_{};
+    bool needs_seed_ = true;
+};
+
+// The pane as the application shows it; it takes no cell.
+toolkit::WidgetBox make_personal_apps_pane();
+
+}  // namespace settings::panes::personal_apps

@@ -1,0 +1,88 @@
+#include "panes/default_apps/personal_apps_view.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "os_actions/tool_intent.hpp"
+#include "panes/kit/tool_button.hpp"
+#include "panes/default_apps/personal_apps_kinds.hpp"
+
+namespace settings::panes::personal_apps {
+namespace {
+
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::Dropdown;
+
+// The workspace tool's app-rules view.
+constexpr std::uint8_t kAppRulesView = 3;
+
+constexpr std::string_view kWorkspaceHint =
+    "A workspace may set a shared choice. In Workspace Settings you can follow it, return to this "
+    "personal choice, or select a different app for that workspace.";
+constexpr std::string_view kNoKindsHint =
+    "No installed application currently declares a supported file or link type. Defaults appear "
+    "here as apps are installed.";
+constexpr std::string_view kKindDescription =
+    "Your choice follows you unless this workspace chooses another app.";
+
+WidgetBox workspace_button() {
+    return std::make_unique<ToolButton>(
+        [] {
+            return std::make_unique<mirn::ui::controls::Button>("open-workspace-app-defaults",
+                                                                "Open current workspace app rules");
+        },
+        os_actions::tool_intent::WorkspaceTool{kAppRulesView});
+}
+
+WidgetBox kind_row(const ControlDocument& doc, std::span<const AppCandidate> candidates,
+                   const ResourceKind& kind,
+                   const desktop_policy::defaults::PersonalDefaults& defaults) {
+    const std::vector<AppCandidate> handlers = candidates_for(candidates, kind);
+    std::vector<std::string> labels;
+    labels.reserve(handlers.size());
+    for (const AppCandidate& candidate : handlers) labels.push_back(option_label(candidate));
+    std::string shown = labels.front();
+    if (const auto id = defaults.get(kind)) {
+        const auto chosen = std::ranges::find(handlers, *id, &AppCandidate::id);
+        if (chosen != handlers.end()) shown = option_label(*chosen);
+    }
+    auto list = std::make_unique<Dropdown>(std::move(labels),
+                                           doc.key(control_key(kind) + std::string(kEditSuffix)));
+    list->with_id(dropdown_id(kind));
+    list->with_placeholder(std::move(shown));
+    return described_control_row(kind.display_label(), kKindDescription, std::move(list));
+}
+
+}  // namespace
+
+toolkit::WidgetBox personal_apps_page(std::span<const AppCandidate> candidates,
+                                      std::span<const ResourceKind> kinds,
+                                      const desktop_policy::defaults::PersonalDefaults& defaults,
+                                      mirn::collab::Document& document) {
+    const ControlDocument doc(document);
+    WidgetList personal_rows;
+    personal_rows.push_back(value_row("Applies to", "Your identity on every device"));
+    personal_rows.push_back(hint_text(kWorkspaceHint));
+    personal_rows.push_back(workspace_button());
+
+    WidgetList kind_rows;
+    for (const ResourceKind& kind : kinds) {
+        const bool handled = std::ranges::any_of(
+            candidates, [&](const AppCandidate& candidate) { return candidate.handles(kind); });
+        if (handled) kind_rows.push_back(kind_row(doc, candidates, kind, defaults));
+    }
+    if (kind_rows.empty()) kind_rows.push_back(hint_text(kNoKindsHint));
+
+    WidgetList cards;
+    cards.push_back(card("Personal", card_column(std::move(personal_rows))));
+    cards.push_back(card("Open files and links with", card_column(std::move(kind_rows))));
+    return page_column(std::move(cards));
+}
+
+}  // namespace settings::panes::personal_apps

@@ -1,0 +1,134 @@
+// The pane's pairing road: the two pairing buttons, discovery, approval and the outcome of
+// their shared job.
+
+#include "bounded_command/stoppable.hpp"
+#include "lib/doc_flag.hpp"
+#include "panes/devices_sync/device_mesh_pane.hpp"
+#include "panes/devices_sync/device_mesh_view.hpp"
+#include "panes/devices_sync/identity_root.hpp"
+#include "panes/devices_sync/mesh_policy.hpp"
+#include "panes/devices_sync/pairing_commands.hpp"
+#include "runtime_identity/identities.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+constexpr std::string_view kPairingCancelled = "the pairing window closed or was cancelled";
+constexpr std::string_view kWindowClosing = "the window is closing";
+constexpr std::string_view kRetry = ". Choose the pairing action to retry.";
+
+}  // namespace
+
+void DevicesSyncPane::set_pairing_message(std::string text) {
+    state_.status_message = text;
+    state_.pairing_message = std::move(text);
+}
+
+void DevicesSyncPane::press_pairing_buttons() {
+    const std::pair<std::string_view, PairingKind> buttons[] = {
+        {approve_enrollment, PairingKind::HomeServer},
+        {approve_personal_device, PairingKind::PersonalDevice},
+    };
+    for (const auto& [control, kind] : buttons) {
+        if (doc_take_flag(document(), mirn::collab::ObjId::root(), std::string(control) + ".edit")) {
+            start_pairing(kind);
+        }
+    }
+}
+
+void DevicesSyncPane::start_pairing(PairingKind kind) {
+    if (pairing_job_.running()) return;
+    if (state_.candidate) {
+        if (state_.pairing_kind == kind) {
+            approve(kind);
+            return;
+        }
+        state_.candidate.reset();
+    }
+    state_.pairing_kind = kind;
+    if (pairing_job_.start(discovery_command(programs_, kind), discovery_time_limit)) {
+        state_.discovering = true;
+        state_.pairing_running = true;
+        set_pairing_message(looking_for_message(kind));
+    } else {
+        set_pairing_message("Could not start nearby discovery: " + std::string(kWindowClosing));
+    }
+    state_changed();
+}
+
+void DevicesSyncPane::approve(PairingKind kind) {
+    const PairCandidate& candidate = *state_.candidate;
+    bounded_command::Command command;
+    if (kind == PairingKind::PersonalDevice) {
+        // The folder reaches a program run as root: only an absolute one is named.
+        const auto dir = runtime_identity::unix::identity_dir_from_env();
+        if (!dir || !dir->is_absolute()) {
+            set_pairing_message("Could not find your identity: " +
+                                std::string(identity_folder_unknown));
+            state_changed();
+            return;
+        }
+        command = personal_device_approval_command(programs_, identity_root(), *dir, candidate);
+    } else {
+        command = home_server_approval_command(
+            programs_, identity_root(), candidate,
+            approval_workspace_ids(state_.relay_config, state_.workspaces));
+    }
+    if (pairing_job_.start(std::move(command), approval_time_limit)) {
+        state_.discovering = false;
+        state_.pairing_running = true;
+        set_pairing_message(approving_message(candidate));
+    } else {
+        set_pairing_message("Could not start pairing: " + std::string(kWindowClosing));
+    }
+    state_changed();
+}
+
+void DevicesSyncPane::poll_pairing_job() {
+    auto outcome = pairing_job_.poll();
+    if (!outcome) return;
+    state_.pairing_running = false;
+    state_changed();
+    if (!outcome->has_value()) {
+        const bounded_command::Error& error = outcome->error();
+        // The run is started on a worker, so a program that never started is told apart here.
+        if (bounded_command::is_start_failure(error)) {
+            set_pairing_message((state_.discovering ? "Could not start nearby discovery: "
+                                                    : "Could not start pairing: ") +
+                                error.text());
+            state_.discovering = false;
+        } else {
+            set_pairing_message("Pairing stopped: " + error.text() + std::string(kRetry));
+        }
+        return;
+    }
+    const bounded_command::Output& output = **outcome;
+    if (!output.succeeded()) {
+        set_pairing_message("Device was not paired: " +
+                            command_message(output.standard_error, kPairingCancelled) +
+                            std::string(kRetry));
+    } else if (state_.discovering) {
+        if (auto candidate = read_pair_candidate(output.standard_output)) {
+            set_pairing_message(found_message(*candidate));
+            state_.candidate = std::move(*candidate);
+        } else {
+            set_pairing_message(std::string(invalid_discovery_answer));
+        }
+    } else {
+        state_.home_peers = load_home_peers();
+        refresh_status();
+        if (state_.pairing_kind == PairingKind::PersonalDevice) {
+            if (auto rows = fleet_certificate_rows()) {
+                state_.fleet_rows = std::move(*rows);
+                state_.fleet_error.reset();
+            } else {
+                state_.fleet_error = rows.error().text;
+            }
+        }
+        set_pairing_message(paired_message(state_.pairing_kind));
+        state_.candidate.reset();
+    }
+    state_.discovering = false;
+}
+
+}  // namespace settings::device_mesh

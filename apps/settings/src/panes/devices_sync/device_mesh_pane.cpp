@@ -1,0 +1,189 @@
+#include "panes/devices_sync/device_mesh_pane.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "bounded_command/stoppable.hpp"
+#include "panes/devices_sync/device_mesh_view.hpp"
+#include "panes/devices_sync/identity_root.hpp"
+#include "panes/devices_sync/mesh_policy.hpp"
+#include "mirn_rt/clock.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
+constexpr std::string_view kCouldNotStart = "Not saved: could not start system setup: ";
+
+}  // namespace
+
+DevicesSyncPane::DevicesSyncPane(MeshPrograms programs)
+    : PreferencePane("devices-sync", "Devices & Sync", "Change device mesh settings"),
+      programs_(std::move(programs)),
+      state_(load_mesh_state()) {}
+
+DevicesSyncPane& DevicesSyncPane::with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+DevicesSyncPane& DevicesSyncPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+void DevicesSyncPane::sync_state(toolkit::SyncContext&) {
+    poll_apply_job();
+    poll_pairing_job();
+    poll_admin_job();
+    inbox_.collect();
+    if (auto request = inbox_.next()) take_request(*request);
+    seed_controls();
+    press_pairing_buttons();
+    press_device_rows();
+    handle_home_peer_presses();
+    if (std::chrono::steady_clock::now() >= next_refresh_) {
+        refresh_status();
+        check_home_peers();
+    }
+}
+
+DevicesSyncPane& DevicesSyncPane::with_refresh_period(std::chrono::milliseconds period) {
+    refresh_period_ = period;
+    next_refresh_ = std::chrono::steady_clock::now() + period;
+    return *this;
+}
+
+void DevicesSyncPane::refresh_status() {
+    const RelayHealth health =
+        relay_health_state(state_.relay_config, std::chrono::system_clock::now());
+    if (health != state_.relay_health) {
+        state_.relay_health = health;
+        state_changed();
+    }
+    // The provenance is read again only when its file changed.
+    std::optional<std::filesystem::file_time_type> modified;
+    if (state_.provenance_path) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(*state_.provenance_path, error);
+        if (!error) modified = time;
+    }
+    if (modified != state_.provenance.modified) {
+        state_.provenance = load_roaming_provenance(state_.provenance_path);
+        state_changed();
+    }
+    next_refresh_ = std::chrono::steady_clock::now() + refresh_period_;
+}
+
+bool DevicesSyncPane::helper_running() const {
+    return apply_job_.running() || pairing_job_.running() || admin_job_.running();
+}
+
+std::optional<toolkit::Deadline> DevicesSyncPane::next_wake_deadline() const {
+    std::optional<toolkit::Deadline> own;
+    if (helper_running()) {
+        own = toolkit::Deadline::from(std::chrono::steady_clock::now() + kHelperPollAhead);
+    } else if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
+        own = toolkit::Deadline::from(next_refresh_);
+    }
+    // The page's own controls (a field's caret) may need an earlier turn.
+    const std::optional<toolkit::Deadline> page = PreferencePane::next_wake_deadline();
+    if (!own) return page;
+    if (!page) return own;
+    return std::min(*own, *page);
+}
+
+void DevicesSyncPane::poll_apply_job() {
+    auto outcome = apply_job_.poll();
+    if (!outcome) return;
+    if (outcome->has_value() && (*outcome)->succeeded()) {
+        if (std::exchange(reapply_pending_, false)) {
+            // The helper saved an older state: the latest one goes to a new run.
+            apply_policy();
+        } else {
+            state_.status_message = "Saved";
+        }
+    } else {
+        if (outcome->has_value()) {
+            state_.status_message =
+                "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined);
+        } else if (bounded_command::is_start_failure(outcome->error())) {
+            state_.status_message = std::string(kCouldNotStart) + outcome->error().text();
+        } else {
+            state_.status_message = "Not saved: " + outcome->error().text();
+        }
+        // The change that waited is dropped with the failure; the working copy keeps it.
+        reapply_pending_ = false;
+    }
+    state_changed();
+}
+
+void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOperation>& request) {
+    const Applied applied =
+        apply_operation(state_, request.operation, mirn::rt::unix_now_secs());
+    // A new role is checked for its relay health at once.
+    if (std::holds_alternative<actions::device_mesh::SetRole>(request.operation)) {
+        next_refresh_ = std::chrono::steady_clock::now();
+    }
+    state_changed();
+    if (applied.failure) {
+        inbox_.answer(request.key, DeviceLocalOutcome::failure(*applied.failure));
+        return;
+    }
+    // The change is accepted: it ends now, whatever the helper later makes of it. Its outcome
+    // shows in the message line; waiting for it here would hold every other device-local
+    // change for as long as the privilege prompt stays open.
+    inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
+    // The policy carries no continuity choice: the save is the whole change.
+    if (applied.continuity_only) return;
+    if (apply_job_.running()) {
+        state_.status_message = "Saving latest changes\u2026";
+        reapply_pending_ = true;
+        return;
+    }
+    apply_policy();
+}
+
+void DevicesSyncPane::apply_policy() {
+    auto policy = policy_text(state_.relay_config, identity_root());
+    if (!policy) {
+        state_.status_message = policy.error();
+        return;
+    }
+    if (!apply_job_.start(apply_command(programs_), helper_time_limit, std::move(*policy))) {
+        state_.status_message = std::string(kCouldNotStart) + "the window is closing";
+        return;
+    }
+    state_.status_message = "Saving changes\u2026";
+}
+
+// The switches and lists show the pane's state: their entries follow it after every change.
+// Only entries that differ are written: a write is a change of the document, kept for good.
+void DevicesSyncPane::seed_controls() {
+    const mirn::ui::controls::ControlDocument doc(document());
+    for (const ControlValue& control : control_values(state_)) {
+        if (control.person_owned && first_seed_done_) continue;
+        const auto entry = doc.key(control.key);
+        if (const bool* flag = std::get_if<bool>(&control.value)) {
+            if (entry.read_bool() != *flag) entry.write_bool(*flag);
+        } else {
+            const std::string& text = std::get<std::string>(control.value);
+            if (entry.read_text() != text) entry.write_text(text);
+        }
+    }
+    first_seed_done_ = true;
+}
+
+toolkit::WidgetBox DevicesSyncPane::view() const { return device_mesh_view(state_, document()); }
+
+toolkit::WidgetBox make_device_mesh_pane(
+    std::optional<toolkit::LocalState<DeviceMeshRequest>> requests,
+    std::optional<toolkit::LocalState<OperationStatus>> status) {
+    auto pane = std::make_unique<DevicesSyncPane>();
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    if (status) pane->with_operation_status(std::move(*status));
+    return pane;
+}
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,109 @@
+#pragma once
+
+// The Devices & Sync section's pane: this device's role, replication, relay services,
+// workspaces and continuity choices. A change to the relay configuration ends as soon as the
+// pane accepts it; the privileged helper then applies it, and its outcome shows in the pane's
+// message line, so that a helper waiting behind the privilege prompt holds up no other change.
+// A continuity change is saved in the settings document and ends with the save. UI thread only.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panes/devices_sync/helper_job.hpp"
+#include "panes/devices_sync/mesh_programs.hpp"
+#include "panes/devices_sync/mesh_state.hpp"
+#include "panes/devices_sync/relay_admin.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/preference_pane.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::chrono::seconds kRefreshPeriod{2};
+// How far ahead the pane asks for a turn while a helper program runs: it polls the run once per
+// turn and never waits for it.
+inline constexpr std::chrono::milliseconds kHelperPollAhead{100};
+
+class DevicesSyncPane final : public panes::PreferencePane {
+  public:
+    // Tests hand the pane fake programs; the section always runs the shipped ones.
+    explicit DevicesSyncPane(MeshPrograms programs = {});
+
+    DevicesSyncPane& with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell);
+    DevicesSyncPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    const MeshState& state() const { return state_; }
+
+    // Discovers a device of the kind, or approves the one discovery found; nothing while a
+    // pairing job runs.
+    void start_pairing(PairingKind kind);
+
+    // A helper program runs: the policy, pairing or administration one.
+    bool helper_running() const;
+
+    // Starts one relay administration run for `server`; while another run holds the slot, a
+    // rename or removal waits for it (the latest one only) and a status check is dropped.
+    void run_relay_admin(const mirn_relay_protocol::HomePeerRegistration& server,
+                         std::string_view subcommand, std::optional<std::string> label);
+
+    // Tests shorten the period of the status checks; the section keeps 2 seconds.
+    DevicesSyncPane& with_refresh_period(std::chrono::milliseconds period);
+
+    // 100 ms ahead while a helper program runs; otherwise every 2 seconds for a device that
+    // serves others, so that the relay's health follows; otherwise none.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+
+    std::string_view type_name() const override { return "settings::device_mesh::DevicesSyncPane"; }
+    std::string_view widget_name() const override { return "DevicesSyncPane"; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    void poll_apply_job();
+    void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
+    // Starts the helper with the present configuration; a start that fails shows as not saved.
+    void apply_policy();
+    // Writes the state's value under every control entry that differs from it; person-owned
+    // entries only on the first call. A switch whose change was refused goes back this way.
+    void seed_controls();
+    void refresh_status();
+    // The home-server steps of a turn: a finished administration run, the presses on the
+    // servers' cards, and the periodic retry or status check.
+    void poll_admin_job();
+    void handle_home_peer_presses();
+    void check_home_peers();
+
+    // Pairing and revocation (device_mesh_pairing.cpp, device_mesh_revocation.cpp).
+    void approve(PairingKind kind);
+    void poll_pairing_job();
+    void press_pairing_buttons();
+    void set_pairing_message(std::string text);
+    void press_device_rows();
+    void revoke(const FleetCertificateRow& row);
+
+    MeshPrograms programs_;
+    MeshState state_;
+    // The policy helper; discovery and approval, which share one job; status checks, renames
+    // and removals.
+    HelperJob apply_job_;
+    HelperJob pairing_job_;
+    HelperJob admin_job_;
+    // The server the administration run concerns; none for a retry of pending removals.
+    std::optional<std::string> admin_target_;
+    std::optional<AdminRequest> waiting_admin_;
+    std::size_t status_cursor_ = 0;
+    panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
+    // A change arrived while the helper ran: the configuration is applied again when it ends.
+    bool reapply_pending_ = false;
+    bool first_seed_done_ = false;
+    std::chrono::steady_clock::duration refresh_period_ = kRefreshPeriod;
+    std::chrono::steady_clock::time_point next_refresh_ =
+        std::chrono::steady_clock::now() + kRefreshPeriod;
+};
+
+toolkit::WidgetBox make_device_mesh_pane(
+    std::optional<toolkit::LocalState<DeviceMeshRequest>> requests,
+    std::optional<toolkit::LocalState<OperationStatus>> status);
+
+}  // namespace settings::device_mesh

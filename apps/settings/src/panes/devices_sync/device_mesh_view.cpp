@@ -1,0 +1,562 @@
+#include "panes/devices_sync/device_mesh_view.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "panes/devices_sync/device_mesh_catalogue.hpp"
+#include "panes/devices_sync/home_peer_controls.hpp"
+#include "panes/devices_sync/mesh_policy.hpp"
+#include "panes/devices_sync/revocation.hpp"
+#include "actions/binding_lookup.hpp"
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/text_input.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+namespace relay = mirn_relay_protocol;
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::Dropdown;
+using mirn::ui::controls::Toggle;
+
+struct ServiceSwitch {
+    std::string_view control;
+    std::string_view action;
+    std::string_view title;
+    std::string_view description;
+    bool relay::RelayConfig::*field;
+};
+
+constexpr std::array<ServiceSwitch, 4> kServiceSwitches = {{
+    {"device_mesh.inbound_relay", "inbound-relay", "Collaboration and chat relay",
+     "Keep workspace updates and messages moving between devices",
+     &relay::RelayConfig::inbound_relay},
+    {"device_mesh.remote_relay", "remote-control", "Remote-control relay",
+     "Connect remote-control sessions through this device when needed",
+     &relay::RelayConfig::remote_control_relay},
+    {"device_mesh.app_serving", "app-serving", "Serve app backends",
+     "Run compatible app services from this device", &relay::RelayConfig::app_serving},
+    {"device_mesh.compute", "compute", "Accept distributed jobs",
+     "Run compatible background jobs from this device", &relay::RelayConfig::compute},
+}};
+
+std::string continuity_control(ContinuityCapability capability) {
+    return "device_mesh.continuity." + std::string(capability.key());
+}
+
+std::string continuity_action(ContinuityCapability capability) {
+    std::string action = "continuity-" + std::string(capability.key());
+    std::ranges::replace(action, '_', '-');
+    return action;
+}
+
+bool workspace_bound(const MeshState& state, std::uint64_t id) {
+    return std::ranges::any_of(state.relay_config.workspaces,
+                               [&](const auto& binding) { return binding.id == id; });
+}
+
+const FleetCertificateRow* continuity_target(const MeshState& state) {
+    for (const FleetCertificateRow& row : state.fleet_rows) {
+        if (!row.this_device && !row.revoked) return &row;
+    }
+    return nullptr;
+}
+
+const FleetCertificateRow* continuity_source(const MeshState& state) {
+    for (const FleetCertificateRow& row : state.fleet_rows) {
+        if (row.this_device && !row.revoked) return &row;
+    }
+    return nullptr;
+}
+
+std::string_view role_hint(const relay::RelayConfig& config, std::size_t bindings) {
+    switch (config.role) {
+    case relay::DeviceRole::interactive:
+        return "Choose Always-on server to make this device your always-on sync home.";
+    case relay::DeviceRole::hybrid:
+        return "Workspace updates stay available to your other devices while this device is awake.";
+    default:
+        break;
+    }
+    if (bindings == 0) return "Workspaces added to this device stay available around the clock.";
+    if (replication_policy(config) == relay::ReplicationPolicy::full) {
+        return "Open workspaces, app progress, and full file copies stay available from this "
+               "device.";
+    }
+    return "Open workspaces and app progress stay available from this device around the clock.";
+}
+
+class Page {
+  public:
+    Page(const MeshState& state, mirn::collab::Document& document)
+        : state_(state), doc_(document), resource_(device_mesh_resource()) {}
+
+    WidgetBox toggle(std::string_view control, std::string_view action, std::string_view name) const {
+        auto made = std::make_unique<Toggle>(std::string(name), doc_.key(std::string(control)));
+        made->with_id(std::string(control));
+        bind_switch(*made, actions::switch_binding_by_id(resource_, action));
+        return made;
+    }
+
+    // A workspace the section's resource lists no item for (past the list's limit, or known
+    // only from the relay configuration) has no action: its switch rests.
+    WidgetBox workspace_toggle(const WorkspaceEntry& workspace) const {
+        const std::string control = "device_mesh.workspace." + std::to_string(workspace.id);
+        auto made = std::make_unique<Toggle>(workspace.name, doc_.key(control));
+        made->with_id(control);
+        auto item = actions::find_item_resource(resource_.children(), std::to_string(workspace.id));
+        bind_switch(*made, item ? actions::switch_binding_by_id(*item, "set-available")
+                                : std::nullopt);
+        return made;
+    }
+
+    // A switch acts only through its action; without one, pressing it would show a change that
+    // nothing makes, so it is shown disabled.
+    static void bind_switch(Toggle& made, std::optional<mirn::actions::ActionBinding<bool>> binding) {
+        if (binding) {
+            made.on_action(std::move(*binding));
+        } else {
+            made.set_enabled(false);
+        }
+    }
+
+    WidgetBox choice(std::string_view control, std::string_view action,
+                     std::vector<std::string> labels, std::string_view shown) const {
+        auto made = std::make_unique<Dropdown>(std::move(labels), doc_.key(std::string(control)));
+        made->with_id(std::string(control));
+        made->with_placeholder(std::string(shown));
+        if (auto binding = actions::choice_binding_by_id(resource_, action)) {
+            made->on_action(std::move(*binding));
+        } else {
+            made->set_enabled(false);
+        }
+        return made;
+    }
+
+    WidgetBox button(std::string_view control, std::string label) const {
+        return std::make_unique<Button>(std::string(control), std::move(label),
+                                        doc_.key(std::string(control) + ".edit"));
+    }
+
+    // A button whose id is its document path.
+    WidgetBox path_button(const std::string& path, std::string label) const {
+        return std::make_unique<Button>(path, std::move(label), doc_.key(path));
+    }
+
+    // "Pairing…" while a job of its kind runs, the found device while it waits for approval;
+    // both buttons rest while any pairing job runs.
+    WidgetBox pairing_button(std::string_view control, PairingKind kind,
+                             std::string_view idle) const {
+        const bool ours = state_.pairing_kind == kind;
+        std::string label(idle);
+        if (ours && state_.pairing_running) {
+            label = "Pairing\u2026";
+        } else if (ours && state_.candidate) {
+            label = "Approve " + state_.candidate->label + " \u00b7 " +
+                    state_.candidate->verification_code;
+        }
+        auto made = std::make_unique<Button>(std::string(control), std::move(label),
+                                             doc_.key(std::string(control) + ".edit"));
+        made->set_enabled(!state_.pairing_running);
+        return made;
+    }
+
+    // The pairing road's message, failures included, shows on the card of the kind it
+    // concerns: while its job runs, and for as long as it is still the pane's latest message.
+    bool shows_pairing_message(PairingKind kind) const {
+        return state_.pairing_kind == kind &&
+               (state_.pairing_running || state_.pairing_message == state_.status_message);
+    }
+
+    WidgetBox continue_card() const {
+        WidgetList rows;
+        rows.push_back(value_row("Workspace and app activity", "Sync automatically"));
+        rows.push_back(hint_text("Pick up your open workspaces, app tabs, reading position, and "
+                                 "playback on any device signed in as you."));
+        const relay::ReplicationPolicy policy = replication_policy(state_.relay_config);
+        if (!state_.relay_config.workspaces.empty()) {
+            const std::string_view description =
+                policy == relay::ReplicationPolicy::workspace_only
+                    ? "Open workspaces and app progress sync here without keeping workspace files."
+                : policy == relay::ReplicationPolicy::full
+                    ? "Open workspaces, app progress, and full file copies stay synced on this "
+                      "device."
+                    : "File names, metadata, and preview thumbnails stay ready. File contents "
+                      "download when opened.";
+            rows.push_back(described_control_row(
+                "Files", description,
+                choice(replication_control, "replication",
+                       {"On demand", "Workspace state", "Full workspace copy"},
+                       relay::replication_label(policy))));
+        } else {
+            rows.push_back(value_row("Files", "Download when opened"));
+        }
+        const std::string& message = state_.status_message;
+        if (message.starts_with("Configuration could not") || message.starts_with("Not saved") ||
+            message.starts_with("Saving") || message.starts_with("Waiting") ||
+            message.starts_with("Could not start pairing") || message == "Saved") {
+            rows.push_back(hint_text(message));
+        }
+        return card("Continue across devices", card_column(std::move(rows)));
+    }
+
+    WidgetBox privacy_card() const {
+        WidgetList rows;
+        rows.push_back(described_row(
+            "Allow Continuity from this device",
+            "Master device-local kill switch. Turning it off stops every facet immediately "
+            "without forgetting individual choices.",
+            toggle("device_mesh.continuity.enabled", "continuity-enabled",
+                   "Allow Continuity from this device")));
+        for (ContinuityCapability capability : ContinuityCapability::all()) {
+            rows.push_back(described_row(
+                capability.title(), capability_description(state_, capability),
+                toggle(continuity_control(capability), continuity_action(capability),
+                       capability.title())));
+        }
+        rows.push_back(hint_text("These hardware and privacy choices stay on this device. They "
+                                 "are not copied by settings sync."));
+        if (state_.continuity_error) rows.push_back(hint_text(*state_.continuity_error));
+        return card("Continuity privacy", card_column(std::move(rows)));
+    }
+
+    WidgetBox route_card() const {
+        WidgetList rows;
+        const FleetCertificateRow* target = continuity_target(state_);
+        const FleetCertificateRow* source = continuity_source(state_);
+        rows.push_back(value_row("Current target", target ? target->label : "No certified target"));
+        rows.push_back(hint_text(
+            target ? "Certified by your Mirn identity \u00b7 fingerprint " + target->fingerprint +
+                         ". Private keys and pairing credentials never appear here."
+                   : std::string("Add another personal device to make it an eligible Continuity "
+                                 "target.")));
+        rows.push_back(value_row(
+            "Source", source ? source->label + " \u00b7 certified fingerprint " + source->fingerprint
+                             : std::string("This source is not yet present in the "
+                                           "certified-device fleet.")));
+        if (!target) {
+            rows.push_back(hint_text("No capability can become active until another non-revoked "
+                                     "certified device is available."));
+        }
+        return card("Current Continuity route", card_column(std::move(rows)));
+    }
+
+    WidgetBox roaming_card() const {
+        WidgetList rows;
+        const auto& provenance = state_.provenance.provenance;
+        if (!provenance) {
+            rows.push_back(
+                hint_text("No roaming settings decision has been published on this device yet."));
+        } else {
+            for (const auto& setting : provenance->settings) {
+                rows.push_back(value_row(setting.key, provenance_text(setting.decision)));
+            }
+            for (const auto& wifi : provenance->wifi) {
+                rows.push_back(value_row("Wi-Fi \u00b7 " + wifi.network,
+                                         "Sealed " + wifi.kind + " profile. " +
+                                             provenance_text(wifi.decision)));
+            }
+            if (provenance->settings.empty() && provenance->wifi.empty()) {
+                rows.push_back(
+                    hint_text("No personal settings or saved Wi-Fi profiles are roaming."));
+            }
+        }
+        if (state_.provenance.error) rows.push_back(hint_text(*state_.provenance.error));
+        rows.push_back(hint_text(
+            "Settings conflicts use the newest certified revision, then the device identity as a "
+            "stable tie-break. Wi-Fi rows contain only profile metadata; passwords and sealed "
+            "envelopes never enter Settings."));
+        return card("Roaming settings & Wi-Fi", card_column(std::move(rows)));
+    }
+
+    WidgetBox activity_card() const {
+        WidgetList rows;
+        const auto& audit = state_.continuity.audit;
+        if (audit.empty()) {
+            rows.push_back(hint_text("No local Continuity control changes have been recorded yet."));
+        } else {
+            rows.push_back(hint_text(
+                "Only the latest 24 control changes stay on this device. Clipboard data, "
+                "notification text, file names, session credentials, addresses, and input "
+                "payloads are never logged."));
+            const std::size_t shown = std::min<std::size_t>(audit.size(), 6);
+            for (std::size_t i = 0; i < shown; ++i) {
+                const AuditEntry& entry = audit[audit.size() - 1 - i];
+                const std::string title = entry.capability
+                                              ? std::string(entry.capability->title())
+                                              : std::string("All Continuity");
+                rows.push_back(value_row(
+                    "Local policy change",
+                    title + (entry.enabled ? " allowed" : " stopped") + " \u00b7 local record " +
+                        std::to_string(entry.recorded_at_secs)));
+            }
+        }
+        return card("Recent Continuity activity", card_column(std::move(rows)));
+    }
+
+    WidgetBox add_device_card() const {
+        WidgetList rows;
+        rows.push_back(hint_text(
+            "On the new device, choose Use my existing Mirn identity. Compare the nearby six-digit "
+            "code, then approve it here. Your open workspaces and trusted home peers appear "
+            "automatically."));
+        if (shows_pairing_message(PairingKind::PersonalDevice)) {
+            rows.push_back(hint_text(state_.status_message));
+        }
+        return card_with_action(
+            "Add a personal device",
+            pairing_button(approve_personal_device, PairingKind::PersonalDevice, "Add device"),
+            card_column(std::move(rows)));
+    }
+
+    WidgetBox trusted_card() const {
+        WidgetList rows;
+        for (const FleetCertificateRow& row : state_.fleet_rows) {
+            const bool pending = state_.pending_revocations.contains(row.device_public_key);
+            WidgetBox control;
+            if (pending) {
+                control = path_button(device_revoke_path(row.device_public_key), "Revoke access");
+            } else if (row.revoked) {
+                control = status_badge("Revoked", 2);
+            } else if (row.this_device) {
+                control = status_badge("This device", 0);
+            } else if (row.can_act_as_host) {
+                control = status_badge("Home server", 2);
+            } else {
+                control = path_button(device_revoke_path(row.device_public_key), "Decommission");
+            }
+            rows.push_back(described_row(row.label, "Identity fingerprint \u00b7 " + row.fingerprint,
+                                         std::move(control)));
+            if (pending) {
+                const std::string reason = device_reason_path(row.device_public_key);
+                auto list = std::make_unique<Dropdown>(
+                    std::vector<std::string>{"Retired", "Lost", "Stolen", "Compromised"},
+                    doc_.key(reason));
+                list->with_id(reason);
+                list->with_placeholder("Retired");
+                rows.push_back(described_control_row(
+                    "Why is access ending?",
+                    "This reason is signed into your device history and cannot be changed later.",
+                    std::move(list)));
+                rows.push_back(described_row(
+                    "Access ends permanently",
+                    "The device stops receiving and authoring new workspace changes. Data already "
+                    "on it is not remotely erased; change account passwords too if it is lost or "
+                    "stolen.",
+                    path_button(device_cancel_path(row.device_public_key), "Cancel")));
+            }
+        }
+        if (state_.fleet_error) {
+            rows.push_back(hint_text("Device list unavailable: " + *state_.fleet_error));
+        } else if (state_.fleet_rows.empty()) {
+            rows.push_back(hint_text("This device appears here after identity setup completes."));
+        }
+        return card("Your trusted devices", card_column(std::move(rows)));
+    }
+
+    WidgetBox availability_card() const {
+        WidgetList rows;
+        rows.push_back(described_control_row(
+            "This device",
+            "Use it normally, sync while it is awake, or make it the always-on home for your "
+            "workspaces and files.",
+            choice(role_control, "role",
+                   {"Personal device", "Available while active", "Always-on server"},
+                   relay::role_label(state_.relay_config.role))));
+        if (state_.relay_config.role != relay::DeviceRole::interactive) {
+            struct HealthText {
+                std::string_view badge;
+                std::uint8_t tone;
+                std::string_view description;
+            };
+            static constexpr std::array<HealthText, 4> kHealth = {{
+                {"Offline", 2, "The sync service is not currently reachable."},
+                {"Online", 0, "This device is reachable by your other devices."},
+                {"Syncing", 1, "Keep this device powered and online while file copies finish."},
+                {"Ready", 0, "All selected workspace files are available here."},
+            }};
+            const HealthText& health = kHealth[static_cast<std::size_t>(state_.relay_health)];
+            rows.push_back(described_row("Home peer", health.description,
+                                         status_badge(health.badge, health.tone)));
+        }
+        const std::size_t bindings = state_.relay_config.workspaces.size();
+        rows.push_back(value_row("Workspaces", std::to_string(bindings)));
+        rows.push_back(hint_text(role_hint(state_.relay_config, bindings)));
+        return card("Device availability", card_column(std::move(rows)));
+    }
+
+    WidgetBox workspaces_card() const {
+        WidgetList rows;
+        for (const WorkspaceEntry& workspace : state_.workspaces) {
+            rows.push_back(described_row(workspace.name,
+                                         "Keep this workspace available from this device",
+                                         workspace_toggle(workspace)));
+        }
+        if (state_.workspaces.empty()) {
+            rows.push_back(hint_text("Your workspaces appear here as soon as they are opened."));
+        }
+        return card("Synced workspaces", card_column(std::move(rows)));
+    }
+
+    WidgetBox home_server_card() const {
+        WidgetList rows;
+        rows.push_back(hint_text("Choose Pair home server while your new Mirn server is starting. "
+                                 "It receives its identity and full-sync setup automatically."));
+        if (!state_.home_peers.empty()) {
+            rows.push_back(
+                value_row("Paired home servers", std::to_string(state_.home_peers.size())));
+        }
+        if (shows_pairing_message(PairingKind::HomeServer) ||
+            state_.status_message.starts_with("Home server")) {
+            rows.push_back(hint_text(state_.status_message));
+        }
+        return card_with_action(
+            "Home server or NAS",
+            pairing_button(approve_enrollment, PairingKind::HomeServer, "Pair home server"),
+            card_column(std::move(rows)));
+    }
+
+    WidgetBox home_peer_card(const mirn_relay_protocol::HomePeerRegistration& peer) const {
+        const std::string& id = peer.device_node_id;
+        const std::string name_path = home_peer_control(home_peer_name, id);
+        auto name = std::make_unique<mirn::ui::controls::TextInput>();
+        name->with_id(name_path).with_placeholder(peer.label).with_on_change_path(
+            doc_.key(name_path));
+        WidgetList rows;
+        rows.push_back(
+            described_row("Name", "Name this home server", fixed_width_box(std::move(name), 280)));
+        rows.push_back(described_row("Apply name", "Updates the authenticated home server",
+                                     path_button(home_peer_control(home_peer_rename_press, id),
+                                                 "Rename")));
+        const std::string status = home_peer_status_text(state_, id);
+        const HomePeerBadge badge = home_peer_badge(status);
+        rows.push_back(
+            described_row("Availability", status, status_badge(badge.label, badge.tone)));
+        const bool removing = state_.pending_removals.contains(id);
+        if (removing) {
+            rows.push_back(described_row(
+                "Files are not remotely erased",
+                "Revoking stops this server receiving new changes. Make sure another device has "
+                "any files whose only full copy is here.",
+                path_button(home_peer_control(home_peer_cancel_press, id), "Cancel")));
+        }
+        return card_with_action(
+            peer.label,
+            path_button(home_peer_control(home_peer_remove_press, id),
+                        removing ? "Revoke & remove" : "Remove server"),
+            card_column(std::move(rows)));
+    }
+
+    WidgetBox services_card() const {
+        WidgetList rows;
+        for (const ServiceSwitch& service : kServiceSwitches) {
+            rows.push_back(described_row(service.title, service.description,
+                                         toggle(service.control, service.action, service.title)));
+        }
+        return card("Device services", card_column(std::move(rows)));
+    }
+
+  private:
+    const MeshState& state_;
+    ControlDocument doc_;
+    mirn::actions::Resource resource_;
+};
+
+}  // namespace
+
+std::vector<ControlValue> control_values(const MeshState& state) {
+    std::vector<ControlValue> values;
+    values.push_back({std::string(role_control),
+                      std::string(relay::role_label(state.relay_config.role))});
+    values.push_back({std::string(replication_control),
+                      std::string(relay::replication_label(replication_policy(state.relay_config)))});
+    values.push_back({"device_mesh.continuity.enabled", state.continuity.enabled});
+    for (ContinuityCapability capability : ContinuityCapability::all()) {
+        values.push_back({continuity_control(capability), state.continuity.choice(capability)});
+    }
+    for (const WorkspaceEntry& workspace : state.workspaces) {
+        values.push_back({"device_mesh.workspace." + std::to_string(workspace.id),
+                          workspace_bound(state, workspace.id)});
+    }
+    for (const ServiceSwitch& service : kServiceSwitches) {
+        values.push_back({std::string(service.control), state.relay_config.*service.field});
+    }
+    for (const auto& peer : state.home_peers) {
+        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label, true});
+        for (std::string_view press :
+             {home_peer_rename_press, home_peer_remove_press, home_peer_cancel_press}) {
+            values.push_back({home_peer_control(press, peer.device_node_id), false, true});
+        }
+    }
+    for (const FleetCertificateRow& row : state.fleet_rows) {
+        values.push_back({device_revoke_path(row.device_public_key), false, true});
+        values.push_back({device_cancel_path(row.device_public_key), false, true});
+        values.push_back({device_reason_path(row.device_public_key), std::string("Retired"), true});
+    }
+    values.push_back({std::string(approve_enrollment) + ".edit", false, true});
+    values.push_back({std::string(approve_personal_device) + ".edit", false, true});
+    return values;
+}
+
+std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id) {
+    if (auto found = state.peer_status.find(device_node_id); found != state.peer_status.end()) {
+        return found->second;
+    }
+    if (auto found = state.peer_last_seen.find(device_node_id);
+        found != state.peer_last_seen.end()) {
+        return last_seen_text(found->second, std::chrono::system_clock::now());
+    }
+    return "Checking\u2026";
+}
+
+HomePeerBadge home_peer_badge(std::string_view status) {
+    const bool online = status.starts_with("Online");
+    const bool syncing = status.find("Syncing") != std::string_view::npos;
+    std::string_view label = "Offline";
+    if (online) {
+        label = syncing ? "Syncing" : "Online";
+    } else if (status == "Checking\u2026" || status == "Connecting\u2026") {
+        label = "Checking";
+    } else if (status == "Removed") {
+        label = "Removed";
+    }
+    const std::uint8_t tone = online ? 0 : (syncing || status == "Checking\u2026") ? 1 : 2;
+    return {label, tone};
+}
+
+std::string capability_description(const MeshState& state, ContinuityCapability capability) {
+    std::string text(capability.description());
+    if (!state.continuity.choice(capability)) return text + " Off on this device.";
+    if (!state.continuity.enabled) return text + " Prepared, but stopped by the master switch.";
+    const FleetCertificateRow* target = continuity_target(state);
+    return text + " Active for " + (target ? target->label : std::string("No certified target")) +
+           ".";
+}
+
+toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document) {
+    const Page page(state, document);
+    WidgetList cards;
+    cards.push_back(page.continue_card());
+    cards.push_back(page.privacy_card());
+    cards.push_back(page.route_card());
+    cards.push_back(page.roaming_card());
+    cards.push_back(page.activity_card());
+    cards.push_back(page.add_device_card());
+    cards.push_back(page.trusted_card());
+    cards.push_back(page.availability_card());
+    cards.push_back(page.workspaces_card());
+    cards.push_back(page.home_server_card());
+    for (const auto& peer : state.home_peers) cards.push_back(page.home_peer_card(peer));
+    if (state.relay_config.role != relay::DeviceRole::interactive) {
+        cards.push_back(page.services_card());
+    }
+    return page_column(std::move(cards));
+}
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,50 @@
+#pragma once
+
+// The Devices & Sync page: a pure function of the pane's state. Switches and lists carry the
+// section's actions; buttons write their entry in the control document.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "collab/document.hpp"
+#include "panes/devices_sync/mesh_state.hpp"
+#include "toolkit-bindings/widget.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::string_view role_control = "device_mesh.role";
+inline constexpr std::string_view replication_control = "device_mesh.replication";
+inline constexpr std::string_view approve_personal_device = "device_mesh.approve_personal_device";
+inline constexpr std::string_view approve_enrollment = "device_mesh.approve_enrollment";
+
+// The value a control shows, under its document entry. Presses and typed names are the
+// person's: they are written once per pane, never over what the person left there.
+struct ControlValue {
+    std::string key;
+    std::variant<bool, std::string> value;
+    bool person_owned = false;
+};
+
+// Every control entry the page reads, with the state's value.
+std::vector<ControlValue> control_values(const MeshState& state);
+
+// A home server's availability text: when it was last reached, else "Checking…".
+std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id);
+
+struct HomePeerBadge {
+    std::string_view label;
+    std::uint8_t tone;
+};
+
+// The badge beside a home server's availability text.
+HomePeerBadge home_peer_badge(std::string_view status);
+
+// The capability row's description for the present state.
+std::string capability_description(const MeshState& state, ContinuityCapability capability);
+
+toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document);
+
+}  // namespace settings::device_mesh

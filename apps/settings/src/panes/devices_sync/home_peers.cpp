@@ -1,0 +1,68 @@
+#include "panes/devices_sync/home_peers.hpp"
+
+#include <optional>
+
+#include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
+#include "json/json.hpp"
+#include "json/pretty.hpp"
+#include "panes/devices_sync/identity_root.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+// The file's bytes; none when it is missing, over the limit or unreadable.
+std::optional<std::string> read_limited(const std::filesystem::path& path) {
+    auto text = mirn::atomic_file::read_document(path, {.size_limit = home_peer_file_limit});
+    if (!text || !*text) return std::nullopt;
+    return std::move(**text);
+}
+
+template <class T>
+T read_or_empty(const std::filesystem::path& path) {
+    const auto text = read_limited(path);
+    if (!text) return T{};
+    auto value = mirn::json::read<T>(*text);
+    return value ? std::move(*value) : T{};
+}
+
+}  // namespace
+
+std::filesystem::path home_peers_path() { return identity_root() / "home-peers.json"; }
+std::filesystem::path home_peer_health_path() { return identity_root() / "home-peer-health.json"; }
+std::filesystem::path pending_decommissions_path() {
+    return identity_root() / "pending-home-peer-decommissions.json";
+}
+
+std::vector<mirn_relay_protocol::HomePeerRegistration> load_home_peers() {
+    return read_or_empty<std::vector<mirn_relay_protocol::HomePeerRegistration>>(home_peers_path());
+}
+
+std::map<std::string, std::uint64_t> load_home_peer_health() {
+    return read_or_empty<std::map<std::string, std::uint64_t>>(home_peer_health_path());
+}
+
+std::expected<void, std::string> write_home_peer_health(
+    const std::map<std::string, std::uint64_t>& last_seen) {
+    mirn::json::Value::Object members;
+    for (const auto& [server, millis] : last_seen) members.emplace_back(server, millis);
+    auto text = mirn::json::write_pretty(mirn::json::Value(std::move(members)));
+    if (!text) return std::unexpected(text.error());
+    const std::filesystem::path path = home_peer_health_path();
+    // What stands there but cannot be read is not ours to replace.
+    if (auto existing = mirn::atomic_file::read_document(path, {.size_limit = home_peer_file_limit});
+        !existing) {
+        return std::unexpected(path.string() + " exists but cannot be read: " +
+                               existing.error().reason);
+    }
+    return mirn::atomic_file::write(path, *text, 0600);
+}
+
+bool decommissions_pending() {
+    const auto text = read_limited(pending_decommissions_path());
+    if (!text) return false;
+    const auto value = mirn::json::read<mirn::json::Value>(*text);
+    return value && value->as_array() != nullptr && !value->as_array()->empty();
+}
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,16 @@
+#include "panes/devices_sync/mesh_identifier.hpp"
+
+#include <algorithm>
+
+namespace settings::device_mesh {
+
+bool valid_mesh_identifier(std::string_view identifier) {
+    if (identifier.empty() || identifier.size() > mesh_identifier_limit) return false;
+    if (identifier.front() == '-') return false;
+    return std::ranges::all_of(identifier, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == ':' || c == '-';
+    });
+}
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,120 @@
+#include "panes/devices_sync/mesh_policy.hpp"
+
+#include "json/writer.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+namespace relay = mirn_relay_protocol;
+
+// The length of the valid UTF-8 sequence at `text[at]`, or 0 when none starts there.
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + i);
+        const unsigned char min = i == 1 ? low : 0x80;
+        const unsigned char max = i == 1 ? high : 0xbf;
+        if (next < min || next > max) return 0;
+    }
+    return length;
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8_sequence(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+relay::ReplicationPolicy replication_policy(const relay::RelayConfig& config) {
+    return config.workspaces.empty() ? relay::ReplicationPolicy::on_demand
+                                     : config.workspaces.front().replication;
+}
+
+std::expected<std::string, std::string> policy_text(const relay::RelayConfig& config,
+                                                    const std::filesystem::path& identity_root) {
+    const std::string root = identity_root.native();
+    if (!valid_utf8(root)) return std::unexpected(std::string(root_not_usable));
+    mirn::json::Writer w;
+    w.begin_object();
+    w.key("identity_root");
+    w.string(root);
+    w.key("role");
+    w.string(relay::role_wire_text(config.role));
+    w.key("workspace_ids");
+    w.begin_array();
+    for (const auto& binding : config.workspaces) w.unsigned_integer(binding.id);
+    w.end_array();
+    w.key("replication");
+    w.string(relay::replication_wire_text(replication_policy(config)));
+    w.key("inbound_relay");
+    w.boolean(config.inbound_relay);
+    w.key("remote_control_relay");
+    w.boolean(config.remote_control_relay);
+    w.key("app_serving");
+    w.boolean(config.app_serving);
+    w.key("compute");
+    w.boolean(config.compute);
+    w.end_object();
+    return std::move(w).text();
+}
+
+bounded_command::Command apply_command(const MeshPrograms& programs) {
+    return {programs.privilege, {programs.home_peer_control, "apply"}};
+}
+
+std::string command_message(std::string_view bytes, std::string_view fallback) {
+    std::string decoded;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = utf8_sequence(bytes, at);
+        if (length == 0) {
+            decoded += "\xef\xbf\xbd";
+            ++at;
+        } else {
+            decoded.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    std::size_t first = 0;
+    while (first < decoded.size() && is_space(decoded[first])) ++first;
+    std::size_t last = decoded.size();
+    while (last > first && is_space(decoded[last - 1])) --last;
+    const std::string_view trimmed = std::string_view(decoded).substr(first, last - first);
+    if (trimmed.empty()) return std::string(fallback);
+    // Cut after 512 characters: count the lead bytes.
+    std::size_t characters = 0;
+    std::size_t end = 0;
+    while (end < trimmed.size()) {
+        if (characters == 512) break;
+        end += utf8_sequence(trimmed, end);
+        ++characters;
+    }
+    return std::string(trimmed.substr(0, end));
+}
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,38 @@
+#pragma once
+
+// The policy the privileged helper applies: the relay configuration's role, workspaces,
+// replication and services, with the identity root, as one compact JSON object. The helper is
+// always "/usr/libexec/mirn-home-peer-control apply" under "pkexec", the policy on its
+// standard input.
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "bounded_command/command.hpp"
+#include "mirn_relay_protocol/relay_config.hpp"
+#include "panes/devices_sync/mesh_programs.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::chrono::seconds helper_time_limit{120};
+inline constexpr std::string_view root_not_usable = "Not saved: the identity folder is not usable";
+
+// The replication policy of the first binding; on-demand without one.
+mirn_relay_protocol::ReplicationPolicy replication_policy(
+    const mirn_relay_protocol::RelayConfig& config);
+
+// The policy text; none when the root is not valid UTF-8 and so cannot be named in it.
+std::expected<std::string, std::string> policy_text(const mirn_relay_protocol::RelayConfig& config,
+                                                    const std::filesystem::path& identity_root);
+
+bounded_command::Command apply_command(const MeshPrograms& programs);
+
+// A helper's output as a message: invalid UTF-8 replaced, trimmed, cut to 512 characters; the
+// fallback when nothing is left.
+std::string command_message(std::string_view bytes, std::string_view fallback);
+
+}  // namespace settings::device_mesh

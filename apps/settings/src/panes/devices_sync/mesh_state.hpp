@@ -1,0 +1,76 @@
+#pragma once
+
+// The Devices & Sync pane's state and how a device-mesh operation changes it.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "actions/service_operations.hpp"
+#include "panes/devices_sync/fleet_check.hpp"
+#include "panes/devices_sync/home_peers.hpp"
+#include "panes/devices_sync/pair_candidate.hpp"
+#include "panes/devices_sync/provenance.hpp"
+#include "panes/devices_sync/relay_health.hpp"
+#include "panes/devices_sync/workspaces.hpp"
+#include "lib/continuity_privacy.hpp"
+#include "mirn_relay_protocol/relay_config.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::string_view relay_config_path = "/etc/mirn/relay.toml";
+inline constexpr std::string_view saved_message = "Device & Sync settings saved on this device";
+
+struct MeshState {
+    mirn_relay_protocol::RelayConfig relay_config;
+    std::string status_message;
+    std::vector<WorkspaceEntry> workspaces;
+    std::vector<mirn_relay_protocol::HomePeerRegistration> home_peers;
+    std::map<std::string, std::uint64_t> peer_last_seen;
+    // Each home server's status line, and the servers whose removal waits for its confirming press.
+    std::map<std::string, std::string> peer_status;
+    std::set<std::string> pending_removals;
+    std::vector<FleetCertificateRow> fleet_rows;
+    std::optional<std::string> fleet_error;
+    ContinuityPrivacy continuity;
+    std::optional<std::filesystem::path> settings_path;
+    std::optional<std::string> continuity_error;
+    RelayHealth relay_health = RelayHealth::Offline;
+    std::optional<std::filesystem::path> provenance_path;
+    LoadedProvenance provenance;
+
+    // Pairing: the kind the discovery, candidate or approval concerns; a discovery (not an
+    // approval) is the job in flight; a pairing job runs; the device discovery found.
+    PairingKind pairing_kind = PairingKind::HomeServer;
+    bool discovering = false;
+    bool pairing_running = false;
+    std::optional<PairCandidate> candidate;
+    // The pairing road's last message: a home-server pairing shows it on its card for as long
+    // as it is still `status_message`.
+    std::optional<std::string> pairing_message;
+    // Devices whose revocation waits for the confirming press.
+    std::set<mirn_user_identity::PublicKey> pending_revocations;
+};
+
+// Reads the relay configuration, the workspaces, the fleet and the continuity choices. Never
+// fails: every unreadable source gives its default.
+MeshState load_mesh_state();
+
+// What applying one operation came to.
+struct Applied {
+    // The operation's failure text; none when it was accepted.
+    std::optional<std::string> failure;
+    // Only continuity choices changed: the helper has nothing new to apply.
+    bool continuity_only = false;
+};
+
+// Applies the operation to the working copy, or to the continuity choices (saved at once; a
+// failed save is the operation's failure).
+Applied apply_operation(MeshState& state, const actions::DeviceMeshOperation& operation,
+                        std::uint64_t now_secs);
+
+}  // namespace settings::device_mesh

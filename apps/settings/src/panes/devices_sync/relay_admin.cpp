@@ -1,0 +1,94 @@
+#include "panes/devices_sync/relay_admin.hpp"
+
+#include "json/json.hpp"
+#include "log/log.hpp"
+#include "panes/devices_sync/home_peers.hpp"
+#include "panes/devices_sync/mesh_identifier.hpp"
+#include "panes/devices_sync/mesh_policy.hpp"
+#include "panes/devices_sync/relay_health.hpp"
+
+namespace settings::device_mesh {
+namespace {
+
+bool member_true(const mirn::json::Value& answer, std::string_view name) {
+    const mirn::json::Value* member = answer.find(name);
+    return member != nullptr && member->as_bool() != nullptr && *member->as_bool();
+}
+
+std::uint64_t last_seen_millis(std::chrono::system_clock::time_point at) {
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
+}
+
+}  // namespace
+
+bool valid_registration_ids(const mirn_relay_protocol::HomePeerRegistration& server) {
+    return valid_mesh_identifier(server.device_node_id) &&
+           valid_mesh_identifier(server.relay_service_node_id);
+}
+
+bounded_command::Command relay_admin_command(
+    const std::string& program, std::string_view subcommand, const std::filesystem::path& root,
+    const mirn_relay_protocol::HomePeerRegistration& server,
+    const std::optional<std::string>& label) {
+    bounded_command::Command command{
+        program,
+        {std::string(subcommand), "--identity-root", root.native(), "--device",
+         server.device_node_id, "--service", server.relay_service_node_id}};
+    if (label) {
+        command.args.emplace_back("--label");
+        command.args.push_back(*label);
+    }
+    return command;
+}
+
+bounded_command::Command retry_removals_command(const std::string& program,
+                                                const std::filesystem::path& root) {
+    return {program, {std::string(home_peer_retry_removals), "--identity-root", root.native()}};
+}
+
+std::optional<RelayAnswer> read_relay_answer(std::string_view standard_output) {
+    auto answer = mirn::json::read<mirn::json::Value>(standard_output);
+    if (!answer || answer->as_object() == nullptr) return std::nullopt;
+    return RelayAnswer{.files_ready = member_true(*answer, "files_ready"),
+                       .decommissioned = member_true(*answer, "decommissioned")};
+}
+
+std::string answer_status(const RelayAnswer& answer) {
+    if (answer.decommissioned) return "Removed";
+    return answer.files_ready ? "Online \u00b7 Files ready" : "Online \u00b7 Syncing files";
+}
+
+void record_admin_run(MeshState& state, const std::optional<std::string>& server,
+                      const AdminOutcome& outcome, std::chrono::system_clock::time_point now) {
+    if (!outcome) {
+        if (server) state.peer_status[*server] = "Offline \u00b7 " + outcome.error().text();
+        return;
+    }
+    if (!outcome->succeeded()) {
+        if (!server) return;
+        const auto seen = state.peer_last_seen.find(*server);
+        state.peer_status[*server] =
+            seen != state.peer_last_seen.end()
+                ? last_seen_text(seen->second, now)
+                : "Offline \u00b7 " + command_message(outcome->standard_error, "not reachable");
+        return;
+    }
+    // An answer that does not read leaves the server "Connecting…" until its next check.
+    const std::optional<RelayAnswer> answer = read_relay_answer(outcome->standard_output);
+    if (!answer) return;
+    if (server) {
+        state.peer_status[*server] = answer_status(*answer);
+        state.peer_last_seen[*server] = last_seen_millis(now);
+        // The contact times are a cache: a write that fails is tried again after the next run.
+        if (auto written = write_home_peer_health(state.peer_last_seen); !written) {
+            mirn::log::warn("home server contact times were not saved",
+                            {{mirn::log::field::op, "home_peer_health"},
+                             {mirn::log::field::error, written.error()}});
+        }
+    }
+    state.home_peers = load_home_peers();
+}
+
+}  // namespace settings::device_mesh

@@ -1,0 +1,77 @@
+#pragma once
+
+// Runs of the relay administration program for the registered home servers: their command
+// lines, how their answers read, and what a finished run leaves in the pane's state. The
+// program runs as the person; every run reads nothing on its input, is bounded to 1 MiB of
+// output and 60 seconds.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bounded_command/command.hpp"
+#include "bounded_command/error.hpp"
+#include "mirn_relay_protocol/home_peer.hpp"
+#include "panes/devices_sync/mesh_state.hpp"
+
+namespace settings::device_mesh {
+
+inline constexpr std::chrono::seconds relay_admin_time_limit{60};
+
+inline constexpr std::string_view home_peer_status = "home-peer-status";
+inline constexpr std::string_view home_peer_rename = "home-peer-rename";
+inline constexpr std::string_view home_peer_remove = "home-peer-remove";
+inline constexpr std::string_view home_peer_retry_removals = "home-peer-retry-removals";
+
+inline constexpr std::string_view connecting_status = "Connecting\u2026";
+// A registration whose node ids could read as something else on a command line.
+inline constexpr std::string_view invalid_identity_status =
+    "Offline \u00b7 invalid home server identity";
+
+// Both node ids of the registration may be passed to the relay program.
+bool valid_registration_ids(const mirn_relay_protocol::HomePeerRegistration& server);
+
+// `program` `subcommand` --identity-root R --device D --service S, then --label L when given.
+bounded_command::Command relay_admin_command(
+    const std::string& program, std::string_view subcommand, const std::filesystem::path& root,
+    const mirn_relay_protocol::HomePeerRegistration& server,
+    const std::optional<std::string>& label);
+
+// `program` home-peer-retry-removals --identity-root R
+bounded_command::Command retry_removals_command(const std::string& program,
+                                               const std::filesystem::path& root);
+
+// The two members of a successful run's answer; missing or non-boolean members are false.
+struct RelayAnswer {
+    bool files_ready = false;
+    bool decommissioned = false;
+};
+
+// None when the standard output is not one JSON object.
+std::optional<RelayAnswer> read_relay_answer(std::string_view standard_output);
+
+// "Removed", "Online · Files ready" or "Online · Syncing files".
+std::string answer_status(const RelayAnswer& answer);
+
+// A run asked for one server: kept while another run holds the slot.
+struct AdminRequest {
+    mirn_relay_protocol::HomePeerRegistration server;
+    std::string subcommand;
+    std::optional<std::string> label;
+};
+
+using AdminOutcome = std::expected<bounded_command::Output, bounded_command::Error>;
+
+// What one finished run changes. `server` is the device node id the run concerned; none for a
+// retry of pending removals, which records no status and no contact. A successful answer
+// records the server's status and contact time, writes the health file and reads the
+// registrations again.
+void record_admin_run(MeshState& state, const std::optional<std::string>& server,
+                      const AdminOutcome& outcome, std::chrono::system_clock::time_point now);
+
+}  // namespace settings::device_mesh

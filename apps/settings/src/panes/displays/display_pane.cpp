@@ -1,0 +1,264 @@
+#include "panes/displays/display_pane.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "actions/command_of.hpp"
+#include "display/display_labels.hpp"
+#include "lib/preferences.hpp"
+#include "panes/displays/display_doc.hpp"
+#include "panes/displays/display_texts.hpp"
+#include "panes/displays/display_view.hpp"
+#include "panes/kit/dispatcher_handle.hpp"
+#include "settings_store/hardware/display_backend.hpp"
+#include "settings_store/settings_path.hpp"
+
+namespace settings::panes::display {
+namespace {
+
+namespace hw = settings_store::hardware;
+namespace labels = settings::display;
+
+// A little over a second, so that a page that has just looked counts as settled.
+constexpr auto kSnapshotLook = std::chrono::milliseconds(1010);
+
+std::optional<std::filesystem::file_time_type> snapshot_time() {
+    const auto path = hw::display_snapshot_path();
+    if (!path) return std::nullopt;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(*path, error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+}  // namespace
+
+std::expected<void, std::string> save_display_prefs(
+    const std::function<void(DisplayPrefs&)>& change) {
+    auto saved = change_preferences([&](Preferences& prefs) { change(prefs.display); });
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return {};
+}
+
+DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
+    if (!options_.save) options_.save = save_display_prefs;
+    dispatcher_ = default_dispatcher(options_.dispatcher);
+    // A change whose task stops fails with the reason, like a change the device refused.
+    brightness_job_.on_failure(
+        [](const JobFailure& failure) { return BrightnessReply(failure.text); });
+    if (options_.workers.start_probe) {
+        probe_job_.spawn([](JobTicket<BrightnessProbe> ticket, std::stop_token) {
+            std::move(ticket).publish(probe_brightness());
+        });
+    }
+    const auto snapshot = hw::DisplayHardwareSnapshot::load();
+    outputs_ = labels::display_outputs(snapshot);
+    notice_ = snapshot.notice;
+    generation_ = hw::display_snapshot_generation();
+    loaded_prefs_ = load_preferences().display;
+    loaded_config_ = hw::DisplayConfig::load();
+    reload_live();
+    last_snapshot_check_ = Clock::now();
+    last_sync_ = last_snapshot_check_;
+    snapshot_modified_ = snapshot_time();
+    set_waiting(true);
+}
+
+DisplaysPane::~DisplaysPane() = default;
+
+std::unique_ptr<DisplaysPane> DisplaysPane::create(
+    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
+    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+    auto pane = std::make_unique<DisplaysPane>();
+    if (requests) pane->with_operation_requests(*requests);
+    if (status) pane->with_operation_status(*status);
+    return pane;
+}
+
+DisplaysPane& DisplaysPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
+    inbox_.attach_requests(std::move(cell));
+    return *this;
+}
+
+DisplaysPane& DisplaysPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    inbox_.attach_status(std::move(cell));
+    return *this;
+}
+
+std::vector<labels::DisplayOutput> DisplaysPane::connected_outputs() const {
+    std::vector<labels::DisplayOutput> connected;
+    std::ranges::copy_if(outputs_, std::back_inserter(connected),
+                         [](const auto& output) { return output.connected; });
+    return connected;
+}
+
+std::optional<toolkit::Deadline> DisplaysPane::next_wake_deadline() const {
+    const auto look = toolkit::Deadline::from(last_sync_ + kSnapshotLook);
+    const auto own = Pane::next_wake_deadline();
+    if (!own || look.time_point() < own->time_point()) return look;
+    return own;
+}
+
+void DisplaysPane::reload_live() {
+    live_config_ = loaded_config_;
+    std::int32_t i = 0;
+    for (const auto& output : outputs_) {
+        if (!output.connected) continue;
+        // The display default: primary when first, side by side in list order.
+        hw::OutputConfig entry;
+        entry.primary = i == 0;
+        entry.position = {1920 * i, 0};
+        live_config_.outputs.try_emplace(output.connector, entry);
+        ++i;
+    }
+}
+
+void DisplaysPane::sync_state(toolkit::SyncContext&) {
+    last_sync_ = Clock::now();
+    take_brightness_reply();
+    take_probe();
+    look_at_snapshot();
+    if (needs_seed_) seed();
+    inbox_.collect();
+    // A brightness request is judged against the probed value: requests wait for the probe.
+    if (probe_answered()) handle_requests();
+    follow_stored_prefs();
+    refresh_countdown();
+    set_waiting(!probe_answered() || brightness_in_flight_ || inbox_.holds());
+}
+
+toolkit::WidgetBox DisplaysPane::view() const {
+    return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
+                         seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
+                         notice_, problem_});
+}
+
+void DisplaysPane::take_probe() {
+    if (auto probe = probe_job_.poll()) {
+        has_ambient_light_sensor_ = probe->has_ambient_light_sensor;
+        probed_brightness_ = probe->brightness;
+        brightness_ = probe->brightness;
+        put_number(document(), display_key::brightness, brightness_);
+        state_changed();
+    }
+}
+
+void DisplaysPane::look_at_snapshot() {
+    const auto now = Clock::now();
+    if (now - last_snapshot_check_ < std::chrono::seconds(1)) return;
+    last_snapshot_check_ = now;
+    // The transaction is view state: its phase and countdown show on the page.
+    follow_transaction();
+    const auto modified = snapshot_time();
+    const std::uint64_t generation = hw::display_snapshot_generation();
+    if (modified == snapshot_modified_ && generation == generation_) return;
+    snapshot_modified_ = modified;
+    generation_ = generation;
+    const auto snapshot = hw::DisplayHardwareSnapshot::load();
+    auto outputs = labels::display_outputs(snapshot);
+    auto config = hw::DisplayConfig::load();
+    if (snapshot.notice != notice_) {
+        notice_ = snapshot.notice;
+        state_changed();
+    }
+    // Any device change touches the snapshot; only a change of the displays reseeds.
+    if (outputs == outputs_ && config == loaded_config_) return;
+    outputs_ = std::move(outputs);
+    loaded_config_ = std::move(config);
+    reload_live();
+    needs_seed_ = true;
+    state_changed();
+}
+
+void DisplaysPane::follow_stored_prefs() {
+    const auto path = settings_store::settings_path();
+    if (!path || !seeded_ || !probe_answered() || inbox_.holds()) return;
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(*path, error);
+    if (error || modified == prefs_modified_) return;
+    prefs_modified_ = modified;
+    const DisplayPrefs stored = load_preferences().display;
+    if (stored == prefs_) return;
+    prefs_ = stored;
+    loaded_prefs_ = stored;
+    mirn::collab::Document& doc = document();
+    put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
+    put_bool(doc, display_key::night_light, prefs_.night_light);
+    put_text(doc, display_key::warmth, labels::warmth_label(prefs_.night_light_temperature));
+    put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
+    state_changed();
+}
+
+void DisplaysPane::seed() {
+    mirn::collab::Document& doc = document();
+    if (!seeded_) prefs_ = loaded_prefs_;
+    put_number(doc, display_key::brightness, brightness_);
+    put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
+    put_bool(doc, display_key::night_light, prefs_.night_light);
+    put_text(doc, display_key::warmth, labels::warmth_label(prefs_.night_light_temperature));
+    put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
+    for (auto key : {display_key::apply, display_key::keep, display_key::revert}) {
+        put_bool(doc, key, false);
+    }
+    seed_output_values(live_config_, true);
+    needs_seed_ = false;
+    seeded_ = true;
+}
+
+std::optional<std::pair<std::string, actions::DisplayOperation>> DisplaysPane::running_operation()
+    const {
+    if (!inbox_.status_attached()) return std::nullopt;
+    const OperationStatus status = inbox_.status().get();
+    const auto* running = std::get_if<operation_status::Running>(&status);
+    if (running == nullptr) return std::nullopt;
+    const std::string prefix = std::string(actions::command_of<Operation>()) + ":";
+    if (!running->key.starts_with(prefix)) return std::nullopt;
+    auto operation = actions::parse_operation_text<Operation>(
+        std::string_view(running->key).substr(prefix.size()));
+    if (!operation) return std::nullopt;
+    return std::pair{running->key, std::move(*operation)};
+}
+
+void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome) {
+    std::optional<std::string> problem;
+    if (!outcome.succeeded) problem = outcome.message;
+    if (problem == problem_) return;
+    problem_ = std::move(problem);
+    state_changed();
+}
+
+void DisplaysPane::report_completion(DeviceLocalOutcome outcome) {
+    note_outcome(outcome);
+    const auto running = running_operation();
+    if (running) inbox_.answer(running->first, std::move(outcome));
+}
+
+void DisplaysPane::answer(const std::string& key, DeviceLocalOutcome outcome) {
+    note_outcome(outcome);
+    inbox_.answer(key, std::move(outcome));
+}
+
+void DisplaysPane::handle_requests() {
+    if (auto request = inbox_.next()) {
+        if (auto gone = stage_operation(request->operation, true)) {
+            answer(request->key, DeviceLocalOutcome::failure(*gone));
+            return;
+        }
+        apply_brightness();
+        apply_preferences(true);
+        stage_layout();
+        run_transaction();
+        if (inbox_.running(request->key)) answer_unchanged(*request);
+        return;
+    }
+    if (auto running = running_operation()) {
+        // Taken earlier and still in flight: its values stay shown, and it acts no more.
+        (void)stage_operation(running->second, false);
+        apply_preferences(false);
+        return;
+    }
+    reset_document();
+    apply_preferences(false);
+}
+
+}  // namespace settings::panes::display

@@ -1,0 +1,176 @@
+#pragma once
+
+// The Displays section's pane: the outputs with their layout, brightness, Night Light and the
+// desktop scale. Its controls change nothing themselves: each is bound to an action of the
+// Displays resource, whose operation the executor hands back here. Brightness and the display
+// preferences are applied at once; layout changes are staged as a validated candidate, applied
+// as a display transaction, and kept or restored. Every request taken is answered.
+// UI thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "actions/payload.hpp"
+#include "display/display_output.hpp"
+#include "lib/device_prefs.hpp"
+#include "lib/operation_state.hpp"
+#include "os_actions/dispatcher.hpp"
+#include "panes/displays/display_workers.hpp"
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/pane.hpp"
+#include "settings_store/hardware/display_config.hpp"
+#include "settings_store/hardware/display_transaction.hpp"
+
+namespace settings::panes::display {
+
+// Changes the display section of the preferences document: loads the document, lets `change`
+// edit the section, saves. The pane's tests stand in for it.
+using DisplayPrefsSaver = std::function<std::expected<void, std::string>(
+    const std::function<void(DisplayPrefs&)>& change)>;
+
+std::expected<void, std::string> save_display_prefs(
+    const std::function<void(DisplayPrefs&)>& change);
+
+class DisplaysPane final : public Pane {
+  public:
+    struct Options {
+        // The injected dispatcher; none gives the device's own.
+        std::shared_ptr<os_actions::Dispatcher> dispatcher;
+        DisplayPrefsSaver save;
+        WorkerOptions workers;
+    };
+
+    explicit DisplaysPane(Options options);
+    DisplaysPane() : DisplaysPane(Options{}) {}
+    ~DisplaysPane() override;
+
+    // The application's cells, each when the pane's row hands it.
+    static std::unique_ptr<DisplaysPane> create(
+        const std::optional<toolkit::LocalState<OperationRequest>>& requests,
+        const std::optional<toolkit::LocalState<OperationStatus>>& status);
+
+    DisplaysPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
+    DisplaysPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
+
+    std::string_view type_name() const override { return "settings::panes::display::DisplaysPane"; }
+    std::string_view widget_name() const override { return "DisplaysPane"; }
+    // The snapshot look, about once a second while the page is shown.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+
+    // What the page shows; read by the view and by tests.
+    std::vector<settings::display::DisplayOutput> connected_outputs() const;
+    const std::vector<settings::display::DisplayOutput>& outputs() const { return outputs_; }
+    const settings_store::hardware::DisplayConfig& live_config() const { return live_config_; }
+    const std::optional<settings_store::hardware::DisplayConfig>& staged() const { return staged_; }
+    const std::optional<settings_store::hardware::DisplayTransaction>& transaction() const {
+        return transaction_;
+    }
+    // Whole seconds until an unkept change is restored; 0 without a deadline.
+    std::uint64_t seconds_left() const { return seconds_left_; }
+    bool has_ambient_light_sensor() const { return has_ambient_light_sensor_; }
+    const std::optional<std::string>& notice() const { return notice_; }
+    const std::optional<std::string>& problem() const { return problem_; }
+    bool probe_answered() const { return !probe_job_.is_active(); }
+    float brightness() const { return brightness_; }
+    const DisplayPrefs& prefs() const { return prefs_; }
+    const DisplayPrefs& loaded_prefs() const { return loaded_prefs_; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    using Operation = actions::DisplayOperation;
+
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    // Sync steps, in order.
+    void take_brightness_reply();
+    void take_probe();
+    void look_at_snapshot();
+    // The preferences as stored: when another program changed the section, the page and its
+    // controls show the stored values instead of putting the old ones back.
+    void follow_stored_prefs();
+    void seed();
+    void handle_requests();
+
+    // Requests and staging (display_staging.cpp).
+    // Writes the operation into the document; a fresh one also raises its one-shot flag. A
+    // failure text when the output it names is not connected.
+    std::optional<std::string> stage_operation(const Operation& operation, bool fresh);
+    void seed_output_values(const settings_store::hardware::DisplayConfig& config,
+                            bool position_and_mirror);
+    void reset_document();
+    void stage_layout();
+    void answer_unchanged(const TakenOperation<Operation>& request);
+
+    // Apply, Keep and Revert (display_apply.cpp).
+    void run_transaction();
+    void follow_transaction();
+    void refresh_countdown();
+
+    // Brightness and preferences (display_preferences.cpp).
+    void apply_brightness();
+    void apply_preferences(bool acting);
+    std::expected<void, std::string> save_prefs(const std::function<void(DisplayPrefs&)>& change);
+
+    // Publishes the outcome for the running display operation; dropped when none runs. Either
+    // way a failure stays on the page until the next success.
+    void report_completion(DeviceLocalOutcome outcome);
+    void answer(const std::string& key, DeviceLocalOutcome outcome);
+    void note_outcome(const DeviceLocalOutcome& outcome);
+    // Hands the Night Light preference to the displays when it differs from what they show.
+    void paint_night_light();
+    // The display operation the status cell shows running, with its key.
+    std::optional<std::pair<std::string, Operation>> running_operation() const;
+    void reload_live();
+
+    Options options_;
+    OperationInbox<Operation> inbox_;
+    std::shared_ptr<os_actions::Dispatcher> dispatcher_;
+    JobSlot<BrightnessProbe> probe_job_;
+    JobSlot<BrightnessReply> brightness_job_;
+
+    std::vector<settings::display::DisplayOutput> outputs_;
+    // Why the displays cannot be read or changed here, when the snapshot says so.
+    std::optional<std::string> notice_;
+    // The last failure, shown on the page.
+    std::optional<std::string> problem_;
+    std::uint64_t generation_ = 0;
+    // What Night Light was last set to: none before the first time.
+    std::optional<std::optional<std::uint32_t>> painted_night_light_;
+    // The configuration as loaded; `live_config_` adds display defaults for outputs without one.
+    settings_store::hardware::DisplayConfig loaded_config_;
+    settings_store::hardware::DisplayConfig live_config_;
+    std::optional<settings_store::hardware::DisplayConfig> staged_;
+    std::optional<settings_store::hardware::DisplayTransaction> transaction_;
+    std::optional<std::pair<std::uint64_t, std::uint8_t>> seen_transaction_;
+    std::uint64_t seconds_left_ = 0;
+
+    Clock::time_point last_snapshot_check_;
+    Clock::time_point last_sync_;
+    std::optional<std::filesystem::file_time_type> snapshot_modified_;
+    std::optional<std::filesystem::file_time_type> prefs_modified_;
+
+    DisplayPrefs loaded_prefs_;
+    DisplayPrefs prefs_;
+    bool seeded_ = false;
+    bool needs_seed_ = true;
+
+    bool brightness_in_flight_ = false;
+    float previous_brightness_ = 0.0F;
+    float requested_brightness_ = 0.0F;
+    float probed_brightness_ = 0.5F;
+    float brightness_ = 0.5F;
+    bool has_ambient_light_sensor_ = false;
+};
+
+}  // namespace settings::panes::display

@@ -1,0 +1,150 @@
+// Brightness through the worker, and the four display preferences saved in the preferences
+// document.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "display/display_labels.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "panes/displays/display_doc.hpp"
+#include "panes/displays/display_pane.hpp"
+#include "panes/displays/display_texts.hpp"
+#include "settings_store/hardware/display_backend.hpp"
+
+namespace settings::panes::display {
+namespace {
+
+namespace labels = settings::display;
+namespace text = display_text;
+
+constexpr float kBrightnessStep = 0.001F;
+
+mirn::ui::controls::DocumentKey key_of(mirn::collab::Document& doc, std::string_view key) {
+    return mirn::ui::controls::ControlDocument(doc).key(std::string(key));
+}
+
+std::string percent_text(float fraction) {
+    return std::to_string(std::lround(static_cast<double>(fraction) * 100.0));
+}
+
+}  // namespace
+
+void DisplaysPane::take_brightness_reply() {
+    auto reply = brightness_job_.poll();
+    if (!reply) return;
+    const bool was_in_flight = std::exchange(brightness_in_flight_, false);
+    if (!was_in_flight) return;
+    if (const float* fraction = std::get_if<float>(&*reply)) {
+        brightness_ = *fraction;
+        report_completion(DeviceLocalOutcome::success(
+            fmt::format(fmt::runtime(text::brightness_set), percent_text(*fraction))));
+        return;
+    }
+    const std::string& error = std::get<std::string>(*reply);
+    brightness_ = previous_brightness_;
+    put_number(document(), display_key::brightness, previous_brightness_);
+    report_completion(DeviceLocalOutcome::failure(std::string(text::brightness_failed) + error));
+    mirn::log::warn("display worker dispatch failed",
+                    {{mirn::log::field::op, "set_brightness"},
+                     {mirn::log::field::error, error},
+                     {mirn::log::field::requested, static_cast<double>(requested_brightness_)}});
+}
+
+void DisplaysPane::apply_brightness() {
+    const auto value = key_of(document(), display_key::brightness).read_number();
+    if (!value || !std::isfinite(*value)) return;
+    const auto requested = static_cast<float>(*value);
+    if (std::abs(requested - brightness_) <= kBrightnessStep || brightness_in_flight_) return;
+    const float percent = std::clamp(requested, 0.0F, 1.0F) * 100.0F;
+    const bool started =
+        options_.workers.start_brightness &&
+        brightness_job_.spawn([dispatcher = dispatcher_, request = BrightnessRequest{percent, 100.0F}](
+                                  JobTicket<BrightnessReply> ticket, std::stop_token) {
+            std::move(ticket).publish(change_brightness(*dispatcher, request));
+        });
+    if (!started) {
+        put_number(document(), display_key::brightness, brightness_);
+        report_completion(DeviceLocalOutcome::failure(text::worker_gone));
+        return;
+    }
+    previous_brightness_ = brightness_;
+    brightness_in_flight_ = true;
+    requested_brightness_ = requested;
+}
+
+std::expected<void, std::string> DisplaysPane::save_prefs(
+    const std::function<void(DisplayPrefs&)>& change) {
+    auto saved = options_.save(change);
+    if (!saved) {
+        mirn::log::warn("failed to persist display prefs",
+                        {{mirn::log::field::op, "display_prefs_save"},
+                         {mirn::log::field::error, saved.error()}});
+        report_completion(
+            DeviceLocalOutcome::failure(std::string(text::prefs_not_saved) + saved.error()));
+    }
+    return saved;
+}
+
+void DisplaysPane::paint_night_light() {
+    const std::optional<std::uint32_t> wanted =
+        prefs_.night_light ? std::optional(prefs_.night_light_temperature) : std::nullopt;
+    if (painted_night_light_ == wanted) return;
+    painted_night_light_ = wanted;
+    auto painted = settings_store::hardware::installed_display_backend()->set_night_light(wanted);
+    if (!painted) {
+        report_completion(
+            DeviceLocalOutcome::failure(std::string(text::night_light_failed) + painted.error()));
+    }
+}
+
+void DisplaysPane::apply_preferences(bool acting) {
+    mirn::collab::Document& doc = document();
+    if (acting) {
+        const auto wanted = key_of(doc, display_key::auto_brightness).read_bool();
+        if (wanted && *wanted != prefs_.auto_brightness) {
+            if (*wanted && !has_ambient_light_sensor_) {
+                put_bool(doc, display_key::auto_brightness, false);
+                report_completion(DeviceLocalOutcome::failure(text::no_sensor));
+            } else if (save_prefs([&](DisplayPrefs& p) { p.auto_brightness = *wanted; })) {
+                prefs_.auto_brightness = *wanted;
+                report_completion(
+                    DeviceLocalOutcome::success(*wanted ? text::auto_on : text::auto_off));
+            } else {
+                put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
+            }
+        }
+    }
+    // Night Light and warmth keep the new value even when it could not be saved.
+    if (const auto night = key_of(doc, display_key::night_light).read_bool();
+        night && *night != prefs_.night_light) {
+        prefs_.night_light = *night;
+        (void)save_prefs([&](DisplayPrefs& p) { p.night_light = *night; });
+    }
+    if (const auto label = key_of(doc, display_key::warmth).read_text()) {
+        const auto kelvin = labels::warmth_from_label(*label);
+        if (kelvin && *kelvin != prefs_.night_light_temperature) {
+            prefs_.night_light_temperature = *kelvin;
+            (void)save_prefs([&](DisplayPrefs& p) { p.night_light_temperature = *kelvin; });
+        }
+    }
+    paint_night_light();
+    if (!acting) return;
+    const auto label = key_of(doc, display_key::scale).read_text();
+    if (!label) return;
+    const auto factor = labels::scale_from_label(*label);
+    if (!factor || std::abs(*factor - prefs_.scale) <= std::numeric_limits<double>::epsilon()) {
+        return;
+    }
+    if (save_prefs([&](DisplayPrefs& p) { p.scale = *factor; })) {
+        prefs_.scale = *factor;
+        report_completion(
+            DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::scale_set), *label)));
+    } else {
+        put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
+    }
+}
+
+}  // namespace settings::panes::display

@@ -1,0 +1,316 @@
+#include "panes/displays/display_view.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "display/display_labels.hpp"
+#include "lib/view_builders.hpp"
+#include "log/log.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/dropdown.hpp"
+#include "mirn_ui/controls/slider.hpp"
+#include "mirn_ui/controls/toggle.hpp"
+#include "panes/displays/display_catalogue.hpp"
+#include "panes/displays/display_texts.hpp"
+
+namespace settings::panes::display {
+namespace {
+
+namespace controls = mirn::ui::controls;
+namespace hw = settings_store::hardware;
+namespace labels = settings::display;
+namespace phase = hw::transaction_phase;
+using labels::DisplayOutput;
+using Labels = std::vector<std::string>;
+
+constexpr std::string_view kBrightnessHint =
+    "Night Light applies a whole-desktop colour transform. Automatic brightness follows the kernel "
+    "ambient-light sensor with smoothing and a deadband.";
+constexpr std::string_view kStagedHint =
+    "The layout is staged, not active. Applying it starts a 15-second safety test; closing "
+    "Settings cannot cancel the automatic restore.";
+constexpr std::string_view kCompositorUnsupported =
+    "Display support detected; compositor output support unavailable";
+constexpr std::string_view kNotSupported = "Not supported by this display";
+constexpr double kSliderWidth = 320.0;
+
+// Installs a required binding; one that cannot be made leaves the control without automation.
+template <class Control, class Binding>
+void bind_required(Control& control, std::optional<Binding> binding, std::string_view invariant) {
+    if (binding) {
+        control.on_action(std::move(*binding));
+        return;
+    }
+    mirn::log::warn(invariant, {{mirn::log::field::op, "display_binding"}});
+}
+
+template <std::size_t N, class T>
+Labels label_texts(const std::array<T, N>& rows) {
+    Labels texts;
+    for (const T& row : rows) texts.emplace_back(row.label);
+    return texts;
+}
+
+std::unique_ptr<controls::Toggle> toggle(const controls::ControlDocument& doc, std::string name,
+                                         const std::string& key) {
+    auto control = std::make_unique<controls::Toggle>(std::move(name), doc.key(key));
+    control->with_id(key);
+    return control;
+}
+
+std::unique_ptr<controls::Dropdown> dropdown(const controls::ControlDocument& doc, Labels options,
+                                             const std::string& key, std::string placeholder) {
+    auto control = std::make_unique<controls::Dropdown>(std::move(options), doc.key(key));
+    control->with_id(key);
+    control->with_placeholder(std::move(placeholder));
+    return control;
+}
+
+std::unique_ptr<controls::Button> button(std::string_view id, std::string_view label,
+                                         std::string_view action, std::string_view invariant) {
+    auto control = std::make_unique<controls::Button>(std::string(id), std::string(label));
+    bind_required(*control, displays_action_binding(action), invariant);
+    return control;
+}
+
+WidgetBox displays_card(const DisplayViewState& state) {
+    WidgetList rows;
+    if (state.notice) rows.push_back(hint_text(*state.notice));
+    if (state.problem) rows.push_back(hint_text(*state.problem));
+    if (state.connected.empty()) {
+        // A notice says why nothing is listed; without one, nothing is attached.
+        if (!state.notice) rows.push_back(hint_text("No displays detected on this device."));
+        return card("Displays", card_column(std::move(rows)));
+    }
+    for (std::size_t i = 0; i < state.connected.size(); ++i) {
+        const DisplayOutput& output = state.connected[i];
+        const auto entry = state.live_config.outputs.find(output.connector);
+        const std::string_view status =
+            entry != state.live_config.outputs.end()
+                ? labels::output_status_label(entry->second.enabled, entry->second.primary)
+                : labels::output_status_label(true, i == 0);
+        rows.push_back(value_row(output.name, status));
+    }
+    const bool all_connected = std::ranges::all_of(state.outputs, &DisplayOutput::connected);
+    rows.push_back(hint_text(
+        all_connected ? "Connect a second display to extend or mirror your screen."
+                      : "Connect a display to a free port to extend or mirror your screen."));
+    return card("Displays", card_column(std::move(rows)));
+}
+
+std::vector<NamedOutput> named(const std::vector<DisplayOutput>& connected) {
+    std::vector<NamedOutput> pairs;
+    for (const auto& output : connected) {
+        pairs.push_back({output.connector, output.name, output.modes});
+    }
+    return pairs;
+}
+
+// A dropdown bound to its output action; a list the binding refuses (the position list of a
+// single display is empty) leaves it unbound, with a warning.
+WidgetBox choice_row(const controls::ControlDocument& doc, std::string_view label,
+                     const DisplayOutput& output, std::string_view field, std::string_view action,
+                     Labels options, std::string placeholder, std::string_view invariant) {
+    const std::string key = labels::output_key(output.connector, field);
+    auto control = dropdown(doc, options, key, std::move(placeholder));
+    bind_required(*control,
+                  display_output_choice_binding(action, output.connector, std::move(options)),
+                  invariant);
+    return labeled_control_row(label, std::move(control));
+}
+
+WidgetBox switch_row(const controls::ControlDocument& doc, std::string_view label,
+                     const DisplayOutput& output, std::string_view field,
+                     std::string_view invariant) {
+    const std::string key = labels::output_key(output.connector, field);
+    auto control =
+        toggle(doc, "settings.display." + output.connector + "." + std::string(field), key);
+    bind_required(*control, display_output_switch_binding(field, output.connector), invariant);
+    return labeled_row(label, std::move(control));
+}
+
+std::string_view capability_note(const std::optional<std::string>& note, bool advertised) {
+    if (note) return *note;
+    return advertised ? kCompositorUnsupported : kNotSupported;
+}
+
+WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocument& doc,
+                      std::size_t index) {
+    const DisplayOutput& output = state.connected[index];
+    hw::OutputConfig entry;
+    entry.primary = index == 0;
+    entry.position = {static_cast<std::int32_t>(1920 * index), 0};
+    if (auto found = state.live_config.outputs.find(output.connector);
+        found != state.live_config.outputs.end()) {
+        entry = found->second;
+    }
+    const auto pairs = named(state.connected);
+    WidgetList rows;
+    rows.push_back(switch_row(doc, "Use this display", output, "enabled",
+                              "output enabled action is part of the resource contract"));
+    rows.push_back(switch_row(doc, "Primary display", output, "primary",
+                              "primary output action is part of the resource contract"));
+    rows.push_back(choice_row(doc, "Scale", output, "scale", "scale",
+                              label_texts(labels::scale_presets),
+                              std::string(labels::scale_label(entry.scale)),
+                              "output scale action is part of the resource contract"));
+    Labels positions = position_choices(output.connector, pairs);
+    positions.erase(positions.begin());  // the page offers places only; "Automatic" is shown
+    rows.push_back(choice_row(doc, "Position", output, "position", "position", std::move(positions),
+                              std::string(automatic_position_label),
+                              "output position action is part of the resource contract"));
+    std::string mirrored(labels::extend_workspace_label);
+    if (entry.mirror) {
+        const auto target =
+            std::ranges::find(state.connected, *entry.mirror, &DisplayOutput::connector);
+        if (target != state.connected.end()) mirrored = labels::mirror_label(target->name);
+    }
+    rows.push_back(choice_row(doc, "Mirroring", output, "mirror", "mirror",
+                              mirror_choices(output.connector, pairs), mirrored,
+                              "output mirror action is part of the resource contract"));
+    if (output.modes.empty()) {
+        rows.push_back(
+            value_row("Resolution & refresh rate", "Compositor capability data unavailable"));
+    } else {
+        Labels modes;
+        for (const auto& mode : output.modes) modes.push_back(mode.label());
+        const auto shown = entry.mode ? entry.mode : output.current_mode;
+        rows.push_back(
+            choice_row(doc, "Resolution & refresh rate", output, "mode", "mode", std::move(modes),
+                       shown ? shown->label() : std::string(labels::preferred_mode_label),
+                       "output mode action is part of the resource contract"));
+    }
+    rows.push_back(choice_row(doc, "Rotation", output, "transform", "transform",
+                              label_texts(labels::orientation_labels),
+                              std::string(labels::orientation_label(entry.transform)),
+                              "output transform action is part of the resource contract"));
+    if (output.hdr_available) {
+        rows.push_back(
+            switch_row(doc, "HDR", output, "hdr", "HDR action is part of the resource contract"));
+    } else {
+        rows.push_back(value_row("HDR", capability_note(output.hdr_note, output.hdr_advertised)));
+    }
+    if (output.vrr_available) {
+        rows.push_back(switch_row(doc, "Variable refresh rate", output, "vrr",
+                                  "VRR action is part of the resource contract"));
+    } else {
+        rows.push_back(value_row("Variable refresh rate",
+                                 capability_note(output.vrr_note, output.vrr_advertised)));
+    }
+    if (output.profile_ids.empty()) {
+        rows.push_back(
+            value_row("Colour profile", "System default · no valid ICC profiles detected"));
+    } else {
+        Labels profiles{std::string(labels::system_default_profile_label)};
+        for (const auto& id : output.profile_ids) {
+            if (auto name = output.profile_names.find(id); name != output.profile_names.end()) {
+                profiles.push_back(labels::color_profile_label(id, name->second));
+            }
+        }
+        std::string shown(labels::system_default_profile_label);
+        if (entry.color_profile) {
+            if (auto name = output.profile_names.find(*entry.color_profile);
+                name != output.profile_names.end()) {
+                shown = labels::color_profile_label(name->first, name->second);
+            }
+        }
+        rows.push_back(choice_row(doc, "Colour profile", output, "color_profile", "color-profile",
+                                  std::move(profiles), shown,
+                                  "colour profile action is part of the resource contract"));
+    }
+    return card(output.name, card_column(std::move(rows)));
+}
+
+WidgetBox apply_button(std::string_view label) {
+    return button("settings.display.apply", label, "apply", "display apply action is published");
+}
+
+WidgetBox transaction_card(const DisplayViewState& state) {
+    const auto& transaction = state.transaction;
+    const std::uint8_t current = transaction ? transaction->phase : phase::kept;
+    WidgetList rows;
+    if (current == phase::awaiting_keep) {
+        rows.push_back(hint_text(fmt::format(
+            "Every display should be visible. Restoring the previous layout in {} seconds unless "
+            "you keep this one.",
+            state.seconds_left)));
+        rows.push_back(labeled_row("Everything looks correct",
+                                   button("settings.display.keep", "Keep", "confirm",
+                                          "display confirm action is published")));
+        rows.push_back(labeled_row("Something is wrong",
+                                   button("settings.display.revert", "Revert now", "revert",
+                                          "display revert action is published")));
+        return card("Keep this display configuration?", card_column(std::move(rows)));
+    }
+    if (current == phase::requested || current == phase::applying || current == phase::committing) {
+        rows.push_back(hint_text(transaction->message.value_or(
+            "The compositor is validating and applying the output plan…")));
+        return card("Applying display configuration", card_column(std::move(rows)));
+    }
+    if (current == phase::rejected) {
+        rows.push_back(
+            hint_text(transaction->message.value_or("The compositor rejected this output plan.")));
+        rows.push_back(labeled_row("Test the newly edited layout", apply_button("Try again")));
+        return card("Display change was not applied", card_column(std::move(rows)));
+    }
+    if (state.staged) {
+        rows.push_back(hint_text(kStagedHint));
+        rows.push_back(labeled_row("Test staged layout", apply_button("Apply")));
+        return card("Apply display changes", card_column(std::move(rows)));
+    }
+    rows.push_back(hint_text("No unapplied display changes."));
+    return card("Display configuration", card_column(std::move(rows)));
+}
+
+WidgetBox brightness_card(const DisplayViewState& state, const controls::ControlDocument& doc) {
+    WidgetList rows;
+    const std::string brightness_key(display_key::brightness);
+    auto slider = std::make_unique<controls::Slider>("settings.display.brightness",
+                                                     controls::SliderRange{0.0, 1.0, 0.0},
+                                                     doc.key(brightness_key));
+    slider->with_id(brightness_key);
+    bind_required(*slider, brightness_binding("brightness"),
+                  "brightness is part of the static resource contract");
+    // A track of its own width, so that the label beside it keeps its room.
+    rows.push_back(labeled_row("Brightness", fixed_width_box(std::move(slider), kSliderWidth)));
+    if (state.has_ambient_light_sensor) {
+        auto automatic = toggle(doc, "settings.display.auto_brightness",
+                                std::string(display_key::auto_brightness));
+        bind_required(*automatic, display_switch_binding("auto_brightness"),
+                      "automatic brightness is part of the static resource contract");
+        rows.push_back(labeled_row("Automatic brightness", std::move(automatic)));
+    } else {
+        rows.push_back(value_row("Automatic brightness", "No ambient-light sensor detected"));
+    }
+    auto night = toggle(doc, "settings.display.night_light", std::string(display_key::night_light));
+    bind_required(*night, display_switch_binding("night_light"),
+                  "Night Light is part of the static resource contract");
+    rows.push_back(labeled_row("Night light", std::move(night)));
+    auto warmth =
+        dropdown(doc, label_texts(labels::warmth_presets), std::string(display_key::warmth),
+                 std::string(labels::warmth_label(state.loaded_prefs.night_light_temperature)));
+    bind_required(*warmth, night_light_warmth_binding("night_light_temperature"),
+                  "Night Light warmth is part of the static resource contract");
+    rows.push_back(labeled_control_row("Night light warmth", std::move(warmth)));
+    rows.push_back(hint_text(kBrightnessHint));
+    return card("Brightness", card_column(std::move(rows)));
+}
+
+}  // namespace
+
+toolkit::WidgetBox display_view(const DisplayViewState& state) {
+    const controls::ControlDocument doc(state.document);
+    WidgetList cards;
+    cards.push_back(displays_card(state));
+    for (std::size_t i = 0; i < state.connected.size(); ++i)
+        cards.push_back(output_card(state, doc, i));
+    cards.push_back(transaction_card(state));
+    cards.push_back(brightness_card(state, doc));
+    return page_column(std::move(cards));
+}
+
+}  // namespace settings::panes::display

@@ -1,0 +1,18 @@
+#include "panes/displays/display_workers.hpp"
+
+#include "os_actions/display.hpp"
+
+namespace settings::panes::display {
+
+BrightnessProbe probe_brightness() {
+    const auto brightness = os_actions::display::get_brightness();
+    return {brightness.value_or(0.5F), os_actions::display::has_ambient_light_sensor()};
+}
+
+BrightnessReply change_brightness(os_actions::Dispatcher& dispatcher, BrightnessRequest request) {
+    auto done = dispatcher.set_brightness(request.percent, request.maximum);
+    if (!done) return BrightnessReply(std::string(done.error().text()));
+    return BrightnessReply(request.percent / 100.0F);
+}
+
+}  // namespace settings::panes::display

@@ -1,0 +1,27 @@
+#pragma once
+
+// Writing a checked account: the credential to the vault and the record to the store, as one
+// journaled change under the accounts lock; and replacing an account's saved credential alone.
+
+#include <expected>
+#include <string>
+
+#include "accounts/accounts_folder.hpp"
+#include "accounts/ids.hpp"
+#include "panes/external_accounts/account_draft.hpp"
+#include "secret/secret_string.hpp"
+
+namespace settings::panes::external_accounts {
+
+// Stores the draft's credential when `store_credential` (the person typed one) and then its
+// record. A step that fails undoes the ones before it; when the undo fails too, the journal stays
+// for the start-up recovery. Answers the text the form shows.
+std::expected<void, std::string> save_account(const settings::accounts::DirOverride& dir_override,
+                                              const AccountDraft& draft, bool store_credential);
+
+// Replaces the vault's secret of `id`; the store, the statuses and the journal stay untouched.
+std::expected<void, std::string> replace_saved_credential(
+    const settings::accounts::DirOverride& dir_override, const ::accounts::AccountId& id,
+    mirn::secret::SecretString secret);
+
+}  // namespace settings::panes::external_accounts

@@ -1,0 +1,406 @@
+#include "panes/external_accounts/accounts_pane.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "account_probe/account_check.hpp"
+#include "account_probe/login_text.hpp"
+#include "accounts/account_files.hpp"
+#include "accounts/remove_account.hpp"
+#include "lib/control_doc.hpp"
+#include "lib/doc_flag.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "panes/external_accounts/account_entries.hpp"
+#include "panes/external_accounts/account_save.hpp"
+#include "panes/external_accounts/accounts_controls.hpp"
+#include "panes/external_accounts/accounts_messages.hpp"
+#include "panes/external_accounts/accounts_view.hpp"
+
+namespace settings::panes::external_accounts {
+namespace {
+
+using mirn::collab::ObjId;
+using mirn::ui::controls::ControlDocument;
+using settings::accounts::AccountKind;
+using Tag = AccountRequest::Tag;
+
+std::int64_t system_unix_now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since).count());
+}
+
+bool blank(const mirn::secret::SecretString& secret) {
+    return account_probe::trim_white_space(secret.view()).empty();
+}
+
+}  // namespace
+
+ExternalAccountsPane::ExternalAccountsPane(Options options)
+    : options_(std::move(options)),
+      requests_(toolkit::LocalState<AccountRequest>::create(AccountRequest{})) {
+    if (!options_.now_unix) options_.now_unix = system_unix_now;
+    reload_accounts();
+}
+
+ExternalAccountsPane& ExternalAccountsPane::with_operation_requests(toolkit::LocalState<AccountRequest> cell) {
+    requests_ = std::move(cell);
+    return *this;
+}
+
+ExternalAccountsPane& ExternalAccountsPane::with_account_prober(
+    std::shared_ptr<const account_probe::AccountProber> prober) {
+    if (prober) prober_ = std::move(prober);
+    return *this;
+}
+
+std::shared_ptr<const account_probe::AccountProber> ExternalAccountsPane::prober() {
+    // Made on first use: the default prober reads the system's trusted roots.
+    if (!prober_) prober_ = std::make_shared<const account_probe::DefaultAccountProber>();
+    return prober_;
+}
+
+void ExternalAccountsPane::sync_state(toolkit::SyncContext&) {
+    take_request();
+    add_controls();
+    edit_controls();
+    cancel_form();
+    submit_form();
+    poll_account_check();
+    reauth_controls();
+    cancel_reauth();
+    submit_reauth();
+    poll_credential_check();
+    removal_controls();
+    state_.account_check_pending = account_check_.has_value();
+    state_.credential_check_pending = credential_check_.has_value();
+    set_waiting(account_check_.has_value() || credential_check_.has_value());
+}
+
+toolkit::WidgetBox ExternalAccountsPane::view() const {
+    return accounts_page(state_, document(), password_, reauth_password_, options_.now_unix());
+}
+
+void ExternalAccountsPane::take_request() {
+    AccountRequest request = requests_.get();
+    if (request.tag == Tag::None) return;
+    requests_.publish(AccountRequest{});
+    switch (request.tag) {
+        case Tag::Add:
+            if (auto kind = settings::accounts::account_kind_from_byte(request.account_kind)) {
+                open_add_form(*kind);
+            }
+            break;
+        case Tag::Open:
+            open_edit_form(request.account_id);
+            break;
+        case Tag::Reauthenticate:
+            open_reauth_form(request.account_id);
+            break;
+        case Tag::SubmitForm:
+            submit_form_ = true;
+            break;
+        case Tag::CancelForm:
+            cancel_form_ = true;
+            break;
+        case Tag::SubmitReauthentication:
+            submit_reauth_ = true;
+            break;
+        case Tag::CancelReauthentication:
+            cancel_reauth_ = true;
+            break;
+        case Tag::None:
+            break;
+    }
+}
+
+void ExternalAccountsPane::add_controls() {
+    for (const AccountKind kind : settings::accounts::all_account_kinds) {
+        // A press while a form is open is taken and ignored.
+        if (take_flag(add_control(kind)) && !state_.form_kind) open_add_form(kind);
+    }
+}
+
+void ExternalAccountsPane::edit_controls() {
+    for (const AccountListEntry& entry : all_entries(state_.lists)) {
+        if (take_flag(control_for(control::edit, entry.id))) {
+            open_edit_form(entry.id);
+            return;
+        }
+    }
+}
+
+void ExternalAccountsPane::cancel_form() {
+    const bool flagged = take_flag(control::form_cancel);
+    if (!std::exchange(cancel_form_, false) && !flagged) return;
+    if (state_.form_kind) close_form();
+}
+
+void ExternalAccountsPane::submit_form() {
+    const bool flagged = take_flag(control::form_save);
+    if (!std::exchange(submit_form_, false) && !flagged) return;
+    // A second Save while the check runs starts nothing: the first one's answer is still to come.
+    if (!state_.form_kind || account_check_) return;
+    DraftInputs inputs;
+    inputs.kind = *state_.form_kind;
+    inputs.edit_id = state_.edit_id;
+    inputs.display_name = field_text(field::display_name);
+    inputs.identity =
+        field_text(inputs.kind == AccountKind::mail ? field::email : field::login_name);
+    inputs.login_name = field_text(field::login_name);
+    inputs.server_url = field_text(field::server);
+    inputs.password = password_.get();
+    auto draft = build_account_draft(options_.dir, inputs);
+    if (!draft) {
+        state_.form_message = std::move(draft).error();
+    } else {
+        inputs.preset_id = draft->account.id.as_str();
+        const bool typed = !blank(inputs.password);
+        pending_save_.emplace(PendingAccountSave{std::move(inputs), typed});
+        account_check_.emplace(PendingCheck{
+            account_probe::start_account_check(prober(), draft->account, draft->credential),
+            options_.clock() + kCheckDeadline});
+        state_.form_message = std::string(msg::checking_account);
+    }
+    state_changed();
+}
+
+void ExternalAccountsPane::poll_account_check() {
+    if (!account_check_) return;
+    auto outcome = poll_check(*account_check_, msg::account_check_stopped, options_.clock());
+    if (!outcome) return;
+    account_check_.reset();
+    state_changed();
+    if (!*outcome) {
+        pending_save_.reset();
+        state_.form_message = std::move(*outcome).error();
+        return;
+    }
+    if (!pending_save_) {
+        state_.form_message = std::string(msg::no_pending_draft);
+        return;
+    }
+    const PendingAccountSave saved = std::move(*pending_save_);
+    pending_save_.reset();
+    auto draft = build_account_draft(options_.dir, saved.inputs);
+    if (!draft) {
+        state_.form_message = std::move(draft).error();
+        return;
+    }
+    if (auto stored = save_account(options_.dir, *draft, saved.credential_typed); !stored) {
+        state_.form_message = std::move(stored).error();
+        return;
+    }
+    close_form();
+    reload_accounts();
+}
+
+void ExternalAccountsPane::reauth_controls() {
+    for (const AccountListEntry& entry : all_entries(state_.lists)) {
+        // Every flag is taken, so that a press on an account without a saved credential does
+        // not linger until one is saved.
+        if (!take_flag(control_for(control::reauth, entry.id))) continue;
+        if (std::ranges::find(state_.saved_credentials, entry.id) !=
+            state_.saved_credentials.end()) {
+            open_reauth_form(entry.id);
+        }
+    }
+}
+
+void ExternalAccountsPane::cancel_reauth() {
+    const bool flagged = take_flag(control::reauth_cancel);
+    if (!std::exchange(cancel_reauth_, false) && !flagged) return;
+    state_.reauth_id.reset();
+    state_.reauth_message.reset();
+    credential_check_.reset();
+    pending_update_.reset();
+    reauth_password_.clear();
+    state_changed();
+}
+
+void ExternalAccountsPane::submit_reauth() {
+    const bool flagged = take_flag(control::reauth_save);
+    if (!std::exchange(submit_reauth_, false) && !flagged) return;
+    if (credential_check_ || !state_.reauth_id) return;
+    mirn::secret::SecretString secret = reauth_password_.get();
+    state_changed();
+    if (blank(secret)) {
+        state_.reauth_message = std::string(msg::enter_password);
+        return;
+    }
+    const ::accounts::AccountStore store = settings::accounts::load_account_store(options_.dir);
+    const ::accounts::Account* account = store.get(::accounts::AccountId(*state_.reauth_id));
+    if (account == nullptr) {
+        state_.reauth_message = std::string(msg::account_gone);
+        return;
+    }
+    // The replacement is checked and stored exactly as typed.
+    credential_check_.emplace(
+        PendingCheck{account_probe::start_account_check(prober(), *account, secret),
+                     options_.clock() + kCheckDeadline});
+    pending_update_.emplace(PendingCredentialUpdate{*state_.reauth_id, std::move(secret)});
+    state_.reauth_message = std::string(msg::checking_credential);
+}
+
+void ExternalAccountsPane::poll_credential_check() {
+    if (!credential_check_) return;
+    auto outcome = poll_check(*credential_check_, msg::credential_check_stopped, options_.clock());
+    if (!outcome) return;
+    credential_check_.reset();
+    state_changed();
+    if (!*outcome) {
+        pending_update_.reset();
+        state_.reauth_message = std::move(*outcome).error();
+        return;
+    }
+    if (!pending_update_) {
+        state_.reauth_message = std::string(msg::no_pending_credential);
+        return;
+    }
+    PendingCredentialUpdate update = std::move(*pending_update_);
+    pending_update_.reset();
+    auto replaced = replace_saved_credential(options_.dir, ::accounts::AccountId(update.id),
+                                             std::move(update.secret));
+    if (!replaced) {
+        state_.reauth_message = std::move(replaced).error();
+        return;
+    }
+    state_.reauth_id.reset();
+    state_.reauth_message.reset();
+    reauth_password_.clear();
+    reload_accounts();
+}
+
+void ExternalAccountsPane::removal_controls() {
+    if (take_flag(control::remove_cancel)) {
+        state_.pending_removal.reset();
+        state_changed();
+    }
+    if (take_flag(control::remove_confirm)) {
+        if (auto removal = std::exchange(state_.pending_removal, std::nullopt)) {
+            const auto removed = settings::accounts::remove_account(
+                options_.dir, removal->kind, ::accounts::AccountId(removal->id));
+            if (removed) {
+                state_.removal_message.reset();
+                state_.removed_ids.push_back(removal->id);
+                reload_accounts();
+            } else {
+                state_.removal_message = removed.error();
+            }
+        }
+        state_changed();
+    }
+    for (const AccountListEntry& entry : all_entries(state_.lists)) {
+        if (!take_flag(control_for(control::remove, entry.id))) continue;
+        if (std::ranges::find(state_.removed_ids, entry.id) != state_.removed_ids.end()) continue;
+        state_.pending_removal = PendingRemoval{entry.kind, entry.id};
+        state_changed();
+        return;
+    }
+}
+
+void ExternalAccountsPane::open_add_form(AccountKind kind) {
+    // An add request always replaces the open form, and the check it was waiting for.
+    account_check_.reset();
+    pending_save_.reset();
+    state_.form_kind = kind;
+    state_.edit_id.reset();
+    state_.form_message.reset();
+    clear_form_fields();
+    state_changed();
+}
+
+void ExternalAccountsPane::open_edit_form(const std::string& id) {
+    const auto entry = find_entry(state_.lists, id);
+    if (!entry) return;
+    account_check_.reset();
+    pending_save_.reset();
+    clear_form_fields();
+    const ::accounts::AccountStore store = settings::accounts::load_account_store(options_.dir);
+    if (const ::accounts::Account* account = store.get(::accounts::AccountId(id))) {
+        const auto config_text = [&](std::string_view key) {
+            const mirn::json::Value* value = account->config.find(key);
+            const std::string* text = value != nullptr ? value->as_string() : nullptr;
+            return text != nullptr ? *text : std::string();
+        };
+        write_field(field::display_name, account->display_name);
+        if (entry->kind == AccountKind::mail) write_field(field::email, config_text("email"));
+        write_field(field::login_name, config_text("username"));
+        write_field(field::server, config_text(entry->kind == AccountKind::webdav ? "base_url"
+                                                                                  : "server_url"));
+    }
+    state_.form_kind = entry->kind;
+    state_.edit_id = id;
+    state_.form_message.reset();
+    password_.clear();
+    state_changed();
+}
+
+void ExternalAccountsPane::open_reauth_form(const std::string& id) {
+    credential_check_.reset();
+    pending_update_.reset();
+    state_.reauth_id = id;
+    state_.reauth_message.reset();
+    reauth_password_.clear();
+    state_changed();
+}
+
+void ExternalAccountsPane::close_form() {
+    state_.form_kind.reset();
+    state_.form_message.reset();
+    state_.edit_id.reset();
+    account_check_.reset();
+    pending_save_.reset();
+    clear_form_fields();
+    state_changed();
+}
+
+void ExternalAccountsPane::reload_accounts() {
+    state_.lists = settings::accounts::load_account_lists(options_.dir);
+    const auto folder = settings::accounts::AccountsFolder::resolve(options_.dir);
+    state_.statuses = folder ? folder->load_statuses() : ::accounts::status::AccountSyncStatusStore{};
+    // The vault is read for what the page needs and closed again: no secret stays in the pane.
+    const ::accounts::SecretVault vault = settings::accounts::open_secret_vault(options_.dir);
+    state_.local_vault_key = vault.readable() && vault.file_path().has_value() &&
+                             vault.key_source() == ::accounts::KeySource::local_key_file;
+    state_.saved_credentials.clear();
+    for (const AccountListEntry& entry : all_entries(state_.lists)) {
+        const auto secret = vault.get(::accounts::AccountId(entry.id));
+        if (secret && !secret->empty()) state_.saved_credentials.push_back(entry.id);
+    }
+    state_changed();
+}
+
+void ExternalAccountsPane::clear_form_fields() {
+    for (std::string_view key :
+         {field::display_name, field::email, field::login_name, field::server}) {
+        write_field(key, "");
+    }
+    password_.clear();
+}
+
+std::string ExternalAccountsPane::field_text(std::string_view key) const {
+    return doc_text(document(), ObjId::root(), key).value_or(std::string());
+}
+
+void ExternalAccountsPane::write_field(std::string_view key, std::string_view text) {
+    if (!text.empty() || !field_text(key).empty()) {
+        (void)ControlDocument(document()).key(std::string(key)).write_text(text);
+    }
+}
+
+bool ExternalAccountsPane::take_flag(std::string_view key) {
+    return doc_take_flag(document(), ObjId::root(), key);
+}
+
+toolkit::WidgetBox make_accounts_pane(const settings::accounts::DirOverride& dir,
+                                      std::shared_ptr<const account_probe::AccountProber> prober,
+                                      std::optional<toolkit::LocalState<AccountRequest>> requests) {
+    ExternalAccountsPane::Options options;
+    options.dir = dir;
+    auto pane = std::make_unique<ExternalAccountsPane>(std::move(options));
+    if (requests) pane->with_operation_requests(std::move(*requests));
+    pane->with_account_prober(std::move(prober));
+    return pane;
+}
+
+}  // namespace settings::panes::external_accounts

@@ -1,0 +1,114 @@
+#pragma once
+
+// The External Accounts section's pane: the person's mail, calendar and file-server accounts by
+// kind, with forms to add, edit and sign in again, and removal behind a confirmation. Nothing is
+// saved before a bounded sign-in check of the credential has succeeded; the check runs on a
+// detached thread and the pane polls its answer at sync, giving up after 10 seconds. Requests
+// arrive through the application's account-request cell and through the page's buttons. UI
+// thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account_probe/account_prober.hpp"
+#include "accounts/accounts_folder.hpp"
+#include "lib/account_request.hpp"
+#include "panes/external_accounts/account_draft.hpp"
+#include "panes/external_accounts/accounts_state.hpp"
+#include "panes/external_accounts/pending_check.hpp"
+#include "panes/kit/pane.hpp"
+#include "secret/secret_buffer.hpp"
+#include "toolkit-bindings/local_state.hpp"
+
+namespace settings::panes::external_accounts {
+
+class ExternalAccountsPane final : public Pane {
+  public:
+    struct Options {
+        settings::accounts::DirOverride dir;
+        // Where check deadlines are read.
+        CheckClock clock = [] { return std::chrono::steady_clock::now(); };
+        // The wall clock the last-sync ages are measured against, in Unix seconds.
+        std::function<std::int64_t()> now_unix;
+    };
+
+    // Lists the accounts of the folder, with a request cell of its own and the default prober
+    // until the application's are handed in.
+    explicit ExternalAccountsPane(Options options);
+
+    ExternalAccountsPane& with_operation_requests(toolkit::LocalState<AccountRequest> cell);
+    ExternalAccountsPane& with_account_prober(std::shared_ptr<const account_probe::AccountProber> prober);
+
+    const AccountsState& state() const { return state_; }
+
+    std::string_view type_name() const override {
+        return "settings::panes::external_accounts::ExternalAccountsPane";
+    }
+    std::string_view widget_name() const override { return "ExternalAccountsPane"; }
+
+  private:
+    // The form as submitted, with the id its check used.
+    struct PendingAccountSave {
+        DraftInputs inputs;
+        bool credential_typed = false;
+    };
+    struct PendingCredentialUpdate {
+        std::string id;
+        mirn::secret::SecretString secret;
+    };
+
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    std::shared_ptr<const account_probe::AccountProber> prober();
+    void take_request();
+    void add_controls();
+    void edit_controls();
+    void cancel_form();
+    void submit_form();
+    void poll_account_check();
+    void reauth_controls();
+    void cancel_reauth();
+    void submit_reauth();
+    void poll_credential_check();
+    void removal_controls();
+
+    void open_add_form(settings::accounts::AccountKind kind);
+    void open_edit_form(const std::string& id);
+    void open_reauth_form(const std::string& id);
+    void close_form();
+    void reload_accounts();
+    void clear_form_fields();
+    std::string field_text(std::string_view key) const;
+    void write_field(std::string_view key, std::string_view text);
+    bool take_flag(std::string_view key);
+
+    Options options_;
+    AccountsState state_;
+    toolkit::LocalState<AccountRequest> requests_;
+    std::shared_ptr<const account_probe::AccountProber> prober_;
+    mirn::secret::SecretBuffer password_;
+    mirn::secret::SecretBuffer reauth_password_;
+    std::optional<PendingCheck> account_check_;
+    std::optional<PendingCheck> credential_check_;
+    std::optional<PendingAccountSave> pending_save_;
+    std::optional<PendingCredentialUpdate> pending_update_;
+    // What the requests asked for, until the step that acts on it.
+    bool submit_form_ = false;
+    bool cancel_form_ = false;
+    bool submit_reauth_ = false;
+    bool cancel_reauth_ = false;
+};
+
+// The pane as the application shows it: the folder override, the shared prober and the
+// account-request cell of its row.
+toolkit::WidgetBox make_accounts_pane(
+    const settings::accounts::DirOverride& dir,
+    std::shared_ptr<const account_probe::AccountProber> prober,
+    std::optional<toolkit::LocalState<AccountRequest>> requests);
+
+}  // namespace settings::panes::external_accounts

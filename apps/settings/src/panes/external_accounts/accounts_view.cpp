@@ -1,0 +1,331 @@
+#include "panes/external_accounts/accounts_view.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/view_builders.hpp"
+#include "mirn_ui/controls/button.hpp"
+#include "mirn_ui/controls/document_key.hpp"
+#include "mirn_ui/controls/text_input.hpp"
+#include "mirn_ui/widget/row.hpp"
+#include "mirn_ui/widget/spacer.hpp"
+#include "mirn_ui/widget/text.hpp"
+#include "panes/external_accounts/account_entries.hpp"
+#include "panes/external_accounts/accounts_catalogue.hpp"
+#include "panes/external_accounts/accounts_controls.hpp"
+#include "panes/external_accounts/accounts_messages.hpp"
+#include "sidebar/section.hpp"
+
+namespace settings::panes::external_accounts {
+namespace {
+
+namespace ma = mirn::actions;
+namespace op = actions::account;
+using ma::OperationKind;
+using mirn::ui::controls::Button;
+using mirn::ui::controls::ControlDocument;
+using mirn::ui::controls::InputKind;
+using mirn::ui::controls::TextInput;
+using mirn::ui::widget::Row;
+using mirn::ui::widget::Spacer;
+using mirn::ui::widget::Text;
+using settings::accounts::AccountKind;
+
+constexpr double kTitleSize = 13.0;
+constexpr double kDetailSize = 11.0;
+constexpr double kButtonSpacing = 8.0;
+constexpr double kServerFieldWidth = 360.0;
+
+constexpr std::string_view kIntro =
+    "Connect email, calendars and files once, then use them in compatible apps. Account details "
+    "and credentials stay on this device; they are never shared with a workspace or "
+    "collaborators.";
+constexpr std::string_view kLocalVaultNotice =
+    "The desktop Secret Service is unavailable, so this session uses an owner-only local vault "
+    "key. Install or unlock a Secret Service for stronger key custody.";
+constexpr std::string_view kNoAccounts =
+    "You have no accounts yet. Use \u201cAdd\u201d to connect your first account.";
+constexpr std::string_view kFormHint =
+    "Required fields, the secure endpoint, and the credential are checked with a bounded "
+    "protocol sign-in before anything is saved. Credentials and drafts stay device-local; they "
+    "never enter collaboration state or account metadata.";
+constexpr std::string_view kReauthHint =
+    "This replaces an existing password or app password in the OS account vault. OAuth "
+    "authorization remains with the owning application.";
+constexpr std::string_view kRemovalHint =
+    "{} will be removed from this device. Locally cached copies may be removed by its apps; data "
+    "on the provider is not deleted. The encrypted credential and local sync-health record are "
+    "removed.";
+
+// Where a page button's action lives: the section's resource or one account's.
+struct ActionTarget {
+    std::string resource_id;
+    std::string resource_label;
+};
+
+ActionTarget section_target() {
+    return {section_resource_id(Section::ExternalAccounts),
+            std::string(section_title(Section::ExternalAccounts))};
+}
+
+ActionTarget account_target(const AccountListEntry& entry) {
+    return {std::string(account_item_prefix) + entry.id, entry.title};
+}
+
+WidgetBox text_of(std::string text, double size) {
+    auto made = std::make_unique<Text>(std::move(text));
+    made->with_size(size);
+    return made;
+}
+
+WidgetBox row_of(std::vector<WidgetBox> items) {
+    auto row = std::make_unique<Row>();
+    row->with_spacing(kButtonSpacing);
+    for (WidgetBox& item : items) row->push(std::move(item));
+    return row;
+}
+
+// A button whose press sets its control flag.
+std::unique_ptr<Button> plain_button(const ControlDocument& controls, std::string control_id,
+                                     std::string label) {
+    auto key = controls.key(control_id);
+    return std::make_unique<Button>(std::move(control_id), std::move(label), std::move(key));
+}
+
+// A button whose press sets its control flag and runs its account action; a binding that
+// cannot be made leaves the plain button.
+WidgetBox account_action_button(const ControlDocument& controls, std::string control_id,
+                                std::string label, const ActionTarget& target,
+                                std::string action_id, OperationKind kind,
+                                const actions::AccountOperation& operation,
+                                bool destructive = false) {
+    auto button = plain_button(controls, std::move(control_id), label);
+    if (auto binding = external_account_action_binding(target.resource_id, target.resource_label,
+                                                       std::move(action_id), std::move(label),
+                                                       kind, operation, destructive)) {
+        button->on_action(std::move(*binding));
+    }
+    return button;
+}
+
+WidgetBox text_field(const ControlDocument& controls, std::string_view id,
+                     std::string_view key, std::string placeholder) {
+    auto input = std::make_unique<TextInput>();
+    input->with_id(std::string(id))
+        .with_placeholder(std::move(placeholder))
+        .with_kind(InputKind::text)
+        .with_on_change_path(controls.key(std::string(key)));
+    return input;
+}
+
+WidgetBox secret_field(std::string_view id, std::string placeholder,
+                       const mirn::secret::SecretBuffer& buffer) {
+    auto input = std::make_unique<TextInput>();
+    input->with_id(std::string(id))
+        .with_placeholder(std::move(placeholder))
+        .with_external_buffer(buffer)
+        .with_kind(InputKind::secret);
+    return input;
+}
+
+std::string_view server_placeholder(AccountKind kind) {
+    switch (kind) {
+        case AccountKind::caldav:
+            return "https://example.com/.well-known/caldav";
+        case AccountKind::webdav:
+            return "https://example.com/remote.php/dav/files/you/";
+        default:
+            return "https://cloud.example.com";
+    }
+}
+
+// The message under a form: a failure with its prefix, the running check's text alone.
+std::string form_line(std::string_view prefix, const std::string& message, bool checking) {
+    if (checking) return message;
+    return fmt::format("{}{}", prefix, message);
+}
+
+WidgetBox account_form(const AccountsState& state, const ControlDocument& controls,
+                       const mirn::secret::SecretBuffer& password) {
+    const AccountKind kind = *state.form_kind;
+    const bool mail = kind == AccountKind::mail;
+    WidgetList rows;
+    rows.push_back(labeled_control_row(
+        "Display name",
+        text_field(controls, control::name_input, field::display_name, "Display name")));
+    if (mail) {
+        rows.push_back(labeled_control_row(
+            "Email address",
+            text_field(controls, control::identity_input, field::email, "you@example.com")));
+        rows.push_back(labeled_control_row(
+            "Login name", text_field(controls, control::username_input, field::login_name,
+                                     "Username (defaults to your address)")));
+    } else {
+        rows.push_back(labeled_control_row(
+            "Username", text_field(controls, control::identity_input, field::login_name,
+                                   "Username or email")));
+        // Wider than the other fields: a server address with its path fits whole.
+        rows.push_back(labeled_row(
+            "Server", fixed_width_box(text_field(controls, control::server_input, field::server,
+                                                 std::string(server_placeholder(kind))),
+                                      kServerFieldWidth)));
+    }
+    rows.push_back(labeled_control_row("Password or app password",
+                                       secret_field(control::password_input, "Password", password)));
+    if (state.form_message) {
+        rows.push_back(hint_text(
+            form_line("Could not save: ", *state.form_message, state.account_check_pending)));
+    }
+    rows.push_back(hint_text(kFormHint));
+    std::vector<WidgetBox> buttons;
+    buttons.push_back(Spacer::flexible());
+    buttons.push_back(account_action_button(controls, std::string(control::form_save),
+                                            "Save account", section_target(),
+                                            std::string(save_form_action), OperationKind::Effect,
+                                            op::SubmitForm{}));
+    buttons.push_back(account_action_button(controls, std::string(control::form_cancel), "Cancel",
+                                            section_target(), std::string(cancel_form_action),
+                                            OperationKind::Navigation, op::CancelForm{}));
+    rows.push_back(row_of(std::move(buttons)));
+    const std::string title =
+        fmt::format("{} {} account", state.edit_id ? "Edit" : "Add",
+                    settings::accounts::account_kind_label(kind));
+    return card(title, card_column(std::move(rows)));
+}
+
+WidgetBox reauth_form(const AccountsState& state, const ControlDocument& controls,
+                      const mirn::secret::SecretBuffer& password) {
+    WidgetList rows;
+    rows.push_back(value_row("Account", *state.reauth_id));
+    rows.push_back(labeled_control_row(
+        "Credential",
+        secret_field(control::reauth_password_input, "New password or app password", password)));
+    rows.push_back(hint_text(kReauthHint));
+    if (state.reauth_message) {
+        rows.push_back(hint_text(form_line("Could not update credential: ", *state.reauth_message,
+                                           state.credential_check_pending)));
+    }
+    std::vector<WidgetBox> buttons;
+    buttons.push_back(Spacer::flexible());
+    buttons.push_back(account_action_button(
+        controls, std::string(control::reauth_save), "Update credential", section_target(),
+        std::string(save_reauthentication_action), OperationKind::Effect,
+        op::SubmitReauthentication{}));
+    buttons.push_back(account_action_button(
+        controls, std::string(control::reauth_cancel), "Cancel", section_target(),
+        std::string(cancel_reauthentication_action), OperationKind::Navigation,
+        op::CancelReauthentication{}));
+    rows.push_back(row_of(std::move(buttons)));
+    return card("Replace saved password", card_column(std::move(rows)));
+}
+
+WidgetBox removal_card(const AccountListEntry& entry, const ControlDocument& controls) {
+    WidgetList rows;
+    rows.push_back(hint_text(fmt::format(fmt::runtime(kRemovalHint), entry.title)));
+    std::vector<WidgetBox> buttons;
+    buttons.push_back(Spacer::flexible());
+    buttons.push_back(
+        plain_button(controls, std::string(control::remove_confirm), "Remove from this device"));
+    buttons.push_back(plain_button(controls, std::string(control::remove_cancel), "Cancel"));
+    rows.push_back(row_of(std::move(buttons)));
+    return card("Remove account?", card_column(std::move(rows)));
+}
+
+WidgetBox account_row(const AccountsState& state, const AccountListEntry& entry,
+                      const ControlDocument& controls, std::int64_t now_unix) {
+    const auto* status = state.statuses.get(::accounts::AccountId(entry.id));
+    const Badge badge = account_badge(entry.enabled, status);
+    WidgetList parts;
+    std::vector<WidgetBox> heading;
+    heading.push_back(text_of(entry.title, kTitleSize));
+    heading.push_back(
+        toned_badge(badge.label, static_cast<mirn::ui::theme::BadgeTone>(badge.tone)));
+    heading.push_back(Spacer::flexible());
+    parts.push_back(row_of(std::move(heading)));
+    parts.push_back(text_of(entry.detail, kDetailSize));
+    parts.push_back(text_of(last_sync_line(status, now_unix), kDetailSize));
+
+    const ActionTarget target = account_target(entry);
+    const std::string& id = entry.id;
+    std::vector<WidgetBox> buttons;
+    buttons.push_back(account_action_button(controls, control_for(control::edit, id), "Edit",
+                                            target, "edit", OperationKind::Navigation,
+                                            op::Edit{id}));
+    buttons.push_back(account_action_button(controls, control_for(control::reauth, id),
+                                            "Sign in again", target, "reauthenticate",
+                                            OperationKind::Navigation, op::Reauthenticate{id}));
+    buttons.push_back(account_action_button(
+        controls, control_for(control::test, id),
+        entry.kind == AccountKind::mail ? "Check server" : "Verify sign-in", target, "test",
+        OperationKind::Effect, op::Test{id}));
+    // Only opens the confirmation: a bound removal would run at the press, before the person
+    // confirmed. Automation removes through the item's own "remove" action.
+    buttons.push_back(plain_button(controls, control_for(control::remove, id), "Remove"));
+    buttons.push_back(Spacer::flexible());
+    parts.push_back(row_of(std::move(buttons)));
+    return column_with_spacing(std::move(parts), kBlockSpacing);
+}
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return out;
+}
+
+WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
+                               const ControlDocument& controls, std::int64_t now_unix) {
+    const std::string_view label = settings::accounts::account_kind_label(kind);
+    WidgetList rows;
+    for (const AccountListEntry& entry : entries_of_kind(state.lists, kind)) {
+        rows.push_back(account_row(state, entry, controls, now_unix));
+    }
+    if (rows.empty()) {
+        rows.push_back(hint_text(fmt::format("No {} accounts yet.", lower_ascii(label))));
+    }
+    const std::string kind_id(settings::accounts::account_kind_id(kind));
+    return card_with_action(
+        label,
+        account_action_button(controls, add_control(kind), "Add account", section_target(),
+                              "add-" + kind_id, OperationKind::Navigation, op::Add{kind_id}),
+        card_column(std::move(rows)));
+}
+
+}  // namespace
+
+toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab::Document& document,
+                                 const mirn::secret::SecretBuffer& password,
+                                 const mirn::secret::SecretBuffer& reauth_password,
+                                 std::int64_t now_unix) {
+    const ControlDocument controls(document);
+    WidgetList page;
+    page.push_back(hint_text(kIntro));
+    if (state.local_vault_key) page.push_back(hint_text(kLocalVaultNotice));
+    const auto& lists = state.lists;
+    if (lists.mail.empty() && lists.caldav.empty() && lists.webdav.empty() &&
+        lists.nextcloud.empty()) {
+        page.push_back(hint_text(kNoAccounts));
+    }
+    if (state.removal_message) {
+        page.push_back(card("Could not remove the account", hint_text(*state.removal_message)));
+    }
+    if (state.form_kind) page.push_back(account_form(state, controls, password));
+    if (state.reauth_id) page.push_back(reauth_form(state, controls, reauth_password));
+    if (state.pending_removal) {
+        if (auto entry = find_entry(state.lists, state.pending_removal->id)) {
+            page.push_back(removal_card(*entry, controls));
+        }
+    }
+    for (const AccountKind kind : settings::accounts::all_account_kinds) {
+        page.push_back(account_kind_section(state, kind, controls, now_unix));
+    }
+    return page_column(std::move(page));
+}
+
+}  // namespace settings::panes::external_accounts

@@ -1,0 +1,98 @@
+#pragma once
+
+// A pane's saves of the preferences document, made without ever waiting on the UI thread for
+// another program's lock. A save runs at once while the document is free and no earlier save
+// waits; otherwise it goes to the settings store's writer, which waits for the lock (as long as
+// any worker does) and keeps the order of every save, and its result reaches the pane at a later
+// sync, in order. A pane dropped meanwhile drops only the results: the saves still land.
+//
+//   PreferenceSaves<std::expected<Preferences, std::string>> saves;
+//   saves.run([=] { return save_section_change(before, after); },
+//             [this](auto saved) { adopt(std::move(saved)); });
+//   ...  // at sync
+//   saves.deliver();
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "settings_store/deferred_saves.hpp"
+#include "settings_store/settings_path.hpp"
+#include "toolkit-bindings/wake_handle.hpp"
+
+namespace settings {
+
+// Owned by a pane (or the executor) and used on the UI thread only.
+template <class Result>
+class PreferenceSaves {
+  public:
+    // Runs the whole save, under the document's lock; on the UI thread or the writer's.
+    using Save = std::function<Result()>;
+    // Takes the result on the UI thread.
+    using Done = std::function<void(Result)>;
+
+    PreferenceSaves() : wake_(toolkit::WakeHandle::create()) {}
+    explicit PreferenceSaves(toolkit::WakeHandle wake) : wake_(std::move(wake)) {}
+
+    // Runs `save` now, handing its result to `done` before answering true, or defers it and
+    // answers false; `done` then runs from a later `deliver`.
+    bool run(Save save, Done done) {
+        if (waiting_.empty() && !settings_store::saves_pending()) {
+            const auto path = settings_store::settings_path();
+            // Held across the save, which takes the same lock again on this thread.
+            std::optional<mirn::file_lock::FileLock> held;
+            if (path) held = settings_store::try_lock_document_now(*path);
+            if (!path || held) {
+                done(save());
+                return true;
+            }
+        }
+        auto slot = std::make_shared<Slot>();
+        settings_store::defer_save([slot, save = std::move(save), wake = wake_] {
+            Result result = save();
+            {
+                std::lock_guard guard(slot->lock);
+                slot->result.emplace(std::move(result));
+            }
+            wake.wake();
+        });
+        waiting_.push_back({std::move(slot), std::move(done)});
+        return false;
+    }
+
+    // Hands the results that have arrived to their `done`, in the order the saves were made.
+    void deliver() {
+        while (!waiting_.empty()) {
+            std::optional<Result> result;
+            {
+                std::lock_guard guard(waiting_.front().slot->lock);
+                result = std::move(waiting_.front().slot->result);
+            }
+            if (!result) return;
+            Done done = std::move(waiting_.front().done);
+            waiting_.pop_front();
+            done(std::move(*result));
+        }
+    }
+
+    // Whether a deferred save has not yet answered.
+    bool pending() const { return !waiting_.empty(); }
+
+  private:
+    struct Slot {
+        std::mutex lock;
+        std::optional<Result> result;
+    };
+    struct Waiting {
+        std::shared_ptr<Slot> slot;
+        Done done;
+    };
+
+    toolkit::WakeHandle wake_;
+    std::deque<Waiting> waiting_;
+};
+
+}  // namespace settings

@@ -1,0 +1,43 @@
+#include "panes/permissions/privacy_pane.hpp"
+
+#include <string>
+#include <utility>
+
+#include "collab_types/access_state.hpp"
+
+namespace settings::panes::privacy {
+
+PermissionsPane::PermissionsPane(std::filesystem::path efivars) {
+    state_.access = workspace_grants(collab_types::read_access_state());
+    // The status is always an answer: a read that fails shows every device as unavailable.
+    hardware_.on_failure([](const JobFailure&) { return os_actions::privacy::PrivacyStatus{}; });
+    hardware_.spawn([](JobTicket<os_actions::privacy::PrivacyStatus> ticket, std::stop_token) {
+        std::move(ticket).publish(os_actions::privacy::get_privacy_status());
+    });
+    probes_.on_failure([](const JobFailure&) {
+        const std::string unavailable(kUnavailable);
+        return SecurityState{unavailable, unavailable, unavailable};
+    });
+    probes_.spawn([efivars = std::move(efivars)](JobTicket<SecurityState> ticket, std::stop_token) {
+        std::move(ticket).publish(probe_security(efivars));
+    });
+    set_waiting(hardware_.is_active() || probes_.is_active());
+}
+
+void PermissionsPane::sync_state(toolkit::SyncContext&) {
+    if (auto status = hardware_.poll()) {
+        state_.status = std::move(*status);
+        state_changed();
+    }
+    if (auto security = probes_.poll()) {
+        state_.security = std::move(*security);
+        state_changed();
+    }
+    set_waiting(hardware_.is_active() || probes_.is_active());
+}
+
+toolkit::WidgetBox PermissionsPane::view() const { return privacy_page(state_); }
+
+toolkit::WidgetBox make_privacy_pane() { return std::make_unique<PermissionsPane>(); }
+
+}  // namespace settings::panes::privacy

@@ -1,0 +1,43 @@
+#pragma once
+
+// The Device Privacy & Security section: a read-only report of the privacy hardware, the
+// device's security state and the access applications hold beyond their workspace. The access
+// record is read when the page is built. The privacy hardware (which asks the audio service) and
+// the security probes (which may block for seconds) are read on workers started then; their rows
+// read "Checking…" until each answers.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "panes/kit/job_slot.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/permissions/privacy_view.hpp"
+
+namespace settings::panes::privacy {
+
+// UI thread only.
+class PermissionsPane final : public Pane {
+  public:
+    explicit PermissionsPane(std::filesystem::path efivars = std::filesystem::path(kEfiVariablesFolder));
+
+    std::string_view type_name() const override {
+        return "settings::panes::privacy::PermissionsPane";
+    }
+    std::string_view widget_name() const override { return "PermissionsPane"; }
+
+    const PrivacyPageState& state() const { return state_; }
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+
+    PrivacyPageState state_;
+    JobSlot<os_actions::privacy::PrivacyStatus> hardware_;
+    JobSlot<SecurityState> probes_;
+};
+
+// The page the Device Privacy & Security section shows.
+toolkit::WidgetBox make_privacy_pane();
+
+}  // namespace settings::panes::privacy

@@ -1,0 +1,79 @@
+#include "panes/region_formats/region_pane.hpp"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "actions/setting_action.hpp"
+#include "lib/preferences.hpp"
+#include "lib/setting_entries.hpp"
+#include "log/log.hpp"
+#include "panes/region_formats/region_formats.hpp"
+#include "panes/region_formats/region_sync.hpp"
+#include "panes/region_formats/region_view.hpp"
+
+namespace settings::panes {
+namespace {
+
+constexpr std::string_view kTitle = "Region & formats";
+constexpr std::string_view kSummary = "Change region preferences";
+
+bool is_narrow(double width) { return width > 0.0 && width < kRegionNarrowWidth; }
+
+}  // namespace
+
+RegionFormatsPane::RegionFormatsPane(std::optional<float> width, Locale locale)
+    : PreferencePane(kRegionPreferenceId, kTitle, kSummary),
+      locale_(locale),
+      narrow_(width && is_narrow(*width)) {}
+
+toolkit::WidgetBox RegionFormatsPane::boxed(std::optional<float> width) {
+    return std::make_unique<RegionFormatsPane>(width, load_locale());
+}
+
+void RegionFormatsPane::sync_state(toolkit::SyncContext&) {
+    reflow_pending_ = false;
+    mirn::collab::Document& document = this->document();
+    if (seed_pending_) {
+        seed_pending_ = false;
+        for (const RegionFieldInfo& info : kRegionFields) {
+            // A value a setting action left for the pane is taken below, not overwritten.
+            if (is_setting_unapplied(document, info.setting_key)) continue;
+            record_setting(info.setting_key, region_label(locale_, info.field));
+        }
+    }
+    const bool changed = take_region_changes(
+        document, locale_,
+        [this](std::string_view key, std::string_view text) { record_setting(key, text); });
+    if (!changed) return;
+    if (auto saved = save_locale(locale_); !saved) {
+        mirn::log::warn(
+            "failed to persist region settings",
+            {{mirn::log::field::op, "region_save"}, {mirn::log::field::error, saved.error()}});
+    }
+    state_changed();
+}
+
+void RegionFormatsPane::record_setting(std::string_view key, std::string_view text) {
+    dispatch_setting(actions::setting::SetSetting{std::string(key),
+                                                  actions::setting_value::Text{std::string(text)}});
+}
+
+toolkit::WidgetBox RegionFormatsPane::view() const { return region_view(locale_, document(), narrow_); }
+
+void RegionFormatsPane::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+    Pane::apply_layout(layout, origin);
+    const bool narrow = is_narrow(get_rect().width());
+    if (narrow == narrow_) return;
+    narrow_ = narrow;
+    reflow_pending_ = true;
+    state_changed();
+}
+
+std::optional<toolkit::Deadline> RegionFormatsPane::next_wake_deadline() const {
+    if (reflow_pending_) return toolkit::Deadline::from(std::chrono::steady_clock::now());
+    return PreferencePane::next_wake_deadline();
+}
+
+}  // namespace settings::panes

@@ -1,0 +1,44 @@
+#pragma once
+
+// Region & Formats: the shared locale's six formats with a preview. The pane saves the locale
+// itself and tells the action host about each value through "settings.action". UI thread only.
+
+#include <optional>
+
+#include "lib/personal_prefs.hpp"
+#include "panes/kit/preference_pane.hpp"
+
+namespace settings::panes {
+
+inline constexpr std::string_view kRegionPreferenceId = "region";
+
+class RegionFormatsPane final : public PreferencePane {
+  public:
+    // `width` is the width the page may use when the content area is laid out.
+    RegionFormatsPane(std::optional<float> width, Locale locale);
+
+    // The pane over the stored locale (the default one when it cannot be read).
+    static toolkit::WidgetBox boxed(std::optional<float> width);
+
+    const Locale& locale() const { return locale_; }
+    bool narrow() const { return narrow_; }
+
+    std::string_view type_name() const override { return "settings::panes::RegionFormatsPane"; }
+    std::string_view widget_name() const override { return "RegionFormatsPane"; }
+    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    // At once while a change of width waits for the page to be built again.
+    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+
+  private:
+    void sync_state(toolkit::SyncContext& context) override;
+    toolkit::WidgetBox view() const override;
+    // Tells the action host about a setting's text, as "settings.action".
+    void record_setting(std::string_view key, std::string_view text);
+
+    Locale locale_;
+    bool seed_pending_ = true;
+    bool narrow_ = false;
+    bool reflow_pending_ = false;
+};
+
+}  // namespace settings::panes

@@ -1,0 +1,167 @@
+// The Apps & Files pane in the window: the first sync's announcement, a pick becoming a setting
+// and then the personal default, and texts that name no option.
+
+#include "panes/default_apps/personal_apps_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "actions/payload.hpp"
+#include "actions/setting_dispatch.hpp"
+#include "lib/control_doc.hpp"
+#include "log/capture.hpp"
+#include "panes/default_apps/personal_apps_kinds.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using desktop_policy::defaults::AppCandidate;
+using desktop_policy::defaults::PersonalDefaults;
+using desktop_policy::defaults::ResourceKind;
+using mirn::collab::ObjId;
+using panes::personal_apps::DefaultAppsPane;
+
+const ResourceKind kText = *ResourceKind::mime("text/plain");
+const ResourceKind kMail = *ResourceKind::scheme("mailto");
+constexpr std::string_view kTextKey = "default_apps.mime.text/plain";
+constexpr std::string_view kTextDropdown = "personal-default.mime:text/plain";
+
+class PersonalAppsPaneTest : public ::testing::Test {
+  protected:
+    PersonalAppsPaneTest()
+        : fixture_(
+              [this](const PaneInputs&) {
+                  auto pane = std::make_unique<DefaultAppsPane>(
+                      candidates_, PersonalDefaults::load_from(defaults_file()));
+                  pane_ = pane.get();
+                  return pane;
+              },
+              Section::DefaultApps) {}
+
+    fs::path defaults_file() { return fixture_.home().root() / "config/mirn/default-apps.json"; }
+    void write_defaults(const std::string& text) {
+        fs::create_directories(defaults_file().parent_path());
+        std::ofstream(defaults_file()) << text;
+    }
+    std::optional<std::string> stored_text() {
+        if (!fs::exists(defaults_file())) return std::nullopt;
+        return read_text(defaults_file());
+    }
+    void open() {
+        fixture_.rebuild_pane();
+        fixture_.settle();
+    }
+    std::optional<std::string> text(std::string_view key) {
+        return doc_text(fixture_.document(), ObjId::root(), key);
+    }
+    void from_outside(std::string key, std::string value) {
+        const actions::SettingsAction action =
+            actions::setting::SetSetting{std::move(key), actions::setting_value::Text{value}};
+        auto typed = decode_settings_action(actions::operation_json(action));
+        ASSERT_TRUE(typed.has_value());
+        ASSERT_TRUE((*typed)->apply(fixture_.document()).has_value());
+    }
+
+    std::vector<AppCandidate> candidates_ = {
+        {"org.example.Write", "Write", {kText}},
+        {"org.example.Jot", "Jot", {kText}},
+        {"org.example.Mail", "Mail", {kMail}},
+    };
+    DefaultAppsPane* pane_ = nullptr;
+    PaneFixture fixture_;
+};
+
+TEST_F(PersonalAppsPaneTest, TheFirstSyncAnnouncesEachKindAndChangesNoDefault) {
+    open();
+    EXPECT_EQ(text(kTextKey), "Jot — org.example.Jot");
+    EXPECT_EQ(text("default_apps.scheme.mailto"), "Mail — org.example.Mail");
+    EXPECT_EQ(text(std::string(kTextKey) + ".edit"), "Jot — org.example.Jot");
+    EXPECT_EQ(stored_text(), std::nullopt) << "nothing was picked";
+    EXPECT_EQ(pane_->defaults().get(kText), std::nullopt);
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+              "Jot — org.example.Jot");
+}
+
+TEST_F(PersonalAppsPaneTest, APickBecomesASettingAndThenTheDefaultOnce) {
+    open();
+    const auto picked = fixture_.activate(kTextDropdown, "set-value", "Write — org.example.Write");
+    ASSERT_EQ(picked.state, mirn::ui::host::OutcomeState::Completed) << picked.message.value_or("");
+    fixture_.settle();
+    EXPECT_EQ(text(kTextKey), "Write — org.example.Write");
+    EXPECT_EQ(pane_->defaults().get(kText), "org.example.Write");
+    const auto saved = stored_text();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find(R"("mime:text/plain": "org.example.Write")"), std::string::npos);
+    fs::remove(defaults_file());
+    for (int i = 0; i < 3; ++i) fixture_.turn();
+    EXPECT_EQ(stored_text(), std::nullopt) << "saved again without a change";
+
+    // A new pane shows the stored choice.
+    open();
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+              "Jot — org.example.Jot") << "the file was removed above";
+}
+
+TEST_F(PersonalAppsPaneTest, ADefaultOfAnUninstalledAppShowsTheFirstOptionAndIsKept) {
+    write_defaults(R"({"version": 1, "defaults": {"mime:text/plain": "org.gone.Edit"}})");
+    const std::string before = *stored_text();
+    open();
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+              "Jot — org.example.Jot");
+    EXPECT_EQ(stored_text(), before);
+    // A pick is still taken although no option was the default.
+    fixture_.activate(kTextDropdown, "set-value", "Write — org.example.Write");
+    fixture_.settle();
+    EXPECT_EQ(pane_->defaults().get(kText), "org.example.Write");
+}
+
+TEST_F(PersonalAppsPaneTest, ATextThatIsNoOptionLabelChangesNothing) {
+    open();
+    for (const char* label : {"Write - org.example.Write", "Write —  org.example.Write",
+                              "Mail — org.example.Mail", "org.example.Write"}) {
+        SCOPED_TRACE(label);
+        from_outside(std::string(kTextKey), label);
+        fixture_.settle();
+        EXPECT_EQ(pane_->defaults().get(kText), std::nullopt);
+    }
+    EXPECT_EQ(stored_text(), std::nullopt);
+}
+
+TEST_F(PersonalAppsPaneTest, AFailedSaveIsLoggedAndTheNextChangeSavesAgain) {
+    open();
+    // The file cannot be replaced by the save: a folder stands in its place.
+    fs::create_directories(defaults_file());
+    mirn::log::CaptureForTesting log;
+    from_outside(std::string(kTextKey), "Write — org.example.Write");
+    fixture_.settle();
+    EXPECT_EQ(log.count("failed to persist default apps"), 1U);
+    EXPECT_EQ(pane_->defaults().get(kText), "org.example.Write");
+    fs::remove_all(defaults_file());
+    from_outside(std::string(kTextKey), "Jot — org.example.Jot");
+    fixture_.settle();
+    const auto saved = stored_text();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find("org.example.Jot"), std::string::npos) << *saved;
+}
+
+TEST(PersonalAppsKinds, KeysAndLabels) {
+    using namespace panes::personal_apps;
+    EXPECT_EQ(control_key(kText), "default_apps.mime.text/plain");
+    EXPECT_EQ(dropdown_id(kText), "personal-default.mime:text/plain");
+    const std::vector<AppCandidate> same_name = {{"b", "Same", {kText}}, {"a", "Same", {kText}}};
+    const auto ordered = candidates_for(same_name, kText);
+    ASSERT_EQ(ordered.size(), 2U);
+    EXPECT_EQ(option_label(ordered[0]), "Same — a");
+    EXPECT_EQ(option_label(ordered[1]), "Same — b");
+    EXPECT_EQ(shown_kinds(same_name).size(), 1U);
+}
+
+}  // namespace
+}  // namespace settings::testing

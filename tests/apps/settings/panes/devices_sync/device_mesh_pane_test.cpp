@@ -1,0 +1,309 @@
+// The Devices & Sync pane on a fake privilege prompt: a handed operation ends Succeeded as soon
+// as the pane accepts it, the helper's outcome shows in the message line, and changes made
+// while it runs are saved by one more run; continuity choices are saved without it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_pkexec.hpp"
+#include "panes/devices_sync/device_mesh_pane.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace op = actions::device_mesh;
+using device_mesh::DevicesSyncPane;
+using device_mesh::make_device_mesh_pane;
+
+PaneFixture::Maker maker() {
+    return [](const PaneInputs& in) {
+        return make_device_mesh_pane(in.device_mesh_requests, in.operation_status);
+    };
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DeviceMeshPaneTest : public ::testing::Test {
+  protected:
+    PaneFixture fixture{maker(), Section::DevicesSync};
+    FakePkexec pkexec{fixture.home().root() / "fake"};
+    ScopedEnv root{"MIRN_IDENTITY_ROOT", (fixture.home().root() / "identity").string()};
+    ScopedEnv status{"FAKE_PKEXEC_STATUS", "0"};
+
+    DevicesSyncPane& pane() { return dynamic_cast<DevicesSyncPane&>(fixture.pane()); }
+
+    // Turns until no helper program runs; answers the message line after each turn.
+    std::vector<std::string> settle_helper() {
+        std::vector<std::string> messages;
+        for (int i = 0; i < 1000 && pane().helper_running(); ++i) {
+            ::usleep(5000);
+            fixture.turn();
+            messages.push_back(pane().state().status_message);
+        }
+        EXPECT_FALSE(pane().helper_running());
+        return messages;
+    }
+
+    // Presses a control and answers how its operation ended.
+    mirn::ui::host::Outcome press(std::string_view id) {
+        mirn::ui::host::Outcome outcome = fixture.activate(id, "click");
+        const mirn::ui::host::Outcome started = outcome;
+        for (int i = 0; i < 10 && !outcome.is_final(); ++i) {
+            fixture.turn();
+            outcome = fixture.poll(started);
+        }
+        return outcome;
+    }
+
+    // Hands the operation and turns until it ends.
+    OperationStatus run(const actions::DeviceMeshOperation& operation) {
+        OperationStatus status = fixture.hand(operation);
+        for (int i = 0; i < 400 && std::holds_alternative<operation_status::Running>(status); ++i) {
+            ::usleep(5000);
+            fixture.turn();
+            status = fixture.cells().status.get();
+        }
+        return status;
+    }
+};
+
+std::string message_of(const OperationStatus& status) {
+    if (auto* ok = std::get_if<operation_status::Succeeded>(&status)) return "ok: " + ok->message;
+    if (auto* failed = std::get_if<operation_status::Failed>(&status)) {
+        return "failed: " + failed->message;
+    }
+    return "still running";
+}
+
+TEST_F(DeviceMeshPaneTest, RefusedTextsChangeNothingAndRunNoHelper) {
+    const std::vector<std::pair<actions::DeviceMeshOperation, std::string>> cases = {
+        {op::SetRole{"always-on"}, "failed: unsupported device role"},
+        {op::SetReplication{"full"}, "failed: unsupported replication policy"},
+        {op::SetService{"continuity.wifi-settings", true},
+         "failed: unsupported Continuity capability"},
+        {op::SetService{"continuity", true}, "failed: unsupported device service"},
+        {op::SetWorkspace{77, true}, "failed: workspace is no longer available on this device"},
+    };
+    for (const auto& [operation, expected] : cases) {
+        EXPECT_EQ(message_of(run(operation)), expected);
+    }
+    EXPECT_EQ(pkexec.runs(), 0);
+}
+
+TEST_F(DeviceMeshPaneTest, RoleChangeHandsThePolicyToTheHelperOnItsInput) {
+    EXPECT_EQ(message_of(run(op::SetRole{"Available while active"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    EXPECT_EQ(pkexec.args(), "/usr/libexec/mirn-home-peer-control\napply\n");
+    EXPECT_EQ(pkexec.input(),
+              R"({"identity_root":")" + (fixture.home().root() / "identity").string() +
+                  R"(","role":"hybrid","workspace_ids":[],"replication":"on-demand",)"
+                  R"("inbound_relay":true,"remote_control_relay":false,"app_serving":false,)"
+                  R"("compute":false})");
+    EXPECT_EQ(pane().state().status_message, "Saved");
+    // The same role again runs the helper again.
+    EXPECT_EQ(message_of(run(op::SetRole{"Available while active"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    EXPECT_EQ(pkexec.runs(), 2);
+}
+
+TEST_F(DeviceMeshPaneTest, OnlyADeviceThatServesOthersWakesForItsRefresh) {
+    fixture.settle();
+    EXPECT_FALSE(pane().next_wake_deadline().has_value()) << "a personal device sleeps";
+    EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    fixture.turn();
+    const auto deadline = pane().next_wake_deadline();
+    ASSERT_TRUE(deadline.has_value());
+    EXPECT_LE(deadline->time_point(), std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    EXPECT_EQ(pane().state().relay_health, device_mesh::RelayHealth::Offline)
+        << "no relay metrics on this machine";
+}
+
+TEST_F(DeviceMeshPaneTest, ARunningHelperWakesThePane100MsAhead) {
+    ScopedEnv slow("FAKE_PKEXEC_SLEEP", "5");
+    fixture.settle();
+    fixture.hand(actions::DeviceMeshOperation{op::SetService{"compute", true}});
+    ASSERT_TRUE(pane().helper_running());
+    fixture.turn();
+    const auto before = std::chrono::steady_clock::now();
+    const auto deadline = pane().next_wake_deadline();
+    const auto after = std::chrono::steady_clock::now();
+    ASSERT_TRUE(deadline.has_value()) << "a personal device wakes while its helper runs";
+    EXPECT_GE(deadline->time_point(), before + std::chrono::milliseconds(100));
+    EXPECT_LE(deadline->time_point(), after + std::chrono::milliseconds(100));
+    fixture.drop_pane();
+}
+
+TEST_F(DeviceMeshPaneTest, HelperRefusalsShowTheirMessageAfterTheOperationSucceeded) {
+    struct Case {
+        const char* status;
+        const char* error;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"1", "", "Not saved: administrator approval was not granted"},
+        {"126", "  \n", "Not saved: administrator approval was not granted"},
+        {"2", "  relay refused the policy\n", "Not saved: relay refused the policy"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv exit_status("FAKE_PKEXEC_STATUS", c.status);
+        ScopedEnv error("FAKE_PKEXEC_STDERR", c.error);
+        EXPECT_EQ(message_of(run(op::SetService{"compute", true})),
+                  "ok: Device & Sync settings saved on this device");
+        settle_helper();
+        EXPECT_EQ(pane().state().status_message, c.expected);
+    }
+    // The working copy keeps the change the helper did not save.
+    EXPECT_TRUE(pane().state().relay_config.compute);
+}
+
+TEST_F(DeviceMeshPaneTest, ContinuityChoiceIsSavedWithItsAuditEntryWithoutTheHelper) {
+    EXPECT_EQ(message_of(run(op::SetService{"continuity.wifi_settings", true})),
+              "ok: Device & Sync settings saved on this device");
+    EXPECT_EQ(pkexec.runs(), 0);
+    const std::string saved = file_text(fixture.home().settings_file());
+    EXPECT_NE(saved.find(R"("wifi_settings": true)"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("capability": "wifi_settings")"), std::string::npos) << saved;
+    ASSERT_EQ(pane().state().continuity.audit.size(), 1U);
+}
+
+TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveFailsTheOperation) {
+    std::filesystem::create_directories(fixture.home().settings_file());  // a folder: no write
+    const std::string ended = message_of(run(op::SetService{"continuity.enabled", true}));
+    EXPECT_TRUE(ended.starts_with("failed: Continuity choices were not saved: ")) << ended;
+    EXPECT_TRUE(pane().state().continuity_error.has_value());
+}
+
+TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartShowsSo) {
+    ScopedEnv path("PATH", "/nonexistent");
+    EXPECT_EQ(message_of(run(op::SetService{"app_serving", true})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    const std::string& shown = pane().state().status_message;
+    EXPECT_TRUE(shown.starts_with("Not saved: could not start system setup: ")) << shown;
+}
+
+TEST_F(DeviceMeshPaneTest, ARelativeIdentityRootIsNotHandedToTheHelper) {
+    ScopedEnv relative("MIRN_IDENTITY_ROOT", "relative/root");
+    EXPECT_EQ(message_of(run(op::SetService{"compute", true})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    EXPECT_EQ(pkexec.input().find("relative/root"), std::string::npos) << pkexec.input();
+}
+
+// The helper waits behind the privilege prompt: each change ends at once, the ones made while it
+// waits are saved together by exactly one more run with the latest state, and the message line
+// goes from "Saving latest changes…" straight to "Saving changes…", never "Saved" in between.
+TEST_F(DeviceMeshPaneTest, ChangesWhileTheHelperWaitsEndAtOnceAndOneMoreRunSavesThem) {
+    EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    ASSERT_EQ(pkexec.runs(), 1);
+    const std::filesystem::path hold = fixture.home().root() / "hold";
+    std::ofstream(hold) << "";
+    ScopedEnv held("FAKE_PKEXEC_HOLD", hold.string());
+
+    for (std::string_view id : {"device_mesh.compute", "device_mesh.remote_relay",
+                                "device_mesh.app_serving"}) {
+        SCOPED_TRACE(id);
+        const mirn::ui::host::Outcome ended = press(id);
+        EXPECT_EQ(ended.state, mirn::ui::host::OutcomeState::Completed) << ended.message.value_or("");
+        EXPECT_TRUE(pane().helper_running());
+    }
+    EXPECT_EQ(pane().state().status_message, "Saving latest changes\u2026");
+    EXPECT_EQ(pkexec.runs(), 1) << "the second run still waits";
+
+    std::filesystem::remove(hold);
+    const std::vector<std::string> messages = settle_helper();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Saved");
+    const auto saved = std::ranges::find(messages, "Saved");
+    const auto saving = std::ranges::find(messages, "Saving changes\u2026");
+    EXPECT_LT(saving, saved) << "the run with the latest state came first";
+    EXPECT_EQ(pkexec.runs(), 3);
+    const std::string policy = pkexec.input();
+    for (const char* on : {R"("remote_control_relay":true)", R"("app_serving":true)",
+                           R"("compute":true)"}) {
+        EXPECT_NE(policy.find(on), std::string::npos) << policy;
+    }
+}
+
+// Dropping the pane stops the helper; the change had already succeeded.
+TEST_F(DeviceMeshPaneTest, DroppingThePaneWhileTheHelperRunsStopsIt) {
+    ScopedEnv slow("FAKE_PKEXEC_SLEEP", "5");
+    const OperationStatus started = fixture.hand(actions::DeviceMeshOperation{op::SetService{"compute", true}});
+    EXPECT_EQ(message_of(started), "ok: Device & Sync settings saved on this device");
+    ASSERT_TRUE(pane().helper_running());
+    fixture.drop_pane();
+}
+
+// A second press before the first one's operation was polled to its end is refused by the
+// executor ("still running"): its switch goes back at the next turn instead of showing a change
+// nobody made.
+TEST_F(DeviceMeshPaneTest, ASwitchWhoseChangeIsRefusedGoesBackAtOnce) {
+    EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    // The helper waits, so that nothing it ends redraws the page meanwhile.
+    const std::filesystem::path hold = fixture.home().root() / "hold";
+    std::ofstream(hold) << "";
+    ScopedEnv held("FAKE_PKEXEC_HOLD", hold.string());
+    const mirn::ui::host::Outcome first = fixture.activate("device_mesh.compute", "click");
+    fixture.turn();  // the pane takes the first change; its operation is not yet polled
+    const mirn::ui::host::Outcome second = fixture.activate("device_mesh.remote_relay", "click");
+    EXPECT_EQ(second.state, mirn::ui::host::OutcomeState::Failed);
+    EXPECT_EQ(second.message, "another device-local Settings operation is still running");
+    fixture.turn();
+    EXPECT_EQ(node_with_id(fixture.driver().root(), "device_mesh.compute")->checked, true);
+    EXPECT_EQ(node_with_id(fixture.driver().root(), "device_mesh.remote_relay")->checked, false);
+    EXPECT_FALSE(pane().state().relay_config.remote_control_relay);
+    std::filesystem::remove(hold);
+    settle_helper();
+    fixture.settle();
+    EXPECT_EQ(fixture.poll(first).state, mirn::ui::host::OutcomeState::Completed);
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// The whole page of an always-on device with a home server, saved for a look.
+TEST(DeviceMeshPage, TheWholePageIsSavedForALook) {
+    PaneFixture fixture{maker(), Section::DevicesSync, {1280, 2600}};
+    ScopedEnv root("MIRN_IDENTITY_ROOT", fixture.home().root().string());
+    std::ofstream(fixture.home().root() / "home-peers.json")
+        << R"([{"device_node_id":"node-a","relay_service_node_id":"relay-a","label":"Attic NAS",)"
+           R"("user_public_key":"k","relay_workspace_ids":[]}])";
+    FakePkexec pkexec{fixture.home().root() / "fake"};
+    fixture.rebuild_pane();
+    OperationStatus status = fixture.hand(
+        actions::DeviceMeshOperation{actions::device_mesh::SetRole{"Always-on server"}});
+    for (int i = 0; i < 400 && std::holds_alternative<operation_status::Running>(status); ++i) {
+        ::usleep(5000);
+        fixture.turn();
+        status = fixture.cells().status.get();
+    }
+    fixture.settle();
+    EXPECT_FALSE(fixture.save_frame("device-mesh-page-always-on").empty());
+}
+
+}  // namespace
+}  // namespace settings::testing

@@ -1,0 +1,370 @@
+// The Displays pane driven as the application drives it: every operation answered, the layout
+// staged, applied, kept, reverted or rejected, brightness and the preferences.
+#include "panes/displays/display_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "display_test_support.hpp"
+#include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
+#include "log/capture.hpp"
+#include "settings_store/hardware/display_transaction.hpp"
+#include "support/page_nodes.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace op = actions::display;
+namespace hw = settings_store::hardware;
+using actions::DisplayOperation;
+
+constexpr std::string_view kStaged =
+    "Display change staged. Apply it to preview the new configuration.";
+constexpr std::string_view kUnchanged = "The display layout already matches this choice.";
+constexpr std::string_view kGone = "display output is no longer available";
+
+struct Expected {
+    bool succeeded;
+    std::string message;
+};
+
+struct Case {
+    const char* name;
+    DisplayOperation operation;
+    Expected expected;
+};
+
+void run_cases(DisplayHarness& harness, std::span<const Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OperationStatus status = harness.run(c.operation);
+        const std::string key = status_key(status) && !status_key(status)->empty()
+                                    ? display_key_of(c.operation)
+                                    : std::string();
+        const OperationStatus expected =
+            c.expected.succeeded
+                ? OperationStatus(operation_status::Succeeded{key, c.expected.message})
+                : OperationStatus(operation_status::Failed{key, c.expected.message});
+        EXPECT_EQ(describe(status), describe(expected));
+    }
+}
+
+TEST(DisplayPane, EveryOperationEndsSucceededOrFailed) {
+    DisplayHarness harness;
+    // A third connector with nothing attached.
+    change_device([](sim_device::Json& doc) {
+        doc["display"]["outputs"].push_back(
+            {{"connector", "HDMI-A-1"}, {"connected", false}});
+    });
+    harness.start();
+    const Case cases[] = {
+        {"brightness as it is", op::SetBrightness{0.62}, {true, "Brightness set to 62%."}},
+        {"brightness", op::SetBrightness{0.3}, {true, "Brightness set to 30%."}},
+        {"automatic brightness as it is",
+         op::SetAutoBrightness{false},
+         {true, "Automatic brightness disabled."}},
+        {"automatic brightness",
+         op::SetAutoBrightness{true},
+         {true, "Automatic brightness enabled."}},
+        {"Night Light", op::SetNightLight{true}, {true, "Night Light turned on."}},
+        {"Night Light as it is", op::SetNightLight{true}, {true, "Night Light turned on."}},
+        {"warmth",
+         op::SetNightLightTemperature{"Subtle · 4500 K"},
+         {true, "Night Light warmth set to Subtle · 4500 K."}},
+        {"desktop scale as it is", op::SetScale{"100%"}, {true, "Display scale set to 100%."}},
+        {"desktop scale", op::SetScale{"125%"}, {true, "Display scale set to 125%."}},
+        {"primary as it is", op::SetPrimary{"eDP-1", true}, {true, std::string(kUnchanged)}},
+        {"primary", op::SetPrimary{"DP-2", true}, {true, std::string(kStaged)}},
+        {"output scale as it is",
+         op::SetOutputScale{"DP-2", "150%"},
+         {true, std::string(kUnchanged)}},
+        {"output scale", op::SetOutputScale{"DP-2", "100%"}, {true, std::string(kStaged)}},
+        {"position automatic",
+         op::SetPosition{"DP-2", "Automatic"},
+         {true, std::string(kUnchanged)}},
+        {"position",
+         op::SetPosition{"DP-2", "Left of Built-in display"},
+         {true, std::string(kStaged)}},
+        {"position next to nobody",
+         op::SetPosition{"DP-2", "Left of Nobody"},
+         {false, std::string(kGone)}},
+        {"mirror as it is",
+         op::SetMirror{"DP-2", "Extend workspace"},
+         {true, std::string(kUnchanged)}},
+        {"mirror of nobody", op::SetMirror{"DP-2", "Mirror Nobody"}, {false, std::string(kGone)}},
+        {"mirror without a shared mode",
+         op::SetMirror{"DP-2", "Mirror Built-in display"},
+         {false,
+          "This display layout cannot be used: DELL U2720Q and Built-in display share no "
+          "resolution, so one cannot mirror the other."}},
+        {"mode label",
+         op::SetModeLabel{"DP-2", "2560 × 1440 @ 59.951 Hz"},
+         {true, std::string(kStaged)}},
+        {"mode label as it is",
+         op::SetModeLabel{"DP-2", "3840 × 2160 @ 60 Hz"},
+         {true, std::string(kUnchanged)}},
+        {"orientation as it is",
+         op::SetTransformLabel{"DP-2", "Landscape"},
+         {true, std::string(kUnchanged)}},
+        {"orientation",
+         op::SetTransformLabel{"DP-2", "Portrait left"},
+         {true, std::string(kStaged)}},
+        {"profile as it is",
+         op::SetColorProfileLabel{"DP-2", "System default"},
+         {true, std::string(kUnchanged)}},
+        {"profile", op::SetColorProfileLabel{"DP-2", "sRGB · srgb"}, {true, std::string(kStaged)}},
+        {"enabled as it is", op::SetEnabled{"DP-2", true}, {true, std::string(kUnchanged)}},
+        {"the panel off", op::SetEnabled{"eDP-1", false}, {true, std::string(kStaged)}},
+        {"mode as it is",
+         op::SetMode{"DP-2", {3840, 2160, 60000}},
+         {true, std::string(kUnchanged)}},
+        {"transform as it is",
+         op::SetTransform{"DP-2", hw::OutputTransform::normal},
+         {true, std::string(kUnchanged)}},
+        {"HDR as it is", op::SetHdr{"DP-2", false}, {true, std::string(kUnchanged)}},
+        {"HDR", op::SetHdr{"DP-2", true}, {true, std::string(kStaged)}},
+        {"HDR where there is none",
+         op::SetHdr{"eDP-1", true},
+         {false, "HDR is not available for that output"}},
+        {"VRR as it is", op::SetVrr{"eDP-1", false}, {true, std::string(kUnchanged)}},
+        {"profile id as it is",
+         op::SetColorProfile{"DP-2", std::nullopt},
+         {true, std::string(kUnchanged)}},
+        {"an unknown output", op::SetEnabled{"HDMI-9", true}, {false, std::string(kGone)}},
+        {"an output with nothing attached",
+         op::SetEnabled{"HDMI-A-1", true},
+         {false, std::string(kGone)}},
+        {"keep with nothing applied",
+         op::Confirm{},
+         {false, "There is no display transaction to keep."}},
+        {"revert with nothing applied",
+         op::Revert{},
+         {false, "There is no display transaction to revert."}},
+        {"apply",
+         op::Apply{},
+         {true,
+          "Display configuration applied. Keep it within 15 seconds or it will be restored."}},
+        {"keep", op::Confirm{}, {true, "Display changes kept."}},
+        {"revert once kept",
+         op::Revert{},
+         {false,
+          "Display configuration could not be reverted: the display change is no longer waiting "
+          "to be kept"}},
+        {"apply with nothing staged",
+         op::Apply{},
+         {false, "There are no staged display changes to apply."}},
+    };
+    run_cases(harness, cases);
+    // Only the last staged change went to the device: HDR on DP-2, from the live layout.
+    const auto config = device_json(harness.fixture.home())["display"]["config"];
+    EXPECT_EQ(config["DP-2"]["hdr"], true);
+    EXPECT_EQ(config["DP-2"]["position"]["x"], 1440);
+    EXPECT_EQ(config["eDP-1"]["enabled"], true);
+    std::ifstream settings(harness.fixture.home().settings_file());
+    const auto stored = nlohmann::json::parse(settings)["display"];
+    EXPECT_EQ(stored["night_light"], true);
+    EXPECT_EQ(stored["night_light_temperature"], 4500);
+    EXPECT_EQ(stored["scale"], 1.25);
+}
+
+TEST(DisplayPane, AppliedLayoutsAreRevertedOrRejected) {
+    DisplayHarness harness;
+    harness.start();
+    const Case cases[] = {
+        {"stage",
+         op::SetPosition{"DP-2", "Above of Built-in display"},
+         {true, std::string(kStaged)}},
+        {"apply",
+         op::Apply{},
+         {true,
+          "Display configuration applied. Keep it within 15 seconds or it will be restored."}},
+        {"revert", op::Revert{}, {true, "Display changes reverted."}},
+        {"stage again",
+         op::SetPosition{"DP-2", "Below of Built-in display"},
+         {true, std::string(kStaged)}},
+    };
+    run_cases(harness, cases);
+    EXPECT_FALSE(harness.pane().transaction()->deadline_ms == std::nullopt);
+    EXPECT_EQ(device_json(harness.fixture.home())["display"]["config"]["DP-2"]["position"]["x"],
+              1440);
+    // The reverted mirror and position labels did not ride along: only "Below" is staged.
+    EXPECT_EQ(harness.pane().staged()->outputs.at("DP-2").position, (hw::OutputPosition{0, 900}));
+
+    change_device(
+        [](sim_device::Json& doc) { doc["display"]["compositor_rejects"] = "No CRTC left"; });
+    const Case rejected[] = {
+        {"apply rejected", op::Apply{}, {false, "No CRTC left"}},
+        {"nothing staged after the end",
+         op::Apply{},
+         {false, "There are no staged display changes to apply."}},
+    };
+    run_cases(harness, rejected);
+    EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::rejected);
+}
+
+TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {
+    DisplayHarness harness;
+    change_device([](sim_device::Json& doc) { doc["display"]["confirm_timeout_ms"] = 1500; });
+    harness.start();
+    ASSERT_EQ(harness.run(op::SetPosition{"DP-2", "Left of Built-in display"}),
+              display_succeeded(op::SetPosition{"DP-2", "Left of Built-in display"}, kStaged));
+    harness.fixture.save_frame("displays-pane-staged");
+    const auto applied = harness.run(op::Apply{});
+    EXPECT_EQ(applied, display_succeeded(op::Apply{},
+                                         "Display configuration applied. Keep it "
+                                         "within 2 seconds or it will be restored."));
+    EXPECT_EQ(harness.pane().seconds_left(), 2U);
+    harness.fixture.save_frame("displays-pane-keep");
+    for (int i = 0; i < 300 && harness.pane().staged(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        harness.fixture.turn();
+    }
+    EXPECT_FALSE(harness.pane().staged().has_value());
+    EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::reverted);
+    EXPECT_EQ(harness.pane().live_config().outputs.at("DP-2").position,
+              (hw::OutputPosition{1440, 0}));
+}
+
+TEST(DisplayPane, TheWholePageWithAStagedAndAnAppliedLayout) {
+    // Tall enough for the transaction and brightness cards below the outputs.
+    DisplayHarness harness({1280, 2000});
+    harness.start();
+    ASSERT_EQ(
+        describe(harness.run(op::SetPosition{"DP-2", "Left of Built-in display"})),
+        describe(display_succeeded(op::SetPosition{"DP-2", "Left of Built-in display"}, kStaged)));
+    harness.fixture.turn();
+    harness.fixture.save_frame("displays-pane-whole-staged");
+    ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(harness.run(op::Apply{})));
+    harness.fixture.turn();
+    harness.fixture.save_frame("displays-pane-whole-keep");
+}
+
+TEST(DisplayPane, BrightnessAndPreferencesFailWithTheirTexts) {
+    DisplayHarness harness;
+    harness.options = [] {
+        panes::display::DisplaysPane::Options options;
+        options.workers.start_brightness = false;
+        options.save = [](const auto&) -> std::expected<void, std::string> {
+            return std::unexpected(std::string("disk full"));
+        };
+        return options;
+    };
+    change_device([](sim_device::Json& doc) { doc["display"]["ambient_light_sensor"] = false; });
+    harness.start();
+    mirn::log::CaptureForTesting log;
+    const Case cases[] = {
+        {"no worker",
+         op::SetBrightness{0.3},
+         {false, "Brightness worker is unavailable; the display was not changed."}},
+        {"no sensor",
+         op::SetAutoBrightness{true},
+         {false,
+          "Automatic brightness is unavailable because this device has no ambient-light sensor."}},
+        {"switching off needs no sensor, but the save fails",
+         op::SetAutoBrightness{false},
+         {true, "Automatic brightness disabled."}},
+        {"Night Light not saved",
+         op::SetNightLight{true},
+         {false, "Display preference could not be saved: disk full"}},
+        {"scale not saved",
+         op::SetScale{"150%"},
+         {false, "Display preference could not be saved: disk full"}},
+    };
+    run_cases(harness, cases);
+    // Night Light keeps the new value; the scale keeps its old one.
+    EXPECT_TRUE(harness.pane().prefs().night_light);
+    EXPECT_EQ(harness.pane().prefs().scale, 1.0);
+    EXPECT_FALSE(log.events().empty());
+    EXPECT_EQ(log.events().back().message, "failed to persist display prefs");
+}
+
+TEST(DisplayPane, ADeviceChangeKeepsThePreferencesShown) {
+    DisplayHarness harness;
+    harness.start();
+    ASSERT_EQ(harness.run(op::SetNightLight{true}),
+              display_succeeded(op::SetNightLight{true}, "Night Light turned on."));
+    ASSERT_EQ(harness.run(op::SetBrightness{0.5}),
+              display_succeeded(op::SetBrightness{0.5}, "Brightness set to 50%."));
+    // Another device change, then the displays themselves.
+    change_device([](sim_device::Json& doc) { doc["power"]["profile"] = "performance"; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    harness.fixture.turn();
+    EXPECT_EQ(
+        doc_bool(harness.fixture.document(), mirn::collab::ObjId::root(), "display.night_light"),
+        kDocTrue);
+    change_device([](sim_device::Json& doc) { doc["display"]["outputs"].erase(1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    harness.fixture.turn();
+    EXPECT_EQ(harness.pane().connected_outputs().size(), 1U);
+    EXPECT_EQ(
+        doc_bool(harness.fixture.document(), mirn::collab::ObjId::root(), "display.night_light"),
+        kDocTrue);
+}
+
+// Another program changed Night Light's warmth: the list shows the stored label, and the next
+// change made here keeps it.
+TEST(DisplayPane, AWarmthChangedElsewhereShowsInTheListAndStays) {
+    DisplayHarness harness;
+    harness.start();
+    const auto file = harness.fixture.home().settings_file();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"display": {"auto_brightness": false, "night_light": false,
+                                             "night_light_temperature": 2800, "scale": 1.0}})";
+    harness.fixture.settle();
+    EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
+                       "display.night_light_temperature"),
+              "Very warm \u00b7 2800 K");
+    ASSERT_EQ(harness.run(op::SetNightLight{true}),
+              display_succeeded(op::SetNightLight{true}, "Night Light turned on."));
+    const DisplayPrefs stored = load_preferences().display;
+    EXPECT_EQ(stored.night_light_temperature, 2800U);
+    EXPECT_TRUE(stored.night_light);
+}
+
+TEST(DisplayPane, OneDisplayLeavesThePositionUnboundAndThePageWhole) {
+    DisplayHarness harness;
+    change_device([](sim_device::Json& doc) {
+        doc["display"]["outputs"].erase(1);
+        doc["display"]["config"].erase("DP-2");
+    });
+    mirn::log::CaptureForTesting log;
+    harness.start();
+    bool warned = false;
+    for (const auto& event : log.events()) {
+        warned =
+            warned || event.message == "output position action is part of the resource contract";
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(harness.run(op::SetPosition{"eDP-1", "Automatic"}),
+              display_succeeded(op::SetPosition{"eDP-1", "Automatic"}, kUnchanged));
+    harness.fixture.save_frame("displays-pane-one-display");
+}
+
+TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
+    DisplayHarness harness;
+    harness.start();
+    const std::string refused =
+        "This display layout cannot be used: DELL U2720Q and Built-in display share no "
+        "resolution, so one cannot mirror the other.";
+    const DisplayOperation mirror = op::SetMirror{"DP-2", "Mirror Built-in display"};
+    EXPECT_EQ(describe(harness.run(mirror)), describe(display_failed(mirror, refused)));
+    harness.fixture.settle();
+    EXPECT_EQ(harness.pane().problem(), refused);
+    const auto texts = page_texts(harness.fixture.pane());
+    EXPECT_NE(std::ranges::find(texts, refused), texts.end());
+    EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
+                       "display.output.DP-2.mirror"),
+              "Extend workspace");
+    harness.fixture.save_frame("displays-pane-refused-layout");
+
+    // The next change that goes through clears it.
+    EXPECT_EQ(harness.run(op::SetNightLight{true}),
+              display_succeeded(op::SetNightLight{true}, "Night Light turned on."));
+    EXPECT_EQ(harness.pane().problem(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace settings::testing

@@ -1,0 +1,161 @@
+#include "panes/region_formats/region_pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "lib/control_doc.hpp"
+#include "lib/preferences.hpp"
+#include "lib/setting_entries.hpp"
+#include "log/capture.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+
+namespace settings::testing {
+namespace {
+
+using mirn::collab::ObjId;
+using panes::RegionFormatsPane;
+
+class RegionPaneTest : public ::testing::Test {
+  protected:
+    explicit RegionPaneTest(toolkit::Size viewport = {1280, 800})
+        : fixture_(
+              [this](const PaneInputs& in) {
+                  auto pane = std::make_unique<RegionFormatsPane>(in.region_width, load_locale());
+                  pane_ = pane.get();
+                  return pane;
+              },
+              Section::RegionFormats, viewport) {}
+
+    std::optional<std::string> text(std::string_view key) {
+        return doc_text(fixture_.document(), ObjId::root(), key);
+    }
+    // A setting action from outside, as "settings.action" leaves it for the pane.
+    void set_from_outside(std::string_view key, std::string value) {
+        (void)fixture_.document().put(ObjId::root(), key,
+                                      mirn::collab::ScalarValue(std::move(value)));
+        ASSERT_TRUE(mark_setting_unapplied(fixture_.document(), key));
+    }
+
+    // Where the currency row's label and list stand.
+    std::pair<std::optional<toolkit::Rect>, std::optional<toolkit::Rect>>
+    currency_label_and_list() {
+        std::optional<toolkit::Rect> label;
+        std::optional<toolkit::Rect> list;
+        for (const auto& node : page_nodes(fixture_.pane())) {
+            if (node.role == toolkit::Role::Text && node.label == "Currency") label = node.bounds;
+            if (node.id == "region.currency") list = node.bounds;
+        }
+        return {label, list};
+    }
+
+    RegionFormatsPane* pane_ = nullptr;
+    PaneFixture fixture_;
+};
+
+TEST_F(RegionPaneTest, TheFirstSyncTellsTheHostEveryCurrentValue) {
+    fixture_.settle();
+    EXPECT_EQ(text("region.currency"), "USD");
+    EXPECT_EQ(text("region.date_format"), "ISO (2023-03-15)");
+    EXPECT_EQ(text("region.time_format"), "24-hour (14:05)");
+    EXPECT_EQ(text("region.measurement"), "Metric (°C, km, kg)");
+    EXPECT_EQ(text("region.number_style"), "1,234,567.89");
+    EXPECT_EQ(text("region.first_day"), "Monday");
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "USD");
+    EXPECT_EQ(value_after(fixture_.pane(), "Amount"), "$1,234,567.89");
+    // Nothing changed, so nothing was saved.
+    EXPECT_FALSE(std::filesystem::exists(fixture_.home().settings_file()));
+    fixture_.save_frame("region_pane");
+}
+
+TEST_F(RegionPaneTest, APickInAListIsSavedAndPreviewed) {
+    fixture_.settle();
+    const auto picked = fixture_.activate("region.date", "set-value", "European (15/03/2023)");
+    EXPECT_EQ(picked.state, mirn::ui::host::OutcomeState::Completed) << picked.message.value_or("");
+    fixture_.settle();
+    EXPECT_EQ(load_locale().date_format, DateFormat::EU);
+    EXPECT_EQ(value_after(fixture_.pane(), "Date"), "15/03/2023");
+    EXPECT_EQ(text("region.date_format"), "European (15/03/2023)");
+}
+
+TEST_F(RegionPaneTest, ValuesLeftByOutsideSettingsWinOverTheFirstSync) {
+    set_from_outside("region.currency", "chf");
+    fixture_.settle();
+    EXPECT_EQ(pane_->locale().currency, Currency::CHF);
+    EXPECT_EQ(load_locale().currency, Currency::CHF);
+    EXPECT_EQ(value_after(fixture_.pane(), "Amount"), "CHF1,234,567.89");
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "CHF");
+}
+
+TEST_F(RegionPaneTest, AnOutsideSettingAfterAPickInTheListIsApplied) {
+    fixture_.settle();
+    fixture_.activate("region.currency", "set-value", "EUR");
+    fixture_.settle();
+    ASSERT_EQ(load_locale().currency, Currency::EUR);
+    set_from_outside("region.currency", "GBP");
+    fixture_.settle();
+    EXPECT_EQ(load_locale().currency, Currency::GBP);
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "GBP");
+}
+
+TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheChoiceKept) {
+    fixture_.settle();
+    // A folder where the document should be cannot be read, moved aside or replaced.
+    std::filesystem::create_directories(fixture_.home().settings_file());
+    mirn::log::CaptureForTesting log;
+    set_from_outside("region.first_day", "Sunday");
+    fixture_.settle();
+    EXPECT_EQ(log.count("failed to persist region settings"), 1U);
+    EXPECT_EQ(pane_->locale().first_day_of_week, FirstDayOfWeek::Sunday);
+    EXPECT_EQ(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
+    EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
+}
+
+TEST_F(RegionPaneTest, APressOnThePageNamesThePaneToTheHostOnce) {
+    fixture_.settle();
+    EXPECT_FALSE(fixture_.pane().action_context());
+    const auto list = node_with_id(fixture_.pane(), "region.currency");
+    ASSERT_TRUE(list);
+    toolkit::PointerPressed press;
+    press.position = {(list->bounds.x0 + list->bounds.x1) / 2,
+                      (list->bounds.y0 + list->bounds.y1) / 2};
+    fixture_.driver().handle_event(press, 1.0, mirn::ui::loop::Clock::now());
+    const auto context = fixture_.pane().action_context();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->resource_id, "settings.preference:region");
+    EXPECT_EQ(context->title, "Region & formats");
+    EXPECT_EQ(context->summary, "Change region preferences");
+    EXPECT_FALSE(fixture_.pane().action_context());
+}
+
+// The row form follows the width the pane was given.
+class NarrowRegionPaneTest : public RegionPaneTest {
+  protected:
+    NarrowRegionPaneTest() : RegionPaneTest({348, 800}) {}
+};
+
+TEST_F(NarrowRegionPaneTest, BelowTheNarrowWidthLabelsStandAboveTheirLists) {
+    fixture_.settle();
+    ASSERT_EQ(fixture_.pane().get_rect().width(), 300.0);
+    EXPECT_TRUE(pane_->narrow());
+    const auto [label, list] = currency_label_and_list();
+    ASSERT_TRUE(label && list);
+    EXPECT_GE(list->y0, label->y1);
+    fixture_.save_frame("region_pane_narrow");
+}
+
+TEST_F(RegionPaneTest, FromTheNarrowWidthOnLabelAndListShareARow) {
+    fixture_.settle();
+    EXPECT_FALSE(pane_->narrow());
+    const auto [label, list] = currency_label_and_list();
+    ASSERT_TRUE(label && list);
+    EXPECT_LT(list->y0, label->y1);
+    EXPECT_GT(list->x0, label->x1);
+}
+
+}  // namespace
+}  // namespace settings::testing
