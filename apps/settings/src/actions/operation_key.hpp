@@ -8,6 +8,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "actions/payload.hpp"
 
@@ -19,10 +20,20 @@ inline constexpr std::string_view unknown_device_local_operation =
 // The key of `operation` under `command`. Refused when the operation holds a float that is not
 // finite: written as null it would share its key with every other such value.
 template <DeviceLocalOperation T>
-std::expected<std::string, std::string> operation_key(std::string_view command, const T& operation);
+std::expected<std::string, std::string> operation_key(std::string_view command,
+                                                      const T& operation) {
+    auto json = operation_json_finite(operation);
+    if (!json) return std::unexpected(std::move(json.error()));
+    std::string key;
+    key.reserve(command.size() + 1 + json->size());
+    key.append(command);
+    key += ':';
+    key += *json;
+    return key;
+}
 
-// Reads `payload` as the enumeration of `command`, one of the fourteen device-local commands, and
-// answers its key; otherwise the reader's error text or unknown_device_local_operation.
+// Reads `payload` as the enumeration of `command`, one of the device-local commands, and answers
+// its key; otherwise the reader's error text or unknown_device_local_operation.
 std::expected<std::string, std::string> canonical_operation_key(std::string_view command,
                                                                 std::string_view payload);
 

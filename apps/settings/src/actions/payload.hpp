@@ -19,6 +19,7 @@
 #include "actions/audio_display_operations.hpp"
 #include "actions/connection_operations.hpp"
 #include "actions/device_operations.hpp"
+#include "actions/operation_commands.hpp"
 #include "actions/service_operations.hpp"
 #include "actions/setting_action.hpp"
 #include "json/error.hpp"
@@ -28,15 +29,47 @@ namespace settings::actions {
 namespace detail {
 template <class T, class... Us>
 concept one_of = (std::same_as<T, Us> || ...);
+
+template <class... Entries>
+struct TypeList {};
+
+template <class T, class List>
+inline constexpr bool listed = false;
+template <class T, class... Entries>
+inline constexpr bool listed<T, TypeList<Entries...>> =
+    (std::same_as<T, typename Entries::type> || ...);
 }  // namespace detail
 
-// The sixteen operation enumerations.
+// An operation enumeration with the name of the command that carries it.
+template <class T, const std::string_view& Command>
+struct OperationType {
+    using type = T;
+    static constexpr std::string_view command = Command;
+};
+
+// The operation enumerations, in the order the application serves their commands. A new
+// operation type is described in a file of its own and named here once; its command, its key,
+// its place in the request cell and the served list follow from this line.
+using OperationTypes = detail::TypeList<
+    OperationType<AccountOperation, command::account_operation>,
+    OperationType<UpdateOperation, command::update_operation>,
+    OperationType<KeyboardSourceOperation, command::keyboard_source_operation>,
+    OperationType<InputOperation, command::input_operation>,
+    OperationType<TimeDateOperation, command::time_date_operation>,
+    OperationType<PowerOperation, command::power_operation>,
+    OperationType<NetworkOperation, command::network_operation>,
+    OperationType<BluetoothOperation, command::bluetooth_operation>,
+    OperationType<StorageOperation, command::storage_operation>,
+    OperationType<AudioOperation, command::audio_operation>,
+    OperationType<DisplayOperation, command::display_operation>,
+    OperationType<PrinterOperation, command::printer_operation>,
+    OperationType<UserOperation, command::user_operation>,
+    OperationType<AgentModelOperation, command::agent_model_operation>,
+    OperationType<DeviceMeshOperation, command::device_mesh_operation>,
+    OperationType<AgentProviderOperation, command::agent_provider_operation>>;
+
 template <class T>
-concept Operation =
-    detail::one_of<T, UpdateOperation, KeyboardSourceOperation, InputOperation, TimeDateOperation,
-                   PowerOperation, AccountOperation, NetworkOperation, BluetoothOperation,
-                   StorageOperation, AudioOperation, DisplayOperation, PrinterOperation,
-                   UserOperation, AgentModelOperation, DeviceMeshOperation, AgentProviderOperation>;
+concept Operation = detail::listed<T, OperationTypes>;
 
 // The operations that the device-local executor runs, and that therefore have operation keys.
 template <class T>

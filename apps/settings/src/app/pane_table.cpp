@@ -1,6 +1,7 @@
 #include "app/pane_table.hpp"
 
 #include <array>
+#include <vector>
 
 #include "lib/view_builders.hpp"
 #include "panes/about/about_pane.hpp"
@@ -13,34 +14,43 @@
 #include "panes/appearance/appearance_catalogue.hpp"
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "panes/bluetooth/bluetooth_checks.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/devices_sync/device_mesh_catalogue.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/displays/display_catalogue.hpp"
+#include "panes/displays/display_checks.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcut_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+#include "panes/mouse_keyboard/input_operations.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 #include "panes/network/network_catalogue.hpp"
+#include "panes/network/network_checks.hpp"
 #include "panes/network/network_pane.hpp"
 #include "panes/notifications/notifications_catalogue.hpp"
 #include "panes/notifications/notifications_pane.hpp"
 #include "panes/default_apps/personal_apps_catalogue.hpp"
 #include "panes/default_apps/personal_apps_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
+#include "panes/power/power_checks.hpp"
 #include "panes/power/power_pane.hpp"
+#include "panes/printers/printer_checks.hpp"
 #include "panes/printers/printers_catalogue.hpp"
 #include "panes/printers/printers_pane.hpp"
 #include "panes/permissions/privacy_pane.hpp"
 #include "panes/region_formats/region_catalogue.hpp"
 #include "panes/region_formats/region_pane.hpp"
+#include "panes/sound/audio_checks.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_pane.hpp"
 #include "panes/storage/storage_catalogue.hpp"
 #include "panes/storage/storage_pane.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
+#include "panes/time_date/time_date_operations.hpp"
 #include "panes/time_date/time_date_pane.hpp"
+#include "panes/updates/update_checks.hpp"
 #include "panes/updates/updates_catalogue.hpp"
 #include "panes/updates/updates_pane.hpp"
 #include "panes/users/users_catalogue.hpp"
@@ -75,7 +85,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          [](const PaneInputs& in) {
              return panes::network::make_network_pane(in.operation_requests, in.operation_status);
          },
-     .catalogue = panes::network::network_catalogue},
+     .catalogue = panes::network::network_catalogue,
+     .operations = network_owned_operations},
     {.section = Section::Bluetooth,
      .make =
          [](const PaneInputs& in) {
@@ -83,7 +94,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
                                                           in.operation_status);
          },
      .item_prefixes = kBluetoothItems,
-     .catalogue = panes::bluetooth::bluetooth_catalogue},
+     .catalogue = panes::bluetooth::bluetooth_catalogue,
+     .operations = bluetooth_owned_operations},
     {.section = Section::DevicesSync,
      .make =
          [](const PaneInputs& in) {
@@ -92,21 +104,24 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync",
-     .catalogue = device_mesh::device_mesh_catalogue},
+     .catalogue = device_mesh::device_mesh_catalogue,
+     .operations = one_operation<actions::DeviceMeshOperation>},
     {.section = Section::Sound,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
              return panes::SoundPane::create(in.operation_requests, in.operation_status);
          },
      .item_prefixes = kSoundItems,
-     .catalogue = panes::sound_catalogue},
+     .catalogue = panes::sound_catalogue,
+     .operations = sound_owned_operations},
     {.section = Section::Displays,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
              return panes::display::DisplaysPane::create(in.operation_requests, in.operation_status);
          },
      .item_prefixes = kDisplayItems,
-     .catalogue = panes::display::displays_catalogue},
+     .catalogue = panes::display::displays_catalogue,
+     .operations = displays_owned_operations},
     {.section = Section::MouseKeyboard,
      .make =
          [](const PaneInputs& in) {
@@ -114,7 +129,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .item_prefixes = kInputSourceItems,
      .preference_id = panes::kMouseKeyboardPreferenceId,
-     .catalogue = panes::mouse_keyboard_catalogue},
+     .catalogue = panes::mouse_keyboard_catalogue,
+     .operations = mouse_keyboard_owned_operations},
     {.section = Section::KeyboardShortcuts,
      .make = [](const PaneInputs&) { return panes::KeyboardShortcutsPane::boxed(); },
      .preference_id = panes::kShortcutPreferenceId,
@@ -126,7 +142,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
                                                         in.operation_status);
          },
      .item_prefixes = kPrinterItems,
-     .catalogue = panes::printers::printers_catalogue},
+     .catalogue = panes::printers::printers_catalogue,
+     .operations = printers_owned_operations},
     {.section = Section::Appearance,
      .make = [](const PaneInputs&) { return panes::appearance::make_appearance_pane(); },
      .preference_id = "appearance",
@@ -149,25 +166,29 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          [](const PaneInputs& in) {
              return panes::storage::make_storage_pane(in.operation_requests, in.operation_status);
          },
-     .catalogue = panes::storage::storage_catalogue},
+     .catalogue = panes::storage::storage_catalogue,
+     .operations = one_operation<actions::StorageOperation>},
     {.section = Section::Power,
      .make =
          [](const PaneInputs& in) -> toolkit::WidgetBox {
              return panes::PowerPane::create(in.operation_requests, in.operation_status);
          },
      .preference_id = "power",
-     .catalogue = panes::power_catalogue},
+     .catalogue = panes::power_catalogue,
+     .operations = power_owned_operations},
     {.section = Section::TimeDate,
      .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
      .preference_id = panes::kTimeDatePreferenceId,
-     .catalogue = panes::time_date_catalogue},
+     .catalogue = panes::time_date_catalogue,
+     .operations = time_date_owned_operations},
     {.section = Section::Users,
      .make =
          [](const PaneInputs& in) {
              return panes::users::make_users_pane(in.operation_requests, in.operation_status);
          },
      .item_prefixes = kUserItems,
-     .catalogue = panes::users::users_catalogue},
+     .catalogue = panes::users::users_catalogue,
+     .operations = one_operation<actions::UserOperation>},
     {.section = Section::RegionFormats,
      .make = [](const PaneInputs& in) { return panes::RegionFormatsPane::boxed(in.region_width); },
      .preference_id = panes::kRegionPreferenceId,
@@ -190,7 +211,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
                  in.staging_status);
          },
      .item_prefixes = kAgentModelItems,
-     .catalogue = panes::agent_models::agent_models_catalogue},
+     .catalogue = panes::agent_models::agent_models_catalogue,
+     .operations = one_operation<actions::AgentModelOperation>},
     {.section = Section::Permissions,
      .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
     {.section = Section::Updates,
@@ -198,7 +220,8 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          [](const PaneInputs& in) {
              return panes::updates::make_updates_pane(in.operation_requests, in.operation_status);
          },
-     .catalogue = panes::updates::updates_catalogue},
+     .catalogue = panes::updates::updates_catalogue,
+     .operations = updates_owned_operations},
     {.section = Section::About,
      .make = [](const PaneInputs&) { return panes::about::make_about_pane(); }},
 }};
@@ -221,5 +244,19 @@ toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs) 
 }
 
 actions::SectionCatalogue section_catalogue(Section section) { return pane_row(section).catalogue; }
+
+std::span<const OwnedOperation> pane_operations() {
+    static const std::vector<OwnedOperation> owned = [] {
+        std::vector<OwnedOperation> all;
+        for (const PaneRow& row : kPaneTable) {
+            if (row.operations == nullptr) continue;
+            for (const PaneOperation& operation : row.operations()) {
+                all.push_back({row.section, operation});
+            }
+        }
+        return all;
+    }();
+    return owned;
+}
 
 }  // namespace settings

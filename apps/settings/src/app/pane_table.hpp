@@ -2,8 +2,8 @@
 
 // The one table of the sections' panes: for each section, how its pane is made and with which
 // cells, the deep-link item prefixes it answers for, its preference id, the widest its column
-// may grow, and the catalogue of actions and items its resource carries. Adding a pane is one
-// folder under panes/ and one row here.
+// may grow, the catalogue of actions and items its resource carries, and the operation types
+// its pane owns. Adding a pane is one folder under panes/ and one row here.
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "actions/resource_tree.hpp"
 #include "lib/account_request.hpp"
 #include "lib/operation_state.hpp"
+#include "panes/kit/pane_operation.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/local_state.hpp"
 #include "toolkit-bindings/widget.hpp"
@@ -57,6 +58,8 @@ struct PaneRow {
     std::optional<double> max_width{};
     // The section's own actions and item resources, after "open"; none: "open" only.
     actions::SectionCatalogue catalogue = nullptr;
+    // The operation types the section's pane owns, which the device-local executor runs.
+    std::span<const PaneOperation> (*operations)() = nullptr;
 };
 
 // The line a section shows while its pane is not part of this build.
@@ -72,5 +75,8 @@ toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs);
 
 // The catalogue of a section, for the resource tree.
 actions::SectionCatalogue section_catalogue(Section section);
+
+// Every operation type the rows list, with the section that owns it, for the executor.
+std::span<const OwnedOperation> pane_operations();
 
 }  // namespace settings

@@ -54,7 +54,7 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       operation_status_(toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
       operation_requests_(toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
-                static_cast<DeviceLocalHost&>(*this), live_device_access()) {}
+                static_cast<DeviceLocalHost&>(*this), live_device_access(), pane_operations()) {}
 
 SettingsApp::~SettingsApp() {
     // Changes that waited for another program's lock on the preferences land before the

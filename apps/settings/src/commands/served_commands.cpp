@@ -1,14 +1,19 @@
 #include "commands/served_commands.hpp"
 
-#include <algorithm>
-
 namespace settings {
 
+namespace {
+
+template <class... Entries>
+bool names_device_local(actions::detail::TypeList<Entries...>, std::string_view name) {
+    return ((actions::DeviceLocalOperation<typename Entries::type> && Entries::command == name) ||
+            ...);
+}
+
+}  // namespace
+
 bool is_device_local_command(std::string_view name) {
-    // Rows 3 to 16 of the served list.
-    const auto first = served_operation_names.begin() + 2;
-    const auto last = served_operation_names.end() - 1;
-    return std::find(first, last, name) != last;
+    return names_device_local(actions::OperationTypes{}, name);
 }
 
 }  // namespace settings

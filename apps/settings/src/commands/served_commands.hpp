@@ -1,35 +1,28 @@
 #pragma once
 
-// The operation commands the application serves, in their order.
+// The operation commands the application serves, in their order: opening a pane, then the
+// command of every operation type.
 
 #include <array>
 #include <string_view>
 
 #include "actions/operation_commands.hpp"
+#include "actions/payload.hpp"
 
 namespace settings {
 
-inline constexpr std::array<std::string_view, 17> served_operation_names = {
-    actions::command::open_pane,
-    actions::command::account_operation,
-    actions::command::update_operation,
-    actions::command::keyboard_source_operation,
-    actions::command::input_operation,
-    actions::command::time_date_operation,
-    actions::command::power_operation,
-    actions::command::network_operation,
-    actions::command::bluetooth_operation,
-    actions::command::storage_operation,
-    actions::command::audio_operation,
-    actions::command::display_operation,
-    actions::command::printer_operation,
-    actions::command::user_operation,
-    actions::command::agent_model_operation,
-    actions::command::device_mesh_operation,
-    actions::command::agent_provider_operation,
-};
+namespace served_detail {
+template <class... Entries>
+constexpr auto served_names(actions::detail::TypeList<Entries...>) {
+    return std::array<std::string_view, 1 + sizeof...(Entries)>{actions::command::open_pane,
+                                                                Entries::command...};
+}
+}  // namespace served_detail
 
-// The fourteen commands that the device-local executor runs ("settings.update-operation" to
+inline constexpr auto served_operation_names =
+    served_detail::served_names(actions::OperationTypes{});
+
+// The commands that the device-local executor runs ("settings.update-operation" to
 // "settings.device-mesh-operation").
 bool is_device_local_command(std::string_view name);
 

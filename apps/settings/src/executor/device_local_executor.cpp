@@ -1,13 +1,11 @@
 #include "executor/device_local_executor.hpp"
 
 #include <utility>
+#include <variant>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "executor/handoff_checks.hpp"
-#include "executor/input_operations.hpp"
+#include "actions/command_of.hpp"
+#include "actions/payload.hpp"
 #include "executor/messages.hpp"
-#include "executor/time_date_operations.hpp"
 
 namespace settings {
 
@@ -19,7 +17,7 @@ namespace msg = executor_message;
 device_local::Refused refused(std::string message) { return {std::move(message)}; }
 
 DeviceLocalLane lane_of(std::string_view command, std::string_view payload) {
-    if (command != act::command::agent_model_operation) return DeviceLocalLane::shared;
+    if (command != act::command_of<act::AgentModelOperation>()) return DeviceLocalLane::shared;
     auto operation = act::parse_operation<act::AgentModelOperation>(payload);
     const bool staging =
         operation && std::holds_alternative<act::agent_model::StageAccelerator>(*operation);
@@ -28,9 +26,40 @@ DeviceLocalLane lane_of(std::string_view command, std::string_view payload) {
 
 }  // namespace
 
+// The executor as one run of an operation of `section`, in `lane`, sees it.
+class DeviceLocalExecutor::Run final : public OperationRun {
+  public:
+    Run(DeviceLocalExecutor& executor, Section section, DeviceLocalLane lane)
+        : executor_(executor), section_(section), lane_(lane) {}
+
+    const DeviceAccess& device() const override { return executor_.device_; }
+    // A refused request still leaves its section shown.
+    void show_section() override { executor_.host_.select_section(section_); }
+    DeviceLocalAnswer persist(std::string key,
+                              std::function<DeviceLocalOutcome()> change) override {
+        return executor_.persist(std::move(key), std::move(change));
+    }
+    DeviceLocalAnswer finish_on_worker(std::string key,
+                                       std::function<DeviceLocalOutcome()> work) override {
+        return executor_.finish_on_worker(std::move(key), std::move(work));
+    }
+    DeviceLocalAnswer hand_off(OperationRequest request) override {
+        return executor_.hand_off(std::move(request), section_, lane_);
+    }
+    DeviceLocalAnswer hand_off(DeviceMeshRequest request) override {
+        return executor_.hand_off(std::move(request), section_, lane_);
+    }
+
+  private:
+    DeviceLocalExecutor& executor_;
+    Section section_;
+    DeviceLocalLane lane_;
+};
+
 DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
-                                         DeviceAccess device)
-    : cells_(std::move(cells)), host_(host), device_(std::move(device)) {
+                                         DeviceAccess device,
+                                         std::span<const OwnedOperation> operations)
+    : cells_(std::move(cells)), host_(host), device_(std::move(device)), operations_(operations) {
     worker_.on_failure(
         [](const JobFailure& failure) { return DeviceLocalOutcome::failure(failure.text); });
 }
@@ -39,115 +68,24 @@ DeviceLocalAnswer DeviceLocalExecutor::apply(std::string_view command, std::uint
                                              std::string_view payload, bool in_flight,
                                              bool staging_in_flight) {
     if (kind != kEffectKind) return refused(std::string(msg::not_effect));
-    const bool lane_busy =
-        lane_of(command, payload) == DeviceLocalLane::staging ? staging_in_flight : in_flight;
+    const DeviceLocalLane lane = lane_of(command, payload);
+    const bool lane_busy = lane == DeviceLocalLane::staging ? staging_in_flight : in_flight;
     if (lane_busy) return refused(std::string(msg::still_running));
-
-    namespace cmd = act::command;
-    if (command == cmd::input_operation) {
-        return run<act::InputOperation>(command, payload, Section::MouseKeyboard);
-    }
-    if (command == cmd::keyboard_source_operation) {
-        return run<act::KeyboardSourceOperation>(command, payload, Section::MouseKeyboard);
-    }
-    if (command == cmd::time_date_operation) {
-        return run<act::TimeDateOperation>(command, payload, Section::TimeDate);
-    }
-    if (command == cmd::update_operation) {
-        return run<act::UpdateOperation>(command, payload, Section::Updates);
-    }
-    if (command == cmd::power_operation) {
-        return run<act::PowerOperation>(command, payload, Section::Power);
-    }
-    if (command == cmd::network_operation) {
-        return run<act::NetworkOperation>(command, payload, Section::Network);
-    }
-    if (command == cmd::bluetooth_operation) {
-        return run<act::BluetoothOperation>(command, payload, Section::Bluetooth);
-    }
-    if (command == cmd::storage_operation) {
-        return run<act::StorageOperation>(command, payload, Section::Storage);
-    }
-    if (command == cmd::audio_operation) {
-        return run<act::AudioOperation>(command, payload, Section::Sound);
-    }
-    if (command == cmd::display_operation) {
-        return run<act::DisplayOperation>(command, payload, Section::Displays);
-    }
-    if (command == cmd::printer_operation) {
-        return run<act::PrinterOperation>(command, payload, Section::Printers);
-    }
-    if (command == cmd::user_operation) {
-        return run<act::UserOperation>(command, payload, Section::Users);
-    }
-    if (command == cmd::agent_model_operation) {
-        return run<act::AgentModelOperation>(command, payload, Section::AgentModels);
-    }
-    if (command == cmd::device_mesh_operation) {
-        return run<act::DeviceMeshOperation>(command, payload, Section::DevicesSync);
+    for (const OwnedOperation& owned : operations_) {
+        if (owned.operation.command != command) continue;
+        Run run(*this, owned.section, lane);
+        return owned.operation.run(run, payload);
     }
     return device_local::NotDeviceLocal{};
 }
 
-template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::run(std::string_view command, std::string_view payload,
-                                           Section section) {
-    auto operation = act::parse_operation<T>(payload);
-    if (!operation) return refused(std::move(operation.error().message));
-
-    // The audio graph is read before the section changes, as the Sound page shows it.
-    std::optional<AudioInventory> audio;
-    if constexpr (std::is_same_v<T, act::AudioOperation>) audio = device_.audio_inventory();
-
-    // A refused request still leaves its section shown.
-    host_.select_section(section);
-
-    if constexpr (std::is_same_v<T, act::InputOperation>) {
-        return persist(command, *operation, [operation = *operation, device = device_] {
-            return run_input_operation(operation, device);
-        });
-    } else if constexpr (std::is_same_v<T, act::KeyboardSourceOperation>) {
-        return persist(command, *operation, [operation = *operation, device = device_] {
-            return run_keyboard_source_operation(operation, device);
-        });
-    } else if constexpr (std::is_same_v<T, act::TimeDateOperation>) {
-        if (changes_time_service(*operation)) return apply_on_worker(command, *operation);
-        return persist(command, *operation, [operation = *operation, device = device_] {
-            return run_time_date_operation(operation, device);
-        });
-    } else {
-        Refusal refusal;
-        if constexpr (std::is_same_v<T, act::UpdateOperation>) {
-            refusal = check_update(*operation);
-        } else if constexpr (std::is_same_v<T, act::PowerOperation>) {
-            refusal = check_power(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::NetworkOperation>) {
-            refusal = check_network(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::BluetoothOperation>) {
-            refusal = check_bluetooth(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::PrinterOperation>) {
-            refusal = check_printer(*operation, device_);
-        } else if constexpr (std::is_same_v<T, act::AudioOperation>) {
-            refusal = check_audio(*operation, *audio);
-        } else if constexpr (std::is_same_v<T, act::DisplayOperation>) {
-            refusal = check_display(*operation, device_);
-        }
-        if (refusal) return refused(std::move(*refusal));
-        const DeviceLocalLane lane = lane_of(command, payload);
-        return hand_off(command, std::move(*operation), section, lane);
-    }
-}
-
-template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::persist(std::string_view command, const T& operation,
+DeviceLocalAnswer DeviceLocalExecutor::persist(std::string key,
                                                std::function<DeviceLocalOutcome()> change) {
-    auto key = act::operation_key(command, operation);
-    if (!key) return refused(std::move(key.error()));
     handed_off_.reset();
     // Both publications happen, so a reader of versions sees the operation start and end: at
     // once while the preferences are free, or once another program has let go of them.
-    cells_.status.publish(operation_status::Running{*key});
-    saves_.run(std::move(change), [this, key = *key](DeviceLocalOutcome outcome) {
+    cells_.status.publish(operation_status::Running{key});
+    saves_.run(std::move(change), [this, key](DeviceLocalOutcome outcome) {
         // A change the caller gave up on still lands; only its status is no longer told.
         if (is_running(cells_.status.get(), key)) {
             cells_.status.publish(final_status(key, std::move(outcome)));
@@ -155,43 +93,46 @@ DeviceLocalAnswer DeviceLocalExecutor::persist(std::string_view command, const T
         // A fresh pane reads what the operation changed.
         host_.rebuild_shell();
     });
-    return device_local::Started{std::move(*key)};
+    return device_local::Started{std::move(key)};
 }
 
-template <class T>
-DeviceLocalAnswer DeviceLocalExecutor::hand_off(std::string_view command, T operation,
-                                                Section section, DeviceLocalLane lane) {
-    // The key comes first: a request is never published that no status could finish.
-    auto key = act::operation_key(command, operation);
-    if (!key) return refused(std::move(key.error()));
-    if constexpr (std::is_same_v<T, act::DeviceMeshOperation>) {
-        cells_.mesh_requests.publish(DeviceMeshRequest{std::move(operation), *key});
-    } else {
-        // Both lanes share the request cell: a request of the other lane that no pane has taken
-        // yet is not overwritten.
-        const auto& other = lane == DeviceLocalLane::staging ? handed_off_ : staging_handed_off_;
-        if (other && request_waiting(other->key)) return refused(std::string(msg::still_running));
-        cells_.requests.publish(OperationRequest{std::move(operation), *key});
-    }
-    cells_.status_of(lane).publish(operation_status::Running{*key});
+DeviceLocalAnswer DeviceLocalExecutor::hand_off(OperationRequest request, Section section,
+                                                DeviceLocalLane lane) {
+    // Both lanes share the request cell: a request of the other lane that no pane has taken yet
+    // is not overwritten.
+    const auto& other = lane == DeviceLocalLane::staging ? handed_off_ : staging_handed_off_;
+    if (other && request_waiting(other->key)) return refused(std::string(msg::still_running));
+    std::string key = request.key;
+    cells_.requests.publish(std::move(request));
+    return running(std::move(key), section, lane);
+}
+
+DeviceLocalAnswer DeviceLocalExecutor::hand_off(DeviceMeshRequest request, Section section,
+                                                DeviceLocalLane lane) {
+    std::string key = request.key;
+    cells_.mesh_requests.publish(std::move(request));
+    return running(std::move(key), section, lane);
+}
+
+DeviceLocalAnswer DeviceLocalExecutor::running(std::string key, Section section,
+                                               DeviceLocalLane lane) {
+    cells_.status_of(lane).publish(operation_status::Running{key});
     auto& handed_off = lane == DeviceLocalLane::staging ? staging_handed_off_ : handed_off_;
-    handed_off = HandedOff{*key, section, lane};
-    return device_local::Started{std::move(*key), lane};
+    handed_off = HandedOff{key, section, lane};
+    return device_local::Started{std::move(key), lane};
 }
 
-DeviceLocalAnswer DeviceLocalExecutor::apply_on_worker(std::string_view command,
-                                                       const act::TimeDateOperation& operation) {
-    auto key = act::operation_key(command, operation);
-    if (!key) return refused(std::move(key.error()));
+DeviceLocalAnswer DeviceLocalExecutor::finish_on_worker(std::string key,
+                                                        std::function<DeviceLocalOutcome()> work) {
     const bool started = worker_.spawn(
-        [operation, device = device_](JobTicket<DeviceLocalOutcome> ticket, std::stop_token) {
-            std::move(ticket).publish(run_time_date_operation(operation, device));
+        [work = std::move(work)](JobTicket<DeviceLocalOutcome> ticket, std::stop_token) {
+            std::move(ticket).publish(work());
         });
     if (!started) return refused(std::string(msg::window_closing));
     handed_off_.reset();
-    on_worker_ = OnWorker{*key, false};
-    cells_.status.publish(operation_status::Running{*key});
-    return device_local::Started{std::move(*key)};
+    on_worker_ = OnWorker{key, false};
+    cells_.status.publish(operation_status::Running{key});
+    return device_local::Started{std::move(key)};
 }
 
 void DeviceLocalExecutor::poll() {

@@ -1,10 +1,11 @@
 #pragma once
 
-// The device-local executor: runs the fourteen device-local operation commands one at a time in
-// each lane (accelerator staging has a lane of its own, see DeviceLocalLane).
-// Input, keyboard-source and time-and-date operations it carries out itself (automatic time and
-// the zone on a worker, as the time service may be slow); every other one it checks against the
-// device and hands to the pane that owns it through the request cells.
+// The device-local executor: runs the device-local operation commands one at a time in each lane
+// (accelerator staging has a lane of its own, see DeviceLocalLane). It finds each command among
+// the operation types the panes own (their rows of the pane table), and runs it as its pane says:
+// checked against the device and handed to the pane through the request cells, or carried out by
+// the executor, through the settings store's writer for a preferences change and on a worker
+// where the service may be slow.
 //
 // The application keeps the in-flight flag, the invocation and the key of the operation the
 // poll waits for; the executor keeps the operation it handed off, so that the operation fails
@@ -14,13 +15,15 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "executor/device_access.hpp"
 #include "lib/operation_state.hpp"
+#include "panes/kit/device_access.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/pane_operation.hpp"
 #include "panes/kit/preference_saves.hpp"
 #include "sidebar/section.hpp"
 #include "toolkit-bindings/resource_operation.hpp"
@@ -42,7 +45,10 @@ inline constexpr std::uint8_t kEffectKind = 1;
 
 class DeviceLocalExecutor {
   public:
-    DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device);
+    // `operations`: every operation type the panes own, with its section; they outlive the
+    // executor.
+    DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device,
+                        std::span<const OwnedOperation> operations);
 
     // Runs `command` with its JSON `payload`. `in_flight` and `staging_in_flight` are the
     // application's flags of an operation of the shared or the staging lane that the poll has
@@ -78,16 +84,13 @@ class DeviceLocalExecutor {
         DeviceLocalLane lane = DeviceLocalLane::shared;
     };
 
-    template <class T>
-    DeviceLocalAnswer run(std::string_view command, std::string_view payload, Section section);
-    template <class T>
-    DeviceLocalAnswer persist(std::string_view command, const T& operation,
-                              std::function<DeviceLocalOutcome()> change);
-    template <class T>
-    DeviceLocalAnswer hand_off(std::string_view command, T operation, Section section,
-                               DeviceLocalLane lane);
-    DeviceLocalAnswer apply_on_worker(std::string_view command,
-                                      const actions::TimeDateOperation& operation);
+    class Run;
+
+    DeviceLocalAnswer persist(std::string key, std::function<DeviceLocalOutcome()> change);
+    DeviceLocalAnswer finish_on_worker(std::string key, std::function<DeviceLocalOutcome()> work);
+    DeviceLocalAnswer hand_off(OperationRequest request, Section section, DeviceLocalLane lane);
+    DeviceLocalAnswer hand_off(DeviceMeshRequest request, Section section, DeviceLocalLane lane);
+    DeviceLocalAnswer running(std::string key, Section section, DeviceLocalLane lane);
 
     bool request_waiting(const std::string& key) const;
     void withdraw_request(const std::string& key);
@@ -97,13 +100,14 @@ class DeviceLocalExecutor {
     DeviceLocalCells cells_;
     DeviceLocalHost& host_;
     DeviceAccess device_;
+    std::span<const OwnedOperation> operations_;
     std::optional<HandedOff> handed_off_;
     // Staging handed off and not yet taken: once its pane has it, the pane answers it on every
     // path, closing included, and the executor forgets it.
     std::optional<HandedOff> staging_handed_off_;
 
-    // A time-service change on its worker: the service may be slow, or wait while polkit asks
-    // the person. `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
+    // A change on its worker: the service may be slow, or wait while polkit asks the person.
+    // `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
     struct OnWorker {
         std::string key;
         bool abandoned = false;

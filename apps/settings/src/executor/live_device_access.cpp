@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "display/live_output.hpp"
-#include "executor/messages.hpp"
 #include "input/keyboard_layouts.hpp"
 #include "media/audio_graph.hpp"
 #include "os_actions/battery.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "executor/device_access.hpp"
+#include "panes/kit/device_access.hpp"
 
 namespace settings {
 

@@ -4,7 +4,9 @@
 // the executor and the panes publish under an operation's key, the request handed to the pane
 // that owns an operation, and the device-mesh request.
 
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,16 +64,41 @@ struct DeviceLocalOutcome {
 
 OperationStatus final_status(std::string key, DeviceLocalOutcome outcome);
 
+namespace request_detail {
+
+// Appends to the variant every device-local operation type of the list it does not hold yet;
+// device-mesh operations travel in a cell of their own.
+template <class Variant, class List>
+struct WithListed;
+template <class... Held>
+struct WithListed<std::variant<Held...>, actions::detail::TypeList<>> {
+    using type = std::variant<Held...>;
+};
+template <class... Held, class Entry, class... Rest>
+struct WithListed<std::variant<Held...>, actions::detail::TypeList<Entry, Rest...>> {
+    using T = typename Entry::type;
+    static constexpr bool added = actions::DeviceLocalOperation<T> &&
+                                  !std::same_as<T, actions::DeviceMeshOperation> &&
+                                  !(std::same_as<T, Held> || ...);
+    using type = typename WithListed<
+        std::conditional_t<added, std::variant<Held..., T>, std::variant<Held...>>,
+        actions::detail::TypeList<Rest...>>::type;
+};
+
+}  // namespace request_detail
+
 // An operation handed to the pane that owns it, with the key it runs under. The tag is the
 // index of the operation's alternative less one: 0 update, 1 power, 2 network, 3 Bluetooth,
-// 4 audio, 5 display, 6 storage, 7 printer, 8 user, 9 agent model; 255 when the cell is empty.
+// 4 audio, 5 display, 6 storage, 7 printer, 8 user, 9 agent model, then the other device-local
+// types in the order of actions::OperationTypes; 255 when the cell is empty.
 struct OperationRequest {
-    using Operation =
+    using Operation = request_detail::WithListed<
         std::variant<std::monostate, actions::UpdateOperation, actions::PowerOperation,
                      actions::NetworkOperation, actions::BluetoothOperation,
                      actions::AudioOperation, actions::DisplayOperation, actions::StorageOperation,
                      actions::PrinterOperation, actions::UserOperation,
-                     actions::AgentModelOperation>;
+                     actions::AgentModelOperation>,
+        actions::OperationTypes>::type;
 
     static constexpr std::uint8_t kNone = 255;
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+
+#include "commands/served_commands.hpp"
 
 namespace settings {
 namespace {
@@ -43,6 +46,42 @@ TEST(PaneTable, ASectionWithoutItsPaneShowsTheUnavailableLine) {
         const auto node = shown->accessibility();
         ASSERT_TRUE(node.has_value()) << section_id(row.section);
         EXPECT_EQ(node->label, kSectionUnavailable);
+    }
+}
+
+// The executor finds a command only through the rows: each device-local command must be owned by
+// exactly one pane, the one whose section it changes, and nothing else may be listed.
+TEST(PaneTable, EachDeviceLocalCommandHasOneOwningPane) {
+    const std::map<std::string_view, Section> owners = {
+        {"settings.update-operation", Section::Updates},
+        {"settings.keyboard-source-operation", Section::MouseKeyboard},
+        {"settings.input-operation", Section::MouseKeyboard},
+        {"settings.time-date-operation", Section::TimeDate},
+        {"settings.power-operation", Section::Power},
+        {"settings.network-operation", Section::Network},
+        {"settings.bluetooth-operation", Section::Bluetooth},
+        {"settings.storage-operation", Section::Storage},
+        {"settings.audio-operation", Section::Sound},
+        {"settings.display-operation", Section::Displays},
+        {"settings.printer-operation", Section::Printers},
+        {"settings.user-operation", Section::Users},
+        {"settings.agent-model-operation", Section::AgentModels},
+        {"settings.device-mesh-operation", Section::DevicesSync},
+    };
+    std::map<std::string_view, int> listed;
+    for (const OwnedOperation& owned : pane_operations()) {
+        ++listed[owned.operation.command];
+        ASSERT_NE(owned.operation.run, nullptr) << owned.operation.command;
+        auto owner = owners.find(owned.operation.command);
+        ASSERT_NE(owner, owners.end()) << owned.operation.command << " is not device-local";
+        EXPECT_EQ(owned.section, owner->second) << owned.operation.command;
+    }
+    for (const auto& [command, section] : owners) {
+        EXPECT_EQ(listed[command], 1) << command;
+        EXPECT_TRUE(is_device_local_command(command)) << command;
+    }
+    for (std::string_view name : served_operation_names) {
+        EXPECT_EQ(is_device_local_command(name), owners.contains(name)) << name;
     }
 }
 

@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "executor/input_operations.hpp"
-#include "executor/messages.hpp"
-#include "executor/time_date_operations.hpp"
 #include "executor_env.hpp"
 #include "lib/preferences.hpp"
+#include "panes/mouse_keyboard/input_operations.hpp"
+#include "panes/time_date/time_date_operations.hpp"
 #include "os_actions/time.hpp"
 
 namespace settings {

@@ -17,9 +17,16 @@
 #include <variant>
 #include <vector>
 
+#include "app/pane_table.hpp"
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
 #include "lib/preferences.hpp"
+#include "panes/bluetooth/bluetooth_checks.hpp"
+#include "panes/displays/display_checks.hpp"
+#include "panes/mouse_keyboard/input_operations.hpp"
+#include "panes/power/power_checks.hpp"
+#include "panes/sound/audio_checks.hpp"
+#include "panes/updates/update_checks.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/hardware/display_backend.hpp"
 
@@ -36,7 +43,7 @@ class Executor : public ::testing::Test {
     PrivateHome home_;
     RecordingHost host_;
     DeviceLocalCells cells_ = DeviceLocalCells::create();
-    DeviceLocalExecutor executor_{cells_, host_, live_device_access()};
+    DeviceLocalExecutor executor_{cells_, host_, live_device_access(), pane_operations()};
 
     DeviceLocalAnswer start(std::string_view command, std::string_view payload,
                             bool in_flight = false) {
@@ -291,7 +298,7 @@ class TimeServiceChange : public Executor {
     std::promise<void> release_;
     std::shared_future<void> gate_ = release_.get_future().share();
     DeviceAccess device_ = gated_device(gate_);
-    DeviceLocalExecutor worker_executor_{cells_, host_, device_};
+    DeviceLocalExecutor worker_executor_{cells_, host_, device_, pane_operations()};
 };
 
 TEST_F(TimeServiceChange, RunsOnAWorkerAndEndsAtALaterPoll) {
@@ -329,7 +336,7 @@ TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesTe
     device_.set_timezone = [](const std::string&) -> std::expected<void, std::string> {
         return std::unexpected(std::string(msg::timezone_unavailable));
     };
-    DeviceLocalExecutor executor{cells_, host_, device_};
+    DeviceLocalExecutor executor{cells_, host_, device_, pane_operations()};
     auto answer = executor.apply("settings.time-date-operation", kEffectKind,
                                  R"({"SetTimezone":{"timezone":"Europe/Berlin"}})", false);
     ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer));

@@ -1,7 +1,5 @@
 // The checks a handed-off operation passes, against the simulated device's seeded state and,
 // for displays, against outputs described here.
-#include "executor/handoff_checks.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "executor/messages.hpp"
 #include "executor_env.hpp"
+#include "panes/bluetooth/bluetooth_checks.hpp"
+#include "panes/displays/display_checks.hpp"
+#include "panes/network/network_checks.hpp"
+#include "panes/power/power_checks.hpp"
+#include "panes/printers/printer_checks.hpp"
+#include "panes/sound/audio_checks.hpp"
+#include "panes/updates/update_checks.hpp"
 #include "sim_device/device_state.hpp"
 
 namespace settings {

@@ -7,6 +7,7 @@
 
 #include "actions/resource_tree.hpp"
 #include "app/deep_links.hpp"
+#include "app/pane_table.hpp"
 #include "commands/served_commands.hpp"
 #include "lib/preferences.hpp"
 #include "mirn_ui/host/invocation_id.hpp"
@@ -142,7 +143,8 @@ PaneFixture::PaneFixture(Maker make, Section section, toolkit::Size viewport)
       make_(std::move(make)),
       section_(section),
       viewport_(viewport),
-      executor_(cells_, static_cast<DeviceLocalHost&>(*this), live_device_access()),
+      executor_(cells_, static_cast<DeviceLocalHost&>(*this), live_device_access(),
+                pane_operations()),
       host_("io.mirn.settings", mirn::collab::to_hex(document_.actor_id())) {
     auto root = std::make_unique<Root>(*this);
     root_ = root.get();

@@ -1,10 +1,9 @@
-#include "executor/time_date_operations.hpp"
+#include "panes/time_date/time_date_operations.hpp"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "executor/messages.hpp"
 #include "lib/overloaded.hpp"
 #include "lib/preferences.hpp"
 
@@ -60,6 +59,32 @@ DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operati
                           },
                       },
                       operation);
+}
+
+namespace {
+
+DeviceLocalAnswer run_time_date(OperationRun& run, std::string_view payload) {
+    auto operation = act::parse_operation<act::TimeDateOperation>(payload);
+    if (!operation) return operation_run::refused(std::move(operation.error().message));
+    run.show_section();
+    if (!changes_time_service(*operation)) {
+        return operation_run::persist(run, *operation,
+                                      [operation = *operation, device = run.device()] {
+                                          return run_time_date_operation(operation, device);
+                                      });
+    }
+    auto key = operation_run::key_of(*operation);
+    if (!key) return operation_run::refused(std::move(key.error()));
+    return run.finish_on_worker(std::move(*key),
+                                [operation = std::move(*operation), device = run.device()] {
+                                    return run_time_date_operation(operation, device);
+                                });
+}
+
+}  // namespace
+
+std::span<const PaneOperation> time_date_owned_operations() {
+    return one_operation<act::TimeDateOperation, &run_time_date>();
 }
 
 }  // namespace settings

@@ -1,20 +1,27 @@
 #pragma once
 
-// What the executor asks of the device before it accepts an operation, and the few changes it
-// makes itself. Each member is one call of the operating-system layer, seen through the fields
-// the checks rely on; live_device_access() binds them to the device, tests may stand in for any.
+// What the panes' operation checks and appliers ask of the device when the executor runs them.
+// Each member is one call of the operating-system layer, seen through the fields the checks rely
+// on; live_device_access() binds them to the device, tests may stand in for any.
 
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/keyboard_layouts.hpp"
 #include "settings_store/hardware/display_snapshot.hpp"
 
 namespace settings {
+
+namespace executor_message {
+// What set_timezone fails with for a zone the device does not know.
+inline constexpr std::string_view timezone_unavailable =
+    "time zone is not available on this device";
+}  // namespace executor_message
 
 struct BluetoothDeviceState {
     std::string path;

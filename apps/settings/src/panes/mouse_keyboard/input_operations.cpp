@@ -1,4 +1,4 @@
-#include "executor/input_operations.hpp"
+#include "panes/mouse_keyboard/input_operations.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,11 @@
 #include <string_view>
 #include <utility>
 
-#include "executor/handoff_checks.hpp"
-#include "executor/messages.hpp"
-#include "lib/input_prefs.hpp"
 #include "input/compose_keys.hpp"
+#include "lib/input_prefs.hpp"
 #include "lib/overloaded.hpp"
 #include "lib/preferences.hpp"
+#include "panes/kit/operation_refusal.hpp"
 
 namespace settings {
 
@@ -110,7 +109,8 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
             },
             [&](const act::input::SetComposeKey& op) {
                 const input::ComposeKey* key = input::compose_key_for_label(op.key);
-                if (key == nullptr) return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
+                if (key == nullptr)
+                    return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
                 input.compose_key =
                     key->stored ? std::optional<std::string>(*key->stored) : std::nullopt;
                 return DeviceLocalOutcome::success("compose key updated");
@@ -198,6 +198,16 @@ DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperat
         return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + saved.error());
     }
     return outcome;
+}
+
+std::span<const PaneOperation> mouse_keyboard_owned_operations() {
+    static constexpr std::array<PaneOperation, 2> kOperations = {
+        pane_operation<act::InputOperation,
+                       &operation_run::persisted<act::InputOperation, &run_input_operation>>(),
+        pane_operation<act::KeyboardSourceOperation,
+                       &operation_run::persisted<act::KeyboardSourceOperation,
+                                                 &run_keyboard_source_operation>>()};
+    return kOperations;
 }
 
 }  // namespace settings

@@ -1,0 +1,53 @@
+#include "panes/bluetooth/bluetooth_checks.hpp"
+
+#include <algorithm>
+
+#include "lib/overloaded.hpp"
+
+namespace settings {
+
+namespace {
+
+namespace msg = executor_message;
+namespace act = actions;
+
+Refusal check_named_device(const DeviceAccess& device, const std::string& path,
+                           bool (*allowed)(const BluetoothDeviceState&)) {
+    auto devices = device.bluetooth_devices();
+    if (!devices) return devices.error();
+    auto found = std::ranges::find(*devices, path, &BluetoothDeviceState::path);
+    if (found == devices->end()) return refuse(msg::bluetooth_gone);
+    return refuse_unless(allowed(*found), msg::bluetooth_changed);
+}
+
+}  // namespace
+
+Refusal check_bluetooth(const act::BluetoothOperation& operation, const DeviceAccess& device) {
+    return std::visit(
+        Overloaded{
+            [&](const act::bluetooth::Pair& op) {
+                return check_named_device(device, op.path, [](const auto& d) { return !d.paired; });
+            },
+            [&](const act::bluetooth::Connect& op) {
+                return check_named_device(device, op.path,
+                                          [](const auto& d) { return d.paired && !d.connected; });
+            },
+            [&](const act::bluetooth::Disconnect& op) {
+                return check_named_device(device, op.path,
+                                          [](const auto& d) { return d.connected; });
+            },
+            [&](const act::bluetooth::Forget& op) {
+                return check_named_device(device, op.path, [](const auto& d) { return d.paired; });
+            },
+            [](const auto&) -> Refusal { return std::nullopt; },
+        },
+        operation);
+}
+
+std::span<const PaneOperation> bluetooth_owned_operations() {
+    return one_operation<
+        actions::BluetoothOperation,
+        &operation_run::checked_hand_off<actions::BluetoothOperation, &check_bluetooth>>();
+}
+
+}  // namespace settings

@@ -1,0 +1,123 @@
+#include "panes/displays/display_checks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/display_labels.hpp"
+#include "lib/overloaded.hpp"
+
+namespace settings {
+
+namespace {
+
+namespace msg = executor_message;
+namespace act = actions;
+
+// What the output itself offers, when its snapshot lists it: none lists everything.
+bool offers_scale(const settings_store::hardware::OutputDescriptor& output, double factor) {
+    return !output.scales || std::ranges::any_of(*output.scales, [&](double offered) {
+        return std::abs(offered - factor) <= 1e-9;
+    });
+}
+
+bool offers_transform(const settings_store::hardware::OutputDescriptor& output,
+                      settings_store::hardware::OutputTransform transform) {
+    return !output.transforms ||
+           std::ranges::find(*output.transforms, transform) != output.transforms->end();
+}
+
+// Checks of the variants that name an output, once the output has been found.
+Refusal check_output(const act::DisplayOperation& operation,
+                     const settings_store::hardware::OutputDescriptor& output) {
+    return std::visit(
+        Overloaded{
+            [&](const act::display::SetOutputScale& op) {
+                const auto factor = display::scale_from_label(op.label);
+                return refuse_unless(factor && offers_scale(output, *factor),
+                                     msg::unsupported_output_scale);
+            },
+            [](const act::display::SetPosition& op) {
+                return refuse_unless(op.label.size() <= display::max_output_label_bytes,
+                                     msg::position_too_long);
+            },
+            [](const act::display::SetMirror& op) {
+                return refuse_unless(op.label.size() <= display::max_output_label_bytes,
+                                     msg::mirror_too_long);
+            },
+            [&](const act::display::SetModeLabel& op) {
+                return refuse_unless(
+                    display::find_mode_by_label(output.modes, op.label).has_value(),
+                    msg::mode_unsupported);
+            },
+            [&](const act::display::SetTransformLabel& op) {
+                const auto transform = display::orientation_from_label(op.label);
+                return refuse_unless(transform && offers_transform(output, *transform),
+                                     msg::unsupported_orientation);
+            },
+            [&](const act::display::SetTransform& op) {
+                return refuse_unless(offers_transform(output, op.transform),
+                                     msg::unsupported_orientation);
+            },
+            [&](const act::display::SetColorProfileLabel& op) {
+                return refuse_unless(
+                    display::color_profile_from_label(op.label, output.profile_names).has_value(),
+                    msg::colour_profile_gone);
+            },
+            [&](const act::display::SetMode& op) {
+                return refuse_unless(std::ranges::find(output.modes, op.mode) != output.modes.end(),
+                                     msg::mode_unsupported);
+            },
+            [&](const act::display::SetHdr&) {
+                return refuse_unless(output.hdr_available, msg::hdr_unavailable);
+            },
+            [&](const act::display::SetVrr&) {
+                return refuse_unless(output.vrr_available, msg::vrr_unavailable);
+            },
+            [&](const act::display::SetColorProfile& op) {
+                return refuse_unless(
+                    !op.profile || std::ranges::find(output.profile_ids, *op.profile) !=
+                                       output.profile_ids.end(),
+                    msg::colour_profile_gone);
+            },
+            [](const auto&) -> Refusal { return std::nullopt; },
+        },
+        operation);
+}
+
+template <class T>
+concept NamesConnector = requires(const T& op) {
+    op.connector;
+};
+
+}  // namespace
+
+Refusal check_display(const act::DisplayOperation& operation, const DeviceAccess& device) {
+    return std::visit(Overloaded{
+                          [](const act::display::SetBrightness& op) {
+                              return refuse_unless(in_unit_range(op.value), msg::brightness);
+                          },
+                          [](const act::display::SetNightLightTemperature& op) {
+                              return refuse_unless(display::warmth_from_label(op.label).has_value(),
+                                                   msg::unsupported_warmth);
+                          },
+                          [](const act::display::SetScale& op) {
+                              return refuse_unless(display::scale_from_label(op.label).has_value(),
+                                                   msg::unsupported_scale);
+                          },
+                          [&]<NamesConnector T>(const T& op) -> Refusal {
+                              auto output = device.live_display_output(op.connector);
+                              if (!output) return output.error();
+                              return check_output(operation, *output);
+                          },
+                          [](const auto&) -> Refusal { return std::nullopt; },
+                      },
+                      operation);
+}
+
+std::span<const PaneOperation> displays_owned_operations() {
+    return one_operation<
+        actions::DisplayOperation,
+        &operation_run::checked_hand_off<actions::DisplayOperation, &check_display>>();
+}
+
+}  // namespace settings

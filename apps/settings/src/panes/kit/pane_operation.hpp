@@ -1,0 +1,142 @@
+#pragma once
+
+// An operation type as the pane that owns it offers it to the device-local executor: the command
+// that carries it and how a payload of it runs. Most are checked against the device and handed
+// to the pane's sync; a few the executor carries out for the pane. A pane lists its operation types
+// in its row of the pane table, and the executor finds each command there.
+//
+// Every way of running keeps one order: the payload is read (a payload that does not read is
+// refused with nothing shown), the owning section is shown, the checks run, and only then is
+// anything published under the operation's key.
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "actions/command_of.hpp"
+#include "actions/operation_key.hpp"
+#include "lib/operation_state.hpp"
+#include "panes/kit/device_access.hpp"
+#include "panes/kit/operation_refusal.hpp"
+#include "sidebar/section.hpp"
+
+namespace settings {
+
+// What the executor offers the operation it runs. UI thread only.
+class OperationRun {
+  public:
+    virtual const DeviceAccess& device() const = 0;
+    // Shows the owning section.
+    virtual void show_section() = 0;
+    // Publishes Running under `key`, then runs `change` of the preferences document through the
+    // settings store's writer: at once while the document is free, or once another program has
+    // let go of its lock, so the UI thread never waits for it. Its outcome follows under `key`,
+    // and the page is rebuilt so it reads what the operation changed.
+    virtual DeviceLocalAnswer persist(std::string key,
+                                      std::function<DeviceLocalOutcome()> change) = 0;
+    // Runs `work` on the executor's worker: for a service that may be slow, or wait while the
+    // person is asked. Its outcome is published at a later poll.
+    virtual DeviceLocalAnswer finish_on_worker(std::string key,
+                                               std::function<DeviceLocalOutcome()> work) = 0;
+    // Publishes the request for the owning pane's sync, and Running under its key.
+    virtual DeviceLocalAnswer hand_off(OperationRequest request) = 0;
+    virtual DeviceLocalAnswer hand_off(DeviceMeshRequest request) = 0;
+
+  protected:
+    ~OperationRun() = default;
+};
+
+using RunOperation = DeviceLocalAnswer (*)(OperationRun& run, std::string_view payload);
+
+struct PaneOperation {
+    std::string_view command;
+    RunOperation run = nullptr;
+};
+
+// An operation type with the section whose pane owns it, as the executor looks it up.
+struct OwnedOperation {
+    Section section;
+    PaneOperation operation;
+};
+
+namespace operation_run {
+
+inline DeviceLocalAnswer refused(std::string message) {
+    return device_local::Refused{std::move(message)};
+}
+
+template <actions::DeviceLocalOperation T>
+std::expected<std::string, std::string> key_of(const T& operation) {
+    return actions::operation_key(actions::command_of<T>(), operation);
+}
+
+// Saves the change of the preferences document an operation makes. The key comes first: a
+// change is never saved that no status could finish.
+template <actions::DeviceLocalOperation T>
+DeviceLocalAnswer persist(OperationRun& run, const T& operation,
+                          std::function<DeviceLocalOutcome()> change) {
+    auto key = key_of(operation);
+    if (!key) return refused(std::move(key.error()));
+    return run.persist(std::move(*key), std::move(change));
+}
+
+// Hands the operation to its pane. The key comes first: a request is never published that no
+// status could finish.
+template <actions::DeviceLocalOperation T>
+DeviceLocalAnswer hand_off(OperationRun& run, T operation) {
+    auto key = key_of(operation);
+    if (!key) return refused(std::move(key.error()));
+    if constexpr (std::is_same_v<T, actions::DeviceMeshOperation>) {
+        return run.hand_off(DeviceMeshRequest{std::move(operation), std::move(*key)});
+    } else {
+        return run.hand_off(OperationRequest{std::move(operation), std::move(*key)});
+    }
+}
+
+// Handed to the pane once `Check` (Refusal(const T&, const DeviceAccess&)) passes, or at once
+// when the pane checks nothing beforehand.
+template <actions::DeviceLocalOperation T, auto Check = nullptr>
+DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) {
+    auto operation = actions::parse_operation<T>(payload);
+    if (!operation) return refused(std::move(operation.error().message));
+    run.show_section();
+    if constexpr (!std::is_null_pointer_v<decltype(Check)>) {
+        if (Refusal refusal = Check(*operation, run.device())) return refused(std::move(*refusal));
+    }
+    return hand_off(run, std::move(*operation));
+}
+
+// Carried out by the executor through the settings store's writer by `Apply`
+// (DeviceLocalOutcome(const T&, const DeviceAccess&)), which loads, changes and saves the
+// preferences document; it may run on the writer's thread, so it gets copies.
+template <actions::DeviceLocalOperation T, auto Apply>
+DeviceLocalAnswer persisted(OperationRun& run, std::string_view payload) {
+    auto operation = actions::parse_operation<T>(payload);
+    if (!operation) return refused(std::move(operation.error().message));
+    run.show_section();
+    return persist(run, *operation, [operation = *operation, device = run.device()] {
+        return Apply(operation, device);
+    });
+}
+
+}  // namespace operation_run
+
+// The row entry of an operation type of T run by `Run`.
+template <actions::DeviceLocalOperation T, RunOperation Run>
+constexpr PaneOperation pane_operation() {
+    return {actions::command_of<T>(), Run};
+}
+
+// The operations of a pane that owns one type, T, run by `Run`: by default handed to the pane's
+// sync without a check of the executor's own.
+template <actions::DeviceLocalOperation T, RunOperation Run = &operation_run::checked_hand_off<T>>
+std::span<const PaneOperation> one_operation() {
+    static constexpr std::array<PaneOperation, 1> kOperations = {pane_operation<T, Run>()};
+    return kOperations;
+}
+
+}  // namespace settings

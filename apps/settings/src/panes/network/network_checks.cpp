@@ -1,0 +1,18 @@
+#include "panes/network/network_checks.hpp"
+
+namespace settings {
+
+Refusal check_network(const actions::NetworkOperation& operation, const DeviceAccess& device) {
+    if (!std::holds_alternative<actions::network::SetWiredEnabled>(operation)) return std::nullopt;
+    auto wired = device.wired_present();
+    if (!wired) return wired.error();
+    return refuse_unless(*wired, executor_message::wired_unavailable);
+}
+
+std::span<const PaneOperation> network_owned_operations() {
+    return one_operation<
+        actions::NetworkOperation,
+        &operation_run::checked_hand_off<actions::NetworkOperation, &check_network>>();
+}
+
+}  // namespace settings

@@ -1,0 +1,25 @@
+#pragma once
+
+// The check a network operation passes before the executor hands it to the Network pane.
+
+#include <span>
+#include <string_view>
+
+#include "actions/payload.hpp"
+#include "panes/kit/device_access.hpp"
+#include "panes/kit/operation_refusal.hpp"
+#include "panes/kit/pane_operation.hpp"
+
+namespace settings {
+
+namespace executor_message {
+inline constexpr std::string_view wired_unavailable =
+    "wired networking is unavailable on this device";
+}  // namespace executor_message
+
+Refusal check_network(const actions::NetworkOperation& operation, const DeviceAccess& device);
+
+// The Network pane's operation types: checked, then handed to its sync.
+std::span<const PaneOperation> network_owned_operations();
+
+}  // namespace settings

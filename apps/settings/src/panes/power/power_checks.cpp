@@ -1,0 +1,60 @@
+#include "panes/power/power_checks.hpp"
+
+#include <algorithm>
+
+#include "lib/overloaded.hpp"
+
+namespace settings {
+
+namespace {
+
+namespace msg = executor_message;
+namespace act = actions;
+
+Refusal check_power_action(std::string_view action) {
+    return refuse_unless(power_action_index(action).has_value(), msg::unsupported_power_action);
+}
+
+}  // namespace
+
+Refusal check_power(const act::PowerOperation& operation, const DeviceAccess& device) {
+    return std::visit(
+        Overloaded{
+            [&](const act::power::SetChargeLimit& op) -> Refusal {
+                auto limits = device.charge_limits();
+                return refuse_unless(
+                    limits && std::ranges::find(*limits, op.percent) != limits->end(),
+                    msg::charge_cap_unavailable);
+            },
+            [](const act::power::SetProfile& op) {
+                return refuse_unless(power_profile_from_label(op.profile).has_value(),
+                                     msg::unsupported_profile);
+            },
+            [](const act::power::SetAutoSuspend&) -> Refusal { return std::nullopt; },
+            [](const act::power::SetBlankTimeout& op) {
+                return refuse_unless(idle_minutes_from_label(op.label).has_value(),
+                                     msg::unsupported_blank);
+            },
+            [](const act::power::SetLockTimeout& op) {
+                return refuse_unless(idle_minutes_from_label(op.label).has_value(),
+                                     msg::unsupported_lock);
+            },
+            [](const act::power::SetSuspendTimeout& op) -> Refusal {
+                if (!suspend_minutes_from_label(op.label)) return refuse(msg::unsupported_suspend);
+                const auto words = suspend_profile_words();
+                return refuse_unless(std::ranges::find(words, op.profile) != words.end(),
+                                     msg::unsupported_profile_timeout);
+            },
+            [](const act::power::SetLidAction& op) { return check_power_action(op.action); },
+            [](const act::power::SetPowerKeyAction& op) { return check_power_action(op.action); },
+            [](const act::power::SetCriticalAction& op) { return check_power_action(op.action); },
+        },
+        operation);
+}
+
+std::span<const PaneOperation> power_owned_operations() {
+    return one_operation<actions::PowerOperation,
+                         &operation_run::checked_hand_off<actions::PowerOperation, &check_power>>();
+}
+
+}  // namespace settings

@@ -1,0 +1,56 @@
+#include "panes/printers/printer_checks.hpp"
+
+#include <algorithm>
+
+#include "lib/overloaded.hpp"
+
+namespace settings {
+
+namespace {
+
+namespace msg = executor_message;
+namespace act = actions;
+
+Refusal check_queue(const DeviceAccess& device, const std::string& name,
+                    std::optional<bool> enabling) {
+    auto queues = device.print_queues();
+    auto queue = std::ranges::find(queues, name, &PrintQueueState::name);
+    if (queue == queues.end()) return refuse(msg::queue_gone);
+    // Enabling is offered while a queue is paused, pausing while it is not.
+    if (enabling && *enabling != queue->paused) return refuse(msg::queue_changed);
+    return std::nullopt;
+}
+
+Refusal check_job(const DeviceAccess& device, const std::string& id) {
+    auto jobs = device.print_job_ids();
+    return refuse_unless(std::ranges::find(jobs, id) != jobs.end(), msg::job_gone);
+}
+
+}  // namespace
+
+Refusal check_printer(const act::PrinterOperation& operation, const DeviceAccess& device) {
+    return std::visit(
+        Overloaded{
+            [&](const act::printer::SetDefault& op) {
+                return check_queue(device, op.name, std::nullopt);
+            },
+            [&](const act::printer::Remove& op) {
+                return check_queue(device, op.name, std::nullopt);
+            },
+            [&](const act::printer::SetEnabled& op) {
+                return check_queue(device, op.name, op.enabled);
+            },
+            [&](const act::printer::CancelJob& op) { return check_job(device, op.id); },
+            [&](const act::printer::RetryJob& op) { return check_job(device, op.id); },
+            [](const auto&) -> Refusal { return std::nullopt; },
+        },
+        operation);
+}
+
+std::span<const PaneOperation> printers_owned_operations() {
+    return one_operation<
+        actions::PrinterOperation,
+        &operation_run::checked_hand_off<actions::PrinterOperation, &check_printer>>();
+}
+
+}  // namespace settings

@@ -1,0 +1,104 @@
+#include "panes/sound/audio_checks.hpp"
+
+#include <algorithm>
+
+#include "lib/overloaded.hpp"
+
+namespace settings {
+
+namespace {
+
+namespace msg = executor_message;
+namespace act = actions;
+
+bool lists_node(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+    return std::ranges::find(ids, id) != ids.end();
+}
+
+bool is_stream(const AudioInventory& graph, std::uint32_t id) {
+    return lists_node(graph.playback_streams, id) || lists_node(graph.recording_streams, id);
+}
+
+}  // namespace
+
+Refusal check_audio(const act::AudioOperation& operation, const AudioInventory& graph) {
+    return std::visit(
+        Overloaded{
+            [](const act::audio::SetOutputVolume& op) {
+                return refuse_unless(in_unit_range(op.value), msg::output_volume);
+            },
+            [](const act::audio::SetInputVolume& op) {
+                return refuse_unless(in_unit_range(op.value), msg::input_volume);
+            },
+            [](const act::audio::SetBalance& op) {
+                return refuse_unless(in_unit_range(op.value), msg::balance);
+            },
+            [&](const act::audio::SetDeviceProfile& op) -> Refusal {
+                auto card = std::ranges::find(graph.devices, op.device_id, &AudioCardState::id);
+                if (card == graph.devices.end()) return refuse(msg::audio_hardware_gone);
+                bool available = std::ranges::any_of(card->profiles, [&](const auto& profile) {
+                    return profile.index == op.profile_index && profile.available;
+                });
+                return refuse_unless(available, msg::audio_profile_gone);
+            },
+            [&](const act::audio::RouteStream& op) -> Refusal {
+                const auto& streams =
+                    op.playback ? graph.playback_streams : graph.recording_streams;
+                if (!lists_node(streams, op.stream_id)) return refuse(msg::audio_stream_gone);
+                if (!op.device_id) return std::nullopt;
+                const auto& targets = op.playback ? graph.sinks : graph.sources;
+                return refuse_unless(lists_node(targets, *op.device_id), msg::audio_route_gone);
+            },
+            [&](const act::audio::SetStreamVolume& op) -> Refusal {
+                if (!in_unit_range(op.value)) return refuse(msg::stream_volume);
+                return refuse_unless(is_stream(graph, op.stream_id), msg::audio_stream_gone);
+            },
+            [&](const act::audio::SetStreamMuted& op) {
+                return refuse_unless(is_stream(graph, op.stream_id), msg::audio_stream_gone);
+            },
+            [&](const act::audio::SelectOutput& op) {
+                return refuse_unless(lists_node(graph.sinks, op.device_id), msg::audio_output_gone);
+            },
+            [&](const act::audio::SelectInput& op) {
+                return refuse_unless(lists_node(graph.sources, op.device_id),
+                                     msg::audio_input_gone);
+            },
+            [&](const act::audio::RoutePlayback& op) -> Refusal {
+                if (!lists_node(graph.playback_streams, op.stream_id)) {
+                    return refuse(msg::playback_gone);
+                }
+                return refuse_unless(lists_node(graph.sinks, op.device_id), msg::audio_output_gone);
+            },
+            [&](const act::audio::RouteRecording& op) -> Refusal {
+                if (!lists_node(graph.recording_streams, op.stream_id)) {
+                    return refuse(msg::recording_gone);
+                }
+                return refuse_unless(lists_node(graph.sources, op.device_id),
+                                     msg::audio_input_gone);
+            },
+            [](const auto&) -> Refusal { return std::nullopt; },
+        },
+        operation);
+}
+
+namespace {
+
+DeviceLocalAnswer run_audio_operation(OperationRun& run, std::string_view payload) {
+    auto operation = act::parse_operation<act::AudioOperation>(payload);
+    if (!operation) return operation_run::refused(std::move(operation.error().message));
+    // The audio graph is read before the section changes, as the Sound page shows it.
+    const AudioInventory graph = run.device().audio_inventory();
+    run.show_section();
+    if (Refusal refusal = check_audio(*operation, graph)) {
+        return operation_run::refused(std::move(*refusal));
+    }
+    return operation_run::hand_off(run, std::move(*operation));
+}
+
+}  // namespace
+
+std::span<const PaneOperation> sound_owned_operations() {
+    return one_operation<act::AudioOperation, &run_audio_operation>();
+}
+
+}  // namespace settings

@@ -1,0 +1,37 @@
+#pragma once
+
+// The checks an audio operation passes before the executor hands it to the Sound pane: levels in
+// range, and the device, stream or profile it names still in the audio graph. The executor reads
+// the graph before it shows the Sound page, as the page showed it.
+
+#include <span>
+#include <string_view>
+
+#include "actions/payload.hpp"
+#include "panes/kit/device_access.hpp"
+#include "panes/kit/operation_refusal.hpp"
+#include "panes/kit/pane_operation.hpp"
+
+namespace settings {
+
+namespace executor_message {
+inline constexpr std::string_view output_volume = "output volume must be between 0 and 1";
+inline constexpr std::string_view input_volume = "input volume must be between 0 and 1";
+inline constexpr std::string_view balance = "output balance must be between 0 and 1";
+inline constexpr std::string_view stream_volume = "stream volume must be between 0 and 1";
+inline constexpr std::string_view audio_hardware_gone = "audio hardware is no longer available";
+inline constexpr std::string_view audio_profile_gone = "audio profile is no longer available";
+inline constexpr std::string_view audio_stream_gone = "audio stream is no longer available";
+inline constexpr std::string_view audio_route_gone = "audio route is no longer available";
+inline constexpr std::string_view audio_output_gone = "audio output device is no longer available";
+inline constexpr std::string_view audio_input_gone = "audio input device is no longer available";
+inline constexpr std::string_view playback_gone = "playback stream is no longer available";
+inline constexpr std::string_view recording_gone = "recording stream is no longer available";
+}  // namespace executor_message
+
+Refusal check_audio(const actions::AudioOperation& operation, const AudioInventory& graph);
+
+// The Sound pane's operation types: checked against the audio graph, then handed to its sync.
+std::span<const PaneOperation> sound_owned_operations();
+
+}  // namespace settings

@@ -1,0 +1,38 @@
+#include "panes/updates/update_checks.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace settings {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kOfferedSchedules = {"System schedule", "Daily",
+                                                               "Weekly"};
+
+}  // namespace
+
+Refusal check_update(const actions::UpdateOperation& operation) {
+    if (const auto* schedule = std::get_if<actions::update::SetSchedule>(&operation)) {
+        return refuse_unless(
+            std::ranges::find(kOfferedSchedules, schedule->schedule) != kOfferedSchedules.end(),
+            executor_message::unsupported_schedule);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+Refusal check_updates_for_hand_off(const actions::UpdateOperation& operation, const DeviceAccess&) {
+    return check_update(operation);
+}
+
+}  // namespace
+
+std::span<const PaneOperation> updates_owned_operations() {
+    return one_operation<
+        actions::UpdateOperation,
+        &operation_run::checked_hand_off<actions::UpdateOperation, &check_updates_for_hand_off>>();
+}
+
+}  // namespace settings
