@@ -87,38 +87,39 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::DevicesSync,
      .make =
          [](const PaneInputs& in) {
-             return device_mesh::make_device_mesh_pane(in.device_mesh_requests,
-                                                       in.operation_status);
+             return panes::devices_sync::make_device_mesh_pane(in.device_mesh_requests,
+                                                               in.operation_status);
          },
      .item_prefixes = kWorkspaceItems,
      .preference_id = "devices-sync",
-     .catalogue = device_mesh::device_mesh_catalogue},
+     .catalogue = panes::devices_sync::device_mesh_catalogue},
     {.section = Section::Sound,
-     .make =
-         [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::SoundPane::create(in.operation_requests, in.operation_status);
-         },
+     .make = [](const PaneInputs& in) -> toolkit::WidgetBox {
+         return panes::sound::SoundPane::create(in.operation_requests, in.operation_status);
+     },
      .item_prefixes = kSoundItems,
-     .catalogue = panes::sound_catalogue},
+     .catalogue = panes::sound::sound_catalogue},
     {.section = Section::Displays,
-     .make =
-         [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::display::DisplaysPane::create(in.operation_requests, in.operation_status);
-         },
+     .make = [](const PaneInputs& in) -> toolkit::WidgetBox {
+         return panes::displays::DisplaysPane::create(in.operation_requests, in.operation_status);
+     },
      .item_prefixes = kDisplayItems,
-     .catalogue = panes::display::displays_catalogue},
+     .catalogue = panes::displays::displays_catalogue},
     {.section = Section::MouseKeyboard,
      .make =
          [](const PaneInputs& in) {
-             return panes::MouseKeyboardPane::create(in.operation_status);
+             return panes::mouse_keyboard::MouseKeyboardPane::create(in.operation_status);
          },
      .item_prefixes = kInputSourceItems,
-     .preference_id = panes::kMouseKeyboardPreferenceId,
-     .catalogue = panes::mouse_keyboard_catalogue},
+     .preference_id = panes::mouse_keyboard::kMouseKeyboardPreferenceId,
+     .catalogue = panes::mouse_keyboard::mouse_keyboard_catalogue},
     {.section = Section::KeyboardShortcuts,
-     .make = [](const PaneInputs&) { return panes::KeyboardShortcutsPane::boxed(); },
-     .preference_id = panes::kShortcutPreferenceId,
-     .catalogue = panes::keyboard_shortcuts_catalogue},
+     .make =
+         [](const PaneInputs&) {
+             return panes::keyboard_shortcuts::KeyboardShortcutsPane::boxed();
+         },
+     .preference_id = panes::keyboard_shortcuts::kShortcutPreferenceId,
+     .catalogue = panes::keyboard_shortcuts::keyboard_shortcuts_catalogue},
     {.section = Section::Printers,
      .make =
          [](const PaneInputs& in) {
@@ -140,10 +141,10 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .item_prefixes = kNotificationItems,
      .catalogue = panes::notifications::notifications_catalogue},
     {.section = Section::DefaultApps,
-     .make = [](const PaneInputs&) { return panes::personal_apps::make_personal_apps_pane(); },
+     .make = [](const PaneInputs&) { return panes::default_apps::make_personal_apps_pane(); },
      .item_prefixes = kDefaultAppItems,
      .preference_id = "personal-apps",
-     .catalogue = panes::personal_apps::personal_apps_catalogue},
+     .catalogue = panes::default_apps::personal_apps_catalogue},
     {.section = Section::Storage,
      .make =
          [](const PaneInputs& in) {
@@ -151,16 +152,15 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
          },
      .catalogue = panes::storage::storage_catalogue},
     {.section = Section::Power,
-     .make =
-         [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::PowerPane::create(in.operation_requests, in.operation_status);
-         },
+     .make = [](const PaneInputs& in) -> toolkit::WidgetBox {
+         return panes::power::PowerPane::create(in.operation_requests, in.operation_status);
+     },
      .preference_id = "power",
-     .catalogue = panes::power_catalogue},
+     .catalogue = panes::power::power_catalogue},
     {.section = Section::TimeDate,
-     .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
-     .preference_id = panes::kTimeDatePreferenceId,
-     .catalogue = panes::time_date_catalogue},
+     .make = [](const PaneInputs&) { return panes::time_date::TimeDatePane::boxed(); },
+     .preference_id = panes::time_date::kTimeDatePreferenceId,
+     .catalogue = panes::time_date::time_date_catalogue},
     {.section = Section::Users,
      .make =
          [](const PaneInputs& in) {
@@ -169,10 +169,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .item_prefixes = kUserItems,
      .catalogue = panes::users::users_catalogue},
     {.section = Section::RegionFormats,
-     .make = [](const PaneInputs& in) { return panes::RegionFormatsPane::boxed(in.region_width); },
-     .preference_id = panes::kRegionPreferenceId,
+     .make =
+         [](const PaneInputs& in) {
+             return panes::region_formats::RegionFormatsPane::boxed(in.region_width);
+         },
+     .preference_id = panes::region_formats::kRegionPreferenceId,
      .max_width = kRegionMaxWidth,
-     .catalogue = panes::region_catalogue},
+     .catalogue = panes::region_formats::region_catalogue},
     {.section = Section::ExternalAccounts,
      .make =
          [](const PaneInputs& in) {
@@ -191,7 +194,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .item_prefixes = kAgentModelItems,
      .catalogue = panes::agent_models::agent_models_catalogue},
     {.section = Section::Permissions,
-     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
+     .make = [](const PaneInputs&) { return panes::permissions::make_privacy_pane(); }},
     {.section = Section::Updates,
      .make =
          [](const PaneInputs& in) {

@@ -13,7 +13,7 @@
 #include "panes/default_apps/personal_apps_kinds.hpp"
 #include "panes/default_apps/personal_apps_view.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 namespace {
 
 using mirn::collab::ObjId;
@@ -127,4 +127,4 @@ toolkit::WidgetBox DefaultAppsPane::view() const {
 
 toolkit::WidgetBox make_personal_apps_pane() { return std::make_unique<DefaultAppsPane>(); }
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

@@ -14,7 +14,7 @@
 #include "desktop_policy/default_apps.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 
 class DefaultAppsPane final : public PreferencePane {
   public:
@@ -27,7 +27,7 @@ class DefaultAppsPane final : public PreferencePane {
     const desktop_policy::defaults::PersonalDefaults& defaults() const { return defaults_; }
 
     std::string_view type_name() const override {
-        return "settings::panes::personal_apps::DefaultAppsPane";
+        return "settings::panes::default_apps::DefaultAppsPane";
     }
     std::string_view widget_name() const override { return "DefaultAppsPane"; }
 
@@ -52,4 +52,4 @@ class DefaultAppsPane final : public PreferencePane {
 // The pane as the application shows it; it takes no cell.
 toolkit::WidgetBox make_personal_apps_pane();
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

@@ -10,7 +10,7 @@
 #include "mirn_rt/clock.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
@@ -186,4 +186,4 @@ toolkit::WidgetBox make_device_mesh_pane(
     return pane;
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

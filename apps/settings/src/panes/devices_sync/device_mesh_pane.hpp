@@ -17,7 +17,7 @@
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::chrono::seconds kRefreshPeriod{2};
 // How far ahead the pane asks for a turn while a helper program runs: it polls the run once per
@@ -53,7 +53,9 @@ class DevicesSyncPane final : public panes::PreferencePane {
     // serves others, so that the relay's health follows; otherwise none.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
 
-    std::string_view type_name() const override { return "settings::device_mesh::DevicesSyncPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::devices_sync::DevicesSyncPane";
+    }
     std::string_view widget_name() const override { return "DevicesSyncPane"; }
 
   private:
@@ -106,4 +108,4 @@ toolkit::WidgetBox make_device_mesh_pane(
     std::optional<toolkit::LocalState<DeviceMeshRequest>> requests,
     std::optional<toolkit::LocalState<OperationStatus>> status);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

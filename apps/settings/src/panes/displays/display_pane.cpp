@@ -13,7 +13,7 @@
 #include "settings_store/hardware/display_backend.hpp"
 #include "settings_store/settings_path.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace hw = settings_store::hardware;
@@ -261,4 +261,4 @@ void DisplaysPane::handle_requests() {
     apply_preferences(false);
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

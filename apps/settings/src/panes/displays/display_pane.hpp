@@ -31,7 +31,7 @@
 #include "settings_store/hardware/display_config.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 // Changes the display section of the preferences document: loads the document, lets `change`
 // edit the section, saves. The pane's tests stand in for it.
@@ -62,7 +62,9 @@ class DisplaysPane final : public Pane {
     DisplaysPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     DisplaysPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
-    std::string_view type_name() const override { return "settings::panes::display::DisplaysPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::displays::DisplaysPane";
+    }
     std::string_view widget_name() const override { return "DisplaysPane"; }
     // The snapshot look, about once a second while the page is shown.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
@@ -173,4 +175,4 @@ class DisplaysPane final : public Pane {
     bool has_ambient_light_sensor_ = false;
 };
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

@@ -6,7 +6,7 @@
 #include "panes/keyboard_shortcuts/shortcut_sync.hpp"
 #include "panes/keyboard_shortcuts/shortcut_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 KeyboardShortcutsPane::KeyboardShortcutsPane(ShortcutState state)
     : PreferencePane(kShortcutPreferenceId, "Keyboard shortcuts", "Change keyboard shortcuts"),
@@ -32,4 +32,4 @@ void KeyboardShortcutsPane::sync_state(toolkit::SyncContext&) {
 
 toolkit::WidgetBox KeyboardShortcutsPane::view() const { return shortcut_view(loaded_, document()); }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

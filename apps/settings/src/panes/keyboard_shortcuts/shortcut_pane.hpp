@@ -7,7 +7,7 @@
 #include "panes/keyboard_shortcuts/shortcut_state.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 inline constexpr std::string_view kShortcutPreferenceId = "keyboard-shortcuts";
 
@@ -20,7 +20,9 @@ class KeyboardShortcutsPane final : public PreferencePane {
 
     const ShortcutState& state() const { return state_; }
 
-    std::string_view type_name() const override { return "settings::panes::KeyboardShortcutsPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::keyboard_shortcuts::KeyboardShortcutsPane";
+    }
     std::string_view widget_name() const override { return "KeyboardShortcutsPane"; }
 
   private:
@@ -33,4 +35,4 @@ class KeyboardShortcutsPane final : public PreferencePane {
     bool seed_pending_ = true;
 };
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

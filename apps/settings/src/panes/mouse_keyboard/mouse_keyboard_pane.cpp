@@ -10,7 +10,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 MouseKeyboardState load_mouse_keyboard_state() {
     MouseKeyboardState state;
@@ -67,4 +67,4 @@ toolkit::WidgetBox MouseKeyboardPane::view() const {
     return mouse_keyboard_view(state_, document());
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -12,7 +12,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
 #include "toolkit-bindings/local_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 inline constexpr std::string_view kMouseKeyboardPreferenceId = "input";
 
@@ -28,7 +28,9 @@ class MouseKeyboardPane final : public PreferencePane {
 
     const MouseKeyboardState& state() const { return state_; }
 
-    std::string_view type_name() const override { return "settings::panes::MouseKeyboardPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::mouse_keyboard::MouseKeyboardPane";
+    }
     std::string_view widget_name() const override { return "MouseKeyboardPane"; }
     // The switches of the text-assistance flags, which the page's switches are bound to.
     std::vector<mirn::actions::Resource> resources() const override;
@@ -44,4 +46,4 @@ class MouseKeyboardPane final : public PreferencePane {
     bool seed_pending_ = true;
 };
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -5,7 +5,7 @@
 
 #include "collab_types/access_state.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 PermissionsPane::PermissionsPane(std::filesystem::path efivars) {
     state_.access = workspace_grants(collab_types::read_access_state());
@@ -40,4 +40,4 @@ toolkit::WidgetBox PermissionsPane::view() const { return privacy_page(state_); 
 
 toolkit::WidgetBox make_privacy_pane() { return std::make_unique<PermissionsPane>(); }
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -14,7 +14,7 @@
 #include "panes/kit/pane.hpp"
 #include "panes/permissions/privacy_view.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 // UI thread only.
 class PermissionsPane final : public Pane {
@@ -22,7 +22,7 @@ class PermissionsPane final : public Pane {
     explicit PermissionsPane(std::filesystem::path efivars = std::filesystem::path(kEfiVariablesFolder));
 
     std::string_view type_name() const override {
-        return "settings::panes::privacy::PermissionsPane";
+        return "settings::panes::permissions::PermissionsPane";
     }
     std::string_view widget_name() const override { return "PermissionsPane"; }
 
@@ -40,4 +40,4 @@ class PermissionsPane final : public Pane {
 // The page the Device Privacy & Security section shows.
 toolkit::WidgetBox make_privacy_pane();
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

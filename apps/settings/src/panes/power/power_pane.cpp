@@ -16,7 +16,7 @@
 #include "panes/power/power_outcomes.hpp"
 #include "panes/power/power_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace pw = actions::power;
@@ -251,4 +251,4 @@ void PowerPane::write_operation(const actions::PowerOperation& operation) {
         operation);
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

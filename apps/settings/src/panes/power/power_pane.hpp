@@ -24,7 +24,7 @@
 #include "panes/kit/pane.hpp"
 #include "panes/power/power_sources.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 
 // Control-document keys.
 namespace power_key {
@@ -75,7 +75,7 @@ class PowerPane final : public Pane {
     PowerPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     PowerPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
-    std::string_view type_name() const override { return "settings::panes::PowerPane"; }
+    std::string_view type_name() const override { return "settings::panes::power::PowerPane"; }
     std::string_view widget_name() const override { return "PowerPane"; }
     toolkit::EventFlow handle_event(const toolkit::Event& event,
                                     toolkit::EventContext& context) override;
@@ -140,4 +140,4 @@ class PowerPane final : public Pane {
     bool changed_ = false;
 };
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -13,7 +13,7 @@
 #include "panes/region_formats/region_sync.hpp"
 #include "panes/region_formats/region_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 namespace {
 
 constexpr std::string_view kTitle = "Region & formats";
@@ -76,4 +76,4 @@ std::optional<toolkit::Deadline> RegionFormatsPane::next_wake_deadline() const {
     return PreferencePane::next_wake_deadline();
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

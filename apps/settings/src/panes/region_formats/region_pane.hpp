@@ -8,7 +8,7 @@
 #include "lib/personal_prefs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 inline constexpr std::string_view kRegionPreferenceId = "region";
 
@@ -23,7 +23,9 @@ class RegionFormatsPane final : public PreferencePane {
     const Locale& locale() const { return locale_; }
     bool narrow() const { return narrow_; }
 
-    std::string_view type_name() const override { return "settings::panes::RegionFormatsPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::region_formats::RegionFormatsPane";
+    }
     std::string_view widget_name() const override { return "RegionFormatsPane"; }
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     // At once while a change of width waits for the page to be built again.
@@ -41,4 +43,4 @@ class RegionFormatsPane final : public PreferencePane {
     bool reflow_pending_ = false;
 };
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

@@ -16,7 +16,7 @@
 #include "panes/sound/sound_operations.hpp"
 #include "panes/sound/sound_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 namespace sound_key {
 std::string stream_sink(std::uint32_t id) { return fmt::format("audio.stream.{}.sink", id); }
@@ -405,13 +405,13 @@ void SoundPane::restore_document() {
     for (const auto& [id, label] : state.card_profiles) text(sound_key::device_profile(id), label);
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 toolkit::WidgetBox SoundPane::view() const {
     if (!state_) return sound_page_waiting();
     return sound_page(*state_, document());
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

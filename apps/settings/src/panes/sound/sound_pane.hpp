@@ -24,7 +24,7 @@
 #include "panes/sound/audio_backend.hpp"
 #include "panes/sound/sound_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 // Control-document keys; "{}" takes a stream or card id.
 namespace sound_key {
@@ -66,7 +66,7 @@ class SoundPane final : public Pane {
     SoundPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
     SoundPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
-    std::string_view type_name() const override { return "settings::panes::SoundPane"; }
+    std::string_view type_name() const override { return "settings::panes::sound::SoundPane"; }
     std::string_view widget_name() const override { return "SoundPane"; }
     // A running test or meter is looked at every 100 ms; an idle page asks for nothing.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
@@ -139,4 +139,4 @@ class SoundPane final : public Pane {
     bool document_seeded_ = false;
 };
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

@@ -5,7 +5,7 @@
 
 #include "mirn_ui/widget/text.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 TimeDatePane::TimeDatePane(ZoneFiles files)
     : PreferencePane(kTimeDatePreferenceId, "Time & date", "Change time and date preferences"),
@@ -77,4 +77,4 @@ std::optional<toolkit::Deadline> TimeDatePane::next_wake_deadline() const {
     return deadline;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -12,7 +12,7 @@
 #include "panes/time_date/time_date_state.hpp"
 #include "panes/time_date/time_date_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 inline constexpr std::string_view kTimeDatePreferenceId = "time-date";
 
@@ -26,7 +26,9 @@ class TimeDatePane final : public PreferencePane {
     const std::optional<TimeDateState>& state() const { return state_; }
     const ClockTexts& clock() const { return clock_; }
 
-    std::string_view type_name() const override { return "settings::panes::TimeDatePane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::time_date::TimeDatePane";
+    }
     std::string_view widget_name() const override { return "TimeDatePane"; }
     // The next minute boundary while the page shows the clock, so that it never goes stale.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
@@ -52,4 +54,4 @@ class TimeDatePane final : public PreferencePane {
     mutable ClockValues clock_values_;
 };
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -21,7 +21,7 @@ namespace settings::testing {
 namespace {
 
 using mirn::collab::ObjId;
-using panes::KeyboardShortcutsPane;
+using panes::keyboard_shortcuts::KeyboardShortcutsPane;
 using settings_store::hardware::DesktopControlsConfig;
 using settings_store::hardware::KeyChord;
 using settings_store::hardware::ShortcutConfig;

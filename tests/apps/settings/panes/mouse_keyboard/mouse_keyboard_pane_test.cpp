@@ -23,7 +23,7 @@ namespace {
 
 using mirn::collab::ObjId;
 using mirn::ui::host::OutcomeState;
-using panes::MouseKeyboardPane;
+using panes::mouse_keyboard::MouseKeyboardPane;
 
 class MouseKeyboardPaneTest : public ::testing::Test {
   protected:

@@ -10,7 +10,7 @@
 #include "lib/date_time_text.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 namespace ma = mirn::actions;
@@ -136,4 +136,4 @@ TEST(DateTimeText, TheDeviceClockGivesDateAndTime) {
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date
