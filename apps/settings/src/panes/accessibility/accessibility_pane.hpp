@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lib/personal_prefs.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
 namespace settings::panes::accessibility {
@@ -50,6 +51,6 @@ class AccessibilityPane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_accessibility_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::accessibility

@@ -22,14 +22,14 @@
 #include "panes/agent_models/provider_actions.hpp"
 #include "panes/agent_models/provider_buffers.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 
 namespace settings::panes::agent_models {
 
 inline constexpr std::chrono::milliseconds kBusyRefresh{750};
 
-class AgentModelsPane final : public Pane {
+class AgentModelsPane final : public OperationPane<actions::AgentModelOperation> {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -40,8 +40,6 @@ class AgentModelsPane final : public Pane {
     // command that runs on is not waited for.
     ~AgentModelsPane() override;
 
-    AgentModelsPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    AgentModelsPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
     // The application's cell for provider notices: the card's buttons write there too, so that
     // one cell carries every notice about providers and keys.
     AgentModelsPane& with_provider_notices(toolkit::LocalState<std::optional<std::string>> cell);
@@ -80,7 +78,6 @@ class AgentModelsPane final : public Pane {
     std::shared_ptr<const LocalModelService> service_;
     ProviderStore store_;
     Clock clock_;
-    OperationInbox<actions::AgentModelOperation> inbox_;
     std::shared_ptr<ProviderBuffers> buffers_ = std::make_shared<ProviderBuffers>();
     toolkit::LocalState<std::optional<std::string>> provider_notice_ =
         toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
@@ -94,9 +91,6 @@ class AgentModelsPane final : public Pane {
     bool seeded_ = false;
 };
 
-toolkit::WidgetBox make_agent_models_pane(
-    std::optional<toolkit::LocalState<OperationRequest>> requests,
-    std::optional<toolkit::LocalState<OperationStatus>> status,
-    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices = std::nullopt);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::agent_models

@@ -43,7 +43,7 @@ bool adopt_scale(std::optional<double> picked, double& stored) {
 }  // namespace
 
 AppearancePane::AppearancePane()
-    : PreferencePane(kPaneId, kPaneTitle, kPaneSummary), prefs_(load_preferences().appearance) {}
+    : PreferencePane(Section::Appearance), prefs_(load_preferences().appearance) {}
 
 std::shared_ptr<const toolkit::Theme> AppearancePane::theme_override() const {
     return std::make_shared<const mirn::ui::theme::Theme>(preview_theme(prefs_));
@@ -136,6 +136,6 @@ void AppearancePane::save(const AppearancePrefs& before) {
 
 toolkit::WidgetBox AppearancePane::view() const { return appearance_page(prefs_, document()); }
 
-toolkit::WidgetBox make_appearance_pane() { return std::make_unique<AppearancePane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AppearancePane>(); }
 
 }  // namespace settings::panes::appearance

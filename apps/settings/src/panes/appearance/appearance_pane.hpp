@@ -14,6 +14,7 @@
 
 #include "lib/personal_prefs.hpp"
 #include "lib/text_sizes.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
 namespace settings::panes::appearance {
@@ -52,6 +53,6 @@ class AppearancePane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_appearance_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::appearance

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/theme_for_name.hpp"
+#include "panes/appearance/theme_for_name.hpp"
 #include "panes/appearance/appearance_keys.hpp"
 
 namespace settings::panes::appearance {

@@ -19,9 +19,6 @@ namespace {
 using mirn::collab::ObjId;
 using mirn::collab::ScalarValue;
 
-constexpr std::string_view kPaneId = "personal-apps";
-constexpr std::string_view kPaneTitle = "Personal app defaults";
-constexpr std::string_view kPaneSummary = "Change default apps";
 constexpr std::string_view kSaveFailed = "failed to persist default apps";
 constexpr std::string_view kSaveOp = "default_apps_save";
 constexpr std::chrono::seconds kLandingWait{2};
@@ -39,7 +36,7 @@ DefaultAppsPane::DefaultAppsPane()
 
 DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
                                    desktop_policy::defaults::PersonalDefaults defaults)
-    : PreferencePane(kPaneId, kPaneTitle, kPaneSummary),
+    : PreferencePane(Section::DefaultApps),
       candidates_(std::move(candidates)),
       kinds_(shown_kinds(candidates_)),
       defaults_(std::move(defaults)) {}
@@ -125,6 +122,6 @@ toolkit::WidgetBox DefaultAppsPane::view() const {
     return personal_apps_page(candidates_, kinds_, defaults_, document());
 }
 
-toolkit::WidgetBox make_personal_apps_pane() { return std::make_unique<DefaultAppsPane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<DefaultAppsPane>(); }
 
 }  // namespace settings::panes::default_apps

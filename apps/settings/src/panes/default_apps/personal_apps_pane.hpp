@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop_policy/default_apps.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
 namespace settings::panes::default_apps {
@@ -50,6 +51,6 @@ class DefaultAppsPane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_personal_apps_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::default_apps

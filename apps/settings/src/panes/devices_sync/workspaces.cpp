@@ -4,7 +4,7 @@
 
 #include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
-#include "lib/json_member.hpp"
+#include "panes/devices_sync/json_member.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings::panes::devices_sync {

@@ -66,24 +66,13 @@ DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
 
 DisplaysPane::~DisplaysPane() = default;
 
-std::unique_ptr<DisplaysPane> DisplaysPane::create(
-    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<DisplaysPane>();
-    if (requests) pane->with_operation_requests(*requests);
-    if (status) pane->with_operation_status(*status);
+    pane->with_operation_cells(inputs);
     return pane;
 }
 
-DisplaysPane& DisplaysPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
 
-DisplaysPane& DisplaysPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
 
 std::vector<labels::DisplayOutput> DisplaysPane::connected_outputs() const {
     std::vector<labels::DisplayOutput> connected;

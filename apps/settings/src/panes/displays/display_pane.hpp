@@ -26,7 +26,7 @@
 #include "os_actions/dispatcher.hpp"
 #include "panes/displays/display_workers.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "settings_store/hardware/display_config.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
@@ -41,7 +41,7 @@ using DisplayPrefsSaver = std::function<std::expected<void, std::string>(
 std::expected<void, std::string> save_display_prefs(
     const std::function<void(DisplayPrefs&)>& change);
 
-class DisplaysPane final : public Pane {
+class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
   public:
     struct Options {
         // The injected dispatcher; none gives the device's own.
@@ -54,13 +54,7 @@ class DisplaysPane final : public Pane {
     DisplaysPane() : DisplaysPane(Options{}) {}
     ~DisplaysPane() override;
 
-    // The application's cells, each when the pane's row hands it.
-    static std::unique_ptr<DisplaysPane> create(
-        const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-        const std::optional<toolkit::LocalState<OperationStatus>>& status);
 
-    DisplaysPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    DisplaysPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     std::string_view type_name() const override {
         return "settings::panes::displays::DisplaysPane";
@@ -136,7 +130,6 @@ class DisplaysPane final : public Pane {
     void reload_live();
 
     Options options_;
-    OperationInbox<Operation> inbox_;
     std::shared_ptr<os_actions::Dispatcher> dispatcher_;
     JobSlot<BrightnessProbe> probe_job_;
     JobSlot<BrightnessReply> brightness_job_;
@@ -174,5 +167,8 @@ class DisplaysPane final : public Pane {
     float brightness_ = 0.5F;
     bool has_ambient_light_sensor_ = false;
 };
+
+// The pane with the cells its row hands it.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::displays

@@ -9,11 +9,11 @@
 namespace settings::panes::keyboard_shortcuts {
 
 KeyboardShortcutsPane::KeyboardShortcutsPane(ShortcutState state)
-    : PreferencePane(kShortcutPreferenceId, "Keyboard shortcuts", "Change keyboard shortcuts"),
+    : PreferencePane(Section::KeyboardShortcuts),
       state_(std::move(state)),
       loaded_(state_.chord_texts) {}
 
-toolkit::WidgetBox KeyboardShortcutsPane::boxed() {
+toolkit::WidgetBox make_pane(const PaneInputs&) {
     return std::make_unique<KeyboardShortcutsPane>(load_shortcut_state());
 }
 

@@ -5,18 +5,14 @@
 // during sync. UI thread only.
 
 #include "panes/keyboard_shortcuts/shortcut_state.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
 
-inline constexpr std::string_view kShortcutPreferenceId = "keyboard-shortcuts";
-
 class KeyboardShortcutsPane final : public PreferencePane {
   public:
     explicit KeyboardShortcutsPane(ShortcutState state);
-
-    // The pane over the stored records.
-    static toolkit::WidgetBox boxed();
 
     const ShortcutState& state() const { return state_; }
 
@@ -34,5 +30,8 @@ class KeyboardShortcutsPane final : public PreferencePane {
     ShortcutTexts loaded_;
     bool seed_pending_ = true;
 };
+
+// The pane over the stored records.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::keyboard_shortcuts

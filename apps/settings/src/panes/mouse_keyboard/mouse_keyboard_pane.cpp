@@ -22,13 +22,12 @@ MouseKeyboardState load_mouse_keyboard_state() {
 }
 
 MouseKeyboardPane::MouseKeyboardPane(MouseKeyboardState state)
-    : PreferencePane(kMouseKeyboardPreferenceId, "Mouse & keyboard", "Change input preferences"),
+    : PreferencePane(Section::MouseKeyboard),
       state_(std::move(state)) {}
 
-toolkit::WidgetBox MouseKeyboardPane::create(
-    std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<MouseKeyboardPane>(load_mouse_keyboard_state());
-    if (status) pane->set_operation_status(std::move(*status));
+    if (inputs.operation_status) pane->set_operation_status(*inputs.operation_status);
     return pane;
 }
 

@@ -8,20 +8,16 @@
 #include <optional>
 
 #include "lib/operation_state.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
 #include "toolkit-bindings/local_state.hpp"
 
 namespace settings::panes::mouse_keyboard {
 
-inline constexpr std::string_view kMouseKeyboardPreferenceId = "input";
-
 class MouseKeyboardPane final : public PreferencePane {
   public:
     explicit MouseKeyboardPane(MouseKeyboardState state);
-
-    // The pane over the stored state, holding the application's status cell.
-    static toolkit::WidgetBox create(std::optional<toolkit::LocalState<OperationStatus>> status);
 
     // The application's status cell; the pane keeps it and does not read it.
     void set_operation_status(toolkit::LocalState<OperationStatus> status);
@@ -45,5 +41,8 @@ class MouseKeyboardPane final : public PreferencePane {
     std::optional<toolkit::LocalState<OperationStatus>> status_;
     bool seed_pending_ = true;
 };
+
+// The pane over the stored state, holding the application's status cell.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::mouse_keyboard

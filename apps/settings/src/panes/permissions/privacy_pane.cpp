@@ -38,6 +38,6 @@ void PermissionsPane::sync_state(toolkit::SyncContext&) {
 
 toolkit::WidgetBox PermissionsPane::view() const { return privacy_page(state_); }
 
-toolkit::WidgetBox make_privacy_pane() { return std::make_unique<PermissionsPane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<PermissionsPane>(); }
 
 }  // namespace settings::panes::permissions

@@ -12,6 +12,7 @@
 
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/permissions/privacy_view.hpp"
 
 namespace settings::panes::permissions {
@@ -38,6 +39,6 @@ class PermissionsPane final : public Pane {
 };
 
 // The page the Device Privacy & Security section shows.
-toolkit::WidgetBox make_privacy_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::permissions

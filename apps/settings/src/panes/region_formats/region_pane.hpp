@@ -6,19 +6,15 @@
 #include <optional>
 
 #include "lib/personal_prefs.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
 namespace settings::panes::region_formats {
-
-inline constexpr std::string_view kRegionPreferenceId = "region";
 
 class RegionFormatsPane final : public PreferencePane {
   public:
     // `width` is the width the page may use when the content area is laid out.
     RegionFormatsPane(std::optional<float> width, Locale locale);
-
-    // The pane over the stored locale (the default one when it cannot be read).
-    static toolkit::WidgetBox boxed(std::optional<float> width);
 
     const Locale& locale() const { return locale_; }
     bool narrow() const { return narrow_; }
@@ -42,5 +38,9 @@ class RegionFormatsPane final : public PreferencePane {
     bool narrow_ = false;
     bool reflow_pending_ = false;
 };
+
+// The pane over the stored locale (the default one when it cannot be read), laid out for the
+// width its row hands it.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::region_formats

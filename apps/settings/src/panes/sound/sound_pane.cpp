@@ -47,24 +47,13 @@ SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_int
 
 SoundPane::~SoundPane() = default;
 
-std::unique_ptr<SoundPane> SoundPane::create(
-    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<SoundPane>();
-    if (requests) pane->with_operation_requests(*requests);
-    if (status) pane->with_operation_status(*status);
+    pane->with_operation_cells(inputs);
     return pane;
 }
 
-SoundPane& SoundPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
 
-SoundPane& SoundPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
 
 std::optional<toolkit::Deadline> SoundPane::next_wake_deadline() const {
     std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();

@@ -8,10 +8,10 @@
 namespace settings::panes::time_date {
 
 TimeDatePane::TimeDatePane(ZoneFiles files)
-    : PreferencePane(kTimeDatePreferenceId, "Time & date", "Change time and date preferences"),
+    : PreferencePane(Section::TimeDate),
       files_(std::move(files)) {}
 
-toolkit::WidgetBox TimeDatePane::boxed() { return std::make_unique<TimeDatePane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<TimeDatePane>(); }
 
 void TimeDatePane::sync_state(toolkit::SyncContext&) {
     if (!reading_started_) {

@@ -8,19 +8,17 @@
 #include <optional>
 
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/time_date/time_date_state.hpp"
 #include "panes/time_date/time_date_view.hpp"
 
 namespace settings::panes::time_date {
 
-inline constexpr std::string_view kTimeDatePreferenceId = "time-date";
-
 class TimeDatePane final : public PreferencePane {
   public:
     explicit TimeDatePane(ZoneFiles files = {});
 
-    static toolkit::WidgetBox boxed();
 
     // The state once read; none while the first reading is in flight.
     const std::optional<TimeDateState>& state() const { return state_; }
@@ -53,5 +51,8 @@ class TimeDatePane final : public PreferencePane {
     std::optional<std::chrono::system_clock::time_point> next_minute_;
     mutable ClockValues clock_values_;
 };
+
+// The pane over the device's own zone files.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::time_date

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/list_order.hpp"
+#include "panes/users/list_order.hpp"
 #include "lib/view_builders.hpp"
 #include "mirn_ui/controls/button.hpp"
 #include "mirn_ui/controls/document_key.hpp"

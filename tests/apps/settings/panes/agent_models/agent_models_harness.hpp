@@ -36,7 +36,7 @@ struct AgentModelsHarness {
         : path("PATH", with_manager ? fake.path_value() : std::string("/nonexistent")),
           fixture(
               [](const PaneInputs& in) {
-                  return am::make_agent_models_pane(in.operation_requests, in.operation_status);
+                  return am::make_pane(in);
               },
               Section::AgentModels, viewport) {}
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lib/text_sizes.hpp"
-#include "lib/theme_for_name.hpp"
+#include "panes/appearance/theme_for_name.hpp"
 #include "panes/appearance/appearance_themes.hpp"
 #include "support/private_home.hpp"
 

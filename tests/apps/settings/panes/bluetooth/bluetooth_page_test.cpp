@@ -84,8 +84,7 @@ class BluetoothLivePage : public ::testing::Test {
     BluetoothLivePage()
         : fixture_(
               [](const PaneInputs& in) {
-                  return panes::bluetooth::make_bluetooth_pane(in.operation_requests,
-                                                               in.operation_status);
+                  return panes::bluetooth::make_pane(in);
               },
               Section::Bluetooth) {
         fixture_.settle();

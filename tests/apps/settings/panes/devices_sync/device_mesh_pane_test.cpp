@@ -21,11 +21,11 @@ namespace {
 
 namespace op = actions::device_mesh;
 using panes::devices_sync::DevicesSyncPane;
-using panes::devices_sync::make_device_mesh_pane;
+using panes::devices_sync::make_pane;
 
 PaneFixture::Maker maker() {
     return [](const PaneInputs& in) {
-        return make_device_mesh_pane(in.device_mesh_requests, in.operation_status);
+        return make_pane(in);
     };
 }
 

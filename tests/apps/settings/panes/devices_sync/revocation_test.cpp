@@ -159,8 +159,7 @@ using panes::devices_sync::DevicesSyncPane;
 class RevocationPaneTest : public ::testing::Test {
   protected:
     PaneFixture fixture{[](const PaneInputs& in) {
-                            return panes::devices_sync::make_device_mesh_pane(
-                                in.device_mesh_requests, in.operation_status);
+                            return panes::devices_sync::make_pane(in);
                         },
                         Section::DevicesSync};
     panes::devices_sync::Fleet fleet;
@@ -280,8 +279,7 @@ TEST_F(RevocationPaneTest, AFailedRevocationShowsInTheDeviceListAndKeepsTheStatu
 // The whole page with a pending revocation, saved for a look.
 TEST(RevocationPage, APendingRevocationIsSavedForALook) {
     PaneFixture fixture{[](const PaneInputs& in) {
-                            return panes::devices_sync::make_device_mesh_pane(
-                                in.device_mesh_requests, in.operation_status);
+                            return panes::devices_sync::make_pane(in);
                         },
                         Section::DevicesSync,
                         {1280, 2400}};
@@ -299,8 +297,7 @@ TEST(RevocationPage, APendingRevocationIsSavedForALook) {
 // revocation, saved for a look.
 TEST(RevocationPage, APendingRemovalBelowAPendingRevocationIsSavedForALook) {
     PaneFixture fixture{[](const PaneInputs& in) {
-                            return panes::devices_sync::make_device_mesh_pane(
-                                in.device_mesh_requests, in.operation_status);
+                            return panes::devices_sync::make_pane(in);
                         },
                         Section::DevicesSync,
                         {1280, 2800}};

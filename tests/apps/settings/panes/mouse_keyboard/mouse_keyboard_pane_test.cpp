@@ -30,7 +30,7 @@ class MouseKeyboardPaneTest : public ::testing::Test {
     MouseKeyboardPaneTest()
         : fixture_(
               [this](const PaneInputs& in) {
-                  auto pane = MouseKeyboardPane::create(in.operation_status);
+                  auto pane = panes::mouse_keyboard::make_pane(in);
                   pane_ = static_cast<MouseKeyboardPane*>(pane.get());
                   return pane;
               },
