@@ -70,7 +70,8 @@ constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-me
 
 std::array<PaneRow, kSectionCount> with_preference_ids(std::array<PaneRow, kSectionCount> rows) {
     for (PaneRow& row : rows) {
-        if (const auto preference = section_preference(row.section)) row.preference_id = preference->id;
+        if (const auto preference = section_preference(row.section))
+            row.preference_id = preference->id;
     }
     return rows;
 }
@@ -147,13 +148,11 @@ const std::array<PaneRow, kSectionCount> kPaneTable = with_preference_ids({{
      .make = panes::agent_models::make_pane,
      .item_prefixes = kAgentModelItems,
      .catalogue = panes::agent_models::agent_models_catalogue},
-    {.section = Section::Permissions,
-     .make = panes::permissions::make_pane},
+    {.section = Section::Permissions, .make = panes::permissions::make_pane},
     {.section = Section::Updates,
      .make = panes::updates::make_pane,
      .catalogue = panes::updates::updates_catalogue},
-    {.section = Section::About,
-     .make = panes::about::make_pane},
+    {.section = Section::About, .make = panes::about::make_pane},
 }});
 
 }  // namespace

@@ -127,8 +127,6 @@ AgentModelsPane::~AgentModelsPane() {
     }
 }
 
-
-
 AgentModelsPane& AgentModelsPane::with_provider_notices(
     toolkit::LocalState<std::optional<std::string>> cell) {
     provider_notice_ = std::move(cell);

@@ -72,8 +72,6 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
     });
 }
 
-
-
 std::vector<mirn::actions::Resource> BluetoothPane::resources() const {
     return {bluetooth_resource(state_.devices)};
 }

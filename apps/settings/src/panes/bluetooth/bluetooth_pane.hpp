@@ -49,7 +49,6 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
         std::shared_ptr<BluetoothBackend> backend = std::make_shared<LiveBluetoothBackend>(),
         PairingStarter start_pairing = start_pairing_job);
 
-
     const BluetoothState& state() const { return state_; }
 
     std::string_view type_name() const override {

@@ -35,7 +35,7 @@ DefaultAppsPane::DefaultAppsPane()
                        desktop_policy::defaults::PersonalDefaults::load()) {}
 
 DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
-                                   desktop_policy::defaults::PersonalDefaults defaults)
+                                 desktop_policy::defaults::PersonalDefaults defaults)
     : PreferencePane(Section::DefaultApps),
       candidates_(std::move(candidates)),
       kinds_(shown_kinds(candidates_)),

@@ -23,8 +23,6 @@ DevicesSyncPane::DevicesSyncPane(MeshPrograms programs)
       programs_(std::move(programs)),
       state_(load_mesh_state()) {}
 
-
-
 void DevicesSyncPane::sync_state(toolkit::SyncContext&) {
     poll_apply_job();
     poll_pairing_job();

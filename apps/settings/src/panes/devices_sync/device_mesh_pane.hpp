@@ -29,7 +29,6 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     // Tests hand the pane fake programs; the section always runs the shipped ones.
     explicit DevicesSyncPane(MeshPrograms programs = {});
 
-
     const MeshState& state() const { return state_; }
 
     // Discovers a device of the kind, or approves the one discovery found; nothing while a

@@ -72,8 +72,6 @@ toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     return pane;
 }
 
-
-
 std::vector<labels::DisplayOutput> DisplaysPane::connected_outputs() const {
     std::vector<labels::DisplayOutput> connected;
     std::ranges::copy_if(outputs_, std::back_inserter(connected),

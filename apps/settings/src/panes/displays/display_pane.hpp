@@ -54,8 +54,6 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     DisplaysPane() : DisplaysPane(Options{}) {}
     ~DisplaysPane() override;
 
-
-
     std::string_view type_name() const override {
         return "settings::panes::displays::DisplaysPane";
     }

@@ -22,8 +22,7 @@ MouseKeyboardState load_mouse_keyboard_state() {
 }
 
 MouseKeyboardPane::MouseKeyboardPane(MouseKeyboardState state)
-    : PreferencePane(Section::MouseKeyboard),
-      state_(std::move(state)) {}
+    : PreferencePane(Section::MouseKeyboard), state_(std::move(state)) {}
 
 toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<MouseKeyboardPane>(load_mouse_keyboard_state());

@@ -63,8 +63,6 @@ NetworkPane::NetworkPane(NetworkBackends backends) : backends_(std::move(backend
 
 NetworkPane::~NetworkPane() { wipe_all_secrets(); }
 
-
-
 std::optional<mirn::secret::SecretBuffer> NetworkPane::wifi_password(std::string_view ssid) const {
     auto found = wifi_passwords_.find(ssid);
     if (found == wifi_passwords_.end()) return std::nullopt;

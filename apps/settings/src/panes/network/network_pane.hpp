@@ -67,7 +67,6 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     explicit NetworkPane(NetworkBackends backends);
     ~NetworkPane() override;
 
-
     const NetworkState& state() const { return state_; }
     // The password field of the Wi-Fi network `ssid`; none when its form is not open.
     std::optional<mirn::secret::SecretBuffer> wifi_password(std::string_view ssid) const;

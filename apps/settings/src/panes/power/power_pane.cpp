@@ -11,11 +11,11 @@
 #include "lib/power_labels.hpp"
 #include "lib/preferences.hpp"
 #include "log/log.hpp"
-#include "sidebar/section.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
 #include "panes/power/power_outcomes.hpp"
 #include "panes/power/power_view.hpp"
+#include "sidebar/section.hpp"
 
 namespace settings::panes::power {
 namespace {
@@ -63,8 +63,6 @@ toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     pane->with_operation_cells(inputs);
     return pane;
 }
-
-
 
 toolkit::EventFlow PowerPane::handle_event(const toolkit::Event& event,
                                            toolkit::EventContext& context) {

@@ -67,8 +67,6 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     PowerPane() : PowerPane(Options{}) {}
     ~PowerPane() override;
 
-
-
     std::string_view type_name() const override { return "settings::panes::power::PowerPane"; }
     std::string_view widget_name() const override { return "PowerPane"; }
     toolkit::EventFlow handle_event(const toolkit::Event& event,

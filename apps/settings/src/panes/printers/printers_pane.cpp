@@ -34,8 +34,6 @@ PrintersPane::PrintersPane(std::shared_ptr<const PrinterBackend> backend)
     start_refresh(last_refresh_);
 }
 
-
-
 void PrintersPane::start_refresh(Clock::time_point) {
     if (state_.refreshing) return;
     const bool started = status_job_.spawn(

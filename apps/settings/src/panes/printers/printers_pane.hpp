@@ -58,7 +58,6 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     // Starts the first status read at once.
     explicit PrintersPane(std::shared_ptr<const PrinterBackend> backend);
 
-
     std::string_view type_name() const override {
         return "settings::panes::printers::PrintersPane";
     }

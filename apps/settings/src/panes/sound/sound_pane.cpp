@@ -53,8 +53,6 @@ toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     return pane;
 }
 
-
-
 std::optional<toolkit::Deadline> SoundPane::next_wake_deadline() const {
     std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
     if (!channel_test_ && !meter_) return deadline;

@@ -62,8 +62,6 @@ StoragePane::StoragePane(desktop_policy::storage::StorageRoots roots, StorageSer
     start_storage_snapshot();
 }
 
-
-
 void StoragePane::report_completion(const StorageOperation& operation, DeviceLocalOutcome outcome) {
     auto key = actions::operation_key(actions::command::storage_operation, operation);
     if (key) inbox_.answer(*key, std::move(outcome));

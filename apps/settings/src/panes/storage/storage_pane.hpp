@@ -35,7 +35,6 @@ class StoragePane final : public OperationPane<actions::StorageOperation> {
                              desktop_policy::storage::StorageRoots::discover(),
                          StorageService service = {});
 
-
     const StorageState& state() const { return state_; }
 
     std::string_view type_name() const override { return "settings::panes::storage::StoragePane"; }

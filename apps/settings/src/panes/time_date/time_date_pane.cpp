@@ -8,8 +8,7 @@
 namespace settings::panes::time_date {
 
 TimeDatePane::TimeDatePane(ZoneFiles files)
-    : PreferencePane(Section::TimeDate),
-      files_(std::move(files)) {}
+    : PreferencePane(Section::TimeDate), files_(std::move(files)) {}
 
 toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<TimeDatePane>(); }
 

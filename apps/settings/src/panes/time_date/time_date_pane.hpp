@@ -19,7 +19,6 @@ class TimeDatePane final : public PreferencePane {
   public:
     explicit TimeDatePane(ZoneFiles files = {});
 
-
     // The state once read; none while the first reading is in flight.
     const std::optional<TimeDateState>& state() const { return state_; }
     const ClockTexts& clock() const { return clock_; }

@@ -6,9 +6,9 @@
 
 #include "actions/operation_commands.hpp"
 #include "actions/operation_key.hpp"
-#include "panes/updates/date_time_text.hpp"
 #include "lib/preferences.hpp"
 #include "log/log.hpp"
+#include "panes/updates/date_time_text.hpp"
 #include "panes/updates/update_entries.hpp"
 #include "panes/updates/updates_catalogue.hpp"
 #include "panes/updates/updates_keys.hpp"
@@ -51,8 +51,6 @@ UpdatesPane::UpdatesPane(std::shared_ptr<BackendChoice> choice, Clock clock)
 }
 
 UpdatesPane::~UpdatesPane() = default;
-
-
 
 std::vector<mirn::actions::Resource> UpdatesPane::resources() const { return {updates_resource()}; }
 

@@ -16,11 +16,11 @@
 #include "actions/payload.hpp"
 #include "lib/operation_state.hpp"
 #include "os_actions/firmware.hpp"
+#include "panes/kit/job_queue.hpp"
+#include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/updates/backend_choice.hpp"
-#include "panes/kit/job_queue.hpp"
-#include "panes/kit/job_slot.hpp"
 #include "panes/updates/updates_state.hpp"
 
 namespace settings::panes::updates {
@@ -38,7 +38,6 @@ class UpdatesPane;
 // What a job of the ordered worker hands back: how to apply its result to the pane.
 using Step = std::move_only_function<void(UpdatesPane&)>;
 
-
 class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
   public:
     using Clock = std::function<std::string()>;
@@ -46,7 +45,6 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     explicit UpdatesPane(std::shared_ptr<BackendChoice> choice = BackendChoice::process_choice(),
                          Clock clock = {});
     ~UpdatesPane() override;
-
 
     const UpdatesState& state() const { return state_; }
 

@@ -44,8 +44,6 @@ UsersPane::UsersPane(Options options) : options_(std::move(options)) {
     read_accounts();
 }
 
-
-
 void UsersPane::sync_state(toolkit::SyncContext&) {
     if (auto secured = protect_job_.poll()) finish_user_change(*secured);
     while (auto work = account_jobs_.poll()) take_account_work(std::move(*work));

@@ -41,7 +41,6 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     explicit UsersPane(Options options);
     UsersPane() : UsersPane(Options{}) {}
 
-
     const UsersState& state() const { return state_; }
 
     std::string_view type_name() const override { return "settings::panes::users::UsersPane"; }

@@ -34,11 +34,8 @@ inline OperationStatus model_outcome(const actions::AgentModelOperation& operati
 struct AgentModelsHarness {
     explicit AgentModelsHarness(bool with_manager = true, toolkit::Size viewport = {1280, 800})
         : path("PATH", with_manager ? fake.path_value() : std::string("/nonexistent")),
-          fixture(
-              [](const PaneInputs& in) {
-                  return am::make_pane(in);
-              },
-              Section::AgentModels, viewport) {}
+          fixture([](const PaneInputs& in) { return am::make_pane(in); }, Section::AgentModels,
+                  viewport) {}
 
     FakeModelManager fake;
     ScopedEnv path;

@@ -24,9 +24,7 @@ using panes::devices_sync::DevicesSyncPane;
 using panes::devices_sync::make_pane;
 
 PaneFixture::Maker maker() {
-    return [](const PaneInputs& in) {
-        return make_pane(in);
-    };
+    return [](const PaneInputs& in) { return make_pane(in); };
 }
 
 std::string file_text(const std::filesystem::path& path) {

@@ -158,9 +158,7 @@ using panes::devices_sync::DevicesSyncPane;
 
 class RevocationPaneTest : public ::testing::Test {
   protected:
-    PaneFixture fixture{[](const PaneInputs& in) {
-                            return panes::devices_sync::make_pane(in);
-                        },
+    PaneFixture fixture{[](const PaneInputs& in) { return panes::devices_sync::make_pane(in); },
                         Section::DevicesSync};
     panes::devices_sync::Fleet fleet;
 
@@ -278,9 +276,7 @@ TEST_F(RevocationPaneTest, AFailedRevocationShowsInTheDeviceListAndKeepsTheStatu
 
 // The whole page with a pending revocation, saved for a look.
 TEST(RevocationPage, APendingRevocationIsSavedForALook) {
-    PaneFixture fixture{[](const PaneInputs& in) {
-                            return panes::devices_sync::make_pane(in);
-                        },
+    PaneFixture fixture{[](const PaneInputs& in) { return panes::devices_sync::make_pane(in); },
                         Section::DevicesSync,
                         {1280, 2400}};
     panes::devices_sync::Fleet fleet;
@@ -296,9 +292,7 @@ TEST(RevocationPage, APendingRevocationIsSavedForALook) {
 // The whole page with a home server whose removal waits for its confirmation below a pending
 // revocation, saved for a look.
 TEST(RevocationPage, APendingRemovalBelowAPendingRevocationIsSavedForALook) {
-    PaneFixture fixture{[](const PaneInputs& in) {
-                            return panes::devices_sync::make_pane(in);
-                        },
+    PaneFixture fixture{[](const PaneInputs& in) { return panes::devices_sync::make_pane(in); },
                         Section::DevicesSync,
                         {1280, 2800}};
     panes::devices_sync::Fleet fleet;
