@@ -13,7 +13,7 @@
 #include "panes/displays/display_pane.hpp"
 #include "sim_device/scoped_state.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 using mirn::ui::loop::Clock;
@@ -54,4 +54,4 @@ void BM_DisplaysIdleTurn(benchmark::State& state) {
 BENCHMARK(BM_DisplaysIdleTurn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

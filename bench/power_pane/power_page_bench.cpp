@@ -9,7 +9,7 @@
 #include "mirn_ui/theme/theme.hpp"
 #include "panes/power/power_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 constexpr int kMonthOfSamples = 30 * 24 * 4;
@@ -55,4 +55,4 @@ void BM_PowerPageBuildLayoutAndDraw(benchmark::State& state) {
 BENCHMARK(BM_PowerPageBuildLayoutAndDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -6,7 +6,7 @@
 #include "panes/devices_sync/fleet_check.hpp"
 #include "panes/devices_sync/mesh_state.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace identity = mirn_user_identity;
@@ -45,4 +45,4 @@ void PaneStateWithFleet50(benchmark::State& state) {
 BENCHMARK(PaneStateWithFleet50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -12,7 +12,7 @@
 #include "mirn_ui/theme/theme.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 namespace {
 
 MouseKeyboardState four_sources() {
@@ -43,4 +43,4 @@ void BM_KeyboardLayoutCatalogueRead(benchmark::State& state) {
 BENCHMARK(BM_KeyboardLayoutCatalogueRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

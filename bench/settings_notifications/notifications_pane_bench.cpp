@@ -104,8 +104,7 @@ void BM_SwitchToNotificationsWarm(benchmark::State& state) {
     mirn::collab::Document document;
     mirn::ui::draw::ImageSurface surface(1280, 800);
     for (auto _ : state) {
-        mirn::ui::loop::Driver driver(make_notifications_pane(), mirn::ui::theme::Theme::dark(),
-                                      &document);
+        mirn::ui::loop::Driver driver(make_pane({}), mirn::ui::theme::Theme::dark(), &document);
         const auto now = mirn::ui::loop::Clock::now();
         driver.sync(now);
         driver.layout({1280, 800}, 1.0);

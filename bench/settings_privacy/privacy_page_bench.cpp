@@ -12,7 +12,7 @@
 #include "sim_device/scoped_state.hpp"
 #include "support/scratch_home.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 std::string access_record() {
@@ -43,4 +43,4 @@ void BM_PrivacyPageBuild(benchmark::State& bench) {
 BENCHMARK(BM_PrivacyPageBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -13,7 +13,7 @@
 #include "panes/time_date/time_zone_map.hpp"
 #include "sim_device/scoped_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 namespace ui = mirn::ui;
@@ -61,4 +61,4 @@ void BM_DrawMap(benchmark::State& state) {
 BENCHMARK(BM_DrawMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

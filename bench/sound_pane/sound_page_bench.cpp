@@ -16,7 +16,7 @@
 #include "sim_device/device_state.hpp"
 #include "sim_device/scoped_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 // Adds outputs and streams to the simulated device's graph.
@@ -75,4 +75,4 @@ void BM_SoundPage300OutputsAnd256Streams(benchmark::State& bench) {
 BENCHMARK(BM_SoundPage300OutputsAnd256Streams)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

@@ -31,7 +31,7 @@ SettingSaveAnswer store_setting(std::string_view key, const actions::SettingValu
     for (const SettingStore& store :
          {SettingStore(panes::appearance::store_appearance_setting),
           SettingStore(panes::accessibility::store_accessibility_setting),
-          SettingStore(panes::store_region_setting)}) {
+          SettingStore(panes::region_formats::store_region_setting)}) {
         if (SettingSaveAnswer answer = store(key, value)) return answer;
     }
     return std::nullopt;

@@ -78,153 +78,105 @@ constexpr std::array<std::string_view, 5> kSoundItems = {
 constexpr std::array<std::string_view, 1> kBluetoothItems = {"settings.bluetooth-device:"};
 constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-mesh-workspace:"};
 
-// In sidebar order; `pane_row` relies on it.
-const std::array<PaneRow, kSectionCount> kPaneTable = {{
+std::array<PaneRow, kSectionCount> with_preference_ids(std::array<PaneRow, kSectionCount> rows) {
+    for (PaneRow& row : rows) {
+        if (const auto preference = section_preference(row.section))
+            row.preference_id = preference->id;
+    }
+    return rows;
+}
+
+// In sidebar order; `pane_row` relies on it. The preference ids are the sections' own.
+const std::array<PaneRow, kSectionCount> kPaneTable = with_preference_ids({{
     {.section = Section::Network,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::network::make_network_pane(in.operation_requests, in.operation_status);
-         },
+     .make = panes::network::make_pane,
      .catalogue = panes::network::network_catalogue,
      .operations = network_owned_operations},
     {.section = Section::Bluetooth,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::bluetooth::make_bluetooth_pane(in.operation_requests,
-                                                          in.operation_status);
-         },
+     .make = panes::bluetooth::make_pane,
      .item_prefixes = kBluetoothItems,
      .catalogue = panes::bluetooth::bluetooth_catalogue,
      .operations = bluetooth_owned_operations},
     {.section = Section::DevicesSync,
-     .make =
-         [](const PaneInputs& in) {
-             return device_mesh::make_device_mesh_pane(in.device_mesh_requests,
-                                                       in.operation_status);
-         },
+     .make = panes::devices_sync::make_pane,
      .item_prefixes = kWorkspaceItems,
-     .preference_id = "devices-sync",
-     .catalogue = device_mesh::device_mesh_catalogue,
+     .catalogue = panes::devices_sync::device_mesh_catalogue,
      .operations = one_operation<actions::DeviceMeshOperation>},
     {.section = Section::Sound,
-     .make =
-         [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::SoundPane::create(in.operation_requests, in.operation_status);
-         },
+     .make = panes::sound::make_pane,
      .item_prefixes = kSoundItems,
-     .catalogue = panes::sound_catalogue,
+     .catalogue = panes::sound::sound_catalogue,
      .operations = sound_owned_operations},
     {.section = Section::Displays,
-     .make =
-         [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::display::DisplaysPane::create(in.operation_requests, in.operation_status);
-         },
+     .make = panes::displays::make_pane,
      .item_prefixes = kDisplayItems,
-     .catalogue = panes::display::displays_catalogue,
+     .catalogue = panes::displays::displays_catalogue,
      .operations = displays_owned_operations},
     {.section = Section::MouseKeyboard,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::MouseKeyboardPane::create(in.operation_status);
-         },
+     .make = panes::mouse_keyboard::make_pane,
      .item_prefixes = kInputSourceItems,
-     .preference_id = panes::kMouseKeyboardPreferenceId,
-     .catalogue = panes::mouse_keyboard_catalogue,
+     .catalogue = panes::mouse_keyboard::mouse_keyboard_catalogue,
      .operations = mouse_keyboard_owned_operations},
     {.section = Section::KeyboardShortcuts,
-     .make = [](const PaneInputs&) { return panes::KeyboardShortcutsPane::boxed(); },
-     .preference_id = panes::kShortcutPreferenceId,
-     .catalogue = panes::keyboard_shortcuts_catalogue},
+     .make = panes::keyboard_shortcuts::make_pane,
+     .catalogue = panes::keyboard_shortcuts::keyboard_shortcuts_catalogue},
     {.section = Section::Printers,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::printers::make_printers_pane(in.operation_requests,
-                                                        in.operation_status);
-         },
+     .make = panes::printers::make_pane,
      .item_prefixes = kPrinterItems,
      .catalogue = panes::printers::printers_catalogue,
      .operations = printers_owned_operations},
     {.section = Section::Appearance,
-     .make = [](const PaneInputs&) { return panes::appearance::make_appearance_pane(); },
-     .preference_id = "appearance",
+     .make = panes::appearance::make_pane,
      .catalogue = panes::appearance::appearance_catalogue},
     {.section = Section::Accessibility,
-     .make = [](const PaneInputs&) { return panes::accessibility::make_accessibility_pane(); },
-     .preference_id = "accessibility",
+     .make = panes::accessibility::make_pane,
      .catalogue = panes::accessibility::accessibility_catalogue},
     {.section = Section::Notifications,
-     .make = [](const PaneInputs&) { return panes::notifications::make_notifications_pane(); },
+     .make = panes::notifications::make_pane,
      .item_prefixes = kNotificationItems,
      .catalogue = panes::notifications::notifications_catalogue},
     {.section = Section::DefaultApps,
-     .make = [](const PaneInputs&) { return panes::personal_apps::make_personal_apps_pane(); },
+     .make = panes::default_apps::make_pane,
      .item_prefixes = kDefaultAppItems,
-     .preference_id = "personal-apps",
-     .catalogue = panes::personal_apps::personal_apps_catalogue},
+     .catalogue = panes::default_apps::personal_apps_catalogue},
     {.section = Section::Storage,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::storage::make_storage_pane(in.operation_requests, in.operation_status);
-         },
+     .make = panes::storage::make_pane,
      .catalogue = panes::storage::storage_catalogue,
      .operations = one_operation<actions::StorageOperation>},
     {.section = Section::Power,
-     .make =
-         [](const PaneInputs& in) -> toolkit::WidgetBox {
-             return panes::PowerPane::create(in.operation_requests, in.operation_status);
-         },
-     .preference_id = "power",
-     .catalogue = panes::power_catalogue,
+     .make = panes::power::make_pane,
+     .catalogue = panes::power::power_catalogue,
      .operations = power_owned_operations},
     {.section = Section::TimeDate,
-     .make = [](const PaneInputs&) { return panes::TimeDatePane::boxed(); },
-     .preference_id = panes::kTimeDatePreferenceId,
-     .catalogue = panes::time_date_catalogue,
+     .make = panes::time_date::make_pane,
+     .catalogue = panes::time_date::time_date_catalogue,
      .operations = time_date_owned_operations},
     {.section = Section::Users,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::users::make_users_pane(in.operation_requests, in.operation_status);
-         },
+     .make = panes::users::make_pane,
      .item_prefixes = kUserItems,
      .catalogue = panes::users::users_catalogue,
      .operations = one_operation<actions::UserOperation>},
     {.section = Section::RegionFormats,
-     .make = [](const PaneInputs& in) { return panes::RegionFormatsPane::boxed(in.region_width); },
-     .preference_id = panes::kRegionPreferenceId,
+     .make = panes::region_formats::make_pane,
      .max_width = kRegionMaxWidth,
-     .catalogue = panes::region_catalogue},
+     .catalogue = panes::region_formats::region_catalogue},
     {.section = Section::ExternalAccounts,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::external_accounts::make_accounts_pane(in.accounts_dir, in.prober,
-                                                                 in.account_requests);
-         },
+     .make = panes::external_accounts::make_pane,
      .item_prefixes = kAccountItems,
      .max_width = kAccountsMaxWidth,
      .catalogue = panes::external_accounts::accounts_catalogue},
     {.section = Section::AgentModels,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::agent_models::make_agent_models_pane(
-                 in.operation_requests, in.operation_status, in.provider_notices,
-                 in.staging_status);
-         },
+     .make = panes::agent_models::make_pane,
      .item_prefixes = kAgentModelItems,
      .catalogue = panes::agent_models::agent_models_catalogue,
      .operations = one_operation<actions::AgentModelOperation>},
-    {.section = Section::Permissions,
-     .make = [](const PaneInputs&) { return panes::privacy::make_privacy_pane(); }},
+    {.section = Section::Permissions, .make = panes::permissions::make_pane},
     {.section = Section::Updates,
-     .make =
-         [](const PaneInputs& in) {
-             return panes::updates::make_updates_pane(in.operation_requests, in.operation_status);
-         },
+     .make = panes::updates::make_pane,
      .catalogue = panes::updates::updates_catalogue,
      .operations = updates_owned_operations},
-    {.section = Section::About,
-     .make = [](const PaneInputs&) { return panes::about::make_about_pane(); }},
-}};
+    {.section = Section::About, .make = panes::about::make_pane},
+}});
 
 }  // namespace
 

@@ -11,36 +11,16 @@
 #include <span>
 #include <string_view>
 
-#include "account_probe/account_prober.hpp"
 #include "actions/resource_tree.hpp"
-#include "lib/account_request.hpp"
-#include "lib/operation_state.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/local_state.hpp"
 #include "toolkit-bindings/widget.hpp"
 
 namespace settings {
 
-// What the application hands a new pane: the shared cells and what the section's width rules
-// give. Each pane takes only the entries its row uses.
-struct PaneInputs {
-    std::optional<std::filesystem::path> accounts_dir;
-    std::shared_ptr<const account_probe::AccountProber> prober;
-    // The External Accounts pane's requests.
-    std::optional<toolkit::LocalState<AccountRequest>> account_requests;
-    // The Devices & Sync pane's requests; it never takes the general ones.
-    std::optional<toolkit::LocalState<DeviceMeshRequest>> device_mesh_requests;
-    // The operations handed to the pane that owns them, and where it reports their outcome.
-    std::optional<toolkit::LocalState<OperationStatus>> operation_status;
-    std::optional<toolkit::LocalState<OperationRequest>> operation_requests;
-    // Agent Models only: where accelerator staging, which runs in a lane of its own, reports.
-    std::optional<toolkit::LocalState<OperationStatus>> staging_status;
-    // Agent Models only: what provider operations from outside have to tell its page.
-    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices;
-    // Region & Formats only: the width its page may use, when the content area is laid out.
-    std::optional<float> region_width;
-};
+// What the application hands a new pane; each pane takes only the entries it uses.
+using panes::PaneInputs;
 
 // A fresh pane (or plain page) for the section, made anew at every call.
 using PaneConstructor = toolkit::WidgetBox (*)(const PaneInputs& inputs);
@@ -52,7 +32,8 @@ struct PaneRow {
     PaneConstructor make = nullptr;
     // Item resource ids that start with one of these belong to the section.
     std::span<const std::string_view> item_prefixes{};
-    // The pane id of its "settings.preference:" context, for the panes that offer one.
+    // The pane id of its "settings.preference:" context, for the panes that offer one: the
+    // section's own, filled in from the section.
     std::optional<std::string_view> preference_id{};
     // The widest the section's column may grow; none where it fills the width.
     std::optional<double> max_width{};

@@ -14,6 +14,8 @@ struct SectionInfo {
     std::uint8_t icon;
     SidebarGroup group;
     std::span<const std::string_view> keywords;
+    // An empty id: the section has no preference page.
+    SectionPreference preference{};
 };
 
 constexpr std::array kNetworkKeywords = {
@@ -132,31 +134,39 @@ constexpr std::array<SectionInfo, kSectionCount> kSections = {{
     {"bluetooth", "Bluetooth", "Pair and manage Bluetooth devices", 8, SidebarGroup::Connectivity,
      kBluetoothKeywords},
     {"devices_sync", "Devices & Sync", "Copies, remote access, and server roles", 71,
-     SidebarGroup::Devices, kDevicesSyncKeywords},
+     SidebarGroup::Devices, kDevicesSyncKeywords,
+     {"devices-sync", "Devices & Sync", "Change device mesh settings"}},
     {"sound", "Sound", "Output, input, volume, and system sounds", 89, SidebarGroup::Devices,
      kSoundKeywords},
     {"displays", "Displays", "Resolution, scale, arrangement, and brightness", 9,
      SidebarGroup::Devices, kDisplaysKeywords},
     {"mouse_keyboard", "Mouse & Keyboard", "Typing, spelling, input sources, and pointer behaviour",
-     2, SidebarGroup::Devices, kMouseKeyboardKeywords},
+     2, SidebarGroup::Devices, kMouseKeyboardKeywords,
+     {"input", "Mouse & keyboard", "Change input preferences"}},
     {"keyboard_shortcuts", "Keyboard Shortcuts", "System and workspace keyboard shortcuts", 3,
-     SidebarGroup::Devices, kKeyboardShortcutsKeywords},
+     SidebarGroup::Devices, kKeyboardShortcutsKeywords,
+     {"keyboard-shortcuts", "Keyboard shortcuts", "Change keyboard shortcuts"}},
     {"time_date", "Time & Date", "Clock, time zone, and how dates display", 85,
-     SidebarGroup::System, kTimeDateKeywords},
+     SidebarGroup::System, kTimeDateKeywords,
+     {"time-date", "Time & date", "Change time and date preferences"}},
     {"users", "Users", "Accounts on this device and their roles", 4, SidebarGroup::System,
      kUsersKeywords},
     {"printers", "Printers", "Printers, queues, and recent jobs", 5, SidebarGroup::Devices,
      kPrintersKeywords},
     {"power", "Power", "Battery, power profile, and automatic suspend", 10, SidebarGroup::System,
-     kPowerKeywords},
+     kPowerKeywords,
+     {"power", "Power", "Change power preferences"}},
     {"appearance", "Appearance", "Theme, contrast, motion, and text size", 66, SidebarGroup::System,
-     kAppearanceKeywords},
+     kAppearanceKeywords,
+     {"appearance", "Appearance", "Change appearance preferences"}},
     {"accessibility", "Accessibility", "Vision, pointer, typing, and hearing assists", 67,
-     SidebarGroup::System, kAccessibilityKeywords},
+     SidebarGroup::System, kAccessibilityKeywords,
+     {"accessibility", "Accessibility", "Change accessibility preferences"}},
     {"notifications", "Notifications", "Banners, previews, sounds, and Do Not Disturb", 73,
      SidebarGroup::System, kNotificationsKeywords},
     {"default-apps", "Apps & Files", "Your preferred apps for links and file types", 0,
-     SidebarGroup::System, kDefaultAppsKeywords},
+     SidebarGroup::System, kDefaultAppsKeywords,
+     {"personal-apps", "Personal app defaults", "Change default apps"}},
     {"storage", "Storage", "Apps, data, cache, and synced files", 56, SidebarGroup::System,
      kStorageKeywords},
     {"external_accounts", "External Accounts", "Accounts shared with compatible installed apps", 71,
@@ -164,7 +174,8 @@ constexpr std::array<SectionInfo, kSectionCount> kSections = {{
     {"agent_models", "Agent Models", "Providers, local models, and the model agents use", 66,
      SidebarGroup::AccountsPermissions, kAgentModelsKeywords},
     {"region_formats", "Region & Formats", "Currency, date, time, and measurement units", 6,
-     SidebarGroup::System, kRegionFormatsKeywords},
+     SidebarGroup::System, kRegionFormatsKeywords,
+     {"region", "Region & formats", "Change region preferences"}},
     {"permissions", "Device Privacy & Security",
      "This device's privacy and security; workspace access is managed per workspace", 11,
      SidebarGroup::AccountsPermissions, kPermissionsKeywords},
@@ -215,6 +226,12 @@ SidebarGroup section_group(Section section) { return info(section).group; }
 
 std::string_view sidebar_group_name(SidebarGroup group) {
     return kGroupNames[static_cast<std::size_t>(group)];
+}
+
+std::optional<SectionPreference> section_preference(Section section) {
+    const SectionPreference& preference = info(section).preference;
+    if (preference.id.empty()) return std::nullopt;
+    return preference;
 }
 
 std::string section_resource_id(Section section) {

@@ -85,6 +85,18 @@ SidebarGroup section_group(Section section);
 // The heading of a sidebar group: "Connectivity", "Devices", ...
 std::string_view sidebar_group_name(SidebarGroup group);
 
+// The preference page of a section: once the person changed something there, its pane names
+// itself to the action host as "settings.preference:" followed by `id`, with this title and
+// summary.
+struct SectionPreference {
+    std::string_view id;
+    std::string_view title;
+    std::string_view summary;
+};
+
+// None for a section whose page holds no preferences of the person.
+std::optional<SectionPreference> section_preference(Section section);
+
 // "settings.section:" followed by the section's id.
 std::string section_resource_id(Section section);
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "lib/control_doc.hpp"
-#include "lib/json_member.hpp"
 
 namespace settings {
 namespace {
@@ -43,24 +42,6 @@ TEST(DocTakeFlag, ConsumesOnlyABooleanTrueAndOnlyOnce) {
             EXPECT_EQ(doc_get(doc, root, "press"), c.stored) << c.name;
         }
     }
-}
-
-TEST(OptJsonStr, AnswersOnlyAStringsText) {
-    using mirn::json::Value;
-    const Value doc(Value::Object{{"name", Value("Home")},
-                                  {"empty", Value("")},
-                                  {"number", Value(5)},
-                                  {"null", Value()},
-                                  {"list", Value(Value::Array{Value("x")})}});
-    const struct {
-        const char* key;
-        std::optional<std::string> expected;
-    } cases[] = {
-        {"name", "Home"},       {"empty", ""},          {"number", std::nullopt},
-        {"null", std::nullopt}, {"list", std::nullopt}, {"absent", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(opt_json_str(doc.find(c.key)), c.expected) << c.key;
-    EXPECT_EQ(opt_json_str(nullptr), std::nullopt);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/meminfo.hpp"
 #include "lib/os_release.hpp"
 #include "mirn_ui/format/bytes.hpp"
 #include "os_actions/device_backend.hpp"
+#include "panes/about/meminfo.hpp"
 
 namespace settings::panes::about {
 namespace {

@@ -41,6 +41,6 @@ toolkit::WidgetBox AboutPane::view() const {
     return about_view(*facts_);
 }
 
-toolkit::WidgetBox make_about_pane() { return std::make_unique<AboutPane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AboutPane>(); }
 
 }  // namespace settings::panes::about

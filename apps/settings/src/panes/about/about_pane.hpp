@@ -9,6 +9,7 @@
 #include "panes/about/about_facts.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/pane_inputs.hpp"
 
 namespace settings::panes::about {
 
@@ -31,6 +32,6 @@ class AboutPane final : public Pane {
 };
 
 // The page the About section shows.
-toolkit::WidgetBox make_about_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::about

@@ -29,9 +29,6 @@ inline constexpr std::string_view kSwitchScanKey = "a11y.switch_scan";
 inline constexpr std::string_view kReaderRateKey = "a11y.reader_rate";
 inline constexpr std::string_view kReaderVoiceKey = "a11y.reader_voice";
 
-inline constexpr std::string_view kPaneId = "accessibility";
-inline constexpr std::string_view kPaneTitle = "Accessibility";
-inline constexpr std::string_view kPaneSummary = "Change accessibility preferences";
 inline constexpr std::string_view kSaveFailed = "failed to persist accessibility prefs";
 inline constexpr std::string_view kSaveOp = "accessibility_save";
 

@@ -26,7 +26,7 @@ bool adopt(T value, T& stored) {
 
 }  // namespace
 
-AccessibilityPane::AccessibilityPane() : PreferencePane(kPaneId, kPaneTitle, kPaneSummary) {
+AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) {
     Preferences prefs = load_preferences();
     appearance_ = std::move(prefs.appearance);
     accessibility_ = prefs.accessibility;
@@ -166,6 +166,6 @@ toolkit::WidgetBox AccessibilityPane::view() const {
     return accessibility_page(appearance_, accessibility_, document());
 }
 
-toolkit::WidgetBox make_accessibility_pane() { return std::make_unique<AccessibilityPane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AccessibilityPane>(); }
 
 }  // namespace settings::panes::accessibility

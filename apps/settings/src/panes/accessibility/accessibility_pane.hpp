@@ -13,6 +13,7 @@
 
 #include "lib/personal_prefs.hpp"
 #include "lib/preferences.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
 
@@ -54,6 +55,6 @@ class AccessibilityPane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_accessibility_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::accessibility

@@ -142,17 +142,6 @@ AgentModelsPane::~AgentModelsPane() {
     }
 }
 
-AgentModelsPane& AgentModelsPane::with_operation_requests(
-    toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-AgentModelsPane& AgentModelsPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
-
 AgentModelsPane& AgentModelsPane::with_staging_status(toolkit::LocalState<OperationStatus> cell) {
     staging_status_ = std::move(cell);
     return *this;
@@ -425,16 +414,11 @@ toolkit::WidgetBox AgentModelsPane::view() const {
     return agent_models_view(inputs);
 }
 
-toolkit::WidgetBox make_agent_models_pane(
-    std::optional<toolkit::LocalState<OperationRequest>> requests,
-    std::optional<toolkit::LocalState<OperationStatus>> status,
-    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices,
-    std::optional<toolkit::LocalState<OperationStatus>> staging_status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<AgentModelsPane>();
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
-    if (staging_status) pane->with_staging_status(std::move(*staging_status));
-    if (provider_notices) pane->with_provider_notices(std::move(*provider_notices));
+    pane->with_operation_cells(inputs);
+    if (inputs.staging_status) pane->with_staging_status(*inputs.staging_status);
+    if (inputs.provider_notices) pane->with_provider_notices(*inputs.provider_notices);
     return pane;
 }
 

@@ -17,20 +17,20 @@
 #include "actions/service_operations.hpp"
 #include "lib/operation_state.hpp"
 #include "panes/agent_models/agent_models_state.hpp"
-#include "panes/agent_models/model_jobs.hpp"
 #include "panes/agent_models/model_actions.hpp"
+#include "panes/agent_models/model_jobs.hpp"
 #include "panes/agent_models/model_manager.hpp"
 #include "panes/agent_models/provider_actions.hpp"
 #include "panes/agent_models/provider_buffers.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 
 namespace settings::panes::agent_models {
 
 inline constexpr std::chrono::milliseconds kBusyRefresh{750};
 
-class AgentModelsPane final : public Pane {
+class AgentModelsPane final : public OperationPane<actions::AgentModelOperation> {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -41,8 +41,6 @@ class AgentModelsPane final : public Pane {
     // command runs is answered by that command when it ends (it is not waited for).
     ~AgentModelsPane() override;
 
-    AgentModelsPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    AgentModelsPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
     // Where accelerator staging reports, when the application runs it in a lane of its own.
     AgentModelsPane& with_staging_status(toolkit::LocalState<OperationStatus> cell);
     // The application's cell for provider notices: the card's buttons write there too, so that
@@ -85,7 +83,6 @@ class AgentModelsPane final : public Pane {
     std::shared_ptr<const LocalModelService> service_;
     ProviderStore store_;
     Clock clock_;
-    OperationInbox<actions::AgentModelOperation> inbox_;
     std::shared_ptr<ProviderBuffers> buffers_ = std::make_shared<ProviderBuffers>();
     toolkit::LocalState<std::optional<std::string>> provider_notice_ =
         toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
@@ -102,10 +99,6 @@ class AgentModelsPane final : public Pane {
     bool seeded_ = false;
 };
 
-toolkit::WidgetBox make_agent_models_pane(
-    std::optional<toolkit::LocalState<OperationRequest>> requests,
-    std::optional<toolkit::LocalState<OperationStatus>> status,
-    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices = std::nullopt,
-    std::optional<toolkit::LocalState<OperationStatus>> staging_status = std::nullopt);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::agent_models

@@ -20,9 +20,6 @@ inline constexpr std::string_view kEditSuffix = ".edit";
 inline constexpr std::string_view kHighContrastToggle = "settings.appearance.high_contrast";
 inline constexpr std::string_view kReduceMotionToggle = "settings.appearance.reduce_motion";
 
-inline constexpr std::string_view kPaneId = "appearance";
-inline constexpr std::string_view kPaneTitle = "Appearance";
-inline constexpr std::string_view kPaneSummary = "Change appearance preferences";
 inline constexpr std::string_view kSaveFailed = "failed to persist appearance prefs";
 inline constexpr std::string_view kSaveOp = "appearance_save";
 

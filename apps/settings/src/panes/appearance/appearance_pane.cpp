@@ -43,7 +43,7 @@ bool adopt_scale(std::optional<double> picked, double& stored) {
 }  // namespace
 
 AppearancePane::AppearancePane()
-    : PreferencePane(kPaneId, kPaneTitle, kPaneSummary), prefs_(load_preferences().appearance) {}
+    : PreferencePane(Section::Appearance), prefs_(load_preferences().appearance) {}
 
 std::shared_ptr<const toolkit::Theme> AppearancePane::theme_override() const {
     return std::make_shared<const mirn::ui::theme::Theme>(preview_theme(prefs_));
@@ -144,6 +144,6 @@ void AppearancePane::adopt(std::expected<Preferences, std::string> saved) {
 
 toolkit::WidgetBox AppearancePane::view() const { return appearance_page(prefs_, document()); }
 
-toolkit::WidgetBox make_appearance_pane() { return std::make_unique<AppearancePane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AppearancePane>(); }
 
 }  // namespace settings::panes::appearance

@@ -16,6 +16,7 @@
 #include "lib/personal_prefs.hpp"
 #include "lib/preferences.hpp"
 #include "lib/text_sizes.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
 
@@ -58,6 +59,6 @@ class AppearancePane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_appearance_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::appearance

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/theme_for_name.hpp"
 #include "panes/appearance/appearance_keys.hpp"
+#include "panes/appearance/theme_for_name.hpp"
 
 namespace settings::panes::appearance {
 namespace {

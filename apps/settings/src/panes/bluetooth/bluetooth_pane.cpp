@@ -72,16 +72,6 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
     });
 }
 
-BluetoothPane& BluetoothPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-BluetoothPane& BluetoothPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
-
 std::vector<mirn::actions::Resource> BluetoothPane::resources() const {
     return {bluetooth_resource(state_.devices)};
 }
@@ -361,11 +351,9 @@ toolkit::WidgetBox BluetoothPane::view() const {
     return bluetooth_page(state_, document(), std::move(power));
 }
 
-toolkit::WidgetBox make_bluetooth_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                       std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<BluetoothPane>();
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
+    pane->with_operation_cells(inputs);
     return pane;
 }
 

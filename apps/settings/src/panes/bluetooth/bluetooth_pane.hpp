@@ -21,7 +21,7 @@
 #include "panes/bluetooth/bluetooth_state.hpp"
 #include "panes/bluetooth/pairing_worker.hpp"
 #include "panes/kit/job_queue.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 
 namespace settings::panes::bluetooth {
@@ -40,7 +40,7 @@ struct BluetoothReading {
 // Reads the devices and the adapter, as the worker does after every change.
 BluetoothReading read_everything(BluetoothBackend& backend);
 
-class BluetoothPane final : public Pane {
+class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
   public:
     // Reads the devices, power and discovery on the worker; until they arrive the pane takes
     // no request and no press. A failed read gives an empty list and false, and the list's
@@ -48,9 +48,6 @@ class BluetoothPane final : public Pane {
     explicit BluetoothPane(
         std::shared_ptr<BluetoothBackend> backend = std::make_shared<LiveBluetoothBackend>(),
         PairingStarter start_pairing = start_pairing_job);
-
-    BluetoothPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    BluetoothPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const BluetoothState& state() const { return state_; }
 
@@ -99,7 +96,6 @@ class BluetoothPane final : public Pane {
 
     std::shared_ptr<BluetoothBackend> backend_;
     PairingStarter start_pairing_;
-    OperationInbox<actions::BluetoothOperation> inbox_;
     JobSlot<PairResult> pairing_;
     BluetoothState state_;
     // Devices whose entries the document holds.
@@ -116,7 +112,6 @@ class BluetoothPane final : public Pane {
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_bluetooth_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                       std::optional<toolkit::LocalState<OperationStatus>> status);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::bluetooth

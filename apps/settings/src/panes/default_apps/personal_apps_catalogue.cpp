@@ -10,7 +10,7 @@
 #include "lib/app_candidates.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 namespace {
 
 namespace ma = mirn::actions;
@@ -56,4 +56,4 @@ void personal_apps_catalogue(ma::Resource& resource, const actions::CatalogueInp
     resource = std::move(built);
 }
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

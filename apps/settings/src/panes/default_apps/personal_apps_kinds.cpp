@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 
 std::vector<ResourceKind> shown_kinds(std::span<const AppCandidate> candidates) {
     std::vector<ResourceKind> kinds;
@@ -39,4 +39,4 @@ std::string control_key(const ResourceKind& kind) {
 
 std::string dropdown_id(const ResourceKind& kind) { return "personal-default." + kind.key(); }
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

@@ -10,7 +10,7 @@
 
 #include "desktop_policy/default_apps.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 
 using desktop_policy::defaults::AppCandidate;
 using desktop_policy::defaults::ResourceKind;
@@ -31,4 +31,4 @@ std::string control_key(const ResourceKind& kind);
 // "personal-default." + the kind's key.
 std::string dropdown_id(const ResourceKind& kind);
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

@@ -13,15 +13,12 @@
 #include "panes/default_apps/personal_apps_kinds.hpp"
 #include "panes/default_apps/personal_apps_view.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 namespace {
 
 using mirn::collab::ObjId;
 using mirn::collab::ScalarValue;
 
-constexpr std::string_view kPaneId = "personal-apps";
-constexpr std::string_view kPaneTitle = "Personal app defaults";
-constexpr std::string_view kPaneSummary = "Change default apps";
 constexpr std::string_view kSaveFailed = "failed to persist default apps";
 constexpr std::string_view kSaveOp = "default_apps_save";
 constexpr std::chrono::seconds kLandingWait{2};
@@ -38,8 +35,8 @@ DefaultAppsPane::DefaultAppsPane()
                        desktop_policy::defaults::PersonalDefaults::load()) {}
 
 DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
-                                   desktop_policy::defaults::PersonalDefaults defaults)
-    : PreferencePane(kPaneId, kPaneTitle, kPaneSummary),
+                                 desktop_policy::defaults::PersonalDefaults defaults)
+    : PreferencePane(Section::DefaultApps),
       candidates_(std::move(candidates)),
       kinds_(shown_kinds(candidates_)),
       defaults_(std::move(defaults)) {}
@@ -125,6 +122,6 @@ toolkit::WidgetBox DefaultAppsPane::view() const {
     return personal_apps_page(candidates_, kinds_, defaults_, document());
 }
 
-toolkit::WidgetBox make_personal_apps_pane() { return std::make_unique<DefaultAppsPane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<DefaultAppsPane>(); }
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "desktop_policy/default_apps.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 
 class DefaultAppsPane final : public PreferencePane {
   public:
@@ -27,7 +28,7 @@ class DefaultAppsPane final : public PreferencePane {
     const desktop_policy::defaults::PersonalDefaults& defaults() const { return defaults_; }
 
     std::string_view type_name() const override {
-        return "settings::panes::personal_apps::DefaultAppsPane";
+        return "settings::panes::default_apps::DefaultAppsPane";
     }
     std::string_view widget_name() const override { return "DefaultAppsPane"; }
 
@@ -50,6 +51,6 @@ class DefaultAppsPane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_personal_apps_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

@@ -13,7 +13,7 @@
 #include "panes/kit/tool_button.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 namespace {
 
 using mirn::ui::controls::ControlDocument;
@@ -85,4 +85,4 @@ toolkit::WidgetBox personal_apps_page(std::span<const AppCandidate> candidates,
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

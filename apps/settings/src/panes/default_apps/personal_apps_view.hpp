@@ -8,11 +8,11 @@
 #include "desktop_policy/default_apps.hpp"
 #include "toolkit-bindings/widget.hpp"
 
-namespace settings::panes::personal_apps {
+namespace settings::panes::default_apps {
 
 toolkit::WidgetBox personal_apps_page(
     std::span<const desktop_policy::defaults::AppCandidate> candidates,
     std::span<const desktop_policy::defaults::ResourceKind> kinds,
     const desktop_policy::defaults::PersonalDefaults& defaults, mirn::collab::Document& document);
 
-}  // namespace settings::panes::personal_apps
+}  // namespace settings::panes::default_apps

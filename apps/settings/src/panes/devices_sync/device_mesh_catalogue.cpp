@@ -9,7 +9,7 @@
 #include "actions/spec_builders.hpp"
 #include "panes/devices_sync/workspaces.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace ma = mirn::actions;
@@ -159,4 +159,4 @@ std::optional<ma::ActionBinding<bool>> workspace_availability_binding(std::uint6
     return actions::switch_binding_by_id(*item, "set-available");
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

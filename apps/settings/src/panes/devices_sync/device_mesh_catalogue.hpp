@@ -13,7 +13,7 @@
 #include "mirn_actions/action_binding.hpp"
 #include "mirn_actions/resource.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::string_view workspace_item_kind = "settings.device-mesh-workspace";
 inline constexpr std::size_t max_workspace_items = 256;
@@ -31,4 +31,4 @@ std::optional<mirn::actions::ActionBinding<std::string>> device_mesh_choice_bind
     std::string_view action_id);
 std::optional<mirn::actions::ActionBinding<bool>> workspace_availability_binding(std::uint64_t id);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -10,7 +10,7 @@
 #include "panes/devices_sync/pairing_commands.hpp"
 #include "runtime_identity/identities.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 constexpr std::string_view kPairingCancelled = "the pairing window closed or was cancelled";
@@ -131,4 +131,4 @@ void DevicesSyncPane::poll_pairing_job() {
     state_.discovering = false;
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

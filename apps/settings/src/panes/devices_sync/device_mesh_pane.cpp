@@ -10,7 +10,7 @@
 #include "mirn_rt/clock.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
@@ -19,19 +19,9 @@ constexpr std::string_view kCouldNotStart = "Not saved: could not start system s
 }  // namespace
 
 DevicesSyncPane::DevicesSyncPane(MeshPrograms programs)
-    : PreferencePane("devices-sync", "Devices & Sync", "Change device mesh settings"),
+    : OperationPane(Section::DevicesSync),
       programs_(std::move(programs)),
       state_(load_mesh_state()) {}
-
-DevicesSyncPane& DevicesSyncPane::with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-DevicesSyncPane& DevicesSyncPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
 
 void DevicesSyncPane::sync_state(toolkit::SyncContext&) {
     poll_apply_job();
@@ -177,13 +167,10 @@ void DevicesSyncPane::seed_controls() {
 
 toolkit::WidgetBox DevicesSyncPane::view() const { return device_mesh_view(state_, document()); }
 
-toolkit::WidgetBox make_device_mesh_pane(
-    std::optional<toolkit::LocalState<DeviceMeshRequest>> requests,
-    std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<DevicesSyncPane>();
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
+    pane->with_operation_cells(inputs);
     return pane;
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

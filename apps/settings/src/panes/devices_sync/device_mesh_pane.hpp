@@ -14,23 +14,20 @@
 #include "panes/devices_sync/mesh_programs.hpp"
 #include "panes/devices_sync/mesh_state.hpp"
 #include "panes/devices_sync/relay_admin.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::chrono::seconds kRefreshPeriod{2};
 // How far ahead the pane asks for a turn while a helper program runs: it polls the run once per
 // turn and never waits for it.
 inline constexpr std::chrono::milliseconds kHelperPollAhead{100};
 
-class DevicesSyncPane final : public panes::PreferencePane {
+class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation, PreferencePane> {
   public:
     // Tests hand the pane fake programs; the section always runs the shipped ones.
     explicit DevicesSyncPane(MeshPrograms programs = {});
-
-    DevicesSyncPane& with_operation_requests(toolkit::LocalState<DeviceMeshRequest> cell);
-    DevicesSyncPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const MeshState& state() const { return state_; }
 
@@ -53,7 +50,9 @@ class DevicesSyncPane final : public panes::PreferencePane {
     // serves others, so that the relay's health follows; otherwise none.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
 
-    std::string_view type_name() const override { return "settings::device_mesh::DevicesSyncPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::devices_sync::DevicesSyncPane";
+    }
     std::string_view widget_name() const override { return "DevicesSyncPane"; }
 
   private:
@@ -93,7 +92,6 @@ class DevicesSyncPane final : public panes::PreferencePane {
     std::optional<std::string> admin_target_;
     std::optional<AdminRequest> waiting_admin_;
     std::size_t status_cursor_ = 0;
-    panes::OperationInbox<actions::DeviceMeshOperation> inbox_;
     // A change arrived while the helper ran: the configuration is applied again when it ends.
     bool reapply_pending_ = false;
     bool first_seed_done_ = false;
@@ -102,8 +100,6 @@ class DevicesSyncPane final : public panes::PreferencePane {
         std::chrono::steady_clock::now() + kRefreshPeriod;
 };
 
-toolkit::WidgetBox make_device_mesh_pane(
-    std::optional<toolkit::LocalState<DeviceMeshRequest>> requests,
-    std::optional<toolkit::LocalState<OperationStatus>> status);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

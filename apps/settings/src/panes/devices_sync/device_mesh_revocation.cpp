@@ -8,7 +8,7 @@
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/revocation.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 void DevicesSyncPane::press_device_rows() {
     const auto root = mirn::collab::ObjId::root();
@@ -45,4 +45,4 @@ void DevicesSyncPane::revoke(const FleetCertificateRow& row) {
     state_.status_message = row.label + " can no longer access your workspaces";
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -16,7 +16,7 @@
 #include "mirn_ui/controls/text_input.hpp"
 #include "mirn_ui/controls/toggle.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -559,4 +559,4 @@ toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Docume
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -13,7 +13,7 @@
 #include "panes/devices_sync/mesh_state.hpp"
 #include "toolkit-bindings/widget.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::string_view role_control = "device_mesh.role";
 inline constexpr std::string_view replication_control = "device_mesh.replication";
@@ -47,4 +47,4 @@ std::string capability_description(const MeshState& state, ContinuityCapability 
 
 toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

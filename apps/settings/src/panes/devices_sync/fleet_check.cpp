@@ -10,7 +10,7 @@
 #include "mirn_user_identity/persist.hpp"
 #include "mirn_user_identity/revocation.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace identity = mirn_user_identity;
@@ -135,4 +135,4 @@ std::expected<std::vector<FleetCertificateRow>, FleetError> fleet_certificate_ro
     return rows;
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -13,7 +13,7 @@
 #include "mirn_user_identity/records.hpp"
 #include "runtime_identity/identities.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::string_view identity_folder_unknown =
     "no home folder is known for the identity folder";
@@ -55,4 +55,4 @@ std::expected<mirn_user_identity::PublicKey, FleetError> this_device_public_key(
 
 std::expected<std::vector<FleetCertificateRow>, FleetError> fleet_certificate_rows();
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -7,7 +7,7 @@
 #include "bounded_command/stoppable.hpp"
 #include "mirn_rt/app.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 HelperJob::~HelperJob() { stop(); }
 
@@ -36,4 +36,4 @@ bool HelperJob::start(bounded_command::Command command, std::chrono::millisecond
     return true;
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

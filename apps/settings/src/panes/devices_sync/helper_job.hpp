@@ -15,7 +15,7 @@
 #include "mirn_rt/abort_handle.hpp"
 #include "panes/kit/job_slot.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::size_t helper_job_output_limit = 1'048'576;
 
@@ -47,4 +47,4 @@ class HelperJob {
     std::optional<mirn::rt::AbortHandle> run_;
 };
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

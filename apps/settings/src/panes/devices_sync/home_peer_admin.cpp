@@ -10,7 +10,7 @@
 #include "panes/devices_sync/identity_root.hpp"
 #include "panes/devices_sync/relay_admin.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -92,4 +92,4 @@ void DevicesSyncPane::check_home_peers() {
     run_relay_admin(server, home_peer_status, std::nullopt);
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

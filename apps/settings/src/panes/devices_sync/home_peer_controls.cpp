@@ -4,7 +4,7 @@
 #include "lib/doc_flag.hpp"
 #include "mirn_relay_protocol/home_peer.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 std::string home_peer_control(std::string_view control, std::string_view device_node_id) {
     std::string path = "device_mesh.home_peer.";
@@ -36,4 +36,4 @@ std::string removal_warning(std::string_view label) {
            std::string(label) + " permanently";
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

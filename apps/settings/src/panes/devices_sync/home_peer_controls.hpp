@@ -9,7 +9,7 @@
 
 #include "collab/document.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::string_view home_peer_name = "name";
 inline constexpr std::string_view home_peer_rename_press = "rename";
@@ -34,4 +34,4 @@ HomePeerPresses take_home_peer_presses(mirn::collab::Document& document,
 // The warning shown when a removal waits for its confirming press.
 std::string removal_warning(std::string_view label);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -8,7 +8,7 @@
 #include "json/pretty.hpp"
 #include "panes/devices_sync/identity_root.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 // The file's bytes; none when it is missing, over the limit or unreadable.
@@ -65,4 +65,4 @@ bool decommissions_pending() {
     return value && value->as_array() != nullptr && !value->as_array()->empty();
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

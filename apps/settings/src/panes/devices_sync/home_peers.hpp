@@ -14,7 +14,7 @@
 
 #include "mirn_relay_protocol/home_peer.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::uintmax_t home_peer_file_limit = 1'048'576;
 
@@ -34,4 +34,4 @@ std::expected<void, std::string> write_home_peer_health(
 // hold is the relay program's business.
 bool decommissions_pending();
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

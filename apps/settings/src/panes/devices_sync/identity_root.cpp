@@ -5,7 +5,7 @@
 
 #include "xdg_paths/xdg_paths.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 std::filesystem::path identity_root() {
     if (const char* chosen = std::getenv("MIRN_IDENTITY_ROOT"); chosen != nullptr && chosen[0] == '/') {
@@ -21,4 +21,4 @@ std::array<std::filesystem::path, 4> identity_key_paths(const std::filesystem::p
             root / "device-private/keypair.bin", root / "device/cert.bin"};
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

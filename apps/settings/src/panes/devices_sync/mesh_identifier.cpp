@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 bool valid_mesh_identifier(std::string_view identifier) {
     if (identifier.empty() || identifier.size() > mesh_identifier_limit) return false;
@@ -13,4 +13,4 @@ bool valid_mesh_identifier(std::string_view identifier) {
     });
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <string_view>
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::size_t mesh_identifier_limit = 128;
 
 bool valid_mesh_identifier(std::string_view identifier);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -2,7 +2,7 @@
 
 #include "json/writer.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -117,4 +117,4 @@ std::string command_message(std::string_view bytes, std::string_view fallback) {
     return std::string(trimmed.substr(0, end));
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -16,7 +16,7 @@
 #include "mirn_relay_protocol/relay_config.hpp"
 #include "panes/devices_sync/mesh_programs.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::chrono::seconds helper_time_limit{120};
 inline constexpr std::string_view root_not_usable = "Not saved: the identity folder is not usable";
@@ -35,4 +35,4 @@ bounded_command::Command apply_command(const MeshPrograms& programs);
 // fallback when nothing is left.
 std::string command_message(std::string_view bytes, std::string_view fallback);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

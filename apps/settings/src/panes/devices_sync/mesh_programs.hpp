@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 struct MeshPrograms {
     // Asks for administrator approval, then runs `home_peer_control` as root.
@@ -19,4 +19,4 @@ struct MeshPrograms {
     std::string relay_admin = "/usr/bin/mirn-relay-admin";
 };
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -5,7 +5,7 @@
 #include "lib/overloaded.hpp"
 #include "settings_store/settings_path.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -143,4 +143,4 @@ Applied apply_operation(MeshState& state, const actions::DeviceMeshOperation& op
                       operation);
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

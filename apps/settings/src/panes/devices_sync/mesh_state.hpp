@@ -20,7 +20,7 @@
 #include "lib/continuity_privacy.hpp"
 #include "mirn_relay_protocol/relay_config.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::string_view relay_config_path = "/etc/mirn/relay.toml";
 inline constexpr std::string_view saved_message = "Device & Sync settings saved on this device";
@@ -73,4 +73,4 @@ struct Applied {
 Applied apply_operation(MeshState& state, const actions::DeviceMeshOperation& operation,
                         std::uint64_t now_secs);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -2,7 +2,7 @@
 
 #include "panes/devices_sync/mesh_identifier.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 std::optional<PairCandidate> read_pair_candidate(std::string_view output) {
     // One object: the reader would also take the members' values as an array.
@@ -17,4 +17,4 @@ std::optional<PairCandidate> read_pair_candidate(std::string_view output) {
     return std::move(*candidate);
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

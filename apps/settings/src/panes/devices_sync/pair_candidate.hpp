@@ -14,7 +14,7 @@
 
 #include "json/json.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 enum class PairingKind : std::uint8_t { HomeServer, PersonalDevice };
 
@@ -38,4 +38,4 @@ inline auto json_record(std::type_identity<PairCandidate>) {
 // The candidate in discovery's standard output; none when it is not one.
 std::optional<PairCandidate> read_pair_candidate(std::string_view output);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -1,6 +1,6 @@
 #include "panes/devices_sync/pairing_commands.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 bounded_command::Command discovery_command(const MeshPrograms& programs, PairingKind kind) {
     const char* subcommand = kind == PairingKind::HomeServer ? "discover" : "discover-device";
@@ -63,4 +63,4 @@ std::string paired_message(PairingKind kind) {
     return kind == PairingKind::HomeServer ? "Home server paired" : "Personal device added";
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -16,7 +16,7 @@
 #include "panes/devices_sync/pair_candidate.hpp"
 #include "panes/devices_sync/workspaces.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::chrono::seconds discovery_time_limit{30};
 inline constexpr std::chrono::seconds approval_time_limit{600};
@@ -45,4 +45,4 @@ std::string approving_message(const PairCandidate& candidate);
 std::string found_message(const PairCandidate& candidate);
 std::string paired_message(PairingKind kind);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

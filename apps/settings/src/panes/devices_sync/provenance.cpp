@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 LoadedProvenance load_roaming_provenance(const std::optional<std::filesystem::path>& path) {
     if (!path) return {};
@@ -37,4 +37,4 @@ std::string provenance_text(const settings_store::ProvenanceDecision& decision) 
     return "Resolved to " + provenance_source_text(decision) + "; differs from " + names;
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -8,7 +8,7 @@
 
 #include "settings_store/roaming_provenance.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 struct LoadedProvenance {
     std::optional<settings_store::RoamingProvenance> provenance;
@@ -23,4 +23,4 @@ LoadedProvenance load_roaming_provenance(const std::optional<std::filesystem::pa
 std::string provenance_source_text(const settings_store::ProvenanceDecision& decision);
 std::string provenance_text(const settings_store::ProvenanceDecision& decision);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -7,7 +7,7 @@
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "panes/devices_sync/relay_health.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 bool member_true(const mirn::json::Value& answer, std::string_view name) {
@@ -91,4 +91,4 @@ void record_admin_run(MeshState& state, const std::optional<std::string>& server
     state.home_peers = load_home_peers();
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -19,7 +19,7 @@
 #include "mirn_relay_protocol/home_peer.hpp"
 #include "panes/devices_sync/mesh_state.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::chrono::seconds relay_admin_time_limit{60};
 
@@ -74,4 +74,4 @@ using AdminOutcome = std::expected<bounded_command::Output, bounded_command::Err
 void record_admin_run(MeshState& state, const std::optional<std::string>& server,
                       const AdminOutcome& outcome, std::chrono::system_clock::time_point now);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -6,7 +6,7 @@
 #include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -72,4 +72,4 @@ std::string last_seen_text(std::uint64_t last_ms, system_clock::time_point now) 
     return "Offline \u00b7 Last seen " + std::to_string(age / 3'600'000) + " h ago";
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

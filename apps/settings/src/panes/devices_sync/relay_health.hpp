@@ -10,7 +10,7 @@
 
 #include "mirn_relay_protocol/relay_config.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 enum class RelayHealth : std::uint8_t { Offline, Online, Syncing, Ready };
 
@@ -21,4 +21,4 @@ RelayHealth relay_health_state(const mirn_relay_protocol::RelayConfig& config,
 // A home peer last reached at `last_ms` (milliseconds since the Unix epoch), at `now`.
 std::string last_seen_text(std::uint64_t last_ms, std::chrono::system_clock::time_point now);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

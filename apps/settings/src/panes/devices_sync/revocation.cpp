@@ -8,7 +8,7 @@
 #include "panes/devices_sync/fleet_check.hpp"
 #include "runtime_identity/signing_identity.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace identity = mirn_user_identity;
@@ -95,4 +95,4 @@ std::expected<void, std::string> revoke_device(const identity::PublicKey& device
                                     fleet_file_mode);
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -13,7 +13,7 @@
 
 #include "mirn_user_identity/records.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 inline constexpr std::string_view revoking_this_device =
     "use another trusted device to revoke the device you are using";
@@ -42,4 +42,4 @@ std::expected<void, std::string> revoke_device(const mirn_user_identity::PublicK
                                                mirn_user_identity::RevocationReason reason,
                                                std::chrono::system_clock::time_point now);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

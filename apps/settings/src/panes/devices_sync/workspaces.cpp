@@ -4,10 +4,10 @@
 
 #include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
-#include "lib/json_member.hpp"
+#include "panes/devices_sync/json_member.hpp"
 #include "settings_store/settings_path.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 // The entries the access state names; none when it cannot be read or has no workspace list.
@@ -57,4 +57,4 @@ std::vector<WorkspaceEntry> load_workspaces(const mirn_relay_protocol::RelayConf
     return entries;
 }
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -11,7 +11,7 @@
 
 #include "mirn_relay_protocol/relay_config.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 
 struct WorkspaceEntry {
     std::string name;
@@ -24,4 +24,4 @@ std::optional<std::filesystem::path> workspace_state_path();
 
 std::vector<WorkspaceEntry> load_workspaces(const mirn_relay_protocol::RelayConfig& config);
 
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

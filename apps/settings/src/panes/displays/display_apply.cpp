@@ -7,7 +7,7 @@
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace hw = settings_store::hardware;
@@ -121,4 +121,4 @@ void DisplaysPane::refresh_countdown() {
     state_changed();
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

@@ -8,7 +8,7 @@
 #include "display/display_labels.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace hw = settings_store::hardware;
@@ -219,4 +219,4 @@ Candidate build_candidate(mirn::collab::Document& document,
     return candidate;
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

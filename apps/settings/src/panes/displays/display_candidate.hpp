@@ -14,7 +14,7 @@
 #include "display/display_output.hpp"
 #include "settings_store/hardware/display_config.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 struct Candidate {
     settings_store::hardware::DisplayConfig config;
@@ -40,4 +40,4 @@ struct DesktopSize {
 DesktopSize desktop_size(const settings::display::DisplayOutput& output,
                          const settings_store::hardware::OutputConfig& entry);
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

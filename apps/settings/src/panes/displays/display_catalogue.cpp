@@ -13,7 +13,7 @@
 #include "display/display_output.hpp"
 #include "sidebar/section.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace ma = mirn::actions;
@@ -352,4 +352,4 @@ std::optional<ma::ActionBinding<std::string>> display_output_choice_binding(
                                                     actions::converter(actions::choice_value_args));
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

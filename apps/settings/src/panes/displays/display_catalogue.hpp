@@ -18,7 +18,7 @@
 #include "mirn_actions/resource.hpp"
 #include "settings_store/hardware/display_snapshot.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 inline constexpr std::string_view output_item_prefix = "settings.display-output:";
 inline constexpr std::string_view output_item_kind = "settings.display-output";
@@ -63,4 +63,4 @@ std::optional<mirn::actions::ActionBinding<bool>> display_output_switch_binding(
 std::optional<mirn::actions::ActionBinding<std::string>> display_output_choice_binding(
     std::string_view id, std::string_view connector, std::vector<std::string> choices);
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

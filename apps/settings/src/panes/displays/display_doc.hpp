@@ -10,7 +10,7 @@
 #include "collab/document.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 inline void put_bool(mirn::collab::Document& doc, std::string_view key, bool value) {
     const auto entry = mirn::ui::controls::ControlDocument(doc).key(std::string(key));
@@ -28,4 +28,4 @@ inline void put_number(mirn::collab::Document& doc, std::string_view key, double
     if (!held || *held != value) (void)entry.write_number(value);
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

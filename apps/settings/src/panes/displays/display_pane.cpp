@@ -13,7 +13,7 @@
 #include "settings_store/hardware/display_backend.hpp"
 #include "settings_store/settings_path.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace hw = settings_store::hardware;
@@ -66,23 +66,10 @@ DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
 
 DisplaysPane::~DisplaysPane() = default;
 
-std::unique_ptr<DisplaysPane> DisplaysPane::create(
-    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<DisplaysPane>();
-    if (requests) pane->with_operation_requests(*requests);
-    if (status) pane->with_operation_status(*status);
+    pane->with_operation_cells(inputs);
     return pane;
-}
-
-DisplaysPane& DisplaysPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-DisplaysPane& DisplaysPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
 }
 
 std::vector<labels::DisplayOutput> DisplaysPane::connected_outputs() const {
@@ -261,4 +248,4 @@ void DisplaysPane::handle_requests() {
     apply_preferences(false);
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

@@ -26,12 +26,12 @@
 #include "os_actions/dispatcher.hpp"
 #include "panes/displays/display_workers.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "settings_store/hardware/display_config.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 // Changes the display section of the preferences document: loads the document, lets `change`
 // edit the section, saves. The pane's tests stand in for it.
@@ -41,7 +41,7 @@ using DisplayPrefsSaver = std::function<std::expected<void, std::string>(
 std::expected<void, std::string> save_display_prefs(
     const std::function<void(DisplayPrefs&)>& change);
 
-class DisplaysPane final : public Pane {
+class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
   public:
     struct Options {
         // The injected dispatcher; none gives the device's own.
@@ -54,15 +54,9 @@ class DisplaysPane final : public Pane {
     DisplaysPane() : DisplaysPane(Options{}) {}
     ~DisplaysPane() override;
 
-    // The application's cells, each when the pane's row hands it.
-    static std::unique_ptr<DisplaysPane> create(
-        const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-        const std::optional<toolkit::LocalState<OperationStatus>>& status);
-
-    DisplaysPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    DisplaysPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
-
-    std::string_view type_name() const override { return "settings::panes::display::DisplaysPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::displays::DisplaysPane";
+    }
     std::string_view widget_name() const override { return "DisplaysPane"; }
     // The snapshot look, about once a second while the page is shown.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
@@ -134,7 +128,6 @@ class DisplaysPane final : public Pane {
     void reload_live();
 
     Options options_;
-    OperationInbox<Operation> inbox_;
     std::shared_ptr<os_actions::Dispatcher> dispatcher_;
     JobSlot<BrightnessProbe> probe_job_;
     JobSlot<BrightnessReply> brightness_job_;
@@ -173,4 +166,7 @@ class DisplaysPane final : public Pane {
     bool has_ambient_light_sensor_ = false;
 };
 
-}  // namespace settings::panes::display
+// The pane with the cells its row hands it.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+
+}  // namespace settings::panes::displays

@@ -14,7 +14,7 @@
 #include "panes/displays/display_texts.hpp"
 #include "settings_store/hardware/display_backend.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace labels = settings::display;
@@ -147,4 +147,4 @@ void DisplaysPane::apply_preferences(bool acting) {
     }
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

@@ -13,7 +13,7 @@
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace hw = settings_store::hardware;
@@ -302,4 +302,4 @@ void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
         request.operation);
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

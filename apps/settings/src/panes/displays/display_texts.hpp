@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 namespace display_key {
 inline constexpr std::string_view brightness = "display.brightness";
@@ -53,4 +53,4 @@ inline constexpr std::string_view night_light_failed = "Night Light could not be
 inline constexpr std::string_view prefs_not_saved = "Display preference could not be saved: ";
 }  // namespace display_text
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

@@ -17,7 +17,7 @@
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_texts.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace controls = mirn::ui::controls;
@@ -313,4 +313,4 @@ toolkit::WidgetBox display_view(const DisplayViewState& state) {
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

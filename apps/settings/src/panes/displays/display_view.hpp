@@ -17,7 +17,7 @@
 #include "settings_store/hardware/display_transaction.hpp"
 #include "toolkit-bindings/widget.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 struct DisplayViewState {
     std::vector<settings::display::DisplayOutput> connected;
@@ -36,4 +36,4 @@ struct DisplayViewState {
 
 toolkit::WidgetBox display_view(const DisplayViewState& state);
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

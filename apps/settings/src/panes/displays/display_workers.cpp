@@ -2,7 +2,7 @@
 
 #include "os_actions/display.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 BrightnessProbe probe_brightness() {
     const auto brightness = os_actions::display::get_brightness();
@@ -15,4 +15,4 @@ BrightnessReply change_brightness(os_actions::Dispatcher& dispatcher, Brightness
     return BrightnessReply(request.percent / 100.0F);
 }
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

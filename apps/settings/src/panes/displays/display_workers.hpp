@@ -9,7 +9,7 @@
 
 #include "os_actions/dispatcher.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 
 struct BrightnessProbe {
     float brightness = 0.5F;
@@ -37,4 +37,4 @@ BrightnessProbe probe_brightness();
 // Applies one change through the dispatcher.
 BrightnessReply change_brightness(os_actions::Dispatcher& dispatcher, BrightnessRequest request);
 
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

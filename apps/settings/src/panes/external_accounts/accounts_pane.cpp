@@ -392,14 +392,12 @@ bool ExternalAccountsPane::take_flag(std::string_view key) {
     return doc_take_flag(document(), ObjId::root(), key);
 }
 
-toolkit::WidgetBox make_accounts_pane(const settings::accounts::DirOverride& dir,
-                                      std::shared_ptr<const account_probe::AccountProber> prober,
-                                      std::optional<toolkit::LocalState<AccountRequest>> requests) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     ExternalAccountsPane::Options options;
-    options.dir = dir;
+    options.dir = inputs.accounts_dir;
     auto pane = std::make_unique<ExternalAccountsPane>(std::move(options));
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    pane->with_account_prober(std::move(prober));
+    if (inputs.account_requests) pane->with_operation_requests(*inputs.account_requests);
+    pane->with_account_prober(inputs.prober);
     return pane;
 }
 

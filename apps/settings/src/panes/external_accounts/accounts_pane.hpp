@@ -21,6 +21,7 @@
 #include "panes/external_accounts/accounts_state.hpp"
 #include "panes/external_accounts/pending_check.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "secret/secret_buffer.hpp"
 #include "toolkit-bindings/local_state.hpp"
 
@@ -106,9 +107,6 @@ class ExternalAccountsPane final : public Pane {
 
 // The pane as the application shows it: the folder override, the shared prober and the
 // account-request cell of its row.
-toolkit::WidgetBox make_accounts_pane(
-    const settings::accounts::DirOverride& dir,
-    std::shared_ptr<const account_probe::AccountProber> prober,
-    std::optional<toolkit::LocalState<AccountRequest>> requests);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::external_accounts

@@ -6,14 +6,14 @@
 #include "panes/keyboard_shortcuts/shortcut_sync.hpp"
 #include "panes/keyboard_shortcuts/shortcut_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 KeyboardShortcutsPane::KeyboardShortcutsPane(ShortcutState state)
-    : PreferencePane(kShortcutPreferenceId, "Keyboard shortcuts", "Change keyboard shortcuts"),
+    : PreferencePane(Section::KeyboardShortcuts),
       state_(std::move(state)),
       loaded_(state_.chord_texts) {}
 
-toolkit::WidgetBox KeyboardShortcutsPane::boxed() {
+toolkit::WidgetBox make_pane(const PaneInputs&) {
     return std::make_unique<KeyboardShortcutsPane>(load_shortcut_state());
 }
 
@@ -32,4 +32,4 @@ void KeyboardShortcutsPane::sync_state(toolkit::SyncContext&) {
 
 toolkit::WidgetBox KeyboardShortcutsPane::view() const { return shortcut_view(loaded_, document()); }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

@@ -5,22 +5,20 @@
 // during sync. UI thread only.
 
 #include "panes/keyboard_shortcuts/shortcut_state.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::panes {
-
-inline constexpr std::string_view kShortcutPreferenceId = "keyboard-shortcuts";
+namespace settings::panes::keyboard_shortcuts {
 
 class KeyboardShortcutsPane final : public PreferencePane {
   public:
     explicit KeyboardShortcutsPane(ShortcutState state);
 
-    // The pane over the stored records.
-    static toolkit::WidgetBox boxed();
-
     const ShortcutState& state() const { return state_; }
 
-    std::string_view type_name() const override { return "settings::panes::KeyboardShortcutsPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::keyboard_shortcuts::KeyboardShortcutsPane";
+    }
     std::string_view widget_name() const override { return "KeyboardShortcutsPane"; }
 
   private:
@@ -33,4 +31,7 @@ class KeyboardShortcutsPane final : public PreferencePane {
     bool seed_pending_ = true;
 };
 
-}  // namespace settings::panes
+// The pane over the stored records.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+
+}  // namespace settings::panes::keyboard_shortcuts

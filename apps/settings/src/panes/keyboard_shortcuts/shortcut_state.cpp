@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 using settings_store::hardware::ShortcutConfig;
 
@@ -24,4 +24,4 @@ ShortcutState load_shortcut_state() {
     return state;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

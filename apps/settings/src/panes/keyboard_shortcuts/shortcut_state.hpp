@@ -6,7 +6,7 @@
 #include "settings_store/hardware/desktop_controls.hpp"
 #include "settings_store/hardware/shortcut_config.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 using ShortcutTexts =
     std::array<std::string, settings_store::hardware::ShortcutConfig::kActionCount>;
@@ -27,4 +27,4 @@ ShortcutTexts chord_texts_of(const settings_store::hardware::ShortcutConfig& con
 // Both records as stored.
 ShortcutState load_shortcut_state();
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

@@ -9,7 +9,7 @@
 #include "lib/setting_entries.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 namespace {
 
 using mirn::collab::ObjId;
@@ -105,4 +105,4 @@ void take_shortcut_changes(mirn::collab::Document& document, ShortcutState& stat
     }
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

@@ -11,7 +11,7 @@
 #include "collab/document.hpp"
 #include "panes/keyboard_shortcuts/shortcut_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 // Tells the action host about a setting, as "settings.action".
 using DispatchSetting = std::function<void(const actions::SettingsAction&)>;
@@ -32,4 +32,4 @@ void take_vim_change(mirn::collab::Document& document, ShortcutState& state,
 void take_shortcut_changes(mirn::collab::Document& document, ShortcutState& state,
                            const DispatchSetting& dispatch);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

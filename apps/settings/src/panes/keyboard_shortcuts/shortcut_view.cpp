@@ -12,7 +12,7 @@
 #include "panes/keyboard_shortcuts/shortcut_sync.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 namespace {
 
 using mirn::ui::controls::ControlDocument;
@@ -53,4 +53,4 @@ WidgetBox shortcut_view(const ShortcutTexts& loaded, mirn::collab::Document& doc
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

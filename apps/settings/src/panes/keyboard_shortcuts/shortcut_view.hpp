@@ -7,9 +7,9 @@
 #include "lib/view_builders.hpp"
 #include "panes/keyboard_shortcuts/shortcut_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 // `loaded` holds the chords as the pane loaded them; the recorders follow the document after.
 WidgetBox shortcut_view(const ShortcutTexts& loaded, mirn::collab::Document& document);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

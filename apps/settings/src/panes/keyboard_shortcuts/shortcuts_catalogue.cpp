@@ -6,7 +6,7 @@
 #include "actions/keyboard_shortcut_catalogue.hpp"
 #include "actions/setting_specs.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 std::string shortcut_action_id(std::string_view key) {
     if (key.starts_with(actions::shortcut_key_prefix)) {
@@ -32,4 +32,4 @@ void keyboard_shortcuts_catalogue(mirn::actions::Resource& resource,
     }
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

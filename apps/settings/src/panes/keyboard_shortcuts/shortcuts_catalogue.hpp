@@ -9,7 +9,7 @@
 #include "actions/resource_tree.hpp"
 #include "mirn_actions/resource.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 
 inline constexpr std::string_view kVimModeAction = "vim-mode";
 inline constexpr std::string_view kVimModeKey = "shortcuts.vim_mode";
@@ -21,4 +21,4 @@ std::string shortcut_action_id(std::string_view key);
 void keyboard_shortcuts_catalogue(mirn::actions::Resource& resource,
                                   const actions::CatalogueInputs& inputs);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

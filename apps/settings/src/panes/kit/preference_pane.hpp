@@ -10,6 +10,7 @@
 
 #include "actions/resource_tree.hpp"
 #include "panes/kit/pane.hpp"
+#include "sidebar/section.hpp"
 
 namespace settings::panes {
 
@@ -26,17 +27,17 @@ class PreferencePane : public Pane {
     std::optional<mirn::actions::ActionContext> action_context() override {
         const bool changed = std::exchange(changed_, false);
         const bool page_changed = Pane::action_context().has_value();
-        return actions::preference_pane_context(changed || page_changed, id_, title_, summary_);
+        return actions::preference_pane_context(changed || page_changed, page_.id, page_.title,
+                                                page_.summary);
     }
 
   protected:
-    PreferencePane(std::string_view id, std::string_view title, std::string_view summary)
-        : id_(id), title_(title), summary_(summary) {}
+    // The id, title and summary are those of the section's preference page.
+    explicit PreferencePane(Section section)
+        : page_(section_preference(section).value_or(SectionPreference{})) {}
 
   private:
-    std::string_view id_;
-    std::string_view title_;
-    std::string_view summary_;
+    SectionPreference page_;
     bool changed_ = false;
 };
 

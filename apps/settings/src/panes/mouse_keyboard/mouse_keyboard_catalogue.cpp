@@ -13,7 +13,7 @@
 #include "actions/spec_builders.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 namespace {
 
 namespace ma = mirn::actions;
@@ -269,4 +269,4 @@ std::optional<ma::ActionBinding<ma::Unit>> keyboard_source_action_binding(
     return ma::ActionBinding<ma::Unit>::unit_for(*item, action_id);
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

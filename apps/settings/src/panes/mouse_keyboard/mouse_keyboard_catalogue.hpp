@@ -18,7 +18,7 @@
 #include "mirn_actions/action_binding.hpp"
 #include "mirn_actions/resource.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 inline constexpr std::string_view kInputSourceKind = "settings.input-source";
 inline constexpr std::size_t kMaxInputSourceItems = 256;
@@ -59,4 +59,4 @@ std::optional<mirn::actions::ActionBinding<std::string>> mouse_keyboard_text_bin
 std::optional<mirn::actions::ActionBinding<mirn::actions::Unit>> keyboard_source_action_binding(
     const mirn::actions::Resource& resource, std::string_view source, std::string_view action_id);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -8,7 +8,7 @@
 
 #include "input/compose_keys.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 inline constexpr std::string_view kTouchpadNaturalScrollAction = "touchpad-natural-scroll";
 inline constexpr std::string_view kMouseNaturalScrollAction = "mouse-natural-scroll";
@@ -38,4 +38,4 @@ inline constexpr std::string_view kAutoCorrectKey = "text.auto_correct";
 inline constexpr std::array<std::string_view, 2> kAccelerationLabels = {"Adaptive", "Flat"};
 inline constexpr const auto& kComposeLabels = input::compose_key_labels;
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

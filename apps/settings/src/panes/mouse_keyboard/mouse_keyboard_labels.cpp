@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 namespace {
 
 constexpr double kSlowestRate = 10.0;
@@ -26,4 +26,4 @@ KeyRepeatView key_repeat_view(const InputPrefs& input) {
     return view;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -10,7 +10,7 @@
 #include "input/compose_keys.hpp"
 #include "lib/device_prefs.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 using input::compose_label;
 
@@ -23,4 +23,4 @@ struct KeyRepeatView {
 // second and the caption tells both; otherwise the slider shows the plain repeat value.
 KeyRepeatView key_repeat_view(const InputPrefs& input);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

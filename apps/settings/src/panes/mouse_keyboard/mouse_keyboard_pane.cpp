@@ -10,7 +10,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 MouseKeyboardState load_mouse_keyboard_state() {
     MouseKeyboardState state;
@@ -22,13 +22,11 @@ MouseKeyboardState load_mouse_keyboard_state() {
 }
 
 MouseKeyboardPane::MouseKeyboardPane(MouseKeyboardState state)
-    : PreferencePane(kMouseKeyboardPreferenceId, "Mouse & keyboard", "Change input preferences"),
-      state_(std::move(state)) {}
+    : PreferencePane(Section::MouseKeyboard), state_(std::move(state)) {}
 
-toolkit::WidgetBox MouseKeyboardPane::create(
-    std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<MouseKeyboardPane>(load_mouse_keyboard_state());
-    if (status) pane->set_operation_status(std::move(*status));
+    if (inputs.operation_status) pane->set_operation_status(*inputs.operation_status);
     return pane;
 }
 
@@ -67,4 +65,4 @@ toolkit::WidgetBox MouseKeyboardPane::view() const {
     return mouse_keyboard_view(state_, document());
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

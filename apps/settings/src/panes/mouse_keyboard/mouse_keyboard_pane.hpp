@@ -8,27 +8,25 @@
 #include <optional>
 
 #include "lib/operation_state.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
 #include "toolkit-bindings/local_state.hpp"
 
-namespace settings::panes {
-
-inline constexpr std::string_view kMouseKeyboardPreferenceId = "input";
+namespace settings::panes::mouse_keyboard {
 
 class MouseKeyboardPane final : public PreferencePane {
   public:
     explicit MouseKeyboardPane(MouseKeyboardState state);
-
-    // The pane over the stored state, holding the application's status cell.
-    static toolkit::WidgetBox create(std::optional<toolkit::LocalState<OperationStatus>> status);
 
     // The application's status cell; the pane keeps it and does not read it.
     void set_operation_status(toolkit::LocalState<OperationStatus> status);
 
     const MouseKeyboardState& state() const { return state_; }
 
-    std::string_view type_name() const override { return "settings::panes::MouseKeyboardPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::mouse_keyboard::MouseKeyboardPane";
+    }
     std::string_view widget_name() const override { return "MouseKeyboardPane"; }
     // The switches of the text-assistance flags, which the page's switches are bound to.
     std::vector<mirn::actions::Resource> resources() const override;
@@ -44,4 +42,7 @@ class MouseKeyboardPane final : public PreferencePane {
     bool seed_pending_ = true;
 };
 
-}  // namespace settings::panes
+// The pane over the stored state, holding the application's status cell.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+
+}  // namespace settings::panes::mouse_keyboard

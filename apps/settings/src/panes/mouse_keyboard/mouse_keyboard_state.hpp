@@ -6,7 +6,7 @@
 #include "lib/device_prefs.hpp"
 #include "panes/mouse_keyboard/text_assistance.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 // What the Mouse & Keyboard page shows, read when the pane is made: the executor builds the
 // section anew after each input change, so nothing here goes stale while it is shown.
@@ -21,4 +21,4 @@ struct MouseKeyboardState {
 // The state from the preferences document, the settings store and the layout catalogue.
 MouseKeyboardState load_mouse_keyboard_state();
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

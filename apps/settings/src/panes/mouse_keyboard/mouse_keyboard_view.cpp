@@ -23,7 +23,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_labels.hpp"
 #include "toolkit-bindings/local_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 namespace {
 
 namespace ma = mirn::actions;
@@ -288,4 +288,4 @@ WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Doc
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -7,8 +7,8 @@
 #include "lib/view_builders.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Document& document);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -5,7 +5,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
 #include "settings_store/settings_document.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 TextAssistance load_text_assistance() {
     TextAssistance flags;
@@ -37,4 +37,4 @@ mirn::actions::Resource text_assistance_resource() {
                                                   std::string(kAutoCorrectKey)));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

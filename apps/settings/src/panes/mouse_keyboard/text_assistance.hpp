@@ -9,7 +9,7 @@
 
 #include "mirn_actions/resource.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 
 inline constexpr std::string_view kTextAssistanceSection = "text_assistance";
 inline constexpr std::string_view kCheckSpellingMember = "check_spelling";
@@ -32,4 +32,4 @@ std::expected<void, std::string> save_text_assistance(std::string_view member, b
 // the action ids of the section's toggles.
 mirn::actions::Resource text_assistance_resource();
 
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -63,16 +63,6 @@ NetworkPane::NetworkPane(NetworkBackends backends) : backends_(std::move(backend
 
 NetworkPane::~NetworkPane() { wipe_all_secrets(); }
 
-NetworkPane& NetworkPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-NetworkPane& NetworkPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
-
 std::optional<mirn::secret::SecretBuffer> NetworkPane::wifi_password(std::string_view ssid) const {
     auto found = wifi_passwords_.find(ssid);
     if (found == wifi_passwords_.end()) return std::nullopt;
@@ -499,11 +489,9 @@ toolkit::WidgetBox NetworkPane::view() const {
                          enterprise_password_, std::move(wifi)});
 }
 
-toolkit::WidgetBox make_network_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                     std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<NetworkPane>(live_backends());
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
+    pane->with_operation_cells(inputs);
     return pane;
 }
 

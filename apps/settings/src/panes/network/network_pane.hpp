@@ -18,7 +18,7 @@
 #include "mirn_actions/resource.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/job_stream.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/network/network_backends.hpp"
 #include "panes/network/network_portal.hpp"
@@ -61,14 +61,11 @@ struct NetworkState {
     std::optional<std::string> notice;
 };
 
-class NetworkPane final : public Pane {
+class NetworkPane final : public OperationPane<actions::NetworkOperation> {
   public:
     // Starts the first status query at once.
     explicit NetworkPane(NetworkBackends backends);
     ~NetworkPane() override;
-
-    NetworkPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    NetworkPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const NetworkState& state() const { return state_; }
     // The password field of the Wi-Fi network `ssid`; none when its form is not open.
@@ -138,7 +135,6 @@ class NetworkPane final : public Pane {
     void wipe_all_secrets();
 
     NetworkBackends backends_;
-    OperationInbox<actions::NetworkOperation> inbox_;
     JobSlot<NetworkStatus> query_job_;
     JobSlot<ChangeOutcome> change_job_;
     JobSlot<std::expected<os_net::DiagnosticsReport, std::string>> diagnostics_job_;
@@ -163,7 +159,6 @@ class NetworkPane final : public Pane {
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_network_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                     std::optional<toolkit::LocalState<OperationStatus>> status);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::network

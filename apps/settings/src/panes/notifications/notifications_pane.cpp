@@ -252,6 +252,6 @@ toolkit::WidgetBox NotificationsPane::view() const {
         document());
 }
 
-toolkit::WidgetBox make_notifications_pane() { return std::make_unique<NotificationsPane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<NotificationsPane>(); }
 
 }  // namespace settings::panes::notifications

@@ -21,6 +21,7 @@
 #include "mirn_ui/widget/lazy_column.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "panes/kit/pane_inputs.hpp"
 
 namespace settings::panes::notifications {
 
@@ -72,6 +73,6 @@ class NotificationsPane final : public Pane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_notifications_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::notifications

@@ -1,6 +1,6 @@
 #include "panes/permissions/privacy_hardware.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 constexpr os_actions::privacy::MicrophoneMute kMuteUnavailable = 2;
@@ -39,4 +39,4 @@ std::string_view active_use_text(const os_actions::privacy::ActiveUse& use) {
     return use.kind == os_actions::privacy::use_microphone ? "Using microphone" : "Using camera";
 }
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -7,7 +7,7 @@
 
 #include "os_actions/privacy.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 std::string_view kill_switch_text(os_actions::privacy::KillSwitch state, bool device_present);
 std::string_view camera_text(const os_actions::privacy::PrivacyStatus& status);
@@ -17,4 +17,4 @@ std::string_view microphone_mute_text(os_actions::privacy::MicrophoneMute mute);
 // "Using camera" or "Using microphone".
 std::string_view active_use_text(const os_actions::privacy::ActiveUse& use);
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -5,7 +5,7 @@
 
 #include "collab_types/access_state.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 PermissionsPane::PermissionsPane(std::filesystem::path efivars) {
     state_.access = workspace_grants(collab_types::read_access_state());
@@ -38,6 +38,6 @@ void PermissionsPane::sync_state(toolkit::SyncContext&) {
 
 toolkit::WidgetBox PermissionsPane::view() const { return privacy_page(state_); }
 
-toolkit::WidgetBox make_privacy_pane() { return std::make_unique<PermissionsPane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<PermissionsPane>(); }
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -12,9 +12,10 @@
 
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/permissions/privacy_view.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 // UI thread only.
 class PermissionsPane final : public Pane {
@@ -22,7 +23,7 @@ class PermissionsPane final : public Pane {
     explicit PermissionsPane(std::filesystem::path efivars = std::filesystem::path(kEfiVariablesFolder));
 
     std::string_view type_name() const override {
-        return "settings::panes::privacy::PermissionsPane";
+        return "settings::panes::permissions::PermissionsPane";
     }
     std::string_view widget_name() const override { return "PermissionsPane"; }
 
@@ -38,6 +39,6 @@ class PermissionsPane final : public Pane {
 };
 
 // The page the Device Privacy & Security section shows.
-toolkit::WidgetBox make_privacy_pane();
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

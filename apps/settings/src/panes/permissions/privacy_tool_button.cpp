@@ -4,7 +4,7 @@
 
 #include "os_actions/tool_intent.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 constexpr std::uint8_t kAccessView = 2;
@@ -27,4 +27,4 @@ std::unique_ptr<mirn::ui::controls::Button> privacy_tool_button() {
     return button;
 }
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

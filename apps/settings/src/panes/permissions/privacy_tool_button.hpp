@@ -5,7 +5,7 @@
 
 #include "mirn_ui/controls/button.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 inline constexpr std::string_view kToolButtonId = "open-workspace-privacy";
 inline constexpr std::string_view kToolButtonLabel = "Open current workspace access";
@@ -16,4 +16,4 @@ inline constexpr double kToolButtonHeight = 40.0;
 // shows nothing and changes nothing. Automation reaches it as "mirn.control:" + its id.
 std::unique_ptr<mirn::ui::controls::Button> privacy_tool_button();
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

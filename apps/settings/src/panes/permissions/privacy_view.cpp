@@ -12,7 +12,7 @@
 #include "panes/permissions/privacy_hardware.hpp"
 #include "panes/permissions/privacy_tool_button.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 using mirn::ui::draw::Color;
@@ -200,4 +200,4 @@ toolkit::WidgetBox privacy_page(const PrivacyPageState& state) {
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -8,7 +8,7 @@
 #include "panes/permissions/workspace_grants.hpp"
 #include "toolkit-bindings/widget.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 inline constexpr std::string_view kChecking = "Checking…";
 
@@ -26,4 +26,4 @@ struct PrivacyPageState {
 // seventh when there are grants). UI thread only.
 toolkit::WidgetBox privacy_page(const PrivacyPageState& state);
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

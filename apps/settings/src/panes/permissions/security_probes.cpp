@@ -11,7 +11,7 @@
 #include "bounded_command/run.hpp"
 #include "collab/utf8.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -107,4 +107,4 @@ SecurityState probe_security(const std::filesystem::path& efivars) {
     return SecurityState{disk_encryption_state(), secure_boot_state(efivars), firewall_state()};
 }
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

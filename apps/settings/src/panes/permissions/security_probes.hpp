@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 inline constexpr std::size_t kProbeOutputLimit = 1'048'576;
 inline constexpr std::chrono::seconds kProbeTimeLimit{5};
@@ -63,4 +63,4 @@ struct SecurityState {
 
 SecurityState probe_security(const std::filesystem::path& efivars);
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <variant>
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 namespace caps = collab_types::caps;
@@ -123,4 +123,4 @@ std::string grants_summary(const std::vector<WorkspaceGrants>& workspaces) {
                        workspaces.size(), workspaces.size() == 1 ? "" : "s");
 }
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -12,7 +12,7 @@
 
 #include "collab_types/access_state.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 
 enum class GrantCategory : std::uint8_t {
     files = 0,
@@ -58,4 +58,4 @@ std::string workspace_title(std::string_view name);
 // "3 grants across 1 workspace".
 std::string grants_summary(const std::vector<WorkspaceGrants>& workspaces);
 
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -13,7 +13,7 @@
 #include "panes/power/power_outcomes.hpp"
 #include "panes/power/power_pane.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace pw = actions::power;
@@ -199,4 +199,4 @@ void PowerPane::apply_actions() {
            [](const std::string& label) { return pw::SetCriticalAction{label}; });
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -12,7 +12,7 @@
 #include "os_actions/battery.hpp"
 #include "sidebar/section.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace ma = mirn::actions;
@@ -182,4 +182,4 @@ std::optional<ma::ActionBinding<std::string>> charge_limit_binding(
                                                     actions::converter(actions::charge_cap_args));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -18,7 +18,7 @@
 #include "mirn_actions/action_spec.hpp"
 #include "mirn_actions/resource.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 
 inline constexpr std::string_view charge_cap_action_id = "set-charge-cap";
 
@@ -46,4 +46,4 @@ std::optional<mirn::actions::ActionBinding<std::string>> power_choice_binding(
 std::optional<mirn::actions::ActionBinding<std::string>> charge_limit_binding(
     std::span<const std::uint32_t> supported, std::uint32_t current);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

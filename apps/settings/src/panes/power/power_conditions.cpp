@@ -4,7 +4,7 @@
 
 #include "lib/power_labels.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 std::string degraded_text(const std::string& reason) {
@@ -31,4 +31,4 @@ std::vector<std::string> profile_condition_texts(const os_actions::power::Profil
     return texts;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -8,9 +8,9 @@
 
 #include "os_actions/power.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 
 // One line per condition, the degraded reason first; none when nothing holds a profile.
 std::vector<std::string> profile_condition_texts(const os_actions::power::ProfileConditions& c);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -7,7 +7,7 @@
 
 #include "lib/power_labels.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace pw = actions::power;
@@ -95,4 +95,4 @@ std::uint32_t PowerPrefs::*suspend_minutes_field(std::string_view word) {
     return &PowerPrefs::performance_suspend_minutes;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

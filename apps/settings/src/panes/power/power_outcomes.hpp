@@ -14,7 +14,7 @@
 #include "os_actions/battery.hpp"
 #include "os_actions/power.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 
 namespace power_text {
 inline constexpr std::string_view not_saved = "Power preference was not saved: {}";
@@ -51,4 +51,4 @@ struct PowerApplied {
 DeviceLocalOutcome unchanged_outcome(const actions::PowerOperation& operation,
                                      const PowerApplied& applied);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

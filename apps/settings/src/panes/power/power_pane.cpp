@@ -15,8 +15,9 @@
 #include "panes/kit/dispatcher_handle.hpp"
 #include "panes/power/power_outcomes.hpp"
 #include "panes/power/power_view.hpp"
+#include "sidebar/section.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace pw = actions::power;
@@ -57,23 +58,10 @@ PowerPane::PowerPane(Options options)
 
 PowerPane::~PowerPane() = default;
 
-std::unique_ptr<PowerPane> PowerPane::create(
-    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<PowerPane>();
-    if (requests) pane->with_operation_requests(*requests);
-    if (status) pane->with_operation_status(*status);
+    pane->with_operation_cells(inputs);
     return pane;
-}
-
-PowerPane& PowerPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-PowerPane& PowerPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
 }
 
 toolkit::EventFlow PowerPane::handle_event(const toolkit::Event& event,
@@ -86,7 +74,8 @@ toolkit::EventFlow PowerPane::handle_event(const toolkit::Event& event,
 std::optional<mirn::actions::ActionContext> PowerPane::action_context() {
     const bool pending = child() != nullptr && child()->needs_commit();
     const bool changed = std::exchange(changed_, false) || pending;
-    return actions::preference_pane_context(changed, "power", "Power", "Change power preferences");
+    const SectionPreference page = section_preference(Section::Power).value_or(SectionPreference{});
+    return actions::preference_pane_context(changed, page.id, page.title, page.summary);
 }
 
 void PowerPane::sync_state(toolkit::SyncContext&) {
@@ -251,4 +240,4 @@ void PowerPane::write_operation(const actions::PowerOperation& operation) {
         operation);
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -20,11 +20,11 @@
 #include "lib/operation_state.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/power/power_sources.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 
 // Control-document keys.
 namespace power_key {
@@ -53,7 +53,7 @@ using PowerPrefsChange = std::function<void(PowerPrefs&)>;
 using PowerPrefsSaver =
     std::function<std::expected<PowerPrefs, std::string>(const PowerPrefsChange&)>;
 
-class PowerPane final : public Pane {
+class PowerPane final : public OperationPane<actions::PowerOperation> {
   public:
     struct Options {
         PowerSources sources = live_power_sources();
@@ -67,15 +67,7 @@ class PowerPane final : public Pane {
     PowerPane() : PowerPane(Options{}) {}
     ~PowerPane() override;
 
-    // The application's cells, each when the pane's row hands it.
-    static std::unique_ptr<PowerPane> create(
-        const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-        const std::optional<toolkit::LocalState<OperationStatus>>& status);
-
-    PowerPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    PowerPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
-
-    std::string_view type_name() const override { return "settings::panes::PowerPane"; }
+    std::string_view type_name() const override { return "settings::panes::power::PowerPane"; }
     std::string_view widget_name() const override { return "PowerPane"; }
     toolkit::EventFlow handle_event(const toolkit::Event& event,
                                     toolkit::EventContext& context) override;
@@ -126,7 +118,6 @@ class PowerPane final : public Pane {
 
     Options options_;
     std::shared_ptr<os_actions::Dispatcher> dispatcher_;
-    OperationInbox<actions::PowerOperation> inbox_;
     JobSlot<PowerReading> reading_job_;
     JobSlot<DeviceChange> change_job_;
     std::optional<std::string> change_key_;
@@ -140,4 +131,7 @@ class PowerPane final : public Pane {
     bool changed_ = false;
 };
 
-}  // namespace settings::panes
+// The pane with the cells its row hands it.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+
+}  // namespace settings::panes::power

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace battery = os_actions::battery;
@@ -84,4 +84,4 @@ PowerReading read_power(const PowerSources& sources) {
     return reading;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -15,7 +15,7 @@
 #include "os_actions/battery.hpp"
 #include "os_actions/power.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 
 struct PowerSources {
     std::function<std::expected<os_actions::power::PowerProfile, std::string>()> current_profile;
@@ -69,4 +69,4 @@ struct PowerReading {
 // Reads every source; never fails.
 PowerReading read_power(const PowerSources& sources);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

@@ -19,7 +19,7 @@
 #include "panes/power/power_conditions.hpp"
 #include "panes/power/power_pane.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace controls = mirn::ui::controls;
@@ -267,4 +267,4 @@ toolkit::WidgetBox power_page(const PowerPageState& state) {
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

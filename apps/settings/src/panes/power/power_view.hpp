@@ -11,7 +11,7 @@
 #include "panes/power/power_sources.hpp"
 #include "toolkit-bindings/widget.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 
 struct PowerPageState {
     const PowerReading& reading;
@@ -27,4 +27,4 @@ toolkit::WidgetBox power_page(const PowerPageState& state);
 // What the page shows while the device is being read.
 toolkit::WidgetBox power_page_waiting();
 
-}  // namespace settings::panes
+}  // namespace settings::panes::power

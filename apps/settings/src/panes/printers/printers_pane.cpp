@@ -34,16 +34,6 @@ PrintersPane::PrintersPane(std::shared_ptr<const PrinterBackend> backend)
     start_refresh(last_refresh_);
 }
 
-PrintersPane& PrintersPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-PrintersPane& PrintersPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
-
 void PrintersPane::start_refresh(Clock::time_point) {
     if (state_.refreshing) return;
     const bool started = status_job_.spawn(
@@ -161,11 +151,9 @@ const PrintJob* PrintersPane::find_job(std::string_view id) const {
     return nullptr;
 }
 
-toolkit::WidgetBox make_printers_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                      std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<PrintersPane>(std::make_shared<LivePrinterBackend>());
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
+    pane->with_operation_cells(inputs);
     return pane;
 }
 

@@ -22,7 +22,7 @@
 #include "actions/payload.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/printers/printer_backend.hpp"
 #include "panes/printers/printers_state.hpp"
@@ -53,13 +53,10 @@ struct PrinterChangeDone {
 };
 
 // UI thread only.
-class PrintersPane final : public Pane {
+class PrintersPane final : public OperationPane<actions::PrinterOperation> {
   public:
     // Starts the first status read at once.
     explicit PrintersPane(std::shared_ptr<const PrinterBackend> backend);
-
-    PrintersPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    PrintersPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     std::string_view type_name() const override {
         return "settings::panes::printers::PrintersPane";
@@ -104,7 +101,6 @@ class PrintersPane final : public Pane {
 
     std::shared_ptr<const PrinterBackend> backend_;
     PrintersState state_;
-    OperationInbox<actions::PrinterOperation> inbox_;
     JobSlot<PrinterStatusSnapshot> status_job_;
     JobSlot<DiscoveryResult> discovery_job_;
     JobQueue<PrinterChangeDone> changes_;
@@ -122,7 +118,6 @@ class PrintersPane final : public Pane {
 
 // The pane the Printers section shows: over the device's printing system, with the
 // application's cells when it hands them over.
-toolkit::WidgetBox make_printers_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                      std::optional<toolkit::LocalState<OperationStatus>> status);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::printers

@@ -7,7 +7,7 @@
 #include "actions/setting_specs.hpp"
 #include "panes/region_formats/region_formats.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 void region_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs) {
     for (const RegionFieldInfo& info : kRegionFields) {
@@ -20,4 +20,4 @@ void region_catalogue(mirn::actions::Resource& resource, const actions::Catalogu
     }
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

@@ -5,9 +5,9 @@
 #include "actions/resource_tree.hpp"
 #include "mirn_actions/resource.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 // Adds the six choices after "open", each reporting the document's current text.
 void region_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

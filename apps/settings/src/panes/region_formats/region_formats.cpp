@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 namespace {
 
 constexpr std::array<std::string_view, 9> kCurrencies = {"USD", "EUR", "GBP", "JPY", "CHF",
@@ -124,4 +124,4 @@ std::string amount_preview(const Locale& locale) {
            std::string(region_label(locale, RegionField::NumberStyle));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

@@ -12,7 +12,7 @@
 
 #include "lib/personal_prefs.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 enum class RegionField : std::uint8_t {
     Currency,
@@ -68,4 +68,4 @@ std::string_view temperature_sample(Measurement measurement);
 // The symbol followed at once by the number-style label: "€1.234.567,89".
 std::string amount_preview(const Locale& locale);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

@@ -13,23 +13,20 @@
 #include "panes/region_formats/region_sync.hpp"
 #include "panes/region_formats/region_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 namespace {
-
-constexpr std::string_view kTitle = "Region & formats";
-constexpr std::string_view kSummary = "Change region preferences";
 
 bool is_narrow(double width) { return width > 0.0 && width < kRegionNarrowWidth; }
 
 }  // namespace
 
 RegionFormatsPane::RegionFormatsPane(std::optional<float> width, Locale locale)
-    : PreferencePane(kRegionPreferenceId, kTitle, kSummary),
+    : PreferencePane(Section::RegionFormats),
       locale_(locale),
       narrow_(width && is_narrow(*width)) {}
 
-toolkit::WidgetBox RegionFormatsPane::boxed(std::optional<float> width) {
-    return std::make_unique<RegionFormatsPane>(width, load_locale());
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+    return std::make_unique<RegionFormatsPane>(inputs.region_width, load_locale());
 }
 
 void RegionFormatsPane::sync_state(toolkit::SyncContext&) {
@@ -76,4 +73,4 @@ std::optional<toolkit::Deadline> RegionFormatsPane::next_wake_deadline() const {
     return PreferencePane::next_wake_deadline();
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

@@ -6,24 +6,22 @@
 #include <optional>
 
 #include "lib/personal_prefs.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 
-namespace settings::panes {
-
-inline constexpr std::string_view kRegionPreferenceId = "region";
+namespace settings::panes::region_formats {
 
 class RegionFormatsPane final : public PreferencePane {
   public:
     // `width` is the width the page may use when the content area is laid out.
     RegionFormatsPane(std::optional<float> width, Locale locale);
 
-    // The pane over the stored locale (the default one when it cannot be read).
-    static toolkit::WidgetBox boxed(std::optional<float> width);
-
     const Locale& locale() const { return locale_; }
     bool narrow() const { return narrow_; }
 
-    std::string_view type_name() const override { return "settings::panes::RegionFormatsPane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::region_formats::RegionFormatsPane";
+    }
     std::string_view widget_name() const override { return "RegionFormatsPane"; }
     void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
     // At once while a change of width waits for the page to be built again.
@@ -41,4 +39,8 @@ class RegionFormatsPane final : public PreferencePane {
     bool reflow_pending_ = false;
 };
 
-}  // namespace settings::panes
+// The pane over the stored locale (the default one when it cannot be read), laid out for the
+// width its row hands it.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+
+}  // namespace settings::panes::region_formats

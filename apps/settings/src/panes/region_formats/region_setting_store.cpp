@@ -4,7 +4,7 @@
 
 #include "panes/region_formats/region_formats.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 SettingSaveAnswer store_region_setting(std::string_view key, const actions::SettingValue& value) {
     const std::optional<std::string_view> text = setting_text(value);
@@ -20,4 +20,4 @@ SettingSaveAnswer store_region_setting(std::string_view key, const actions::Sett
     return std::nullopt;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

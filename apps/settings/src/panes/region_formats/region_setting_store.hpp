@@ -4,9 +4,9 @@
 
 #include "lib/setting_store.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 // Saves a Region & Formats setting from outside into the preferences at once (see SettingStore).
 SettingSaveAnswer store_region_setting(std::string_view key, const actions::SettingValue& value);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

@@ -7,7 +7,7 @@
 #include "lib/setting_entries.hpp"
 #include "panes/region_formats/region_formats.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 bool take_region_changes(mirn::collab::Document& document, Locale& locale,
                          const RecordSetting& record) {
@@ -32,4 +32,4 @@ bool take_region_changes(mirn::collab::Document& document, Locale& locale,
     return locale != before;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

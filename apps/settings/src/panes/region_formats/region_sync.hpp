@@ -9,7 +9,7 @@
 #include "collab/document.hpp"
 #include "lib/personal_prefs.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 // Records a setting key's new text, as the pane tells the action host about it.
 using RecordSetting = std::function<void(std::string_view key, std::string_view text)>;
@@ -21,4 +21,4 @@ using RecordSetting = std::function<void(std::string_view key, std::string_view 
 bool take_region_changes(mirn::collab::Document& document, Locale& locale,
                          const RecordSetting& record);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

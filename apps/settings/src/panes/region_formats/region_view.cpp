@@ -9,7 +9,7 @@
 #include "mirn_ui/controls/dropdown.hpp"
 #include "panes/region_formats/region_formats.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 namespace {
 
 using mirn::ui::controls::ControlDocument;
@@ -56,4 +56,4 @@ WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bo
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

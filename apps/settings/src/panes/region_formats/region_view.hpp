@@ -6,7 +6,7 @@
 #include "lib/personal_prefs.hpp"
 #include "lib/view_builders.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 
 // Below this width each label stands above its list.
 inline constexpr double kRegionNarrowWidth = 356.0;
@@ -15,4 +15,4 @@ inline constexpr double kRegionNarrowWidth = 356.0;
 // `narrow` puts each label above its list.
 WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

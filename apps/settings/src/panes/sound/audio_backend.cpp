@@ -6,7 +6,7 @@
 #include "os_actions/device_backend.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 constexpr float kUnreadableInputVolume = 0.75F;
@@ -71,4 +71,4 @@ AudioBackend default_audio_backend() {
     return with_wpctl_controls(std::move(backend));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

@@ -18,7 +18,7 @@
 #include "os_actions/dispatcher.hpp"
 #include "panes/sound/wpctl.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 using AudioChange = std::expected<void, std::string>;
 
@@ -51,4 +51,4 @@ AudioBackend with_wpctl_controls(AudioBackend backend);
 // readings, or the simulated device's graph when one was asked for.
 AudioBackend default_audio_backend();
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

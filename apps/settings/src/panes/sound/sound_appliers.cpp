@@ -20,7 +20,7 @@
 #include "panes/sound/sound_operations.hpp"
 #include "panes/sound/sound_pane.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 namespace au = actions::audio;
@@ -677,4 +677,4 @@ void SoundPane::apply_profile(const media::audio::AudioDevice& card) {
         });
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

@@ -9,7 +9,7 @@
 #include "actions/spec_builders.hpp"
 #include "sidebar/section.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 namespace ma = mirn::actions;
@@ -369,4 +369,4 @@ std::optional<ma::ActionBinding<bool>> audio_stream_mute_binding(std::uint32_t s
     return actions::switch_binding_by_id(copy, "muted");
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

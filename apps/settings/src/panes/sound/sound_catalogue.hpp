@@ -20,7 +20,7 @@
 #include "mirn_actions/action_binding.hpp"
 #include "mirn_actions/resource.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 // The bounds that keep the resource small whatever the graph holds.
 inline constexpr std::size_t kSoundChoiceLimit = 128;
@@ -72,4 +72,4 @@ std::optional<mirn::actions::ActionBinding<double>> audio_stream_volume_binding(
 std::optional<mirn::actions::ActionBinding<bool>> audio_stream_mute_binding(
     std::uint32_t stream_id, bool playback, const std::string& label);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

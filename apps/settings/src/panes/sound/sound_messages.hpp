@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace settings::panes::sound_text {
+namespace settings::panes::sound::sound_text {
 
 inline constexpr std::string_view output_volume_set = "Output volume set to {}%.";
 inline constexpr std::string_view output_volume_failed = "Output volume could not be changed: {}";
@@ -70,4 +70,4 @@ inline constexpr std::string_view stream_volume_failed_event = "audio pane strea
 inline constexpr std::string_view stream_mute_failed_event = "audio pane stream mute failed";
 inline constexpr std::string_view profile_failed_event = "audio profile change failed";
 
-}  // namespace settings::panes::sound_text
+}  // namespace settings::panes::sound::sound_text

@@ -9,7 +9,7 @@
 #include "lib/overloaded.hpp"
 #include "panes/sound/sound_messages.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 namespace au = actions::audio;
@@ -153,4 +153,4 @@ DeviceLocalOutcome unchanged_outcome(const SoundState& state, const AudioOperati
         operation);
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

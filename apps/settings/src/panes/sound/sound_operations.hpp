@@ -9,7 +9,7 @@
 #include "lib/operation_state.hpp"
 #include "panes/sound/sound_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 // Levels closer than this are the same level.
 inline constexpr float kLevelTolerance = 0.001F;
@@ -30,4 +30,4 @@ bool same_target(const actions::AudioOperation& a, const actions::AudioOperation
 DeviceLocalOutcome unchanged_outcome(const SoundState& state,
                                      const actions::AudioOperation& operation);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

@@ -16,7 +16,7 @@
 #include "panes/sound/sound_operations.hpp"
 #include "panes/sound/sound_view.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 namespace sound_key {
 std::string stream_sink(std::uint32_t id) { return fmt::format("audio.stream.{}.sink", id); }
@@ -47,23 +47,10 @@ SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_int
 
 SoundPane::~SoundPane() = default;
 
-std::unique_ptr<SoundPane> SoundPane::create(
-    const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-    const std::optional<toolkit::LocalState<OperationStatus>>& status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<SoundPane>();
-    if (requests) pane->with_operation_requests(*requests);
-    if (status) pane->with_operation_status(*status);
+    pane->with_operation_cells(inputs);
     return pane;
-}
-
-SoundPane& SoundPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-SoundPane& SoundPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
 }
 
 std::optional<toolkit::Deadline> SoundPane::next_wake_deadline() const {
@@ -405,13 +392,13 @@ void SoundPane::restore_document() {
     for (const auto& [id, label] : state.card_profiles) text(sound_key::device_profile(id), label);
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 toolkit::WidgetBox SoundPane::view() const {
     if (!state_) return sound_page_waiting();
     return sound_page(*state_, document());
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

@@ -19,12 +19,12 @@
 #include "lib/operation_state.hpp"
 #include "media/audio_runtime.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/sound/audio_backend.hpp"
 #include "panes/sound/sound_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 // Control-document keys; "{}" takes a stream or card id.
 namespace sound_key {
@@ -45,7 +45,7 @@ std::string stream_muted(std::uint32_t stream_id);
 std::string device_profile(std::uint32_t card_id);
 }  // namespace sound_key
 
-class SoundPane final : public Pane {
+class SoundPane final : public OperationPane<actions::AudioOperation> {
   public:
     static constexpr std::chrono::milliseconds kRefreshInterval{1500};
     // How often a running test or meter is looked at while nothing else wakes the window.
@@ -58,15 +58,7 @@ class SoundPane final : public Pane {
                        std::chrono::milliseconds refresh_interval = kRefreshInterval);
     ~SoundPane() override;
 
-    // The application's cells, each when the pane's row hands it.
-    static std::unique_ptr<SoundPane> create(
-        const std::optional<toolkit::LocalState<OperationRequest>>& requests,
-        const std::optional<toolkit::LocalState<OperationStatus>>& status);
-
-    SoundPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    SoundPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
-
-    std::string_view type_name() const override { return "settings::panes::SoundPane"; }
+    std::string_view type_name() const override { return "settings::panes::sound::SoundPane"; }
     std::string_view widget_name() const override { return "SoundPane"; }
     // A running test or meter is looked at every 100 ms; an idle page asks for nothing.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
@@ -125,7 +117,6 @@ class SoundPane final : public Pane {
     void set_status(std::string text);
 
     AudioBackend backend_;
-    OperationInbox<actions::AudioOperation> inbox_;
     JobSlot<SoundReading> reading_job_;
     JobSlot<std::expected<media::audio::AudioGraph, std::string>> refresh_job_;
     JobSlot<AudioChange> change_job_;
@@ -139,4 +130,7 @@ class SoundPane final : public Pane {
     bool document_seeded_ = false;
 };
 
-}  // namespace settings::panes
+// The pane with the cells its row hands it.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+
+}  // namespace settings::panes::sound

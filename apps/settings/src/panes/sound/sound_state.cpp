@@ -5,7 +5,7 @@
 #include "lib/preferences.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 using media::audio::AudioNode;
@@ -83,4 +83,4 @@ const media::audio::AudioStream* find_stream(const media::audio::AudioGraph& gra
     return nullptr;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

@@ -16,7 +16,7 @@
 #include "panes/sound/audio_backend.hpp"
 #include "panes/sound/wpctl.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 struct SoundState {
     media::audio::AudioGraph graph;
@@ -82,4 +82,4 @@ std::string stream_route_label(const media::audio::AudioGraph& graph,
 const media::audio::AudioStream* find_stream(const media::audio::AudioGraph& graph,
                                              std::uint32_t id);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

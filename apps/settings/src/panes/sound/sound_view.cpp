@@ -19,7 +19,7 @@
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_pane.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 namespace controls = mirn::ui::controls;
@@ -292,4 +292,4 @@ toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& d
     return page_column(std::move(cards));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

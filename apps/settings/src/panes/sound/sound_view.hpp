@@ -8,11 +8,11 @@
 #include "panes/sound/sound_state.hpp"
 #include "toolkit-bindings/widget.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document);
 
 // What the page shows while the device is being read.
 toolkit::WidgetBox sound_page_waiting();
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

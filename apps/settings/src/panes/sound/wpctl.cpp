@@ -9,7 +9,7 @@
 
 #include "bounded_command/run.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 namespace {
 
 constexpr std::string_view kProgram = "wpctl";
@@ -244,4 +244,4 @@ AudioDeviceLists device_lists_from_graph(const media::audio::AudioGraph& graph) 
     return {entries_of(graph.sinks), entries_of(graph.sources)};
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

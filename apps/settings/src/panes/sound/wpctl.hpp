@@ -14,7 +14,7 @@
 
 #include "media/audio_graph.hpp"
 
-namespace settings::panes {
+namespace settings::panes::sound {
 
 // One output (sink) or input (source) device as the pane lists it.
 struct AudioDeviceEntry {
@@ -57,4 +57,4 @@ std::optional<std::string> default_source_name(const AudioDeviceLists& lists);
 // One entry per sink and per source of the graph, in the graph's order.
 AudioDeviceLists device_lists_from_graph(const media::audio::AudioGraph& graph);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::sound

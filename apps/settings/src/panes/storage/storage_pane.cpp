@@ -62,16 +62,6 @@ StoragePane::StoragePane(desktop_policy::storage::StorageRoots roots, StorageSer
     start_storage_snapshot();
 }
 
-StoragePane& StoragePane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-StoragePane& StoragePane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
-
 void StoragePane::report_completion(const StorageOperation& operation, DeviceLocalOutcome outcome) {
     auto key = actions::operation_key(actions::command::storage_operation, operation);
     if (key) inbox_.answer(*key, std::move(outcome));
@@ -265,11 +255,9 @@ void StoragePane::show_tool_failure(std::optional<std::string>& shown,
 
 toolkit::WidgetBox StoragePane::view() const { return storage_page(state_, document()); }
 
-toolkit::WidgetBox make_storage_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                     std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<StoragePane>();
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
+    pane->with_operation_cells(inputs);
     return pane;
 }
 

@@ -20,7 +20,7 @@
 #include "lib/operation_state.hpp"
 #include "os_actions/error.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/storage/storage_jobs.hpp"
 #include "panes/storage/storage_state.hpp"
@@ -28,15 +28,12 @@
 namespace settings::panes::storage {
 
 // UI thread only.
-class StoragePane final : public Pane {
+class StoragePane final : public OperationPane<actions::StorageOperation> {
   public:
     // Starts the local scan and the first snapshot of the storage service.
     explicit StoragePane(desktop_policy::storage::StorageRoots roots =
                              desktop_policy::storage::StorageRoots::discover(),
                          StorageService service = {});
-
-    StoragePane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    StoragePane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const StorageState& state() const { return state_; }
 
@@ -70,7 +67,6 @@ class StoragePane final : public Pane {
     desktop_policy::storage::StorageRoots roots_;
     StorageService service_;
     StorageState state_;
-    OperationInbox<actions::StorageOperation> inbox_;
     JobSlot<LocalStorage> local_job_;
     JobSlot<CleanupOutcome> cleanup_job_;
     JobSlot<ServiceAnswer<runtime_fs::storage::SyncedStorageSnapshot>> snapshot_job_;
@@ -81,7 +77,6 @@ class StoragePane final : public Pane {
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_storage_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                     std::optional<toolkit::LocalState<OperationStatus>> status);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::storage

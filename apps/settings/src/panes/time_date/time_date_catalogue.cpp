@@ -10,7 +10,7 @@
 #include "collab/document.hpp"
 #include "lib/preferences.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 namespace ma = mirn::actions;
@@ -87,4 +87,4 @@ std::optional<ma::ActionBinding<std::string>> time_date_choice_binding(std::stri
         actions::converter<std::string>(actions::choice_value_args));
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -11,7 +11,7 @@
 #include "mirn_actions/action_binding.hpp"
 #include "mirn_actions/resource.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 inline constexpr std::string_view kAutomaticTimeAction = "automatic-time";
 inline constexpr std::string_view kHourCycleAction = "24-hour";
@@ -32,4 +32,4 @@ std::optional<mirn::actions::ActionBinding<bool>> time_date_switch_binding(
 std::optional<mirn::actions::ActionBinding<std::string>> time_date_choice_binding(
     std::string_view action_id);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -5,13 +5,12 @@
 
 #include "mirn_ui/widget/text.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 TimeDatePane::TimeDatePane(ZoneFiles files)
-    : PreferencePane(kTimeDatePreferenceId, "Time & date", "Change time and date preferences"),
-      files_(std::move(files)) {}
+    : PreferencePane(Section::TimeDate), files_(std::move(files)) {}
 
-toolkit::WidgetBox TimeDatePane::boxed() { return std::make_unique<TimeDatePane>(); }
+toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<TimeDatePane>(); }
 
 void TimeDatePane::sync_state(toolkit::SyncContext&) {
     if (!reading_started_) {
@@ -77,4 +76,4 @@ std::optional<toolkit::Deadline> TimeDatePane::next_wake_deadline() const {
     return deadline;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -8,25 +8,24 @@
 #include <optional>
 
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/time_date/time_date_state.hpp"
 #include "panes/time_date/time_date_view.hpp"
 
-namespace settings::panes {
-
-inline constexpr std::string_view kTimeDatePreferenceId = "time-date";
+namespace settings::panes::time_date {
 
 class TimeDatePane final : public PreferencePane {
   public:
     explicit TimeDatePane(ZoneFiles files = {});
 
-    static toolkit::WidgetBox boxed();
-
     // The state once read; none while the first reading is in flight.
     const std::optional<TimeDateState>& state() const { return state_; }
     const ClockTexts& clock() const { return clock_; }
 
-    std::string_view type_name() const override { return "settings::panes::TimeDatePane"; }
+    std::string_view type_name() const override {
+        return "settings::panes::time_date::TimeDatePane";
+    }
     std::string_view widget_name() const override { return "TimeDatePane"; }
     // The next minute boundary while the page shows the clock, so that it never goes stale.
     std::optional<toolkit::Deadline> next_wake_deadline() const override;
@@ -52,4 +51,7 @@ class TimeDatePane final : public PreferencePane {
     mutable ClockValues clock_values_;
 };
 
-}  // namespace settings::panes
+// The pane over the device's own zone files.
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+
+}  // namespace settings::panes::time_date

@@ -2,7 +2,7 @@
 
 #include "lib/preferences.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 TimeDateState read_time_date_state(const ZoneFiles& files) {
     TimeDateState state;
@@ -35,4 +35,4 @@ std::string_view synchronization_text(const os_actions::time::TimeSyncStatus& st
     return automatic ? "Waiting for synchronization" : "Automatic time is disabled";
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -10,7 +10,7 @@
 #include "os_actions/time.hpp"
 #include "panes/time_date/zone_data.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 inline constexpr std::string_view kNoClockText = "—";
 
@@ -40,4 +40,4 @@ ClockTexts read_clock_texts(bool h24);
 std::string_view synchronization_text(const os_actions::time::TimeSyncStatus& status,
                                       bool automatic);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -14,7 +14,7 @@
 #include "panes/time_date/time_zone_map.hpp"
 #include "toolkit-bindings/local_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 using mirn::ui::controls::Dropdown;
@@ -130,4 +130,4 @@ WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock, Cl
 
 WidgetBox time_date_reading_view() { return hint_text("Reading time settings…"); }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -10,7 +10,7 @@ namespace mirn::ui::widget {
 class Text;
 }
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 // The two texts of the page that follow the clock; they are updated in place each minute.
 struct ClockValues {
@@ -26,4 +26,4 @@ WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock, Cl
 // The page while the device is being read.
 WidgetBox time_date_reading_view();
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

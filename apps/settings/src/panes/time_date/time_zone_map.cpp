@@ -11,7 +11,7 @@
 #include "mirn_ui/text/text_renderer.hpp"
 #include "mirn_ui/widget/geometry.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 namespace draw = mirn::ui::draw;
@@ -312,4 +312,4 @@ std::optional<mirn::actions::ControlInvocation> TimeZoneMap::take_control_invoca
     return emitter_->take_control_invocation();
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

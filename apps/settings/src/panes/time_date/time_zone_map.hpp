@@ -13,7 +13,7 @@
 #include "toolkit-bindings/action_emitter.hpp"
 #include "toolkit-bindings/leaf_widget.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 inline constexpr std::string_view kTimeZoneMapId = "time.timezone-map";
 inline constexpr std::string_view kTimeZoneMapLabel = "Time-zone map";
@@ -56,7 +56,9 @@ class TimeZoneMap final : public toolkit::LeafWidget {
     // Test seam: the rectangle a layout would give.
     void place(toolkit::Rect rect);
 
-    std::string_view type_name() const override { return "settings::panes::TimeZoneMap"; }
+    std::string_view type_name() const override {
+        return "settings::panes::time_date::TimeZoneMap";
+    }
     std::string_view widget_name() const override { return "TimeZoneMap"; }
     std::optional<std::string_view> id() const override { return kTimeZoneMapId; }
     toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
@@ -94,4 +96,4 @@ class TimeZoneMap final : public toolkit::LeafWidget {
     bool redraw_ = true;
 };
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

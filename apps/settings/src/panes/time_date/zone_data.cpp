@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 constexpr std::string_view kSpace = " \t\r\n\f\v";
@@ -155,4 +155,4 @@ std::optional<double> parse_coordinate(std::string_view text, bool latitude) {
     return sign * value;
 }
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -16,7 +16,7 @@
 #include "os_actions/error.hpp"
 #include "os_actions/time.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 
 inline constexpr std::string_view kFallbackZone = "Europe/Amsterdam";
 
@@ -67,4 +67,4 @@ std::optional<ZoneRecord> parse_zone_line(std::string_view line, const ZoneNameS
 // Signed degrees of one ISO 6709 part: ±DDMM[SS] for a latitude, ±DDDMM[SS] for a longitude.
 std::optional<double> parse_coordinate(std::string_view text, bool latitude);
 
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

@@ -6,9 +6,9 @@
 
 #include "actions/operation_commands.hpp"
 #include "actions/operation_key.hpp"
-#include "lib/date_time_text.hpp"
 #include "lib/preferences.hpp"
 #include "log/log.hpp"
+#include "panes/updates/date_time_text.hpp"
 #include "panes/updates/update_entries.hpp"
 #include "panes/updates/updates_catalogue.hpp"
 #include "panes/updates/updates_keys.hpp"
@@ -51,16 +51,6 @@ UpdatesPane::UpdatesPane(std::shared_ptr<BackendChoice> choice, Clock clock)
 }
 
 UpdatesPane::~UpdatesPane() = default;
-
-UpdatesPane& UpdatesPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-UpdatesPane& UpdatesPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
 
 std::vector<mirn::actions::Resource> UpdatesPane::resources() const { return {updates_resource()}; }
 
@@ -347,11 +337,9 @@ void UpdatesPane::reread_firmware_lists() {
 
 toolkit::WidgetBox UpdatesPane::view() const { return updates_view(state_, document()); }
 
-toolkit::WidgetBox make_updates_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                     std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<UpdatesPane>();
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
+    pane->with_operation_cells(inputs);
     return pane;
 }
 

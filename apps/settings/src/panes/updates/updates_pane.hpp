@@ -16,11 +16,11 @@
 #include "actions/payload.hpp"
 #include "lib/operation_state.hpp"
 #include "os_actions/firmware.hpp"
-#include "panes/kit/operation_inbox.hpp"
-#include "panes/kit/pane.hpp"
-#include "panes/updates/backend_choice.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/operation_pane.hpp"
+#include "panes/kit/pane.hpp"
+#include "panes/updates/backend_choice.hpp"
 #include "panes/updates/updates_state.hpp"
 
 namespace settings::panes::updates {
@@ -38,17 +38,13 @@ class UpdatesPane;
 // What a job of the ordered worker hands back: how to apply its result to the pane.
 using Step = std::move_only_function<void(UpdatesPane&)>;
 
-
-class UpdatesPane final : public Pane {
+class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
   public:
     using Clock = std::function<std::string()>;
 
     explicit UpdatesPane(std::shared_ptr<BackendChoice> choice = BackendChoice::process_choice(),
                          Clock clock = {});
     ~UpdatesPane() override;
-
-    UpdatesPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    UpdatesPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const UpdatesState& state() const { return state_; }
 
@@ -98,7 +94,6 @@ class UpdatesPane final : public Pane {
     std::shared_ptr<BackendChoice> choice_;
     Clock clock_;
     std::optional<UpdateServices> services_;
-    OperationInbox<actions::UpdateOperation> inbox_;
     UpdatesState state_;
     UpdatePrefs shown_prefs_;
     // A check or refresh whose task stopped answers none.
@@ -112,7 +107,6 @@ class UpdatesPane final : public Pane {
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_updates_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                     std::optional<toolkit::LocalState<OperationStatus>> status);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::updates

@@ -44,16 +44,6 @@ UsersPane::UsersPane(Options options) : options_(std::move(options)) {
     read_accounts();
 }
 
-UsersPane& UsersPane::with_operation_requests(toolkit::LocalState<OperationRequest> cell) {
-    inbox_.attach_requests(std::move(cell));
-    return *this;
-}
-
-UsersPane& UsersPane::with_operation_status(toolkit::LocalState<OperationStatus> cell) {
-    inbox_.attach_status(std::move(cell));
-    return *this;
-}
-
 void UsersPane::sync_state(toolkit::SyncContext&) {
     if (auto secured = protect_job_.poll()) finish_user_change(*secured);
     while (auto work = account_jobs_.poll()) take_account_work(std::move(*work));
@@ -299,11 +289,9 @@ void UsersPane::clear_user_form() {
     }
 }
 
-toolkit::WidgetBox make_users_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                   std::optional<toolkit::LocalState<OperationStatus>> status) {
+toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<UsersPane>();
-    if (requests) pane->with_operation_requests(std::move(*requests));
-    if (status) pane->with_operation_status(std::move(*status));
+    pane->with_operation_cells(inputs);
     return pane;
 }
 

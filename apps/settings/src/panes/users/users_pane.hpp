@@ -19,7 +19,7 @@
 #include "lib/operation_state.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "panes/kit/operation_inbox.hpp"
+#include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/users/identity_store.hpp"
 #include "panes/users/user_account_backend.hpp"
@@ -30,7 +30,7 @@ namespace settings::panes::users {
 
 using IdentityDirResolver = std::function<std::optional<std::filesystem::path>()>;
 
-class UsersPane final : public Pane {
+class UsersPane final : public OperationPane<actions::UserOperation> {
   public:
     struct Options {
         std::shared_ptr<UserAccountBackend> backend = std::make_shared<DeviceUserAccounts>();
@@ -40,9 +40,6 @@ class UsersPane final : public Pane {
     // Lists the accounts and, when the identity folder resolves, the identities.
     explicit UsersPane(Options options);
     UsersPane() : UsersPane(Options{}) {}
-
-    UsersPane& with_operation_requests(toolkit::LocalState<OperationRequest> cell);
-    UsersPane& with_operation_status(toolkit::LocalState<OperationStatus> cell);
 
     const UsersState& state() const { return state_; }
 
@@ -89,7 +86,6 @@ class UsersPane final : public Pane {
 
     Options options_;
     std::optional<IdentityStore> identity_store_;
-    OperationInbox<actions::UserOperation> inbox_;
     JobSlot<Answer> protect_job_;
     JobQueue<AccountWork> account_jobs_;
     // Until the first reading of the accounts arrives, requests and row presses wait: the
@@ -100,7 +96,6 @@ class UsersPane final : public Pane {
 };
 
 // The pane as the application shows it, with the cells its row hands it.
-toolkit::WidgetBox make_users_pane(std::optional<toolkit::LocalState<OperationRequest>> requests,
-                                   std::optional<toolkit::LocalState<OperationStatus>> status);
+toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::users

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "lib/list_order.hpp"
 #include "lib/view_builders.hpp"
 #include "mirn_ui/controls/button.hpp"
 #include "mirn_ui/controls/document_key.hpp"
@@ -17,6 +16,7 @@
 #include "mirn_ui/widget/row.hpp"
 #include "mirn_ui/widget/spacer.hpp"
 #include "mirn_ui/widget/text.hpp"
+#include "panes/users/list_order.hpp"
 #include "panes/users/users_controls.hpp"
 
 namespace settings::panes::users {

@@ -34,12 +34,8 @@ inline OperationStatus model_outcome(const actions::AgentModelOperation& operati
 struct AgentModelsHarness {
     explicit AgentModelsHarness(bool with_manager = true, toolkit::Size viewport = {1280, 800})
         : path("PATH", with_manager ? fake.path_value() : std::string("/nonexistent")),
-          fixture(
-              [](const PaneInputs& in) {
-                  return am::make_agent_models_pane(in.operation_requests, in.operation_status,
-                                                    std::nullopt, in.staging_status);
-              },
-              Section::AgentModels, viewport) {}
+          fixture([](const PaneInputs& in) { return am::make_pane(in); }, Section::AgentModels,
+                  viewport) {}
 
     FakeModelManager fake;
     ScopedEnv path;

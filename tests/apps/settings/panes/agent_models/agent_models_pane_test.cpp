@@ -224,7 +224,9 @@ TEST(AgentModelsPane, ANoticeTheApplicationHandsOverShowsOnTheProvidersCard) {
     auto notices = toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
     PaneFixture fixture(
         [&](const PaneInputs& in) {
-            return am::make_agent_models_pane(in.operation_requests, in.operation_status, notices);
+            PaneInputs with_notices = in;
+            with_notices.provider_notices = notices;
+            return am::make_pane(with_notices);
         },
         Section::AgentModels);
     fixture.settle();

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lib/text_sizes.hpp"
-#include "lib/theme_for_name.hpp"
 #include "panes/appearance/appearance_themes.hpp"
+#include "panes/appearance/theme_for_name.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::panes::appearance {

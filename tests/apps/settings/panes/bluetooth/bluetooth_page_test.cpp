@@ -82,12 +82,8 @@ TEST(BluetoothPage, AnEmptyListSaysWhetherTheAdapterIsLooking) {
 class BluetoothLivePage : public ::testing::Test {
   protected:
     BluetoothLivePage()
-        : fixture_(
-              [](const PaneInputs& in) {
-                  return panes::bluetooth::make_bluetooth_pane(in.operation_requests,
-                                                               in.operation_status);
-              },
-              Section::Bluetooth) {
+        : fixture_([](const PaneInputs& in) { return panes::bluetooth::make_pane(in); },
+                   Section::Bluetooth) {
         fixture_.settle();
     }
 

@@ -26,7 +26,7 @@ using desktop_policy::defaults::AppCandidate;
 using desktop_policy::defaults::PersonalDefaults;
 using desktop_policy::defaults::ResourceKind;
 using mirn::collab::ObjId;
-using panes::personal_apps::DefaultAppsPane;
+using panes::default_apps::DefaultAppsPane;
 
 const ResourceKind kText = *ResourceKind::mime("text/plain");
 const ResourceKind kMail = *ResourceKind::scheme("mailto");
@@ -152,7 +152,7 @@ TEST_F(PersonalAppsPaneTest, AFailedSaveIsLoggedAndTheNextChangeSavesAgain) {
 }
 
 TEST(PersonalAppsKinds, KeysAndLabels) {
-    using namespace panes::personal_apps;
+    using namespace panes::default_apps;
     EXPECT_EQ(control_key(kText), "default_apps.mime.text/plain");
     EXPECT_EQ(dropdown_id(kText), "personal-default.mime:text/plain");
     const std::vector<AppCandidate> same_name = {{"b", "Same", {kText}}, {"a", "Same", {kText}}};

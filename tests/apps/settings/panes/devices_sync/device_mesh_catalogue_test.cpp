@@ -6,7 +6,7 @@
 
 #include "support/private_home.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace ma = mirn::actions;
@@ -76,4 +76,4 @@ TEST(DeviceMeshCatalogue, WorkspaceItemsSortedAndCapped) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -17,7 +17,7 @@
 #include "support/page_nodes.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -206,4 +206,4 @@ TEST(DeviceMeshPageSwitches, AWorkspaceWithoutAnActionHasADisabledSwitch) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -20,13 +20,11 @@ namespace settings::testing {
 namespace {
 
 namespace op = actions::device_mesh;
-using device_mesh::DevicesSyncPane;
-using device_mesh::make_device_mesh_pane;
+using panes::devices_sync::DevicesSyncPane;
+using panes::devices_sync::make_pane;
 
 PaneFixture::Maker maker() {
-    return [](const PaneInputs& in) {
-        return make_device_mesh_pane(in.device_mesh_requests, in.operation_status);
-    };
+    return [](const PaneInputs& in) { return make_pane(in); };
 }
 
 std::string file_text(const std::filesystem::path& path) {
@@ -131,7 +129,7 @@ TEST_F(DeviceMeshPaneTest, OnlyADeviceThatServesOthersWakesForItsRefresh) {
     const auto deadline = pane().next_wake_deadline();
     ASSERT_TRUE(deadline.has_value());
     EXPECT_LE(deadline->time_point(), std::chrono::steady_clock::now() + std::chrono::seconds(2));
-    EXPECT_EQ(pane().state().relay_health, device_mesh::RelayHealth::Offline)
+    EXPECT_EQ(pane().state().relay_health, panes::devices_sync::RelayHealth::Offline)
         << "no relay metrics on this machine";
 }
 

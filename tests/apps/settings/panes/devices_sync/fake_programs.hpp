@@ -14,7 +14,7 @@
 
 #include "panes/devices_sync/mesh_programs.hpp"
 
-namespace settings::device_mesh::testing {
+namespace settings::panes::devices_sync::testing {
 
 class FakeProgram {
   public:
@@ -85,4 +85,4 @@ struct FakePrograms {
     FakeProgram relay_admin;
 };
 
-}  // namespace settings::device_mesh::testing
+}  // namespace settings::panes::devices_sync::testing

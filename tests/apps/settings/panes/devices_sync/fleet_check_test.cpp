@@ -6,7 +6,7 @@
 
 #include "fleet_fixture.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace identity = mirn_user_identity;
@@ -163,4 +163,4 @@ TEST(FleetPaths, FingerprintAndFleetPath) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

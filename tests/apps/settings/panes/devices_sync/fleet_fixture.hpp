@@ -15,7 +15,7 @@
 #include "mirn_user_identity/records.hpp"
 #include "mirn_user_identity_testing/issuer.hpp"
 
-namespace settings::device_mesh::testing {
+namespace settings::panes::devices_sync::testing {
 
 namespace identity = mirn_user_identity;
 
@@ -90,4 +90,4 @@ class FleetFolders {
     std::filesystem::path base_;
 };
 
-}  // namespace settings::device_mesh::testing
+}  // namespace settings::panes::devices_sync::testing

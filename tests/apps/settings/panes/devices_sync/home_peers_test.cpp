@@ -8,7 +8,7 @@
 #include "mirn_relay_protocol/home_peer.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 const std::string kPeer =
@@ -74,4 +74,4 @@ TEST(HomePeerLabel, AcceptsPlainNames) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -22,7 +22,7 @@
 namespace settings::testing {
 namespace {
 
-using device_mesh::DevicesSyncPane;
+using panes::devices_sync::DevicesSyncPane;
 using std::chrono::milliseconds;
 
 std::string server_file_text(const std::filesystem::path& path) {
@@ -109,7 +109,7 @@ class HomeServers : public ::testing::Test {
     std::string relay_program;
 
     PaneFixture fixture{[this](const PaneInputs& in) {
-                            device_mesh::MeshPrograms programs;
+                            panes::devices_sync::MeshPrograms programs;
                             programs.relay_admin = relay_program;
                             auto pane = std::make_unique<DevicesSyncPane>(programs);
                             pane->with_refresh_period(period);
@@ -369,8 +369,8 @@ TEST_F(HomeServers, EachAnswerLeavesItsStatusLine) {
         show({kAttic}, std::chrono::hours(1));
         const std::uint64_t started = now_ms();
         ASSERT_EQ(pane().state().home_peers.size(), 1U);
-        pane().run_relay_admin(pane().state().home_peers.front(), device_mesh::home_peer_status,
-                               std::nullopt);
+        pane().run_relay_admin(pane().state().home_peers.front(),
+                               panes::devices_sync::home_peer_status, std::nullopt);
         EXPECT_EQ(peer_status("node-a"), "Connecting\u2026");
         ASSERT_TRUE(turn_until_quiet());
         EXPECT_EQ(peer_status("node-a"), c.expected);
@@ -404,8 +404,8 @@ TEST_F(HomeServers, AHealthFileThatCannotBeReadIsNotReplaced) {
         const bool folder = std::filesystem::is_directory(health);
         const std::string before = folder ? "" : server_file_text(health);
         show({kAttic}, std::chrono::hours(1));
-        pane().run_relay_admin(pane().state().home_peers.front(), device_mesh::home_peer_status,
-                               std::nullopt);
+        pane().run_relay_admin(pane().state().home_peers.front(),
+                               panes::devices_sync::home_peer_status, std::nullopt);
         ASSERT_TRUE(turn_until_quiet());
         EXPECT_EQ(peer_status("node-a"), "Online \u00b7 Files ready");
         if (folder) {

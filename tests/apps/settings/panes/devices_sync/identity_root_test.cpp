@@ -8,7 +8,7 @@
 
 #include "xdg_paths/xdg_paths.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 TEST(IdentityRoot, TakesTheVariableOnlyWhenAbsolute) {
@@ -49,4 +49,4 @@ TEST(IdentityRoot, KeyPathsInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

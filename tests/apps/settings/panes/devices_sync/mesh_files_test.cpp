@@ -17,7 +17,7 @@
 #include "support/hostile_files.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -139,4 +139,4 @@ TEST_F(HostileMeshFiles, AnAccessStateBeyondTheLimitIsNotRead) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

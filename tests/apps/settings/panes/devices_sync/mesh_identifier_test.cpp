@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 TEST(MeshIdentifier, OnlyPlainBoundedIdentifiersPass) {
@@ -35,4 +35,4 @@ TEST(MeshIdentifier, OnlyPlainBoundedIdentifiersPass) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -7,7 +7,7 @@
 #include "panes/devices_sync/workspaces.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace relay = mirn_relay_protocol;
@@ -85,11 +85,11 @@ TEST(LoadWorkspaces, FileEntriesThenRelayBindingsSorted) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync
 
 #include "panes/devices_sync/relay_health.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 using std::chrono::system_clock;
@@ -150,11 +150,11 @@ TEST_F(RelayHealthFiles, MetricsFreshForFiveSecondsAndReplicationForFiveThousand
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync
 
 #include "panes/devices_sync/provenance.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 TEST(ProvenanceText, NamesAtMostThreeConflictingSources) {
@@ -189,4 +189,4 @@ TEST(LoadRoamingProvenance, RecordErrorAndAbsence) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync

@@ -22,10 +22,10 @@ namespace settings::testing {
 namespace {
 
 namespace op = actions::device_mesh;
-using device_mesh::DevicesSyncPane;
-using device_mesh::PairCandidate;
-using device_mesh::PairingKind;
-using device_mesh::testing::FakePrograms;
+using panes::devices_sync::DevicesSyncPane;
+using panes::devices_sync::PairCandidate;
+using panes::devices_sync::PairingKind;
+using panes::devices_sync::testing::FakePrograms;
 using Args = std::vector<std::string>;
 
 constexpr const char* kCandidate =
@@ -74,7 +74,7 @@ TEST(PairCandidateAnswer, OnlyACompleteObjectWithPlainNodeIdsReads) {
          false},
     };
     for (const Case& c : cases) {
-        const auto read = device_mesh::read_pair_candidate(c.output);
+        const auto read = panes::devices_sync::read_pair_candidate(c.output);
         EXPECT_EQ(read.has_value(), c.reads) << c.name;
         if (c.reads && read) {
             EXPECT_EQ(*read, attic) << c.name;
@@ -83,7 +83,7 @@ TEST(PairCandidateAnswer, OnlyACompleteObjectWithPlainNodeIdsReads) {
 }
 
 TEST(PairingButtons, LabelsFollowTheJobAndTheCandidateOfTheirKind) {
-    using device_mesh::MeshState;
+    using panes::devices_sync::MeshState;
     const PairCandidate attic{"node-7", "relay_7", "Attic NAS", "482913"};
     struct Case {
         const char* name;
@@ -112,7 +112,7 @@ TEST(PairingButtons, LabelsFollowTheJobAndTheCandidateOfTheirKind) {
         state.pairing_running = c.running;
         if (c.candidate) state.candidate = attic;
         mirn::collab::Document document;
-        const toolkit::WidgetBox page = device_mesh::device_mesh_view(state, document);
+        const toolkit::WidgetBox page = panes::devices_sync::device_mesh_view(state, document);
         const auto home = node_with_id(*page, "device_mesh.approve_enrollment");
         const auto device = node_with_id(*page, "device_mesh.approve_personal_device");
         ASSERT_TRUE(home && device) << c.name;
@@ -152,7 +152,7 @@ class PairingTest : public ::testing::Test {
     PairingTest() { fakes.privilege.answer(""); }
 
     DevicesSyncPane& pane() { return dynamic_cast<DevicesSyncPane&>(fixture.pane()); }
-    const device_mesh::MeshState& state() { return pane().state(); }
+    const panes::devices_sync::MeshState& state() { return pane().state(); }
 
     void press(std::string_view button) {
         fixture.turn();
@@ -198,7 +198,8 @@ class PairingTest : public ::testing::Test {
     }
 
     // Waits until the fake has begun `count` runs.
-    static bool runs_reach(const device_mesh::testing::FakeProgram& program, std::size_t count) {
+    static bool runs_reach(const panes::devices_sync::testing::FakeProgram& program,
+                           std::size_t count) {
         for (int i = 0; i < 2000 && program.runs().size() < count; ++i) ::usleep(5000);
         return program.runs().size() >= count;
     }
@@ -323,7 +324,7 @@ TEST_F(PairingTest, ProgramsThatCannotRunOrAreKilledSayWhy) {
     EXPECT_NE(state().status_message.find("enroll"), std::string::npos) << state().status_message;
 
     // An approval whose program is killed keeps the candidate for another try.
-    const device_mesh::testing::FakeProgram enroll{folder.path / "bin", "enroll"};
+    const panes::devices_sync::testing::FakeProgram enroll{folder.path / "bin", "enroll"};
     enroll.answer(kCandidate);
     press(kHomeButton);
     finish_pairing();
@@ -456,7 +457,7 @@ bool card_shows(const toolkit::Widget& page, std::string_view title, std::string
 }
 
 TEST(PairingMessages, ShowOnlyInTheCardOfTheirKindAndWhileTheyAreTheLatest) {
-    using device_mesh::MeshState;
+    using panes::devices_sync::MeshState;
     struct Case {
         const char* name;
         PairingKind kind;
@@ -484,7 +485,7 @@ TEST(PairingMessages, ShowOnlyInTheCardOfTheirKindAndWhileTheyAreTheLatest) {
         state.pairing_message = c.pairing_message;
         state.status_message = c.status_message;
         mirn::collab::Document document;
-        const toolkit::WidgetBox page = device_mesh::device_mesh_view(state, document);
+        const toolkit::WidgetBox page = panes::devices_sync::device_mesh_view(state, document);
         EXPECT_EQ(card_shows(*page, "Home server or NAS", c.status_message), c.home) << c.name;
         EXPECT_EQ(card_shows(*page, "Add a personal device", c.status_message), c.device)
             << c.name;

@@ -18,7 +18,7 @@
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
-namespace settings::device_mesh {
+namespace settings::panes::devices_sync {
 namespace {
 
 namespace identity = mirn_user_identity;
@@ -146,29 +146,26 @@ TEST(RevokeDevice, AMissingSigningKeyPassesOnTheLoadersText) {
 }
 
 }  // namespace
-}  // namespace settings::device_mesh
+}  // namespace settings::panes::devices_sync
 
 namespace settings::testing {
 namespace {
 
-using device_mesh::DevicesSyncPane;
-using device_mesh::device_cancel_path;
-using device_mesh::device_reason_path;
-using device_mesh::device_revoke_path;
+using panes::devices_sync::device_cancel_path;
+using panes::devices_sync::device_reason_path;
+using panes::devices_sync::device_revoke_path;
+using panes::devices_sync::DevicesSyncPane;
 
 class RevocationPaneTest : public ::testing::Test {
   protected:
-    PaneFixture fixture{[](const PaneInputs& in) {
-                            return device_mesh::make_device_mesh_pane(in.device_mesh_requests,
-                                                                      in.operation_status);
-                        },
+    PaneFixture fixture{[](const PaneInputs& in) { return panes::devices_sync::make_pane(in); },
                         Section::DevicesSync};
-    device_mesh::Fleet fleet;
+    panes::devices_sync::Fleet fleet;
 
     RevocationPaneTest() { fixture.rebuild_pane(); }
 
     DevicesSyncPane& pane() { return dynamic_cast<DevicesSyncPane&>(fixture.pane()); }
-    const device_mesh::MeshState& state() { return pane().state(); }
+    const panes::devices_sync::MeshState& state() { return pane().state(); }
     mirn::ui::controls::ControlDocument doc() {
         return mirn::ui::controls::ControlDocument(fixture.document());
     }
@@ -216,14 +213,14 @@ TEST_F(RevocationPaneTest, TwoPressesRevokeWithTheChosenReasonIntoAVerifiedFleet
     EXPECT_TRUE(state().fleet_rows[1].revoked);
 
     // The file is the whole fleet again, verified, owner-only, in its pretty form.
-    const std::string text = device_mesh::fleet_file_text(fleet.path());
+    const std::string text = panes::devices_sync::fleet_file_text(fleet.path());
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '}');
     EXPECT_NE(text.find("\n  \"certificates\": [\n"), std::string::npos) << text.substr(0, 200);
     struct stat info {};
     ASSERT_EQ(::stat(fleet.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600);
-    auto stored = device_mesh::load_verified_fleet(fleet.folders.identity_dir(), "me");
+    auto stored = panes::devices_sync::load_verified_fleet(fleet.folders.identity_dir(), "me");
     ASSERT_TRUE(stored.has_value()) << stored.error().text;
     ASSERT_EQ(stored->certificates.size(), 4U);
     ASSERT_EQ(stored->revocations.size(), 2U);
@@ -231,7 +228,7 @@ TEST_F(RevocationPaneTest, TwoPressesRevokeWithTheChosenReasonIntoAVerifiedFleet
     EXPECT_EQ(entry.revoked_device_public_key, tablet);
     EXPECT_EQ(entry.user_public_key, fleet.issuer.public_key());
     EXPECT_EQ(entry.reason, mirn_user_identity::RevocationReason::stolen);
-    EXPECT_GE(entry.revoked_at_ns, device_mesh::revocation_time_ns(before));
+    EXPECT_GE(entry.revoked_at_ns, panes::devices_sync::revocation_time_ns(before));
     EXPECT_TRUE(mirn_user_identity::revocation::verify_revocation_entry(entry).has_value());
     fixture.settle();
     EXPECT_FALSE(node_with_id(fixture.pane(), device_revoke_path(tablet)).has_value())
@@ -240,7 +237,7 @@ TEST_F(RevocationPaneTest, TwoPressesRevokeWithTheChosenReasonIntoAVerifiedFleet
 
 TEST_F(RevocationPaneTest, CancelAndRowsWithoutARevokeButtonAskNothing) {
     const auto& tablet = fleet.tablet.public_key;
-    const std::string before = device_mesh::fleet_file_text(fleet.path());
+    const std::string before = panes::devices_sync::fleet_file_text(fleet.path());
     click(device_revoke_path(tablet));
     ASSERT_TRUE(pending(tablet));
     fixture.settle();
@@ -249,7 +246,8 @@ TEST_F(RevocationPaneTest, CancelAndRowsWithoutARevokeButtonAskNothing) {
     // The next press asks again rather than revoking.
     click(device_revoke_path(tablet));
     EXPECT_TRUE(pending(tablet));
-    EXPECT_EQ(device_mesh::fleet_file_text(fleet.path()), before) << "the fleet is untouched";
+    EXPECT_EQ(panes::devices_sync::fleet_file_text(fleet.path()), before)
+        << "the fleet is untouched";
 
     // This device, a revoked device: a press through the document only resets it.
     for (const auto* key : {&fleet.laptop.public_key, &fleet.phone.public_key}) {
@@ -278,12 +276,10 @@ TEST_F(RevocationPaneTest, AFailedRevocationShowsInTheDeviceListAndKeepsTheStatu
 
 // The whole page with a pending revocation, saved for a look.
 TEST(RevocationPage, APendingRevocationIsSavedForALook) {
-    PaneFixture fixture{[](const PaneInputs& in) {
-                            return device_mesh::make_device_mesh_pane(in.device_mesh_requests,
-                                                                      in.operation_status);
-                        },
-                        Section::DevicesSync, {1280, 2400}};
-    device_mesh::Fleet fleet;
+    PaneFixture fixture{[](const PaneInputs& in) { return panes::devices_sync::make_pane(in); },
+                        Section::DevicesSync,
+                        {1280, 2400}};
+    panes::devices_sync::Fleet fleet;
     fixture.rebuild_pane();
     fixture.settle();
     ASSERT_EQ(fixture.activate(device_revoke_path(fleet.tablet.public_key), "click").state,
@@ -296,15 +292,14 @@ TEST(RevocationPage, APendingRevocationIsSavedForALook) {
 // The whole page with a home server whose removal waits for its confirmation below a pending
 // revocation, saved for a look.
 TEST(RevocationPage, APendingRemovalBelowAPendingRevocationIsSavedForALook) {
-    PaneFixture fixture{[](const PaneInputs& in) {
-                            return device_mesh::make_device_mesh_pane(in.device_mesh_requests,
-                                                                      in.operation_status);
-                        },
-                        Section::DevicesSync, {1280, 2800}};
-    device_mesh::Fleet fleet;
-    device_mesh::testing::FleetFolders::write(fleet.folders.root() / "home-peers.json",
-                        R"([{"device_node_id":"node-a","relay_service_node_id":"relay-a",)"
-                        R"("label":"Attic NAS","user_public_key":"k","relay_workspace_ids":[]}])");
+    PaneFixture fixture{[](const PaneInputs& in) { return panes::devices_sync::make_pane(in); },
+                        Section::DevicesSync,
+                        {1280, 2800}};
+    panes::devices_sync::Fleet fleet;
+    panes::devices_sync::testing::FleetFolders::write(
+        fleet.folders.root() / "home-peers.json",
+        R"([{"device_node_id":"node-a","relay_service_node_id":"relay-a",)"
+        R"("label":"Attic NAS","user_public_key":"k","relay_workspace_ids":[]}])");
     fixture.rebuild_pane();
     fixture.settle();
     const std::string remove = "device_mesh.home_peer.remove.node-a.edit";

@@ -6,7 +6,7 @@
 #include "display/display_labels.hpp"
 #include "mirn_ui/controls/document_key.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace hw = settings_store::hardware;
@@ -196,4 +196,4 @@ TEST(DisplayCandidate, MirroredDisplaysShareTheLargestCommonResolution) {
 }
 
 }  // namespace
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

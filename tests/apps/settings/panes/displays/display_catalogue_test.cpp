@@ -7,7 +7,7 @@
 
 #include "mirn_actions/action_args.hpp"
 
-namespace settings::panes::display {
+namespace settings::panes::displays {
 namespace {
 
 namespace hw = settings_store::hardware;
@@ -128,4 +128,4 @@ TEST(DisplaysCatalogue, BindingsRefuseWhatTheyCannotForm) {
 }
 
 }  // namespace
-}  // namespace settings::panes::display
+}  // namespace settings::panes::displays

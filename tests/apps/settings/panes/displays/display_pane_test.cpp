@@ -245,7 +245,7 @@ TEST(DisplayPane, TheWholePageWithAStagedAndAnAppliedLayout) {
 TEST(DisplayPane, BrightnessAndPreferencesFailWithTheirTexts) {
     DisplayHarness harness;
     harness.options = [] {
-        panes::display::DisplaysPane::Options options;
+        panes::displays::DisplaysPane::Options options;
         options.workers.start_brightness = false;
         options.save = [](const auto&) -> std::expected<void, std::string> {
             return std::unexpected(std::string("disk full"));

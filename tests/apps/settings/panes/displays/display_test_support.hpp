@@ -66,7 +66,7 @@ class DisplayHarness {
         fixture.rebuild_pane();
         fixture.settle();
     }
-    panes::display::DisplaysPane& pane() { return *pane_; }
+    panes::displays::DisplaysPane& pane() { return *pane_; }
 
     // Hands the operation as the executor does and waits until the pane is done with it.
     OperationStatus run(const actions::DisplayOperation& operation) {
@@ -90,20 +90,20 @@ class DisplayHarness {
         return done;
     }
 
-    std::function<panes::display::DisplaysPane::Options()> options = [] {
-        return panes::display::DisplaysPane::Options{};
+    std::function<panes::displays::DisplaysPane::Options()> options = [] {
+        return panes::displays::DisplaysPane::Options{};
     };
 
   private:
     toolkit::WidgetBox make(const PaneInputs& in) {
-        auto pane = std::make_unique<panes::display::DisplaysPane>(options());
+        auto pane = std::make_unique<panes::displays::DisplaysPane>(options());
         pane->with_operation_requests(*in.operation_requests);
         pane->with_operation_status(*in.operation_status);
         pane_ = pane.get();
         return pane;
     }
 
-    panes::display::DisplaysPane* pane_ = nullptr;
+    panes::displays::DisplaysPane* pane_ = nullptr;
 
   public:
     PaneFixture fixture;

@@ -21,7 +21,7 @@ namespace settings::testing {
 namespace {
 
 using mirn::collab::ObjId;
-using panes::KeyboardShortcutsPane;
+using panes::keyboard_shortcuts::KeyboardShortcutsPane;
 using settings_store::hardware::DesktopControlsConfig;
 using settings_store::hardware::KeyChord;
 using settings_store::hardware::ShortcutConfig;
@@ -32,7 +32,7 @@ constexpr std::uint8_t kNextTab = 8;
 class ShortcutPaneTest : public ::testing::Test {
   protected:
     ShortcutPaneTest()
-        : fixture_([](const PaneInputs&) { return KeyboardShortcutsPane::boxed(); },
+        : fixture_([](const PaneInputs& in) { return panes::keyboard_shortcuts::make_pane(in); },
                    Section::KeyboardShortcuts) {
         fixture_.settle();
     }

@@ -12,7 +12,7 @@
 #include "lib/preferences.hpp"
 #include "settings_store/hardware/shortcut_config.hpp"
 
-namespace settings::panes {
+namespace settings::panes::keyboard_shortcuts {
 namespace {
 
 namespace ma = mirn::actions;
@@ -107,4 +107,4 @@ TEST(KeyboardShortcutCatalogue, IsTheOneTableOfTheRecordAndTheKeyClassifier) {
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::keyboard_shortcuts

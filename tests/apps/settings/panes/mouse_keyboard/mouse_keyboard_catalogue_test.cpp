@@ -12,7 +12,7 @@
 #include "panes/mouse_keyboard/text_assistance.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::panes {
+namespace settings::panes::mouse_keyboard {
 namespace {
 
 namespace ma = mirn::actions;
@@ -264,4 +264,4 @@ TEST(TextAssistance, TheSwitchesSetTheFlagToTheValueGiven) {
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::mouse_keyboard

@@ -23,14 +23,14 @@ namespace {
 
 using mirn::collab::ObjId;
 using mirn::ui::host::OutcomeState;
-using panes::MouseKeyboardPane;
+using panes::mouse_keyboard::MouseKeyboardPane;
 
 class MouseKeyboardPaneTest : public ::testing::Test {
   protected:
     MouseKeyboardPaneTest()
         : fixture_(
               [this](const PaneInputs& in) {
-                  auto pane = MouseKeyboardPane::create(in.operation_status);
+                  auto pane = panes::mouse_keyboard::make_pane(in);
                   pane_ = static_cast<MouseKeyboardPane*>(pane.get());
                   return pane;
               },

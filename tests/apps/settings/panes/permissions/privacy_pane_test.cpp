@@ -15,7 +15,7 @@
 #include "mirn_ui/widget/text.hpp"
 #include "support/pane_fixture.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 using settings::testing::FakePrograms;
@@ -182,4 +182,4 @@ TEST_F(PrivacyPaneTest, AnEmptyRecordSaysNothingIsGrantedAndTheToolButtonIsACont
 }
 
 }  // namespace
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -6,7 +6,7 @@
 
 #include "fake_programs.hpp"
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 using settings::testing::FakePrograms;
@@ -132,4 +132,4 @@ TEST(PrivacyProbe, AnEntryThatFailsToListIsSkippedAndTheScanGoesOn) {
 }
 
 }  // namespace
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

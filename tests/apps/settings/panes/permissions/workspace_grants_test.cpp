@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace settings::panes::privacy {
+namespace settings::panes::permissions {
 namespace {
 
 namespace caps = collab_types::caps;
@@ -123,4 +123,4 @@ TEST(WorkspaceGrants, NoDocumentAndBrokenDocumentAreUnavailableButNoGrantsIsAnAn
 }
 
 }  // namespace
-}  // namespace settings::panes::privacy
+}  // namespace settings::panes::permissions

@@ -10,7 +10,7 @@
 #include "sim_device/device_state.hpp"
 #include "sim_device/scoped_state.hpp"
 
-namespace settings::panes {
+namespace settings::panes::power {
 namespace {
 
 namespace ma = mirn::actions;
@@ -195,4 +195,4 @@ TEST(PowerCatalogue, BindingsCarryTheControlsValuesAndNoneForAnUnknownAction) {
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::power

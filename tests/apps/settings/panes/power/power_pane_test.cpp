@@ -27,7 +27,7 @@ using actions::PowerOperation;
 using mirn::collab::ObjId;
 using mirn::ui::host::OutcomeState;
 using os_actions::power::PowerProfile;
-using panes::PowerPane;
+using panes::power::PowerPane;
 
 OperationStatus succeeded(const PowerOperation& op, std::string_view message) {
     return operation_status::Succeeded{power_key_of(op), std::string(message)};
@@ -96,7 +96,7 @@ TEST(PowerProfiles, TheServiceReadingsBecomeTheStartingProfiles) {
         const char* name;
         Current current;
         Available available;
-        panes::ProfileReading expected;
+        panes::power::ProfileReading expected;
     };
     const Profiles all = {PowerProfile::PowerSaver, PowerProfile::Balanced,
                           PowerProfile::Performance};
@@ -126,7 +126,7 @@ TEST(PowerProfiles, TheServiceReadingsBecomeTheStartingProfiles) {
          {PowerProfile::Performance, {PowerProfile::Balanced, PowerProfile::Performance}, {}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(panes::resolve_profiles(c.current, c.available), c.expected) << c.name;
+        EXPECT_EQ(panes::power::resolve_profiles(c.current, c.available), c.expected) << c.name;
     }
 }
 
@@ -285,7 +285,7 @@ TEST_F(PowerPaneTest, AFailedSaveLeavesFileValueKeyAndDropdownAsTheyWere) {
     harness.options = [] {
         PowerPane::Options options;
         options.save =
-            [](const panes::PowerPrefsChange&) -> std::expected<PowerPrefs, std::string> {
+            [](const panes::power::PowerPrefsChange&) -> std::expected<PowerPrefs, std::string> {
             return std::unexpected("disk is full");
         };
         return options;

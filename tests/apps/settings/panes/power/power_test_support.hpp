@@ -75,7 +75,7 @@ class PowerPaneHarness {
         fixture.rebuild_pane();
         fixture.settle();
     }
-    panes::PowerPane& pane() { return *pane_; }
+    panes::power::PowerPane& pane() { return *pane_; }
     std::vector<std::string> texts() { return page_texts(fixture.pane()); }
 
     // Hands the operation as the executor does and waits until the pane is done with it.
@@ -89,19 +89,21 @@ class PowerPaneHarness {
         return fixture.cells().status.get();
     }
 
-    std::function<panes::PowerPane::Options()> options = [] { return panes::PowerPane::Options{}; };
+    std::function<panes::power::PowerPane::Options()> options = [] {
+        return panes::power::PowerPane::Options{};
+    };
     bool attach_status = true;
 
   private:
     toolkit::WidgetBox make(const PaneInputs& in) {
-        auto pane = std::make_unique<panes::PowerPane>(options());
+        auto pane = std::make_unique<panes::power::PowerPane>(options());
         pane->with_operation_requests(*in.operation_requests);
         if (attach_status) pane->with_operation_status(*in.operation_status);
         pane_ = pane.get();
         return pane;
     }
 
-    panes::PowerPane* pane_ = nullptr;
+    panes::power::PowerPane* pane_ = nullptr;
 
   public:
     PaneFixture fixture;

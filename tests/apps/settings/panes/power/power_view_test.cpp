@@ -11,7 +11,7 @@ namespace {
 
 namespace battery = os_actions::battery;
 using mirn_power_mgmt::history::BatterySample;
-using panes::PowerPane;
+using panes::power::PowerPane;
 
 battery::PowerDevice device_named(std::string name, std::string kind, std::uint8_t percent,
                                   std::string state) {
@@ -22,7 +22,7 @@ battery::PowerDevice device_named(std::string name, std::string kind, std::uint8
 class PowerViewTest : public ::testing::Test {
   protected:
     // Starts the pane with `change` applied to stand-in sources.
-    void show(std::function<void(panes::PowerSources&)> change) {
+    void show(std::function<void(panes::power::PowerSources&)> change) {
         harness.options = [change] {
             PowerPane::Options options;
             change(options.sources);
@@ -74,7 +74,7 @@ TEST_F(PowerViewTest, TheSeededLaptopShowsEveryCardAndTheControlsCarryTheirIds) 
 }
 
 TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
-    show([](panes::PowerSources& sources) {
+    show([](panes::power::PowerSources& sources) {
         sources.battery = [] { return battery::BatteryInfo{}; };
     });
     const auto texts = harness.texts();
@@ -87,7 +87,7 @@ TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
 
 TEST_F(PowerViewTest, ABatteryNobodyAnsweredForIsSaidNotShownAsMainsPower) {
     namespace power = os_actions::power;
-    show([](panes::PowerSources& sources) {
+    show([](panes::power::PowerSources& sources) {
         sources.battery = []() -> std::expected<battery::BatteryInfo, std::string> {
             return std::unexpected(std::string("UPower is not running on this system"));
         };
@@ -129,7 +129,7 @@ TEST_F(PowerViewTest, TheChartAndTheDevicesCardNeedTwoOfEach) {
         {{}, {}, false, false},
     };
     for (const Case& c : cases) {
-        show([&c](panes::PowerSources& sources) {
+        show([&c](panes::power::PowerSources& sources) {
             sources.history = [h = c.history] { return h; };
             sources.devices = [d = c.devices] { return d; };
         });
@@ -167,7 +167,7 @@ TEST_F(PowerViewTest, EachKindOfChargeControlExplainsItself) {
         {std::nullopt, "Not supported by this hardware"},
     };
     for (const Case& c : cases) {
-        show([&c](panes::PowerSources& sources) {
+        show([&c](panes::power::PowerSources& sources) {
             sources.capability = [kind = c.kind]() -> std::optional<battery::ChargeCapability> {
                 if (!kind) return std::nullopt;
                 return battery::ChargeCapability{{80, 100}, 100, *kind};

@@ -14,7 +14,7 @@
 #include "panes/region_formats/region_sync.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::panes {
+namespace settings::panes::region_formats {
 namespace {
 
 namespace ma = mirn::actions;
@@ -197,4 +197,4 @@ TEST_F(RegionSyncTest, UnknownTextsAreDroppedAndTheKeysShowTheValueThatHolds) {
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::region_formats

@@ -18,7 +18,7 @@ namespace settings::testing {
 namespace {
 
 using mirn::collab::ObjId;
-using panes::RegionFormatsPane;
+using panes::region_formats::RegionFormatsPane;
 
 class RegionPaneTest : public ::testing::Test {
   protected:

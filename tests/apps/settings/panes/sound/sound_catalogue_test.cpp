@@ -16,7 +16,7 @@ namespace ma = mirn::actions;
 using media::audio::AudioGraph;
 using media::audio::AudioNode;
 using media::audio::AudioStream;
-using panes::LabelledId;
+using panes::sound::LabelledId;
 
 AudioNode node(std::uint32_t id, std::string name) {
     AudioNode n;
@@ -77,7 +77,7 @@ std::string sent(const ma::Resource& resource, std::string_view action, std::str
 }
 
 TEST(SoundCatalogue, ActionsInOrderWithTheirLabelsAndTags) {
-    const ma::Resource resource = panes::sound_resource(small_graph());
+    const ma::Resource resource = panes::sound::sound_resource(small_graph());
     EXPECT_EQ(resource.id(), "settings.section:sound");
     EXPECT_EQ(action_ids(resource),
               (std::vector<std::string>{"muted", "volume", "balance", "mono", "input-volume",
@@ -119,7 +119,7 @@ TEST(SoundCatalogue, ActionsInOrderWithTheirLabelsAndTags) {
 }
 
 TEST(SoundCatalogue, ItemsForOutputsInputsCardsWithProfilesAndStreams) {
-    const ma::Resource resource = panes::sound_resource(small_graph());
+    const ma::Resource resource = panes::sound::sound_resource(small_graph());
     // The dead card has no available profile and no item; the one-profile card has one.
     EXPECT_EQ(child_ids(resource),
               (std::vector<std::string>{
@@ -139,7 +139,7 @@ TEST(SoundCatalogue, ItemsForOutputsInputsCardsWithProfilesAndStreams) {
 }
 
 TEST(SoundCatalogue, HandlersReadTheirArgumentsWithTheirDefaults) {
-    const ma::Resource resource = panes::sound_resource(small_graph());
+    const ma::Resource resource = panes::sound::sound_resource(small_graph());
     const ma::Resource& playback = *child(resource, "settings.audio-playback:101");
     struct Case {
         const ma::Resource* resource;
@@ -174,7 +174,7 @@ TEST(SoundCatalogue, HandlersReadTheirArgumentsWithTheirDefaults) {
 TEST(SoundCatalogue, ADeviceCalledDefaultNeverHidesTheDefaultRoute) {
     AudioGraph graph = small_graph();
     graph.sinks.push_back(node(99, "Default"));
-    const ma::Resource resource = panes::sound_resource(graph);
+    const ma::Resource resource = panes::sound::sound_resource(graph);
     EXPECT_EQ(sent(*child(resource, "settings.audio-playback:101"), "route", R"({"choice":"Default"})"),
               R"({"RouteStream":{"stream_id":101,"playback":true,"device_id":null}})");
 }
@@ -183,7 +183,7 @@ TEST(SoundCatalogue, TheLimitsBoundTheResourceWhateverTheGraphHolds) {
     AudioGraph graph;
     for (std::uint32_t i = 0; i < 300; ++i) graph.sinks.push_back(node(i, "Out " + std::to_string(i)));
     for (std::uint32_t i = 0; i < 300; ++i) graph.playback_streams.push_back(stream(1000 + i, true));
-    const ma::Resource resource = panes::sound_resource(graph);
+    const ma::Resource resource = panes::sound::sound_resource(graph);
     EXPECT_EQ(resource.find_action("output-device")->params().front().choices.size(), 128U);
     EXPECT_EQ(resource.find_action("input-device"), nullptr);
     std::size_t outputs = 0;
@@ -200,7 +200,7 @@ TEST(SoundCatalogue, TheLimitsBoundTheResourceWhateverTheGraphHolds) {
 }
 
 TEST(SoundCatalogue, AnEmptyGraphOffersTheStaticActionsOnly) {
-    const ma::Resource resource = panes::sound_resource(AudioGraph{});
+    const ma::Resource resource = panes::sound::sound_resource(AudioGraph{});
     EXPECT_EQ(resource.find_action("output-device"), nullptr);
     EXPECT_EQ(resource.find_action("input-device"), nullptr);
     EXPECT_TRUE(resource.children().empty());
@@ -213,29 +213,29 @@ TEST(SoundBindings, NoneWhereTheActionCannotBeFormed) {
     std::vector<LabelledId> many;
     for (std::uint32_t i = 0; i < 129; ++i) many.emplace_back("Out", i);
 
-    EXPECT_TRUE(panes::sound_switch_binding("muted"));
-    EXPECT_TRUE(panes::sound_switch_binding("mono"));
-    EXPECT_FALSE(panes::sound_switch_binding("volume"));
-    EXPECT_TRUE(panes::sound_level_binding("input-volume"));
-    EXPECT_FALSE(panes::sound_level_binding("muted"));
-    EXPECT_TRUE(panes::sound_device_choice_binding("output-device", one));
-    EXPECT_FALSE(panes::sound_device_choice_binding("output-device", none));
-    EXPECT_FALSE(panes::sound_device_choice_binding("output-device", many));
-    EXPECT_FALSE(panes::sound_device_choice_binding("profile", one));
-    EXPECT_FALSE(panes::audio_device_profile_binding(40, none));
-    EXPECT_TRUE(panes::audio_stream_route_binding(101, true, "App", none));
-    EXPECT_FALSE(panes::audio_stream_route_binding(101, true, "App",
-                                                   std::span(many).first(128)));
+    EXPECT_TRUE(panes::sound::sound_switch_binding("muted"));
+    EXPECT_TRUE(panes::sound::sound_switch_binding("mono"));
+    EXPECT_FALSE(panes::sound::sound_switch_binding("volume"));
+    EXPECT_TRUE(panes::sound::sound_level_binding("input-volume"));
+    EXPECT_FALSE(panes::sound::sound_level_binding("muted"));
+    EXPECT_TRUE(panes::sound::sound_device_choice_binding("output-device", one));
+    EXPECT_FALSE(panes::sound::sound_device_choice_binding("output-device", none));
+    EXPECT_FALSE(panes::sound::sound_device_choice_binding("output-device", many));
+    EXPECT_FALSE(panes::sound::sound_device_choice_binding("profile", one));
+    EXPECT_FALSE(panes::sound::audio_device_profile_binding(40, none));
+    EXPECT_TRUE(panes::sound::audio_stream_route_binding(101, true, "App", none));
+    EXPECT_FALSE(
+        panes::sound::audio_stream_route_binding(101, true, "App", std::span(many).first(128)));
     // The microphone test is published as "microphone-meter".
-    EXPECT_TRUE(panes::sound_action_binding("microphone-meter"));
-    EXPECT_FALSE(panes::sound_action_binding("microphone"));
+    EXPECT_TRUE(panes::sound::sound_action_binding("microphone-meter"));
+    EXPECT_FALSE(panes::sound::sound_action_binding("microphone"));
 
-    auto profile = panes::audio_device_profile_binding(40, one);
+    auto profile = panes::sound::audio_device_profile_binding(40, one);
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->resource, "settings.audio-device:40");
     auto invocation = profile->to_invocation("Speakers");
     ASSERT_TRUE(invocation);
-    auto level = panes::sound_level_binding("volume");
+    auto level = panes::sound::sound_level_binding("volume");
     ASSERT_TRUE(level);
     EXPECT_EQ(level->resource, "settings.section:sound");
     EXPECT_FALSE(level->to_invocation(1.5)) << "outside the level's bounds";

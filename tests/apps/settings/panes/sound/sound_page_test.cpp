@@ -62,7 +62,8 @@ TEST(SoundPage, AStreamOnTheDefaultDeviceShowsDefault) {
     SoundHarness harness;
     change_audio([](nlohmann::ordered_json& a) { a["streams"][1]["target"] = 48; });
     harness.start();
-    EXPECT_EQ(panes::stream_route_label(harness.state().graph, harness.state().graph.playback_streams[1]),
+    EXPECT_EQ(panes::sound::stream_route_label(harness.state().graph,
+                                               harness.state().graph.playback_streams[1]),
               "Default");
     EXPECT_EQ(harness.state().stream_routes.at(102), "Default");
     EXPECT_EQ(harness.state().stream_routes.at(101), "Default");

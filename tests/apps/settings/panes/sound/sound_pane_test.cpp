@@ -413,7 +413,7 @@ class UnreachableEnumerator final : public media::audio::AudioEnumerator {
 
 TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
     SoundHarness harness;
-    harness.adjust = [](panes::AudioBackend& backend) {
+    harness.adjust = [](panes::sound::AudioBackend& backend) {
         backend.enumerator = std::make_shared<UnreachableEnumerator>();
         backend.read_volume_state =
             []() -> std::expected<os_actions::audio::VolumeState, std::string> {
@@ -421,11 +421,11 @@ TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
         };
         backend.read_input_volume = [] { return 0.75F; };
         backend.read_device_lists = [] {
-            return panes::parse_wpctl_status("Audio\n ├─ Sinks:\n │  *  48. Speakers\n");
+            return panes::sound::parse_wpctl_status("Audio\n ├─ Sinks:\n │  *  48. Speakers\n");
         };
     };
     harness.start();
-    const panes::SoundState& state = harness.state();
+    const panes::sound::SoundState& state = harness.state();
     EXPECT_FLOAT_EQ(state.output_volume, 0.5F);
     EXPECT_FALSE(state.muted);
     EXPECT_FLOAT_EQ(state.input_volume, 0.75F);

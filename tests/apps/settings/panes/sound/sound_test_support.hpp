@@ -148,8 +148,8 @@ class SoundHarness {
         fixture.rebuild_pane();
         fixture.settle();
     }
-    panes::SoundPane& pane() { return *pane_; }
-    const panes::SoundState& state() { return *pane_->state(); }
+    panes::sound::SoundPane& pane() { return *pane_; }
+    const panes::sound::SoundState& state() { return *pane_->state(); }
     nlohmann::json audio() {
         return nlohmann::json::parse(fixture.home().device_document())["audio"];
     }
@@ -193,9 +193,9 @@ class SoundHarness {
     }
 
     bool attach_status = true;
-    std::chrono::milliseconds refresh_interval = panes::SoundPane::kRefreshInterval;
+    std::chrono::milliseconds refresh_interval = panes::sound::SoundPane::kRefreshInterval;
     // Changes the backend before the pane is made with it.
-    std::function<void(panes::AudioBackend&)> adjust;
+    std::function<void(panes::sound::AudioBackend&)> adjust;
 
     // Turns (without waiting for the page to settle) until `done` holds; false when it never does.
     // The limit only ends a test that would never pass; a loaded machine may take its time.
@@ -215,18 +215,18 @@ class SoundHarness {
 
   private:
     toolkit::WidgetBox make(const PaneInputs& in) {
-        panes::AudioBackend backend = panes::graph_audio_backend(dispatcher);
+        panes::sound::AudioBackend backend = panes::sound::graph_audio_backend(dispatcher);
         backend.runtime = std::make_shared<StandInRuntime>(runtime);
         backend.graph_control = std::make_shared<RecordingGraphControl>(control);
         if (adjust) adjust(backend);
-        auto pane = std::make_unique<panes::SoundPane>(std::move(backend), refresh_interval);
+        auto pane = std::make_unique<panes::sound::SoundPane>(std::move(backend), refresh_interval);
         pane->with_operation_requests(*in.operation_requests);
         if (attach_status) pane->with_operation_status(*in.operation_status);
         pane_ = pane.get();
         return pane;
     }
 
-    panes::SoundPane* pane_ = nullptr;
+    panes::sound::SoundPane* pane_ = nullptr;
 
   public:
     PaneFixture fixture;

@@ -16,8 +16,8 @@
 namespace settings::testing {
 namespace {
 
-using panes::AudioDeviceEntry;
-using panes::AudioDeviceLists;
+using panes::sound::AudioDeviceEntry;
+using panes::sound::AudioDeviceLists;
 
 // A "wpctl" that logs its arguments, prints `out` and `err`, and exits with `status`.
 class FakeWpctl {
@@ -82,7 +82,7 @@ Settings
 )";
 
 TEST(WpctlStatus, ReadsTheAudioSinksAndSourcesAndNoCamera) {
-    const AudioDeviceLists lists = panes::parse_wpctl_status(kStatus);
+    const AudioDeviceLists lists = panes::sound::parse_wpctl_status(kStatus);
     EXPECT_EQ(lists.sinks, (std::vector<AudioDeviceEntry>{
                                {"Built-in Audio Analog Stereo", 48, true},
                                {"Speaker [A]", 63, false},
@@ -93,8 +93,8 @@ TEST(WpctlStatus, ReadsTheAudioSinksAndSourcesAndNoCamera) {
                                  {"Built-in Audio Analog Stereo", 50, true},
                                  {"Yeti Stereo Microphone Mono", 52, true},
                              }));
-    EXPECT_EQ(panes::default_sink_name(lists), "Built-in Audio Analog Stereo");
-    EXPECT_EQ(panes::default_source_name(lists), "Built-in Audio Analog Stereo");
+    EXPECT_EQ(panes::sound::default_sink_name(lists), "Built-in Audio Analog Stereo");
+    EXPECT_EQ(panes::sound::default_source_name(lists), "Built-in Audio Analog Stereo");
 }
 
 TEST(WpctlStatus, HeadingsAndLinesOfEveryShape) {
@@ -115,11 +115,11 @@ TEST(WpctlStatus, HeadingsAndLinesOfEveryShape) {
         {"right tee is not indentation", "Audio\n ├─ Sinks:\n ┤  7. Out\n", 0, 0},
     };
     for (const Case& c : cases) {
-        const AudioDeviceLists lists = panes::parse_wpctl_status(c.text);
+        const AudioDeviceLists lists = panes::sound::parse_wpctl_status(c.text);
         EXPECT_EQ(lists.sinks.size(), c.sinks) << c.name;
         EXPECT_EQ(lists.sources.size(), c.sources) << c.name;
     }
-    EXPECT_EQ(panes::default_sink_name({}), std::nullopt);
+    EXPECT_EQ(panes::sound::default_sink_name({}), std::nullopt);
 }
 
 TEST(WpctlVolume, ReadsTheFirstNumberClampedOrNothing) {
@@ -132,7 +132,8 @@ TEST(WpctlVolume, ReadsTheFirstNumberClampedOrNothing) {
         {"Volume:\n", std::nullopt},      {"Volume 0.4\n", std::nullopt},
         {"Volume: abc\n", std::nullopt},  {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(panes::parse_wpctl_volume(c.text), c.volume) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(panes::sound::parse_wpctl_volume(c.text), c.volume) << c.text;
 }
 
 TEST(WpctlVolume, TheArgumentIsTheShortestFloatText) {
@@ -143,42 +144,42 @@ TEST(WpctlVolume, TheArgumentIsTheShortestFloatText) {
     const Case cases[] = {{50.0F, "0.5"}, {100.0F, "1"}, {0.0F, "0"},
                           {150.0F, "1"},  {-5.0F, "0"},  {40.0F, "0.4"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(panes::wpctl_volume_argument(c.percent), c.text) << c.percent;
+        EXPECT_EQ(panes::sound::wpctl_volume_argument(c.percent), c.text) << c.percent;
     }
 }
 
 TEST(WpctlCommands, SendTheirArgumentsAndReadTheTool) {
     {
         FakeWpctl tool("", "", 0);
-        ASSERT_TRUE(panes::set_input_volume_with_wpctl(150.0F));
+        ASSERT_TRUE(panes::sound::set_input_volume_with_wpctl(150.0F));
         EXPECT_EQ(tool.args(), "set-volume\n@DEFAULT_AUDIO_SOURCE@\n1\n");
     }
     {
         FakeWpctl tool("", "", 0);
-        ASSERT_TRUE(panes::set_default_with_wpctl(63));
+        ASSERT_TRUE(panes::sound::set_default_with_wpctl(63));
         EXPECT_EQ(tool.args(), "set-default\n63\n");
     }
     {
         FakeWpctl tool("Volume: 0.25\n", "", 0);
-        EXPECT_FLOAT_EQ(panes::read_wpctl_input_volume(), 0.25F);
+        EXPECT_FLOAT_EQ(panes::sound::read_wpctl_input_volume(), 0.25F);
         EXPECT_EQ(tool.args(), "get-volume\n@DEFAULT_AUDIO_SOURCE@\n");
     }
     {
         FakeWpctl tool(kStatus, "", 0);
-        EXPECT_EQ(panes::read_wpctl_device_lists().sinks.size(), 3U);
+        EXPECT_EQ(panes::sound::read_wpctl_device_lists().sinks.size(), 3U);
     }
     {
         // A failing tool: the readings fall back.
         FakeWpctl tool(kStatus, "", 1);
-        EXPECT_FLOAT_EQ(panes::read_wpctl_input_volume(), 0.75F);
-        EXPECT_TRUE(panes::read_wpctl_device_lists().sinks.empty());
+        EXPECT_FLOAT_EQ(panes::sound::read_wpctl_input_volume(), 0.75F);
+        EXPECT_TRUE(panes::sound::read_wpctl_device_lists().sinks.empty());
     }
 }
 
 TEST(WpctlCommands, AFailureCarriesTheToolsErrorCutTo512Characters) {
     {
         FakeWpctl tool("", "  " + std::string(1000, 'e') + "\n", 1);
-        auto failed = panes::set_default_with_wpctl(48);
+        auto failed = panes::sound::set_default_with_wpctl(48);
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), std::string(510, 'e'));
     }
@@ -187,13 +188,13 @@ TEST(WpctlCommands, AFailureCarriesTheToolsErrorCutTo512Characters) {
         std::string wide;
         for (int i = 0; i < 600; ++i) wide += "\u00e9";
         FakeWpctl tool("", wide, 3);
-        auto failed = panes::set_default_with_wpctl(48);
+        auto failed = panes::sound::set_default_with_wpctl(48);
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error().size(), 1024U);
     }
     {
         ScopedEnv path("PATH", make_temp_folder().string());
-        auto failed = panes::set_default_with_wpctl(48);
+        auto failed = panes::sound::set_default_with_wpctl(48);
         ASSERT_FALSE(failed);
         EXPECT_TRUE(failed.error().starts_with("wpctl control failed: ")) << failed.error();
     }
@@ -201,7 +202,8 @@ TEST(WpctlCommands, AFailureCarriesTheToolsErrorCutTo512Characters) {
 
 TEST(WpctlCommands, APipeWireBackendTakesWpctlsSettersAndReadings) {
     PrivateHome home;
-    const panes::AudioBackend backend = panes::with_wpctl_controls(panes::graph_audio_backend());
+    const panes::sound::AudioBackend backend =
+        panes::sound::with_wpctl_controls(panes::sound::graph_audio_backend());
     {
         FakeWpctl tool("", "", 0);
         ASSERT_TRUE(backend.set_default_device(63));
@@ -222,15 +224,15 @@ TEST(GraphBackend, TheSettersAndReadingsActOnTheGraphThePaneShows) {
     PrivateHome home;
     // No wpctl at all: the simulated graph never reaches the tool.
     ScopedEnv path("PATH", make_temp_folder().string());
-    const panes::AudioBackend backend = panes::graph_audio_backend();
+    const panes::sound::AudioBackend backend = panes::sound::graph_audio_backend();
     EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.75F);
     ASSERT_TRUE(backend.set_input_volume(20.0F));
     EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.2F);
     ASSERT_TRUE(backend.set_default_device(63));
     ASSERT_TRUE(backend.set_default_device(52));
     const AudioDeviceLists lists = backend.read_device_lists();
-    EXPECT_EQ(panes::default_sink_name(lists), "WH-1000XM4");
-    EXPECT_EQ(panes::default_source_name(lists), "Yeti Stereo Microphone Mono");
+    EXPECT_EQ(panes::sound::default_sink_name(lists), "WH-1000XM4");
+    EXPECT_EQ(panes::sound::default_source_name(lists), "Yeti Stereo Microphone Mono");
     EXPECT_FALSE(backend.set_default_device(999));
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using mirn::ui::host::OutcomeState;
-using panes::TimeDatePane;
-using panes::ZoneFiles;
+using panes::time_date::TimeDatePane;
+using panes::time_date::ZoneFiles;
 
 const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "runtime/os_actions";
 
@@ -75,7 +75,7 @@ TEST_F(TimeDatePaneTest, ThePageShowsTheDeviceAndTheZonesTzdataPlaces) {
         time["ntp_server"] = "time.example.org";
     });
     show();
-    const panes::TimeDateState& state = *pane_->state();
+    const panes::time_date::TimeDateState& state = *pane_->state();
     EXPECT_EQ(state.zone, "Asia/Tokyo");
     EXPECT_EQ(state.zones, (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
                                                      "Europe/Brussels", "UTC"}));
@@ -87,7 +87,7 @@ TEST_F(TimeDatePaneTest, ThePageShowsTheDeviceAndTheZonesTzdataPlaces) {
     EXPECT_TRUE(map->enabled);
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Asia/Tokyo");
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->checked, true);
-    EXPECT_TRUE(has_text(panes::map_hint(3)));
+    EXPECT_TRUE(has_text(panes::time_date::map_hint(3)));
     EXPECT_EQ(value("Synchronization"), "Synchronized");
     EXPECT_EQ(value("Source"), "time.example.org");
     EXPECT_EQ(value("Clock format"), "24-hour");
@@ -165,7 +165,7 @@ TEST_F(TimeDatePaneTest, WithoutZoneTablesTheMapSaysSoAndTheSelectorStays) {
     show();
     EXPECT_TRUE(pane_->state()->table.empty());
     EXPECT_EQ(pane_->state()->zones, std::vector<std::string>{"Europe/Berlin"});
-    EXPECT_TRUE(has_text(panes::map_hint(0)));
+    EXPECT_TRUE(has_text(panes::time_date::map_hint(0)));
     const auto map = node_with_id(fixture_.pane(), "time.timezone-map");
     ASSERT_TRUE(map);
     EXPECT_FALSE(map->enabled);

@@ -10,7 +10,7 @@
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "support/private_home.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 class NoEvents final : public toolkit::EventContext {
@@ -248,4 +248,4 @@ TEST_F(TimeZoneMapTest, AMapWithoutItsActionStillMovesButSendsNothing) {
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

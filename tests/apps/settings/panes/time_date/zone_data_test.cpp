@@ -10,7 +10,7 @@
 
 #include "support/private_home.hpp"
 
-namespace settings::panes {
+namespace settings::panes::time_date {
 namespace {
 
 namespace fs = std::filesystem;
@@ -213,4 +213,4 @@ TEST(LoadZoneTable, TheMachinesTzdataGivesOnlyZonesWithASlash) {
 }
 
 }  // namespace
-}  // namespace settings::panes
+}  // namespace settings::panes::time_date

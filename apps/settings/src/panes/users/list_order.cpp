@@ -1,6 +1,6 @@
-#include "lib/list_order.hpp"
+#include "panes/users/list_order.hpp"
 
-namespace settings {
+namespace settings::panes::users {
 
 std::vector<std::string> hex_pairs(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -12,4 +12,4 @@ std::vector<std::string> hex_pairs(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-}  // namespace settings
+}  // namespace settings::panes::users

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace settings {
+namespace settings::panes::users {
 
 // Each byte as two lower-case hexadecimal digits, "0a" for 10.
 std::vector<std::string> hex_pairs(std::span<const std::uint8_t> bytes);
@@ -57,4 +57,4 @@ auto group_sorted(const Map& groups) {
     return out;
 }
 
-}  // namespace settings
+}  // namespace settings::panes::users

@@ -7,7 +7,7 @@
 
 #include "os_actions/error.hpp"
 
-namespace settings {
+namespace settings::panes::updates {
 
 // The date, one space and the 24-hour time, trimmed; a part whose call failed is left out, so
 // one failure leaves just the other part.
@@ -15,4 +15,4 @@ std::string current_date_time_text();
 std::string date_time_text(const std::expected<std::string, os_actions::Error>& date,
                            const std::expected<std::string, os_actions::Error>& clock);
 
-}  // namespace settings
+}  // namespace settings::panes::updates

@@ -4,7 +4,7 @@
 
 #include "mirn_ui/theme/theme.hpp"
 
-namespace settings {
+namespace settings::panes::appearance {
 
 inline constexpr std::string_view kCustomThemePrefix = "custom:";
 
@@ -12,4 +12,4 @@ inline constexpr std::string_view kCustomThemePrefix = "custom:";
 // "custom:", the toolkit's theme of that name when it knows it, else the dark theme.
 mirn::ui::theme::Theme theme_for_name(std::string_view name);
 
-}  // namespace settings
+}  // namespace settings::panes::appearance

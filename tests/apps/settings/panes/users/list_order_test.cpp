@@ -1,10 +1,10 @@
-#include "lib/list_order.hpp"
+#include "panes/users/list_order.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-namespace settings {
+namespace settings::panes::users {
 namespace {
 
 TEST(HexPairs, TwoLowerCaseDigitsPerByte) {
@@ -53,4 +53,4 @@ TEST(GroupSorted, KeepsTheMapOrderAndSortsEachListStablyBySecondThenFirst) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace settings::panes::users

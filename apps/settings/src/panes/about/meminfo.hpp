@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace settings {
+namespace settings::panes::about {
 
 inline constexpr std::string_view kMeminfoPath = "/proc/meminfo";
 
@@ -19,4 +19,4 @@ std::optional<std::uint64_t> meminfo_bytes(std::string_view text, std::string_vi
 std::optional<std::uint64_t> read_meminfo_bytes(const std::filesystem::path& path,
                                                 std::string_view field);
 
-}  // namespace settings
+}  // namespace settings::panes::about

@@ -1,6 +1,6 @@
-#include "lib/theme_for_name.hpp"
+#include "panes/appearance/theme_for_name.hpp"
 
-namespace settings {
+namespace settings::panes::appearance {
 
 mirn::ui::theme::Theme theme_for_name(std::string_view name) {
     using mirn::ui::theme::Theme;
@@ -9,4 +9,4 @@ mirn::ui::theme::Theme theme_for_name(std::string_view name) {
     return Theme::dark();
 }
 
-}  // namespace settings
+}  // namespace settings::panes::appearance

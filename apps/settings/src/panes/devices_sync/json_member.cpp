@@ -1,6 +1,6 @@
-#include "lib/json_member.hpp"
+#include "panes/devices_sync/json_member.hpp"
 
-namespace settings {
+namespace settings::panes::devices_sync {
 
 std::optional<std::string> opt_json_str(const mirn::json::Value* value) {
     if (value == nullptr) return std::nullopt;
@@ -9,4 +9,4 @@ std::optional<std::string> opt_json_str(const mirn::json::Value* value) {
     return *text;
 }
 
-}  // namespace settings
+}  // namespace settings::panes::devices_sync

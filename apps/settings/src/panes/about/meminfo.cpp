@@ -1,4 +1,4 @@
-#include "lib/meminfo.hpp"
+#include "panes/about/meminfo.hpp"
 
 #include <charconv>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace settings {
+namespace settings::panes::about {
 
 std::optional<std::uint64_t> meminfo_bytes(std::string_view text, std::string_view field) {
     while (!text.empty()) {
@@ -37,4 +37,4 @@ std::optional<std::uint64_t> read_meminfo_bytes(const std::filesystem::path& pat
     return meminfo_bytes(text.str(), field);
 }
 
-}  // namespace settings
+}  // namespace settings::panes::about

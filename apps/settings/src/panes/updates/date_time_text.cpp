@@ -1,10 +1,10 @@
-#include "lib/date_time_text.hpp"
+#include "panes/updates/date_time_text.hpp"
 
 #include <string_view>
 
 #include "os_actions/time.hpp"
 
-namespace settings {
+namespace settings::panes::updates {
 namespace {
 
 std::string trimmed(std::string_view text) {
@@ -25,4 +25,4 @@ std::string date_time_text(const std::expected<std::string, os_actions::Error>& 
     return trimmed((date ? *date : std::string()) + " " + (clock ? *clock : std::string()));
 }
 
-}  // namespace settings
+}  // namespace settings::panes::updates
