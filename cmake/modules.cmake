@@ -4,7 +4,7 @@
 set(MIRN_WARNINGS -Wall -Wextra -Wpedantic)
 
 # Precompiled headers, for a heavy third-party header that most files of a module include
-# (PRECOMPILE <header>): nlohmann/json in os_actions takes an eighth off those files. The standard
+# (PRECOMPILE <header>): nlohmann/json in mirn_os_actions takes an eighth off those files. The standard
 # headers and GoogleTest gain nothing measurable here (the cost is in instantiation and code
 # generation), so targets get none by default. Below a few files precompiling costs more than
 # it saves.
@@ -37,7 +37,7 @@ endfunction()
 # mirn_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>]
 #              [PRECOMPILE <headers...>])
 # A static library whose headers are included as "<folder>/<file>.hpp" relative to the folder
-# that contains the module folder (runtime/, toolkit-bindings/.., apps/settings/src/..).
+# that contains the module folder (runtime/, runtime/ui/toolkit/.., apps/settings/src/..).
 function(mirn_library target)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;PRECOMPILE"
                         ${ARGN})

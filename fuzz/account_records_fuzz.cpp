@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "accounts/account_store.hpp"
+#include "account_store/account_store.hpp"
+#include "account_store/sync_status.hpp"
 #include "accounts/mutation_journal.hpp"
-#include "accounts/sync_status.hpp"
 #include "fuzz_check.hpp"
 #include "json/json.hpp"
 
@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = mirn::fuzz::as_text(data + 1, size - 1);
     switch (data[0] % 3) {
         case 0:
-            read_record<accounts::AccountStore>(text);
+            read_record<mirn::account_store::AccountStore>(text);
             break;
         case 1:
-            read_record<accounts::status::AccountSyncStatusStore>(text);
+            read_record<mirn::account_store::status::AccountSyncStatusStore>(text);
             break;
         default:
             read_record<settings::accounts::AccountMutationJournal>(text);

@@ -1,8 +1,8 @@
 // The action-argument reader: arguments that read write back as text that reads to the same
 // arguments.
 
+#include "actions/action_args.hpp"
 #include "fuzz_check.hpp"
-#include "mirn_actions/action_args.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using mirn::actions::ActionArgs;

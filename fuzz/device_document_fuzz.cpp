@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::filesystem::rename(next, file);
 
-    const auto read = sim_device::read([](const sim_device::Json&) {});
-    const auto changed = sim_device::update([](sim_device::Json& doc) {
+    const auto read = mirn::sim_device::read([](const mirn::sim_device::Json&) {});
+    const auto changed = mirn::sim_device::update([](mirn::sim_device::Json& doc) {
         doc["fuzz"] = doc.size();
         return true;
     });

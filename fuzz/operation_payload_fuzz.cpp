@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "actions/payload.hpp"
 #include "fuzz_check.hpp"
+#include "payloads/payload.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // a document or a reason, never a crash.
 
 #include "fuzz_check.hpp"
-#include "lib/preferences.hpp"
+#include "preferences/preferences.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = mirn::fuzz::as_text(data, size);

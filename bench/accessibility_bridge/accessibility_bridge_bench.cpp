@@ -12,10 +12,10 @@
 
 #include "app/launch.hpp"
 #include "app/settings_app.hpp"
-#include "mirn_ui/atspi/bridge.hpp"
-#include "mirn_ui/loop/window_loop.hpp"
 #include "support/accessibility_bus.hpp"
-#include "toolkit-bindings/wake_handle.hpp"
+#include "toolkit/wake_handle.hpp"
+#include "ui/atspi/bridge.hpp"
+#include "ui/loop/window_loop.hpp"
 
 namespace {
 
@@ -55,7 +55,7 @@ class BridgeWindow {
     template <class Done>
     bool turn_until(const Done& done) {
         for (int i = 0; i < 100 && !done(); ++i) {
-            toolkit::WakeTarget::process_default()->wake();
+            mirn::toolkit::WakeTarget::process_default()->wake();
             loop_->run_turn();
         }
         return done();

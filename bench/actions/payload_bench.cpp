@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "actions/payload.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings::actions {
 namespace {

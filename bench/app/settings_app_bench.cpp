@@ -11,10 +11,10 @@
 
 #include "app/launch.hpp"
 #include "app/settings_app.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/loop/window_loop.hpp"
 #include "support/running_app.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/loop/window_loop.hpp"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "collab/document.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "sim_device/scoped_state.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::displays {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using mirn::ui::loop::Clock;
 
 struct IdlePage {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     mirn::collab::Document document;
     mirn::ui::draw::ImageSurface surface{1280, 800};
     mirn::ui::loop::Driver driver{std::make_unique<DisplaysPane>(), mirn::ui::theme::Theme::dark(),

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <thread>
 
-#include "mirn_ui/loop/window_loop.hpp"
 #include "support/sample_page.hpp"
+#include "ui/loop/window_loop.hpp"
 
 namespace mirn::ui {
 namespace {
@@ -27,7 +27,7 @@ void BM_IdleWindowCpu(benchmark::State& state) {
     }
     {
         sample::Handles handles;
-        auto target = std::make_shared<toolkit::WakeTarget>();
+        auto target = std::make_shared<mirn::toolkit::WakeTarget>();
         auto opened = loop::WindowLoop::open({.title = "idle", .width = 1280, .height = 800},
                                              sample::page(handles), theme::Theme::dark(), {}, target);
         if (!opened) {

@@ -2,14 +2,14 @@
 // them after a resize or a change of section. Run with --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
 #include "support/sample_page.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
 
 namespace mirn::ui {
 namespace {
 
-void full_frame(benchmark::State& state, std::unique_ptr<toolkit::Widget> root, double width,
+void full_frame(benchmark::State& state, std::unique_ptr<mirn::toolkit::Widget> root, double width,
                 double height) {
     loop::Driver driver(std::move(root), theme::Theme::dark());
     draw::ImageSurface surface(static_cast<int>(width), static_cast<int>(height));

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mirn_ui/text/text_renderer.hpp"
+#include "ui/text/text_renderer.hpp"
 
 namespace {
 

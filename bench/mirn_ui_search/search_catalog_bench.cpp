@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mirn_ui/search/search_catalog.hpp"
+#include "ui/search/search_catalog.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-namespace battery = os_actions::battery;
-namespace power = os_actions::power;
+namespace battery = mirn::os_actions::battery;
+namespace power = mirn::os_actions::power;
 
 template <class Backend>
 void read_power_page(benchmark::State& state) {
@@ -81,7 +81,7 @@ void BM_PowerPageFromTheServices(benchmark::State& state) {
 BENCHMARK(BM_PowerPageFromTheServices)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PowerPageFromTheSimulatedDevice(benchmark::State& state) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     read_power_page<Simulated>(state);
 }
 BENCHMARK(BM_PowerPageFromTheSimulatedDevice)->Unit(benchmark::kMillisecond);

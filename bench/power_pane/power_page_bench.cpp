@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "collab/document.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "panes/power/power_view.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::power {
 namespace {
@@ -18,7 +18,7 @@ PowerReading month_of_history() {
     PowerReading reading;
     reading.battery.present = true;
     reading.battery.percentage = 78;
-    reading.battery.state = os_actions::battery::ChargeState::Discharging;
+    reading.battery.state = mirn::os_actions::battery::ChargeState::Discharging;
     reading.battery.energy_wh = 37.1;
     reading.battery.energy_full_wh = 47.5;
     reading.battery.energy_full_design_wh = 57.0;
@@ -29,11 +29,11 @@ PowerReading month_of_history() {
         const double percent = 100.0 - static_cast<double>((i * 3) % 80);
         reading.history.push_back({static_cast<std::int64_t>(i) * 900, percent});
     }
-    reading.capability = os_actions::battery::ChargeCapability{
-        {60, 80, 100}, 100, os_actions::battery::ChargeControlKind::KernelStartStop};
-    reading.profiles.available = {os_actions::power::PowerProfile::PowerSaver,
-                                  os_actions::power::PowerProfile::Balanced,
-                                  os_actions::power::PowerProfile::Performance};
+    reading.capability = mirn::os_actions::battery::ChargeCapability{
+        {60, 80, 100}, 100, mirn::os_actions::battery::ChargeControlKind::KernelStartStop};
+    reading.profiles.available = {mirn::os_actions::power::PowerProfile::PowerSaver,
+                                  mirn::os_actions::power::PowerProfile::Balanced,
+                                  mirn::os_actions::power::PowerProfile::Performance};
     reading.devices = {{"BAT0", "5B10W51867", "battery", false, 78, "discharging"},
                        {"ups_hiddev0", "Back-UPS ES 700", "ups", true, 100, "fully-charged"}};
     return reading;

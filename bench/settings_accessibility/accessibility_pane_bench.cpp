@@ -10,15 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "actions/resource_tree.hpp"
 #include "collab/document.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "panes/accessibility/accessibility_catalogue.hpp"
 #include "panes/accessibility/accessibility_pane.hpp"
 #include "panes/accessibility/accessibility_view.hpp"
+#include "resources/resource_tree.hpp"
 #include "support/scratch_home.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::accessibility {
 namespace {

@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "accounts/account_store.hpp"
-#include "accounts/local_key_file.hpp"
-#include "accounts/paths.hpp"
-#include "accounts/secret_vault.hpp"
+#include "account_store/account_store.hpp"
+#include "account_store/local_key_file.hpp"
+#include "account_store/paths.hpp"
+#include "account_store/secret_vault.hpp"
 #include "json/json.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -69,17 +69,18 @@ bool seed(const settings::testing::RunningApp& app, std::uint16_t port) {
                          {"username", "kim"}};
     auto value = mirn::json::read<mirn::json::Value>(config.dump());
     if (!value) return false;
-    ::accounts::AccountStore store;
-    store.upsert({::accounts::AccountId(kAccount), ::accounts::AccountTypeId("email"), "Kim",
-                  std::move(*value), true, 0, std::nullopt});
+    ::mirn::account_store::AccountStore store;
+    store.upsert({::mirn::account_store::AccountId(kAccount),
+                  ::mirn::account_store::AccountTypeId("email"), "Kim", std::move(*value), true, 0,
+                  std::nullopt});
     if (!store.save_in(dir)) return false;
     const std::string state = (app.home() / "state").string();
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    ::accounts::KeyProviders providers;
-    providers.push_back(
-        std::make_unique<::accounts::LocalKeyFile>(::accounts::local_key_path(dir)));
-    auto vault = ::accounts::SecretVault::open_with(dir, std::move(providers));
-    vault.put(::accounts::AccountId(kAccount), mirn::secret::SecretString("pass"));
+    ::mirn::account_store::KeyProviders providers;
+    providers.push_back(std::make_unique<::mirn::account_store::LocalKeyFile>(
+        ::mirn::account_store::local_key_path(dir)));
+    auto vault = ::mirn::account_store::SecretVault::open_with(dir, std::move(providers));
+    vault.put(::mirn::account_store::AccountId(kAccount), mirn::secret::SecretString("pass"));
     const bool saved = vault.try_save().has_value();
     ::unsetenv("XDG_STATE_HOME");
     return saved;

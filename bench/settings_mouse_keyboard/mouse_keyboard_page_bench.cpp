@@ -7,10 +7,10 @@
 
 #include "collab/document.hpp"
 #include "input/keyboard_layouts.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::mouse_keyboard {
 namespace {

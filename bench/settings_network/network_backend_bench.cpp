@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace network = os_actions::network;
+namespace network = mirn::os_actions::network;
 
 template <class Backend>
 void read_status(benchmark::State& state) {
@@ -84,7 +84,7 @@ void BM_NetworkStatusFromNetworkManager(benchmark::State& state) {
 BENCHMARK(BM_NetworkStatusFromNetworkManager)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_NetworkStatusFromSimulatedDevice(benchmark::State& state) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     read_status<Simulated>(state);
 }
 BENCHMARK(BM_NetworkStatusFromSimulatedDevice)->Unit(benchmark::kMillisecond);

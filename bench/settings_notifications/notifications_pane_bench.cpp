@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app_candidates/app_candidates.hpp"
 #include "collab/document.hpp"
 #include "desktop_entry/cache.hpp"
-#include "lib/app_candidates.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/theme/theme.hpp"
-#include "mirn_ui/widget/scrollable.hpp"
 #include "panes/notifications/notifications_pane.hpp"
 #include "support/scratch_home.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/theme/theme.hpp"
+#include "ui/widget/scrollable.hpp"
 
 namespace settings::panes::notifications {
 namespace {
@@ -77,21 +77,21 @@ void BM_FirstDesktopEntryScan500(benchmark::State& state) {
         state.PauseTiming();
         installed().touch_folders();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(desktop_entry::cache::cached_scan_in(dirs));
+        benchmark::DoNotOptimize(mirn::desktop_entry::cache::cached_scan_in(dirs));
     }
 }
 BENCHMARK(BM_FirstDesktopEntryScan500)->Unit(benchmark::kMillisecond);
 
 void BM_CachedDesktopEntryScan500(benchmark::State& state) {
     const std::vector<fs::path> dirs = installed().data_dirs();
-    (void)desktop_entry::cache::cached_scan_in(dirs);
-    for (auto _ : state) benchmark::DoNotOptimize(desktop_entry::cache::cached_scan_in(dirs));
+    (void)mirn::desktop_entry::cache::cached_scan_in(dirs);
+    for (auto _ : state) benchmark::DoNotOptimize(mirn::desktop_entry::cache::cached_scan_in(dirs));
 }
 BENCHMARK(BM_CachedDesktopEntryScan500)->Unit(benchmark::kMillisecond);
 
 void BM_AppCandidates200Packages500Entries(benchmark::State& state) {
     installed();
-    const std::map<std::string, settings_store::notification_policy::AppNotificationRule,
+    const std::map<std::string, mirn::settings_store::notification_policy::AppNotificationRule,
                    std::less<>>
         none;
     for (auto _ : state) benchmark::DoNotOptimize(scan_app_candidates(none));
@@ -100,7 +100,7 @@ BENCHMARK(BM_AppCandidates200Packages500Entries)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchToNotificationsWarm(benchmark::State& state) {
     installed();
-    (void)desktop_entry::cache::cached_scan();
+    (void)mirn::desktop_entry::cache::cached_scan();
     mirn::collab::Document document;
     mirn::ui::draw::ImageSurface surface(1280, 800);
     for (auto _ : state) {
@@ -117,7 +117,7 @@ BENCHMARK(BM_SwitchToNotificationsWarm)->Unit(benchmark::kMillisecond);
 // earlier visit seeded, and with a fresh one (the first visit of the session).
 void switch_in_scroll_view(benchmark::State& state, bool fresh_document) {
     installed();
-    (void)desktop_entry::cache::cached_scan();
+    (void)mirn::desktop_entry::cache::cached_scan();
     auto document = std::make_unique<mirn::collab::Document>();
     mirn::ui::draw::ImageSurface surface(1280, 800);
     std::size_t applications = 0;

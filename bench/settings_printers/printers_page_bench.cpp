@@ -20,7 +20,7 @@ PrintersState busy_state() {
         queue.is_default = i == 0;
         queue.accepting_jobs = true;
         queue.live_details = true;
-        queue.supplies = std::vector<os_actions::printing::PrinterSupply>{
+        queue.supplies = std::vector<mirn::os_actions::printing::PrinterSupply>{
             {"Black", "#000000", 40}, {"Cyan", "#00ffff", std::nullopt}};
         state.queues.push_back(std::move(queue));
     }

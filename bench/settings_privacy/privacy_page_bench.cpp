@@ -34,7 +34,7 @@ void BM_PrivacyPageBuild(benchmark::State& bench) {
     ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     // The probes find no helper program, so the workers they start end at once.
     ::setenv("PATH", (root / "bin").c_str(), 1);
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     for (auto _ : bench) {
         PermissionsPane pane(root / "efivars");
         benchmark::DoNotOptimize(privacy_page(pane.state()));

@@ -18,7 +18,7 @@ namespace settings::panes::storage {
 namespace {
 
 namespace fs = std::filesystem;
-namespace policy = desktop_policy::storage;
+namespace policy = mirn::desktop_policy::storage;
 
 // 100 applications with 100 cache files each.
 struct CacheOf10000 {

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_date_state.hpp"
 #include "panes/time_date/time_date_view.hpp"
 #include "panes/time_date/time_zone_map.hpp"
 #include "sim_device/scoped_state.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
 
 namespace settings::panes::time_date {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 namespace ui = mirn::ui;
 
 void BM_ReadTimeDateState(benchmark::State& state) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     for (auto _ : state) {
         TimeDateState read = read_time_date_state({});
         benchmark::DoNotOptimize(read.table.data());
@@ -29,7 +29,7 @@ void BM_ReadTimeDateState(benchmark::State& state) {
 BENCHMARK(BM_ReadTimeDateState)->Unit(benchmark::kMillisecond);
 
 void BM_BuildLayoutAndDrawPage(benchmark::State& state) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     const TimeDateState read = read_time_date_state({});
     const ClockTexts clock = read_clock_texts(read.h24);
     ui::draw::ImageSurface surface(1280, 800);
@@ -43,10 +43,10 @@ void BM_BuildLayoutAndDrawPage(benchmark::State& state) {
 BENCHMARK(BM_BuildLayoutAndDrawPage)->Unit(benchmark::kMillisecond);
 
 void BM_DrawMap(benchmark::State& state) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     const TimeDateState read = read_time_date_state({});
     auto binding = time_date_choice_binding(kTimezoneAction);
-    std::optional<toolkit::ActionEmitter<std::string>> emitter;
+    std::optional<mirn::toolkit::ActionEmitter<std::string>> emitter;
     if (binding) emitter.emplace(std::move(*binding));
     ui::loop::Driver driver(
         std::make_unique<TimeZoneMap>(read.table, read.zone, std::move(emitter)),

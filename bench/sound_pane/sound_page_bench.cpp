@@ -9,20 +9,20 @@
 
 #include "collab/document.hpp"
 #include "media/audio_graph.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "panes/sound/sound_view.hpp"
 #include "sim_device/device_state.hpp"
 #include "sim_device/scoped_state.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::sound {
 namespace {
 
 // Adds outputs and streams to the simulated device's graph.
 void grow_graph(int outputs, int streams) {
-    (void)sim_device::update([&](sim_device::Json& doc) {
-        sim_device::Json& audio = doc.at("audio");
+    (void)mirn::sim_device::update([&](mirn::sim_device::Json& doc) {
+        mirn::sim_device::Json& audio = doc.at("audio");
         for (int i = 0; i < outputs; ++i) {
             const int id = 2000 + i;
             audio["sinks"].push_back({{"id", id}, {"route_target", id + 10000},
@@ -42,7 +42,7 @@ void grow_graph(int outputs, int streams) {
 
 SoundState state_of_device() {
     SoundState state;
-    state.graph = media::audio::enumerate().value_or(media::audio::AudioGraph{});
+    state.graph = mirn::media::audio::enumerate().value_or(mirn::media::audio::AudioGraph{});
     state.lists = device_lists_from_graph(state.graph);
     state.capabilities = {true, true, true, true};
     state.diagnostics_shown = true;
@@ -62,13 +62,13 @@ void build_layout_and_draw(benchmark::State& bench) {
 }
 
 void BM_SoundPageSeededGraph(benchmark::State& bench) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     build_layout_and_draw(bench);
 }
 BENCHMARK(BM_SoundPageSeededGraph)->Unit(benchmark::kMillisecond);
 
 void BM_SoundPage300OutputsAnd256Streams(benchmark::State& bench) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     grow_graph(297, 253);
     build_layout_and_draw(bench);
 }

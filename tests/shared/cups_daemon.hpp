@@ -151,11 +151,11 @@ class CupsDaemon {
 
   private:
     void start() {
-        auto daemon =
-            bounded_command::ChildProcess::start({"/usr/sbin/cupsd",
-                                                  {"-f", "-c", (folder_ / "cupsd.conf").string(),
-                                                   "-s", (folder_ / "cups-files.conf").string()}},
-                                                 false);
+        auto daemon = mirn::bounded_command::ChildProcess::start(
+            {"/usr/sbin/cupsd",
+             {"-f", "-c", (folder_ / "cupsd.conf").string(), "-s",
+              (folder_ / "cups-files.conf").string()}},
+            false);
         if (!daemon) {
             error_ = "cupsd could not be started: " + daemon.error().text();
             return;
@@ -207,7 +207,7 @@ class CupsDaemon {
 
     bool tool(const std::string& program, const std::vector<std::string>& args,
               std::string* said = nullptr) {
-        auto ran = bounded_command::run(program, args, 1 << 20, std::chrono::seconds(20));
+        auto ran = mirn::bounded_command::run(program, args, 1 << 20, std::chrono::seconds(20));
         if (!ran) {
             error_ = program + ": " + ran.error().text();
             return false;
@@ -223,7 +223,7 @@ class CupsDaemon {
     std::filesystem::path folder_;
     std::string socket_;
     int port_ = 0;
-    std::optional<bounded_command::ChildProcess> daemon_;
+    std::optional<mirn::bounded_command::ChildProcess> daemon_;
     std::optional<std::string> previous_server_;
     std::string error_;
     bool started_ = false;

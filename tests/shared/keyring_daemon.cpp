@@ -66,7 +66,8 @@ bool ended(pid_t pid) {
 KeyringDaemon::KeyringDaemon(const std::filesystem::path& home, const std::string& bus_address,
                              Login login)
     : home_(home) {
-    const auto program = bounded_command::find_program("gnome-keyring-daemon", "/usr/bin:/bin");
+    const auto program =
+        mirn::bounded_command::find_program("gnome-keyring-daemon", "/usr/bin:/bin");
     if (!program) {
         installed_ = false;
         error_ = "gnome-keyring-daemon is not installed (Debian package gnome-keyring)";
@@ -91,11 +92,12 @@ KeyringDaemon::KeyringDaemon(const std::filesystem::path& home, const std::strin
         error_ = "no pipe for the keyring password";
         return;
     }
-    bounded_command::Command command{"gnome-keyring-daemon",
-                                     {"--foreground", "--components=secrets"}};
+    mirn::bounded_command::Command command{"gnome-keyring-daemon",
+                                           {"--foreground", "--components=secrets"}};
     if (login == Login::unlocked) command.args.emplace_back("--unlock");
-    auto pid = bounded_command::spawn_process(
-        *program, command, {input[0], bounded_command::kDevNull, bounded_command::kInherited},
+    auto pid = mirn::bounded_command::spawn_process(
+        *program, command,
+        {input[0], mirn::bounded_command::kDevNull, mirn::bounded_command::kInherited},
         environment);
     ::close(input[0]);
     if (pid) pid_ = *pid;

@@ -159,11 +159,12 @@ class MockSystemBus {
     }
 
   private:
-    std::optional<bounded_command::ChildProcess> start(const bounded_command::Command& command) {
+    std::optional<mirn::bounded_command::ChildProcess> start(
+        const mirn::bounded_command::Command& command) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
         if (!address_.empty()) environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + address_);
-        auto child = bounded_command::ChildProcess::start(command, false, environment);
+        auto child = mirn::bounded_command::ChildProcess::start(command, false, environment);
         if (!child) return std::nullopt;
         return std::move(*child);
     }
@@ -201,8 +202,8 @@ class MockSystemBus {
     }
 
     std::filesystem::path folder_;
-    std::optional<bounded_command::ChildProcess> daemon_;
-    std::vector<bounded_command::ChildProcess> mocks_;
+    std::optional<mirn::bounded_command::ChildProcess> daemon_;
+    std::vector<mirn::bounded_command::ChildProcess> mocks_;
     std::string address_;
     std::string error_;
     std::optional<std::string> previous_;

@@ -130,8 +130,8 @@ class PipeWireSession {
     std::string wpctl(const std::vector<std::string>& args) const { return tool("wpctl", args); }
     // Runs one of PipeWire's tools against this server; its standard output, empty on failure.
     std::string tool(const std::string& program, const std::vector<std::string>& args) const {
-        auto output = bounded_command::run(program, args, bounded_command::kDefaultOutputLimit,
-                                           std::chrono::seconds(5));
+        auto output = mirn::bounded_command::run(
+            program, args, mirn::bounded_command::kDefaultOutputLimit, std::chrono::seconds(5));
         if (!output || !output->succeeded()) return {};
         return output->standard_output;
     }
@@ -203,18 +203,19 @@ context.modules = [
         }
     }
 
-    bool start(const bounded_command::Command& command, const std::string& log) {
+    bool start(const mirn::bounded_command::Command& command, const std::string& log) {
         const int fd = ::open((folder_ / log).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
                               0600);
-        auto executable = bounded_command::find_program(command.program, "/usr/bin:/bin");
+        auto executable = mirn::bounded_command::find_program(command.program, "/usr/bin:/bin");
         if (!executable) {
             if (fd >= 0) ::close(fd);
             return false;
         }
-        bounded_command::StandardStreams streams;
+        mirn::bounded_command::StandardStreams streams;
         streams.output = fd;
         streams.error_output = fd;
-        auto pid = bounded_command::spawn_process(*executable, command, streams, environment_);
+        auto pid =
+            mirn::bounded_command::spawn_process(*executable, command, streams, environment_);
         if (fd >= 0) ::close(fd);
         if (!pid) return false;
         children_.push_back(*pid);

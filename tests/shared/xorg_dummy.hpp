@@ -152,7 +152,7 @@ class XorgDummy {
     // The server picks a free display number itself and writes it on its standard output once
     // it takes connections, so tests running side by side never share one.
     void start_server() {
-        auto server = bounded_command::ChildProcess::start(
+        auto server = mirn::bounded_command::ChildProcess::start(
             {"Xorg",
              {"-config", (folder_ / "xorg.conf").string(), "-configdir",
               (folder_ / "conf.d").string(), "-logfile", (folder_ / "Xorg.log").string(),
@@ -192,7 +192,8 @@ class XorgDummy {
             environment.emplace_back(*entry);
         }
         environment.push_back("DISPLAY=" + display());
-        auto child = bounded_command::ChildProcess::start({program, arguments}, false, environment);
+        auto child =
+            mirn::bounded_command::ChildProcess::start({program, arguments}, false, environment);
         if (!child) return std::nullopt;
         std::string output;
         char buffer[4096];
@@ -213,7 +214,7 @@ class XorgDummy {
     }
 
     std::filesystem::path folder_;
-    std::optional<bounded_command::ChildProcess> server_;
+    std::optional<mirn::bounded_command::ChildProcess> server_;
     int number_ = 0;
     bool ready_ = false;
     std::string error_;

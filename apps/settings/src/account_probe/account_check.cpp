@@ -2,12 +2,13 @@
 
 #include <utility>
 
-#include "mirn_rt/app.hpp"
+#include "rt/app.hpp"
 
 namespace settings::account_probe {
 
-void account_check_worker(std::shared_ptr<const AccountProber> prober, ::accounts::Account account,
-                          mirn::secret::SecretString secret, CheckSender sender) {
+void account_check_worker(std::shared_ptr<const AccountProber> prober,
+                          ::mirn::account_store::Account account, mirn::secret::SecretString secret,
+                          CheckSender sender) {
     try {
         ProbeOutcome outcome = prober->probe_account_credentials(account, secret);
         secret.clear();
@@ -18,7 +19,7 @@ void account_check_worker(std::shared_ptr<const AccountProber> prober, ::account
 }
 
 CheckReceiver start_account_check(std::shared_ptr<const AccountProber> prober,
-                                  const ::accounts::Account& account,
+                                  const ::mirn::account_store::Account& account,
                                   const mirn::secret::SecretString& secret) {
     auto [sender, receiver] = make_check_channel();
     // The process-wide runtime owns the thread and joins it at exit; the check needs no waiter,

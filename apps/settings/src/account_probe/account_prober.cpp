@@ -5,7 +5,7 @@
 namespace settings::account_probe {
 
 ProbeOutcome DefaultAccountProber::probe_account_credentials(
-    const ::accounts::Account& account, const mirn::secret::SecretString& secret) const {
+    const ::mirn::account_store::Account& account, const mirn::secret::SecretString& secret) const {
     return probe_account_config(account.type_id.as_str(), account.config, secret, settings_);
 }
 

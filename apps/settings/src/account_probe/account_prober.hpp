@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account_probe/probe_outcome.hpp"
-#include "accounts/account.hpp"
+#include "account_store/account.hpp"
 #include "secret/secret_string.hpp"
 
 namespace settings::account_probe {
@@ -16,7 +16,8 @@ class AccountProber {
     // Answers a success or failure text for the person. Blocks the calling thread for up to
     // the network limits; never call it on the user-interface thread.
     virtual ProbeOutcome probe_account_credentials(
-        const ::accounts::Account& account, const mirn::secret::SecretString& secret) const = 0;
+        const ::mirn::account_store::Account& account,
+        const mirn::secret::SecretString& secret) const = 0;
 };
 
 // Signs in over IMAP for "email" accounts and sends one DAV request for "caldav", "webdav" and
@@ -28,7 +29,7 @@ class DefaultAccountProber final : public AccountProber {
     // Other roots or limits, for private deployments and tests.
     explicit DefaultAccountProber(ProbeSettings settings) : settings_(std::move(settings)) {}
 
-    ProbeOutcome probe_account_credentials(const ::accounts::Account& account,
+    ProbeOutcome probe_account_credentials(const ::mirn::account_store::Account& account,
                                            const mirn::secret::SecretString& secret) const override;
 
   private:

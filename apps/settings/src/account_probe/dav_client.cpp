@@ -108,9 +108,9 @@ SecretString basic_authorization(const DavCredential& credential) {
 
 }  // namespace
 
-std::expected<mirn_net::http::Client, std::string> dav_http_client(
-    const DavClientOptions& options, const mirn_net::TrustRoots& roots) {
-    auto builder = mirn_net::http::blocking_client(roots);
+std::expected<mirn::net::http::Client, std::string> dav_http_client(
+    const DavClientOptions& options, const mirn::net::TrustRoots& roots) {
+    auto builder = mirn::net::http::blocking_client(roots);
     builder.timeout(options.request_timeout);
     if (options.connect_timeout) {
         builder.connect_timeout(*options.connect_timeout);
@@ -119,20 +119,20 @@ std::expected<mirn_net::http::Client, std::string> dav_http_client(
         builder.user_agent(*options.user_agent);
     }
     if (options.no_redirects) {
-        builder.redirects(mirn_net::http::RedirectPolicy::none);
+        builder.redirects(mirn::net::http::RedirectPolicy::none);
     }
     return builder.build();
 }
 
-mirn_net::http::Request dav_request(const DavClient& client, std::string method, std::string url) {
-    mirn_net::http::Request request(std::move(method), std::move(url));
+mirn::net::http::Request dav_request(const DavClient& client, std::string method, std::string url) {
+    mirn::net::http::Request request(std::move(method), std::move(url));
     if (client.credential) {
         request.sensitive_header("Authorization", basic_authorization(*client.credential));
     }
     return request;
 }
 
-std::expected<mirn_net::http::ResponseHead, DavProbeError> dav_propfind(
+std::expected<mirn::net::http::ResponseHead, DavProbeError> dav_propfind(
     DavClient& client, std::string url, PropfindDepth depth,
     std::span<const DavProperty> properties) {
     auto request = dav_request(client, "PROPFIND", std::move(url));

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "mirn_net/http_client.hpp"
-#include "mirn_net/trust_roots.hpp"
+#include "net/http_client.hpp"
+#include "net/trust_roots.hpp"
 #include "secret/secret_string.hpp"
 
 namespace settings::account_probe {
@@ -28,7 +28,7 @@ struct DavCredential {
 };
 
 struct DavClient {
-    mirn_net::http::Client http;
+    mirn::net::http::Client http;
     std::shared_ptr<const DavCredential> credential;  // none: requests go unauthenticated
 };
 
@@ -48,14 +48,14 @@ struct DavProbeError {
 };
 
 // The HTTP client for DAV requests, from the preconfigured builder trusting `roots`.
-std::expected<mirn_net::http::Client, std::string> dav_http_client(
-    const DavClientOptions& options, const mirn_net::TrustRoots& roots);
+std::expected<mirn::net::http::Client, std::string> dav_http_client(
+    const DavClientOptions& options, const mirn::net::TrustRoots& roots);
 
 // A request to `url`, with HTTP Basic authorisation when the client carries a credential.
-mirn_net::http::Request dav_request(const DavClient& client, std::string method, std::string url);
+mirn::net::http::Request dav_request(const DavClient& client, std::string method, std::string url);
 
 // Sends one PROPFIND for `properties` and waits for the response head; the body is not read.
-std::expected<mirn_net::http::ResponseHead, DavProbeError> dav_propfind(
+std::expected<mirn::net::http::ResponseHead, DavProbeError> dav_propfind(
     DavClient& client, std::string url, PropfindDepth depth,
     std::span<const DavProperty> properties);
 

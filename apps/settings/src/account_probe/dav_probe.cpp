@@ -7,7 +7,7 @@
 
 #include "account_probe/dav_client.hpp"
 #include "account_probe/probe_messages.hpp"
-#include "mirn_net/url.hpp"
+#include "net/url.hpp"
 
 namespace settings::account_probe {
 namespace {
@@ -21,7 +21,7 @@ std::unexpected<std::string> failure(std::string_view text) {
 ProbeOutcome probe_dav_credentials(const DavTarget& target,
                                    const mirn::secret::SecretString& secret,
                                    const ProbeSettings& settings) {
-    const auto url = mirn_net::parse_absolute_url(target.server_url);
+    const auto url = mirn::net::parse_absolute_url(target.server_url);
     if (!url) {
         return failure(messages::invalid_server_url);
     }

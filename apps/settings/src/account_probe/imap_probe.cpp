@@ -8,15 +8,15 @@
 #include "account_probe/imap_reader.hpp"
 #include "account_probe/login_text.hpp"
 #include "account_probe/probe_messages.hpp"
-#include "mirn_net/resolve.hpp"
-#include "mirn_net/tcp_connect.hpp"
-#include "mirn_net/tls_stream.hpp"
+#include "net/resolve.hpp"
+#include "net/tcp_connect.hpp"
+#include "net/tls_stream.hpp"
 
 namespace settings::account_probe {
 namespace {
 
+using mirn::net::Deadline;
 using mirn::secret::SecretString;
-using mirn_net::Deadline;
 
 constexpr std::string_view login_tag = "A1";
 constexpr std::string_view logout_tag = "A2";
@@ -26,15 +26,16 @@ std::unexpected<std::string> imap_failure(std::string_view text) {
 }
 
 // Sends LOGIN and waits for its tagged answer.
-ProbeOutcome sign_in(mirn_net::TlsStream& stream, imap::ResponseReader& reader,
+ProbeOutcome sign_in(mirn::net::TlsStream& stream, imap::ResponseReader& reader,
                      std::string_view login_name, const SecretString& secret, Deadline deadline) {
     const auto command = imap::login_command(login_tag, login_name, secret);
     if (!command) {
         return imap_failure(messages::login_control_characters);
     }
     if (auto sent = stream.write_all(command->view(), deadline); !sent) {
-        return imap_failure(sent.error() == mirn_net::TlsError::timed_out ? messages::imap_no_answer
-                                                                     : messages::imap_closed);
+        return imap_failure(sent.error() == mirn::net::TlsError::timed_out
+                                ? messages::imap_no_answer
+                                : messages::imap_closed);
     }
     while (true) {
         const auto line = reader.read_line(deadline);
@@ -58,7 +59,7 @@ ProbeOutcome sign_in(mirn_net::TlsStream& stream, imap::ResponseReader& reader,
 }
 
 // Says goodbye; whatever happens is of no interest any more.
-void log_out(mirn_net::TlsStream& stream, imap::ResponseReader& reader, Deadline deadline) {
+void log_out(mirn::net::TlsStream& stream, imap::ResponseReader& reader, Deadline deadline) {
     const std::string command = fmt::format("{} LOGOUT\r\n", logout_tag);
     if (!stream.write_all(command, deadline)) {
         return;
@@ -86,11 +87,11 @@ ProbeOutcome probe_imap_credentials(const ImapTarget& target, const SecretString
     if (auto checked = check_login_text(trimmed_secret.view()); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
-    const auto tls = mirn_net::client_config_with_roots(settings.roots);
+    const auto tls = mirn::net::client_config_with_roots(settings.roots);
     if (!tls) {
         return imap_failure(messages::tls_setup_failed);
     }
-    const auto server_name = mirn_net::parse_server_name(target.host);
+    const auto server_name = mirn::net::parse_server_name(target.host);
     if (!server_name) {
         return imap_failure(messages::invalid_imap_server_name);
     }
@@ -99,35 +100,35 @@ ProbeOutcome probe_imap_credentials(const ImapTarget& target, const SecretString
     return imap_probe(trimmed_target, *server_name, *tls, trimmed_secret, settings.step_limit);
 }
 
-ProbeOutcome imap_probe(const ImapTarget& target, const mirn_net::ServerName& server_name,
-                        const mirn_net::TlsClientConfig& tls, const SecretString& secret,
+ProbeOutcome imap_probe(const ImapTarget& target, const mirn::net::ServerName& server_name,
+                        const mirn::net::TlsClientConfig& tls, const SecretString& secret,
                         std::chrono::milliseconds step_limit) {
-    const auto addresses = mirn_net::resolve(target.host, target.port, step_limit);
+    const auto addresses = mirn::net::resolve(target.host, target.port, step_limit);
     if (!addresses) {
         switch (addresses.error()) {
-            case mirn_net::ResolveError::timed_out:
+            case mirn::net::ResolveError::timed_out:
                 return imap_failure(messages::resolution_timed_out);
-            case mirn_net::ResolveError::failed:
+            case mirn::net::ResolveError::failed:
                 return imap_failure(messages::resolution_failed);
-            case mirn_net::ResolveError::no_address:
+            case mirn::net::ResolveError::no_address:
                 return imap_failure(messages::resolution_empty);
-            case mirn_net::ResolveError::no_thread:
+            case mirn::net::ResolveError::no_thread:
                 return imap_failure(messages::imap_probe_start_failed);
         }
     }
 
-    auto socket = mirn_net::connect_any(*addresses, Deadline::after(step_limit));
+    auto socket = mirn::net::connect_any(*addresses, Deadline::after(step_limit));
     if (!socket) {
         return std::unexpected(fmt::format(fmt::runtime(messages::unreachable_format), target.host,
                                            target.port, socket.error()));
     }
 
-    auto stream = mirn_net::TlsStream::connect(std::move(*socket), tls, server_name,
-                                               Deadline::after(step_limit));
+    auto stream = mirn::net::TlsStream::connect(std::move(*socket), tls, server_name,
+                                                Deadline::after(step_limit));
     if (!stream) {
-        return imap_failure(stream.error() == mirn_net::TlsError::timed_out
-                           ? messages::imap_no_answer
-                           : messages::tls_handshake_failed);
+        return imap_failure(stream.error() == mirn::net::TlsError::timed_out
+                                ? messages::imap_no_answer
+                                : messages::tls_handshake_failed);
     }
 
     imap::ResponseReader reader(*stream);

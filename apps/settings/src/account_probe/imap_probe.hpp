@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "account_probe/probe_outcome.hpp"
-#include "mirn_net/server_name.hpp"
-#include "mirn_net/tls_client_config.hpp"
+#include "net/server_name.hpp"
+#include "net/tls_client_config.hpp"
 #include "secret/secret_string.hpp"
 
 namespace settings::account_probe {
@@ -28,8 +28,8 @@ ProbeOutcome probe_imap_credentials(const ImapTarget& target,
 
 // One IMAP sign-in over implicit TLS: resolution, connection, handshake, greeting, LOGIN and
 // LOGOUT, each within `step_limit`. The connection is closed on every path.
-ProbeOutcome imap_probe(const ImapTarget& target, const mirn_net::ServerName& server_name,
-                        const mirn_net::TlsClientConfig& tls,
+ProbeOutcome imap_probe(const ImapTarget& target, const mirn::net::ServerName& server_name,
+                        const mirn::net::TlsClientConfig& tls,
                         const mirn::secret::SecretString& secret,
                         std::chrono::milliseconds step_limit);
 

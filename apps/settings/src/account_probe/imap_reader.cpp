@@ -34,16 +34,16 @@ std::optional<std::size_t> literal_size(std::string_view line) {
 
 }  // namespace
 
-std::expected<void, ReadFailure> ResponseReader::fill(mirn_net::Deadline deadline) {
+std::expected<void, ReadFailure> ResponseReader::fill(mirn::net::Deadline deadline) {
     std::array<char, 4096> chunk{};
     const auto read = read_some_(chunk, deadline);
     if (!read) {
         switch (read.error()) {
-            case mirn_net::TlsError::timed_out:
+            case mirn::net::TlsError::timed_out:
                 return std::unexpected(ReadFailure::timed_out);
-            case mirn_net::TlsError::closed:
+            case mirn::net::TlsError::closed:
                 return std::unexpected(ReadFailure::closed);
-            case mirn_net::TlsError::failed:
+            case mirn::net::TlsError::failed:
                 return std::unexpected(ReadFailure::failed);
         }
     }
@@ -51,7 +51,7 @@ std::expected<void, ReadFailure> ResponseReader::fill(mirn_net::Deadline deadlin
     return {};
 }
 
-std::expected<std::string, ReadFailure> ResponseReader::read_line(mirn_net::Deadline deadline) {
+std::expected<std::string, ReadFailure> ResponseReader::read_line(mirn::net::Deadline deadline) {
     std::string line;
     while (true) {
         const std::size_t end = pending_.find("\r\n");

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "mirn_net/deadline.hpp"
-#include "mirn_net/tls_stream.hpp"
+#include "net/deadline.hpp"
+#include "net/tls_stream.hpp"
 
 namespace settings::account_probe::imap {
 
@@ -22,20 +22,20 @@ enum class ReadFailure {
 class ResponseReader {
   public:
     // Reads at least one byte into the span, as TlsStream::read_some does.
-    using ReadSome = std::function<std::expected<std::size_t, mirn_net::TlsError>(
-        std::span<char>, mirn_net::Deadline)>;
+    using ReadSome = std::function<std::expected<std::size_t, mirn::net::TlsError>(
+        std::span<char>, mirn::net::Deadline)>;
 
-    explicit ResponseReader(mirn_net::TlsStream& stream)
-        : read_some_([&stream](std::span<char> into, mirn_net::Deadline deadline) {
+    explicit ResponseReader(mirn::net::TlsStream& stream)
+        : read_some_([&stream](std::span<char> into, mirn::net::Deadline deadline) {
               return stream.read_some(into, deadline);
           }) {}
     explicit ResponseReader(ReadSome read_some) : read_some_(std::move(read_some)) {}
 
     // The next response line without its CRLF.
-    std::expected<std::string, ReadFailure> read_line(mirn_net::Deadline deadline);
+    std::expected<std::string, ReadFailure> read_line(mirn::net::Deadline deadline);
 
   private:
-    std::expected<void, ReadFailure> fill(mirn_net::Deadline deadline);
+    std::expected<void, ReadFailure> fill(mirn::net::Deadline deadline);
 
     ReadSome read_some_;
     std::string pending_;

@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "mirn_net/trust_roots.hpp"
+#include "net/trust_roots.hpp"
 
 namespace settings::account_probe {
 
@@ -14,7 +14,7 @@ using ProbeOutcome = std::expected<std::string, std::string>;
 // What a check trusts and how long each of its network steps may take. The defaults are the
 // product's: the system's roots and 8 seconds. Tests hand in their own CA and shorter limits.
 struct ProbeSettings {
-    mirn_net::TrustRoots roots = mirn_net::system_roots();
+    mirn::net::TrustRoots roots = mirn::net::system_roots();
     std::chrono::milliseconds step_limit = std::chrono::seconds(8);
 };
 

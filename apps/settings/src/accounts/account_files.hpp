@@ -10,28 +10,30 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/account.hpp"
-#include "accounts/account_store.hpp"
+#include "account_store/account.hpp"
+#include "account_store/account_store.hpp"
+#include "account_store/secret_vault.hpp"
 #include "accounts/accounts_folder.hpp"
-#include "accounts/secret_vault.hpp"
 
 namespace settings::accounts {
 
 inline constexpr std::string_view no_config_dir = "no config dir";
 
 // The stored accounts; an empty store when there is no folder or the file cannot be loaded.
-::accounts::AccountStore load_account_store(const DirOverride& dir_override);
+::mirn::account_store::AccountStore load_account_store(const DirOverride& dir_override);
 
 // Saves the store under the accounts lock.
-std::expected<void, std::string> save_account_store(const DirOverride& dir_override,
-                                                    const ::accounts::AccountStore& store);
+std::expected<void, std::string> save_account_store(
+    const DirOverride& dir_override, const ::mirn::account_store::AccountStore& store);
 
 // The vault; unreadable with "no config dir" when there is no folder.
-::accounts::SecretVault open_secret_vault(const DirOverride& dir_override);
+::mirn::account_store::SecretVault open_secret_vault(const DirOverride& dir_override);
 
 // A fresh account: no display name, a null config, enabled, tint 0 and no owner.
-::accounts::Account new_account(::accounts::AccountId id, ::accounts::AccountTypeId type_id);
+::mirn::account_store::Account new_account(::mirn::account_store::AccountId id,
+                                           ::mirn::account_store::AccountTypeId type_id);
 
-std::vector<::accounts::Account> clone_accounts(std::span<const ::accounts::Account> accounts);
+std::vector<::mirn::account_store::Account> clone_accounts(
+    std::span<const ::mirn::account_store::Account> accounts);
 
 }  // namespace settings::accounts

@@ -30,8 +30,8 @@ std::string_view account_kind_id(AccountKind kind) { return names_of(kind).id; }
 
 std::string_view account_kind_label(AccountKind kind) { return names_of(kind).label; }
 
-::accounts::AccountTypeId account_type_id(AccountKind kind) {
-    return ::accounts::AccountTypeId(names_of(kind).type);
+::mirn::account_store::AccountTypeId account_type_id(AccountKind kind) {
+    return ::mirn::account_store::AccountTypeId(names_of(kind).type);
 }
 
 }  // namespace settings::accounts

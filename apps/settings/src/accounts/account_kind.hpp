@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "accounts/ids.hpp"
+#include "account_store/ids.hpp"
 
 namespace settings::accounts {
 
@@ -30,6 +30,6 @@ std::optional<AccountKind> account_kind_from_byte(std::uint8_t value);
 std::string_view account_kind_id(AccountKind kind);
 // "Email", "Calendar (CalDAV)", "Files (WebDAV)", "Nextcloud".
 std::string_view account_kind_label(AccountKind kind);
-::accounts::AccountTypeId account_type_id(AccountKind kind);
+::mirn::account_store::AccountTypeId account_type_id(AccountKind kind);
 
 }  // namespace settings::accounts

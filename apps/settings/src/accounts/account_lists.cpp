@@ -24,9 +24,10 @@ std::string text_member(const mirn::json::Value& config, std::string_view key) {
 }
 
 template <class Record>
-void list_file_accounts(const ::accounts::AccountStore& store, std::string_view type,
+void list_file_accounts(const ::mirn::account_store::AccountStore& store, std::string_view type,
                         std::vector<Record>& out) {
-    for (const ::accounts::Account& account : store.list(::accounts::AccountTypeId(type))) {
+    for (const ::mirn::account_store::Account& account :
+         store.list(::mirn::account_store::AccountTypeId(type))) {
         auto record = record_from_config<Record>(account.config);
         if (!record) continue;
         record->id = account.id.as_str();
@@ -39,16 +40,16 @@ void list_file_accounts(const ::accounts::AccountStore& store, std::string_view 
 
 }  // namespace
 
-AccountLists account_lists_of(const ::accounts::AccountStore& store) {
+AccountLists account_lists_of(const ::mirn::account_store::AccountStore& store) {
     AccountLists lists;
-    for (const ::accounts::Account& account :
-         store.list(::accounts::AccountTypeId(type_id::email))) {
+    for (const ::mirn::account_store::Account& account :
+         store.list(::mirn::account_store::AccountTypeId(type_id::email))) {
         if (auto config = record_from_config<AccountConfig>(account.config)) {
             lists.mail.push_back({account.id.as_str(), std::move(*config), account.tint});
         }
     }
-    for (const ::accounts::Account& account :
-         store.list(::accounts::AccountTypeId(type_id::caldav))) {
+    for (const ::mirn::account_store::Account& account :
+         store.list(::mirn::account_store::AccountTypeId(type_id::caldav))) {
         lists.caldav.push_back(DavAccount{.id = account.id.as_str(),
                                           .label = account.display_name,
                                           .base_url = text_member(account.config, "server_url"),
@@ -69,7 +70,7 @@ AccountLists load_account_lists(const DirOverride& dir_override,
         mirn::log::warn("could not recover interrupted account mutation",
                         {{mirn::log::field::error, rolled_back.error()}});
     }
-    ::accounts::AccountStore store = folder->load_store();
+    ::mirn::account_store::AccountStore store = folder->load_store();
     import_legacy_accounts_once(*folder, store, settings_config);
     return account_lists_of(store);
 }

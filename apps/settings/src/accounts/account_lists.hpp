@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "account_store/account_store.hpp"
 #include "accounts/account_config.hpp"
 #include "accounts/account_files.hpp"
-#include "accounts/account_store.hpp"
 #include "accounts/legacy_import.hpp"
 #include "accounts/legacy_records.hpp"
 #include "settings_store/settings_path.hpp"
@@ -34,11 +34,12 @@ struct AccountLists {
 
 // The lists of a store. Mail, WebDAV and Nextcloud accounts whose config does not read as their
 // record are left out (they stay in the store); every CalDAV account is listed.
-AccountLists account_lists_of(const ::accounts::AccountStore& store);
+AccountLists account_lists_of(const ::mirn::account_store::AccountStore& store);
 
 // Recovers an interrupted change, runs the one-time legacy import, and lists the store. Never
 // fails: problems are logged or give empty lists.
-AccountLists load_account_lists(const DirOverride& dir_override,
-                                const SettingsConfigPath& settings_config = settings_store::config_path);
+AccountLists load_account_lists(
+    const DirOverride& dir_override,
+    const SettingsConfigPath& settings_config = mirn::settings_store::config_path);
 
 }  // namespace settings::accounts

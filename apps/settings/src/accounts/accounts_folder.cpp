@@ -1,27 +1,28 @@
 #include "accounts/accounts_folder.hpp"
 
-#include "accounts/paths.hpp"
+#include "account_store/paths.hpp"
 
 namespace settings::accounts {
 
 std::optional<AccountsFolder> AccountsFolder::resolve(const DirOverride& dir_override) {
     if (dir_override) return AccountsFolder(*dir_override, true);
-    if (auto root = ::accounts::config_root()) return AccountsFolder(std::move(*root), false);
+    if (auto root = ::mirn::account_store::config_root())
+        return AccountsFolder(std::move(*root), false);
     return std::nullopt;
 }
 
-::accounts::AccountStore AccountsFolder::load_store() const {
-    auto store = ::accounts::AccountStore::load_in(path_);
+::mirn::account_store::AccountStore AccountsFolder::load_store() const {
+    auto store = ::mirn::account_store::AccountStore::load_in(path_);
     if (!store) return {};
     return std::move(*store);
 }
 
-::accounts::status::AccountSyncStatusStore AccountsFolder::load_statuses() const {
-    return ::accounts::status::AccountSyncStatusStore::load_in(path_);
+::mirn::account_store::status::AccountSyncStatusStore AccountsFolder::load_statuses() const {
+    return ::mirn::account_store::status::AccountSyncStatusStore::load_in(path_);
 }
 
-::accounts::SecretVault AccountsFolder::open_vault() const {
-    return ::accounts::SecretVault::open_in(path_);
+::mirn::account_store::SecretVault AccountsFolder::open_vault() const {
+    return ::mirn::account_store::SecretVault::open_in(path_);
 }
 
 std::expected<LockedAccountsFolder, std::string> AccountsFolder::lock() const {
@@ -31,12 +32,12 @@ std::expected<LockedAccountsFolder, std::string> AccountsFolder::lock() const {
 }
 
 std::expected<void, std::string> LockedAccountsFolder::save_store(
-    const ::accounts::AccountStore& store) const {
+    const ::mirn::account_store::AccountStore& store) const {
     return store.save_in(path());
 }
 
 std::expected<void, std::string> LockedAccountsFolder::save_statuses(
-    const ::accounts::status::AccountSyncStatusStore& statuses) const {
+    const ::mirn::account_store::status::AccountSyncStatusStore& statuses) const {
     return statuses.save_in(path());
 }
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "accounts/account_store.hpp"
+#include "account_store/account_store.hpp"
+#include "account_store/secret_vault.hpp"
+#include "account_store/sync_status.hpp"
 #include "accounts/accounts_lock.hpp"
-#include "accounts/secret_vault.hpp"
-#include "accounts/sync_status.hpp"
 
 namespace settings::accounts {
 
@@ -31,9 +31,9 @@ class AccountsFolder {
 
     // The stored accounts; an empty store when the file cannot be loaded. A file that exists
     // but cannot be read stays untouched: saving over it is refused.
-    ::accounts::AccountStore load_store() const;
-    ::accounts::status::AccountSyncStatusStore load_statuses() const;
-    ::accounts::SecretVault open_vault() const;
+    ::mirn::account_store::AccountStore load_store() const;
+    ::mirn::account_store::status::AccountSyncStatusStore load_statuses() const;
+    ::mirn::account_store::SecretVault open_vault() const;
 
     // Takes the accounts lock; the answer carries the folder and the held lock.
     std::expected<LockedAccountsFolder, std::string> lock() const;
@@ -50,9 +50,10 @@ class AccountsFolder {
 // to change the account files.
 class LockedAccountsFolder : public AccountsFolder {
   public:
-    std::expected<void, std::string> save_store(const ::accounts::AccountStore& store) const;
+    std::expected<void, std::string> save_store(
+        const ::mirn::account_store::AccountStore& store) const;
     std::expected<void, std::string> save_statuses(
-        const ::accounts::status::AccountSyncStatusStore& statuses) const;
+        const ::mirn::account_store::status::AccountSyncStatusStore& statuses) const;
 
   private:
     friend class AccountsFolder;

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "account_store/file_ops.hpp"
+#include "account_store/paths.hpp"
+#include "account_store/posix_file.hpp"
 #include "accounts/account_files.hpp"
 #include "accounts/account_kind.hpp"
-#include "accounts/file_ops.hpp"
-#include "accounts/paths.hpp"
-#include "accounts/posix_file.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 template <class Store>
 Store load_legacy_store(const std::optional<std::filesystem::path>& path) {
     if (!path) return Store{.version = 1, .accounts = {}};
-    auto text = ::accounts::read_file_if_exists(*path);
+    auto text = ::mirn::account_store::read_file_if_exists(*path);
     if (!text || !*text) return Store{.version = 1, .accounts = {}};
     auto store = mirn::json::read_bytes<Store>(**text);
     if (!store) return Store{.version = 1, .accounts = {}};
@@ -26,7 +26,7 @@ Store load_legacy_store(const std::optional<std::filesystem::path>& path) {
 }
 
 template <class Record>
-void set_config(::accounts::Account& account, const Record& record) {
+void set_config(::mirn::account_store::Account& account, const Record& record) {
     auto text = mirn::json::write_strict(record);
     if (!text) return;
     auto value = mirn::json::read<mirn::json::Value>(*text);
@@ -35,12 +35,13 @@ void set_config(::accounts::Account& account, const Record& record) {
 }
 
 template <class Record>
-void merge_records(::accounts::AccountStore& store, const std::vector<Record>& records,
+void merge_records(::mirn::account_store::AccountStore& store, const std::vector<Record>& records,
                    std::string_view type) {
     for (const Record& record : records) {
-        const ::accounts::AccountId id(record.id);
+        const ::mirn::account_store::AccountId id(record.id);
         if (store.get(id) != nullptr) continue;
-        ::accounts::Account account = new_account(id, ::accounts::AccountTypeId(type));
+        ::mirn::account_store::Account account =
+            new_account(id, ::mirn::account_store::AccountTypeId(type));
         account.display_name = record.label;
         account.enabled = record.enabled;
         account.tint = record.tint;
@@ -67,15 +68,16 @@ NextcloudStore load_legacy_nextcloud_store(const std::optional<std::filesystem::
     return load_legacy_store<NextcloudStore>(path);
 }
 
-void account_config_from_record(::accounts::Account& account, const DavAccount& record) {
+void account_config_from_record(::mirn::account_store::Account& account, const DavAccount& record) {
     set_config(account, record);
 }
 
-void account_config_from_record(::accounts::Account& account, const NextcloudAccount& record) {
+void account_config_from_record(::mirn::account_store::Account& account,
+                                const NextcloudAccount& record) {
     set_config(account, record);
 }
 
-bool merge_legacy_accounts(::accounts::AccountStore& store, const DavStore& dav,
+bool merge_legacy_accounts(::mirn::account_store::AccountStore& store, const DavStore& dav,
                            const NextcloudStore& nextcloud) {
     const std::size_t before = store.accounts.size();
     merge_records(store, dav.accounts, type_id::webdav);
@@ -83,13 +85,14 @@ bool merge_legacy_accounts(::accounts::AccountStore& store, const DavStore& dav,
     return store.accounts.size() != before;
 }
 
-void import_legacy_accounts_once(const AccountsFolder& folder, ::accounts::AccountStore& store,
+void import_legacy_accounts_once(const AccountsFolder& folder,
+                                 ::mirn::account_store::AccountStore& store,
                                  const SettingsConfigPath& settings_config) {
     // Without a way to find the legacy files the import cannot be done, so it must not be marked
     // done either.
     if (!folder.overridden() && !settings_config) return;
     const std::filesystem::path marker =
-        ::accounts::accounts_dir_in(folder.path()) / legacy_import_marker;
+        ::mirn::account_store::accounts_dir_in(folder.path()) / legacy_import_marker;
     const auto marked = [&] {
         struct stat info {};
         return ::stat(marker.c_str(), &info) == 0;
@@ -117,7 +120,8 @@ void import_legacy_accounts_once(const AccountsFolder& folder, ::accounts::Accou
             return;
         }
     }
-    if (auto written = ::accounts::file_ops().write(marker, legacy_import_marker_content, 0644);
+    if (auto written =
+            ::mirn::account_store::file_ops().write(marker, legacy_import_marker_content, 0644);
         !written) {
         mirn::log::warn("could not mark legacy account import complete",
                         {{mirn::log::field::error, written.error()}});

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "accounts/account.hpp"
-#include "accounts/account_store.hpp"
+#include "account_store/account.hpp"
+#include "account_store/account_store.hpp"
 #include "accounts/accounts_folder.hpp"
 #include "accounts/legacy_records.hpp"
 
@@ -33,18 +33,20 @@ NextcloudStore load_legacy_nextcloud_store(const std::optional<std::filesystem::
 
 // Adds every legacy record whose id the store does not hold yet, DAV records first, each file in
 // its own order; existing accounts are never touched. Answers whether the store grew.
-bool merge_legacy_accounts(::accounts::AccountStore& store, const DavStore& dav,
+bool merge_legacy_accounts(::mirn::account_store::AccountStore& store, const DavStore& dav,
                            const NextcloudStore& nextcloud);
 
 // Writes the record as the account's config; leaves the config as it was if that fails.
-void account_config_from_record(::accounts::Account& account, const DavAccount& record);
-void account_config_from_record(::accounts::Account& account, const NextcloudAccount& record);
+void account_config_from_record(::mirn::account_store::Account& account, const DavAccount& record);
+void account_config_from_record(::mirn::account_store::Account& account,
+                                const NextcloudAccount& record);
 
 // Runs the import into `store` unless the marker says it ran: saves the store when it grew and
 // then writes the marker. A failed save keeps the marker away so that the import runs again.
 // In the default folder the legacy files are found through `settings_config`; when none is
 // given the import waits (nothing is marked).
-void import_legacy_accounts_once(const AccountsFolder& folder, ::accounts::AccountStore& store,
+void import_legacy_accounts_once(const AccountsFolder& folder,
+                                 ::mirn::account_store::AccountStore& store,
                                  const SettingsConfigPath& settings_config);
 
 }  // namespace settings::accounts

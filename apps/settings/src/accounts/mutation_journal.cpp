@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include "accounts/file_ops.hpp"
-#include "accounts/paths.hpp"
-#include "accounts/posix_file.hpp"
-#include "accounts/vault_file.hpp"
+#include "account_store/file_ops.hpp"
+#include "account_store/paths.hpp"
+#include "account_store/posix_file.hpp"
+#include "account_store/vault_file.hpp"
 #include "json/json.hpp"
 #include "log/log.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 constexpr mode_t private_file_mode = 0600;
 
 std::filesystem::path vault_path_in(const std::filesystem::path& dir) {
-    return ::accounts::vault_dir_in(dir) / ::accounts::vault_file_name;
+    return ::mirn::account_store::vault_dir_in(dir) / ::mirn::account_store::vault_file_name;
 }
 
 MutationResult fail(std::string text) { return std::unexpected(std::move(text)); }
@@ -32,7 +32,7 @@ MutationResult restore(const std::filesystem::path& dir, const AccountMutationJo
     }
     const std::filesystem::path vault = vault_path_in(dir);
     if (!journal.previous_vault_ciphertext) {
-        if (auto removed = ::accounts::file_ops().remove(vault); !removed) {
+        if (auto removed = ::mirn::account_store::file_ops().remove(vault); !removed) {
             return fail(fmt::format("could not recover credential vault: {}", removed.error()));
         }
         return {};
@@ -43,7 +43,8 @@ MutationResult restore(const std::filesystem::path& dir, const AccountMutationJo
     }
     const auto& bytes = *journal.previous_vault_ciphertext;
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto written = ::accounts::file_ops().write(vault, view, private_file_mode); !written) {
+    if (auto written = ::mirn::account_store::file_ops().write(vault, view, private_file_mode);
+        !written) {
         return fail(fmt::format("could not recover credential vault: {}", written.error()));
     }
     return {};
@@ -61,25 +62,27 @@ std::expected<AccountMutationJournal, mirn::json::Error> read_journal_json(std::
 }
 
 std::filesystem::path journal_path(const AccountsFolder& folder) {
-    return ::accounts::accounts_dir_in(folder.path()) / journal_file_name;
+    return ::mirn::account_store::accounts_dir_in(folder.path()) / journal_file_name;
 }
 
-MutationResult begin_account_mutation(const LockedAccountsFolder& folder,
-                                      const ::accounts::AccountStore& store,
-                                      const ::accounts::status::AccountSyncStatusStore& statuses) {
+MutationResult begin_account_mutation(
+    const LockedAccountsFolder& folder, const ::mirn::account_store::AccountStore& store,
+    const ::mirn::account_store::status::AccountSyncStatusStore& statuses) {
     if (auto rolled_back = roll_back_account_mutation(folder); !rolled_back) return rolled_back;
     const std::filesystem::path& dir = folder.path();
 
     // A journal must be able to put back what is on disk; a file it cannot read would be lost.
-    if (auto replaceable = ::accounts::AccountStore::check_replaceable_in(dir); !replaceable) {
-        return fail(replaceable.error());
-    }
-    if (auto replaceable = ::accounts::status::AccountSyncStatusStore::check_replaceable_in(dir);
+    if (auto replaceable = ::mirn::account_store::AccountStore::check_replaceable_in(dir);
         !replaceable) {
         return fail(replaceable.error());
     }
-    auto vault_bytes =
-        ::accounts::read_file_if_exists(vault_path_in(dir), mirn::atomic_file::Links::refuse);
+    if (auto replaceable =
+            ::mirn::account_store::status::AccountSyncStatusStore::check_replaceable_in(dir);
+        !replaceable) {
+        return fail(replaceable.error());
+    }
+    auto vault_bytes = ::mirn::account_store::read_file_if_exists(vault_path_in(dir),
+                                                                  mirn::atomic_file::Links::refuse);
     if (!vault_bytes) {
         return fail(fmt::format("could not read the credential vault to record it: {}",
                                 vault_bytes.error()));
@@ -95,7 +98,8 @@ MutationResult begin_account_mutation(const LockedAccountsFolder& folder,
         return fail(
             fmt::format("could not serialize account transaction: {}", text.error().message));
     }
-    if (auto written = ::accounts::file_ops().write(journal_path(folder), *text, private_file_mode);
+    if (auto written =
+            ::mirn::account_store::file_ops().write(journal_path(folder), *text, private_file_mode);
         !written) {
         return fail(
             fmt::format("could not persist account transaction intent: {}", written.error()));
@@ -105,7 +109,8 @@ MutationResult begin_account_mutation(const LockedAccountsFolder& folder,
 
 MutationResult roll_back_account_mutation(const AccountsFolder& folder) {
     // Without a journal there is nothing to do, and nothing is created (not even the lock file).
-    if (auto text = ::accounts::read_file_if_exists(journal_path(folder)); text && !*text) {
+    if (auto text = ::mirn::account_store::read_file_if_exists(journal_path(folder));
+        text && !*text) {
         return {};
     }
     auto locked = folder.lock();
@@ -115,7 +120,7 @@ MutationResult roll_back_account_mutation(const AccountsFolder& folder) {
 
 MutationResult roll_back_account_mutation(const LockedAccountsFolder& folder) {
     // Another program may have finished the change while this one waited for the lock.
-    auto text = ::accounts::read_file_if_exists(journal_path(folder));
+    auto text = ::mirn::account_store::read_file_if_exists(journal_path(folder));
     if (!text) {
         return fail(fmt::format("could not read account transaction intent: {}", text.error()));
     }
@@ -130,7 +135,7 @@ MutationResult roll_back_account_mutation(const LockedAccountsFolder& folder) {
 }
 
 MutationResult clear_account_mutation(const LockedAccountsFolder& folder) {
-    if (auto removed = ::accounts::file_ops().remove(journal_path(folder)); !removed) {
+    if (auto removed = ::mirn::account_store::file_ops().remove(journal_path(folder)); !removed) {
         return fail(fmt::format("could not clear account transaction intent: {}", removed.error()));
     }
     return {};
@@ -155,9 +160,9 @@ std::string append_rollback_failure(std::string message, const MutationResult& r
 }
 
 MutationResult store_vault_secret(const LockedAccountsFolder& folder,
-                                  const ::accounts::AccountId& id,
+                                  const ::mirn::account_store::AccountId& id,
                                   std::optional<mirn::secret::SecretString> secret) {
-    ::accounts::SecretVault vault = folder.open_vault();
+    ::mirn::account_store::SecretVault vault = folder.open_vault();
     if (secret) {
         vault.put(id, std::move(*secret));
     } else {
@@ -180,16 +185,16 @@ void recover_interrupted_account_mutation(const DirOverride& dir_override) {
 void move_vault_key_to_preferred_place(const AccountsFolder& folder) {
     // Only a vault sealed under the local key has anything to move; the header says so without
     // asking any key store, which keeps the start quick.
-    const auto bytes = ::accounts::read_file_if_exists(vault_path_in(folder.path()),
-                                                       mirn::atomic_file::Links::refuse);
+    const auto bytes = ::mirn::account_store::read_file_if_exists(vault_path_in(folder.path()),
+                                                                  mirn::atomic_file::Links::refuse);
     if (!bytes || !*bytes) return;
-    const auto header = ::accounts::vault_file::read_header(**bytes);
-    if (!header || header->key_source != ::accounts::KeySource::local_key_file) return;
+    const auto header = ::mirn::account_store::vault_file::read_header(**bytes);
+    if (!header || header->key_source != ::mirn::account_store::KeySource::local_key_file) return;
     const auto locked = folder.lock();
     if (!locked) return;
     // No change is journaled under the lock, so nothing still depends on the vault's old key.
     if (auto rolled_back = roll_back_account_mutation(*locked); !rolled_back) return;
-    ::accounts::SecretVault vault = locked->open_vault();
+    ::mirn::account_store::SecretVault vault = locked->open_vault();
     if (auto moved = vault.move_key_to_preferred_place(); !moved) {
         mirn::log::warn("could not move the credential vault's key to the Secret Service",
                         {{mirn::log::field::error, moved.error()}});

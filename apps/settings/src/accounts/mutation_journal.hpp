@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/account_store.hpp"
+#include "account_store/account_store.hpp"
+#include "account_store/ids.hpp"
+#include "account_store/sync_status.hpp"
 #include "accounts/accounts_folder.hpp"
-#include "accounts/ids.hpp"
-#include "accounts/sync_status.hpp"
 #include "json/error.hpp"
 #include "json/record.hpp"
 #include "secret/secret_string.hpp"
@@ -29,8 +29,8 @@ namespace settings::accounts {
 inline constexpr std::string_view journal_file_name = "mutation-journal.json";
 
 struct AccountMutationJournal {
-    ::accounts::AccountStore previous_store;
-    ::accounts::status::AccountSyncStatusStore previous_statuses;
+    ::mirn::account_store::AccountStore previous_store;
+    ::mirn::account_store::status::AccountSyncStatusStore previous_statuses;
     // The vault file exactly as stored (enciphered), or none when there was no vault file.
     std::optional<std::vector<std::uint8_t>> previous_vault_ciphertext;
 
@@ -55,9 +55,9 @@ std::filesystem::path journal_path(const AccountsFolder& folder);
 
 // Undoes any interrupted change first, then records `store`, `statuses` and the vault file. Fails
 // without writing when a file it must record exists but cannot be read.
-MutationResult begin_account_mutation(const LockedAccountsFolder& folder,
-                                      const ::accounts::AccountStore& store,
-                                      const ::accounts::status::AccountSyncStatusStore& statuses);
+MutationResult begin_account_mutation(
+    const LockedAccountsFolder& folder, const ::mirn::account_store::AccountStore& store,
+    const ::mirn::account_store::status::AccountSyncStatusStore& statuses);
 
 // Restores the recorded state, if a journal is present, then removes the journal. Stops at the
 // first failure and leaves the journal in place. Takes the accounts lock only when there is a
@@ -77,7 +77,7 @@ std::string append_rollback_failure(std::string message, const MutationResult& r
 
 // Sets (or, given none, removes) the secret of `id` in the vault and saves the vault.
 MutationResult store_vault_secret(const LockedAccountsFolder& folder,
-                                  const ::accounts::AccountId& id,
+                                  const ::mirn::account_store::AccountId& id,
                                   std::optional<mirn::secret::SecretString> secret);
 
 // Start-up recovery: rolls back an interrupted change, then moves a vault key kept in the local

@@ -19,7 +19,7 @@ MutationResult removal_failure(std::string text) { return std::unexpected(std::m
 }  // namespace
 
 std::expected<void, std::string> remove_account(const DirOverride& dir_override, AccountKind kind,
-                                                const ::accounts::AccountId& id) {
+                                                const ::mirn::account_store::AccountId& id) {
     const auto folder = AccountsFolder::resolve(dir_override);
     if (!folder) return removal_failure(std::string(no_config_dir));
     const auto locked = folder->lock();
@@ -28,15 +28,16 @@ std::expected<void, std::string> remove_account(const DirOverride& dir_override,
 }
 
 std::expected<void, std::string> remove_account(const LockedAccountsFolder& folder,
-                                                AccountKind kind, const ::accounts::AccountId& id) {
-    const ::accounts::AccountStore store = folder.load_store();
+                                                AccountKind kind,
+                                                const ::mirn::account_store::AccountId& id) {
+    const ::mirn::account_store::AccountStore store = folder.load_store();
     if (const auto* stored = store.get(id); stored && stored->type_id != account_type_id(kind)) {
         return removal_failure("account type changed before removal; refresh Settings and try again");
     }
-    const ::accounts::status::AccountSyncStatusStore statuses = folder.load_statuses();
+    const ::mirn::account_store::status::AccountSyncStatusStore statuses = folder.load_statuses();
     if (auto begun = begin_account_mutation(folder, store, statuses); !begun) return begun;
 
-    ::accounts::SecretVault vault = folder.open_vault();
+    ::mirn::account_store::SecretVault vault = folder.open_vault();
     if (!vault.readable() && vault.has_file()) {
         (void)clear_account_mutation(folder);
         return removal_failure(fmt::format("could not remove the saved credential: {}; the account was kept",
@@ -55,7 +56,7 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
         return store_vault_secret(folder, id, removed_secret);
     };
 
-    ::accounts::AccountStore remaining = store;
+    ::mirn::account_store::AccountStore remaining = store;
     remaining.remove(id);
     if (auto saved = folder.save_store(remaining); !saved) {
         const MutationResult restored = restore_secret();
@@ -64,7 +65,7 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
             fmt::format("could not remove account metadata: {}", saved.error()), restored));
     }
 
-    ::accounts::status::AccountSyncStatusStore remaining_statuses = statuses;
+    ::mirn::account_store::status::AccountSyncStatusStore remaining_statuses = statuses;
     remaining_statuses.remove(id);
     if (auto saved = folder.save_statuses(remaining_statuses); !saved) {
         std::vector<std::string> undo_failures;

@@ -1,13 +1,13 @@
 #include "app/api_key_place.hpp"
 
 #include "log/log.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
+#include "model_gateway/api_keys.hpp"
 
 namespace settings {
 
 void move_api_keys_key_to_keyring() {
     const auto moved =
-        mirn_model_gateway::move_key_to_keyring_in(mirn_model_gateway::default_key_dir());
+        mirn::model_gateway::move_key_to_keyring_in(mirn::model_gateway::default_key_dir());
     if (!moved) {
         mirn::log::warn("could not move the API keys' vault key to the Secret Service",
                         {{mirn::log::field::error, moved.error().message}});

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "actions/resource_tree.hpp"
 #include "app/pane_table.hpp"
-#include "lib/preferences.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings {
 
@@ -34,7 +34,7 @@ std::optional<Section> section_for_resource_id(std::string_view id) {
 
 std::optional<mirn::actions::Resource> resolve_deep_link(
     std::string_view id, const mirn::collab::Document& document,
-    std::span<const ::accounts::Account> accounts) {
+    std::span<const ::mirn::account_store::Account> accounts) {
     if (id == actions::root_resource_id) return actions::open_only_root();
     const std::optional<Section> section = section_for_resource_id(id);
     if (!section) return std::nullopt;

@@ -4,10 +4,10 @@
 #include <span>
 #include <string_view>
 
-#include "accounts/account.hpp"
-#include "actions/resource_tree.hpp"
+#include "account_store/account.hpp"
+#include "actions/resource.hpp"
 #include "collab/document.hpp"
-#include "mirn_actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings {
@@ -28,6 +28,6 @@ std::optional<Section> section_for_preference_pane(std::string_view pane_id);
 // read afresh and searched depth first for the id. None when nothing carries it.
 std::optional<mirn::actions::Resource> resolve_deep_link(
     std::string_view id, const mirn::collab::Document& document,
-    std::span<const ::accounts::Account> accounts);
+    std::span<const ::mirn::account_store::Account> accounts);
 
 }  // namespace settings

@@ -2,23 +2,23 @@
 
 #include <chrono>
 
-#include "actions/setting_dispatch.hpp"
 #include "app/api_key_place.hpp"
 #include "app/app_identity.hpp"
 #include "app/settings_app.hpp"
 #include "app/stale_temporaries.hpp"
-#include "mirn_ui/persist/open.hpp"
 #include "panes/accessibility/accessibility_setting_store.hpp"
 #include "panes/appearance/appearance_setting_store.hpp"
 #include "panes/region_formats/region_setting_store.hpp"
+#include "resources/setting_dispatch.hpp"
 #include "settings_store/settings_document.hpp"
+#include "ui/persist/open.hpp"
 
 namespace settings {
 
-std::unique_ptr<toolkit::Widget> create_settings_app() {
+std::unique_ptr<mirn::toolkit::Widget> create_settings_app() {
     // Made on the interface thread, which never waits for another program's lock on the
     // preferences: a change that finds them locked fails at once instead of stalling the window.
-    settings_store::set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
+    mirn::settings_store::set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
     remove_stale_temporaries();
     move_api_keys_key_to_keyring();
     return std::make_unique<SettingsApp>();

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "mirn_ui/app/app.hpp"
-#include "mirn_ui/launch/descriptor.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/app/app.hpp"
+#include "ui/launch/descriptor.hpp"
 
 // The callbacks through which the toolkit starts the application.
 namespace settings {
@@ -13,7 +13,7 @@ inline constexpr std::uint32_t kDefaultWindowWidth = 1280;
 inline constexpr std::uint32_t kDefaultWindowHeight = 800;
 
 // The application object, boxed as the root widget.
-std::unique_ptr<toolkit::Widget> create_settings_app();
+std::unique_ptr<mirn::toolkit::Widget> create_settings_app();
 // Registers the application's generic setting action and lets the toolkit serve and list it.
 void register_settings_actions(mirn::ui::app::App& app);
 mirn::ui::launch::WindowSize default_window_size();

@@ -3,24 +3,25 @@
 #include <array>
 #include <vector>
 
-#include "lib/view_builders.hpp"
 #include "panes/about/about_pane.hpp"
-#include "panes/external_accounts/accounts_catalogue.hpp"
-#include "panes/external_accounts/accounts_pane.hpp"
-#include "panes/agent_models/agent_models_catalogue.hpp"
-#include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/accessibility/accessibility_catalogue.hpp"
 #include "panes/accessibility/accessibility_pane.hpp"
+#include "panes/agent_models/agent_models_catalogue.hpp"
+#include "panes/agent_models/agent_models_pane.hpp"
 #include "panes/appearance/appearance_catalogue.hpp"
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_checks.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/default_apps/personal_apps_catalogue.hpp"
+#include "panes/default_apps/personal_apps_pane.hpp"
 #include "panes/devices_sync/device_mesh_catalogue.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_checks.hpp"
 #include "panes/displays/display_pane.hpp"
+#include "panes/external_accounts/accounts_catalogue.hpp"
+#include "panes/external_accounts/accounts_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcut_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
@@ -31,15 +32,13 @@
 #include "panes/network/network_pane.hpp"
 #include "panes/notifications/notifications_catalogue.hpp"
 #include "panes/notifications/notifications_pane.hpp"
-#include "panes/default_apps/personal_apps_catalogue.hpp"
-#include "panes/default_apps/personal_apps_pane.hpp"
+#include "panes/permissions/privacy_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_checks.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printer_checks.hpp"
 #include "panes/printers/printers_catalogue.hpp"
 #include "panes/printers/printers_pane.hpp"
-#include "panes/permissions/privacy_pane.hpp"
 #include "panes/region_formats/region_catalogue.hpp"
 #include "panes/region_formats/region_pane.hpp"
 #include "panes/sound/audio_checks.hpp"
@@ -55,6 +54,7 @@
 #include "panes/updates/updates_pane.hpp"
 #include "panes/users/users_catalogue.hpp"
 #include "panes/users/users_pane.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings {
 namespace {
@@ -189,7 +189,7 @@ const PaneRow& pane_row(Section section) {
     return kPaneTable.front();
 }
 
-toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs) {
     const PaneRow& row = pane_row(section);
     if (row.make == nullptr) return hint_text(kSectionUnavailable);
     return row.make(inputs);

@@ -11,11 +11,11 @@
 #include <span>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/pane_operation.hpp"
+#include "resources/resource_tree.hpp"
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings {
 
@@ -23,7 +23,7 @@ namespace settings {
 using panes::PaneInputs;
 
 // A fresh pane (or plain page) for the section, made anew at every call.
-using PaneConstructor = toolkit::WidgetBox (*)(const PaneInputs& inputs);
+using PaneConstructor = mirn::toolkit::WidgetBox (*)(const PaneInputs& inputs);
 
 struct PaneRow {
     Section section;
@@ -52,7 +52,7 @@ std::span<const PaneRow> pane_table();
 const PaneRow& pane_row(Section section);
 
 // The section's pane made with the cells its row asks for, or the unavailable line.
-toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs);
 
 // The catalogue of a section, for the resource tree.
 actions::SectionCatalogue section_catalogue(Section section);

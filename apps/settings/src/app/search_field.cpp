@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "app/app_identity.hpp"
-#include "mirn_ui/controls/text_input.hpp"
+#include "ui/controls/text_input.hpp"
 
 namespace settings {
 
-toolkit::WidgetBox make_search_field(const SearchText& search_text) {
+mirn::toolkit::WidgetBox make_search_field(const SearchText& search_text) {
     auto field = mirn::ui::controls::TextInput::from_state(search_text);
     field->with_kind(mirn::ui::controls::InputKind::search)
         .with_id(std::string(kSearchFieldId))

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "toolkit-bindings/local_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/local_state.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings {
 
-using SearchText = toolkit::LocalState<std::string>;
+using SearchText = mirn::toolkit::LocalState<std::string>;
 
 // The search field above the navigation, id "settings.search": what the person types is
 // published into `search_text`, which the application reads at its sync.
-toolkit::WidgetBox make_search_field(const SearchText& search_text);
+mirn::toolkit::WidgetBox make_search_field(const SearchText& search_text);
 
 }  // namespace settings

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "mirn_ui/widget/column.hpp"
-#include "mirn_ui/widget/container.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "app/pane_table.hpp"
 #include "shell/navigation_list.hpp"
+#include "ui/widget/column.hpp"
+#include "ui/widget/container.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings {
 namespace {
@@ -26,7 +26,7 @@ constexpr double kHeaderSpacing = 4.0;
 
 }  // namespace
 
-toolkit::WidgetBox section_header(std::string_view title, std::string_view subtitle) {
+mirn::toolkit::WidgetBox section_header(std::string_view title, std::string_view subtitle) {
     auto column = std::make_unique<Column>();
     column->with_spacing(kHeaderSpacing);
     auto eyebrow = std::make_unique<Text>(std::string(kHeaderEyebrow));
@@ -47,14 +47,14 @@ std::optional<float> region_available_width(std::optional<std::pair<double, doub
     return static_cast<float>(std::max(edges->second - edges->first - kRegionWidthReserve, 0.0));
 }
 
-toolkit::WidgetBox section_content(Section section, toolkit::WidgetBox pane) {
+mirn::toolkit::WidgetBox section_content(Section section, mirn::toolkit::WidgetBox pane) {
     auto column = std::make_unique<Column>();
     column->with_spacing(kContentSpacing)
         .with_padding(Edges::symmetric(kContentPadding, kContentPadding));
     column->push(section_header(section_title(section), section_subtitle(section)));
     if (pane) column->push(std::move(pane));
 
-    toolkit::WidgetBox body = std::move(column);
+    mirn::toolkit::WidgetBox body = std::move(column);
     if (const auto max_width = pane_row(section).max_width) {
         mirn::ui::layout::Style style;
         style.max_width = Dimension::points(*max_width);

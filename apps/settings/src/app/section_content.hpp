@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings {
 
@@ -15,13 +15,13 @@ inline constexpr double kContentPadding = 24.0;
 inline constexpr double kRegionWidthReserve = 72.0;
 
 // The title block above every section: "SETTINGS", the title and the subtitle.
-toolkit::WidgetBox section_header(std::string_view title, std::string_view subtitle);
+mirn::toolkit::WidgetBox section_header(std::string_view title, std::string_view subtitle);
 
 // The width offered to Region & Formats from the content area's left and right edges: none
 // while the area is not laid out, else its width less the reserve, floored at 0.
 std::optional<float> region_available_width(std::optional<std::pair<double, double>> edges);
 
 // The section's header above its pane, in the section's width, in a scrollable area.
-toolkit::WidgetBox section_content(Section section, toolkit::WidgetBox pane);
+mirn::toolkit::WidgetBox section_content(Section section, mirn::toolkit::WidgetBox pane);
 
 }  // namespace settings

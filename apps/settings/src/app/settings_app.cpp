@@ -5,20 +5,20 @@
 #include "account_probe/account_prober.hpp"
 #include "accounts/account_files.hpp"
 #include "accounts/mutation_journal.hpp"
-#include "actions/resource_tree.hpp"
-#include "actions/spec_builders.hpp"
 #include "app/deep_links.hpp"
-#include "app/section_content.hpp"
 #include "app/pane_table.hpp"
+#include "app/section_content.hpp"
 #include "app/snapshot.hpp"
 #include "commands/served_commands.hpp"
 #include "executor/live_device_access.hpp"
 #include "json/json.hpp"
-#include "mirn_ui/layout/session.hpp"
+#include "resources/resource_tree.hpp"
+#include "resources/spec_builders.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "shell/navigation_list.hpp"
 #include "shell/search_provider.hpp"
 #include "sidebar/section_entries.hpp"
+#include "ui/layout/session.hpp"
 
 namespace settings {
 namespace {
@@ -27,9 +27,9 @@ using mirn::ui::widget::AppShell;
 
 // The cached account list of the store in `dir` (the default folder without one); a store that
 // cannot be loaded gives an empty list. The loaded store itself is dropped.
-std::vector<::accounts::Account> load_cached_accounts(
+std::vector<::mirn::account_store::Account> load_cached_accounts(
     const std::optional<std::filesystem::path>& dir) {
-    const ::accounts::AccountStore store = accounts::load_account_store(dir);
+    const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
     return accounts::clone_accounts(store.accounts);
 }
 
@@ -47,26 +47,29 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       search_cell_(SearchText::create(std::string())),
       search_catalog_(section_entries()),
       accounts_(load_cached_accounts(accounts_dir_)),
-      account_requests_(toolkit::LocalState<AccountRequest>::create(AccountRequest{})),
-      device_mesh_requests_(toolkit::LocalState<DeviceMeshRequest>::create(DeviceMeshRequest{})),
-      provider_notices_(toolkit::LocalState<std::optional<std::string>>::create(std::nullopt)),
+      account_requests_(mirn::toolkit::LocalState<AccountRequest>::create(AccountRequest{})),
+      device_mesh_requests_(
+          mirn::toolkit::LocalState<DeviceMeshRequest>::create(DeviceMeshRequest{})),
+      provider_notices_(
+          mirn::toolkit::LocalState<std::optional<std::string>>::create(std::nullopt)),
       prober_(std::make_shared<const account_probe::DefaultAccountProber>()),
-      operation_status_(toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
-      operation_requests_(toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
+      operation_status_(
+          mirn::toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
+      operation_requests_(mirn::toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
                 static_cast<DeviceLocalHost&>(*this), live_device_access(), pane_operations()) {}
 
 SettingsApp::~SettingsApp() {
     // Changes that waited for another program's lock on the preferences land before the
     // program ends.
-    settings_store::drain_saves();
+    mirn::settings_store::drain_saves();
 }
 
-toolkit::WidgetBox SettingsApp::build_navigation() const {
+mirn::toolkit::WidgetBox SettingsApp::build_navigation() const {
     return navigation_list(selected_, sidebar_filter_, section_requests_);
 }
 
-toolkit::WidgetBox SettingsApp::build_section_content() const {
+mirn::toolkit::WidgetBox SettingsApp::build_section_content() const {
     PaneInputs inputs;
     inputs.accounts_dir = accounts_dir_;
     inputs.prober = prober_;
@@ -77,7 +80,7 @@ toolkit::WidgetBox SettingsApp::build_section_content() const {
     inputs.operation_requests = operation_requests_;
     inputs.staging_status = executor_.cells().staging_status;
     if (selected_ == Section::RegionFormats && shell_) {
-        const toolkit::Rect area = shell_->content_area();
+        const mirn::toolkit::Rect area = shell_->content_area();
         inputs.region_width = region_available_width(std::pair{area.x0, area.x1});
     }
     return section_content(selected_, make_section_pane(selected_, inputs));
@@ -92,8 +95,8 @@ void SettingsApp::select_section(Section section) {
 }
 
 void SettingsApp::rebuild_shell() {
-    toolkit::WidgetBox nav = build_navigation();
-    toolkit::WidgetBox content = build_section_content();
+    mirn::toolkit::WidgetBox nav = build_navigation();
+    mirn::toolkit::WidgetBox content = build_section_content();
     if (shell_) {
         shell_->set_nav(std::move(nav));
         shell_->set_content(std::move(content));
@@ -131,7 +134,7 @@ std::optional<std::string> SettingsApp::state_snapshot() const {
     return state_snapshot_json(walk, facts, *document_, mirn::collab::ObjId::root());
 }
 
-void SettingsApp::sync(toolkit::SyncContext& context) {
+void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     document_ = &context.document();
     executor_.poll();
     const std::uint8_t requested = section_requests_.get();
@@ -154,17 +157,17 @@ void SettingsApp::take_search_text(std::string text) {
     sidebar_filter_ = sidebar_filter(search_text_);
     ++search_scans_;
     structure_dirty_ = true;
-    toolkit::WidgetBox nav = build_navigation();
+    mirn::toolkit::WidgetBox nav = build_navigation();
     if (shell_) shell_->set_nav(std::move(nav));
 }
 
 bool SettingsApp::update() { return shell_ && shell_->update(); }
 
-toolkit::LayoutNode SettingsApp::build_layout(toolkit::LayoutContext& context) {
+mirn::toolkit::LayoutNode SettingsApp::build_layout(mirn::toolkit::LayoutContext& context) {
     mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);
     if (session == nullptr) return {};
     if (!shell_ || scale_ != context.scale()) build_shell(context.scale());
-    const toolkit::LayoutNode shell_node = shell_->build_layout(context);
+    const mirn::toolkit::LayoutNode shell_node = shell_->build_layout(context);
     mirn::ui::layout::Style root;
     root.width = mirn::ui::layout::Dimension::percent(100);
     root.height = mirn::ui::layout::Dimension::percent(100);
@@ -173,36 +176,38 @@ toolkit::LayoutNode SettingsApp::build_layout(toolkit::LayoutContext& context) {
     return node_;
 }
 
-void SettingsApp::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+void SettingsApp::apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                               mirn::toolkit::Point origin) {
     const mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(layout);
-    const std::optional<toolkit::Rect> box = layout.box_of(node_);
-    const toolkit::Rect local = box.value_or(toolkit::Rect{});
+    const std::optional<mirn::toolkit::Rect> box = layout.box_of(node_);
+    const mirn::toolkit::Rect local = box.value_or(mirn::toolkit::Rect{});
     rect_ = {origin.x + local.x0, origin.y + local.y0, origin.x + local.x1, origin.y + local.y1};
     if (shell_ && session != nullptr && box && !session->tree().children(node_.index).empty()) {
         shell_->apply_layout(layout, {rect_.x0, rect_.y0});
     }
 }
 
-void SettingsApp::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+void SettingsApp::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) {
     if (shell_) shell_->draw(canvas, context);
 }
 
-void SettingsApp::draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,
-                                     const toolkit::PresenceContext& presence) {
+void SettingsApp::draw_with_presence(mirn::toolkit::Canvas& canvas,
+                                     const mirn::toolkit::DrawContext& context,
+                                     const mirn::toolkit::PresenceContext& presence) {
     if (shell_) shell_->draw_with_presence(canvas, context, presence);
 }
 
-toolkit::EventFlow SettingsApp::handle_event(const toolkit::Event& event,
-                                             toolkit::EventContext& context) {
-    if (!shell_ || !node_.is_valid()) return toolkit::EventFlow::Ignored;
+mirn::toolkit::EventFlow SettingsApp::handle_event(const mirn::toolkit::Event& event,
+                                                   mirn::toolkit::EventContext& context) {
+    if (!shell_ || !node_.is_valid()) return mirn::toolkit::EventFlow::Ignored;
     return shell_->handle_event(event, context);
 }
 
-void SettingsApp::children(toolkit::ChildVisitor visit) const {
+void SettingsApp::children(mirn::toolkit::ChildVisitor visit) const {
     if (shell_) visit(*shell_);
 }
 
-void SettingsApp::children_mut(toolkit::ChildVisitorMut visit) {
+void SettingsApp::children_mut(mirn::toolkit::ChildVisitorMut visit) {
     if (shell_) visit(*shell_);
 }
 
@@ -210,8 +215,8 @@ std::span<const std::string_view> SettingsApp::resource_operation_names() const 
     return served_operation_names;
 }
 
-std::optional<toolkit::AccessibilityNode> SettingsApp::accessibility() const {
-    toolkit::AccessibilityNode node;
+std::optional<mirn::toolkit::AccessibilityNode> SettingsApp::accessibility() const {
+    mirn::toolkit::AccessibilityNode node;
     node.label = std::string(kAccessibleLabel);
     node.id = std::string(kAccessibleId);
     return node;
@@ -227,38 +232,38 @@ std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_v
     return resolve_deep_link(id, *document_, accounts_);
 }
 
-std::vector<std::shared_ptr<toolkit::SearchProvider>> SettingsApp::search_provider() const {
+std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> SettingsApp::search_provider() const {
     return {std::make_shared<SettingsSearchProvider>(search_catalog_)};
 }
 
 std::optional<mirn::actions::DispatchReceipt> SettingsApp::take_pending() {
     std::optional<mirn::actions::DispatchReceipt> found;
-    std::function<void(toolkit::Widget&)> search = [&](toolkit::Widget& widget) {
-        widget.children_mut([&](toolkit::Widget& child) {
+    std::function<void(mirn::toolkit::Widget&)> search = [&](mirn::toolkit::Widget& widget) {
+        widget.children_mut([&](mirn::toolkit::Widget& child) {
             found = child.take_pending();
             if (!found) search(child);
-            return found ? toolkit::Walk::Stop : toolkit::Walk::Continue;
+            return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
         });
     };
     search(*this);
     return found;
 }
 
-toolkit::InvokeOutcome SettingsApp::invoke_resource_operation(mirn::actions::OperationKind kind,
-                                                              std::string_view name,
-                                                              std::string_view payload,
-                                                              const toolkit::OperationOrigin&) {
+mirn::toolkit::InvokeOutcome SettingsApp::invoke_resource_operation(
+    mirn::actions::OperationKind kind, std::string_view name, std::string_view payload,
+    const mirn::toolkit::OperationOrigin&) {
     return commands_.invoke(kind, name, payload);
 }
 
-toolkit::StartOutcome SettingsApp::start_resource_operation_with_document(
+mirn::toolkit::StartOutcome SettingsApp::start_resource_operation_with_document(
     mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
-    std::string_view name, std::string_view payload, const toolkit::OperationOrigin& origin) {
+    std::string_view name, std::string_view payload, const mirn::toolkit::OperationOrigin& origin) {
     return commands_.start(invocation, kind, name, payload, origin);
 }
 
-std::optional<toolkit::PollOutcome> SettingsApp::poll_resource_operation(
-    mirn::actions::InvocationId invocation, bool cancel, const toolkit::OperationOrigin& origin) {
+std::optional<mirn::toolkit::PollOutcome> SettingsApp::poll_resource_operation(
+    mirn::actions::InvocationId invocation, bool cancel,
+    const mirn::toolkit::OperationOrigin& origin) {
     return commands_.poll(invocation, cancel, origin);
 }
 
@@ -293,16 +298,16 @@ bool SettingsApp::post_operation_request(OperationRequest request) {
     return true;
 }
 
-toolkit::StartOutcome SettingsApp::default_start(mirn::actions::InvocationId invocation,
-                                                 mirn::actions::OperationKind kind,
-                                                 std::string_view name, std::string_view payload,
-                                                 const toolkit::OperationOrigin& origin) {
-    return toolkit::Widget::start_resource_operation(invocation, kind, name, payload, origin);
+mirn::toolkit::StartOutcome SettingsApp::default_start(
+    mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
+    std::string_view name, std::string_view payload, const mirn::toolkit::OperationOrigin& origin) {
+    return mirn::toolkit::Widget::start_resource_operation(invocation, kind, name, payload, origin);
 }
 
-std::optional<toolkit::PollOutcome> SettingsApp::default_poll(
-    mirn::actions::InvocationId invocation, bool cancel, const toolkit::OperationOrigin& origin) {
-    return toolkit::Widget::poll_resource_operation(invocation, cancel, origin);
+std::optional<mirn::toolkit::PollOutcome> SettingsApp::default_poll(
+    mirn::actions::InvocationId invocation, bool cancel,
+    const mirn::toolkit::OperationOrigin& origin) {
+    return mirn::toolkit::Widget::poll_resource_operation(invocation, cancel, origin);
 }
 
 bool SettingsApp::needs_animation_frame() const {

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "account_probe/account_prober.hpp"
-#include "accounts/account.hpp"
+#include "account_store/account.hpp"
 #include "app/search_field.hpp"
 #include "collab/document.hpp"
 #include "commands/operation_entries.hpp"
 #include "commands/operation_host.hpp"
 #include "executor/device_local_executor.hpp"
-#include "lib/account_request.hpp"
-#include "lib/operation_state.hpp"
-#include "mirn_ui/search/search_catalog.hpp"
-#include "mirn_ui/widget/app_shell.hpp"
+#include "operation_state/operation_state.hpp"
+#include "preferences/account_request.hpp"
 #include "shell/navigation_list.hpp"
 #include "shell/sidebar_row.hpp"
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/local_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/local_state.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/search/search_catalog.hpp"
+#include "ui/widget/app_shell.hpp"
 
 namespace settings {
 
@@ -31,7 +31,9 @@ namespace settings {
 // field, navigation, the selected section's content) at the first layout pass, and answers the
 // widget contract itself or through the shell. It serves the operation commands through
 // `OperationCommands` and runs the device-local ones on its executor. UI thread only.
-class SettingsApp final : public toolkit::Widget, private OperationHost, private DeviceLocalHost {
+class SettingsApp final : public mirn::toolkit::Widget,
+                          private OperationHost,
+                          private DeviceLocalHost {
   public:
     static constexpr std::string_view kTypeName = "settings::settings_app::SettingsApp";
     static constexpr std::string_view kWidgetName = "SettingsApp";
@@ -51,7 +53,7 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     void reload_account_list() override;
     bool is_narrow() const;
     // A fresh content widget for the selected section.
-    toolkit::WidgetBox build_section_content() const;
+    mirn::toolkit::WidgetBox build_section_content() const;
 
     Section selected() const { return selected_; }
     const std::string& search_text() const { return search_text_; }
@@ -60,18 +62,18 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     std::uint64_t search_scans() const { return search_scans_; }
     const SectionRequests& section_requests() const { return section_requests_; }
     const SearchText& search_cell() const { return search_cell_; }
-    const std::vector<::accounts::Account>& accounts() const { return accounts_; }
+    const std::vector<::mirn::account_store::Account>& accounts() const { return accounts_; }
     const std::shared_ptr<const account_probe::AccountProber>& prober() const { return prober_; }
-    const toolkit::LocalState<AccountRequest>& account_requests() const {
+    const mirn::toolkit::LocalState<AccountRequest>& account_requests() const {
         return account_requests_;
     }
-    const toolkit::LocalState<DeviceMeshRequest>& device_mesh_requests() const {
+    const mirn::toolkit::LocalState<DeviceMeshRequest>& device_mesh_requests() const {
         return device_mesh_requests_;
     }
-    const toolkit::LocalState<OperationStatus>& operation_status() const {
+    const mirn::toolkit::LocalState<OperationStatus>& operation_status() const {
         return operation_status_;
     }
-    const toolkit::LocalState<OperationRequest>& operation_requests() const {
+    const mirn::toolkit::LocalState<OperationRequest>& operation_requests() const {
         return operation_requests_;
     }
     const OperationCommands& commands() const { return commands_; }
@@ -80,43 +82,45 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
 
     std::string_view type_name() const override { return kTypeName; }
     std::optional<std::string> state_snapshot() const override;
-    void sync(toolkit::SyncContext& context) override;
+    void sync(mirn::toolkit::SyncContext& context) override;
     // The shown pane's update, through the shell: a busy pane keeps the loop turning.
     bool update() override;
-    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
-    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
-    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event& event,
-                                    toolkit::EventContext& context) override;
-    void children(toolkit::ChildVisitor visit) const override;
-    void children_mut(toolkit::ChildVisitorMut visit) override;
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override;
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override;
+    void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override;
+    void children(mirn::toolkit::ChildVisitor visit) const override;
+    void children_mut(mirn::toolkit::ChildVisitorMut visit) override;
     std::span<const std::string_view> resource_operation_names() const override;
     std::string_view widget_name() const override { return kWidgetName; }
-    toolkit::Rect get_rect() const override { return rect_; }
-    std::optional<toolkit::AccessibilityNode> accessibility() const override;
+    mirn::toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
     bool needs_idle_sync() const override;
     std::vector<mirn::actions::Resource> resources() const override;
     std::optional<mirn::actions::Resource> resource_by_id(std::string_view id) const override;
-    std::vector<std::shared_ptr<toolkit::SearchProvider>> search_provider() const override;
+    std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> search_provider() const override;
     std::optional<mirn::actions::DispatchReceipt> take_pending() override;
-    toolkit::InvokeOutcome invoke_resource_operation(
+    mirn::toolkit::InvokeOutcome invoke_resource_operation(
         mirn::actions::OperationKind kind, std::string_view name, std::string_view payload,
-        const toolkit::OperationOrigin& origin) override;
-    toolkit::StartOutcome start_resource_operation_with_document(
+        const mirn::toolkit::OperationOrigin& origin) override;
+    mirn::toolkit::StartOutcome start_resource_operation_with_document(
         mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
         std::string_view name, std::string_view payload,
-        const toolkit::OperationOrigin& origin) override;
-    std::optional<toolkit::PollOutcome> poll_resource_operation(
+        const mirn::toolkit::OperationOrigin& origin) override;
+    std::optional<mirn::toolkit::PollOutcome> poll_resource_operation(
         mirn::actions::InvocationId invocation, bool cancel,
-        const toolkit::OperationOrigin& origin) override;
+        const mirn::toolkit::OperationOrigin& origin) override;
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool layout_needs_measure() const override;
-    void draw_with_presence(toolkit::Canvas& canvas, const toolkit::DrawContext& context,
-                            const toolkit::PresenceContext& presence) override;
+    void draw_with_presence(mirn::toolkit::Canvas& canvas,
+                            const mirn::toolkit::DrawContext& context,
+                            const mirn::toolkit::PresenceContext& presence) override;
 
   private:
-    toolkit::WidgetBox build_navigation() const;
+    mirn::toolkit::WidgetBox build_navigation() const;
     // Filters the sidebar for a changed search text and rebuilds the navigation.
     void take_search_text(std::string text);
     void build_shell(double scale);
@@ -139,32 +143,32 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     std::shared_ptr<const account_probe::AccountProber> account_prober() const override {
         return prober_;
     }
-    toolkit::StartOutcome default_start(mirn::actions::InvocationId invocation,
-                                        mirn::actions::OperationKind kind, std::string_view name,
-                                        std::string_view payload,
-                                        const toolkit::OperationOrigin& origin) override;
+    mirn::toolkit::StartOutcome default_start(
+        mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
+        std::string_view name, std::string_view payload,
+        const mirn::toolkit::OperationOrigin& origin) override;
     bool has_shell() const override { return shell_ != nullptr; }
-    std::optional<toolkit::PollOutcome> default_poll(
+    std::optional<mirn::toolkit::PollOutcome> default_poll(
         mirn::actions::InvocationId invocation, bool cancel,
-        const toolkit::OperationOrigin& origin) override;
+        const mirn::toolkit::OperationOrigin& origin) override;
 
     // Members are made in this order: the construction order of the application.
     std::optional<std::filesystem::path> accounts_dir_;
     SectionRequests section_requests_;
     SearchText search_cell_;
     mirn::ui::SearchCatalog search_catalog_;
-    std::vector<::accounts::Account> accounts_;
+    std::vector<::mirn::account_store::Account> accounts_;
     // Requests for the External Accounts pane and the Devices & Sync pane.
-    toolkit::LocalState<AccountRequest> account_requests_;
-    toolkit::LocalState<DeviceMeshRequest> device_mesh_requests_;
+    mirn::toolkit::LocalState<AccountRequest> account_requests_;
+    mirn::toolkit::LocalState<DeviceMeshRequest> device_mesh_requests_;
     // What provider operations have to tell the Agent Models page.
-    toolkit::LocalState<std::optional<std::string>> provider_notices_;
+    mirn::toolkit::LocalState<std::optional<std::string>> provider_notices_;
     // Tests an account's saved credential; replaceable, shared with the checks that use it.
     std::shared_ptr<const account_probe::AccountProber> prober_;
     // The status of the device-local operation under way or last finished, and the operation
     // handed to the pane that owns it.
-    toolkit::LocalState<OperationStatus> operation_status_;
-    toolkit::LocalState<OperationRequest> operation_requests_;
+    mirn::toolkit::LocalState<OperationStatus> operation_status_;
+    mirn::toolkit::LocalState<OperationRequest> operation_requests_;
     DeviceLocalExecutor executor_;
     OperationCommands commands_{static_cast<OperationHost&>(*this)};
     std::unique_ptr<mirn::ui::widget::AppShell> shell_;
@@ -179,11 +183,11 @@ class SettingsApp final : public toolkit::Widget, private OperationHost, private
     // reports its state. A private empty document stands in before the first sync.
     mirn::collab::Document unsynced_document_;
     mirn::collab::Document* document_ = &unsynced_document_;
-    toolkit::Rect rect_;
+    mirn::toolkit::Rect rect_;
     double scale_ = 1.0;
     bool structure_dirty_ = false;
     Section selected_ = Section::Network;
-    toolkit::LayoutNode node_;
+    mirn::toolkit::LayoutNode node_;
 };
 
 }  // namespace settings

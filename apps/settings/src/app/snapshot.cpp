@@ -12,12 +12,12 @@ namespace {
 
 constexpr std::string_view kWitnessKind = "effective_heads_on_disposable_clone";
 
-bool usable(const toolkit::Rect& r) {
+bool usable(const mirn::toolkit::Rect& r) {
     return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) &&
            std::isfinite(r.y1) && r.x1 > r.x0 && r.y1 > r.y0;
 }
 
-void write_rect(mirn::json::Writer& w, const toolkit::Rect& r) {
+void write_rect(mirn::json::Writer& w, const mirn::toolkit::Rect& r) {
     w.begin_array();
     w.floating(r.x0);
     w.floating(r.y0);
@@ -35,7 +35,7 @@ std::optional<Section> section_titled(std::string_view title) {
 
 }  // namespace
 
-void snapshot_walk(const toolkit::Widget& widget, SnapshotWalk& walk) {
+void snapshot_walk(const mirn::toolkit::Widget& widget, SnapshotWalk& walk) {
     const std::optional<std::string_view> id = widget.id();
     if (id && *id == kSearchFieldId) {
         SearchFieldFacts field;
@@ -52,7 +52,7 @@ void snapshot_walk(const toolkit::Widget& widget, SnapshotWalk& walk) {
             walk.rendered_category_ids.push_back(section_id(*section));
         }
     }
-    widget.for_each_child([&](const toolkit::Widget& child) { snapshot_walk(child, walk); });
+    widget.for_each_child([&](const mirn::toolkit::Widget& child) { snapshot_walk(child, walk); });
 }
 
 std::string state_snapshot_json(const SnapshotWalk& walk, const AppFacts& app,

@@ -8,13 +8,13 @@
 
 #include "collab/document.hpp"
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings {
 
 // The search field as the snapshot walk found it.
 struct SearchFieldFacts {
-    toolkit::Rect rect;
+    mirn::toolkit::Rect rect;
     bool focused = false;
     std::optional<std::size_t> caret_byte;
     std::optional<std::string> text;
@@ -28,13 +28,13 @@ struct SnapshotWalk {
 };
 
 // Fills `walk` for `widget` and, depth first, for every widget below it.
-void snapshot_walk(const toolkit::Widget& widget, SnapshotWalk& walk);
+void snapshot_walk(const mirn::toolkit::Widget& widget, SnapshotWalk& walk);
 
 // The application's own part of the snapshot.
 struct AppFacts {
     std::string local_search_text;
     std::string synchronized_search_query;
-    toolkit::Rect root_rect;
+    mirn::toolkit::Rect root_rect;
     Section selected = Section::Network;
     bool narrow = false;
     bool sidebar_open = false;

@@ -6,13 +6,13 @@
 
 #include "accounts/account_kind.hpp"
 #include "accounts/remove_account.hpp"
-#include "actions/operation_key.hpp"
-#include "actions/payload.hpp"
 #include "commands/command_messages.hpp"
 #include "commands/provider_commands.hpp"
 #include "commands/served_commands.hpp"
-#include "lib/overloaded.hpp"
 #include "json/json.hpp"
+#include "payloads/operation_key.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings {
 
@@ -22,9 +22,9 @@ namespace msg = command_messages;
 namespace account = actions::account;
 using mirn::actions::InvocationId;
 using mirn::actions::OperationKind;
-using toolkit::InvokeOutcome;
-using toolkit::PollOutcome;
-using toolkit::StartOutcome;
+using mirn::toolkit::InvokeOutcome;
+using mirn::toolkit::PollOutcome;
+using mirn::toolkit::StartOutcome;
 
 // Any byte above Effect counts as Navigation for the account command.
 bool navigation_or_above(OperationKind kind) {
@@ -38,7 +38,8 @@ std::optional<std::uint8_t> account_kind_byte(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<accounts::AccountKind> kind_of_type(const ::accounts::AccountTypeId& type) {
+std::optional<accounts::AccountKind> kind_of_type(
+    const ::mirn::account_store::AccountTypeId& type) {
     for (const auto kind : accounts::all_account_kinds) {
         if (accounts::account_type_id(kind) == type) return kind;
     }
@@ -59,7 +60,7 @@ InvokeOutcome invoke_failed(std::string_view message) {
 
 StartOutcome OperationCommands::start(InvocationId invocation, OperationKind kind,
                                       std::string_view name, std::string_view payload,
-                                      const toolkit::OperationOrigin& origin) {
+                                      const mirn::toolkit::OperationOrigin& origin) {
     if (is_device_local_command(name) && kind == OperationKind::Effect) {
         const DeviceLocalAnswer answer = host_.apply_device_local_operation(
             name, kind, payload, device_local_in_flight(), staging_in_flight());
@@ -121,10 +122,10 @@ StartOutcome OperationCommands::start_account_check(InvocationId invocation,
                                                     const std::string& id) {
     if (pending_account_check_) return start_failed(msg::check_already_running);
     const auto dir = host_.accounts_dir_override();
-    const ::accounts::AccountStore store = accounts::load_account_store(dir);
-    const ::accounts::Account* account = store.get(::accounts::AccountId(id));
+    const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
+    const ::mirn::account_store::Account* account = store.get(::mirn::account_store::AccountId(id));
     if (account == nullptr) return start_failed(msg::account_gone);
-    const auto secret = accounts::open_secret_vault(dir).get(::accounts::AccountId(id));
+    const auto secret = accounts::open_secret_vault(dir).get(::mirn::account_store::AccountId(id));
     if (!secret) return start_failed(msg::no_saved_credential);
 
     pending_account_check_.emplace(PendingAccountCheck{
@@ -134,8 +135,8 @@ StartOutcome OperationCommands::start_account_check(InvocationId invocation,
 
 StartOutcome OperationCommands::remove_account(const std::string& id) {
     const auto dir = host_.accounts_dir_override();
-    const ::accounts::AccountStore store = accounts::load_account_store(dir);
-    const ::accounts::Account* account = store.get(::accounts::AccountId(id));
+    const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
+    const ::mirn::account_store::Account* account = store.get(::mirn::account_store::AccountId(id));
     if (account == nullptr) return start_failed(msg::account_gone);
     const auto kind = kind_of_type(account->type_id);
     if (!kind) return start_failed(msg::unsupported_account_type);
@@ -242,7 +243,7 @@ InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
 // ---- Poll -----------------------------------------------------------------------------------
 
 std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool cancel,
-                                                   const toolkit::OperationOrigin& origin) {
+                                                   const mirn::toolkit::OperationOrigin& origin) {
     for (const DeviceLocalLane lane : {DeviceLocalLane::shared, DeviceLocalLane::staging}) {
         const auto& running = in_flight(lane);
         if (running && invocation == running->invocation) return poll_device_local(lane, cancel);

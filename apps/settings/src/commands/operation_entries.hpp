@@ -12,9 +12,9 @@
 
 #include "account_probe/account_check.hpp"
 #include "account_probe/check_channel.hpp"
+#include "actions/operation_kind.hpp"
 #include "commands/operation_host.hpp"
-#include "mirn_actions/operation_kind.hpp"
-#include "toolkit-bindings/resource_operation.hpp"
+#include "toolkit/resource_operation.hpp"
 
 namespace settings {
 
@@ -22,14 +22,16 @@ class OperationCommands {
   public:
     explicit OperationCommands(OperationHost& host) : host_(host) {}
 
-    toolkit::StartOutcome start(mirn::actions::InvocationId invocation,
-                                mirn::actions::OperationKind kind, std::string_view name,
-                                std::string_view payload, const toolkit::OperationOrigin& origin);
-    toolkit::InvokeOutcome invoke(mirn::actions::OperationKind kind, std::string_view name,
-                                  std::string_view payload);
+    mirn::toolkit::StartOutcome start(mirn::actions::InvocationId invocation,
+                                      mirn::actions::OperationKind kind, std::string_view name,
+                                      std::string_view payload,
+                                      const mirn::toolkit::OperationOrigin& origin);
+    mirn::toolkit::InvokeOutcome invoke(mirn::actions::OperationKind kind, std::string_view name,
+                                        std::string_view payload);
     // None while the operation has no answer yet.
-    std::optional<toolkit::PollOutcome> poll(mirn::actions::InvocationId invocation, bool cancel,
-                                             const toolkit::OperationOrigin& origin);
+    std::optional<mirn::toolkit::PollOutcome> poll(mirn::actions::InvocationId invocation,
+                                                   bool cancel,
+                                                   const mirn::toolkit::OperationOrigin& origin);
 
     // While set, the executor refuses every device-local command of the shared lane.
     bool device_local_in_flight() const { return device_local_.has_value(); }
@@ -56,18 +58,18 @@ class OperationCommands {
         account_probe::CheckReceiver receiver;
     };
 
-    toolkit::StartOutcome start_account_operation(mirn::actions::InvocationId invocation,
-                                                  mirn::actions::OperationKind kind,
-                                                  std::string_view payload);
-    toolkit::StartOutcome start_account_check(mirn::actions::InvocationId invocation,
-                                              const std::string& id);
-    toolkit::StartOutcome remove_account(const std::string& id);
-    toolkit::InvokeOutcome invoke_account_operation(mirn::actions::OperationKind kind,
-                                                    std::string_view payload);
-    toolkit::InvokeOutcome invoke_provider_operation(mirn::actions::OperationKind kind,
-                                                     std::string_view payload);
-    std::optional<toolkit::PollOutcome> poll_device_local(DeviceLocalLane lane, bool cancel);
-    std::optional<toolkit::PollOutcome> poll_account_check(bool cancel);
+    mirn::toolkit::StartOutcome start_account_operation(mirn::actions::InvocationId invocation,
+                                                        mirn::actions::OperationKind kind,
+                                                        std::string_view payload);
+    mirn::toolkit::StartOutcome start_account_check(mirn::actions::InvocationId invocation,
+                                                    const std::string& id);
+    mirn::toolkit::StartOutcome remove_account(const std::string& id);
+    mirn::toolkit::InvokeOutcome invoke_account_operation(mirn::actions::OperationKind kind,
+                                                          std::string_view payload);
+    mirn::toolkit::InvokeOutcome invoke_provider_operation(mirn::actions::OperationKind kind,
+                                                           std::string_view payload);
+    std::optional<mirn::toolkit::PollOutcome> poll_device_local(DeviceLocalLane lane, bool cancel);
+    std::optional<mirn::toolkit::PollOutcome> poll_account_check(bool cancel);
 
     OperationHost& host_;
     std::optional<DeviceLocalInFlight> device_local_;

@@ -12,11 +12,11 @@
 #include "account_probe/account_check.hpp"
 #include "account_probe/account_prober.hpp"
 #include "accounts/account_files.hpp"
-#include "lib/account_request.hpp"
-#include "lib/operation_state.hpp"
-#include "mirn_actions/operation_kind.hpp"
+#include "actions/operation_kind.hpp"
+#include "operation_state/operation_state.hpp"
+#include "preferences/account_request.hpp"
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/resource_operation.hpp"
+#include "toolkit/resource_operation.hpp"
 
 namespace settings {
 
@@ -66,15 +66,15 @@ class OperationHost {
     virtual ProviderFiles provider_files() const { return ProviderFiles::defaults(); }
 
     // The widget contract's own start: the children first, then the invoke entry.
-    virtual toolkit::StartOutcome default_start(mirn::actions::InvocationId invocation,
-                                                mirn::actions::OperationKind kind,
-                                                std::string_view name, std::string_view payload,
-                                                const toolkit::OperationOrigin& origin) = 0;
+    virtual mirn::toolkit::StartOutcome default_start(
+        mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
+        std::string_view name, std::string_view payload,
+        const mirn::toolkit::OperationOrigin& origin) = 0;
     // The widget contract's own poll over the children; asked only while a shell exists.
     virtual bool has_shell() const = 0;
-    virtual std::optional<toolkit::PollOutcome> default_poll(
+    virtual std::optional<mirn::toolkit::PollOutcome> default_poll(
         mirn::actions::InvocationId invocation, bool cancel,
-        const toolkit::OperationOrigin& origin) = 0;
+        const mirn::toolkit::OperationOrigin& origin) = 0;
 };
 
 }  // namespace settings

@@ -6,23 +6,23 @@
 
 #include "agent_provider_config/provider_config.hpp"
 #include "commands/command_messages.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
-#include "mirn_model_gateway/endpoint_change.hpp"
-#include "xdg_paths/xdg_paths.hpp"
+#include "model_gateway/api_keys.hpp"
+#include "model_gateway/endpoint_change.hpp"
+#include "xdg/xdg_paths.hpp"
 
 namespace settings {
 
 ProviderFiles ProviderFiles::defaults() {
-    return {agent_provider_config::ProviderConfig::default_path(),
-            mirn_model_gateway::default_key_dir()};
+    return {mirn::agent_provider_config::ProviderConfig::default_path(),
+            mirn::model_gateway::default_key_dir()};
 }
 
 namespace {
 
 namespace msg = command_messages;
 namespace provider = actions::agent_provider;
-using agent_provider_config::ProviderConfig;
-using agent_provider_config::ProviderProfile;
+using mirn::agent_provider_config::ProviderConfig;
+using mirn::agent_provider_config::ProviderProfile;
 using Result = std::expected<void, std::string>;
 using Notice = std::optional<std::string>;
 
@@ -49,7 +49,7 @@ struct Apply {
     Notice& notice;
 
     Result operator()(const provider::Add& add) const {
-        const auto protocol = agent_provider_config::parse_provider_protocol(add.protocol);
+        const auto protocol = mirn::agent_provider_config::parse_provider_protocol(add.protocol);
         if (!protocol) return std::unexpected(protocol.error());
         // A new provider beside any of the same protocol, never in place of one.
         config.upsert(ProviderProfile::hosted(*protocol, config.fresh_id(add.protocol)));
@@ -59,7 +59,7 @@ struct Apply {
     Result operator()(const provider::SetProtocol& change) const {
         ProviderProfile* profile = config.find(change.id);
         if (profile == nullptr) return refuse(msg::provider_unavailable);
-        const auto protocol = agent_provider_config::parse_provider_protocol(change.protocol);
+        const auto protocol = mirn::agent_provider_config::parse_provider_protocol(change.protocol);
         if (!protocol) return std::unexpected(protocol.error());
         profile->protocol = *protocol;
         return {};
@@ -88,12 +88,12 @@ struct Apply {
         ProviderProfile* profile = config.find(change.id);
         if (profile == nullptr) return refuse(msg::provider_unavailable);
         // The key never follows the provider to another server, nor anywhere in the clear.
-        auto moved = mirn_model_gateway::change_endpoint(files.key_dir, *profile, change.endpoint);
+        auto moved = mirn::model_gateway::change_endpoint(files.key_dir, *profile, change.endpoint);
         if (!moved) {
             return std::unexpected(std::string(msg::provider_details_not_saved) +
                                    moved.error().message);
         }
-        if (moved->key_removed) notice = std::string(mirn_model_gateway::key_removed_notice);
+        if (moved->key_removed) notice = std::string(mirn::model_gateway::key_removed_notice);
         profile->label = change.label;
         if (change.model && !blank(*change.model)) {
             profile->model = *change.model;
@@ -101,7 +101,7 @@ struct Apply {
                 profile->models, [&](const auto& model) { return model.id == *change.model; });
             if (!listed) {
                 profile->models.push_back(
-                    agent_provider_config::ModelDescriptor::typed(*change.model));
+                    mirn::agent_provider_config::ModelDescriptor::typed(*change.model));
             }
         }
         return {};
@@ -117,7 +117,7 @@ Result remove_provider(const ProviderFiles& files, ProviderConfig config, const 
     const ProviderConfig before = config;
     if (!config.remove(id)) return refuse(msg::provider_unavailable);
     if (auto saved = save(config); !saved) return saved;
-    if (auto removed = mirn_model_gateway::remove_api_key_in(files.key_dir, id); !removed) {
+    if (auto removed = mirn::model_gateway::remove_api_key_in(files.key_dir, id); !removed) {
         (void)before.save();
         return std::unexpected(std::string(msg::provider_key_not_removed) +
                                removed.error().message);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "actions/service_operations.hpp"
 #include "commands/operation_host.hpp"
+#include "payloads/service_operations.hpp"
 
 namespace settings {
 

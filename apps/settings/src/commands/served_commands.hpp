@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "actions/operation_commands.hpp"
-#include "actions/payload.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings {
 

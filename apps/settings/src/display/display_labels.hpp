@@ -15,8 +15,8 @@
 // label operations of display payloads.
 namespace settings::display {
 
-using settings_store::hardware::OutputMode;
-using settings_store::hardware::OutputTransform;
+using mirn::settings_store::hardware::OutputMode;
+using mirn::settings_store::hardware::OutputTransform;
 
 struct ScalePreset {
     std::string_view label;

@@ -4,7 +4,7 @@
 
 namespace settings::display {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 
 DisplayOutput make_display_output(const hw::OutputDescriptor& descriptor) {
     const std::string& model =

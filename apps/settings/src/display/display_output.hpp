@@ -16,7 +16,7 @@
 // The Displays section's record of one output of the hardware snapshot.
 namespace settings::display {
 
-using settings_store::hardware::OutputMode;
+using mirn::settings_store::hardware::OutputMode;
 
 inline constexpr std::string_view built_in_display_name = "Built-in display";
 
@@ -43,22 +43,23 @@ struct DisplayOutput {
     bool operator==(const DisplayOutput&) const = default;
 };
 
-DisplayOutput make_display_output(const settings_store::hardware::OutputDescriptor& descriptor);
+DisplayOutput make_display_output(
+    const mirn::settings_store::hardware::OutputDescriptor& descriptor);
 
 // One output per descriptor (none when the descriptors are missing), built-in first, then
 // connected, then by name byte by byte; equal outputs keep the snapshot's order.
 std::vector<DisplayOutput> display_outputs(
-    const settings_store::hardware::DisplayHardwareSnapshot& snapshot);
+    const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot);
 
 // display_outputs of a freshly loaded hardware snapshot.
 std::vector<DisplayOutput> load_display_outputs();
 
 // What DisplayConfig::validate_for needs of each output, in order.
-std::vector<settings_store::hardware::OutputCapabilities> output_capabilities(
+std::vector<mirn::settings_store::hardware::OutputCapabilities> output_capabilities(
     std::span<const DisplayOutput> outputs);
 
 // The resolution two mirrored outputs share.
-std::optional<settings_store::hardware::Resolution> largest_common_mode(
+std::optional<mirn::settings_store::hardware::Resolution> largest_common_mode(
     const DisplayOutput& source, const DisplayOutput& target);
 
 // The output's fastest mode of that size.

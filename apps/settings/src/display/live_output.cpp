@@ -4,11 +4,12 @@
 
 namespace settings::display {
 
-std::expected<settings_store::hardware::OutputDescriptor, std::string> require_live_display_output(
-    const settings_store::hardware::DisplayHardwareSnapshot& snapshot, std::string_view connector) {
+std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string>
+require_live_display_output(const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot,
+                            std::string_view connector) {
     if (!snapshot.outputs) return std::unexpected(std::string(live_capabilities_unavailable));
-    const auto found = std::ranges::find(*snapshot.outputs, connector,
-                                         &settings_store::hardware::OutputDescriptor::connector);
+    const auto found = std::ranges::find(
+        *snapshot.outputs, connector, &mirn::settings_store::hardware::OutputDescriptor::connector);
     if (found == snapshot.outputs->end()) return std::unexpected(std::string(display_output_gone));
     return *found;
 }

@@ -14,7 +14,8 @@ inline constexpr std::string_view display_output_gone = "display output is no lo
 
 // The snapshot's first output with exactly that connector, or the refusal for a per-output
 // display request.
-std::expected<settings_store::hardware::OutputDescriptor, std::string> require_live_display_output(
-    const settings_store::hardware::DisplayHardwareSnapshot& snapshot, std::string_view connector);
+std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string>
+require_live_display_output(const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot,
+                            std::string_view connector);
 
 }  // namespace settings::display

@@ -3,9 +3,9 @@
 #include <utility>
 #include <variant>
 
-#include "actions/command_of.hpp"
-#include "actions/payload.hpp"
 #include "executor/messages.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings {
 

@@ -20,13 +20,13 @@
 #include <string_view>
 #include <variant>
 
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/device_access.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "panes/kit/preference_saves.hpp"
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/resource_operation.hpp"
+#include "toolkit/resource_operation.hpp"
 
 namespace settings {
 

@@ -18,13 +18,13 @@ namespace settings {
 namespace {
 
 std::expected<bool, std::string> wired_present() {
-    auto wired = os_actions::network::get_wired();
+    auto wired = mirn::os_actions::network::get_wired();
     if (!wired) return std::unexpected(std::move(wired.error().message));
     return wired->has_value();
 }
 
 std::expected<std::vector<BluetoothDeviceState>, std::string> bluetooth_devices() {
-    auto devices = os_actions::bluez::devices();
+    auto devices = mirn::os_actions::bluez::devices();
     if (!devices) return std::unexpected(std::move(devices.error().message));
     std::vector<BluetoothDeviceState> states;
     states.reserve(devices->size());
@@ -36,56 +36,56 @@ std::expected<std::vector<BluetoothDeviceState>, std::string> bluetooth_devices(
 
 std::vector<PrintQueueState> print_queues() {
     std::vector<PrintQueueState> states;
-    auto queues = os_actions::printing::queues();
+    auto queues = mirn::os_actions::printing::queues();
     if (!queues) return states;
     for (auto& queue : *queues) {
         states.push_back(
-            {std::move(queue.name), queue.state == os_actions::printing::queue_paused});
+            {std::move(queue.name), queue.state == mirn::os_actions::printing::queue_paused});
     }
     return states;
 }
 
 std::vector<std::string> print_job_ids() {
     std::vector<std::string> ids;
-    auto jobs = os_actions::printing::jobs();
+    auto jobs = mirn::os_actions::printing::jobs();
     if (!jobs) return ids;
     for (auto& job : *jobs) ids.push_back(std::move(job.id));
     return ids;
 }
 
 std::optional<std::vector<std::uint32_t>> charge_limits() {
-    auto capability = os_actions::battery::charge_capability();
+    auto capability = mirn::os_actions::battery::charge_capability();
     if (!capability) return std::nullopt;
     return std::move(capability->supported_percentages);
 }
 
 std::vector<std::string> timezones() {
-    auto zones = os_actions::time::list_timezones();
+    auto zones = mirn::os_actions::time::list_timezones();
     return zones ? std::move(*zones) : std::vector<std::string>{};
 }
 
 std::expected<void, std::string> set_ntp(bool enabled) {
-    auto done = os_actions::time::set_ntp(enabled);
+    auto done = mirn::os_actions::time::set_ntp(enabled);
     if (!done) return std::unexpected(std::move(done.error().message));
     return {};
 }
 
 std::expected<void, std::string> set_timezone(const std::string& zone) {
-    auto done = os_actions::time::set_timezone(zone);
-    if (!done && done.error().kind == os_actions::ErrorKind::NotFound) {
+    auto done = mirn::os_actions::time::set_timezone(zone);
+    if (!done && done.error().kind == mirn::os_actions::ErrorKind::NotFound) {
         return std::unexpected(std::string(executor_message::timezone_unavailable));
     }
     if (!done) return std::unexpected(std::move(done.error().message));
     return {};
 }
 
-std::vector<std::uint32_t> node_ids(const std::vector<media::audio::AudioNode>& nodes) {
+std::vector<std::uint32_t> node_ids(const std::vector<mirn::media::audio::AudioNode>& nodes) {
     std::vector<std::uint32_t> ids;
     for (const auto& node : nodes) ids.push_back(node.id);
     return ids;
 }
 
-std::vector<std::uint32_t> stream_ids(const std::vector<media::audio::AudioStream>& streams) {
+std::vector<std::uint32_t> stream_ids(const std::vector<mirn::media::audio::AudioStream>& streams) {
     std::vector<std::uint32_t> ids;
     for (const auto& stream : streams) ids.push_back(stream.id);
     return ids;
@@ -93,7 +93,7 @@ std::vector<std::uint32_t> stream_ids(const std::vector<media::audio::AudioStrea
 
 AudioInventory audio_inventory() {
     AudioInventory inventory;
-    auto graph = media::audio::enumerate();
+    auto graph = mirn::media::audio::enumerate();
     if (!graph) return inventory;
     inventory.sinks = node_ids(graph->sinks);
     inventory.sources = node_ids(graph->sources);
@@ -111,10 +111,10 @@ AudioInventory audio_inventory() {
 
 // A fresh snapshot for every request, so that an output unplugged since the page was drawn is
 // noticed.
-std::expected<settings_store::hardware::OutputDescriptor, std::string> live_display_output(
+std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string> live_display_output(
     const std::string& connector) {
     return display::require_live_display_output(
-        settings_store::hardware::DisplayHardwareSnapshot::load(), connector);
+        mirn::settings_store::hardware::DisplayHardwareSnapshot::load(), connector);
 }
 
 }  // namespace

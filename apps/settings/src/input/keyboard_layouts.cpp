@@ -88,7 +88,7 @@ void push_layout_entry(std::vector<KeyboardLayoutEntry>& catalogue, std::string_
         code_text += ':';
         code_text += *variant;
     }
-    auto source = settings_store::hardware::KeyboardInputSource::parse(code_text);
+    auto source = mirn::settings_store::hardware::KeyboardInputSource::parse(code_text);
     if (!source) return;
     const std::string_view shown = trim_space(label);
     catalogue.push_back(KeyboardLayoutEntry{

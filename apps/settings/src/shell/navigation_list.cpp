@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/search/ascii_text.hpp"
-#include "mirn_ui/text/shortened.hpp"
-#include "mirn_ui/widget/column.hpp"
-#include "mirn_ui/widget/container.hpp"
-#include "mirn_ui/widget/scrollable.hpp"
-#include "mirn_ui/widget/text.hpp"
+#include "ui/search/ascii_text.hpp"
+#include "ui/text/shortened.hpp"
+#include "ui/widget/column.hpp"
+#include "ui/widget/container.hpp"
+#include "ui/widget/scrollable.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings {
 namespace {
@@ -46,11 +46,11 @@ std::string no_match_hint(std::string_view trimmed_text) {
            "\u201D";
 }
 
-toolkit::WidgetBox navigation_group(std::string_view heading,
-                                    std::vector<toolkit::WidgetBox> items) {
+mirn::toolkit::WidgetBox navigation_group(std::string_view heading,
+                                          std::vector<mirn::toolkit::WidgetBox> items) {
     auto items_column = std::make_unique<Column>();
     items_column->with_spacing(kItemSpacing);
-    for (toolkit::WidgetBox& item : items) items_column->push(std::move(item));
+    for (mirn::toolkit::WidgetBox& item : items) items_column->push(std::move(item));
 
     auto heading_text = std::make_unique<mirn::ui::widget::Text>(upper_cased(heading));
     heading_text->with_size(kHeadingSize)
@@ -67,7 +67,7 @@ toolkit::WidgetBox navigation_group(std::string_view heading,
     return group;
 }
 
-toolkit::WidgetBox scrolled(toolkit::WidgetBox content) {
+mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content) {
     auto scroll = std::make_unique<mirn::ui::widget::Scrollable>();
     scroll->style().grow = 1.0;
     scroll->style().min_height = Dimension::points(0.0);
@@ -92,18 +92,18 @@ SidebarFilter sidebar_filter(std::string_view search_text) {
     return filter;
 }
 
-toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
-                                   const SectionRequests& requests) {
+mirn::toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
+                                         const SectionRequests& requests) {
     return navigation_list(selected, sidebar_filter(search_text), requests);
 }
 
-toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
-                                   const SectionRequests& requests) {
+mirn::toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
+                                         const SectionRequests& requests) {
     auto column = std::make_unique<Column>();
     column->with_spacing(kGroupSpacing).with_padding(Edges::symmetric(kListPadding, kListPadding));
 
     if (filter.searching) {
-        std::vector<toolkit::WidgetBox> rows;
+        std::vector<mirn::toolkit::WidgetBox> rows;
         for (Section section : kSidebarOrder) {
             if (filter.found.test(static_cast<std::size_t>(section))) {
                 rows.push_back(std::make_unique<SidebarRow>(section, selected, requests));
@@ -114,7 +114,7 @@ toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter
     } else {
         for (std::size_t g = 0; g < kSidebarGroupCount; ++g) {
             const auto group = static_cast<SidebarGroup>(g);
-            std::vector<toolkit::WidgetBox> rows;
+            std::vector<mirn::toolkit::WidgetBox> rows;
             for (Section section : kSidebarOrder) {
                 if (section_group(section) == group) {
                     rows.push_back(std::make_unique<SidebarRow>(section, selected, requests));

@@ -6,7 +6,7 @@
 
 #include "shell/sidebar_row.hpp"
 #include "sidebar/section_search.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings {
 
@@ -26,19 +26,19 @@ SidebarFilter sidebar_filter(std::string_view search_text);
 // The sidebar's sections: the five headed groups, or, while the trimmed search text is not
 // empty, one "Results" group of the matching sections (or a hint when none matches), in a
 // scrollable column. UI thread only.
-toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
-                                   const SectionRequests& requests);
-toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
-                                   const SectionRequests& requests);
+mirn::toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
+                                         const SectionRequests& requests);
+mirn::toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
+                                         const SectionRequests& requests);
 
 // A heading shown in capitals above its items.
-toolkit::WidgetBox navigation_group(std::string_view heading,
-                                    std::vector<toolkit::WidgetBox> items);
+mirn::toolkit::WidgetBox navigation_group(std::string_view heading,
+                                          std::vector<mirn::toolkit::WidgetBox> items);
 
 // The hint shown when no section matches the trimmed search text.
 std::string no_match_hint(std::string_view trimmed_text);
 
 // The scrollable area the navigation and the section content sit in.
-toolkit::WidgetBox scrolled(toolkit::WidgetBox content);
+mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content);
 
 }  // namespace settings

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "actions/resource_tree.hpp"
+#include "resources/resource_tree.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings {

@@ -5,18 +5,18 @@
 #include <string_view>
 #include <vector>
 
-#include "mirn_actions/action_address.hpp"
-#include "mirn_actions/resource.hpp"
-#include "mirn_ui/host/search_query.hpp"
-#include "mirn_ui/search/search_catalog.hpp"
-#include "toolkit-bindings/search_provider.hpp"
+#include "actions/action_address.hpp"
+#include "actions/resource.hpp"
+#include "toolkit/search_provider.hpp"
+#include "ui/host/search_query.hpp"
+#include "ui/search/search_catalog.hpp"
 
 namespace settings {
 
 // What the application offers the toolkit's global search: the sections of its catalogue. A hit
 // carries its section's navigation key; the toolkit turns it back into the section's "open"
 // action and asks `resource_for_action` for the resource to invoke it on.
-class SettingsSearchProvider final : public toolkit::SearchProvider,
+class SettingsSearchProvider final : public mirn::toolkit::SearchProvider,
                                      public mirn::ui::host::SearchQuery {
   public:
     static constexpr std::string_view kProviderId = "settings";

@@ -5,14 +5,14 @@
 #include <limits>
 #include <variant>
 
-#include "mirn_ui/chrome/shell.hpp"
-#include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/icons/icon.hpp"
-#include "mirn_ui/layout/session.hpp"
-#include "mirn_ui/render/frame_context.hpp"
-#include "mirn_ui/surface/edge_outline.hpp"
-#include "mirn_ui/widget/geometry.hpp"
 #include "sidebar/section_entries.hpp"
+#include "ui/chrome/shell.hpp"
+#include "ui/draw/cairo_canvas.hpp"
+#include "ui/icons/icon.hpp"
+#include "ui/layout/session.hpp"
+#include "ui/render/frame_context.hpp"
+#include "ui/surface/edge_outline.hpp"
+#include "ui/widget/geometry.hpp"
 
 namespace settings {
 namespace {
@@ -44,14 +44,14 @@ void SidebarRow::set_focus(bool focused) {
     focused_ = focused;
 }
 
-void SidebarRow::changed(toolkit::EventContext& context) {
+void SidebarRow::changed(mirn::toolkit::EventContext& context) {
     redraw_ = true;
     context.request_redraw();
 }
 
 void SidebarRow::activate() { requests_.publish(static_cast<std::uint8_t>(section_)); }
 
-toolkit::LayoutNode SidebarRow::build_layout(toolkit::LayoutContext& context) {
+mirn::toolkit::LayoutNode SidebarRow::build_layout(mirn::toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};
     text_size_ = session->theme().text_size(kBaseTextSize);
@@ -79,15 +79,16 @@ toolkit::LayoutNode SidebarRow::build_layout(toolkit::LayoutContext& context) {
     return node_;
 }
 
-void SidebarRow::apply_layout(const toolkit::ComputedLayout& computed, toolkit::Point origin) {
+void SidebarRow::apply_layout(const mirn::toolkit::ComputedLayout& computed,
+                              mirn::toolkit::Point origin) {
     const layout::Session* session = layout::Session::find(computed);
-    const toolkit::Rect placed =
-        session != nullptr ? session->place(node_, origin) : toolkit::Rect{};
+    const mirn::toolkit::Rect placed =
+        session != nullptr ? session->place(node_, origin) : mirn::toolkit::Rect{};
     if (placed != rect_) redraw_ = true;
     rect_ = placed;
 }
 
-void SidebarRow::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+void SidebarRow::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
     const render::FrameContext* frame = render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
@@ -124,30 +125,31 @@ void SidebarRow::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& conte
                        {.size = text_size_}, tier.text, max_width);
 }
 
-toolkit::EventFlow SidebarRow::handle_event(const toolkit::Event& event,
-                                            toolkit::EventContext& context) {
-    if (const auto* moved = std::get_if<toolkit::PointerMoved>(&event)) {
-        const bool inside = toolkit::contains(rect_, moved->position);
+mirn::toolkit::EventFlow SidebarRow::handle_event(const mirn::toolkit::Event& event,
+                                                  mirn::toolkit::EventContext& context) {
+    if (const auto* moved = std::get_if<mirn::toolkit::PointerMoved>(&event)) {
+        const bool inside = mirn::toolkit::contains(rect_, moved->position);
         if (inside != hovered_) {
             hovered_ = inside;
             changed(context);
         }
-        return toolkit::EventFlow::Ignored;
+        return mirn::toolkit::EventFlow::Ignored;
     }
-    if (std::holds_alternative<toolkit::PointerLeft>(event)) {
+    if (std::holds_alternative<mirn::toolkit::PointerLeft>(event)) {
         if (hovered_ || pressed_) {
             hovered_ = false;
             pressed_ = false;
             changed(context);
         }
-        return toolkit::EventFlow::Ignored;
+        return mirn::toolkit::EventFlow::Ignored;
     }
-    const auto* press = std::get_if<toolkit::PointerPressed>(&event);
-    const auto* release = std::get_if<toolkit::PointerReleased>(&event);
+    const auto* press = std::get_if<mirn::toolkit::PointerPressed>(&event);
+    const auto* release = std::get_if<mirn::toolkit::PointerReleased>(&event);
     if (press != nullptr || release != nullptr) {
-        const toolkit::PointerButton button = press ? press->button : release->button;
-        if (button != toolkit::PointerButton::Primary) return toolkit::EventFlow::Ignored;
-        hovered_ = toolkit::contains(rect_, press ? press->position : release->position);
+        const mirn::toolkit::PointerButton button = press ? press->button : release->button;
+        if (button != mirn::toolkit::PointerButton::Primary)
+            return mirn::toolkit::EventFlow::Ignored;
+        hovered_ = mirn::toolkit::contains(rect_, press ? press->position : release->position);
         const bool down = press != nullptr;
         if (hovered_ && down != pressed_) {
             pressed_ = down;
@@ -158,49 +160,49 @@ toolkit::EventFlow SidebarRow::handle_event(const toolkit::Event& event,
                 context.set_pointer_capture(false);
                 activate();
             }
-            return toolkit::EventFlow::Consumed;
+            return mirn::toolkit::EventFlow::Consumed;
         }
         if (!hovered_ && pressed_) {
             pressed_ = false;
             context.set_pointer_capture(false);
             changed(context);
         }
-        return toolkit::EventFlow::Ignored;
+        return mirn::toolkit::EventFlow::Ignored;
     }
-    if (const auto* key = std::get_if<toolkit::KeyPressed>(&event)) {
-        if (!focused_ || key->repeat) return toolkit::EventFlow::Ignored;
-        if (key->key == toolkit::Key::Enter || key->key == toolkit::Key::Space) {
+    if (const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event)) {
+        if (!focused_ || key->repeat) return mirn::toolkit::EventFlow::Ignored;
+        if (key->key == mirn::toolkit::Key::Enter || key->key == mirn::toolkit::Key::Space) {
             activate();
             changed(context);
-            return toolkit::EventFlow::Consumed;
+            return mirn::toolkit::EventFlow::Consumed;
         }
     }
-    return toolkit::EventFlow::Ignored;
+    return mirn::toolkit::EventFlow::Ignored;
 }
 
 std::optional<std::string_view> SidebarRow::id() const { return section_title(section_); }
 
-std::optional<toolkit::CursorCode> SidebarRow::cursor_at(toolkit::Point point) const {
-    if (toolkit::contains(rect_, point)) return toolkit::kCursorPointingHand;
+std::optional<mirn::toolkit::CursorCode> SidebarRow::cursor_at(mirn::toolkit::Point point) const {
+    if (mirn::toolkit::contains(rect_, point)) return mirn::toolkit::kCursorPointingHand;
     return std::nullopt;
 }
 
-std::optional<toolkit::AccessibilityNode> SidebarRow::accessibility() const {
-    toolkit::AccessibilityNode node;
-    node.role = toolkit::Role::ListItem;
+std::optional<mirn::toolkit::AccessibilityNode> SidebarRow::accessibility() const {
+    mirn::toolkit::AccessibilityNode node;
+    node.role = mirn::toolkit::Role::ListItem;
     node.label = std::string(section_title(section_));
     node.id = section_open_action(section_).encode();
     node.bounds = rect_;
     node.focusable = true;
     node.focused = focused_;
     node.checked = selected_;
-    node.actions = {toolkit::WidgetAction::Click};
+    node.actions = {mirn::toolkit::WidgetAction::Click};
     return node;
 }
 
-bool SidebarRow::perform_action(toolkit::WidgetAction action, const toolkit::ActionValue&,
-                                toolkit::ActionOrigin) {
-    if (action != toolkit::WidgetAction::Click) return false;
+bool SidebarRow::perform_action(mirn::toolkit::WidgetAction action,
+                                const mirn::toolkit::ActionValue&, mirn::toolkit::ActionOrigin) {
+    if (action != mirn::toolkit::WidgetAction::Click) return false;
     activate();
     return true;
 }

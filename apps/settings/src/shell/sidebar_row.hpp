@@ -5,19 +5,19 @@
 #include <string>
 
 #include "sidebar/section.hpp"
-#include "toolkit-bindings/layout.hpp"
-#include "toolkit-bindings/leaf_widget.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "toolkit/layout.hpp"
+#include "toolkit/leaf_widget.hpp"
+#include "toolkit/local_state.hpp"
 
 namespace settings {
 
 // The cell through which sidebar rows ask the application to select a section: a section index,
 // or kNoSection when nothing is asked.
-using SectionRequests = toolkit::LocalState<std::uint8_t>;
+using SectionRequests = mirn::toolkit::LocalState<std::uint8_t>;
 
 // One section in the navigation column. A row never selects its section itself: activating it
 // publishes the section's index, and the application selects it at its next sync. UI thread only.
-class SidebarRow final : public toolkit::LeafWidget {
+class SidebarRow final : public mirn::toolkit::LeafWidget {
   public:
     static constexpr std::string_view kTypeName = "settings::sidebar::SidebarRow";
     static constexpr std::string_view kWidgetName = "SidebarRow";
@@ -36,19 +36,20 @@ class SidebarRow final : public toolkit::LeafWidget {
 
     std::string_view type_name() const override { return kTypeName; }
     std::string_view widget_name() const override { return kWidgetName; }
-    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
-    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
-    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event& event,
-                                    toolkit::EventContext& context) override;
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override;
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override;
+    void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override;
     std::optional<std::string_view> id() const override;
-    std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
+    std::optional<mirn::toolkit::CursorCode> cursor_at(mirn::toolkit::Point point) const override;
     bool is_focusable() const override { return true; }
     void set_focus(bool focused) override;
     bool is_focused() const override { return focused_; }
-    std::optional<toolkit::AccessibilityNode> accessibility() const override;
-    bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
-                        toolkit::ActionOrigin origin) override;
+    std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
+    bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
+                        mirn::toolkit::ActionOrigin origin) override;
     bool is_enabled() const override { return true; }
     std::optional<std::string> get_state() const override;
     // Only a change of the row's look asks for a repaint, so an idle sidebar is not redrawn.
@@ -56,7 +57,7 @@ class SidebarRow final : public toolkit::LeafWidget {
     void mark_drawn() override { redraw_ = false; }
 
   private:
-    void changed(toolkit::EventContext& context);
+    void changed(mirn::toolkit::EventContext& context);
 
     SectionRequests requests_;
     double text_size_ = kBaseTextSize;
@@ -66,7 +67,7 @@ class SidebarRow final : public toolkit::LeafWidget {
     bool pressed_ = false;
     bool focused_ = false;
     bool redraw_ = true;
-    toolkit::LayoutNode node_;
+    mirn::toolkit::LayoutNode node_;
 };
 
 }  // namespace settings

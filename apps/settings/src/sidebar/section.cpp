@@ -1,6 +1,6 @@
 #include "sidebar/section.hpp"
 
-#include "mirn_ui/search/ascii_text.hpp"
+#include "ui/search/ascii_text.hpp"
 
 namespace settings {
 namespace {

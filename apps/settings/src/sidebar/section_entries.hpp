@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "mirn_actions/action_address.hpp"
-#include "mirn_ui/search/search_catalog.hpp"
+#include "actions/action_address.hpp"
 #include "sidebar/section.hpp"
+#include "ui/search/search_catalog.hpp"
 
 namespace settings {
 

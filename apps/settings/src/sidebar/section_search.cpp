@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mirn_ui/search/ascii_text.hpp"
 #include "sidebar/keyword_automaton.hpp"
+#include "ui/search/ascii_text.hpp"
 
 namespace settings {
 namespace {

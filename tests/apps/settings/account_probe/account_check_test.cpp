@@ -23,10 +23,10 @@ using settings::account_probe::CheckReceiver;
 using settings::account_probe::ProbeOutcome;
 using settings::account_probe::start_account_check;
 
-accounts::Account account_of(std::string type_id, std::string_view config) {
-    accounts::Account account;
-    account.id = accounts::AccountId("a1");
-    account.type_id = accounts::AccountTypeId(std::move(type_id));
+mirn::account_store::Account account_of(std::string type_id, std::string_view config) {
+    mirn::account_store::Account account;
+    account.id = mirn::account_store::AccountId("a1");
+    account.type_id = mirn::account_store::AccountTypeId(std::move(type_id));
     auto value = mirn::json::read<mirn::json::Value>(config);
     EXPECT_TRUE(value.has_value()) << config;
     account.config = value ? *value : mirn::json::Value();
@@ -37,7 +37,7 @@ accounts::Account account_of(std::string type_id, std::string_view config) {
 class EchoProber final : public AccountProber {
   public:
     explicit EchoProber(std::shared_future<void> release) : release_(std::move(release)) {}
-    ProbeOutcome probe_account_credentials(const accounts::Account& account,
+    ProbeOutcome probe_account_credentials(const mirn::account_store::Account& account,
                                            const SecretString& secret) const override {
         release_.wait();
         if (account.type_id.as_str() == "broken") {

@@ -192,7 +192,7 @@ TEST_F(DavProbeTest, DistrustsCertificatesOutsideTheSystemRoots) {
     ASSERT_NE(server, nullptr);
     const std::string url = "https://localhost:" + std::to_string(server->port()) + "/dav/";
     auto settings = trusting_test_ca(2s);
-    settings.roots = mirn_net::system_roots();
+    settings.roots = mirn::net::system_roots();
     const auto outcome =
         probe_dav_credentials(DavTarget{url, "alice"}, SecretString("pw"), settings);
     EXPECT_EQ(describe(outcome),

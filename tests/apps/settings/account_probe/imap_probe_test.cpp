@@ -61,7 +61,7 @@ TEST_F(ImapProbeTest, SignsInToDovecot) {
     for (const Case& c : cases) {
         auto settings = trusting_test_ca(5s);
         if (!c.trust_test_ca) {
-            settings.roots = mirn_net::system_roots();
+            settings.roots = mirn::net::system_roots();
         }
         const auto outcome = probe_imap_credentials(ImapTarget{c.host, port, c.login},
                                                     SecretString(c.secret), settings);

@@ -31,7 +31,7 @@ class LoopbackTest : public ::testing::Test {
 
     settings::account_probe::ProbeSettings trusting_test_ca(
         std::chrono::milliseconds step_limit) const {
-        return {mirn_net::roots_from_file(ca().ca_file), step_limit};
+        return {mirn::net::roots_from_file(ca().ca_file), step_limit};
     }
 
     std::unique_ptr<loopback::FakeServer> fake(loopback::FakeServer::Session session) {

@@ -9,11 +9,12 @@
 namespace settings::accounts {
 namespace {
 
-using ::accounts::Account;
+using ::mirn::account_store::Account;
 
 Account account_with(const char* id, std::string_view type, std::string_view config_json,
                      std::uint8_t tint = 0) {
-    Account made = new_account(::accounts::AccountId(id), ::accounts::AccountTypeId(type));
+    Account made = new_account(::mirn::account_store::AccountId(id),
+                               ::mirn::account_store::AccountTypeId(type));
     made.display_name = std::string("Name ") + id;
     made.tint = tint;
     made.config = mirn::json::read<mirn::json::Value>(config_json).value();
@@ -26,7 +27,7 @@ constexpr std::string_view mail_config =
     R"("smtp_tls":true,"username":"ada"})";
 
 TEST(AccountLists, ListsEachKindFromItsConfigAndSkipsWhatDoesNotRead) {
-    ::accounts::AccountStore store;
+    ::mirn::account_store::AccountStore store;
     store.upsert(account_with("m1", type_id::email, mail_config, 3));
     store.upsert(account_with("m2", type_id::email, R"({"email":"no-smtp_tls@example.org"})"));
     store.upsert(
@@ -73,7 +74,7 @@ TEST(AccountLists, ListsEachKindFromItsConfigAndSkipsWhatDoesNotRead) {
 class LoadAccountLists : public testing::AccountsFixture {};
 
 TEST_F(LoadAccountLists, RecoversAnInterruptedChangeBeforeListing) {
-    ::accounts::AccountStore store;
+    ::mirn::account_store::AccountStore store;
     store.upsert(account_with("m1", type_id::email, mail_config));
     ASSERT_TRUE(save_account_store(dir, store));
     ASSERT_TRUE(begin_account_mutation(locked(), store, {}));
@@ -98,7 +99,8 @@ TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
         {"/dev/zero", [](const Path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
         {"folder", [](const Path& p) { std::filesystem::create_directory(p); }},
     };
-    for (const std::string_view name : {::accounts::account_store_file_name, journal_file_name}) {
+    for (const std::string_view name :
+         {::mirn::account_store::account_store_file_name, journal_file_name}) {
         for (const Placement& placement : placements) {
             SCOPED_TRACE(std::string(name) + ": " + placement.name);
             std::filesystem::remove_all(*dir);
@@ -106,7 +108,7 @@ TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
             placement.place(file(name));
             const auto type = std::filesystem::symlink_status(file(name)).type();
             EXPECT_EQ(load_account_lists(dir), AccountLists{});
-            if (name == ::accounts::account_store_file_name) {
+            if (name == ::mirn::account_store::account_store_file_name) {
                 EXPECT_FALSE(save_account_store(dir, {}).has_value());
             }
             EXPECT_EQ(std::filesystem::symlink_status(file(name)).type(), type);

@@ -6,16 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "account_store/paths.hpp"
 #include "accounts/account_files.hpp"
 #include "accounts/account_kind.hpp"
 #include "accounts/mutation_journal.hpp"
-#include "accounts/paths.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace settings::accounts::testing {
 
-using ::accounts::AccountId;
-using ::accounts::testing::read_bytes;
+using ::mirn::account_store::AccountId;
+using ::mirn::account_store::testing::read_bytes;
 
 // The state of every account file, to compare states before and after a change. The vault is
 // compared by what it holds, since re-saving the same secrets seals them under a fresh nonce;
@@ -47,8 +47,8 @@ inline void PrintTo(const Snapshot& s, std::ostream* out) {
 // An accounts folder with in-memory vault keys.
 class AccountsFixture : public ::testing::Test {
   protected:
-    ::accounts::testing::TempDir temp;
-    ::accounts::testing::MemoryKeys keys;
+    ::mirn::account_store::testing::TempDir temp;
+    ::mirn::account_store::testing::MemoryKeys keys;
     DirOverride dir = temp.path() / "accounts";
 
     std::filesystem::path file(std::string_view name) const { return *dir / name; }
@@ -57,10 +57,10 @@ class AccountsFixture : public ::testing::Test {
     LockedAccountsFolder locked() const { return *folder().lock(); }
 
     Snapshot snapshot() const {
-        Snapshot taken{read_bytes(file(::accounts::account_store_file_name)),
-                       read_bytes(file(::accounts::sync_status_file_name)), std::nullopt,
+        Snapshot taken{read_bytes(file(::mirn::account_store::account_store_file_name)),
+                       read_bytes(file(::mirn::account_store::sync_status_file_name)), std::nullopt,
                        read_bytes(file(journal_file_name)),
-                       read_bytes(file(::accounts::vault_file_name))};
+                       read_bytes(file(::mirn::account_store::vault_file_name))};
         if (taken.vault_bytes) {
             const auto vault = open_secret_vault(dir);
             auto& secrets = taken.vault_secrets.emplace();
@@ -73,20 +73,22 @@ class AccountsFixture : public ::testing::Test {
         return taken;
     }
 
-    static ::accounts::Account account(const char* id, std::string_view type) {
-        ::accounts::Account made = new_account(AccountId(id), ::accounts::AccountTypeId(type));
+    static ::mirn::account_store::Account account(const char* id, std::string_view type) {
+        ::mirn::account_store::Account made =
+            new_account(AccountId(id), ::mirn::account_store::AccountTypeId(type));
         made.display_name = std::string("Account ") + id;
         return made;
     }
 
     // Two accounts, each with a status and a secret.
     void seed() {
-        ::accounts::AccountStore store;
+        ::mirn::account_store::AccountStore store;
         store.upsert(account("m1", type_id::email));
         store.upsert(account("d1", type_id::webdav));
         ASSERT_TRUE(save_account_store(dir, store).has_value());
-        ::accounts::status::AccountSyncStatusStore statuses;
-        statuses.statuses[AccountId("m1")].health = ::accounts::status::AccountSyncHealth::healthy;
+        ::mirn::account_store::status::AccountSyncStatusStore statuses;
+        statuses.statuses[AccountId("m1")].health =
+            ::mirn::account_store::status::AccountSyncHealth::healthy;
         statuses.statuses[AccountId("d1")].last_attempt_unix = 100;
         ASSERT_TRUE(locked().save_statuses(statuses).has_value());
         ASSERT_TRUE(store_vault_secret(locked(), AccountId("m1"), mirn::secret::SecretString("pw-m1")));

@@ -12,7 +12,7 @@
 namespace settings::accounts {
 namespace {
 
-using ::accounts::testing::TempDir;
+using ::mirn::account_store::testing::TempDir;
 using namespace std::chrono_literals;
 
 // Another program's hold on the lock: its own open file description of the lock file.
@@ -35,8 +35,8 @@ TEST(AccountsLock, IsReentrantOnOneThreadAndCreatesAnOwnerOnlyLockFile) {
     ASSERT_TRUE(outer.has_value()) << outer.error();
     auto inner = AccountsLock::acquire(folder, 0ms);
     EXPECT_TRUE(inner.has_value());
-    EXPECT_EQ(::accounts::testing::file_mode(folder / accounts_lock_file_name), 0600);
-    EXPECT_EQ(::accounts::testing::file_mode(folder), 0700);
+    EXPECT_EQ(::mirn::account_store::testing::file_mode(folder / accounts_lock_file_name), 0600);
+    EXPECT_EQ(::mirn::account_store::testing::file_mode(folder), 0700);
 }
 
 TEST(AccountsLock, WaitsForAnotherProgramAndGivesUpWithAClearText) {

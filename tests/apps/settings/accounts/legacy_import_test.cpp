@@ -10,10 +10,10 @@
 namespace settings::accounts {
 namespace {
 
-using ::accounts::AccountId;
+using ::mirn::account_store::AccountId;
 
-using ::accounts::testing::read_bytes;
-using ::accounts::testing::write_bytes;
+using ::mirn::account_store::testing::read_bytes;
+using ::mirn::account_store::testing::write_bytes;
 
 constexpr std::string_view dav_file = R"({"accounts":[
   {"id":"files-1","label":"Office files","base_url":"https://dav.example.org/","username":"ada",
@@ -43,9 +43,9 @@ TEST_F(LegacyImport, ImportsNewRecordsOnceAndNeverOverwritesAnExistingId) {
     const auto lists = load_account_lists(dir);
 
     EXPECT_EQ(stored_ids(), (std::vector<std::string>{"m1", "d1", "files-1", "cloud-1"}));
-    const ::accounts::AccountStore store = load_account_store(dir);
+    const ::mirn::account_store::AccountStore store = load_account_store(dir);
     EXPECT_EQ(store.get(AccountId("m1"))->type_id.as_str(), type_id::email);
-    const ::accounts::Account& files = *store.get(AccountId("files-1"));
+    const ::mirn::account_store::Account& files = *store.get(AccountId("files-1"));
     EXPECT_EQ(files.type_id.as_str(), type_id::webdav);
     EXPECT_EQ(files.display_name, "Office files");
     EXPECT_FALSE(files.enabled);
@@ -67,7 +67,7 @@ TEST_F(LegacyImport, ImportsNewRecordsOnceAndNeverOverwritesAnExistingId) {
 TEST_F(LegacyImport, WithNothingToImportOnlyTheMarkerIsWritten) {
     load_account_lists(dir);
     EXPECT_TRUE(marked());
-    EXPECT_FALSE(std::filesystem::exists(file(::accounts::account_store_file_name)));
+    EXPECT_FALSE(std::filesystem::exists(file(::mirn::account_store::account_store_file_name)));
 }
 
 TEST_F(LegacyImport, AFileThatDoesNotParseImportsNothingButTheOtherStillDoes) {
@@ -101,11 +101,11 @@ TEST_F(LegacyImport, AFileThatDoesNotParseImportsNothingButTheOtherStillDoes) {
 
 TEST_F(LegacyImport, AStoreThatCannotBeReadIsNotReplacedAndTheImportWaits) {
     write_legacy(dav_file, "");
-    write_bytes(file(::accounts::account_store_file_name), "not json");
+    write_bytes(file(::mirn::account_store::account_store_file_name), "not json");
     mirn::log::CaptureForTesting log;
     const auto lists = load_account_lists(dir);
     EXPECT_EQ(log.count("could not persist imported legacy accounts"), 1U);
-    EXPECT_EQ(read_bytes(file(::accounts::account_store_file_name)), "not json");
+    EXPECT_EQ(read_bytes(file(::mirn::account_store::account_store_file_name)), "not json");
     EXPECT_FALSE(marked());
     // The lists show what is in memory.
     EXPECT_EQ(lists.webdav.size(), 2U);
@@ -114,21 +114,21 @@ TEST_F(LegacyImport, AStoreThatCannotBeReadIsNotReplacedAndTheImportWaits) {
 TEST_F(LegacyImport, AMarkerThatCannotBeWrittenIsLoggedAndTheNextRunAddsNothing) {
     write_legacy(dav_file, "");
     {
-        ::accounts::testing::ScriptedFileOps ops;
+        ::mirn::account_store::testing::ScriptedFileOps ops;
         ops.fail_file(std::string(legacy_import_marker));
         mirn::log::CaptureForTesting log;
         load_account_lists(dir);
         EXPECT_EQ(log.count("could not mark legacy account import complete"), 1U);
     }
     EXPECT_FALSE(marked());
-    const auto saved = read_bytes(file(::accounts::account_store_file_name));
+    const auto saved = read_bytes(file(::mirn::account_store::account_store_file_name));
     load_account_lists(dir);
-    EXPECT_EQ(read_bytes(file(::accounts::account_store_file_name)), saved);
+    EXPECT_EQ(read_bytes(file(::mirn::account_store::account_store_file_name)), saved);
     EXPECT_TRUE(marked());
 }
 
 TEST_F(LegacyImport, WithoutOverrideTheLegacyFilesAreFoundBesideTheSettings) {
-    ::accounts::testing::ScopedEnv config_home("XDG_CONFIG_HOME", temp.path().c_str());
+    ::mirn::account_store::testing::ScopedEnv config_home("XDG_CONFIG_HOME", temp.path().c_str());
     const auto default_dir = temp.path() / "mirn" / "accounts";
     write_bytes(temp.path() / "mirn" / legacy_dav_file, dav_file);
 
@@ -155,15 +155,16 @@ TEST(LegacyConfigPath, TheOverrideWinsOverTheSettingsFolder) {
 }
 
 TEST(MergeLegacyAccounts, AnswersWhetherTheStoreGrew) {
-    ::accounts::AccountStore store;
+    ::mirn::account_store::AccountStore store;
     DavStore dav{1, {{"a", "A", "u", "n", true, 0}}};
     EXPECT_TRUE(merge_legacy_accounts(store, dav, {}));
     EXPECT_FALSE(merge_legacy_accounts(store, dav, {}));
     // Nextcloud records are merged after DAV ones, so the DAV record with a shared id wins.
     NextcloudStore nextcloud{1, {{"a", "N", "s", "u"}, {"b", "B", "s", "u"}}};
     EXPECT_TRUE(merge_legacy_accounts(store, dav, nextcloud));
-    EXPECT_EQ(store.get(::accounts::AccountId("a"))->type_id.as_str(), type_id::webdav);
-    EXPECT_EQ(store.get(::accounts::AccountId("b"))->type_id.as_str(), type_id::nextcloud);
+    EXPECT_EQ(store.get(::mirn::account_store::AccountId("a"))->type_id.as_str(), type_id::webdav);
+    EXPECT_EQ(store.get(::mirn::account_store::AccountId("b"))->type_id.as_str(),
+              type_id::nextcloud);
 }
 
 }  // namespace

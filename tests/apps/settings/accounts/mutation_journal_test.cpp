@@ -8,10 +8,10 @@
 namespace settings::accounts {
 namespace {
 
-using ::accounts::AccountId;
-using ::accounts::testing::read_bytes;
+using ::mirn::account_store::AccountId;
+using ::mirn::account_store::testing::read_bytes;
 
-using ::accounts::testing::ScriptedFileOps;
+using ::mirn::account_store::testing::ScriptedFileOps;
 using testing::Snapshot;
 
 class MutationJournal : public testing::AccountsFixture {};
@@ -28,7 +28,7 @@ TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestores
     seed();
     const Snapshot before = snapshot();
     ASSERT_TRUE(begin_account_mutation(locked(), load_account_store(dir), folder().load_statuses()));
-    EXPECT_EQ(::accounts::testing::file_mode(file(journal_file_name)), 0600);
+    EXPECT_EQ(::mirn::account_store::testing::file_mode(file(journal_file_name)), 0600);
     const auto journal = read_journal_json(*read_bytes(file(journal_file_name)));
     ASSERT_TRUE(journal.has_value());
     EXPECT_EQ(journal->previous_store, load_account_store(dir));
@@ -37,7 +37,7 @@ TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestores
               std::vector<std::uint8_t>(vault.begin(), vault.end()));
 
     // Every store changes, then the change is abandoned.
-    ::accounts::AccountStore changed;
+    ::mirn::account_store::AccountStore changed;
     changed.upsert(account("x", type_id::caldav));
     ASSERT_TRUE(save_account_store(dir, changed));
     ASSERT_TRUE(locked().save_statuses({}));
@@ -47,7 +47,9 @@ TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestores
     ASSERT_TRUE(roll_back_account_mutation(folder()).has_value());
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(snapshot().vault_bytes, before.vault_bytes);
-    EXPECT_EQ(::accounts::testing::file_mode(file(::accounts::vault_file_name)), 0600);
+    EXPECT_EQ(
+        ::mirn::account_store::testing::file_mode(file(::mirn::account_store::vault_file_name)),
+        0600);
 }
 
 TEST_F(MutationJournal, AJournalTakenWithoutAVaultRemovesTheVaultOnRollback) {
@@ -86,9 +88,9 @@ TEST_F(MutationJournal, BeginRefusesToRecordFilesItCannotRead) {
         bool as_folder;
     };
     const Case cases[] = {
-        {"unparsable store", ::accounts::account_store_file_name, false},
-        {"unparsable statuses", ::accounts::sync_status_file_name, false},
-        {"unreadable vault", ::accounts::vault_file_name, true},
+        {"unparsable store", ::mirn::account_store::account_store_file_name, false},
+        {"unparsable statuses", ::mirn::account_store::sync_status_file_name, false},
+        {"unreadable vault", ::mirn::account_store::vault_file_name, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +98,7 @@ TEST_F(MutationJournal, BeginRefusesToRecordFilesItCannotRead) {
         if (c.as_folder) {
             std::filesystem::create_directories(file(c.file) / "inside");
         } else {
-            ::accounts::testing::write_bytes(file(c.file), "{broken");
+            ::mirn::account_store::testing::write_bytes(file(c.file), "{broken");
         }
         const Snapshot before = snapshot();
         const auto begun = begin_account_mutation(locked(), {}, {});
@@ -108,7 +110,7 @@ TEST_F(MutationJournal, BeginRefusesToRecordFilesItCannotRead) {
 
 TEST_F(MutationJournal, AnInvalidJournalBlocksChangesAndIsReportedOnceAtRecovery) {
     seed();
-    ::accounts::testing::write_bytes(file(journal_file_name), "{\"previous_store\":");
+    ::mirn::account_store::testing::write_bytes(file(journal_file_name), "{\"previous_store\":");
     const Snapshot before = snapshot();
 
     const auto rolled_back = roll_back_account_mutation(folder());
@@ -132,9 +134,11 @@ TEST_F(MutationJournal, RollbackStopsAtTheFirstFailureAndKeepsTheJournal) {
         const char* expected_prefix;
     };
     const Case cases[] = {
-        {"store", ::accounts::account_store_file_name, "could not recover account metadata: "},
-        {"statuses", ::accounts::sync_status_file_name, "could not recover account sync status: "},
-        {"vault", ::accounts::vault_file_name, "could not recover credential vault: "},
+        {"store", ::mirn::account_store::account_store_file_name,
+         "could not recover account metadata: "},
+        {"statuses", ::mirn::account_store::sync_status_file_name,
+         "could not recover account sync status: "},
+        {"vault", ::mirn::account_store::vault_file_name, "could not recover credential vault: "},
         {"journal", journal_file_name, "could not clear account transaction intent: "},
     };
     for (const Case& c : cases) {
@@ -213,12 +217,13 @@ TEST_F(MutationJournal, StoreVaultSecretSetsAndRemoves) {
 TEST_F(MutationJournal, RecoveryMovesALocalVaultKeyIntoTheSecretService) {
     seed();
     recover_interrupted_account_mutation(dir);
-    EXPECT_EQ(open_secret_vault(dir).key_source(), ::accounts::KeySource::local_key_file);
+    EXPECT_EQ(open_secret_vault(dir).key_source(),
+              ::mirn::account_store::KeySource::local_key_file);
 
     keys.secret_service->available = true;
     recover_interrupted_account_mutation(dir);
     const auto vault = open_secret_vault(dir);
-    EXPECT_EQ(vault.key_source(), ::accounts::KeySource::secret_service);
+    EXPECT_EQ(vault.key_source(), ::mirn::account_store::KeySource::secret_service);
     EXPECT_EQ(vault.get(AccountId("m1"))->view(), "pw-m1");
     EXPECT_EQ(keys.secret_service->stores, 1);
 }

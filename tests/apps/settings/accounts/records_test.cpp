@@ -8,8 +8,8 @@
 namespace settings::accounts {
 namespace {
 
-using ::accounts::testing::check_record_cases;
-using ::accounts::testing::RecordCase;
+using ::mirn::account_store::testing::check_record_cases;
+using ::mirn::account_store::testing::RecordCase;
 
 TEST(AccountConfigJson, EveryKeyIsRequired) {
     const std::string full =

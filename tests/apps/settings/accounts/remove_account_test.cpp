@@ -15,11 +15,11 @@
 namespace settings::accounts {
 namespace {
 
-using ::accounts::AccountId;
-using ::accounts::testing::read_bytes;
+using ::mirn::account_store::AccountId;
+using ::mirn::account_store::testing::read_bytes;
 
-using ::accounts::testing::ScriptedFileOps;
-using ::accounts::testing::SimulatedCrash;
+using ::mirn::account_store::testing::ScriptedFileOps;
+using ::mirn::account_store::testing::SimulatedCrash;
 using testing::Snapshot;
 
 class RemoveAccount : public testing::AccountsFixture {
@@ -42,7 +42,7 @@ TEST_F(RemoveAccount, RemovesTheCredentialTheEntryAndTheStatus) {
 
 TEST_F(RemoveAccount, AnIdTheStoreDoesNotHoldIsStillRemovedFromVaultAndStatuses) {
     seed();
-    ::accounts::AccountStore store = load_account_store(dir);
+    ::mirn::account_store::AccountStore store = load_account_store(dir);
     store.remove(AccountId("d1"));
     ASSERT_TRUE(save_account_store(dir, store));
     ASSERT_TRUE(remove_account(dir, AccountKind::caldav, AccountId("d1")).has_value());
@@ -81,7 +81,8 @@ TEST_F(RemoveAccount, AnUnreadableVaultFailsTheRemovalAndChangesNothing) {
     seed();
     std::string vault = *snapshot().vault_bytes;
     vault.back() ^= 0x01;
-    ::accounts::testing::write_bytes(file(::accounts::vault_file_name), vault);
+    ::mirn::account_store::testing::write_bytes(file(::mirn::account_store::vault_file_name),
+                                                vault);
     const Snapshot before = snapshot();
 
     const auto removed = remove_account(dir, AccountKind::webdav, AccountId("d1"));
@@ -90,7 +91,9 @@ TEST_F(RemoveAccount, AnUnreadableVaultFailsTheRemovalAndChangesNothing) {
         << removed.error();
     EXPECT_TRUE(removed.error().ends_with("; the account was kept")) << removed.error();
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(::accounts::testing::read_bytes(file(::accounts::vault_file_name)), vault);
+    EXPECT_EQ(
+        ::mirn::account_store::testing::read_bytes(file(::mirn::account_store::vault_file_name)),
+        vault);
 }
 
 // The four steps of a removal, each a file operation: 0 journal written, 1 vault written, 2 store
@@ -158,9 +161,9 @@ TEST_F(RemoveAccount, AFileThatKeepsFailingIsRecoveredLater) {
     };
     const Case cases[] = {
         {journal_file_name, "could not persist account transaction intent: "},
-        {::accounts::vault_file_name, "could not remove saved credential: "},
-        {::accounts::account_store_file_name, "could not remove account metadata: "},
-        {::accounts::sync_status_file_name, "could not remove account sync status: "},
+        {::mirn::account_store::vault_file_name, "could not remove saved credential: "},
+        {::mirn::account_store::account_store_file_name, "could not remove account metadata: "},
+        {::mirn::account_store::sync_status_file_name, "could not remove account sync status: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -185,7 +188,7 @@ TEST_F(RemoveAccount, AFailedUndoIsReportedAndLeavesTheJournalForRecovery) {
     {
         // The store write fails, and so does the vault write that would undo the credential.
         ScriptedFileOps ops;
-        ops.fail_file(std::string(::accounts::account_store_file_name));
+        ops.fail_file(std::string(::mirn::account_store::account_store_file_name));
         ops.act_on_call(3, ScriptedFileOps::Action::fail);
         const auto removed = remove_account(dir, AccountKind::webdav, AccountId("d1"));
         ASSERT_FALSE(removed.has_value());

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/settings_app.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/text/text_renderer.hpp"
-#include "mirn_ui/widget/text.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/text/text_renderer.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings::testing {
 
@@ -52,7 +52,7 @@ class ScratchConfig {
 // The application driven headless through the loop's phases: sync, layout, draw.
 class HeadlessApp {
   public:
-    explicit HeadlessApp(toolkit::Size viewport = {1280, 800})
+    explicit HeadlessApp(mirn::toolkit::Size viewport = {1280, 800})
         : viewport_(viewport),
           driver_(std::make_unique<SettingsApp>(config_.root() / "accounts"),
                   mirn::ui::theme::Theme::dark()),
@@ -73,7 +73,7 @@ class HeadlessApp {
         driver_.draw(*surface_, now);
     }
 
-    void resize(toolkit::Size viewport) {
+    void resize(mirn::toolkit::Size viewport) {
         viewport_ = viewport;
         surface_ = make_surface(viewport);
     }
@@ -81,28 +81,29 @@ class HeadlessApp {
     const mirn::ui::draw::ImageSurface& surface() const { return *surface_; }
 
   private:
-    static std::unique_ptr<mirn::ui::draw::ImageSurface> make_surface(toolkit::Size viewport) {
+    static std::unique_ptr<mirn::ui::draw::ImageSurface> make_surface(
+        mirn::toolkit::Size viewport) {
         return std::make_unique<mirn::ui::draw::ImageSurface>(static_cast<int>(viewport.width),
                                                               static_cast<int>(viewport.height));
     }
 
     ScratchConfig config_;
-    toolkit::Size viewport_;
+    mirn::toolkit::Size viewport_;
     mirn::ui::loop::Driver driver_;
     std::unique_ptr<mirn::ui::draw::ImageSurface> surface_;
 };
 
 // Every widget below `root`, depth first.
 template <class Visit>
-void walk(const toolkit::Widget& root, Visit&& visit) {
+void walk(const mirn::toolkit::Widget& root, Visit&& visit) {
     visit(root);
-    root.for_each_child([&](const toolkit::Widget& child) { walk(child, visit); });
+    root.for_each_child([&](const mirn::toolkit::Widget& child) { walk(child, visit); });
 }
 
 // The texts of every Text widget, in tree order.
-inline std::vector<const mirn::ui::widget::Text*> texts_of(const toolkit::Widget& root) {
+inline std::vector<const mirn::ui::widget::Text*> texts_of(const mirn::toolkit::Widget& root) {
     std::vector<const mirn::ui::widget::Text*> out;
-    walk(root, [&](const toolkit::Widget& w) {
+    walk(root, [&](const mirn::toolkit::Widget& w) {
         if (const auto* text = dynamic_cast<const mirn::ui::widget::Text*>(&w)) {
             out.push_back(text);
         }

@@ -8,7 +8,7 @@
 
 #include "app/settings_app.hpp"
 #include "app_test_support.hpp"
-#include "actions/setting_dispatch.hpp"
+#include "resources/setting_dispatch.hpp"
 
 namespace settings {
 namespace {

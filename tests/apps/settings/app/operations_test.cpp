@@ -9,15 +9,15 @@
 #include <variant>
 
 #include "app_test_support.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 
 namespace settings {
 namespace {
 
 using testing::HeadlessApp;
 using Kind = mirn::actions::OperationKind;
-using StartState = toolkit::StartOutcome::State;
-using PollState = toolkit::PollOutcome::State;
+using StartState = mirn::toolkit::StartOutcome::State;
+using PollState = mirn::toolkit::PollOutcome::State;
 
 mirn::actions::InvocationId invocation(std::uint8_t n) {
     mirn::actions::InvocationId id;
@@ -25,8 +25,8 @@ mirn::actions::InvocationId invocation(std::uint8_t n) {
     return id;
 }
 
-toolkit::StartOutcome start(SettingsApp& app, std::uint8_t id, Kind kind, std::string_view name,
-                            std::string_view payload) {
+mirn::toolkit::StartOutcome start(SettingsApp& app, std::uint8_t id, Kind kind,
+                                  std::string_view name, std::string_view payload) {
     return app.start_resource_operation_with_document(invocation(id), kind, name, payload, {});
 }
 
@@ -121,7 +121,7 @@ TEST(SettingsAppOperations, AHandedOffOperationEndsWithItsPanesAnswer) {
 
     // The Storage pane takes the request and answers it once its first scan is in: a home
     // without application caches has none to clean.
-    std::optional<toolkit::PollOutcome> ended;
+    std::optional<mirn::toolkit::PollOutcome> ended;
     for (int turn = 0; turn < 400 && !ended; ++turn) {
         h.frame();
         ended = app.poll_resource_operation(invocation(1), false, {});
@@ -161,7 +161,7 @@ TEST(SettingsAppOperations, AccountRequestsTravelThroughTheAccountRequestCell) {
 
     const auto answer = app.invoke_resource_operation(
         Kind::Navigation, "settings.account-operation", R"({"Open":{"id":"work-mail"}})", {});
-    EXPECT_EQ(answer.state, toolkit::InvokeOutcome::State::Handled) << answer.message;
+    EXPECT_EQ(answer.state, mirn::toolkit::InvokeOutcome::State::Handled) << answer.message;
     EXPECT_EQ(app.selected(), Section::ExternalAccounts);
     const AccountRequest request = app.account_requests().get();
     EXPECT_EQ(request.tag, AccountRequest::Tag::Open);

@@ -41,7 +41,7 @@ TEST(PaneTable, ASectionWithoutItsPaneShowsTheUnavailableLine) {
     const PaneInputs inputs;
     for (const PaneRow& row : pane_table()) {
         if (row.make != nullptr) continue;
-        const toolkit::WidgetBox shown = make_section_pane(row.section, inputs);
+        const mirn::toolkit::WidgetBox shown = make_section_pane(row.section, inputs);
         ASSERT_NE(shown, nullptr);
         const auto node = shown->accessibility();
         ASSERT_TRUE(node.has_value()) << section_id(row.section);

@@ -9,10 +9,10 @@
 #include "account_probe/account_check.hpp"  // before any settings::accounts name
 #include "account_probe/account_prober.hpp"
 #include "accounts/account_files.hpp"
-#include "actions/spec_builders.hpp"
+#include "actions/resource.hpp"
 #include "app_test_support.hpp"
 #include "commands/served_commands.hpp"
-#include "mirn_actions/resource.hpp"
+#include "resources/spec_builders.hpp"
 #include "shell/sidebar_row.hpp"
 
 namespace settings {
@@ -32,7 +32,7 @@ std::vector<std::string> all_section_ids() {
     return ids;
 }
 
-std::vector<std::string> heading_texts(const toolkit::Widget& root) {
+std::vector<std::string> heading_texts(const mirn::toolkit::Widget& root) {
     std::vector<std::string> headings;
     for (const auto* text : texts_of(root)) {
         if (text->size() == 12.0 && !text->wraps() && text->text() != "SETTINGS") {
@@ -42,14 +42,14 @@ std::vector<std::string> heading_texts(const toolkit::Widget& root) {
     return headings;
 }
 
-bool shows_text(const toolkit::Widget& root, std::string_view wanted) {
+bool shows_text(const mirn::toolkit::Widget& root, std::string_view wanted) {
     const auto texts = texts_of(root);
     return std::any_of(texts.begin(), texts.end(),
                        [&](const auto* t) { return t->text() == wanted; });
 }
 
 // The title of the content's section header: the 24-point text after "SETTINGS".
-std::string header_title(const toolkit::Widget& root) {
+std::string header_title(const mirn::toolkit::Widget& root) {
     for (const auto* text : texts_of(root)) {
         if (text->size() == 24.0) return text->text();
     }
@@ -60,9 +60,9 @@ TEST(SettingsApp, BeforeTheFirstLayoutItAnswersAsAWidgetWithoutChildren) {
     testing::ScratchConfig config;
     SettingsApp app(config.root() / "accounts");
     int children = 0;
-    app.children([&](const toolkit::Widget&) {
+    app.children([&](const mirn::toolkit::Widget&) {
         ++children;
-        return toolkit::Walk::Continue;
+        return mirn::toolkit::Walk::Continue;
     });
     EXPECT_EQ(children, 0);
     EXPECT_FALSE(app.is_narrow());
@@ -103,8 +103,8 @@ TEST(SettingsApp, TheFirstFrameShowsTheSidebarInFiveGroupsAndTheSelectedSection)
     EXPECT_EQ(header_title(h.app()), "Network");
 
     // The rows stack down the navigation column, each at least 40 high.
-    std::vector<toolkit::Rect> rows;
-    walk(h.app(), [&](const toolkit::Widget& w) {
+    std::vector<mirn::toolkit::Rect> rows;
+    walk(h.app(), [&](const mirn::toolkit::Widget& w) {
         if (w.widget_name() == SidebarRow::kWidgetName) rows.push_back(w.get_rect());
     });
     ASSERT_EQ(rows.size(), 22U);
@@ -135,7 +135,7 @@ TEST(SettingsApp, SearchTextRebuildsOnlyTheNavigation) {
         SCOPED_TRACE(c.name);
         HeadlessApp h;
         h.frame();
-        const toolkit::Widget* content_before = h.app().shell()->content();
+        const mirn::toolkit::Widget* content_before = h.app().shell()->content();
         h.app().search_cell().publish(c.text);
         // Before the sync only the cell knows the new text.
         auto snapshot = snapshot_of(h.app());
@@ -194,13 +194,13 @@ TEST(SettingsApp, TypingIntoTheSearchFieldFiltersTheSidebar) {
     const auto before = snapshot_of(h.app());
     ASSERT_TRUE(before["search_rect"].is_array());
     const auto rect = before["search_rect"];
-    const toolkit::Point inside{(rect[0].get<double>() + rect[2].get<double>()) / 2,
-                                (rect[1].get<double>() + rect[3].get<double>()) / 2};
-    h.driver().handle_event(toolkit::PointerPressed{inside, toolkit::PointerButton::Primary, 1, {}},
-                            1.0);
-    h.driver().handle_event(toolkit::PointerReleased{inside, toolkit::PointerButton::Primary, {}},
-                            1.0);
-    h.driver().handle_event(toolkit::TextEntered{"blue"}, 1.0);
+    const mirn::toolkit::Point inside{(rect[0].get<double>() + rect[2].get<double>()) / 2,
+                                      (rect[1].get<double>() + rect[3].get<double>()) / 2};
+    h.driver().handle_event(
+        mirn::toolkit::PointerPressed{inside, mirn::toolkit::PointerButton::Primary, 1, {}}, 1.0);
+    h.driver().handle_event(
+        mirn::toolkit::PointerReleased{inside, mirn::toolkit::PointerButton::Primary, {}}, 1.0);
+    h.driver().handle_event(mirn::toolkit::TextEntered{"blue"}, 1.0);
     h.frame();
 
     const auto after = snapshot_of(h.app());
@@ -220,7 +220,7 @@ TEST(SettingsApp, ARowRequestSelectsItsSectionAtTheNextSync) {
     EXPECT_FALSE(h.app().take_structure_dirty());
 
     // The same section: the request is reset and nothing else changes.
-    const toolkit::Widget* content_before = h.app().shell()->content();
+    const mirn::toolkit::Widget* content_before = h.app().shell()->content();
     h.app().section_requests().publish(static_cast<std::uint8_t>(Section::Network));
     h.frame();
     EXPECT_EQ(h.app().section_requests().get(), kNoSection);
@@ -246,16 +246,16 @@ TEST(SettingsApp, ARowRequestSelectsItsSectionAtTheNextSync) {
 TEST(SettingsApp, ClickingARowSelectsItsSection) {
     HeadlessApp h;
     h.frame();
-    toolkit::Rect sound;
-    walk(h.app(), [&](const toolkit::Widget& w) {
+    mirn::toolkit::Rect sound;
+    walk(h.app(), [&](const mirn::toolkit::Widget& w) {
         if (w.id() == std::optional<std::string_view>("Sound")) sound = w.get_rect();
     });
-    const toolkit::Point middle{(sound.x0 + sound.x1) / 2, (sound.y0 + sound.y1) / 2};
-    h.driver().handle_event(toolkit::PointerMoved{middle, {}}, 1.0);
-    h.driver().handle_event(toolkit::PointerPressed{middle, toolkit::PointerButton::Primary, 1, {}},
-                            1.0);
-    h.driver().handle_event(toolkit::PointerReleased{middle, toolkit::PointerButton::Primary, {}},
-                            1.0);
+    const mirn::toolkit::Point middle{(sound.x0 + sound.x1) / 2, (sound.y0 + sound.y1) / 2};
+    h.driver().handle_event(mirn::toolkit::PointerMoved{middle, {}}, 1.0);
+    h.driver().handle_event(
+        mirn::toolkit::PointerPressed{middle, mirn::toolkit::PointerButton::Primary, 1, {}}, 1.0);
+    h.driver().handle_event(
+        mirn::toolkit::PointerReleased{middle, mirn::toolkit::PointerButton::Primary, {}}, 1.0);
     h.frame();
     EXPECT_EQ(h.app().selected(), Section::Sound);
     EXPECT_EQ(header_title(h.app()), "Sound");
@@ -273,7 +273,7 @@ TEST(SettingsApp, InvokingTheOpenActionOfASectionSelectsIt) {
 
     const auto outcome = h.app().start_resource_operation_with_document(
         {}, open->kind(), encoded->operation, encoded->payload, {});
-    EXPECT_EQ(outcome.state, toolkit::StartOutcome::State::Completed);
+    EXPECT_EQ(outcome.state, mirn::toolkit::StartOutcome::State::Completed);
     EXPECT_EQ(h.app().selected(), Section::Displays);
     h.frame();
     EXPECT_EQ(header_title(h.app()), "Displays");
@@ -282,7 +282,7 @@ TEST(SettingsApp, InvokingTheOpenActionOfASectionSelectsIt) {
 
 TEST(SettingsApp, OpenPaneAnswersByKindAndSectionId) {
     using Kind = mirn::actions::OperationKind;
-    using State = toolkit::InvokeOutcome::State;
+    using State = mirn::toolkit::InvokeOutcome::State;
     struct Case {
         const char* name;
         Kind kind;
@@ -368,7 +368,7 @@ TEST(SettingsApp, ContentWidthFollowsTheSection) {
         h.app().select_section(c.section);
         h.frame();
         double widest = 0;
-        walk(*h.app().shell()->content(), [&](const toolkit::Widget& w) {
+        walk(*h.app().shell()->content(), [&](const mirn::toolkit::Widget& w) {
             if (w.widget_name() == "Column") widest = std::max(widest, w.get_rect().width());
         });
         const double area = h.app().shell()->content_area().width();
@@ -380,10 +380,10 @@ TEST(SettingsApp, TheAccountListIsLoadedAtStartAndReloadedWhileExternalAccountsI
     testing::ScratchConfig config;
     const std::filesystem::path dir = config.root() / "accounts";
     auto store_with = [&](std::vector<std::string> ids) {
-        ::accounts::AccountStore store;
+        ::mirn::account_store::AccountStore store;
         for (const auto& id : ids) {
-            store.upsert(accounts::new_account(::accounts::AccountId(id),
-                                               ::accounts::AccountTypeId("email")));
+            store.upsert(accounts::new_account(::mirn::account_store::AccountId(id),
+                                               ::mirn::account_store::AccountTypeId("email")));
         }
         ASSERT_TRUE(accounts::save_account_store(dir, store));
     };
@@ -418,7 +418,7 @@ TEST(SettingsApp, RendersTheWindowWithSidebarSearchAndContent) {
     const auto theme = mirn::ui::theme::Theme::dark();
     struct Case {
         const char* name;
-        toolkit::Size size;
+        mirn::toolkit::Size size;
         Section section;
     };
     for (const Case& c :

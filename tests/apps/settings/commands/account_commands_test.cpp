@@ -13,10 +13,10 @@ namespace settings {
 namespace {
 
 using mirn::actions::OperationKind;
+using mirn::toolkit::PollOutcome;
+using mirn::toolkit::StartOutcome;
 using testing::FakeHost;
 using testing::invocation;
-using toolkit::PollOutcome;
-using toolkit::StartOutcome;
 
 // Answers once the test opens the gate; throws instead when told to, sending nothing.
 class GatedProber final : public account_probe::AccountProber {
@@ -27,7 +27,7 @@ class GatedProber final : public account_probe::AccountProber {
     std::shared_future<void> gate = opened.get_future().share();
 
     account_probe::ProbeOutcome probe_account_credentials(
-        const ::accounts::Account&, const mirn::secret::SecretString&) const override {
+        const ::mirn::account_store::Account&, const mirn::secret::SecretString&) const override {
         gate.wait();
         if (throws) throw std::runtime_error("probe crashed");
         return answer;
@@ -36,8 +36,8 @@ class GatedProber final : public account_probe::AccountProber {
 
 class AccountCommandsTest : public ::testing::Test {
   protected:
-    ::accounts::testing::TempDir temp;
-    ::accounts::testing::MemoryKeys keys;
+    ::mirn::account_store::testing::TempDir temp;
+    ::mirn::account_store::testing::MemoryKeys keys;
     std::shared_ptr<GatedProber> prober = std::make_shared<GatedProber>();
     FakeHost host;
     OperationCommands commands{host};
@@ -45,16 +45,16 @@ class AccountCommandsTest : public ::testing::Test {
     void SetUp() override {
         host.accounts_dir = temp.path() / "accounts";
         host.prober = prober;
-        ::accounts::AccountStore store;
-        store.upsert(
-            accounts::new_account(::accounts::AccountId("m1"), ::accounts::AccountTypeId("email")));
-        store.upsert(accounts::new_account(::accounts::AccountId("nokey"),
-                                           ::accounts::AccountTypeId("caldav")));
-        store.upsert(accounts::new_account(::accounts::AccountId("odd"),
-                                           ::accounts::AccountTypeId("exchange")));
+        ::mirn::account_store::AccountStore store;
+        store.upsert(accounts::new_account(::mirn::account_store::AccountId("m1"),
+                                           ::mirn::account_store::AccountTypeId("email")));
+        store.upsert(accounts::new_account(::mirn::account_store::AccountId("nokey"),
+                                           ::mirn::account_store::AccountTypeId("caldav")));
+        store.upsert(accounts::new_account(::mirn::account_store::AccountId("odd"),
+                                           ::mirn::account_store::AccountTypeId("exchange")));
         ASSERT_TRUE(accounts::save_account_store(host.accounts_dir, store).has_value());
         auto vault = accounts::open_secret_vault(host.accounts_dir);
-        vault.put(::accounts::AccountId("m1"), mirn::secret::SecretString("pw"));
+        vault.put(::mirn::account_store::AccountId("m1"), mirn::secret::SecretString("pw"));
         ASSERT_TRUE(vault.try_save().has_value());
     }
 
@@ -134,10 +134,11 @@ TEST_F(AccountCommandsTest, WorkerThatDiesWithoutAnsweringReadsAsCancelled) {
 
 TEST_F(AccountCommandsTest, RemoveTakesTheAccountAwayAndRebuilds) {
     EXPECT_EQ(start(1, R"({"Remove":{"id":"m1"}})"), StartOutcome::completed({}));
-    EXPECT_EQ(accounts::load_account_store(host.accounts_dir).get(::accounts::AccountId("m1")),
-              nullptr);
+    EXPECT_EQ(
+        accounts::load_account_store(host.accounts_dir).get(::mirn::account_store::AccountId("m1")),
+        nullptr);
     EXPECT_FALSE(accounts::open_secret_vault(host.accounts_dir)
-                     .get(::accounts::AccountId("m1"))
+                     .get(::mirn::account_store::AccountId("m1"))
                      .has_value());
     EXPECT_EQ(host.reloads, 1);
     EXPECT_EQ(host.rebuilds, 1);
@@ -156,7 +157,8 @@ TEST_F(AccountCommandsTest, RemoveRefusals) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(start(1, c.payload), StartOutcome::failed(c.message));
     }
-    EXPECT_NE(accounts::load_account_store(host.accounts_dir).get(::accounts::AccountId("odd")),
+    EXPECT_NE(accounts::load_account_store(host.accounts_dir)
+                  .get(::mirn::account_store::AccountId("odd")),
               nullptr);
     EXPECT_EQ(host.rebuilds, 0);
 }

@@ -15,8 +15,8 @@ class FakeHost : public OperationHost {
     DeviceLocalAnswer executor_answer = device_local::Started{"k"};
     OperationStatus status = operation_status::Idle{};
     bool shell = true;
-    std::optional<toolkit::PollOutcome> children_poll;
-    toolkit::StartOutcome children_start = toolkit::StartOutcome::not_handled();
+    std::optional<mirn::toolkit::PollOutcome> children_poll;
+    mirn::toolkit::StartOutcome children_start = mirn::toolkit::StartOutcome::not_handled();
     accounts::DirOverride accounts_dir;
     ProviderFiles files;
     std::shared_ptr<const account_probe::AccountProber> prober;
@@ -64,15 +64,16 @@ class FakeHost : public OperationHost {
         return prober;
     }
     ProviderFiles provider_files() const override { return files; }
-    toolkit::StartOutcome default_start(mirn::actions::InvocationId, mirn::actions::OperationKind,
-                                        std::string_view, std::string_view,
-                                        const toolkit::OperationOrigin&) override {
+    mirn::toolkit::StartOutcome default_start(mirn::actions::InvocationId,
+                                              mirn::actions::OperationKind, std::string_view,
+                                              std::string_view,
+                                              const mirn::toolkit::OperationOrigin&) override {
         ++default_starts;
         return children_start;
     }
     bool has_shell() const override { return shell; }
-    std::optional<toolkit::PollOutcome> default_poll(mirn::actions::InvocationId, bool,
-                                                     const toolkit::OperationOrigin&) override {
+    std::optional<mirn::toolkit::PollOutcome> default_poll(
+        mirn::actions::InvocationId, bool, const mirn::toolkit::OperationOrigin&) override {
         return children_poll;
     }
 };

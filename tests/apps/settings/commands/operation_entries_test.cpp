@@ -9,11 +9,11 @@ namespace settings {
 namespace {
 
 using mirn::actions::OperationKind;
+using mirn::toolkit::InvokeOutcome;
+using mirn::toolkit::PollOutcome;
+using mirn::toolkit::StartOutcome;
 using testing::FakeHost;
 using testing::invocation;
-using toolkit::InvokeOutcome;
-using toolkit::PollOutcome;
-using toolkit::StartOutcome;
 using Tag = AccountRequest::Tag;
 
 constexpr auto Config = OperationKind::Configuration;

@@ -5,24 +5,24 @@
 #include "agent_provider_config/provider_config.hpp"
 #include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
-#include "mirn_model_gateway/endpoint_change.hpp"
+#include "model_gateway/api_keys.hpp"
+#include "model_gateway/endpoint_change.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace settings {
 namespace {
 
-using agent_provider_config::ProviderConfig;
-using agent_provider_config::ProviderProfile;
-using agent_provider_config::ProviderProtocol;
 using mirn::actions::OperationKind;
+using mirn::agent_provider_config::ProviderConfig;
+using mirn::agent_provider_config::ProviderProfile;
+using mirn::agent_provider_config::ProviderProtocol;
+using mirn::toolkit::InvokeOutcome;
 using testing::FakeHost;
-using toolkit::InvokeOutcome;
 
 class ProviderCommandsTest : public ::testing::Test {
   protected:
-    ::accounts::testing::TempDir temp;
-    ::accounts::testing::MemoryKeys keys;
+    ::mirn::account_store::testing::TempDir temp;
+    ::mirn::account_store::testing::MemoryKeys keys;
     FakeHost host;
     OperationCommands commands{host};
 
@@ -50,19 +50,19 @@ class ProviderCommandsTest : public ::testing::Test {
         seeded.upsert(ProviderProfile::hosted(ProviderProtocol::openai_compatible, "c"));
         seeded.set_default_provider("a");
         ASSERT_TRUE(seeded.save().has_value());
-        ASSERT_TRUE(mirn_model_gateway::set_api_key_in(host.files.key_dir, "a",
-                                                       mirn::secret::SecretString("sk-a"))
+        ASSERT_TRUE(mirn::model_gateway::set_api_key_in(host.files.key_dir, "a",
+                                                        mirn::secret::SecretString("sk-a"))
                         .has_value());
     }
 
     bool has_key(std::string_view id) const {
-        return mirn_model_gateway::secret_configured_in(host.files.key_dir, id).value_or(false);
+        return mirn::model_gateway::secret_configured_in(host.files.key_dir, id).value_or(false);
     }
 };
 
 TEST_F(ProviderCommandsTest, RefusalsLeaveTheConfigurationAsItWas) {
     seed();
-    const auto before = ::accounts::testing::read_bytes(host.files.config);
+    const auto before = ::mirn::account_store::testing::read_bytes(host.files.config);
     struct Case {
         const char* name;
         std::string_view payload;
@@ -93,7 +93,7 @@ TEST_F(ProviderCommandsTest, RefusalsLeaveTheConfigurationAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.payload), InvokeOutcome::failed(c.message));
-        EXPECT_EQ(::accounts::testing::read_bytes(host.files.config), before);
+        EXPECT_EQ(::mirn::account_store::testing::read_bytes(host.files.config), before);
     }
     EXPECT_TRUE(host.selected.empty());
 }
@@ -155,7 +155,7 @@ TEST_F(ProviderCommandsTest, RemovingTheDefaultClearsItAndTakesTheKey) {
 TEST_F(ProviderCommandsTest, FailedKeyRemovalPutsTheProviderBack) {
     seed();
     // A key file that cannot be deciphered is never rewritten, so its key cannot be removed.
-    ::accounts::testing::write_bytes(host.files.key_dir / "api-keys.enc", "damaged");
+    ::mirn::account_store::testing::write_bytes(host.files.key_dir / "api-keys.enc", "damaged");
     const auto answer = run(R"({"Remove":{"id":"a"}})");
     ASSERT_EQ(answer.state, InvokeOutcome::State::Failed);
     EXPECT_TRUE(answer.message.starts_with("provider vault key was not removed: "))
@@ -195,7 +195,7 @@ TEST_F(ProviderCommandsTest, DetailsNeverSendAKeyInTheClear) {
     ASSERT_EQ(run(R"({"SetDetails":{"id":"a","label":"A","endpoint":"https://proxy.example/v1","model":null}})"),
               InvokeOutcome::handled());
     EXPECT_EQ(host.provider_notices,
-              std::vector<std::string>{std::string(mirn_model_gateway::key_removed_notice)});
+              std::vector<std::string>{std::string(mirn::model_gateway::key_removed_notice)});
     EXPECT_FALSE(has_key("a"));
     // A move that finds no key has nothing to tell.
     ASSERT_EQ(

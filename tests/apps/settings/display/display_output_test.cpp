@@ -11,7 +11,7 @@
 namespace settings::display {
 namespace {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 
 hw::OutputDescriptor descriptor(std::string connector, std::string display_name, bool connected,
                                 bool built_in = false) {

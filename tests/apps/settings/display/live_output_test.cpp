@@ -7,8 +7,8 @@
 namespace settings::display {
 namespace {
 
-using settings_store::hardware::DisplayHardwareSnapshot;
-using settings_store::hardware::OutputDescriptor;
+using mirn::settings_store::hardware::DisplayHardwareSnapshot;
+using mirn::settings_store::hardware::OutputDescriptor;
 
 TEST(RequireLiveDisplayOutput, AnswersTheOutputOrWhyNot) {
     const DisplayHardwareSnapshot snapshot{.outputs = std::vector<OutputDescriptor>{

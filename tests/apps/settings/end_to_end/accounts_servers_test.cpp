@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_store.hpp"
+#include "account_store/account_store.hpp"
+#include "account_store/local_key_file.hpp"
+#include "account_store/paths.hpp"
+#include "account_store/secret_vault.hpp"
 #include "json/json.hpp"
-#include "accounts/local_key_file.hpp"
-#include "accounts/paths.hpp"
-#include "accounts/secret_vault.hpp"
 #include "loopback/real_servers.hpp"
 #include "loopback/test_ca.hpp"
 #include "support/accounts_testing.hpp"
@@ -40,20 +40,21 @@ class AccountServersEndToEnd : public ::testing::Test {
     }
 
     // Writes the accounts and their secrets as the program will find them.
-    void seed(const std::vector<::accounts::Account>& accounts,
+    void seed(const std::vector<::mirn::account_store::Account>& accounts,
               const std::vector<std::pair<std::string, std::string>>& secrets) {
         std::filesystem::create_directories(accounts_dir());
-        ::accounts::AccountStore store;
+        ::mirn::account_store::AccountStore store;
         for (const auto& account : accounts) store.upsert(account);
         ASSERT_TRUE(store.save_in(accounts_dir()).has_value());
-        const ::accounts::testing::ScopedEnv state("XDG_STATE_HOME",
-                                                   (app_.home() / "state").c_str());
-        ::accounts::KeyProviders providers;
-        providers.push_back(
-            std::make_unique<::accounts::LocalKeyFile>(::accounts::local_key_path(accounts_dir())));
-        auto vault = ::accounts::SecretVault::open_with(accounts_dir(), std::move(providers));
+        const ::mirn::account_store::testing::ScopedEnv state("XDG_STATE_HOME",
+                                                              (app_.home() / "state").c_str());
+        ::mirn::account_store::KeyProviders providers;
+        providers.push_back(std::make_unique<::mirn::account_store::LocalKeyFile>(
+            ::mirn::account_store::local_key_path(accounts_dir())));
+        auto vault =
+            ::mirn::account_store::SecretVault::open_with(accounts_dir(), std::move(providers));
         for (const auto& [id, secret] : secrets) {
-            vault.put(::accounts::AccountId(id), mirn::secret::SecretString(secret));
+            vault.put(::mirn::account_store::AccountId(id), mirn::secret::SecretString(secret));
         }
         ASSERT_TRUE(vault.try_save().has_value());
     }
@@ -70,10 +71,15 @@ class AccountServersEndToEnd : public ::testing::Test {
             app_, testing::start_operation(app_, kCommand, testing::kEffect, payload));
     }
 
-    static ::accounts::Account account(const std::string& id, const std::string& type,
-                                       json config) {
-        ::accounts::Account made{::accounts::AccountId(id), ::accounts::AccountTypeId(type), id,
-                                 {}, true, 0, std::nullopt};
+    static ::mirn::account_store::Account account(const std::string& id, const std::string& type,
+                                                  json config) {
+        ::mirn::account_store::Account made{::mirn::account_store::AccountId(id),
+                                            ::mirn::account_store::AccountTypeId(type),
+                                            id,
+                                            {},
+                                            true,
+                                            0,
+                                            std::nullopt};
         auto value = mirn::json::read<mirn::json::Value>(config.dump());
         if (value) made.config = std::move(*value);
         return made;

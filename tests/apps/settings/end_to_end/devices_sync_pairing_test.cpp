@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "mirn_user_identity/records.hpp"
 #include "mirn_user_identity_testing/issuer.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
+#include "user_identity/records.hpp"
 
 namespace settings {
 namespace {
@@ -25,7 +25,7 @@ using testing::read_text;
 using testing::write_text;
 
 using nlohmann::json;
-namespace identity = mirn_user_identity;
+namespace identity = mirn::user_identity;
 using identity::testing::Issuer;
 using identity::testing::KeyPair;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "actions/device_operations.hpp"
-#include "actions/payload.hpp"
+#include "payloads/device_operations.hpp"
+#include "payloads/payload.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 

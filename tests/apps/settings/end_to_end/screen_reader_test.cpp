@@ -32,7 +32,8 @@ class ScreenReader : public ::testing::Test {
                                       "DBUS_SESSION_BUS_ADDRESS=" + app_.address(),
                                       "/usr/bin/python3", MIRN_SCREEN_READER};
         args.insert(args.end(), command.begin(), command.end());
-        auto ran = bounded_command::run("/usr/bin/env", args, 16u << 20, std::chrono::seconds(60));
+        auto ran =
+            mirn::bounded_command::run("/usr/bin/env", args, 16u << 20, std::chrono::seconds(60));
         if (!ran) {
             ADD_FAILURE() << ran.error().text();
             return json();

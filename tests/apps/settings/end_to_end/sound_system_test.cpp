@@ -135,7 +135,7 @@ TEST_F(SoundOnPipeWire, TheMicrophoneTestShowsWhatTheMicrophoneHears) {
     const auto tone = pipewire.folder() / "tone.wav";
     {
         std::ofstream out(tone, std::ios::binary);
-        out << media::audio_signal::channel_tone_wav(true, std::chrono::seconds(30));
+        out << mirn::media::audio_signal::channel_tone_wav(true, std::chrono::seconds(30));
     }
     ASSERT_TRUE(pipewire.start_client(
         "pw-cat", {"--playback", "--target", PipeWireSession::kMicrophoneFeedNode, tone.string()}));

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "executor_env.hpp"
-#include "lib/preferences.hpp"
+#include "os_actions/time.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
 #include "panes/time_date/time_date_operations.hpp"
-#include "os_actions/time.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings {
 namespace {
@@ -319,7 +319,7 @@ TEST_F(SavedOperations, TimeZoneAndAutomaticTimeChangeTheDevice) {
     auto ntp = run_time_date_operation(
         read<act::TimeDateOperation>(R"({"SetAutomaticTime":{"enabled":false}})"), device_);
     EXPECT_EQ(ntp, DeviceLocalOutcome::success("automatic time updated"));
-    EXPECT_EQ(os_actions::time::get_ntp(), false);
+    EXPECT_EQ(mirn::os_actions::time::get_ntp(), false);
 }
 
 TEST_F(SavedOperations, AZoneMissingFromTheListIsNeverSet) {

@@ -20,13 +20,13 @@
 #include "app/pane_table.hpp"
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
-#include "lib/preferences.hpp"
 #include "panes/bluetooth/bluetooth_checks.hpp"
 #include "panes/displays/display_checks.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
 #include "panes/power/power_checks.hpp"
 #include "panes/sound/audio_checks.hpp"
 #include "panes/updates/update_checks.hpp"
+#include "preferences/preferences.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/hardware/display_backend.hpp"
 
@@ -102,7 +102,7 @@ TEST_F(Executor, RefusalsBeforeTheBranchChangeNothing) {
 }
 
 TEST(StartOutcome, EachAnswerAsTheStartEntryGivesIt) {
-    using toolkit::StartOutcome;
+    using mirn::toolkit::StartOutcome;
     EXPECT_EQ(start_outcome(device_local::Started{"k"}), StartOutcome::pending());
     EXPECT_EQ(start_outcome(device_local::Refused{"unsupported power profile"}),
               StartOutcome::failed("unsupported power profile"));
@@ -187,23 +187,23 @@ TEST_F(Executor, DeviceMeshOperationsTravelInTheirOwnCell) {
 }
 
 // A compositor with one built-in output without HDR.
-class OneOutput final : public settings_store::hardware::DisplayBackend {
+class OneOutput final : public mirn::settings_store::hardware::DisplayBackend {
   public:
-    settings_store::hardware::DisplayHardwareSnapshot snapshot() const override {
-        settings_store::hardware::OutputDescriptor output;
+    mirn::settings_store::hardware::DisplayHardwareSnapshot snapshot() const override {
+        mirn::settings_store::hardware::OutputDescriptor output;
         output.connector = "eDP-1";
         output.modes = {{2560, 1600, 60000}};
         output.connected = true;
-        return {std::vector<settings_store::hardware::OutputDescriptor>{output}};
+        return {std::vector<mirn::settings_store::hardware::OutputDescriptor>{output}};
     }
-    settings_store::hardware::DisplayConfig config() const override { return {}; }
+    mirn::settings_store::hardware::DisplayConfig config() const override { return {}; }
 };
 
 // A compositor whose capabilities cannot be read.
-class NoCapabilities final : public settings_store::hardware::DisplayBackend {
+class NoCapabilities final : public mirn::settings_store::hardware::DisplayBackend {
   public:
-    settings_store::hardware::DisplayHardwareSnapshot snapshot() const override { return {}; }
-    settings_store::hardware::DisplayConfig config() const override { return {}; }
+    mirn::settings_store::hardware::DisplayHardwareSnapshot snapshot() const override { return {}; }
+    mirn::settings_store::hardware::DisplayConfig config() const override { return {}; }
 };
 
 TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
@@ -211,7 +211,7 @@ TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
         std::string_view command;
         std::string_view payload;
         // None: the simulated device's displays.
-        std::shared_ptr<const settings_store::hardware::DisplayBackend> compositor;
+        std::shared_ptr<const mirn::settings_store::hardware::DisplayBackend> compositor;
         Section section;
         std::string_view message;
     };
@@ -234,14 +234,14 @@ TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
          "live display capabilities are unavailable"},
     };
     for (const Case& c : cases) {
-        settings_store::hardware::install_display_backend(c.compositor);
+        mirn::settings_store::hardware::install_display_backend(c.compositor);
         host_.selected.clear();
         CellVersions before = CellVersions::of(cells_);
         EXPECT_EQ(refusal_of(start(c.command, c.payload)), c.message) << c.payload;
         EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
         EXPECT_EQ(host_.selected, std::vector<Section>{c.section}) << c.payload;
     }
-    settings_store::hardware::install_display_backend(nullptr);
+    mirn::settings_store::hardware::install_display_backend(nullptr);
 }
 
 TEST_F(Executor, AnOperationCarriedOutAtOnceIsFinalBeforeTheAnswer) {
@@ -529,7 +529,7 @@ class HeldPreferences : public Executor {
     }
     void TearDown() override {
         release();
-        settings_store::drain_saves();
+        mirn::settings_store::drain_saves();
     }
     void release() {
         if (other_ >= 0) ::close(other_);

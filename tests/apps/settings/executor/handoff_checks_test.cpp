@@ -77,7 +77,7 @@ TEST_F(SeededDevice, Power) {
 }
 
 TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
-    auto removed = sim_device::update([](sim_device::Json& doc) {
+    auto removed = mirn::sim_device::update([](mirn::sim_device::Json& doc) {
         doc["battery"].erase("charge_control");
         return true;
     });
@@ -92,7 +92,7 @@ TEST_F(SeededDevice, Network) {
     const std::string_view wifi = R"({"SetWifiEnabled":{"enabled":true}})";
     EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), device_)), "");
 
-    ASSERT_TRUE(sim_device::update([](sim_device::Json& doc) {
+    ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
                     doc["network"]["wired"]["present"] = false;
                     return true;
                 }).has_value());
@@ -237,9 +237,9 @@ TEST(UpdateChecks, OnlyTheScheduleIsChecked) {
 DeviceAccess displays(int* lookups) {
     DeviceAccess access;
     access.live_display_output = [lookups](const std::string& connector)
-        -> std::expected<settings_store::hardware::OutputDescriptor, std::string> {
+        -> std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string> {
         ++*lookups;
-        settings_store::hardware::OutputDescriptor output;
+        mirn::settings_store::hardware::OutputDescriptor output;
         output.connector = connector;
         if (connector == "eDP-1") {
             output.modes = {{2560, 1600, 165000}, {1920, 1200, 60000}};
@@ -255,7 +255,8 @@ DeviceAccess displays(int* lookups) {
 }
 
 TEST(DisplayChecks, AgainstTheLiveOutput) {
-    const std::string mode_label = settings_store::hardware::OutputMode{1920, 1200, 60000}.label();
+    const std::string mode_label =
+        mirn::settings_store::hardware::OutputMode{1920, 1200, 60000}.label();
     const std::string label160(160, 'x');
     const std::string label161(161, 'x');
     const std::string position160 =

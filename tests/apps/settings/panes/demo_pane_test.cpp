@@ -6,21 +6,21 @@
 #include <memory>
 #include <string>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/command_of.hpp"
-#include "actions/spec_builders.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/view_builders.hpp"
 #include "log/capture.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/layout/session.hpp"
-#include "mirn_ui/render/frame_context.hpp"
-#include "mirn_ui/theme/theme.hpp"
-#include "mirn_ui/widget/column.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/kit/operation_inbox.hpp"
 #include "panes/kit/pane.hpp"
+#include "payloads/command_of.hpp"
+#include "preferences/control_doc.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/layout/session.hpp"
+#include "ui/render/frame_context.hpp"
+#include "ui/theme/theme.hpp"
+#include "ui/widget/column.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::testing {
 namespace {
@@ -48,7 +48,7 @@ ma::Resource demo_resource() {
 }
 
 // What the device tells the pane, as a worker would publish it.
-using Reading = toolkit::LocalState<std::optional<bool>>;
+using Reading = mirn::toolkit::LocalState<std::optional<bool>>;
 
 class DemoPane final : public panes::Pane {
   public:
@@ -65,7 +65,7 @@ class DemoPane final : public panes::Pane {
     int applied = 0;
 
   private:
-    void sync_state(toolkit::SyncContext&) override {
+    void sync_state(mirn::toolkit::SyncContext&) override {
         if (!auto_suspend_) {
             if (std::optional<bool> first = reading_.get()) {
                 auto_suspend_ = *first;
@@ -94,7 +94,7 @@ class DemoPane final : public panes::Pane {
         inbox_.answer(key, DeviceLocalOutcome::success(kUpdated));
     }
 
-    toolkit::WidgetBox view() const override {
+    mirn::toolkit::WidgetBox view() const override {
         ++views_;
         if (!auto_suspend_) return hint_text("Reading the device...");
         mirn::ui::controls::ControlDocument doc(document());
@@ -217,36 +217,38 @@ TEST_F(DemoPaneTest, ActivateRefusesWhatTheNodeDoesNotOffer) {
 }
 
 // Remembers the theme it was drawn with.
-class ThemeProbe final : public toolkit::Widget {
+class ThemeProbe final : public mirn::toolkit::Widget {
   public:
     explicit ThemeProbe(std::optional<mirn::ui::draw::Color>& seen) : seen_(seen) {}
     std::string_view type_name() const override { return "settings::testing::ThemeProbe"; }
     std::string_view widget_name() const override { return "ThemeProbe"; }
-    void sync(toolkit::SyncContext&) override {}
-    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override {
+    void sync(mirn::toolkit::SyncContext&) override {}
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override {
         auto* session = mirn::ui::layout::Session::find(context);
         mirn::ui::layout::Style style;
         style.height = mirn::ui::layout::Dimension::points(10);
         node_ = session->add_node(style);
         return node_;
     }
-    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override {
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override {
         rect_ = mirn::ui::layout::Session::find(layout)->place(node_, origin);
     }
-    void draw(toolkit::Canvas&, const toolkit::DrawContext& context) override {
+    void draw(mirn::toolkit::Canvas&, const mirn::toolkit::DrawContext& context) override {
         if (const auto* frame = mirn::ui::render::FrameContext::find(context)) {
             seen_ = frame->mirn_theme().colors.background;
         }
     }
-    toolkit::EventFlow handle_event(const toolkit::Event&, toolkit::EventContext&) override {
-        return toolkit::EventFlow::Ignored;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event&,
+                                          mirn::toolkit::EventContext&) override {
+        return mirn::toolkit::EventFlow::Ignored;
     }
-    toolkit::Rect get_rect() const override { return rect_; }
+    mirn::toolkit::Rect get_rect() const override { return rect_; }
 
   private:
     std::optional<mirn::ui::draw::Color>& seen_;
-    toolkit::LayoutNode node_;
-    toolkit::Rect rect_;
+    mirn::toolkit::LayoutNode node_;
+    mirn::toolkit::Rect rect_;
 };
 
 // A pane that previews another theme, as Appearance does.
@@ -255,14 +257,14 @@ class PreviewPane final : public panes::Pane {
     PreviewPane(std::optional<mirn::ui::draw::Color>& seen, bool light) : seen_(seen), light_(light) {}
     std::string_view type_name() const override { return "settings::testing::PreviewPane"; }
     std::string_view widget_name() const override { return "PreviewPane"; }
-    std::shared_ptr<const toolkit::Theme> theme_override() const override {
+    std::shared_ptr<const mirn::toolkit::Theme> theme_override() const override {
         if (!light_) return nullptr;
         return std::make_shared<const mirn::ui::theme::Theme>(mirn::ui::theme::Theme::light());
     }
 
   private:
-    void sync_state(toolkit::SyncContext&) override {}
-    toolkit::WidgetBox view() const override { return std::make_unique<ThemeProbe>(seen_); }
+    void sync_state(mirn::toolkit::SyncContext&) override {}
+    mirn::toolkit::WidgetBox view() const override { return std::make_unique<ThemeProbe>(seen_); }
 
     std::optional<mirn::ui::draw::Color>& seen_;
     bool light_;
@@ -291,11 +293,11 @@ class AnnouncingPane final : public panes::Pane {
     bool accepted = false;
 
   private:
-    void sync_state(toolkit::SyncContext&) override {
+    void sync_state(mirn::toolkit::SyncContext&) override {
         if (!announced_) accepted = dispatch_setting(action_);
         announced_ = true;
     }
-    toolkit::WidgetBox view() const override { return hint_text("Announcing"); }
+    mirn::toolkit::WidgetBox view() const override { return hint_text("Announcing"); }
 
     actions::SettingsAction action_;
     bool announced_ = false;

@@ -16,8 +16,9 @@ namespace {
 
 class JobSlots : public ::testing::Test {
   protected:
-    std::shared_ptr<toolkit::WakeTarget> target_ = std::make_shared<toolkit::WakeTarget>();
-    toolkit::WakeHandle wake_{target_};
+    std::shared_ptr<mirn::toolkit::WakeTarget> target_ =
+        std::make_shared<mirn::toolkit::WakeTarget>();
+    mirn::toolkit::WakeHandle wake_{target_};
     mirn::rt::Runtime runtime_{mirn::rt::Runtime::Options{2, 2, "job-slot-test"}};
 };
 
@@ -114,13 +115,13 @@ TEST_F(JobSlots, BlockingClosuresAnswerThroughTheirHandle) {
 }
 
 TEST(DefaultDispatcher, TheInjectedOneOrANewDeviceDispatcher) {
-    auto injected = std::make_shared<os_actions::RealDispatcher>();
+    auto injected = std::make_shared<mirn::os_actions::RealDispatcher>();
     EXPECT_EQ(default_dispatcher(injected), injected);
     auto first = default_dispatcher();
     auto second = default_dispatcher();
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_NE(dynamic_cast<os_actions::RealDispatcher*>(first.get()), nullptr);
+    EXPECT_NE(dynamic_cast<mirn::os_actions::RealDispatcher*>(first.get()), nullptr);
 }
 
 }  // namespace

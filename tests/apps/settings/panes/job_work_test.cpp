@@ -50,8 +50,9 @@ bool process_is_dead(pid_t pid) {
 
 class JobWork : public ::testing::Test {
   protected:
-    std::shared_ptr<toolkit::WakeTarget> target_ = std::make_shared<toolkit::WakeTarget>();
-    toolkit::WakeHandle wake_{target_};
+    std::shared_ptr<mirn::toolkit::WakeTarget> target_ =
+        std::make_shared<mirn::toolkit::WakeTarget>();
+    mirn::toolkit::WakeHandle wake_{target_};
     mirn::rt::Runtime runtime_{mirn::rt::Runtime::Options{2, 4, "job-work-test"}};
 };
 
@@ -126,7 +127,7 @@ TEST_F(JobWork, DroppingTheOwnerStopsItsWorkAndEndsTheHelperItRuns) {
         ASSERT_TRUE(slot.spawn(
             [&script, &ended](JobTicket<int>, std::stop_token) {
                 const std::string args[] = {"-c", script};
-                const auto ran = bounded_command::run("sh", args, 4096, 120s);
+                const auto ran = mirn::bounded_command::run("sh", args, 4096, 120s);
                 ended.set_value(!ran.has_value());
             },
             runtime_));

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/preferences.hpp"
+#include "preferences/preferences.hpp"
 #include "support/private_home.hpp"
 
 namespace settings {
@@ -105,7 +105,7 @@ TEST(PreferenceSaves, AResultNoOneWaitsForAnyMoreStillLands) {
             [](Saved) { ADD_FAILURE() << "the dropped owner was answered"; });
     }
     // The owner is gone and the lock free: the program drains the writer as it ends.
-    settings_store::drain_saves();
+    mirn::settings_store::drain_saves();
     EXPECT_FALSE(load_preferences().input.tap_to_click);
 }
 

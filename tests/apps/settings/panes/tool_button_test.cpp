@@ -18,7 +18,7 @@ namespace settings::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace tool = os_actions::tool_intent;
+namespace tool = mirn::os_actions::tool_intent;
 using mirn::ui::host::OutcomeState;
 
 TEST(ToolButton, AMissingToolIsToldBesideTheButtonUntilAPressOpensIt) {

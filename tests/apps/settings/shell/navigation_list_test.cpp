@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "mirn_ui/widget/text.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings {
 namespace {
 
-std::vector<std::string> texts(const toolkit::Widget& root) {
+std::vector<std::string> texts(const mirn::toolkit::Widget& root) {
     std::vector<std::string> out;
     if (const auto* t = dynamic_cast<const mirn::ui::widget::Text*>(&root))
         out.push_back(t->text());
-    root.for_each_child([&](const toolkit::Widget& child) {
+    root.for_each_child([&](const mirn::toolkit::Widget& child) {
         for (auto& text : texts(child)) out.push_back(std::move(text));
     });
     return out;

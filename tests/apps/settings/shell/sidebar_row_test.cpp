@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "mirn_ui/layout/session.hpp"
-#include "mirn_ui/text/text_renderer.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "sidebar/section_entries.hpp"
+#include "ui/layout/session.hpp"
+#include "ui/text/text_renderer.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings {
 namespace {
 
-class RecordingContext final : public toolkit::EventContext {
+class RecordingContext final : public mirn::toolkit::EventContext {
   public:
     void request_redraw() override { ++redraws; }
     void request_layout() override {}
-    void request_focus(toolkit::Widget&) override {}
+    void request_focus(mirn::toolkit::Widget&) override {}
     void set_pointer_capture(bool captured) override { capture = captured; }
     double scale() const override { return 1.0; }
 
@@ -33,10 +33,10 @@ struct LaidOutRow {
           row(section, selected, requests),
           theme(mirn::ui::theme::Theme::dark()),
           session(1.0, {264, 800}, text, theme) {
-        const toolkit::LayoutNode node = row.build_layout(session);
+        const mirn::toolkit::LayoutNode node = row.build_layout(session);
         mirn::ui::layout::Style frame;
         frame.width = mirn::ui::layout::Dimension::points(264);
-        const toolkit::LayoutNode root = session.add_node(frame, std::span(&node, 1));
+        const mirn::toolkit::LayoutNode root = session.add_node(frame, std::span(&node, 1));
         session.compute(root, {264.0, 800.0});
         row.apply_layout(session, {0, 0});
     }
@@ -48,17 +48,17 @@ struct LaidOutRow {
     mirn::ui::layout::Session session;
 };
 
-toolkit::Event press(double x, double y,
-                     toolkit::PointerButton b = toolkit::PointerButton::Primary) {
-    return toolkit::PointerPressed{{x, y}, b, 1, {}};
+mirn::toolkit::Event press(double x, double y,
+                           mirn::toolkit::PointerButton b = mirn::toolkit::PointerButton::Primary) {
+    return mirn::toolkit::PointerPressed{{x, y}, b, 1, {}};
 }
-toolkit::Event release(double x, double y,
-                       toolkit::PointerButton b = toolkit::PointerButton::Primary) {
-    return toolkit::PointerReleased{{x, y}, b, {}};
+mirn::toolkit::Event release(
+    double x, double y, mirn::toolkit::PointerButton b = mirn::toolkit::PointerButton::Primary) {
+    return mirn::toolkit::PointerReleased{{x, y}, b, {}};
 }
-toolkit::Event move(double x, double y) { return toolkit::PointerMoved{{x, y}, {}}; }
-toolkit::Event key(toolkit::Key k, bool repeat = false) {
-    return toolkit::KeyPressed{k, 0, 0, {}, repeat};
+mirn::toolkit::Event move(double x, double y) { return mirn::toolkit::PointerMoved{{x, y}, {}}; }
+mirn::toolkit::Event key(mirn::toolkit::Key k, bool repeat = false) {
+    return mirn::toolkit::KeyPressed{k, 0, 0, {}, repeat};
 }
 
 TEST(SidebarRow, IsLaidOutAcrossTheColumnAtLeastFortyHigh) {
@@ -72,7 +72,7 @@ TEST(SidebarRow, ActivatesOnlyWhenPressAndReleaseHappenOverIt) {
     struct Case {
         const char* name;
         bool focused;
-        std::vector<toolkit::Event> events;
+        std::vector<mirn::toolkit::Event> events;
         bool activated;
     };
     const Case cases[] = {
@@ -87,14 +87,14 @@ TEST(SidebarRow, ActivatesOnlyWhenPressAndReleaseHappenOverIt) {
          false},
         {"secondary button",
          false,
-         {move(20, 20), press(20, 20, toolkit::PointerButton::Secondary),
-          release(20, 20, toolkit::PointerButton::Secondary)},
+         {move(20, 20), press(20, 20, mirn::toolkit::PointerButton::Secondary),
+          release(20, 20, mirn::toolkit::PointerButton::Secondary)},
          false},
-        {"enter while focused", true, {key(toolkit::Key::Enter)}, true},
-        {"space while focused", true, {key(toolkit::Key::Space)}, true},
-        {"enter without focus", false, {key(toolkit::Key::Enter)}, false},
-        {"repeated enter", true, {key(toolkit::Key::Enter, true)}, false},
-        {"other key", true, {key(toolkit::Key::Down)}, false},
+        {"enter while focused", true, {key(mirn::toolkit::Key::Enter)}, true},
+        {"space while focused", true, {key(mirn::toolkit::Key::Space)}, true},
+        {"enter without focus", false, {key(mirn::toolkit::Key::Enter)}, false},
+        {"repeated enter", true, {key(mirn::toolkit::Key::Enter, true)}, false},
+        {"other key", true, {key(mirn::toolkit::Key::Down)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,22 +148,22 @@ TEST(SidebarRow, AnswersItsIdentityStateAndAccessibility) {
     EXPECT_EQ(selected.row.id(), std::optional<std::string_view>("Apps & Files"));
     EXPECT_EQ(selected.row.get_state(), "active");
     EXPECT_EQ(other.row.get_state(), "inactive");
-    EXPECT_EQ(selected.row.cursor_at({10, 10}), toolkit::kCursorPointingHand);
+    EXPECT_EQ(selected.row.cursor_at({10, 10}), mirn::toolkit::kCursorPointingHand);
     EXPECT_EQ(selected.row.cursor_at({10, 400}), std::nullopt);
 
     const auto node = selected.row.accessibility();
     ASSERT_TRUE(node);
-    EXPECT_EQ(node->role, toolkit::Role::ListItem);
+    EXPECT_EQ(node->role, mirn::toolkit::Role::ListItem);
     EXPECT_EQ(node->label, "Apps & Files");
     EXPECT_EQ(node->id, section_open_action(Section::DefaultApps).encode());
     EXPECT_TRUE(node->focusable);
     EXPECT_EQ(node->checked, true);
 
-    EXPECT_FALSE(other.row.perform_action(toolkit::WidgetAction::Focus, {},
-                                          toolkit::ActionOrigin::Automation));
+    EXPECT_FALSE(other.row.perform_action(mirn::toolkit::WidgetAction::Focus, {},
+                                          mirn::toolkit::ActionOrigin::Automation));
     EXPECT_EQ(other.requests.get(), kNoSection);
-    EXPECT_TRUE(other.row.perform_action(toolkit::WidgetAction::Click, {},
-                                         toolkit::ActionOrigin::Automation));
+    EXPECT_TRUE(other.row.perform_action(mirn::toolkit::WidgetAction::Click, {},
+                                         mirn::toolkit::ActionOrigin::Automation));
     EXPECT_EQ(other.requests.get(), static_cast<std::uint8_t>(Section::Network));
 }
 

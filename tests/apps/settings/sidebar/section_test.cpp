@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mirn_ui/search/ascii_text.hpp"
+#include "ui/search/ascii_text.hpp"
 
 namespace settings {
 namespace {

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "mirn_ui/theme/theme.hpp"
-#include "mirn_ui/widget/badge.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/theme/theme.hpp"
+#include "ui/widget/badge.hpp"
 
 namespace settings::testing {
 
@@ -23,20 +23,20 @@ struct ShownBadge {
     mirn::ui::theme::BadgeTone tone;
 };
 
-inline void collect_badges(const toolkit::Widget& widget, std::vector<ShownBadge>& badges) {
+inline void collect_badges(const mirn::toolkit::Widget& widget, std::vector<ShownBadge>& badges) {
     if (const auto* badge = dynamic_cast<const mirn::ui::widget::Badge*>(&widget)) {
         if (const auto* tone = std::get_if<std::uint8_t>(&badge->style())) {
             badges.push_back({badge->label(), static_cast<mirn::ui::theme::BadgeTone>(*tone)});
         }
     }
-    widget.children([&](const toolkit::Widget& child) {
+    widget.children([&](const mirn::toolkit::Widget& child) {
         collect_badges(child, badges);
-        return toolkit::Walk::Continue;
+        return mirn::toolkit::Walk::Continue;
     });
 }
 
 // The page's tone badges, depth first.
-inline std::vector<ShownBadge> page_badges(const toolkit::Widget& root) {
+inline std::vector<ShownBadge> page_badges(const mirn::toolkit::Widget& root) {
     std::vector<ShownBadge> badges;
     collect_badges(root, badges);
     return badges;
@@ -57,7 +57,7 @@ inline const std::map<std::string, mirn::ui::theme::BadgeTone, std::less<>>& wor
 
 // Checks that every badge of the page reads in its word's colour; answers the labels in page
 // order. A word the table does not know fails: each word a page shows has its colour there.
-inline std::vector<std::string> badges_in_their_colours(const toolkit::Widget& root) {
+inline std::vector<std::string> badges_in_their_colours(const mirn::toolkit::Widget& root) {
     std::vector<std::string> seen;
     for (const ShownBadge& badge : page_badges(root)) {
         const auto tone = word_tones().find(badge.label);

@@ -7,27 +7,27 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::testing {
 
-inline void collect_nodes(const toolkit::Widget& widget,
-                          std::vector<toolkit::AccessibilityNode>& nodes) {
+inline void collect_nodes(const mirn::toolkit::Widget& widget,
+                          std::vector<mirn::toolkit::AccessibilityNode>& nodes) {
     if (auto node = widget.accessibility()) nodes.push_back(std::move(*node));
-    widget.children([&](const toolkit::Widget& child) {
+    widget.children([&](const mirn::toolkit::Widget& child) {
         collect_nodes(child, nodes);
-        return toolkit::Walk::Continue;
+        return mirn::toolkit::Walk::Continue;
     });
 }
 
-inline std::vector<toolkit::AccessibilityNode> page_nodes(const toolkit::Widget& root) {
-    std::vector<toolkit::AccessibilityNode> nodes;
+inline std::vector<mirn::toolkit::AccessibilityNode> page_nodes(const mirn::toolkit::Widget& root) {
+    std::vector<mirn::toolkit::AccessibilityNode> nodes;
     collect_nodes(root, nodes);
     return nodes;
 }
 
-inline std::optional<toolkit::AccessibilityNode> node_with_id(const toolkit::Widget& root,
-                                                              std::string_view id) {
+inline std::optional<mirn::toolkit::AccessibilityNode> node_with_id(
+    const mirn::toolkit::Widget& root, std::string_view id) {
     for (auto& node : page_nodes(root)) {
         if (node.id == id) return node;
     }
@@ -35,16 +35,17 @@ inline std::optional<toolkit::AccessibilityNode> node_with_id(const toolkit::Wid
 }
 
 // The labels of the page's texts, in order.
-inline std::vector<std::string> page_texts(const toolkit::Widget& root) {
+inline std::vector<std::string> page_texts(const mirn::toolkit::Widget& root) {
     std::vector<std::string> texts;
     for (const auto& node : page_nodes(root)) {
-        if (node.role == toolkit::Role::Text) texts.push_back(node.label);
+        if (node.role == mirn::toolkit::Role::Text) texts.push_back(node.label);
     }
     return texts;
 }
 
 // The text that follows `label` on the page: a value row's value.
-inline std::optional<std::string> value_after(const toolkit::Widget& root, std::string_view label) {
+inline std::optional<std::string> value_after(const mirn::toolkit::Widget& root,
+                                              std::string_view label) {
     const std::vector<std::string> texts = page_texts(root);
     for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
         if (texts[i] == label) return texts[i + 1];

@@ -5,18 +5,18 @@
 #include <thread>
 #include <utility>
 
-#include "actions/resource_tree.hpp"
 #include "app/deep_links.hpp"
 #include "app/pane_table.hpp"
 #include "commands/served_commands.hpp"
-#include "lib/preferences.hpp"
-#include "mirn_ui/host/invocation_id.hpp"
 #include "executor/live_device_access.hpp"
-#include "mirn_ui/layout/session.hpp"
-#include "mirn_ui/text/text_renderer.hpp"
-#include "mirn_ui/theme/theme.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/resource_tree.hpp"
 #include "settings_store/deferred_saves.hpp"
-#include "toolkit-bindings/single_child.hpp"
+#include "toolkit/single_child.hpp"
+#include "ui/host/invocation_id.hpp"
+#include "ui/layout/session.hpp"
+#include "ui/text/text_renderer.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings {
 
@@ -44,21 +44,21 @@ namespace settings::testing {
 // Stands where the application object stands: the pane fills the window, and the device-local
 // operations that reach the top of the tree start on the executor and are polled like the
 // application's own.
-class PaneFixture::Root final : public toolkit::SingleChild {
+class PaneFixture::Root final : public mirn::toolkit::SingleChild {
   public:
     Root(PaneFixture& fixture) : fixture_(fixture) {}
 
-    void show(toolkit::WidgetBox pane) { set_child(std::move(pane)); }
+    void show(mirn::toolkit::WidgetBox pane) { set_child(std::move(pane)); }
     using SingleChild::child;
 
     std::string_view type_name() const override { return "settings::testing::PaneFixtureRoot"; }
     std::string_view widget_name() const override { return "PaneFixtureRoot"; }
 
-    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override {
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override {
         auto* session = mirn::ui::layout::Session::find(context);
         if (session == nullptr) return {};
-        const toolkit::LayoutNode page =
-            child() != nullptr ? child()->build_layout(context) : toolkit::LayoutNode{};
+        const mirn::toolkit::LayoutNode page =
+            child() != nullptr ? child()->build_layout(context) : mirn::toolkit::LayoutNode{};
         mirn::ui::layout::Style style;
         style.width = mirn::ui::layout::Dimension::percent(100);
         style.height = mirn::ui::layout::Dimension::percent(100);
@@ -69,7 +69,8 @@ class PaneFixture::Root final : public toolkit::SingleChild {
         return node_;
     }
 
-    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override {
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override {
         auto* session = mirn::ui::layout::Session::find(layout);
         if (session == nullptr) return;
         rect_ = session->place(node_, origin);
@@ -82,10 +83,10 @@ class PaneFixture::Root final : public toolkit::SingleChild {
         return resolve_deep_link(id, fixture_.document_, {});
     }
 
-    toolkit::StartOutcome start_resource_operation_with_document(
+    mirn::toolkit::StartOutcome start_resource_operation_with_document(
         mirn::actions::InvocationId invocation, mirn::actions::OperationKind kind,
         std::string_view name, std::string_view payload,
-        const toolkit::OperationOrigin& origin) override {
+        const mirn::toolkit::OperationOrigin& origin) override {
         if (!is_device_local_command(name)) {
             return start_resource_operation(invocation, kind, name, payload, origin);
         }
@@ -107,9 +108,9 @@ class PaneFixture::Root final : public toolkit::SingleChild {
         return all;
     }
 
-    std::optional<toolkit::PollOutcome> poll_resource_operation(
+    std::optional<mirn::toolkit::PollOutcome> poll_resource_operation(
         mirn::actions::InvocationId invocation, bool cancel,
-        const toolkit::OperationOrigin& origin) override {
+        const mirn::toolkit::OperationOrigin& origin) override {
         if (!running_ || running_->invocation != invocation) {
             return SingleChild::poll_resource_operation(invocation, cancel, origin);
         }
@@ -122,9 +123,10 @@ class PaneFixture::Root final : public toolkit::SingleChild {
         }
         running_.reset();
         fixture_.cells_.status.publish(operation_status::Idle{});
-        if (done != nullptr) return toolkit::PollOutcome::completed(invocation, done->message);
-        return toolkit::PollOutcome::failed(invocation, "device_local_operation_failed",
-                                            failed->message);
+        if (done != nullptr)
+            return mirn::toolkit::PollOutcome::completed(invocation, done->message);
+        return mirn::toolkit::PollOutcome::failed(invocation, "device_local_operation_failed",
+                                                  failed->message);
     }
 
   private:
@@ -134,11 +136,11 @@ class PaneFixture::Root final : public toolkit::SingleChild {
     };
 
     PaneFixture& fixture_;
-    toolkit::LayoutNode node_;
+    mirn::toolkit::LayoutNode node_;
     std::optional<Running> running_;
 };
 
-PaneFixture::PaneFixture(Maker make, Section section, toolkit::Size viewport)
+PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewport)
     : cells_(DeviceLocalCells::create()),
       make_(std::move(make)),
       section_(section),
@@ -163,10 +165,10 @@ PaneFixture::PaneFixture(Maker make, Section section, toolkit::Size viewport)
 
 PaneFixture::~PaneFixture() {
     // A save that waited for the preferences' lock lands in this fixture's home, not the next.
-    settings_store::drain_saves();
+    mirn::settings_store::drain_saves();
 }
 
-toolkit::Widget& PaneFixture::pane() { return *root_->child(); }
+mirn::toolkit::Widget& PaneFixture::pane() { return *root_->child(); }
 
 void PaneFixture::rebuild_pane() {
     PaneInputs inputs;

@@ -18,15 +18,15 @@
 #include <string>
 #include <string_view>
 
-#include "actions/command_of.hpp"
 #include "app/pane_table.hpp"
 #include "collab/document.hpp"
 #include "executor/device_local_executor.hpp"
-#include "lib/operation_state.hpp"
-#include "mirn_ui/draw/image_surface.hpp"
-#include "mirn_ui/host/action_host.hpp"
-#include "mirn_ui/loop/driver.hpp"
+#include "operation_state/operation_state.hpp"
+#include "payloads/command_of.hpp"
 #include "support/private_home.hpp"
+#include "ui/draw/image_surface.hpp"
+#include "ui/host/action_host.hpp"
+#include "ui/loop/driver.hpp"
 
 namespace settings {
 
@@ -38,14 +38,14 @@ namespace settings::testing {
 
 class PaneFixture final : private DeviceLocalHost {
   public:
-    using Maker = std::function<toolkit::WidgetBox(const PaneInputs&)>;
+    using Maker = std::function<mirn::toolkit::WidgetBox(const PaneInputs&)>;
 
     // `make` builds the pane from inputs that carry the application's cells; `section` is the
     // section the executor selects for the pane's operations.
-    PaneFixture(Maker make, Section section, toolkit::Size viewport = {1280, 800});
+    PaneFixture(Maker make, Section section, mirn::toolkit::Size viewport = {1280, 800});
     ~PaneFixture() override;
 
-    toolkit::Widget& pane();
+    mirn::toolkit::Widget& pane();
     mirn::collab::Document& document() { return document_; }
     const DeviceLocalCells& cells() const { return cells_; }
     PrivateHome& home() { return home_; }
@@ -96,7 +96,7 @@ class PaneFixture final : private DeviceLocalHost {
     DeviceLocalCells cells_;
     Maker make_;
     Section section_;
-    toolkit::Size viewport_;
+    mirn::toolkit::Size viewport_;
     DeviceLocalExecutor executor_;
     Root* root_ = nullptr;
     std::unique_ptr<mirn::ui::loop::Driver> driver_;

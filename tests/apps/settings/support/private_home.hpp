@@ -73,7 +73,7 @@ class PrivateHome {
     ScopedEnv config_;
     ScopedEnv state_;
     ScopedEnv data_;
-    sim_device::ScopedDeviceState device_;
+    mirn::sim_device::ScopedDeviceState device_;
 };
 
 }  // namespace settings::testing

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/os_release.hpp"
-#include "mirn_ui/format/bytes.hpp"
 #include "os_actions/device_backend.hpp"
+#include "os_release/os_release.hpp"
 #include "panes/about/meminfo.hpp"
+#include "ui/format/bytes.hpp"
 
 namespace settings::panes::about {
 namespace {
@@ -105,7 +105,7 @@ AboutFacts read_system_facts(const SystemFiles& files) {
     const auto memory = read_meminfo_bytes(files.meminfo, "MemTotal");
     facts.memory = memory ? mirn::ui::format::bytes(*memory) : std::string(kUnknown);
     facts.architecture = architecture_of();
-    facts.simulated_device = os_actions::simulated_device_path();
+    facts.simulated_device = mirn::os_actions::simulated_device_path();
     return facts;
 }
 

@@ -1,13 +1,13 @@
+#include "identities/identities.hpp"
+#include "identities/signing_identity.hpp"
 #include "panes/about/about_facts.hpp"
-#include "runtime_identity/identities.hpp"
-#include "runtime_identity/signing_identity.hpp"
 
 namespace settings::panes::about {
 
 std::optional<WorkspaceIdentity> load_workspace_identity() {
-    const auto dir = runtime_identity::unix::identity_dir_from_env();
+    const auto dir = mirn::identities::unix::identity_dir_from_env();
     if (!dir) return std::nullopt;
-    const auto active = runtime_identity::unix::load(*dir);
+    const auto active = mirn::identities::unix::load(*dir);
     if (!active || !*active) return std::nullopt;
     WorkspaceIdentity identity;
     identity.identifier = (*active)->identifier;

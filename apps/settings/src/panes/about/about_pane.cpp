@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/view_builders.hpp"
 #include "panes/about/about_view.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::about {
 namespace {
@@ -28,7 +28,7 @@ AboutPane::AboutPane(SystemFiles files) {
     set_waiting(reading_.is_active());
 }
 
-void AboutPane::sync_state(toolkit::SyncContext&) {
+void AboutPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto facts = reading_.poll()) {
         facts_ = std::move(*facts);
         state_changed();
@@ -36,11 +36,11 @@ void AboutPane::sync_state(toolkit::SyncContext&) {
     set_waiting(reading_.is_active());
 }
 
-toolkit::WidgetBox AboutPane::view() const {
+mirn::toolkit::WidgetBox AboutPane::view() const {
     if (!facts_) return page_column({});
     return about_view(*facts_);
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AboutPane>(); }
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AboutPane>(); }
 
 }  // namespace settings::panes::about

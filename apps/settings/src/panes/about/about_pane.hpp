@@ -24,14 +24,14 @@ class AboutPane final : public Pane {
     const std::optional<AboutFacts>& facts() const { return facts_; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     JobSlot<AboutFacts> reading_;
     std::optional<AboutFacts> facts_;
 };
 
 // The page the About section shows.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::about

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "lib/view_builders.hpp"
 #include "os_actions/tool_intent.hpp"
 #include "panes/kit/tool_button.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::about {
 namespace {
@@ -26,7 +26,7 @@ WidgetList list(WidgetBox first, auto... rest) {
 
 }  // namespace
 
-toolkit::WidgetBox identity_tool_button() {
+mirn::toolkit::WidgetBox identity_tool_button() {
     const auto make = [] {
         auto button = std::make_unique<mirn::ui::controls::Button>(std::string(kBackupButtonId),
                                                                    std::string(kBackupButtonLabel));
@@ -39,12 +39,12 @@ toolkit::WidgetBox identity_tool_button() {
         style.max_height = style.height;
         return button;
     };
-    return std::make_unique<ToolButton>(make, os_actions::tool_intent::IdentityBackupTool{});
+    return std::make_unique<ToolButton>(make, mirn::os_actions::tool_intent::IdentityBackupTool{});
 }
 
 // The last row says so while the pages change a simulated device, so that nobody takes it
 // for the machine.
-toolkit::WidgetBox hardware_rows(const AboutFacts& facts) {
+mirn::toolkit::WidgetBox hardware_rows(const AboutFacts& facts) {
     WidgetList rows;
     rows.push_back(value_row("Processor", facts.processor));
     rows.push_back(value_row("Memory", facts.memory));
@@ -53,7 +53,7 @@ toolkit::WidgetBox hardware_rows(const AboutFacts& facts) {
     return card_column(std::move(rows));
 }
 
-toolkit::WidgetBox about_view(const AboutFacts& facts) {
+mirn::toolkit::WidgetBox about_view(const AboutFacts& facts) {
     const bool named = facts.identity && facts.identity->display_name;
     const std::string person = named ? *facts.identity->display_name : std::string(kNotConnected);
     return page_column(list(

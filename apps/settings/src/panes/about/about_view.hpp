@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "mirn_ui/controls/button.hpp"
 #include "panes/about/about_facts.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/controls/button.hpp"
 
 namespace settings::panes::about {
 
@@ -21,8 +21,8 @@ inline constexpr std::uint8_t kAboutIcon = 9;
 
 // The backup button: opens the identity tool, and says beside it when the tool did not open.
 // Automation reaches it as "mirn.control:" + its id.
-toolkit::WidgetBox identity_tool_button();
+mirn::toolkit::WidgetBox identity_tool_button();
 
-toolkit::WidgetBox about_view(const AboutFacts& facts);
+mirn::toolkit::WidgetBox about_view(const AboutFacts& facts);
 
 }  // namespace settings::panes::about

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/setting_specs.hpp"
-#include "lib/text_sizes.hpp"
 #include "panes/accessibility/accessibility_keys.hpp"
 #include "panes/accessibility/accessibility_labels.hpp"
+#include "preferences/text_sizes.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/setting_specs.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings::panes::accessibility {

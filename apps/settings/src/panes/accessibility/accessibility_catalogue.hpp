@@ -7,12 +7,12 @@
 #include <optional>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
 #include "collab/document.hpp"
-#include "lib/preferences.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/resource.hpp"
 #include "panes/accessibility/assistive_components.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::accessibility {
 

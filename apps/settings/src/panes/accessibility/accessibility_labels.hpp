@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/personal_prefs.hpp"
+#include "preferences/personal_prefs.hpp"
 
 namespace settings::panes::accessibility {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <utility>
 
-#include "lib/preferences.hpp"
-#include "lib/setting_entries.hpp"
-#include "lib/text_sizes.hpp"
 #include "log/log.hpp"
 #include "panes/accessibility/accessibility_keys.hpp"
 #include "panes/accessibility/accessibility_labels.hpp"
 #include "panes/accessibility/accessibility_view.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/setting_entries.hpp"
+#include "preferences/text_sizes.hpp"
 
 namespace settings::panes::accessibility {
 namespace {
@@ -32,7 +32,7 @@ AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) 
     accessibility_ = prefs.accessibility;
 }
 
-void AccessibilityPane::sync_state(toolkit::SyncContext&) {
+void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
     if (needs_seed_) {
         seed();
         needs_seed_ = false;
@@ -162,10 +162,12 @@ void AccessibilityPane::save(const AppearancePrefs& appearance_before,
         });
 }
 
-toolkit::WidgetBox AccessibilityPane::view() const {
+mirn::toolkit::WidgetBox AccessibilityPane::view() const {
     return accessibility_page(appearance_, accessibility_, document());
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AccessibilityPane>(); }
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {
+    return std::make_unique<AccessibilityPane>();
+}
 
 }  // namespace settings::panes::accessibility

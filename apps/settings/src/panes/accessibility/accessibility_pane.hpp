@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "lib/personal_prefs.hpp"
-#include "lib/preferences.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "preferences/personal_prefs.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings::panes::accessibility {
 
@@ -33,8 +33,8 @@ class AccessibilityPane final : public PreferencePane {
     std::string_view widget_name() const override { return "AccessibilityPane"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void seed();
     // Reads the keys back; true when a stored value changed.
@@ -55,6 +55,6 @@ class AccessibilityPane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::accessibility

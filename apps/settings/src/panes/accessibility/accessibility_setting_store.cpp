@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "lib/text_sizes.hpp"
 #include "panes/accessibility/accessibility_keys.hpp"
 #include "panes/accessibility/accessibility_labels.hpp"
+#include "preferences/text_sizes.hpp"
 
 namespace settings::panes::accessibility {
 namespace {

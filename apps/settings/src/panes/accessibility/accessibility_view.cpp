@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "actions/binding_lookup.hpp"
-#include "lib/text_sizes.hpp"
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
 #include "panes/accessibility/accessibility_catalogue.hpp"
 #include "panes/accessibility/accessibility_keys.hpp"
 #include "panes/accessibility/accessibility_labels.hpp"
 #include "panes/accessibility/assistive_components.hpp"
+#include "preferences/text_sizes.hpp"
+#include "resources/binding_lookup.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::accessibility {
 namespace {
@@ -69,9 +69,9 @@ class Controls {
 
 }  // namespace
 
-toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
-                                      const AccessibilityPrefs& a,
-                                      mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
+                                            const AccessibilityPrefs& a,
+                                            mirn::collab::Document& document) {
     const AssistiveComponents components = AssistiveComponents::detect();
     const Controls controls(document, components);
 

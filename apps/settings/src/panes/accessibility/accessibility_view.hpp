@@ -1,15 +1,15 @@
 #pragma once
 
 #include "collab/document.hpp"
-#include "lib/personal_prefs.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "preferences/personal_prefs.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::accessibility {
 
 // The page: vision, pointer, typing, more assistive technology, and how the settings are
 // shared. The on-screen keyboard and the screen reader are tested afresh at every build.
-toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
-                                      const AccessibilityPrefs& accessibility,
-                                      mirn::collab::Document& document);
+mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
+                                            const AccessibilityPrefs& accessibility,
+                                            mirn::collab::Document& document);
 
 }  // namespace settings::panes::accessibility

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "actions/resource_tree.hpp"
 #include "launcher/manifest.hpp"
 #include "launcher/registry.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::accessibility {
 namespace {
@@ -47,11 +47,11 @@ bool screen_reader_engine_available() { return screen_reader_engine().has_value(
 
 bool osk_app_installed() {
     const std::string wanted = osk_package_id();
-    for (const auto& package : launcher::registry::list_installed()) {
+    for (const auto& package : mirn::launcher::registry::list_installed()) {
         if (package.id != wanted) continue;
-        auto manifest = launcher::manifest::read_manifest(package.folder);
+        auto manifest = mirn::launcher::manifest::read_manifest(package.folder);
         if (!manifest) continue;
-        if (manifest->id == wanted && manifest->kind == launcher::manifest::kKindService &&
+        if (manifest->id == wanted && manifest->kind == mirn::launcher::manifest::kKindService &&
             manifest->entrypoint && manifest->entrypoint->gui_bin(package.folder)) {
             return true;
         }

@@ -6,16 +6,16 @@
 #include <variant>
 #include <vector>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_specs.hpp"
-#include "actions/spec_builders.hpp"
 #include "panes/agent_models/latest_snapshot.hpp"
+#include "payloads/operation_commands.hpp"
+#include "resources/operation_specs.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::agent_models {
 namespace {
 
 namespace ma = mirn::actions;
-namespace apc = agent_provider_config;
+namespace apc = mirn::agent_provider_config;
 namespace model_op = actions::agent_model;
 namespace provider_op = actions::agent_provider;
 using actions::AgentModelOperation;

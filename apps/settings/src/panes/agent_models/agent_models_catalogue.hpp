@@ -8,11 +8,11 @@
 #include <optional>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
 #include "agent_provider_config/provider_config.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/resource.hpp"
 #include "panes/agent_models/local_model_records.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -27,12 +27,13 @@ inline constexpr std::size_t max_items = 256;
 
 // Adds the section's actions and items; `snapshot` none leaves the local part out.
 void add_agent_models_catalogue(mirn::actions::Resource& resource,
-                                const agent_provider_config::ProviderConfig& config,
+                                const mirn::agent_provider_config::ProviderConfig& config,
                                 const std::optional<LocalModelSnapshot>& snapshot);
 
 // The section's whole resource for the configuration and snapshot.
-mirn::actions::Resource agent_models_resource(const agent_provider_config::ProviderConfig& config,
-                                              const std::optional<LocalModelSnapshot>& snapshot);
+mirn::actions::Resource agent_models_resource(
+    const mirn::agent_provider_config::ProviderConfig& config,
+    const std::optional<LocalModelSnapshot>& snapshot);
 
 // The pane table's catalogue: the stored configuration and the latest answered snapshot.
 void agent_models_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs&);

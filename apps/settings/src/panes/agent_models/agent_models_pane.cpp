@@ -7,17 +7,17 @@
 #include <utility>
 #include <variant>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
 #include "agent_provider_config/provider_config.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
-#include "mirn_rt/app.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "lib/control_doc.hpp"
+#include "model_gateway/api_keys.hpp"
 #include "panes/agent_models/agent_models_catalogue.hpp"
 #include "panes/agent_models/agent_models_view.hpp"
 #include "panes/agent_models/latest_snapshot.hpp"
 #include "panes/agent_models/model_actions.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
+#include "preferences/control_doc.hpp"
+#include "rt/app.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::agent_models {
 namespace {
@@ -142,24 +142,25 @@ AgentModelsPane::~AgentModelsPane() {
     }
 }
 
-AgentModelsPane& AgentModelsPane::with_staging_status(toolkit::LocalState<OperationStatus> cell) {
+AgentModelsPane& AgentModelsPane::with_staging_status(
+    mirn::toolkit::LocalState<OperationStatus> cell) {
     staging_status_ = std::move(cell);
     return *this;
 }
 
 AgentModelsPane& AgentModelsPane::with_provider_notices(
-    toolkit::LocalState<std::optional<std::string>> cell) {
+    mirn::toolkit::LocalState<std::optional<std::string>> cell) {
     provider_notice_ = std::move(cell);
     return *this;
 }
 
 std::vector<mirn::actions::Resource> AgentModelsPane::resources() const {
     return {agent_models_resource(
-        agent_provider_config::ProviderConfig::load_from(store_.config),
+        mirn::agent_provider_config::ProviderConfig::load_from(store_.config),
         state_.service_available ? std::optional(state_.snapshot) : std::nullopt)};
 }
 
-void AgentModelsPane::sync_state(toolkit::SyncContext&) {
+void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
     const AgentModelsState before = state_;
     receive_results();
     take_notice();
@@ -228,7 +229,7 @@ void AgentModelsPane::take_notice() {
 
 void AgentModelsPane::watch_provider_files() {
     std::string stamp = file_stamp(store_.config) + "|" +
-                        file_stamp(store_.key_dir / mirn_model_gateway::key_file_name);
+                        file_stamp(store_.key_dir / mirn::model_gateway::key_file_name);
     if (stamp == provider_files_stamp_) return;
     const bool first = provider_files_stamp_.empty();
     provider_files_stamp_ = std::move(stamp);
@@ -383,10 +384,11 @@ bool AgentModelsPane::update() {
     return child || (state_.answered && is_busy(state_.snapshot));
 }
 
-std::optional<toolkit::Deadline> AgentModelsPane::next_wake_deadline() const {
-    std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
+std::optional<mirn::toolkit::Deadline> AgentModelsPane::next_wake_deadline() const {
+    std::optional<mirn::toolkit::Deadline> deadline = Pane::next_wake_deadline();
     if (!state_.answered || !is_busy(state_.snapshot)) return deadline;
-    const toolkit::Deadline refresh = toolkit::Deadline::from(last_refresh_ + kBusyRefresh);
+    const mirn::toolkit::Deadline refresh =
+        mirn::toolkit::Deadline::from(last_refresh_ + kBusyRefresh);
     if (!deadline || refresh < *deadline) return refresh;
     return deadline;
 }
@@ -401,7 +403,7 @@ void AgentModelsPane::complete(const AgentModelOperation& operation, DeviceLocal
     if (key) publish_outcome(status_of(operation), *key, std::move(outcome));
 }
 
-const toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
+const mirn::toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
     const AgentModelOperation& operation) const {
     if (staging_status_ && std::holds_alternative<op::StageAccelerator>(operation)) {
         return *staging_status_;
@@ -409,12 +411,12 @@ const toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
     return inbox_.status();
 }
 
-toolkit::WidgetBox AgentModelsPane::view() const {
+mirn::toolkit::WidgetBox AgentModelsPane::view() const {
     ViewInputs inputs{state_, document(), store_, buffers_, provider_notice_};
     return agent_models_view(inputs);
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<AgentModelsPane>();
     pane->with_operation_cells(inputs);
     if (inputs.staging_status) pane->with_staging_status(*inputs.staging_status);

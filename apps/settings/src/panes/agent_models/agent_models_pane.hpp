@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/service_operations.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/agent_models/agent_models_state.hpp"
 #include "panes/agent_models/model_actions.hpp"
 #include "panes/agent_models/model_jobs.hpp"
@@ -25,6 +24,7 @@
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "payloads/service_operations.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -42,17 +42,18 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     ~AgentModelsPane() override;
 
     // Where accelerator staging reports, when the application runs it in a lane of its own.
-    AgentModelsPane& with_staging_status(toolkit::LocalState<OperationStatus> cell);
+    AgentModelsPane& with_staging_status(mirn::toolkit::LocalState<OperationStatus> cell);
     // The application's cell for provider notices: the card's buttons write there too, so that
     // one cell carries every notice about providers and keys.
-    AgentModelsPane& with_provider_notices(toolkit::LocalState<std::optional<std::string>> cell);
+    AgentModelsPane& with_provider_notices(
+        mirn::toolkit::LocalState<std::optional<std::string>> cell);
 
     const AgentModelsState& state() const { return state_; }
     const std::shared_ptr<ProviderBuffers>& buffers() const { return buffers_; }
 
     // Re-reads the snapshot every 750 ms while a model or the accelerator stack is busy.
     bool update() override;
-    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
     std::string_view type_name() const override {
         return "settings::panes::agent_models::AgentModelsPane";
@@ -61,8 +62,8 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     std::vector<mirn::actions::Resource> resources() const override;
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void receive_results();
     void apply(ModelJobDone done);
@@ -75,7 +76,7 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     void start_next_job();
     bool refresh_due() const;
     bool operation_running(const actions::AgentModelOperation& operation) const;
-    const toolkit::LocalState<OperationStatus>& status_of(
+    const mirn::toolkit::LocalState<OperationStatus>& status_of(
         const actions::AgentModelOperation& operation) const;
     void complete(const actions::AgentModelOperation& operation, DeviceLocalOutcome outcome);
     void watch_provider_files();
@@ -84,8 +85,8 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     ProviderStore store_;
     Clock clock_;
     std::shared_ptr<ProviderBuffers> buffers_ = std::make_shared<ProviderBuffers>();
-    toolkit::LocalState<std::optional<std::string>> provider_notice_ =
-        toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
+    mirn::toolkit::LocalState<std::optional<std::string>> provider_notice_ =
+        mirn::toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
     AgentModelsState state_;
     std::chrono::steady_clock::time_point last_refresh_;
     std::deque<ModelJob> jobs_;
@@ -93,12 +94,12 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     JobSlot<ModelJobDone> worker_;
     // The job in flight's way to answer its operation once the page has closed.
     std::shared_ptr<OrphanAnswer> orphan_;
-    std::optional<toolkit::LocalState<OperationStatus>> staging_status_;
+    std::optional<mirn::toolkit::LocalState<OperationStatus>> staging_status_;
     // What the provider files looked like when the page was last built.
     std::string provider_files_stamp_;
     bool seeded_ = false;
 };
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::agent_models

@@ -7,14 +7,14 @@
 #include <variant>
 #include <vector>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/widget/progress_bar.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/agent_models/model_actions.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/widget/progress_bar.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::agent_models {
 namespace {
@@ -264,7 +264,7 @@ WidgetBox model_card(const AgentModelsState& state, const InstalledLocalModel& m
 
 }  // namespace
 
-toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
+mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
     const AgentModelsState& state = inputs.state;
     const ControlDocument controls(inputs.document);
     WidgetList cards;

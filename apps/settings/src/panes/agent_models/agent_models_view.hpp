@@ -11,8 +11,8 @@
 #include "panes/agent_models/agent_models_state.hpp"
 #include "panes/agent_models/provider_actions.hpp"
 #include "panes/agent_models/provider_buffers.hpp"
-#include "toolkit-bindings/local_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/local_state.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -21,12 +21,12 @@ struct ViewInputs {
     mirn::collab::Document& document;
     const ProviderStore& store;
     const std::shared_ptr<ProviderBuffers>& buffers;
-    const toolkit::LocalState<std::optional<std::string>>& provider_notice;
+    const mirn::toolkit::LocalState<std::optional<std::string>>& provider_notice;
 };
 
-toolkit::WidgetBox agent_models_view(const ViewInputs& inputs);
+mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs);
 
 // The card "Hosted and compatible providers".
-toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs);
+mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs);
 
 }  // namespace settings::panes::agent_models

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "mirn_rt/app.hpp"
 #include "panes/agent_models/model_manager.hpp"
+#include "rt/app.hpp"
 
 namespace settings::panes::agent_models {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "actions/service_operations.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/agent_models/local_model_records.hpp"
 #include "panes/agent_models/model_manager.hpp"
+#include "payloads/service_operations.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -51,7 +51,7 @@ DeviceLocalOutcome job_outcome(const ModelJobDone& done);
 // The mutex orders the page's last look at the worker against the worker's answer.
 struct OrphanAnswer {
     std::mutex mutex;
-    std::optional<toolkit::LocalState<OperationStatus>> status;
+    std::optional<mirn::toolkit::LocalState<OperationStatus>> status;
     std::string key;
 };
 

@@ -102,10 +102,10 @@ std::optional<std::uint64_t> memtotal_kb(const std::filesystem::path& meminfo) {
 
 }  // namespace
 
-std::expected<bounded_command::Output, std::string> run_model_manager(
+std::expected<mirn::bounded_command::Output, std::string> run_model_manager(
     std::span<const std::string> args, std::chrono::seconds time_limit) {
-    auto run = bounded_command::run(kModelManagerProgram, args, bounded_command::kDefaultOutputLimit,
-                                    time_limit);
+    auto run = mirn::bounded_command::run(kModelManagerProgram, args,
+                                          mirn::bounded_command::kDefaultOutputLimit, time_limit);
     if (!run) return std::unexpected(fmt::format("model service is unavailable: {}", run.error().text()));
     return std::move(*run);
 }

@@ -44,7 +44,7 @@ class ModelManagerService final : public LocalModelService {
 };
 
 // Runs the model manager with `args`; a runner failure is "model service is unavailable: {}".
-std::expected<bounded_command::Output, std::string> run_model_manager(
+std::expected<mirn::bounded_command::Output, std::string> run_model_manager(
     std::span<const std::string> args, std::chrono::seconds time_limit);
 
 // The snapshot of the model manager on PATH.

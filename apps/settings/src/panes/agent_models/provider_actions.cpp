@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "agent_provider_config/provider_config.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
-#include "mirn_model_gateway/endpoint_change.hpp"
+#include "model_gateway/api_keys.hpp"
+#include "model_gateway/endpoint_change.hpp"
 
 namespace settings::panes::agent_models {
 namespace {
 
-namespace apc = agent_provider_config;
-namespace gateway = mirn_model_gateway;
+namespace apc = mirn::agent_provider_config;
+namespace gateway = mirn::model_gateway;
 
 constexpr std::string_view kProviderWhiteSpace = " \t\r\n\f\v";
 

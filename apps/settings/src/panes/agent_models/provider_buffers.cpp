@@ -5,7 +5,7 @@ namespace settings::panes::agent_models {
 namespace {
 
 // A field the person has not typed into since it last showed the store takes the stored text.
-void follow_store(const toolkit::LocalState<std::string>& field, std::string& shown,
+void follow_store(const mirn::toolkit::LocalState<std::string>& field, std::string& shown,
                   std::string_view stored) {
     if (shown == stored) return;
     if (field.get() == shown) field.publish(std::string(stored));
@@ -19,9 +19,9 @@ ProviderFields ProviderBuffers::fields(std::string_view provider_id, std::string
     std::lock_guard guard(lock_);
     auto found = fields_.find(provider_id);
     if (found == fields_.end()) {
-        ProviderFields made{toolkit::LocalState<std::string>::create(std::string(name)),
-                            toolkit::LocalState<std::string>::create(std::string(endpoint)),
-                            toolkit::LocalState<std::string>::create(std::string(model))};
+        ProviderFields made{mirn::toolkit::LocalState<std::string>::create(std::string(name)),
+                            mirn::toolkit::LocalState<std::string>::create(std::string(endpoint)),
+                            mirn::toolkit::LocalState<std::string>::create(std::string(model))};
         Kept kept{std::move(made), std::string(name), std::string(endpoint), std::string(model)};
         found = fields_.emplace(std::string(provider_id), std::move(kept)).first;
     }

@@ -10,14 +10,14 @@
 #include <string_view>
 
 #include "secret/secret_buffer.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "toolkit/local_state.hpp"
 
 namespace settings::panes::agent_models {
 
 struct ProviderFields {
-    toolkit::LocalState<std::string> name;
-    toolkit::LocalState<std::string> endpoint;
-    toolkit::LocalState<std::string> model;
+    mirn::toolkit::LocalState<std::string> name;
+    mirn::toolkit::LocalState<std::string> endpoint;
+    mirn::toolkit::LocalState<std::string> model;
 };
 
 class ProviderBuffers {

@@ -4,20 +4,20 @@
 #include <utility>
 
 #include "agent_provider_config/provider_config.hpp"
-#include "lib/view_builders.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/text_input.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
+#include "model_gateway/api_keys.hpp"
 #include "panes/agent_models/agent_models_catalogue.hpp"
 #include "panes/agent_models/agent_models_view.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::agent_models {
 namespace {
 
 namespace ma = mirn::actions;
-namespace apc = agent_provider_config;
+namespace apc = mirn::agent_provider_config;
 using mirn::ui::controls::Button;
 using mirn::ui::controls::TextInput;
 using mirn::ui::widget::Row;
@@ -51,7 +51,7 @@ WidgetBox provider_action_button(const ma::Resource& resource, std::string id, s
 
 // A button whose press runs `handler` and hands its notice to the pane.
 WidgetBox handler_button(std::string id, std::string label,
-                         const toolkit::LocalState<std::optional<std::string>>& notice,
+                         const mirn::toolkit::LocalState<std::optional<std::string>>& notice,
                          std::function<std::string()> handler) {
     auto button = std::make_unique<Button>(std::move(id), std::move(label));
     button->on_invoke([notice, handler = std::move(handler)] { notice.publish(handler()); });
@@ -59,7 +59,7 @@ WidgetBox handler_button(std::string id, std::string label,
 }
 
 std::unique_ptr<TextInput> field(std::string id, std::string placeholder,
-                                 const toolkit::LocalState<std::string>& cell) {
+                                 const mirn::toolkit::LocalState<std::string>& cell) {
     auto input = TextInput::from_state(cell);
     input->with_id(std::move(id)).with_placeholder(std::move(placeholder));
     return input;
@@ -67,7 +67,7 @@ std::unique_ptr<TextInput> field(std::string id, std::string placeholder,
 
 // Whether the provider's key is stored; a vault that cannot be read is said to be so, never
 // taken for one without the key.
-std::string key_status_text(const std::expected<bool, mirn_model_gateway::ClientError>& held) {
+std::string key_status_text(const std::expected<bool, mirn::model_gateway::ClientError>& held) {
     if (!held) return fmt::format("API keys cannot be read or saved: {}.", held.error().message);
     return *held ? "API key is stored in the Mirn vault." : "No API key stored.";
 }
@@ -104,7 +104,7 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
     rows.push_back(gapped_row(std::move(buttons)));
     rows.push_back(value_row("Protocol", apc::protocol_label(profile.protocol)));
 
-    const auto held = mirn_model_gateway::secret_configured_in(store.key_dir, id);
+    const auto held = mirn::model_gateway::secret_configured_in(store.key_dir, id);
     const bool stored = held.value_or(false);
     mirn::secret::SecretBuffer key = inputs.buffers->api_key(id);
     auto key_input = std::make_unique<TextInput>();
@@ -138,7 +138,7 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
 
 }  // namespace
 
-toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
+mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     const apc::ProviderConfig config = apc::ProviderConfig::load_from(inputs.store.config);
     const ma::Resource resource = agent_models_resource(
         config, inputs.state.service_available ? std::optional(inputs.state.snapshot)
@@ -147,7 +147,7 @@ toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     rows.push_back(hint_text("Hosted and compatible endpoints are personal to this device. "
                              "Credentials remain references in the system vault."));
     if (inputs.state.provider_message) rows.push_back(hint_text(*inputs.state.provider_message));
-    if (mirn_model_gateway::keys_use_local_key_in(inputs.store.key_dir)) {
+    if (mirn::model_gateway::keys_use_local_key_in(inputs.store.key_dir)) {
         rows.push_back(hint_text(kLocalKeyNotice));
     }
     WidgetList adds;
@@ -163,7 +163,7 @@ toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     }
     const std::filesystem::path key_dir = inputs.store.key_dir;
     const auto holds_key = [&](std::string_view id) {
-        return mirn_model_gateway::secret_configured_in(key_dir, id).value_or(false);
+        return mirn::model_gateway::secret_configured_in(key_dir, id).value_or(false);
     };
     for (const apc::ConfigProblem& problem : config.validation_errors(holds_key)) {
         rows.push_back(hint_text(fmt::format("Provider configuration: {}", problem.text)));

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "actions/setting_specs.hpp"
-#include "lib/text_sizes.hpp"
 #include "panes/appearance/appearance_keys.hpp"
 #include "panes/appearance/appearance_themes.hpp"
+#include "preferences/text_sizes.hpp"
+#include "resources/setting_specs.hpp"
 
 namespace settings::panes::appearance {
 namespace {

@@ -3,8 +3,8 @@
 // What the Appearance section offers to automation: the theme, the two comfort toggles and the
 // two sizes, each a setting action on the pane's keys, labelled from the current values.
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::appearance {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "lib/text_sizes.hpp"
+#include "preferences/text_sizes.hpp"
 
 namespace settings::panes::appearance {
 

@@ -5,14 +5,14 @@
 #include <memory>
 #include <utility>
 
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
-#include "lib/setting_entries.hpp"
-#include "lib/text_sizes.hpp"
 #include "log/log.hpp"
 #include "panes/appearance/appearance_keys.hpp"
 #include "panes/appearance/appearance_themes.hpp"
 #include "panes/appearance/appearance_view.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/setting_entries.hpp"
+#include "preferences/text_sizes.hpp"
 
 namespace settings::panes::appearance {
 namespace {
@@ -45,11 +45,11 @@ bool adopt_scale(std::optional<double> picked, double& stored) {
 AppearancePane::AppearancePane()
     : PreferencePane(Section::Appearance), prefs_(load_preferences().appearance) {}
 
-std::shared_ptr<const toolkit::Theme> AppearancePane::theme_override() const {
+std::shared_ptr<const mirn::toolkit::Theme> AppearancePane::theme_override() const {
     return std::make_shared<const mirn::ui::theme::Theme>(preview_theme(prefs_));
 }
 
-void AppearancePane::sync_state(toolkit::SyncContext&) {
+void AppearancePane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     if (needs_seed_) {
         announce();
@@ -142,8 +142,10 @@ void AppearancePane::adopt(std::expected<Preferences, std::string> saved) {
     state_changed();
 }
 
-toolkit::WidgetBox AppearancePane::view() const { return appearance_page(prefs_, document()); }
+mirn::toolkit::WidgetBox AppearancePane::view() const {
+    return appearance_page(prefs_, document());
+}
 
-toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AppearancePane>(); }
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AppearancePane>(); }
 
 }  // namespace settings::panes::appearance

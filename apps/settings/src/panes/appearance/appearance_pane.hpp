@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "lib/personal_prefs.hpp"
-#include "lib/preferences.hpp"
-#include "lib/text_sizes.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "preferences/personal_prefs.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/text_sizes.hpp"
 
 namespace settings::panes::appearance {
 
@@ -33,11 +33,11 @@ class AppearancePane final : public PreferencePane {
         return "settings::panes::appearance::AppearancePane";
     }
     std::string_view widget_name() const override { return "AppearancePane"; }
-    std::shared_ptr<const toolkit::Theme> theme_override() const override;
+    std::shared_ptr<const mirn::toolkit::Theme> theme_override() const override;
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     // Dispatches the five settings, except those a setting action left for the pane.
     void announce();
@@ -59,6 +59,6 @@ class AppearancePane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::appearance

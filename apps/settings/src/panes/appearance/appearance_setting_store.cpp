@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "lib/text_sizes.hpp"
 #include "panes/appearance/appearance_keys.hpp"
 #include "panes/appearance/appearance_themes.hpp"
+#include "preferences/text_sizes.hpp"
 
 namespace settings::panes::appearance {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/personal_prefs.hpp"
-#include "mirn_ui/theme/theme.hpp"
+#include "preferences/personal_prefs.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::appearance {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/text_sizes.hpp"
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
 #include "panes/appearance/appearance_keys.hpp"
 #include "panes/appearance/appearance_themes.hpp"
+#include "preferences/text_sizes.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::appearance {
 namespace {
@@ -43,7 +43,8 @@ WidgetBox toggle(const ControlDocument& doc, std::string_view name, std::string_
 
 }  // namespace
 
-toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs, mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
+                                         mirn::collab::Document& document) {
     const ControlDocument doc(document);
     const mirn::ui::theme::Theme applied = theme_from_prefs(prefs);
 

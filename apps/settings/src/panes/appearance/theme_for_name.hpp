@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "mirn_ui/theme/theme.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::appearance {
 

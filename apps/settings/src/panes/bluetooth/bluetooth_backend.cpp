@@ -5,10 +5,10 @@
 namespace settings::panes::bluetooth {
 namespace {
 
-namespace bluez = os_actions::bluez;
+namespace bluez = mirn::os_actions::bluez;
 
 template <class T>
-Answer<T> text_of(std::expected<T, os_actions::Error> result) {
+Answer<T> text_of(std::expected<T, mirn::os_actions::Error> result) {
     if (!result) return std::unexpected(std::move(result.error().message));
     if constexpr (std::is_void_v<T>) {
         return {};

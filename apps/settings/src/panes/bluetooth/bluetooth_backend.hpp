@@ -13,7 +13,7 @@
 
 namespace settings::panes::bluetooth {
 
-using BluetoothDevice = os_actions::bluez::BluetoothDevice;
+using BluetoothDevice = mirn::os_actions::bluez::BluetoothDevice;
 
 template <class T>
 using Answer = std::expected<T, std::string>;

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/operation_commands.hpp"
-#include "actions/spec_builders.hpp"
 #include "os_actions/bluez.hpp"
+#include "payloads/operation_commands.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::bluetooth {
 namespace {
@@ -81,7 +81,7 @@ void add_bluetooth_catalogue(ma::Resource& resource, std::span<const BluetoothDe
 }
 
 void bluetooth_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    auto listed = os_actions::bluez::devices();
+    auto listed = mirn::os_actions::bluez::devices();
     add_bluetooth_catalogue(resource, listed ? std::span<const BluetoothDevice>(*listed)
                                              : std::span<const BluetoothDevice>());
 }
@@ -93,7 +93,7 @@ ma::Resource bluetooth_resource(std::span<const BluetoothDevice> devices) {
 }
 
 ma::Resource bluetooth_resource() {
-    auto listed = os_actions::bluez::devices();
+    auto listed = mirn::os_actions::bluez::devices();
     return bluetooth_resource(listed ? std::span<const BluetoothDevice>(*listed)
                                      : std::span<const BluetoothDevice>());
 }

@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "actions/payload.hpp"
 #include "panes/kit/device_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings {
 

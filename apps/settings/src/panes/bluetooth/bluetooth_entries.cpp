@@ -1,8 +1,8 @@
 #include "panes/bluetooth/bluetooth_entries.hpp"
 
-#include "lib/control_doc.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "preferences/control_doc.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::bluetooth {
 namespace {

@@ -3,14 +3,14 @@
 #include <utility>
 #include <variant>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
+#include "log/log.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_entries.hpp"
 #include "panes/bluetooth/bluetooth_messages.hpp"
 #include "panes/bluetooth/bluetooth_view.hpp"
 #include "panes/bluetooth/device_keys.hpp"
-#include "log/log.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
 
 namespace settings::panes::bluetooth {
 namespace {
@@ -76,7 +76,7 @@ std::vector<mirn::actions::Resource> BluetoothPane::resources() const {
     return {bluetooth_resource(state_.devices)};
 }
 
-void BluetoothPane::sync_state(toolkit::SyncContext&) {
+void BluetoothPane::sync_state(mirn::toolkit::SyncContext&) {
     const BluetoothState before = state_;
     while (auto step = worker_.poll()) (*step)(*this);
     // A request is taken at once, as the executor expects, and kept until the first read is in.
@@ -341,7 +341,7 @@ void BluetoothPane::read_adapter(const Answer<bool>& scanning, const Answer<bool
 
 namespace settings::panes::bluetooth {
 
-toolkit::WidgetBox BluetoothPane::view() const {
+mirn::toolkit::WidgetBox BluetoothPane::view() const {
     auto power = bluetooth_switch_binding(power_action);
     if (!power) {
         mirn::log::warn("Bluetooth power action is part of the static resource contract",
@@ -351,7 +351,7 @@ toolkit::WidgetBox BluetoothPane::view() const {
     return bluetooth_page(state_, document(), std::move(power));
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<BluetoothPane>();
     pane->with_operation_cells(inputs);
     return pane;

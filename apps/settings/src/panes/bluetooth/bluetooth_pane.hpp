@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "actions/payload.hpp"
-#include "lib/operation_state.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/bluetooth/bluetooth_backend.hpp"
 #include "panes/bluetooth/bluetooth_state.hpp"
 #include "panes/bluetooth/pairing_worker.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings::panes::bluetooth {
 
@@ -60,8 +60,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     std::vector<mirn::actions::Resource> resources() const override;
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void seed_device(const BluetoothDevice& device);
     void receive_pairing_result();
@@ -112,6 +112,6 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::bluetooth

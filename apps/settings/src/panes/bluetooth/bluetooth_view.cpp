@@ -6,17 +6,17 @@
 #include <string>
 #include <utility>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/text_input.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/widget/column.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_entries.hpp"
 #include "panes/bluetooth/device_keys.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/widget/column.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::bluetooth {
 namespace {
@@ -140,8 +140,9 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
 
 }  // namespace
 
-toolkit::WidgetBox bluetooth_page(const BluetoothState& state, mirn::collab::Document& document,
-                                  std::optional<ma::ActionBinding<bool>> power) {
+mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
+                                        mirn::collab::Document& document,
+                                        std::optional<ma::ActionBinding<bool>> power) {
     const ControlDocument controls(document);
     const ma::Resource section = bluetooth_resource(std::span<const BluetoothDevice>());
 

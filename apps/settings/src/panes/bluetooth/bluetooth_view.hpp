@@ -6,10 +6,10 @@
 
 #include <optional>
 
+#include "actions/action_binding.hpp"
 #include "collab/document.hpp"
-#include "mirn_actions/action_binding.hpp"
 #include "panes/bluetooth/bluetooth_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::bluetooth {
 
@@ -19,7 +19,8 @@ inline constexpr std::string_view scan_button_id = "settings.bluetooth.scan";
 inline constexpr std::string_view refresh_button_id = "settings.bluetooth.refresh";
 
 // `power` is the switch's binding; without one the switch is shown unbound.
-toolkit::WidgetBox bluetooth_page(const BluetoothState& state, mirn::collab::Document& document,
-                                  std::optional<mirn::actions::ActionBinding<bool>> power);
+mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
+                                        mirn::collab::Document& document,
+                                        std::optional<mirn::actions::ActionBinding<bool>> power);
 
 }  // namespace settings::panes::bluetooth

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "actions/param_choices.hpp"
-#include "actions/setting_specs.hpp"
-#include "lib/app_candidates.hpp"
+#include "app_candidates/app_candidates.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
+#include "resources/param_choices.hpp"
+#include "resources/setting_specs.hpp"
 
 namespace settings::panes::default_apps {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/resource_tree.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::default_apps {
 

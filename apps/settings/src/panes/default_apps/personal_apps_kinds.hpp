@@ -12,8 +12,8 @@
 
 namespace settings::panes::default_apps {
 
-using desktop_policy::defaults::AppCandidate;
-using desktop_policy::defaults::ResourceKind;
+using mirn::desktop_policy::defaults::AppCandidate;
+using mirn::desktop_policy::defaults::ResourceKind;
 
 inline constexpr std::string_view kItemPrefix = "settings.default-app:";
 inline constexpr std::string_view kItemKind = "settings.default-app-handler";

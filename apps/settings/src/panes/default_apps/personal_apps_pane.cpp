@@ -6,12 +6,12 @@
 #include <optional>
 #include <utility>
 
-#include "lib/app_candidates.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/setting_entries.hpp"
+#include "app_candidates/app_candidates.hpp"
 #include "log/log.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
 #include "panes/default_apps/personal_apps_view.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/setting_entries.hpp"
 
 namespace settings::panes::default_apps {
 namespace {
@@ -32,10 +32,10 @@ actions::SettingsAction set_text(std::string key, std::string value) {
 
 DefaultAppsPane::DefaultAppsPane()
     : DefaultAppsPane(launcher_app_candidates(),
-                       desktop_policy::defaults::PersonalDefaults::load()) {}
+                      mirn::desktop_policy::defaults::PersonalDefaults::load()) {}
 
 DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
-                                 desktop_policy::defaults::PersonalDefaults defaults)
+                                 mirn::desktop_policy::defaults::PersonalDefaults defaults)
     : PreferencePane(Section::DefaultApps),
       candidates_(std::move(candidates)),
       kinds_(shown_kinds(candidates_)),
@@ -44,8 +44,9 @@ DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
 void DefaultAppsPane::announce() {
     mirn::collab::Document& doc = document();
     for (const ResourceKind& kind : kinds_) {
-        const std::optional<std::string> id = desktop_policy::defaults::DefaultAppResolver::resolve(
-            candidates_, kind, true, std::nullopt, std::nullopt, defaults_);
+        const std::optional<std::string> id =
+            mirn::desktop_policy::defaults::DefaultAppResolver::resolve(
+                candidates_, kind, true, std::nullopt, std::nullopt, defaults_);
         if (!id) continue;
         const auto candidate = std::ranges::find(candidates_, *id, &AppCandidate::id);
         if (candidate == candidates_.end()) continue;
@@ -60,7 +61,7 @@ void DefaultAppsPane::announce() {
     }
 }
 
-void DefaultAppsPane::sync_state(toolkit::SyncContext&) {
+void DefaultAppsPane::sync_state(mirn::toolkit::SyncContext&) {
     if (needs_seed_) {
         announce();
         needs_seed_ = false;
@@ -118,10 +119,12 @@ bool DefaultAppsPane::sync_kind(const ResourceKind& kind) {
     return false;
 }
 
-toolkit::WidgetBox DefaultAppsPane::view() const {
+mirn::toolkit::WidgetBox DefaultAppsPane::view() const {
     return personal_apps_page(candidates_, kinds_, defaults_, document());
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<DefaultAppsPane>(); }
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {
+    return std::make_unique<DefaultAppsPane>();
+}
 
 }  // namespace settings::panes::default_apps

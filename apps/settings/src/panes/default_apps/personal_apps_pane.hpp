@@ -22,10 +22,10 @@ class DefaultAppsPane final : public PreferencePane {
     // Lists the installed applications and reads the personal defaults once.
     DefaultAppsPane();
     // As above, with the given candidates and defaults.
-    DefaultAppsPane(std::vector<desktop_policy::defaults::AppCandidate> candidates,
-                     desktop_policy::defaults::PersonalDefaults defaults);
+    DefaultAppsPane(std::vector<mirn::desktop_policy::defaults::AppCandidate> candidates,
+                    mirn::desktop_policy::defaults::PersonalDefaults defaults);
 
-    const desktop_policy::defaults::PersonalDefaults& defaults() const { return defaults_; }
+    const mirn::desktop_policy::defaults::PersonalDefaults& defaults() const { return defaults_; }
 
     std::string_view type_name() const override {
         return "settings::panes::default_apps::DefaultAppsPane";
@@ -33,16 +33,16 @@ class DefaultAppsPane final : public PreferencePane {
     std::string_view widget_name() const override { return "DefaultAppsPane"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void announce();
     // True when the kind's personal default changed.
-    bool sync_kind(const desktop_policy::defaults::ResourceKind& kind);
+    bool sync_kind(const mirn::desktop_policy::defaults::ResourceKind& kind);
 
-    std::vector<desktop_policy::defaults::AppCandidate> candidates_;
-    std::vector<desktop_policy::defaults::ResourceKind> kinds_;
-    desktop_policy::defaults::PersonalDefaults defaults_;
+    std::vector<mirn::desktop_policy::defaults::AppCandidate> candidates_;
+    std::vector<mirn::desktop_policy::defaults::ResourceKind> kinds_;
+    mirn::desktop_policy::defaults::PersonalDefaults defaults_;
     std::map<std::string, std::string, std::less<>> seen_labels_;
     // The pick dispatched per key and not yet seen under the key, so it is sent once.
     std::map<std::string, std::string, std::less<>> dispatched_;
@@ -51,6 +51,6 @@ class DefaultAppsPane final : public PreferencePane {
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::default_apps

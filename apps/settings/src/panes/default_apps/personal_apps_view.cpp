@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
 #include "os_actions/tool_intent.hpp"
-#include "panes/kit/tool_button.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
+#include "panes/kit/tool_button.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::default_apps {
 namespace {
@@ -37,12 +37,12 @@ WidgetBox workspace_button() {
             return std::make_unique<mirn::ui::controls::Button>("open-workspace-app-defaults",
                                                                 "Open current workspace app rules");
         },
-        os_actions::tool_intent::WorkspaceTool{kAppRulesView});
+        mirn::os_actions::tool_intent::WorkspaceTool{kAppRulesView});
 }
 
 WidgetBox kind_row(const ControlDocument& doc, std::span<const AppCandidate> candidates,
                    const ResourceKind& kind,
-                   const desktop_policy::defaults::PersonalDefaults& defaults) {
+                   const mirn::desktop_policy::defaults::PersonalDefaults& defaults) {
     const std::vector<AppCandidate> handlers = candidates_for(candidates, kind);
     std::vector<std::string> labels;
     labels.reserve(handlers.size());
@@ -61,10 +61,10 @@ WidgetBox kind_row(const ControlDocument& doc, std::span<const AppCandidate> can
 
 }  // namespace
 
-toolkit::WidgetBox personal_apps_page(std::span<const AppCandidate> candidates,
-                                      std::span<const ResourceKind> kinds,
-                                      const desktop_policy::defaults::PersonalDefaults& defaults,
-                                      mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox personal_apps_page(
+    std::span<const AppCandidate> candidates, std::span<const ResourceKind> kinds,
+    const mirn::desktop_policy::defaults::PersonalDefaults& defaults,
+    mirn::collab::Document& document) {
     const ControlDocument doc(document);
     WidgetList personal_rows;
     personal_rows.push_back(value_row("Applies to", "Your identity on every device"));

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/operation_commands.hpp"
-#include "actions/spec_builders.hpp"
 #include "panes/devices_sync/workspaces.hpp"
+#include "payloads/operation_commands.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
@@ -121,7 +121,7 @@ void add_device_mesh_catalogue(ma::Resource& resource) {
         built = std::move(built).with_action(service_action(entry, std::string(entry.key)));
     }
     const std::vector<WorkspaceEntry> workspaces =
-        load_workspaces(mirn_relay_protocol::RelayConfig::defaults());
+        load_workspaces(mirn::relay_protocol::RelayConfig::defaults());
     for (std::size_t i = 0; i < std::min(workspaces.size(), max_workspace_items); ++i) {
         built = std::move(built).with_child(workspace_item(workspaces[i]));
     }

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::devices_sync {
 

@@ -2,13 +2,13 @@
 // their shared job.
 
 #include "bounded_command/stoppable.hpp"
-#include "lib/doc_flag.hpp"
+#include "identities/identities.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/identity_root.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "panes/devices_sync/pairing_commands.hpp"
-#include "runtime_identity/identities.hpp"
+#include "preferences/doc_flag.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
@@ -58,10 +58,10 @@ void DevicesSyncPane::start_pairing(PairingKind kind) {
 
 void DevicesSyncPane::approve(PairingKind kind) {
     const PairCandidate& candidate = *state_.candidate;
-    bounded_command::Command command;
+    mirn::bounded_command::Command command;
     if (kind == PairingKind::PersonalDevice) {
         // The folder reaches a program run as root: only an absolute one is named.
-        const auto dir = runtime_identity::unix::identity_dir_from_env();
+        const auto dir = mirn::identities::unix::identity_dir_from_env();
         if (!dir || !dir->is_absolute()) {
             set_pairing_message("Could not find your identity: " +
                                 std::string(identity_folder_unknown));
@@ -90,9 +90,9 @@ void DevicesSyncPane::poll_pairing_job() {
     state_.pairing_running = false;
     state_changed();
     if (!outcome->has_value()) {
-        const bounded_command::Error& error = outcome->error();
+        const mirn::bounded_command::Error& error = outcome->error();
         // The run is started on a worker, so a program that never started is told apart here.
-        if (bounded_command::is_start_failure(error)) {
+        if (mirn::bounded_command::is_start_failure(error)) {
             set_pairing_message((state_.discovering ? "Could not start nearby discovery: "
                                                     : "Could not start pairing: ") +
                                 error.text());
@@ -102,7 +102,7 @@ void DevicesSyncPane::poll_pairing_job() {
         }
         return;
     }
-    const bounded_command::Output& output = **outcome;
+    const mirn::bounded_command::Output& output = **outcome;
     if (!output.succeeded()) {
         set_pairing_message("Device was not paired: " +
                             command_message(output.standard_error, kPairingCancelled) +

@@ -7,8 +7,8 @@
 #include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/identity_root.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
-#include "mirn_rt/clock.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "rt/clock.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
@@ -23,7 +23,7 @@ DevicesSyncPane::DevicesSyncPane(MeshPrograms programs)
       programs_(std::move(programs)),
       state_(load_mesh_state()) {}
 
-void DevicesSyncPane::sync_state(toolkit::SyncContext&) {
+void DevicesSyncPane::sync_state(mirn::toolkit::SyncContext&) {
     poll_apply_job();
     poll_pairing_job();
     poll_admin_job();
@@ -70,15 +70,15 @@ bool DevicesSyncPane::helper_running() const {
     return apply_job_.running() || pairing_job_.running() || admin_job_.running();
 }
 
-std::optional<toolkit::Deadline> DevicesSyncPane::next_wake_deadline() const {
-    std::optional<toolkit::Deadline> own;
+std::optional<mirn::toolkit::Deadline> DevicesSyncPane::next_wake_deadline() const {
+    std::optional<mirn::toolkit::Deadline> own;
     if (helper_running()) {
-        own = toolkit::Deadline::from(std::chrono::steady_clock::now() + kHelperPollAhead);
-    } else if (state_.relay_config.role != mirn_relay_protocol::DeviceRole::interactive) {
-        own = toolkit::Deadline::from(next_refresh_);
+        own = mirn::toolkit::Deadline::from(std::chrono::steady_clock::now() + kHelperPollAhead);
+    } else if (state_.relay_config.role != mirn::relay_protocol::DeviceRole::interactive) {
+        own = mirn::toolkit::Deadline::from(next_refresh_);
     }
     // The page's own controls (a field's caret) may need an earlier turn.
-    const std::optional<toolkit::Deadline> page = PreferencePane::next_wake_deadline();
+    const std::optional<mirn::toolkit::Deadline> page = PreferencePane::next_wake_deadline();
     if (!own) return page;
     if (!page) return own;
     return std::min(*own, *page);
@@ -98,7 +98,7 @@ void DevicesSyncPane::poll_apply_job() {
         if (outcome->has_value()) {
             state_.status_message =
                 "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined);
-        } else if (bounded_command::is_start_failure(outcome->error())) {
+        } else if (mirn::bounded_command::is_start_failure(outcome->error())) {
             state_.status_message = std::string(kCouldNotStart) + outcome->error().text();
         } else {
             state_.status_message = "Not saved: " + outcome->error().text();
@@ -165,9 +165,11 @@ void DevicesSyncPane::seed_controls() {
     first_seed_done_ = true;
 }
 
-toolkit::WidgetBox DevicesSyncPane::view() const { return device_mesh_view(state_, document()); }
+mirn::toolkit::WidgetBox DevicesSyncPane::view() const {
+    return device_mesh_view(state_, document());
+}
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<DevicesSyncPane>();
     pane->with_operation_cells(inputs);
     return pane;

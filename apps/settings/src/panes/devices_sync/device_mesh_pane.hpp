@@ -40,7 +40,7 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     // Starts one relay administration run for `server`; while another run holds the slot, a
     // rename or removal waits for it (the latest one only) and a status check is dropped.
-    void run_relay_admin(const mirn_relay_protocol::HomePeerRegistration& server,
+    void run_relay_admin(const mirn::relay_protocol::HomePeerRegistration& server,
                          std::string_view subcommand, std::optional<std::string> label);
 
     // Tests shorten the period of the status checks; the section keeps 2 seconds.
@@ -48,7 +48,7 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     // 100 ms ahead while a helper program runs; otherwise every 2 seconds for a device that
     // serves others, so that the relay's health follows; otherwise none.
-    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
     std::string_view type_name() const override {
         return "settings::panes::devices_sync::DevicesSyncPane";
@@ -56,8 +56,8 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     std::string_view widget_name() const override { return "DevicesSyncPane"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void poll_apply_job();
     void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
@@ -100,6 +100,6 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
         std::chrono::steady_clock::now() + kRefreshPeriod;
 };
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::devices_sync

@@ -3,10 +3,10 @@
 
 #include <chrono>
 
-#include "lib/doc_flag.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/revocation.hpp"
+#include "preferences/doc_flag.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::devices_sync {
 

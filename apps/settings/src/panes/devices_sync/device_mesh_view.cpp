@@ -8,18 +8,18 @@
 #include "panes/devices_sync/home_peer_controls.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "panes/devices_sync/revocation.hpp"
-#include "actions/binding_lookup.hpp"
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/text_input.hpp"
-#include "mirn_ui/controls/toggle.hpp"
+#include "resources/binding_lookup.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/controls/toggle.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 using mirn::ui::controls::Button;
 using mirn::ui::controls::ControlDocument;
 using mirn::ui::controls::Dropdown;
@@ -422,7 +422,7 @@ class Page {
             card_column(std::move(rows)));
     }
 
-    WidgetBox home_peer_card(const mirn_relay_protocol::HomePeerRegistration& peer) const {
+    WidgetBox home_peer_card(const mirn::relay_protocol::HomePeerRegistration& peer) const {
         const std::string& id = peer.device_node_id;
         const std::string name_path = home_peer_control(home_peer_name, id);
         auto name = std::make_unique<mirn::ui::controls::TextInput>();
@@ -539,7 +539,8 @@ std::string capability_description(const MeshState& state, ContinuityCapability 
            ".";
 }
 
-toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state,
+                                          mirn::collab::Document& document) {
     const Page page(state, document);
     WidgetList cards;
     cards.push_back(page.continue_card());

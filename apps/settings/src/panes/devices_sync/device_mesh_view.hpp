@@ -11,7 +11,7 @@
 
 #include "collab/document.hpp"
 #include "panes/devices_sync/mesh_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -45,6 +45,6 @@ HomePeerBadge home_peer_badge(std::string_view status);
 // The capability row's description for the present state.
 std::string capability_description(const MeshState& state, ContinuityCapability capability);
 
-toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document);
+mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document);
 
 }  // namespace settings::panes::devices_sync

@@ -6,14 +6,14 @@
 
 #include "atomic_file/safe_read.hpp"
 #include "panes/devices_sync/identity_root.hpp"
-#include "mirn_user_identity/cert.hpp"
-#include "mirn_user_identity/persist.hpp"
-#include "mirn_user_identity/revocation.hpp"
+#include "user_identity/cert.hpp"
+#include "user_identity/persist.hpp"
+#include "user_identity/revocation.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace identity = mirn_user_identity;
+namespace identity = mirn::user_identity;
 using Kind = FleetError::Kind;
 
 FleetError from_errno(int error, const std::filesystem::path& path) {
@@ -82,13 +82,13 @@ std::expected<identity::StoredFleet, FleetError> load_verified_fleet(
 }
 
 std::expected<ActiveIdentity, FleetError> active_identity() {
-    auto dir = runtime_identity::unix::identity_dir_from_env();
+    auto dir = mirn::identities::unix::identity_dir_from_env();
     if (!dir) {
         return std::unexpected(FleetError{Kind::other, std::string(identity_folder_unknown)});
     }
-    auto identities = runtime_identity::unix::list_identities(*dir);
+    auto identities = mirn::identities::unix::list_identities(*dir);
     if (!identities) return std::unexpected(FleetError{Kind::other, identities.error()});
-    for (runtime_identity::IdentityEntry& entry : *identities) {
+    for (mirn::identities::IdentityEntry& entry : *identities) {
         if (entry.active) return ActiveIdentity{*dir, std::move(entry)};
     }
     return std::unexpected(FleetError{Kind::not_found, "no active identity"});

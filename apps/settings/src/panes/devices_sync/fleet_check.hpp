@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mirn_user_identity/records.hpp"
-#include "runtime_identity/identities.hpp"
+#include "identities/identities.hpp"
+#include "user_identity/records.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -28,7 +28,7 @@ struct FleetError {
 struct FleetCertificateRow {
     std::string label;
     std::string fingerprint;  // the key's first six bytes, "0A 1B 2C 3D 4E 5F"
-    mirn_user_identity::PublicKey device_public_key{};
+    mirn::user_identity::PublicKey device_public_key{};
     bool this_device = false;
     bool revoked = false;
     bool can_act_as_host = false;
@@ -37,21 +37,21 @@ struct FleetCertificateRow {
 
 struct ActiveIdentity {
     std::filesystem::path dir;
-    runtime_identity::IdentityEntry identity;
+    mirn::identities::IdentityEntry identity;
 };
 
-std::string key_fingerprint(const mirn_user_identity::PublicKey& key);
+std::string key_fingerprint(const mirn::user_identity::PublicKey& key);
 
 std::filesystem::path fleet_path(const std::filesystem::path& identity_dir,
                                  std::string_view identity_id);
 
-std::expected<mirn_user_identity::StoredFleet, FleetError> load_verified_fleet(
+std::expected<mirn::user_identity::StoredFleet, FleetError> load_verified_fleet(
     const std::filesystem::path& identity_dir, std::string_view identity_id);
 
 std::expected<ActiveIdentity, FleetError> active_identity();
 
 // This device's public key; the secret half is wiped before this returns.
-std::expected<mirn_user_identity::PublicKey, FleetError> this_device_public_key();
+std::expected<mirn::user_identity::PublicKey, FleetError> this_device_public_key();
 
 std::expected<std::vector<FleetCertificateRow>, FleetError> fleet_certificate_rows();
 

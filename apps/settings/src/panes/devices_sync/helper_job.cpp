@@ -5,7 +5,7 @@
 
 #include "bounded_command/program_lookup.hpp"
 #include "bounded_command/stoppable.hpp"
-#include "mirn_rt/app.hpp"
+#include "rt/app.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -16,7 +16,7 @@ void HelperJob::stop() {
     run_.reset();
 }
 
-bool HelperJob::start(bounded_command::Command command, std::chrono::milliseconds time_limit,
+bool HelperJob::start(mirn::bounded_command::Command command, std::chrono::milliseconds time_limit,
                       std::optional<std::string> input) {
     stop();
     auto ticket = slot_.begin();
@@ -25,9 +25,9 @@ bool HelperJob::start(bounded_command::Command command, std::chrono::millisecond
     // and a run called off as it starts may reach the program after the pane is gone.
     auto handle = mirn::rt::app::app().spawn_blocking(
         [ticket = std::move(*ticket), command = std::move(command), input = std::move(input),
-         environment = bounded_command::environment_snapshot(),
+         environment = mirn::bounded_command::environment_snapshot(),
          time_limit](std::stop_token stop) mutable {
-            std::move(ticket).publish(bounded_command::run_until_stopped(
+            std::move(ticket).publish(mirn::bounded_command::run_until_stopped(
                 command, std::move(input), helper_job_output_limit, time_limit, std::move(stop),
                 environment));
         });

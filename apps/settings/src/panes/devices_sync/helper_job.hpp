@@ -12,16 +12,16 @@
 
 #include "bounded_command/command.hpp"
 #include "bounded_command/error.hpp"
-#include "mirn_rt/abort_handle.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "rt/abort_handle.hpp"
 
 namespace settings::panes::devices_sync {
 
 inline constexpr std::size_t helper_job_output_limit = 1'048'576;
 
 // What a run came to: the finished program's output, or the runner's failure (one for which
-// bounded_command::is_start_failure holds never started the program).
-using HelperOutcome = std::expected<bounded_command::Output, bounded_command::Error>;
+// mirn::bounded_command::is_start_failure holds never started the program).
+using HelperOutcome = std::expected<mirn::bounded_command::Output, mirn::bounded_command::Error>;
 
 class HelperJob {
   public:
@@ -32,7 +32,7 @@ class HelperJob {
 
     // Starts `command` with the output limit of 1 MiB and the environment as it is now. False
     // when no job can start now (the window is closing).
-    bool start(bounded_command::Command command, std::chrono::milliseconds time_limit,
+    bool start(mirn::bounded_command::Command command, std::chrono::milliseconds time_limit,
                std::optional<std::string> input = std::nullopt);
 
     // The outcome once the run has ended; once only.

@@ -13,7 +13,7 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 
 constexpr std::string_view kNotStarted = "Offline \u00b7 not checked while the window closes";
 

@@ -1,8 +1,8 @@
 #include "panes/devices_sync/home_peer_controls.hpp"
 
-#include "lib/control_doc.hpp"
-#include "lib/doc_flag.hpp"
-#include "mirn_relay_protocol/home_peer.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/doc_flag.hpp"
+#include "relay_protocol/home_peer.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -21,9 +21,9 @@ HomePeerPresses take_home_peer_presses(mirn::collab::Document& document,
     HomePeerPresses presses;
     if (take(home_peer_rename_press)) {
         const auto name = doc_text(document, root, home_peer_control(home_peer_name, device_node_id));
-        if (name && mirn_relay_protocol::home_peer::valid_home_peer_label(*name)) {
+        if (name && mirn::relay_protocol::home_peer::valid_home_peer_label(*name)) {
             presses.rename_to =
-                std::string(mirn_relay_protocol::home_peer::trimmed_home_peer_label(*name));
+                std::string(mirn::relay_protocol::home_peer::trimmed_home_peer_label(*name));
         }
     }
     presses.cancel_remove = take(home_peer_cancel_press);

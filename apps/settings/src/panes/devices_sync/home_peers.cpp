@@ -34,8 +34,9 @@ std::filesystem::path pending_decommissions_path() {
     return identity_root() / "pending-home-peer-decommissions.json";
 }
 
-std::vector<mirn_relay_protocol::HomePeerRegistration> load_home_peers() {
-    return read_or_empty<std::vector<mirn_relay_protocol::HomePeerRegistration>>(home_peers_path());
+std::vector<mirn::relay_protocol::HomePeerRegistration> load_home_peers() {
+    return read_or_empty<std::vector<mirn::relay_protocol::HomePeerRegistration>>(
+        home_peers_path());
 }
 
 std::map<std::string, std::uint64_t> load_home_peer_health() {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mirn_relay_protocol/home_peer.hpp"
+#include "relay_protocol/home_peer.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -22,7 +22,7 @@ std::filesystem::path home_peers_path();
 std::filesystem::path home_peer_health_path();
 std::filesystem::path pending_decommissions_path();
 
-std::vector<mirn_relay_protocol::HomePeerRegistration> load_home_peers();
+std::vector<mirn::relay_protocol::HomePeerRegistration> load_home_peers();
 std::map<std::string, std::uint64_t> load_home_peer_health();
 
 // Replaces the health file with the whole map, pretty-printed, readable by the person only; a

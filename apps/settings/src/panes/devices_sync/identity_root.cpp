@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "xdg_paths/xdg_paths.hpp"
+#include "xdg/xdg_paths.hpp"
 
 namespace settings::panes::devices_sync {
 

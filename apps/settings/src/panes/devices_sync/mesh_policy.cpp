@@ -5,7 +5,7 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 
 // The length of the valid UTF-8 sequence at `text[at]`, or 0 when none starts there.
 std::size_t utf8_sequence(std::string_view text, std::size_t at) {
@@ -84,7 +84,7 @@ std::expected<std::string, std::string> policy_text(const relay::RelayConfig& co
     return std::move(w).text();
 }
 
-bounded_command::Command apply_command(const MeshPrograms& programs) {
+mirn::bounded_command::Command apply_command(const MeshPrograms& programs) {
     return {programs.privilege, {programs.home_peer_control, "apply"}};
 }
 

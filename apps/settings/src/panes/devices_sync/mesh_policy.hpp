@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "bounded_command/command.hpp"
-#include "mirn_relay_protocol/relay_config.hpp"
 #include "panes/devices_sync/mesh_programs.hpp"
+#include "relay_protocol/relay_config.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -22,14 +22,14 @@ inline constexpr std::chrono::seconds helper_time_limit{120};
 inline constexpr std::string_view root_not_usable = "Not saved: the identity folder is not usable";
 
 // The replication policy of the first binding; on-demand without one.
-mirn_relay_protocol::ReplicationPolicy replication_policy(
-    const mirn_relay_protocol::RelayConfig& config);
+mirn::relay_protocol::ReplicationPolicy replication_policy(
+    const mirn::relay_protocol::RelayConfig& config);
 
 // The policy text; none when the root is not valid UTF-8 and so cannot be named in it.
-std::expected<std::string, std::string> policy_text(const mirn_relay_protocol::RelayConfig& config,
+std::expected<std::string, std::string> policy_text(const mirn::relay_protocol::RelayConfig& config,
                                                     const std::filesystem::path& identity_root);
 
-bounded_command::Command apply_command(const MeshPrograms& programs);
+mirn::bounded_command::Command apply_command(const MeshPrograms& programs);
 
 // A helper's output as a message: invalid UTF-8 replaced, trimmed, cut to 512 characters; the
 // fallback when nothing is left.

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "lib/overloaded.hpp"
+#include "preferences/overloaded.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 namespace op = actions::device_mesh;
 using relay::DeviceRole;
 using relay::ReplicationPolicy;
@@ -124,9 +124,9 @@ MeshState load_mesh_state() {
     } else if (rows.error().kind != FleetError::Kind::not_found) {
         state.fleet_error = rows.error().text;
     }
-    state.settings_path = settings_store::settings_path();
+    state.settings_path = mirn::settings_store::settings_path();
     state.continuity = load_continuity(state.settings_path);
-    state.provenance_path = settings_store::roaming_provenance::path();
+    state.provenance_path = mirn::settings_store::roaming_provenance::path();
     state.provenance = load_roaming_provenance(state.provenance_path);
     state.peer_last_seen = load_home_peer_health();
     return state;

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "actions/service_operations.hpp"
 #include "panes/devices_sync/fleet_check.hpp"
 #include "panes/devices_sync/home_peers.hpp"
 #include "panes/devices_sync/pair_candidate.hpp"
 #include "panes/devices_sync/provenance.hpp"
 #include "panes/devices_sync/relay_health.hpp"
 #include "panes/devices_sync/workspaces.hpp"
-#include "lib/continuity_privacy.hpp"
-#include "mirn_relay_protocol/relay_config.hpp"
+#include "payloads/service_operations.hpp"
+#include "preferences/continuity_privacy.hpp"
+#include "relay_protocol/relay_config.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -26,10 +26,10 @@ inline constexpr std::string_view relay_config_path = "/etc/mirn/relay.toml";
 inline constexpr std::string_view saved_message = "Device & Sync settings saved on this device";
 
 struct MeshState {
-    mirn_relay_protocol::RelayConfig relay_config;
+    mirn::relay_protocol::RelayConfig relay_config;
     std::string status_message;
     std::vector<WorkspaceEntry> workspaces;
-    std::vector<mirn_relay_protocol::HomePeerRegistration> home_peers;
+    std::vector<mirn::relay_protocol::HomePeerRegistration> home_peers;
     std::map<std::string, std::uint64_t> peer_last_seen;
     // Each home server's status line, and the servers whose removal waits for its confirming press.
     std::map<std::string, std::string> peer_status;
@@ -53,7 +53,7 @@ struct MeshState {
     // as it is still `status_message`.
     std::optional<std::string> pairing_message;
     // Devices whose revocation waits for the confirming press.
-    std::set<mirn_user_identity::PublicKey> pending_revocations;
+    std::set<mirn::user_identity::PublicKey> pending_revocations;
 };
 
 // Reads the relay configuration, the workspaces, the fleet and the continuity choices. Never

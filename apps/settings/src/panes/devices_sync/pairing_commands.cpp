@@ -2,12 +2,12 @@
 
 namespace settings::panes::devices_sync {
 
-bounded_command::Command discovery_command(const MeshPrograms& programs, PairingKind kind) {
+mirn::bounded_command::Command discovery_command(const MeshPrograms& programs, PairingKind kind) {
     const char* subcommand = kind == PairingKind::HomeServer ? "discover" : "discover-device";
     return {programs.enroll, {subcommand, "--timeout", "15"}};
 }
 
-std::vector<std::uint64_t> approval_workspace_ids(const mirn_relay_protocol::RelayConfig& config,
+std::vector<std::uint64_t> approval_workspace_ids(const mirn::relay_protocol::RelayConfig& config,
                                                   const std::vector<WorkspaceEntry>& workspaces) {
     std::vector<std::uint64_t> ids;
     if (!config.workspaces.empty()) {
@@ -18,11 +18,10 @@ std::vector<std::uint64_t> approval_workspace_ids(const mirn_relay_protocol::Rel
     return ids;
 }
 
-bounded_command::Command home_server_approval_command(const MeshPrograms& programs,
-                                                      const std::filesystem::path& identity_root,
-                                                      const PairCandidate& candidate,
-                                                      const std::vector<std::uint64_t>& workspaces) {
-    bounded_command::Command command{
+mirn::bounded_command::Command home_server_approval_command(
+    const MeshPrograms& programs, const std::filesystem::path& identity_root,
+    const PairCandidate& candidate, const std::vector<std::uint64_t>& workspaces) {
+    mirn::bounded_command::Command command{
         programs.privilege,
         {programs.home_peer_control, "approve-enrollment", "--identity-root",
          identity_root.native(), "--expected-device", candidate.device_node_id,
@@ -34,7 +33,7 @@ bounded_command::Command home_server_approval_command(const MeshPrograms& progra
     return command;
 }
 
-bounded_command::Command personal_device_approval_command(
+mirn::bounded_command::Command personal_device_approval_command(
     const MeshPrograms& programs, const std::filesystem::path& identity_root,
     const std::filesystem::path& identity_dir, const PairCandidate& candidate) {
     return {programs.privilege,

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bounded_command/command.hpp"
-#include "mirn_relay_protocol/relay_config.hpp"
 #include "panes/devices_sync/mesh_programs.hpp"
 #include "panes/devices_sync/pair_candidate.hpp"
 #include "panes/devices_sync/workspaces.hpp"
+#include "relay_protocol/relay_config.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -24,19 +24,18 @@ inline constexpr std::chrono::seconds approval_time_limit{600};
 inline constexpr std::string_view invalid_discovery_answer =
     "Nearby discovery returned an invalid identity";
 
-bounded_command::Command discovery_command(const MeshPrograms& programs, PairingKind kind);
+mirn::bounded_command::Command discovery_command(const MeshPrograms& programs, PairingKind kind);
 
 // The workspaces a new home server keeps: the relay's bindings in configuration order, else the
 // workspaces this device knows in list order.
-std::vector<std::uint64_t> approval_workspace_ids(const mirn_relay_protocol::RelayConfig& config,
+std::vector<std::uint64_t> approval_workspace_ids(const mirn::relay_protocol::RelayConfig& config,
                                                   const std::vector<WorkspaceEntry>& workspaces);
 
-bounded_command::Command home_server_approval_command(const MeshPrograms& programs,
-                                                      const std::filesystem::path& identity_root,
-                                                      const PairCandidate& candidate,
-                                                      const std::vector<std::uint64_t>& workspaces);
+mirn::bounded_command::Command home_server_approval_command(
+    const MeshPrograms& programs, const std::filesystem::path& identity_root,
+    const PairCandidate& candidate, const std::vector<std::uint64_t>& workspaces);
 
-bounded_command::Command personal_device_approval_command(
+mirn::bounded_command::Command personal_device_approval_command(
     const MeshPrograms& programs, const std::filesystem::path& identity_root,
     const std::filesystem::path& identity_dir, const PairCandidate& candidate);
 

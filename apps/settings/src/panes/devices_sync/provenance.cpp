@@ -9,7 +9,7 @@ LoadedProvenance load_roaming_provenance(const std::optional<std::filesystem::pa
     std::error_code error;
     const auto modified = std::filesystem::last_write_time(*path, error);
     if (error) return {};
-    auto loaded = settings_store::RoamingProvenance::load_at(*path);
+    auto loaded = mirn::settings_store::RoamingProvenance::load_at(*path);
     if (!loaded) {
         return {std::nullopt,
                 "Roaming provenance is unavailable; no conflict decision is shown: " +
@@ -19,11 +19,11 @@ LoadedProvenance load_roaming_provenance(const std::optional<std::filesystem::pa
     return {std::move(*loaded), std::nullopt, modified};
 }
 
-std::string provenance_source_text(const settings_store::ProvenanceDecision& decision) {
+std::string provenance_source_text(const mirn::settings_store::ProvenanceDecision& decision) {
     return decision.source + " \u00b7 revision " + std::to_string(decision.revision);
 }
 
-std::string provenance_text(const settings_store::ProvenanceDecision& decision) {
+std::string provenance_text(const mirn::settings_store::ProvenanceDecision& decision) {
     if (decision.conflicts.empty()) return "From " + provenance_source_text(decision);
     std::string names;
     const std::size_t shown = std::min<std::size_t>(decision.conflicts.size(), 3);

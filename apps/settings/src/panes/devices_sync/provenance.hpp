@@ -11,7 +11,7 @@
 namespace settings::panes::devices_sync {
 
 struct LoadedProvenance {
-    std::optional<settings_store::RoamingProvenance> provenance;
+    std::optional<mirn::settings_store::RoamingProvenance> provenance;
     std::optional<std::string> error;
     std::optional<std::filesystem::file_time_type> modified;
 };
@@ -20,7 +20,7 @@ struct LoadedProvenance {
 // time.
 LoadedProvenance load_roaming_provenance(const std::optional<std::filesystem::path>& path);
 
-std::string provenance_source_text(const settings_store::ProvenanceDecision& decision);
-std::string provenance_text(const settings_store::ProvenanceDecision& decision);
+std::string provenance_source_text(const mirn::settings_store::ProvenanceDecision& decision);
+std::string provenance_text(const mirn::settings_store::ProvenanceDecision& decision);
 
 }  // namespace settings::panes::devices_sync

@@ -23,16 +23,16 @@ std::uint64_t last_seen_millis(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
-bool valid_registration_ids(const mirn_relay_protocol::HomePeerRegistration& server) {
+bool valid_registration_ids(const mirn::relay_protocol::HomePeerRegistration& server) {
     return valid_mesh_identifier(server.device_node_id) &&
            valid_mesh_identifier(server.relay_service_node_id);
 }
 
-bounded_command::Command relay_admin_command(
+mirn::bounded_command::Command relay_admin_command(
     const std::string& program, std::string_view subcommand, const std::filesystem::path& root,
-    const mirn_relay_protocol::HomePeerRegistration& server,
+    const mirn::relay_protocol::HomePeerRegistration& server,
     const std::optional<std::string>& label) {
-    bounded_command::Command command{
+    mirn::bounded_command::Command command{
         program,
         {std::string(subcommand), "--identity-root", root.native(), "--device",
          server.device_node_id, "--service", server.relay_service_node_id}};
@@ -43,8 +43,8 @@ bounded_command::Command relay_admin_command(
     return command;
 }
 
-bounded_command::Command retry_removals_command(const std::string& program,
-                                                const std::filesystem::path& root) {
+mirn::bounded_command::Command retry_removals_command(const std::string& program,
+                                                      const std::filesystem::path& root) {
     return {program, {std::string(home_peer_retry_removals), "--identity-root", root.native()}};
 }
 

@@ -16,8 +16,8 @@
 
 #include "bounded_command/command.hpp"
 #include "bounded_command/error.hpp"
-#include "mirn_relay_protocol/home_peer.hpp"
 #include "panes/devices_sync/mesh_state.hpp"
+#include "relay_protocol/home_peer.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -34,17 +34,17 @@ inline constexpr std::string_view invalid_identity_status =
     "Offline \u00b7 invalid home server identity";
 
 // Both node ids of the registration may be passed to the relay program.
-bool valid_registration_ids(const mirn_relay_protocol::HomePeerRegistration& server);
+bool valid_registration_ids(const mirn::relay_protocol::HomePeerRegistration& server);
 
 // `program` `subcommand` --identity-root R --device D --service S, then --label L when given.
-bounded_command::Command relay_admin_command(
+mirn::bounded_command::Command relay_admin_command(
     const std::string& program, std::string_view subcommand, const std::filesystem::path& root,
-    const mirn_relay_protocol::HomePeerRegistration& server,
+    const mirn::relay_protocol::HomePeerRegistration& server,
     const std::optional<std::string>& label);
 
 // `program` home-peer-retry-removals --identity-root R
-bounded_command::Command retry_removals_command(const std::string& program,
-                                               const std::filesystem::path& root);
+mirn::bounded_command::Command retry_removals_command(const std::string& program,
+                                                      const std::filesystem::path& root);
 
 // The two members of a successful run's answer; missing or non-boolean members are false.
 struct RelayAnswer {
@@ -60,12 +60,12 @@ std::string answer_status(const RelayAnswer& answer);
 
 // A run asked for one server: kept while another run holds the slot.
 struct AdminRequest {
-    mirn_relay_protocol::HomePeerRegistration server;
+    mirn::relay_protocol::HomePeerRegistration server;
     std::string subcommand;
     std::optional<std::string> label;
 };
 
-using AdminOutcome = std::expected<bounded_command::Output, bounded_command::Error>;
+using AdminOutcome = std::expected<mirn::bounded_command::Output, mirn::bounded_command::Error>;
 
 // What one finished run changes. `server` is the device node id the run concerned; none for a
 // retry of pending removals, which records no status and no contact. A successful answer

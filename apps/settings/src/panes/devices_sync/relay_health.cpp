@@ -9,7 +9,7 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 using std::chrono::system_clock;
 
 constexpr auto kFresh = std::chrono::seconds(5);

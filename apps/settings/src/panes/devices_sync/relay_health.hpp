@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "mirn_relay_protocol/relay_config.hpp"
+#include "relay_protocol/relay_config.hpp"
 
 namespace settings::panes::devices_sync {
 
 enum class RelayHealth : std::uint8_t { Offline, Online, Syncing, Ready };
 
 // `now` is the wall clock's present time.
-RelayHealth relay_health_state(const mirn_relay_protocol::RelayConfig& config,
+RelayHealth relay_health_state(const mirn::relay_protocol::RelayConfig& config,
                                std::chrono::system_clock::time_point now);
 
 // A home peer last reached at `last_ms` (milliseconds since the Unix epoch), at `now`.

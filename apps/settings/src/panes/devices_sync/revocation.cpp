@@ -4,14 +4,14 @@
 
 #include "atomic_file/atomic_file.hpp"
 #include "collab/object_id.hpp"
-#include "mirn_user_identity/revocation.hpp"
+#include "identities/signing_identity.hpp"
 #include "panes/devices_sync/fleet_check.hpp"
-#include "runtime_identity/signing_identity.hpp"
+#include "user_identity/revocation.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace identity = mirn_user_identity;
+namespace identity = mirn::user_identity;
 
 constexpr mode_t fleet_file_mode = 0600;
 
@@ -64,11 +64,11 @@ std::expected<void, std::string> revoke_device(const identity::PublicKey& device
         });
     if (already) return {};
 
-    auto key_path = runtime_identity::unix::resolve_active_identity(active->dir);
+    auto key_path = mirn::identities::unix::resolve_active_identity(active->dir);
     if (!key_path || !*key_path) {
         return std::unexpected(std::string(signing_identity_unavailable));
     }
-    auto signer = runtime_identity::load_from_path(**key_path);
+    auto signer = mirn::identities::load_from_path(**key_path);
     if (!signer) return std::unexpected(std::move(signer.error()));
     const std::vector<std::uint8_t>& identity_key = active->identity.public_key;
     if (!std::ranges::equal(signer->public_key(), identity_key)) {

@@ -24,7 +24,7 @@ std::vector<WorkspaceEntry> state_entries(const std::filesystem::path& path) {
         if (element.as_object() == nullptr) continue;
         std::optional<std::uint64_t> id;
         if (auto room = opt_json_str(element.find("room"))) {
-            id = mirn_relay_protocol::room_workspace_id(*room);
+            id = mirn::relay_protocol::room_workspace_id(*room);
         }
         if (!id) {
             const mirn::json::Value* number = element.find("id");
@@ -39,10 +39,10 @@ std::vector<WorkspaceEntry> state_entries(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::filesystem::path> workspace_state_path() {
-    return settings_store::config_path("state.json");
+    return mirn::settings_store::config_path("state.json");
 }
 
-std::vector<WorkspaceEntry> load_workspaces(const mirn_relay_protocol::RelayConfig& config) {
+std::vector<WorkspaceEntry> load_workspaces(const mirn::relay_protocol::RelayConfig& config) {
     const auto state = workspace_state_path();
     std::vector<WorkspaceEntry> entries =
         state ? state_entries(*state) : std::vector<WorkspaceEntry>();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mirn_relay_protocol/relay_config.hpp"
+#include "relay_protocol/relay_config.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -22,6 +22,6 @@ struct WorkspaceEntry {
 // None when no configuration folder is known: the working folder is never read instead.
 std::optional<std::filesystem::path> workspace_state_path();
 
-std::vector<WorkspaceEntry> load_workspaces(const mirn_relay_protocol::RelayConfig& config);
+std::vector<WorkspaceEntry> load_workspaces(const mirn::relay_protocol::RelayConfig& config);
 
 }  // namespace settings::panes::devices_sync

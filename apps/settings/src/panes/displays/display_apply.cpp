@@ -3,14 +3,14 @@
 #include <fmt/format.h>
 
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::displays {
 namespace {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 namespace phase = hw::transaction_phase;
 namespace op = actions::display;
 

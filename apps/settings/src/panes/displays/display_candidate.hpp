@@ -17,7 +17,7 @@
 namespace settings::panes::displays {
 
 struct Candidate {
-    settings_store::hardware::DisplayConfig config;
+    mirn::settings_store::hardware::DisplayConfig config;
     // Whether anything differs from the live configuration.
     bool changed = false;
     // The primary value each connected output's document key takes after the election.
@@ -28,7 +28,7 @@ struct Candidate {
 // entries.
 Candidate build_candidate(mirn::collab::Document& document,
                           std::span<const settings::display::DisplayOutput> connected,
-                          const settings_store::hardware::DisplayConfig& live);
+                          const mirn::settings_store::hardware::DisplayConfig& live);
 
 // An output's size on the desktop: its current mode (1920 x 1080 without one) divided by the
 // entry's scale, turned for a quarter rotation.
@@ -38,6 +38,6 @@ struct DesktopSize {
     bool operator==(const DesktopSize&) const = default;
 };
 DesktopSize desktop_size(const settings::display::DisplayOutput& output,
-                         const settings_store::hardware::OutputConfig& entry);
+                         const mirn::settings_store::hardware::OutputConfig& entry);
 
 }  // namespace settings::panes::displays

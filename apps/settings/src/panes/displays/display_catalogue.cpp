@@ -5,12 +5,12 @@
 #include <functional>
 #include <utility>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/command_of.hpp"
-#include "actions/spec_builders.hpp"
 #include "display/display_labels.hpp"
-#include "settings_store/hardware/mode_match.hpp"
 #include "display/display_output.hpp"
+#include "payloads/command_of.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
+#include "settings_store/hardware/mode_match.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings::panes::displays {
@@ -182,7 +182,8 @@ Spec output_choice_spec(std::string_view id, const std::string& connector,
     return pick_spec(row->id, row->label, std::move(choices), Group::Output, row->make);
 }
 
-std::vector<std::string> mode_choices(const settings_store::hardware::OutputDescriptor& output) {
+std::vector<std::string> mode_choices(
+    const mirn::settings_store::hardware::OutputDescriptor& output) {
     std::vector<std::string> texts;
     for (const auto& mode : output.modes) {
         if (texts.size() == max_mode_choices) break;
@@ -191,7 +192,8 @@ std::vector<std::string> mode_choices(const settings_store::hardware::OutputDesc
     return texts;
 }
 
-std::vector<std::string> profile_choices(const settings_store::hardware::OutputDescriptor& output) {
+std::vector<std::string> profile_choices(
+    const mirn::settings_store::hardware::OutputDescriptor& output) {
     std::vector<std::string> texts{std::string(labels::system_default_profile_label)};
     const std::size_t count = std::min(output.profile_ids.size(), max_profile_choices);
     for (std::size_t i = 0; i < count; ++i) {
@@ -203,11 +205,11 @@ std::vector<std::string> profile_choices(const settings_store::hardware::OutputD
     return texts;
 }
 
-std::string item_title(const settings_store::hardware::OutputDescriptor& output) {
+std::string item_title(const mirn::settings_store::hardware::OutputDescriptor& output) {
     return output.display_name.empty() ? output.connector : output.display_name;
 }
 
-ma::Resource output_item(const settings_store::hardware::OutputDescriptor& output,
+ma::Resource output_item(const mirn::settings_store::hardware::OutputDescriptor& output,
                          std::span<const NamedOutput> named) {
     const std::string& c = output.connector;
     ma::Resource item(std::string(output_item_prefix) + c, std::string(output_item_kind),
@@ -232,7 +234,7 @@ ma::Resource section_shell() {
 }
 
 void add_catalogue(ma::Resource& resource,
-                   const settings_store::hardware::DisplayHardwareSnapshot& snapshot) {
+                   const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot) {
     ma::Resource built = std::move(resource);
     for (std::string_view id : kSectionActions)
         built = std::move(built).with_action(section_spec(id));
@@ -281,25 +283,26 @@ std::vector<std::string> mirror_choices(std::string_view connector,
     const auto own = std::ranges::find(outputs, connector, &NamedOutput::connector);
     for (const NamedOutput& other : outputs) {
         if (other.connector == connector || own == outputs.end()) continue;
-        if (settings_store::hardware::largest_common_mode(own->modes, other.modes)) {
+        if (mirn::settings_store::hardware::largest_common_mode(own->modes, other.modes)) {
             texts.push_back(labels::mirror_label(other.name));
         }
     }
     return texts;
 }
 
-ma::Resource displays_resource(const settings_store::hardware::DisplayHardwareSnapshot& snapshot) {
+ma::Resource displays_resource(
+    const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot) {
     ma::Resource resource = actions::section_open_resource(Section::Displays);
     add_catalogue(resource, snapshot);
     return resource;
 }
 
 ma::Resource displays_resource() {
-    return displays_resource(settings_store::hardware::DisplayHardwareSnapshot::load());
+    return displays_resource(mirn::settings_store::hardware::DisplayHardwareSnapshot::load());
 }
 
 void displays_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    add_catalogue(resource, settings_store::hardware::DisplayHardwareSnapshot::load());
+    add_catalogue(resource, mirn::settings_store::hardware::DisplayHardwareSnapshot::load());
 }
 
 std::optional<ma::ActionBinding<bool>> display_switch_binding(std::string_view id) {

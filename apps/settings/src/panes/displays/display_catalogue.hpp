@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 #include "settings_store/hardware/display_snapshot.hpp"
 
 namespace settings::panes::displays {
@@ -29,7 +29,7 @@ inline constexpr std::string_view automatic_position_label = "Automatic";
 
 // The section resource built on `snapshot` (a snapshot without outputs gives no items).
 mirn::actions::Resource displays_resource(
-    const settings_store::hardware::DisplayHardwareSnapshot& snapshot);
+    const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot);
 // The same on a freshly loaded snapshot.
 mirn::actions::Resource displays_resource();
 
@@ -41,7 +41,7 @@ void displays_catalogue(mirn::actions::Resource& resource, const actions::Catalo
 struct NamedOutput {
     std::string connector;
     std::string name;
-    std::vector<settings_store::hardware::OutputMode> modes = {};
+    std::vector<mirn::settings_store::hardware::OutputMode> modes = {};
 };
 std::vector<std::string> position_choices(std::string_view connector,
                                           std::span<const NamedOutput> outputs);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "display/display_labels.hpp"
-#include "lib/overloaded.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings {
 
@@ -14,21 +14,21 @@ namespace msg = executor_message;
 namespace act = actions;
 
 // What the output itself offers, when its snapshot lists it: none lists everything.
-bool offers_scale(const settings_store::hardware::OutputDescriptor& output, double factor) {
+bool offers_scale(const mirn::settings_store::hardware::OutputDescriptor& output, double factor) {
     return !output.scales || std::ranges::any_of(*output.scales, [&](double offered) {
         return std::abs(offered - factor) <= 1e-9;
     });
 }
 
-bool offers_transform(const settings_store::hardware::OutputDescriptor& output,
-                      settings_store::hardware::OutputTransform transform) {
+bool offers_transform(const mirn::settings_store::hardware::OutputDescriptor& output,
+                      mirn::settings_store::hardware::OutputTransform transform) {
     return !output.transforms ||
            std::ranges::find(*output.transforms, transform) != output.transforms->end();
 }
 
 // Checks of the variants that name an output, once the output has been found.
 Refusal check_output(const act::DisplayOperation& operation,
-                     const settings_store::hardware::OutputDescriptor& output) {
+                     const mirn::settings_store::hardware::OutputDescriptor& output) {
     return std::visit(
         Overloaded{
             [&](const act::display::SetOutputScale& op) {

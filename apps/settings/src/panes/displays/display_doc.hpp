@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "collab/document.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::displays {
 

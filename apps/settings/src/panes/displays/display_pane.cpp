@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <system_error>
 
-#include "actions/command_of.hpp"
 #include "display/display_labels.hpp"
-#include "lib/preferences.hpp"
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_texts.hpp"
 #include "panes/displays/display_view.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
+#include "payloads/command_of.hpp"
+#include "preferences/preferences.hpp"
 #include "settings_store/hardware/display_backend.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings::panes::displays {
 namespace {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 namespace labels = settings::display;
 
 // A little over a second, so that a page that has just looked counts as settled.
@@ -66,7 +66,7 @@ DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
 
 DisplaysPane::~DisplaysPane() = default;
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<DisplaysPane>();
     pane->with_operation_cells(inputs);
     return pane;
@@ -79,8 +79,8 @@ std::vector<labels::DisplayOutput> DisplaysPane::connected_outputs() const {
     return connected;
 }
 
-std::optional<toolkit::Deadline> DisplaysPane::next_wake_deadline() const {
-    const auto look = toolkit::Deadline::from(last_sync_ + kSnapshotLook);
+std::optional<mirn::toolkit::Deadline> DisplaysPane::next_wake_deadline() const {
+    const auto look = mirn::toolkit::Deadline::from(last_sync_ + kSnapshotLook);
     const auto own = Pane::next_wake_deadline();
     if (!own || look.time_point() < own->time_point()) return look;
     return own;
@@ -100,7 +100,7 @@ void DisplaysPane::reload_live() {
     }
 }
 
-void DisplaysPane::sync_state(toolkit::SyncContext&) {
+void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     last_sync_ = Clock::now();
     take_brightness_reply();
     take_probe();
@@ -114,7 +114,7 @@ void DisplaysPane::sync_state(toolkit::SyncContext&) {
     set_waiting(!probe_answered() || brightness_in_flight_ || inbox_.holds());
 }
 
-toolkit::WidgetBox DisplaysPane::view() const {
+mirn::toolkit::WidgetBox DisplaysPane::view() const {
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
                          seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
                          notice_, problem_});
@@ -158,7 +158,7 @@ void DisplaysPane::look_at_snapshot() {
 }
 
 void DisplaysPane::follow_stored_prefs() {
-    const auto path = settings_store::settings_path();
+    const auto path = mirn::settings_store::settings_path();
     if (!path || !seeded_ || !probe_answered() || inbox_.holds()) return;
     std::error_code error;
     const auto modified = std::filesystem::last_write_time(*path, error);

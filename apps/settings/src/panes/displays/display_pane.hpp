@@ -19,15 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include "actions/payload.hpp"
 #include "display/display_output.hpp"
-#include "lib/device_prefs.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "panes/displays/display_workers.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/device_prefs.hpp"
 #include "settings_store/hardware/display_config.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 
@@ -45,7 +45,7 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
   public:
     struct Options {
         // The injected dispatcher; none gives the device's own.
-        std::shared_ptr<os_actions::Dispatcher> dispatcher;
+        std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher;
         DisplayPrefsSaver save;
         WorkerOptions workers;
     };
@@ -59,14 +59,18 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     }
     std::string_view widget_name() const override { return "DisplaysPane"; }
     // The snapshot look, about once a second while the page is shown.
-    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
     // What the page shows; read by the view and by tests.
     std::vector<settings::display::DisplayOutput> connected_outputs() const;
     const std::vector<settings::display::DisplayOutput>& outputs() const { return outputs_; }
-    const settings_store::hardware::DisplayConfig& live_config() const { return live_config_; }
-    const std::optional<settings_store::hardware::DisplayConfig>& staged() const { return staged_; }
-    const std::optional<settings_store::hardware::DisplayTransaction>& transaction() const {
+    const mirn::settings_store::hardware::DisplayConfig& live_config() const {
+        return live_config_;
+    }
+    const std::optional<mirn::settings_store::hardware::DisplayConfig>& staged() const {
+        return staged_;
+    }
+    const std::optional<mirn::settings_store::hardware::DisplayTransaction>& transaction() const {
         return transaction_;
     }
     // Whole seconds until an unkept change is restored; 0 without a deadline.
@@ -83,8 +87,8 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     using Clock = std::chrono::steady_clock;
     using Operation = actions::DisplayOperation;
 
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     // Sync steps, in order.
     void take_brightness_reply();
@@ -100,7 +104,7 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // Writes the operation into the document; a fresh one also raises its one-shot flag. A
     // failure text when the output it names is not connected.
     std::optional<std::string> stage_operation(const Operation& operation, bool fresh);
-    void seed_output_values(const settings_store::hardware::DisplayConfig& config,
+    void seed_output_values(const mirn::settings_store::hardware::DisplayConfig& config,
                             bool position_and_mirror);
     void reset_document();
     void stage_layout();
@@ -128,7 +132,7 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void reload_live();
 
     Options options_;
-    std::shared_ptr<os_actions::Dispatcher> dispatcher_;
+    std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher_;
     JobSlot<BrightnessProbe> probe_job_;
     JobSlot<BrightnessReply> brightness_job_;
 
@@ -141,10 +145,10 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // What Night Light was last set to: none before the first time.
     std::optional<std::optional<std::uint32_t>> painted_night_light_;
     // The configuration as loaded; `live_config_` adds display defaults for outputs without one.
-    settings_store::hardware::DisplayConfig loaded_config_;
-    settings_store::hardware::DisplayConfig live_config_;
-    std::optional<settings_store::hardware::DisplayConfig> staged_;
-    std::optional<settings_store::hardware::DisplayTransaction> transaction_;
+    mirn::settings_store::hardware::DisplayConfig loaded_config_;
+    mirn::settings_store::hardware::DisplayConfig live_config_;
+    std::optional<mirn::settings_store::hardware::DisplayConfig> staged_;
+    std::optional<mirn::settings_store::hardware::DisplayTransaction> transaction_;
     std::optional<std::pair<std::uint64_t, std::uint8_t>> seen_transaction_;
     std::uint64_t seconds_left_ = 0;
 
@@ -167,6 +171,6 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
 };
 
 // The pane with the cells its row hands it.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::displays

@@ -8,11 +8,11 @@
 
 #include "display/display_labels.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
 #include "settings_store/hardware/display_backend.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::displays {
 namespace {
@@ -93,7 +93,8 @@ void DisplaysPane::paint_night_light() {
         prefs_.night_light ? std::optional(prefs_.night_light_temperature) : std::nullopt;
     if (painted_night_light_ == wanted) return;
     painted_night_light_ = wanted;
-    auto painted = settings_store::hardware::installed_display_backend()->set_night_light(wanted);
+    auto painted =
+        mirn::settings_store::hardware::installed_display_backend()->set_night_light(wanted);
     if (!painted) {
         report_completion(
             DeviceLocalOutcome::failure(std::string(text::night_light_failed) + painted.error()));

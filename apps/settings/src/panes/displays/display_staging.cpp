@@ -5,18 +5,18 @@
 
 #include "display/display_labels.hpp"
 #include "display/live_output.hpp"
-#include "lib/overloaded.hpp"
 #include "log/log.hpp"
 #include "panes/displays/display_candidate.hpp"
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::displays {
 namespace {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 namespace labels = settings::display;
 namespace op = actions::display;
 using labels::DisplayOutput;

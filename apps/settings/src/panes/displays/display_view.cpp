@@ -7,21 +7,21 @@
 #include <utility>
 
 #include "display/display_labels.hpp"
-#include "lib/view_builders.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/slider.hpp"
-#include "mirn_ui/controls/toggle.hpp"
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_texts.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/slider.hpp"
+#include "ui/controls/toggle.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::displays {
 namespace {
 
 namespace controls = mirn::ui::controls;
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 namespace labels = settings::display;
 namespace phase = hw::transaction_phase;
 using labels::DisplayOutput;
@@ -302,7 +302,7 @@ WidgetBox brightness_card(const DisplayViewState& state, const controls::Control
 
 }  // namespace
 
-toolkit::WidgetBox display_view(const DisplayViewState& state) {
+mirn::toolkit::WidgetBox display_view(const DisplayViewState& state) {
     const controls::ControlDocument doc(state.document);
     WidgetList cards;
     cards.push_back(displays_card(state));

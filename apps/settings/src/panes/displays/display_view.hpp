@@ -12,19 +12,19 @@
 
 #include "collab/document.hpp"
 #include "display/display_output.hpp"
-#include "lib/device_prefs.hpp"
+#include "preferences/device_prefs.hpp"
 #include "settings_store/hardware/display_config.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::displays {
 
 struct DisplayViewState {
     std::vector<settings::display::DisplayOutput> connected;
     const std::vector<settings::display::DisplayOutput>& outputs;
-    const settings_store::hardware::DisplayConfig& live_config;
-    const std::optional<settings_store::hardware::DisplayConfig>& staged;
-    const std::optional<settings_store::hardware::DisplayTransaction>& transaction;
+    const mirn::settings_store::hardware::DisplayConfig& live_config;
+    const std::optional<mirn::settings_store::hardware::DisplayConfig>& staged;
+    const std::optional<mirn::settings_store::hardware::DisplayTransaction>& transaction;
     std::uint64_t seconds_left;
     bool has_ambient_light_sensor;
     const DisplayPrefs& loaded_prefs;
@@ -34,6 +34,6 @@ struct DisplayViewState {
     const std::optional<std::string>& problem;
 };
 
-toolkit::WidgetBox display_view(const DisplayViewState& state);
+mirn::toolkit::WidgetBox display_view(const DisplayViewState& state);
 
 }  // namespace settings::panes::displays

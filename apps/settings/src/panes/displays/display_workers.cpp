@@ -5,11 +5,12 @@
 namespace settings::panes::displays {
 
 BrightnessProbe probe_brightness() {
-    const auto brightness = os_actions::display::get_brightness();
-    return {brightness.value_or(0.5F), os_actions::display::has_ambient_light_sensor()};
+    const auto brightness = mirn::os_actions::display::get_brightness();
+    return {brightness.value_or(0.5F), mirn::os_actions::display::has_ambient_light_sensor()};
 }
 
-BrightnessReply change_brightness(os_actions::Dispatcher& dispatcher, BrightnessRequest request) {
+BrightnessReply change_brightness(mirn::os_actions::Dispatcher& dispatcher,
+                                  BrightnessRequest request) {
     auto done = dispatcher.set_brightness(request.percent, request.maximum);
     if (!done) return BrightnessReply(std::string(done.error().text()));
     return BrightnessReply(request.percent / 100.0F);

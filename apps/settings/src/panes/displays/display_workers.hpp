@@ -35,6 +35,7 @@ struct WorkerOptions {
 BrightnessProbe probe_brightness();
 
 // Applies one change through the dispatcher.
-BrightnessReply change_brightness(os_actions::Dispatcher& dispatcher, BrightnessRequest request);
+BrightnessReply change_brightness(mirn::os_actions::Dispatcher& dispatcher,
+                                  BrightnessRequest request);
 
 }  // namespace settings::panes::displays

@@ -9,7 +9,7 @@
 #include "account_probe/login_text.hpp"
 #include "accounts/account_files.hpp"
 #include "json/json.hpp"
-#include "mirn_net/url.hpp"
+#include "net/url.hpp"
 #include "panes/external_accounts/accounts_messages.hpp"
 #include "uuid/uuid.hpp"
 
@@ -78,15 +78,15 @@ void set_key(Object& object, std::string_view key, mirn::json::Value value) {
 
 // What the refusal promises: plain HTTP to this device, by a loopback address or by the name
 // "localhost", whose meaning only the administrator's hosts file can change.
-bool server_transport_allowed(const mirn_net::ParsedUrl& url) {
-    if (mirn_net::is_https_or_loopback_http(url)) return true;
+bool server_transport_allowed(const mirn::net::ParsedUrl& url) {
+    if (mirn::net::is_https_or_loopback_http(url)) return true;
     std::string host = url.host;
     std::ranges::transform(host, host.begin(), [](unsigned char c) { return std::tolower(c); });
     return url.scheme == "http" && host == "localhost";
 }
 
 std::expected<void, std::string> check_server_url(const std::string& url) {
-    const auto parsed = mirn_net::parse_absolute_url(url);
+    const auto parsed = mirn::net::parse_absolute_url(url);
     if (!parsed) return std::unexpected(std::string(msg::invalid_server));
     if (!server_transport_allowed(*parsed)) {
         return std::unexpected(std::string(msg::https_only));
@@ -153,11 +153,12 @@ std::expected<AccountDraft, std::string> build_account_draft(
         }
     }
 
-    const ::accounts::AccountId account_id(id);
-    const ::accounts::AccountTypeId type = settings::accounts::account_type_id(in.kind);
-    const ::accounts::AccountStore store = settings::accounts::load_account_store(dir_override);
-    const ::accounts::Account* stored = store.get(account_id);
-    ::accounts::Account account;
+    const ::mirn::account_store::AccountId account_id(id);
+    const ::mirn::account_store::AccountTypeId type = settings::accounts::account_type_id(in.kind);
+    const ::mirn::account_store::AccountStore store =
+        settings::accounts::load_account_store(dir_override);
+    const ::mirn::account_store::Account* stored = store.get(account_id);
+    ::mirn::account_store::Account account;
     if (in.edit_id) {
         if (stored == nullptr) return std::unexpected(std::string(msg::account_gone));
         if (stored->type_id != type) return std::unexpected(std::string(msg::type_changed));

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "accounts/account.hpp"
+#include "account_store/account.hpp"
 #include "accounts/account_config.hpp"
 #include "accounts/account_kind.hpp"
 #include "accounts/accounts_folder.hpp"
@@ -31,7 +31,7 @@ struct DraftInputs {
 };
 
 struct AccountDraft {
-    ::accounts::Account account;
+    ::mirn::account_store::Account account;
     mirn::secret::SecretString credential;
 };
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 
 #include "accounts/server_display_text.hpp"
-#include "mirn_ui/theme/theme.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes::external_accounts {
 namespace {
 
+using ::mirn::account_store::status::AccountSyncHealth;
 using settings::accounts::AccountKind;
 using settings::accounts::server_display_text;
-using ::accounts::status::AccountSyncHealth;
 using Tone = mirn::ui::theme::BadgeTone;
 
 constexpr std::uint64_t kMinute = 60;
@@ -90,7 +90,7 @@ std::optional<AccountListEntry> find_entry(const settings::accounts::AccountList
     return std::nullopt;
 }
 
-Badge account_badge(bool enabled, const ::accounts::status::AccountSyncStatus* status) {
+Badge account_badge(bool enabled, const ::mirn::account_store::status::AccountSyncStatus* status) {
     if (!enabled) return {"Disabled", tone(Tone::neutral)};
     if (status == nullptr) return {"Not checked yet", tone(Tone::neutral)};
     switch (status->health) {
@@ -110,7 +110,7 @@ Badge account_badge(bool enabled, const ::accounts::status::AccountSyncStatus* s
     return {"Not checked yet", tone(Tone::neutral)};
 }
 
-std::string last_sync_line(const ::accounts::status::AccountSyncStatus* status,
+std::string last_sync_line(const ::mirn::account_store::status::AccountSyncStatus* status,
                            std::int64_t now_unix) {
     if (status == nullptr) return "No application has reported a sync for this account.";
     std::string when;

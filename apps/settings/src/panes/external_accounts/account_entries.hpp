@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "account_store/sync_status.hpp"
 #include "accounts/account_kind.hpp"
 #include "accounts/account_lists.hpp"
-#include "accounts/sync_status.hpp"
 
 namespace settings::panes::external_accounts {
 
@@ -41,11 +41,11 @@ struct Badge {
 };
 
 // "Disabled" for a disabled entry, else the health of its status ("Not checked yet" without one).
-Badge account_badge(bool enabled, const ::accounts::status::AccountSyncStatus* status);
+Badge account_badge(bool enabled, const ::mirn::account_store::status::AccountSyncStatus* status);
 
 // "No application has reported a sync …" without a status, else the last success's age against
 // `now_unix` and the status message.
-std::string last_sync_line(const ::accounts::status::AccountSyncStatus* status,
+std::string last_sync_line(const ::mirn::account_store::status::AccountSyncStatus* status,
                            std::int64_t now_unix);
 
 }  // namespace settings::panes::external_accounts

@@ -29,8 +29,8 @@ std::expected<void, std::string> save_account(const settings::accounts::DirOverr
                                               const AccountDraft& draft, bool store_credential) {
     auto folder = locked_folder(dir_override);
     if (!folder) return std::unexpected(std::move(folder).error());
-    const ::accounts::AccountId& id = draft.account.id;
-    ::accounts::AccountStore store = folder->load_store();
+    const ::mirn::account_store::AccountId& id = draft.account.id;
+    ::mirn::account_store::AccountStore store = folder->load_store();
     const auto statuses = folder->load_statuses();
     if (auto begun = settings::accounts::begin_account_mutation(*folder, store, statuses); !begun) {
         return std::unexpected(std::move(begun).error());
@@ -38,7 +38,7 @@ std::expected<void, std::string> save_account(const settings::accounts::DirOverr
 
     std::optional<mirn::secret::SecretString> previous_secret;
     if (store_credential) {
-        ::accounts::SecretVault vault = folder->open_vault();
+        ::mirn::account_store::SecretVault vault = folder->open_vault();
         previous_secret = vault.get(id);
         vault.put(id, draft.credential);
         if (auto saved = vault.try_save(); !saved) {
@@ -68,7 +68,7 @@ std::expected<void, std::string> save_account(const settings::accounts::DirOverr
 }
 
 std::expected<void, std::string> replace_saved_credential(
-    const settings::accounts::DirOverride& dir_override, const ::accounts::AccountId& id,
+    const settings::accounts::DirOverride& dir_override, const ::mirn::account_store::AccountId& id,
     mirn::secret::SecretString secret) {
     auto folder = locked_folder(dir_override);
     if (!folder) return std::unexpected(std::move(folder).error());

@@ -6,8 +6,8 @@
 #include <expected>
 #include <string>
 
+#include "account_store/ids.hpp"
 #include "accounts/accounts_folder.hpp"
-#include "accounts/ids.hpp"
 #include "panes/external_accounts/account_draft.hpp"
 #include "secret/secret_string.hpp"
 
@@ -21,7 +21,7 @@ std::expected<void, std::string> save_account(const settings::accounts::DirOverr
 
 // Replaces the vault's secret of `id`; the store, the statuses and the journal stay untouched.
 std::expected<void, std::string> replace_saved_credential(
-    const settings::accounts::DirOverride& dir_override, const ::accounts::AccountId& id,
+    const settings::accounts::DirOverride& dir_override, const ::mirn::account_store::AccountId& id,
     mirn::secret::SecretString secret);
 
 }  // namespace settings::panes::external_accounts

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "accounts/account_kind.hpp"
-#include "actions/operation_specs.hpp"
+#include "resources/operation_specs.hpp"
 
 namespace settings::panes::external_accounts {
 namespace {
@@ -32,7 +32,7 @@ auto account_action(std::string_view id, std::string_view label, OperationKind k
 
 }  // namespace
 
-ma::Resource account_item(const ::accounts::Account& account) {
+ma::Resource account_item(const ::mirn::account_store::Account& account) {
     const std::string& id = account.id.as_str();
     std::string label = account.display_name.empty() ? id : account.display_name;
     const bool mail = account.type_id.as_str() == settings::accounts::type_id::email;
@@ -70,7 +70,7 @@ void accounts_catalogue(ma::Resource& resource, const actions::CatalogueInputs& 
                                                OperationKind::Navigation,
                                                op::CancelReauthentication{}));
     const auto accounts = inputs.accounts.first(std::min(inputs.accounts.size(), max_account_items));
-    for (const ::accounts::Account& account : accounts) {
+    for (const ::mirn::account_store::Account& account : accounts) {
         resource = std::move(resource).with_child(account_item(account));
     }
 }

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "accounts/account.hpp"
-#include "actions/connection_operations.hpp"
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/operation_kind.hpp"
-#include "mirn_actions/resource.hpp"
+#include "account_store/account.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/operation_kind.hpp"
+#include "actions/resource.hpp"
+#include "payloads/connection_operations.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::external_accounts {
 
@@ -34,7 +34,7 @@ inline constexpr std::string_view save_reauthentication_action = "save-reauthent
 inline constexpr std::string_view cancel_reauthentication_action = "cancel-reauthentication";
 
 // The item of one stored account with its five actions.
-mirn::actions::Resource account_item(const ::accounts::Account& account);
+mirn::actions::Resource account_item(const ::mirn::account_store::Account& account);
 
 // The section's catalogue for the pane table: the add actions and the items of the
 // application's cached account list.

@@ -7,14 +7,14 @@
 #include "account_probe/login_text.hpp"
 #include "accounts/account_files.hpp"
 #include "accounts/remove_account.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/doc_flag.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/external_accounts/account_entries.hpp"
 #include "panes/external_accounts/account_save.hpp"
 #include "panes/external_accounts/accounts_controls.hpp"
 #include "panes/external_accounts/accounts_messages.hpp"
 #include "panes/external_accounts/accounts_view.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/doc_flag.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::external_accounts {
 namespace {
@@ -37,12 +37,13 @@ bool blank(const mirn::secret::SecretString& secret) {
 
 ExternalAccountsPane::ExternalAccountsPane(Options options)
     : options_(std::move(options)),
-      requests_(toolkit::LocalState<AccountRequest>::create(AccountRequest{})) {
+      requests_(mirn::toolkit::LocalState<AccountRequest>::create(AccountRequest{})) {
     if (!options_.now_unix) options_.now_unix = system_unix_now;
     reload_accounts();
 }
 
-ExternalAccountsPane& ExternalAccountsPane::with_operation_requests(toolkit::LocalState<AccountRequest> cell) {
+ExternalAccountsPane& ExternalAccountsPane::with_operation_requests(
+    mirn::toolkit::LocalState<AccountRequest> cell) {
     requests_ = std::move(cell);
     return *this;
 }
@@ -59,7 +60,7 @@ std::shared_ptr<const account_probe::AccountProber> ExternalAccountsPane::prober
     return prober_;
 }
 
-void ExternalAccountsPane::sync_state(toolkit::SyncContext&) {
+void ExternalAccountsPane::sync_state(mirn::toolkit::SyncContext&) {
     take_request();
     add_controls();
     edit_controls();
@@ -76,7 +77,7 @@ void ExternalAccountsPane::sync_state(toolkit::SyncContext&) {
     set_waiting(account_check_.has_value() || credential_check_.has_value());
 }
 
-toolkit::WidgetBox ExternalAccountsPane::view() const {
+mirn::toolkit::WidgetBox ExternalAccountsPane::view() const {
     return accounts_page(state_, document(), password_, reauth_password_, options_.now_unix());
 }
 
@@ -227,8 +228,10 @@ void ExternalAccountsPane::submit_reauth() {
         state_.reauth_message = std::string(msg::enter_password);
         return;
     }
-    const ::accounts::AccountStore store = settings::accounts::load_account_store(options_.dir);
-    const ::accounts::Account* account = store.get(::accounts::AccountId(*state_.reauth_id));
+    const ::mirn::account_store::AccountStore store =
+        settings::accounts::load_account_store(options_.dir);
+    const ::mirn::account_store::Account* account =
+        store.get(::mirn::account_store::AccountId(*state_.reauth_id));
     if (account == nullptr) {
         state_.reauth_message = std::string(msg::account_gone);
         return;
@@ -258,8 +261,8 @@ void ExternalAccountsPane::poll_credential_check() {
     }
     PendingCredentialUpdate update = std::move(*pending_update_);
     pending_update_.reset();
-    auto replaced = replace_saved_credential(options_.dir, ::accounts::AccountId(update.id),
-                                             std::move(update.secret));
+    auto replaced = replace_saved_credential(
+        options_.dir, ::mirn::account_store::AccountId(update.id), std::move(update.secret));
     if (!replaced) {
         state_.reauth_message = std::move(replaced).error();
         return;
@@ -278,7 +281,7 @@ void ExternalAccountsPane::removal_controls() {
     if (take_flag(control::remove_confirm)) {
         if (auto removal = std::exchange(state_.pending_removal, std::nullopt)) {
             const auto removed = settings::accounts::remove_account(
-                options_.dir, removal->kind, ::accounts::AccountId(removal->id));
+                options_.dir, removal->kind, ::mirn::account_store::AccountId(removal->id));
             if (removed) {
                 state_.removal_message.reset();
                 state_.removed_ids.push_back(removal->id);
@@ -315,8 +318,10 @@ void ExternalAccountsPane::open_edit_form(const std::string& id) {
     account_check_.reset();
     pending_save_.reset();
     clear_form_fields();
-    const ::accounts::AccountStore store = settings::accounts::load_account_store(options_.dir);
-    if (const ::accounts::Account* account = store.get(::accounts::AccountId(id))) {
+    const ::mirn::account_store::AccountStore store =
+        settings::accounts::load_account_store(options_.dir);
+    if (const ::mirn::account_store::Account* account =
+            store.get(::mirn::account_store::AccountId(id))) {
         const auto config_text = [&](std::string_view key) {
             const mirn::json::Value* value = account->config.find(key);
             const std::string* text = value != nullptr ? value->as_string() : nullptr;
@@ -357,14 +362,16 @@ void ExternalAccountsPane::close_form() {
 void ExternalAccountsPane::reload_accounts() {
     state_.lists = settings::accounts::load_account_lists(options_.dir);
     const auto folder = settings::accounts::AccountsFolder::resolve(options_.dir);
-    state_.statuses = folder ? folder->load_statuses() : ::accounts::status::AccountSyncStatusStore{};
+    state_.statuses =
+        folder ? folder->load_statuses() : ::mirn::account_store::status::AccountSyncStatusStore{};
     // The vault is read for what the page needs and closed again: no secret stays in the pane.
-    const ::accounts::SecretVault vault = settings::accounts::open_secret_vault(options_.dir);
+    const ::mirn::account_store::SecretVault vault =
+        settings::accounts::open_secret_vault(options_.dir);
     state_.local_vault_key = vault.readable() && vault.file_path().has_value() &&
-                             vault.key_source() == ::accounts::KeySource::local_key_file;
+                             vault.key_source() == ::mirn::account_store::KeySource::local_key_file;
     state_.saved_credentials.clear();
     for (const AccountListEntry& entry : all_entries(state_.lists)) {
-        const auto secret = vault.get(::accounts::AccountId(entry.id));
+        const auto secret = vault.get(::mirn::account_store::AccountId(entry.id));
         if (secret && !secret->empty()) state_.saved_credentials.push_back(entry.id);
     }
     state_changed();
@@ -392,7 +399,7 @@ bool ExternalAccountsPane::take_flag(std::string_view key) {
     return doc_take_flag(document(), ObjId::root(), key);
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     ExternalAccountsPane::Options options;
     options.dir = inputs.accounts_dir;
     auto pane = std::make_unique<ExternalAccountsPane>(std::move(options));

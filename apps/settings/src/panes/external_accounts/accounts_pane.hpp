@@ -16,14 +16,14 @@
 
 #include "account_probe/account_prober.hpp"
 #include "accounts/accounts_folder.hpp"
-#include "lib/account_request.hpp"
 #include "panes/external_accounts/account_draft.hpp"
 #include "panes/external_accounts/accounts_state.hpp"
 #include "panes/external_accounts/pending_check.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/pane_inputs.hpp"
+#include "preferences/account_request.hpp"
 #include "secret/secret_buffer.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "toolkit/local_state.hpp"
 
 namespace settings::panes::external_accounts {
 
@@ -41,7 +41,7 @@ class ExternalAccountsPane final : public Pane {
     // until the application's are handed in.
     explicit ExternalAccountsPane(Options options);
 
-    ExternalAccountsPane& with_operation_requests(toolkit::LocalState<AccountRequest> cell);
+    ExternalAccountsPane& with_operation_requests(mirn::toolkit::LocalState<AccountRequest> cell);
     ExternalAccountsPane& with_account_prober(std::shared_ptr<const account_probe::AccountProber> prober);
 
     const AccountsState& state() const { return state_; }
@@ -62,8 +62,8 @@ class ExternalAccountsPane final : public Pane {
         mirn::secret::SecretString secret;
     };
 
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     std::shared_ptr<const account_probe::AccountProber> prober();
     void take_request();
@@ -90,7 +90,7 @@ class ExternalAccountsPane final : public Pane {
 
     Options options_;
     AccountsState state_;
-    toolkit::LocalState<AccountRequest> requests_;
+    mirn::toolkit::LocalState<AccountRequest> requests_;
     std::shared_ptr<const account_probe::AccountProber> prober_;
     mirn::secret::SecretBuffer password_;
     mirn::secret::SecretBuffer reauth_password_;
@@ -107,6 +107,6 @@ class ExternalAccountsPane final : public Pane {
 
 // The pane as the application shows it: the folder override, the shared prober and the
 // account-request cell of its row.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::external_accounts

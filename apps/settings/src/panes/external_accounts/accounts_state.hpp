@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "account_store/sync_status.hpp"
 #include "accounts/account_kind.hpp"
 #include "accounts/account_lists.hpp"
-#include "accounts/sync_status.hpp"
 
 namespace settings::panes::external_accounts {
 
@@ -22,7 +22,7 @@ struct PendingRemoval {
 
 struct AccountsState {
     settings::accounts::AccountLists lists;
-    ::accounts::status::AccountSyncStatusStore statuses;
+    ::mirn::account_store::status::AccountSyncStatusStore statuses;
     // The vault keeps its key in the owner-only local file: no Secret Service kept it.
     bool local_vault_key = false;
     // The accounts whose saved credential is not empty.

@@ -8,18 +8,18 @@
 #include <utility>
 #include <vector>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/text_input.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/external_accounts/account_entries.hpp"
 #include "panes/external_accounts/accounts_catalogue.hpp"
 #include "panes/external_accounts/accounts_controls.hpp"
 #include "panes/external_accounts/accounts_messages.hpp"
 #include "sidebar/section.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::external_accounts {
 namespace {
@@ -238,7 +238,7 @@ WidgetBox removal_card(const AccountListEntry& entry, const ControlDocument& con
 
 WidgetBox account_row(const AccountsState& state, const AccountListEntry& entry,
                       const ControlDocument& controls, std::int64_t now_unix) {
-    const auto* status = state.statuses.get(::accounts::AccountId(entry.id));
+    const auto* status = state.statuses.get(::mirn::account_store::AccountId(entry.id));
     const Badge badge = account_badge(entry.enabled, status);
     WidgetList parts;
     std::vector<WidgetBox> heading;
@@ -299,10 +299,10 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
 
 }  // namespace
 
-toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab::Document& document,
-                                 const mirn::secret::SecretBuffer& password,
-                                 const mirn::secret::SecretBuffer& reauth_password,
-                                 std::int64_t now_unix) {
+mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab::Document& document,
+                                       const mirn::secret::SecretBuffer& password,
+                                       const mirn::secret::SecretBuffer& reauth_password,
+                                       std::int64_t now_unix) {
     const ControlDocument controls(document);
     WidgetList page;
     page.push_back(hint_text(kIntro));

@@ -8,14 +8,14 @@
 #include "collab/document.hpp"
 #include "panes/external_accounts/accounts_state.hpp"
 #include "secret/secret_buffer.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::external_accounts {
 
 // `password` and `reauth_password` back the two masked inputs; `now_unix` dates the last syncs.
-toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab::Document& document,
-                                 const mirn::secret::SecretBuffer& password,
-                                 const mirn::secret::SecretBuffer& reauth_password,
-                                 std::int64_t now_unix);
+mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab::Document& document,
+                                       const mirn::secret::SecretBuffer& password,
+                                       const mirn::secret::SecretBuffer& reauth_password,
+                                       std::int64_t now_unix);
 
 }  // namespace settings::panes::external_accounts

@@ -13,11 +13,11 @@ KeyboardShortcutsPane::KeyboardShortcutsPane(ShortcutState state)
       state_(std::move(state)),
       loaded_(state_.chord_texts) {}
 
-toolkit::WidgetBox make_pane(const PaneInputs&) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {
     return std::make_unique<KeyboardShortcutsPane>(load_shortcut_state());
 }
 
-void KeyboardShortcutsPane::sync_state(toolkit::SyncContext&) {
+void KeyboardShortcutsPane::sync_state(mirn::toolkit::SyncContext&) {
     mirn::collab::Document& document = this->document();
     if (seed_pending_) {
         seed_pending_ = false;
@@ -30,6 +30,8 @@ void KeyboardShortcutsPane::sync_state(toolkit::SyncContext&) {
     take_shortcut_changes(document, state_, dispatch);
 }
 
-toolkit::WidgetBox KeyboardShortcutsPane::view() const { return shortcut_view(loaded_, document()); }
+mirn::toolkit::WidgetBox KeyboardShortcutsPane::view() const {
+    return shortcut_view(loaded_, document());
+}
 
 }  // namespace settings::panes::keyboard_shortcuts

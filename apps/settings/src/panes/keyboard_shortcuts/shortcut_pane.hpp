@@ -22,8 +22,8 @@ class KeyboardShortcutsPane final : public PreferencePane {
     std::string_view widget_name() const override { return "KeyboardShortcutsPane"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     ShortcutState state_;
     // The chords as loaded: the page is built from them, the document carries later ones.
@@ -32,6 +32,6 @@ class KeyboardShortcutsPane final : public PreferencePane {
 };
 
 // The pane over the stored records.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::keyboard_shortcuts

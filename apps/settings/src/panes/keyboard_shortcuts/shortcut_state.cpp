@@ -4,7 +4,7 @@
 
 namespace settings::panes::keyboard_shortcuts {
 
-using settings_store::hardware::ShortcutConfig;
+using mirn::settings_store::hardware::ShortcutConfig;
 
 ShortcutTexts chord_texts_of(const ShortcutConfig& config) {
     ShortcutTexts texts;
@@ -19,7 +19,7 @@ ShortcutState load_shortcut_state() {
     ShortcutState state;
     state.shortcuts = ShortcutConfig::load();
     state.chord_texts = chord_texts_of(state.shortcuts);
-    state.controls = settings_store::hardware::DesktopControlsConfig::load();
+    state.controls = mirn::settings_store::hardware::DesktopControlsConfig::load();
     state.vim_stored = state.controls.vim_mode;
     return state;
 }

@@ -4,18 +4,18 @@
 #include <string>
 #include <utility>
 
-#include "actions/keyboard_shortcut_catalogue.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/setting_entries.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/setting_entries.hpp"
+#include "resources/keyboard_shortcut_catalogue.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
 namespace {
 
 using mirn::collab::ObjId;
 using mirn::collab::ScalarValue;
-using settings_store::hardware::KeyChord;
-using settings_store::hardware::ShortcutConfig;
+using mirn::settings_store::hardware::KeyChord;
+using mirn::settings_store::hardware::ShortcutConfig;
 
 void put_text(mirn::collab::Document& document, std::string_view key, const std::string& text) {
     (void)document.put(ObjId::root(), key, ScalarValue(text));

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "actions/setting_action.hpp"
 #include "collab/document.hpp"
 #include "panes/keyboard_shortcuts/shortcut_state.hpp"
+#include "payloads/setting_action.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
 

@@ -5,20 +5,20 @@
 #include <string>
 #include <utility>
 
-#include "actions/keyboard_shortcut_catalogue.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/shortcut_recorder.hpp"
-#include "mirn_ui/controls/toggle.hpp"
 #include "panes/keyboard_shortcuts/shortcut_sync.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
+#include "resources/keyboard_shortcut_catalogue.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/shortcut_recorder.hpp"
+#include "ui/controls/toggle.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
 namespace {
 
+using mirn::settings_store::hardware::ShortcutConfig;
 using mirn::ui::controls::ControlDocument;
 using mirn::ui::controls::ShortcutRecorder;
 using mirn::ui::controls::Toggle;
-using settings_store::hardware::ShortcutConfig;
 
 WidgetBox shortcut_row(const actions::KeyboardShortcutDefinition& shortcut,
                        const std::string& current, const ShortcutTexts& defaults,

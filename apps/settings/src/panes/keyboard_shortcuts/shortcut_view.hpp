@@ -4,8 +4,8 @@
 // and the vim switch. UI thread only.
 
 #include "collab/document.hpp"
-#include "lib/view_builders.hpp"
 #include "panes/keyboard_shortcuts/shortcut_state.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "actions/keyboard_shortcut_catalogue.hpp"
-#include "actions/setting_specs.hpp"
+#include "resources/keyboard_shortcut_catalogue.hpp"
+#include "resources/setting_specs.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
 

@@ -72,7 +72,7 @@ struct DeviceAccess {
     std::function<AudioInventory()> audio_inventory;
     // The live output with that connector, or "live display capabilities are unavailable" /
     // "display output is no longer available".
-    std::function<std::expected<settings_store::hardware::OutputDescriptor, std::string>(
+    std::function<std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string>(
         const std::string& connector)>
         live_display_output;
     // The keyboard layout catalogue.

@@ -4,10 +4,10 @@
 
 namespace settings {
 
-std::shared_ptr<os_actions::Dispatcher> default_dispatcher(
-    std::shared_ptr<os_actions::Dispatcher> injected) {
+std::shared_ptr<mirn::os_actions::Dispatcher> default_dispatcher(
+    std::shared_ptr<mirn::os_actions::Dispatcher> injected) {
     if (injected) return injected;
-    return std::make_shared<os_actions::RealDispatcher>();
+    return std::make_shared<mirn::os_actions::RealDispatcher>();
 }
 
 }  // namespace settings

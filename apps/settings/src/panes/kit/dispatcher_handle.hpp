@@ -8,7 +8,7 @@ namespace settings {
 
 // The dispatcher a pane talks to: the injected one, else a new device dispatcher. The device
 // dispatcher holds no state, so separate instances behave alike.
-std::shared_ptr<os_actions::Dispatcher> default_dispatcher(
-    std::shared_ptr<os_actions::Dispatcher> injected = nullptr);
+std::shared_ptr<mirn::os_actions::Dispatcher> default_dispatcher(
+    std::shared_ptr<mirn::os_actions::Dispatcher> injected = nullptr);
 
 }  // namespace settings

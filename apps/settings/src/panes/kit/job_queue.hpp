@@ -20,12 +20,12 @@
 #include <stop_token>
 #include <utility>
 
-#include "mirn_rt/abort_handle.hpp"
-#include "mirn_rt/app.hpp"
-#include "mirn_rt/runtime.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/job_stream.hpp"
-#include "toolkit-bindings/wake_handle.hpp"
+#include "rt/abort_handle.hpp"
+#include "rt/app.hpp"
+#include "rt/runtime.hpp"
+#include "toolkit/wake_handle.hpp"
 
 namespace settings {
 
@@ -38,8 +38,8 @@ class JobQueue {
     using OnFailure = std::move_only_function<T(const JobFailure&)>;
 
     explicit JobQueue(mirn::rt::Runtime& runtime = mirn::rt::app::app())
-        : JobQueue(toolkit::WakeHandle::create(), runtime) {}
-    JobQueue(toolkit::WakeHandle wake, mirn::rt::Runtime& runtime)
+        : JobQueue(mirn::toolkit::WakeHandle::create(), runtime) {}
+    JobQueue(mirn::toolkit::WakeHandle wake, mirn::rt::Runtime& runtime)
         : wake_(wake), channel_(std::move(wake)), runtime_(&runtime) {}
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -112,7 +112,7 @@ class JobQueue {
         }
     }
 
-    toolkit::WakeHandle wake_;
+    mirn::toolkit::WakeHandle wake_;
     JobChannel<T> channel_;
     mirn::rt::Runtime* runtime_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();

@@ -28,11 +28,11 @@
 
 #include "bounded_command/stop_scope.hpp"
 #include "log/log.hpp"
-#include "mirn_rt/abort_handle.hpp"
-#include "mirn_rt/app.hpp"
-#include "mirn_rt/join_error.hpp"
-#include "mirn_rt/runtime.hpp"
-#include "toolkit-bindings/wake_handle.hpp"
+#include "rt/abort_handle.hpp"
+#include "rt/app.hpp"
+#include "rt/join_error.hpp"
+#include "rt/runtime.hpp"
+#include "toolkit/wake_handle.hpp"
 
 namespace settings {
 
@@ -119,7 +119,7 @@ class JobTicket {
 
     JobTicket(std::shared_ptr<job_detail::Channel<T>> channel,
               std::shared_ptr<std::atomic<std::uint64_t>> counter, std::uint64_t generation,
-              toolkit::WakeHandle wake)
+              mirn::toolkit::WakeHandle wake)
         : channel_(std::move(channel)),
           counter_(std::move(counter)),
           generation_(generation),
@@ -138,7 +138,7 @@ class JobTicket {
     std::shared_ptr<job_detail::Channel<T>> channel_;
     std::shared_ptr<std::atomic<std::uint64_t>> counter_;
     std::uint64_t generation_;
-    toolkit::WakeHandle wake_;
+    mirn::toolkit::WakeHandle wake_;
 };
 
 // Owned by a pane and used on the UI thread only.
@@ -151,8 +151,8 @@ class JobSlot {
     // What a failed job answers in place of its result; it runs on the UI thread at poll().
     using OnFailure = std::function<T(const JobFailure&)>;
 
-    JobSlot() : JobSlot(toolkit::WakeHandle::create()) {}
-    explicit JobSlot(toolkit::WakeHandle wake) : wake_(std::move(wake)) {}
+    JobSlot() : JobSlot(mirn::toolkit::WakeHandle::create()) {}
+    explicit JobSlot(mirn::toolkit::WakeHandle wake) : wake_(std::move(wake)) {}
 
     JobSlot(const JobSlot&) = delete;
     JobSlot& operator=(const JobSlot&) = delete;
@@ -271,7 +271,7 @@ class JobSlot {
     std::shared_ptr<job_detail::Channel<T>> channel_ = std::make_shared<job_detail::Channel<T>>();
     std::shared_ptr<std::atomic<std::uint64_t>> counter_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
-    toolkit::WakeHandle wake_;
+    mirn::toolkit::WakeHandle wake_;
     OnFailure on_failure_;
     std::optional<mirn::rt::AbortHandle> task_;
 };
@@ -280,7 +280,7 @@ namespace job_detail {
 
 template <class Job>
 std::optional<std::string> run_job(Job& job, std::stop_token stop) {
-    const bounded_command::StopScope helpers(stop);
+    const mirn::bounded_command::StopScope helpers(stop);
     try {
         job(std::move(stop));
     } catch (const std::exception& error) {

@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "mirn_rt/abort_handle.hpp"
-#include "mirn_rt/app.hpp"
-#include "mirn_rt/runtime.hpp"
 #include "panes/kit/job_slot.hpp"
-#include "toolkit-bindings/wake_handle.hpp"
+#include "rt/abort_handle.hpp"
+#include "rt/app.hpp"
+#include "rt/runtime.hpp"
+#include "toolkit/wake_handle.hpp"
 
 namespace settings {
 
@@ -34,8 +34,8 @@ namespace settings {
 template <class T>
 class JobChannel {
   public:
-    JobChannel() : JobChannel(toolkit::WakeHandle::create()) {}
-    explicit JobChannel(toolkit::WakeHandle wake)
+    JobChannel() : JobChannel(mirn::toolkit::WakeHandle::create()) {}
+    explicit JobChannel(mirn::toolkit::WakeHandle wake)
         : state_(std::make_shared<State>()), wake_(std::move(wake)) {}
 
     // Queues `value` and wakes the window; false when the receiver is gone.
@@ -86,7 +86,7 @@ class JobChannel {
     }
 
     std::shared_ptr<State> state_;
-    toolkit::WakeHandle wake_;
+    mirn::toolkit::WakeHandle wake_;
 };
 
 // Owned by a pane and used on the UI thread only.
@@ -96,8 +96,8 @@ class JobStream {
     // The result a job that threw sends in place of its own; it runs on the job's thread.
     using OnFailure = std::function<T(const JobFailure&)>;
 
-    JobStream() : JobStream(toolkit::WakeHandle::create()) {}
-    explicit JobStream(toolkit::WakeHandle wake) : wake_(wake), channel_(std::move(wake)) {}
+    JobStream() : JobStream(mirn::toolkit::WakeHandle::create()) {}
+    explicit JobStream(mirn::toolkit::WakeHandle wake) : wake_(wake), channel_(std::move(wake)) {}
     JobStream(const JobStream&) = delete;
     JobStream& operator=(const JobStream&) = delete;
 
@@ -140,7 +140,7 @@ class JobStream {
     bool busy() const { return running_ > 0; }
 
   private:
-    toolkit::WakeHandle wake_;
+    mirn::toolkit::WakeHandle wake_;
     JobChannel<T> channel_;
     std::vector<mirn::rt::AbortHandle> tasks_;
     std::size_t running_ = 0;

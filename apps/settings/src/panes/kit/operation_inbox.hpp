@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "lib/operation_state.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "operation_state/operation_state.hpp"
+#include "toolkit/local_state.hpp"
 
 namespace settings::panes {
 
@@ -13,7 +13,8 @@ namespace settings::panes {
 template <class Operation>
 struct RequestCell {
     using Value = OperationRequest;
-    static std::optional<TakenOperation<Operation>> take(const toolkit::LocalState<Value>& cell) {
+    static std::optional<TakenOperation<Operation>> take(
+        const mirn::toolkit::LocalState<Value>& cell) {
         return take_operation_request<Operation>(cell);
     }
 };
@@ -22,7 +23,7 @@ template <>
 struct RequestCell<actions::DeviceMeshOperation> {
     using Value = DeviceMeshRequest;
     static std::optional<TakenOperation<actions::DeviceMeshOperation>> take(
-        const toolkit::LocalState<Value>& cell) {
+        const mirn::toolkit::LocalState<Value>& cell) {
         return take_device_mesh_request(cell);
     }
 };
@@ -39,24 +40,24 @@ struct RequestCell<actions::DeviceMeshOperation> {
 template <class Operation>
 class OperationInbox {
   public:
-    using Cell = toolkit::LocalState<typename RequestCell<Operation>::Value>;
+    using Cell = mirn::toolkit::LocalState<typename RequestCell<Operation>::Value>;
 
     OperationInbox()
         : requests_(Cell::create(typename RequestCell<Operation>::Value{})),
-          status_(toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})) {}
+          status_(mirn::toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})) {}
 
     void attach_requests(Cell cell) {
         requests_ = std::move(cell);
         requests_attached_ = true;
     }
-    void attach_status(toolkit::LocalState<OperationStatus> cell) {
+    void attach_status(mirn::toolkit::LocalState<OperationStatus> cell) {
         status_ = std::move(cell);
         status_attached_ = true;
     }
     bool requests_attached() const { return requests_attached_; }
     bool status_attached() const { return status_attached_; }
     const Cell& requests() const { return requests_; }
-    const toolkit::LocalState<OperationStatus>& status() const { return status_; }
+    const mirn::toolkit::LocalState<OperationStatus>& status() const { return status_; }
 
     // Takes the pane's request out of the cell, when one waits there.
     void collect() {
@@ -77,7 +78,7 @@ class OperationInbox {
 
   private:
     Cell requests_;
-    toolkit::LocalState<OperationStatus> status_;
+    mirn::toolkit::LocalState<OperationStatus> status_;
     std::optional<TakenOperation<Operation>> kept_;
     bool requests_attached_ = false;
     bool status_attached_ = false;

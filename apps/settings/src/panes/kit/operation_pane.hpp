@@ -21,7 +21,7 @@ class OperationPane : public Base {
         inbox_.attach_requests(std::move(cell));
         return *this;
     }
-    OperationPane& with_operation_status(toolkit::LocalState<OperationStatus> cell) {
+    OperationPane& with_operation_status(mirn::toolkit::LocalState<OperationStatus> cell) {
         inbox_.attach_status(std::move(cell));
         return *this;
     }

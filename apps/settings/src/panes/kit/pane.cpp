@@ -6,18 +6,18 @@
 #include <string>
 #include <utility>
 
-#include "actions/operation_commands.hpp"
-#include "actions/resource_tree.hpp"
-#include "actions/setting_dispatch.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/setting_entries.hpp"
-#include "mirn_ui/layout/session.hpp"
-#include "mirn_ui/render/frame_context.hpp"
-#include "mirn_ui/theme/theme.hpp"
+#include "payloads/operation_commands.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/setting_entries.hpp"
+#include "resources/resource_tree.hpp"
+#include "resources/setting_dispatch.hpp"
+#include "ui/layout/session.hpp"
+#include "ui/render/frame_context.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::panes {
 
-void Pane::sync(toolkit::SyncContext& context) {
+void Pane::sync(mirn::toolkit::SyncContext& context) {
     document_ = &context.document();
     sync_state(context);
     // A page gone stale is replaced here rather than at layout: the loop checks focus and
@@ -98,7 +98,7 @@ void Pane::state_changed() {
     mark_structure_dirty();
 }
 
-toolkit::LayoutNode Pane::build_layout(toolkit::LayoutContext& context) {
+mirn::toolkit::LayoutNode Pane::build_layout(mirn::toolkit::LayoutContext& context) {
     mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);
     if (session == nullptr) return {};
     if (view_stale_ || child() == nullptr) {
@@ -107,8 +107,8 @@ toolkit::LayoutNode Pane::build_layout(toolkit::LayoutContext& context) {
         built_ = false;
         set_child(view());
     }
-    const toolkit::LayoutNode page =
-        child() != nullptr ? child()->build_layout(context) : toolkit::LayoutNode{};
+    const mirn::toolkit::LayoutNode page =
+        child() != nullptr ? child()->build_layout(context) : mirn::toolkit::LayoutNode{};
     mirn::ui::layout::Style style;
     style.width = mirn::ui::layout::Dimension::percent(100);
     node_ = session->add_node(style, std::span(&page, page.is_valid() ? 1 : 0));
@@ -117,7 +117,7 @@ toolkit::LayoutNode Pane::build_layout(toolkit::LayoutContext& context) {
     return node_;
 }
 
-void Pane::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+void Pane::apply_layout(const mirn::toolkit::ComputedLayout& layout, mirn::toolkit::Point origin) {
     const mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(layout);
     if (session == nullptr || !node_.is_valid()) {
         rect_ = {origin.x, origin.y, origin.x, origin.y};
@@ -127,19 +127,19 @@ void Pane::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point or
     if (child() != nullptr) child()->apply_layout(layout, {rect_.x0, rect_.y0});
 }
 
-std::optional<toolkit::Deadline> Pane::next_wake_deadline() const {
-    std::optional<toolkit::Deadline> deadline = SingleChild::next_wake_deadline();
+std::optional<mirn::toolkit::Deadline> Pane::next_wake_deadline() const {
+    std::optional<mirn::toolkit::Deadline> deadline = SingleChild::next_wake_deadline();
     if (!waiting_) return deadline;
-    const toolkit::Deadline tick =
-        toolkit::Deadline::from(std::chrono::steady_clock::now() + kWaitingTick);
+    const mirn::toolkit::Deadline tick =
+        mirn::toolkit::Deadline::from(std::chrono::steady_clock::now() + kWaitingTick);
     if (!deadline || tick.time_point() < deadline->time_point()) return tick;
     return deadline;
 }
 
-void Pane::draw_child(toolkit::Widget& page, toolkit::Canvas& canvas,
-                      const toolkit::DrawContext& context,
-                      const toolkit::PresenceContext& presence) {
-    const std::shared_ptr<const toolkit::Theme> override_theme = theme_override();
+void Pane::draw_child(mirn::toolkit::Widget& page, mirn::toolkit::Canvas& canvas,
+                      const mirn::toolkit::DrawContext& context,
+                      const mirn::toolkit::PresenceContext& presence) {
+    const std::shared_ptr<const mirn::toolkit::Theme> override_theme = theme_override();
     const auto* theme = dynamic_cast<const mirn::ui::theme::Theme*>(override_theme.get());
     const mirn::ui::render::FrameContext* frame = mirn::ui::render::FrameContext::find(context);
     if (theme == nullptr || frame == nullptr) {

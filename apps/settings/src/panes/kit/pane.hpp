@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "actions/setting_action.hpp"
+#include "actions/dispatch_receipt.hpp"
 #include "collab/document.hpp"
-#include "mirn_actions/dispatch_receipt.hpp"
-#include "toolkit-bindings/single_child.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "payloads/setting_action.hpp"
+#include "toolkit/single_child.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes {
 
@@ -20,15 +20,16 @@ namespace settings::panes {
 // The page is built at the first layout and again only after `state_changed`: an idle pane is
 // never rebuilt. While the pane waits on work in flight (`set_waiting`), it asks the loop for a
 // turn every 50 ms, so that a worker's result is taken without an input event.
-class Pane : public toolkit::SingleChild {
+class Pane : public mirn::toolkit::SingleChild {
   public:
     static constexpr std::chrono::milliseconds kWaitingTick{50};
 
-    void sync(toolkit::SyncContext& context) final;
-    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
-    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void sync(mirn::toolkit::SyncContext& context) final;
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override;
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override;
     // The child's deadline, or the waiting tick when that comes first.
-    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
     // The receipt of the pane's latest setting dispatch, once.
     std::optional<mirn::actions::DispatchReceipt> take_pending() override;
 
@@ -36,9 +37,9 @@ class Pane : public toolkit::SingleChild {
     Pane() = default;
 
     // Brings the state up to date: the results of work, the requests, the document's entries.
-    virtual void sync_state(toolkit::SyncContext& context) = 0;
+    virtual void sync_state(mirn::toolkit::SyncContext& context) = 0;
     // The page for the current state. Nothing but the state may decide what it shows.
-    virtual toolkit::WidgetBox view() const = 0;
+    virtual mirn::toolkit::WidgetBox view() const = 0;
 
     // The application's control document as the last sync handed it (an empty one of the
     // pane's own before the first sync): the page's controls keep their values there.
@@ -66,14 +67,14 @@ class Pane : public toolkit::SingleChild {
     bool waiting() const { return waiting_; }
 
     // Draws the page under the pane's theme override, when it answers one.
-    void draw_child(toolkit::Widget& child, toolkit::Canvas& canvas,
-                    const toolkit::DrawContext& context,
-                    const toolkit::PresenceContext& presence) override;
+    void draw_child(mirn::toolkit::Widget& child, mirn::toolkit::Canvas& canvas,
+                    const mirn::toolkit::DrawContext& context,
+                    const mirn::toolkit::PresenceContext& presence) override;
 
   private:
     mutable mirn::collab::Document unsynced_;
     mirn::collab::Document* document_ = &unsynced_;
-    toolkit::LayoutNode node_;
+    mirn::toolkit::LayoutNode node_;
     std::optional<mirn::actions::DispatchReceipt> latest_dispatch_;
     bool view_stale_ = true;
     bool waiting_ = false;

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "lib/account_request.hpp"
-#include "lib/operation_state.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "operation_state/operation_state.hpp"
+#include "preferences/account_request.hpp"
+#include "toolkit/local_state.hpp"
 
 namespace settings::account_probe {
 class AccountProber;
@@ -23,16 +23,16 @@ struct PaneInputs {
     std::optional<std::filesystem::path> accounts_dir;
     std::shared_ptr<const account_probe::AccountProber> prober;
     // The External Accounts pane's requests.
-    std::optional<toolkit::LocalState<AccountRequest>> account_requests;
+    std::optional<mirn::toolkit::LocalState<AccountRequest>> account_requests;
     // The Devices & Sync pane's requests; it never takes the general ones.
-    std::optional<toolkit::LocalState<DeviceMeshRequest>> device_mesh_requests;
+    std::optional<mirn::toolkit::LocalState<DeviceMeshRequest>> device_mesh_requests;
     // The operations handed to the pane that owns them, and where it reports their outcome.
-    std::optional<toolkit::LocalState<OperationStatus>> operation_status;
-    std::optional<toolkit::LocalState<OperationRequest>> operation_requests;
+    std::optional<mirn::toolkit::LocalState<OperationStatus>> operation_status;
+    std::optional<mirn::toolkit::LocalState<OperationRequest>> operation_requests;
     // Agent Models only: where accelerator staging, which runs in a lane of its own, reports.
-    std::optional<toolkit::LocalState<OperationStatus>> staging_status;
+    std::optional<mirn::toolkit::LocalState<OperationStatus>> staging_status;
     // Agent Models only: what provider operations from outside have to tell its page.
-    std::optional<toolkit::LocalState<std::optional<std::string>>> provider_notices;
+    std::optional<mirn::toolkit::LocalState<std::optional<std::string>>> provider_notices;
     // Region & Formats only: the width its page may use, when the content area is laid out.
     std::optional<float> region_width;
 };

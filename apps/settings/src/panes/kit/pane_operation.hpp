@@ -17,11 +17,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "actions/command_of.hpp"
-#include "actions/operation_key.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/device_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/operation_key.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings {

@@ -8,18 +8,18 @@
 #include <string_view>
 #include <utility>
 
-#include "actions/resource_tree.hpp"
 #include "panes/kit/pane.hpp"
+#include "resources/resource_tree.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings::panes {
 
 class PreferencePane : public Pane {
   public:
-    toolkit::EventFlow handle_event(const toolkit::Event& event,
-                                    toolkit::EventContext& context) override {
-        const toolkit::EventFlow flow = Pane::handle_event(event, context);
-        if (flow == toolkit::EventFlow::Consumed) changed_ = true;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override {
+        const mirn::toolkit::EventFlow flow = Pane::handle_event(event, context);
+        if (flow == mirn::toolkit::EventFlow::Consumed) changed_ = true;
         return flow;
     }
 

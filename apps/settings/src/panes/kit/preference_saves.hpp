@@ -21,7 +21,7 @@
 
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/settings_path.hpp"
-#include "toolkit-bindings/wake_handle.hpp"
+#include "toolkit/wake_handle.hpp"
 
 namespace settings {
 
@@ -34,24 +34,24 @@ class PreferenceSaves {
     // Takes the result on the UI thread.
     using Done = std::function<void(Result)>;
 
-    PreferenceSaves() : wake_(toolkit::WakeHandle::create()) {}
-    explicit PreferenceSaves(toolkit::WakeHandle wake) : wake_(std::move(wake)) {}
+    PreferenceSaves() : wake_(mirn::toolkit::WakeHandle::create()) {}
+    explicit PreferenceSaves(mirn::toolkit::WakeHandle wake) : wake_(std::move(wake)) {}
 
     // Runs `save` now, handing its result to `done` before answering true, or defers it and
     // answers false; `done` then runs from a later `deliver`.
     bool run(Save save, Done done) {
-        if (waiting_.empty() && !settings_store::saves_pending()) {
-            const auto path = settings_store::settings_path();
+        if (waiting_.empty() && !mirn::settings_store::saves_pending()) {
+            const auto path = mirn::settings_store::settings_path();
             // Held across the save, which takes the same lock again on this thread.
             std::optional<mirn::file_lock::FileLock> held;
-            if (path) held = settings_store::try_lock_document_now(*path);
+            if (path) held = mirn::settings_store::try_lock_document_now(*path);
             if (!path || held) {
                 done(save());
                 return true;
             }
         }
         auto slot = std::make_shared<Slot>();
-        settings_store::defer_save([slot, save = std::move(save), wake = wake_] {
+        mirn::settings_store::defer_save([slot, save = std::move(save), wake = wake_] {
             Result result = save();
             {
                 std::lock_guard guard(slot->lock);
@@ -91,7 +91,7 @@ class PreferenceSaves {
         Done done;
     };
 
-    toolkit::WakeHandle wake_;
+    mirn::toolkit::WakeHandle wake_;
     std::deque<Waiting> waiting_;
 };
 

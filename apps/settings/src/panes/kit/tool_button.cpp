@@ -2,24 +2,24 @@
 
 #include <utility>
 
-#include "lib/view_builders.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes {
 
-ToolButton::ToolButton(MakeButton make, os_actions::tool_intent::ToolIntent intent)
+ToolButton::ToolButton(MakeButton make, mirn::os_actions::tool_intent::ToolIntent intent)
     : make_(std::move(make)), intent_(std::move(intent)) {}
 
-void ToolButton::sync_state(toolkit::SyncContext&) {
+void ToolButton::sync_state(mirn::toolkit::SyncContext&) {
     std::optional<std::string> failure = failure_.get();
     if (failure == shown_) return;
     shown_ = std::move(failure);
     state_changed();
 }
 
-toolkit::WidgetBox ToolButton::view() const {
+mirn::toolkit::WidgetBox ToolButton::view() const {
     std::unique_ptr<mirn::ui::controls::Button> button = make_();
     button->on_invoke([intent = intent_, failure = failure_] {
-        auto opened = os_actions::tool_intent::open_tool(intent);
+        auto opened = mirn::os_actions::tool_intent::open_tool(intent);
         failure.publish(opened ? std::nullopt : std::optional(std::string(opened.error().text())));
     });
     WidgetList parts;

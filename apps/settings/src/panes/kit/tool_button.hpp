@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "mirn_ui/controls/button.hpp"
 #include "os_actions/tool_intent.hpp"
 #include "panes/kit/pane.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "toolkit/local_state.hpp"
+#include "ui/controls/button.hpp"
 
 namespace settings::panes {
 
@@ -21,20 +21,20 @@ class ToolButton final : public Pane {
     // Makes the button (its id, label and size) at every build of the page.
     using MakeButton = std::function<std::unique_ptr<mirn::ui::controls::Button>()>;
 
-    ToolButton(MakeButton make, os_actions::tool_intent::ToolIntent intent);
+    ToolButton(MakeButton make, mirn::os_actions::tool_intent::ToolIntent intent);
 
     std::string_view type_name() const override { return "settings::panes::ToolButton"; }
     std::string_view widget_name() const override { return "ToolButton"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     MakeButton make_;
-    os_actions::tool_intent::ToolIntent intent_;
+    mirn::os_actions::tool_intent::ToolIntent intent_;
     // Why the latest press did not open the tool; written by the button's handler.
-    toolkit::LocalState<std::optional<std::string>> failure_ =
-        toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
+    mirn::toolkit::LocalState<std::optional<std::string>> failure_ =
+        mirn::toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
     std::optional<std::string> shown_;
 };
 

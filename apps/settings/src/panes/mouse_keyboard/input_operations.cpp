@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "input/compose_keys.hpp"
-#include "lib/input_prefs.hpp"
-#include "lib/overloaded.hpp"
-#include "lib/preferences.hpp"
 #include "panes/kit/operation_refusal.hpp"
+#include "preferences/input_prefs.hpp"
+#include "preferences/overloaded.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings {
 

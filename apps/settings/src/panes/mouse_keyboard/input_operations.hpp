@@ -7,11 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "actions/payload.hpp"
-#include "lib/device_prefs.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/device_access.hpp"
 #include "panes/kit/pane_operation.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/device_prefs.hpp"
 
 namespace settings {
 

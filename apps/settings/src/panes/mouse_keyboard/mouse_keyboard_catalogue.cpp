@@ -5,13 +5,13 @@
 #include <functional>
 #include <utility>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/command_of.hpp"
-#include "actions/device_operations.hpp"
-#include "actions/operation_specs.hpp"
-#include "actions/setting_specs.hpp"
-#include "actions/spec_builders.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/device_operations.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/operation_specs.hpp"
+#include "resources/setting_specs.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::mouse_keyboard {
 namespace {

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/resource_tree.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
 #include "collab/document.hpp"
 #include "input/keyboard_layouts.hpp"
-#include "lib/preferences.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/resource.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::mouse_keyboard {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "input/compose_keys.hpp"
-#include "lib/device_prefs.hpp"
+#include "preferences/device_prefs.hpp"
 
 namespace settings::panes::mouse_keyboard {
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
-#include "lib/input_prefs.hpp"
-#include "lib/preferences.hpp"
-#include "lib/setting_entries.hpp"
 #include "log/log.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
+#include "preferences/input_prefs.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/setting_entries.hpp"
 
 namespace settings::panes::mouse_keyboard {
 
@@ -24,13 +24,13 @@ MouseKeyboardState load_mouse_keyboard_state() {
 MouseKeyboardPane::MouseKeyboardPane(MouseKeyboardState state)
     : PreferencePane(Section::MouseKeyboard), state_(std::move(state)) {}
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<MouseKeyboardPane>(load_mouse_keyboard_state());
     if (inputs.operation_status) pane->set_operation_status(*inputs.operation_status);
     return pane;
 }
 
-void MouseKeyboardPane::set_operation_status(toolkit::LocalState<OperationStatus> status) {
+void MouseKeyboardPane::set_operation_status(mirn::toolkit::LocalState<OperationStatus> status) {
     status_ = std::move(status);
 }
 
@@ -38,7 +38,7 @@ std::vector<mirn::actions::Resource> MouseKeyboardPane::resources() const {
     return {text_assistance_resource()};
 }
 
-void MouseKeyboardPane::sync_state(toolkit::SyncContext&) {
+void MouseKeyboardPane::sync_state(mirn::toolkit::SyncContext&) {
     mirn::collab::Document& document = this->document();
     if (seed_pending_) {
         seed_pending_ = false;
@@ -61,7 +61,7 @@ void MouseKeyboardPane::take_flag(std::string_view key, std::string_view member,
     }
 }
 
-toolkit::WidgetBox MouseKeyboardPane::view() const {
+mirn::toolkit::WidgetBox MouseKeyboardPane::view() const {
     return mouse_keyboard_view(state_, document());
 }
 

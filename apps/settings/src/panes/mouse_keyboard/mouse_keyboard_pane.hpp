@@ -7,11 +7,11 @@
 
 #include <optional>
 
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "toolkit/local_state.hpp"
 
 namespace settings::panes::mouse_keyboard {
 
@@ -20,7 +20,7 @@ class MouseKeyboardPane final : public PreferencePane {
     explicit MouseKeyboardPane(MouseKeyboardState state);
 
     // The application's status cell; the pane keeps it and does not read it.
-    void set_operation_status(toolkit::LocalState<OperationStatus> status);
+    void set_operation_status(mirn::toolkit::LocalState<OperationStatus> status);
 
     const MouseKeyboardState& state() const { return state_; }
 
@@ -32,17 +32,17 @@ class MouseKeyboardPane final : public PreferencePane {
     std::vector<mirn::actions::Resource> resources() const override;
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
     // Takes a flag's change from the document and stores it.
     void take_flag(std::string_view key, std::string_view member, bool& stored);
 
     MouseKeyboardState state_;
-    std::optional<toolkit::LocalState<OperationStatus>> status_;
+    std::optional<mirn::toolkit::LocalState<OperationStatus>> status_;
     bool seed_pending_ = true;
 };
 
 // The pane over the stored state, holding the application's status cell.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::mouse_keyboard

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "input/keyboard_layouts.hpp"
-#include "lib/device_prefs.hpp"
 #include "panes/mouse_keyboard/text_assistance.hpp"
+#include "preferences/device_prefs.hpp"
 
 namespace settings::panes::mouse_keyboard {
 

@@ -7,21 +7,21 @@
 #include <string>
 #include <utility>
 
-#include "actions/binding_lookup.hpp"
-#include "lib/preferences.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/slider.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_labels.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/binding_lookup.hpp"
+#include "toolkit/local_state.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/slider.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings::panes::mouse_keyboard {
 namespace {
@@ -78,7 +78,8 @@ void bind(Control& control, std::optional<Binding> binding, std::string_view act
 
 std::unique_ptr<Toggle> switch_control(const Bindings& bindings, std::string_view label,
                                        std::string_view id, std::string_view action, bool value) {
-    auto toggle = Toggle::from_state(std::string(label), toolkit::LocalState<bool>::create(value));
+    auto toggle =
+        Toggle::from_state(std::string(label), mirn::toolkit::LocalState<bool>::create(value));
     toggle->with_id(std::string(id));
     bind(*toggle, mouse_keyboard_switch_binding(bindings.section, action), action);
     return toggle;
@@ -92,7 +93,7 @@ WidgetBox switch_row(const Bindings& bindings, std::string_view label, std::stri
 std::unique_ptr<Slider> level_control(const Bindings& bindings, std::string_view label,
                                       std::string_view id, std::string_view action, double value) {
     auto slider = Slider::from_state(std::string(label), SliderRange{0.0, 1.0, 0.0},
-                                     toolkit::LocalState<double>::create(value));
+                                     mirn::toolkit::LocalState<double>::create(value));
     slider->with_id(std::string(id));
     bind(*slider, mouse_keyboard_number_binding(bindings.section, action), action);
     return slider;
@@ -102,7 +103,7 @@ std::unique_ptr<Dropdown> list_control(const Bindings& bindings, std::vector<std
                                        const std::string& selected, std::string_view id,
                                        std::string_view action, std::string placeholder) {
     auto dropdown = Dropdown::from_state(std::move(options),
-                                         toolkit::LocalState<std::string>::create(selected));
+                                         mirn::toolkit::LocalState<std::string>::create(selected));
     dropdown->with_id(std::string(id)).with_placeholder(std::move(placeholder));
     bind(*dropdown, mouse_keyboard_text_binding(bindings.section, action), action);
     return dropdown;

@@ -4,8 +4,8 @@
 // resource, the text-assistance switches to the pane's own switches. UI thread only.
 
 #include "collab/document.hpp"
-#include "lib/view_builders.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::mouse_keyboard {
 

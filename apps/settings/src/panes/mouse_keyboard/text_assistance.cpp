@@ -1,15 +1,15 @@
 #include "panes/mouse_keyboard/text_assistance.hpp"
 
-#include "actions/setting_specs.hpp"
 #include "json/value.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
+#include "resources/setting_specs.hpp"
 #include "settings_store/settings_document.hpp"
 
 namespace settings::panes::mouse_keyboard {
 
 TextAssistance load_text_assistance() {
     TextAssistance flags;
-    auto section = settings_store::load_section(kTextAssistanceSection);
+    auto section = mirn::settings_store::load_section(kTextAssistanceSection);
     if (!section || !*section) return flags;
     for (const auto& [name, value] : **section) {
         const bool* on = value.as_bool();
@@ -22,8 +22,8 @@ TextAssistance load_text_assistance() {
 
 std::expected<void, std::string> save_text_assistance(std::string_view member, bool value) {
     // Merged rather than replaced: the other flag keeps its stored value.
-    return settings_store::merge_section(kTextAssistanceSection,
-                                         mirn::json::Value::Object{{std::string(member), value}});
+    return mirn::settings_store::merge_section(
+        kTextAssistanceSection, mirn::json::Value::Object{{std::string(member), value}});
 }
 
 mirn::actions::Resource text_assistance_resource() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
 
 namespace settings::panes::mouse_keyboard {
 

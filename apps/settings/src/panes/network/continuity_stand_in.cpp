@@ -12,7 +12,7 @@
 
 #include "atomic_file/atomic_file.hpp"
 #include "atomic_file/read_existing.hpp"
-#include "lib/overloaded.hpp"
+#include "preferences/overloaded.hpp"
 #include "sim_device/device_state.hpp"
 #include "sim_device/state_path.hpp"
 
@@ -93,7 +93,7 @@ std::expected<Json, std::string> load_store(const std::filesystem::path& folder)
 }
 
 // A member of the device document's text; empty when it is missing or not a text.
-std::string_view text_member(const sim_device::Json& object, const char* key) {
+std::string_view text_member(const mirn::sim_device::Json& object, const char* key) {
     if (!object.is_object()) return {};
     const auto found = object.find(key);
     if (found == object.end() || !found->is_string()) return {};
@@ -119,7 +119,8 @@ ContinuityStandIn::ContinuityStandIn(std::filesystem::path folder) : folder_(std
     if (sodium_init() < 0) folder_.clear();
 }
 
-ContinuityStandIn::ContinuityStandIn() : ContinuityStandIn(sim_device::state_path().parent_path()) {}
+ContinuityStandIn::ContinuityStandIn()
+    : ContinuityStandIn(mirn::sim_device::state_path().parent_path()) {}
 
 std::expected<ContinuityReply, std::string> ContinuityStandIn::call(const ContinuityRequest& request) {
     if (folder_.empty()) return std::unexpected(std::string("the Wi-Fi continuity service is unavailable"));
@@ -194,7 +195,7 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::share(
         continuity::Failed{"no saved Wi-Fi profile has that identifier"};
     std::string name;
     std::string network;
-    auto read = sim_device::read([&](const sim_device::Json& device) {
+    auto read = mirn::sim_device::read([&](const mirn::sim_device::Json& device) {
         const auto found = device.find("network");
         if (found == device.end() || !found->is_object()) return;
         const auto profiles = found->find("profiles");

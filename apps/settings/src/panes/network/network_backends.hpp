@@ -14,15 +14,15 @@
 #include <variant>
 #include <vector>
 
-#include "lib/continuity_privacy.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "os_actions/network.hpp"
 #include "panes/network/network_portal.hpp"
+#include "preferences/continuity_privacy.hpp"
 #include "secret/secret_string.hpp"
 
 namespace settings::panes::network {
 
-namespace os_net = os_actions::network;
+namespace os_net = mirn::os_actions::network;
 
 // A VPN connection as the pane keeps it.
 struct VpnConnection {
@@ -91,7 +91,7 @@ std::optional<continuity::NetworkClass> continuity_class(std::uint8_t security);
 bool wifi_sharing_allowed(const ContinuityPrivacy& choices);
 
 struct NetworkBackends {
-    std::shared_ptr<os_actions::Dispatcher> dispatcher;
+    std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher;
     WifiScanner wifi_scanner;
     VpnLister vpn_lister;
     std::shared_ptr<ContinuityService> continuity;

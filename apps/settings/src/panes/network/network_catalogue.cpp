@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/operation_commands.hpp"
-#include "actions/spec_builders.hpp"
+#include "payloads/operation_commands.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::network {
 namespace {

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "actions/operation_commands.hpp"
-#include "lib/overloaded.hpp"
 #include "log/log.hpp"
 #include "panes/network/network_doc.hpp"
 #include "panes/network/network_forms.hpp"
 #include "panes/network/network_hotspot.hpp"
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_pane.hpp"
+#include "payloads/operation_commands.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
 namespace {

@@ -1,9 +1,9 @@
 #include "panes/network/network_doc.hpp"
 
-#include "lib/control_doc.hpp"
-#include "lib/doc_flag.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/doc_flag.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::network::doc {
 namespace {

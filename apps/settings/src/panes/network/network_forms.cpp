@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "lib/overloaded.hpp"
 #include "panes/network/network_doc.hpp"
 #include "panes/network/network_keys.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
 namespace {

@@ -11,17 +11,17 @@
 namespace settings::panes::network {
 
 // The enterprise form as typed; an unknown method is PEAP, the inner method lower-cased.
-os_actions::network::EnterpriseWifiConfiguration enterprise_request(
+mirn::os_actions::network::EnterpriseWifiConfiguration enterprise_request(
     const mirn::collab::Document& document);
 
 // What the policy editor changes against the profile's current values: a part the person left
 // as it is, or whose current value cannot be read, stays unchanged.
-os_actions::network::ConnectionPolicyPatch policy_patch(
+mirn::os_actions::network::ConnectionPolicyPatch policy_patch(
     const mirn::collab::Document& document, std::string_view uuid,
-    const os_actions::network::ProfileSettings& current);
+    const mirn::os_actions::network::ProfileSettings& current);
 
 // The IPv4 editor's values; a missing "automatic" is false.
-os_actions::network::Ipv4Settings ipv4_settings(const mirn::collab::Document& document,
-                                                std::string_view uuid);
+mirn::os_actions::network::Ipv4Settings ipv4_settings(const mirn::collab::Document& document,
+                                                      std::string_view uuid);
 
 }  // namespace settings::panes::network

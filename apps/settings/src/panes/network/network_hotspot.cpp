@@ -8,9 +8,9 @@ std::uint8_t hotspot_band(std::string_view text) {
     return 0;
 }
 
-std::expected<os_actions::network::HotspotConfiguration, std::string> hotspot_configuration(
+std::expected<mirn::os_actions::network::HotspotConfiguration, std::string> hotspot_configuration(
     std::string_view ssid, std::string_view band, const mirn::secret::SecretBuffer& password) {
-    os_actions::network::HotspotConfiguration configuration;
+    mirn::os_actions::network::HotspotConfiguration configuration;
     configuration.ssid = std::string(ssid);
     configuration.password = password.get();
     configuration.band = hotspot_band(band);

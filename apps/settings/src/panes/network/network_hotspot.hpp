@@ -20,7 +20,7 @@ std::uint8_t hotspot_band(std::string_view text);
 
 // The configuration of that name and band with a copy of the typed password, once it
 // validates; else the validation's text.
-std::expected<os_actions::network::HotspotConfiguration, std::string> hotspot_configuration(
+std::expected<mirn::os_actions::network::HotspotConfiguration, std::string> hotspot_configuration(
     std::string_view ssid, std::string_view band, const mirn::secret::SecretBuffer& password);
 
 }  // namespace settings::panes::network

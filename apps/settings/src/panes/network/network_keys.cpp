@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/control_doc.hpp"
+#include "preferences/control_doc.hpp"
 
 namespace settings::panes::network::keys {
 
@@ -74,7 +74,7 @@ std::vector<std::string> profile_labels(const std::vector<os_net::SavedProfile>&
     return labels;
 }
 
-std::vector<std::string> sim_choices(const std::vector<os_actions::modem::MobileSim>& sims) {
+std::vector<std::string> sim_choices(const std::vector<mirn::os_actions::modem::MobileSim>& sims) {
     std::vector<std::string> choices;
     for (const auto& sim : sims) choices.push_back(sim.identifier);
     return choices;

@@ -72,7 +72,7 @@ inline constexpr std::string_view kEthernetType = "802-3-ethernet";
 // "{name} · {first 8 characters of the UUID}".
 std::string profile_label(const os_net::SavedProfile& profile);
 std::vector<std::string> profile_labels(const std::vector<os_net::SavedProfile>& profiles);
-std::vector<std::string> sim_choices(const std::vector<os_actions::modem::MobileSim>& sims);
+std::vector<std::string> sim_choices(const std::vector<mirn::os_actions::modem::MobileSim>& sims);
 // Comma-separated pieces, trimmed, empty ones dropped, at most the first 17.
 std::vector<std::string> split_list_field(const std::optional<std::string>& text);
 // The items joined by ", ".

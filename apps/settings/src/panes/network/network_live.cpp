@@ -36,16 +36,17 @@ NetworkBackends live_backends() {
         return kept;
     };
     backends.continuity = std::make_shared<ContinuityStandIn>();
-    backends.consent = [] { return load_continuity(settings_store::settings_path()); };
-    backends.tool_opener = [](std::optional<std::string> connection) -> std::expected<void, std::string> {
-        auto opened = os_actions::tool_intent::open_tool(
-            os_actions::tool_intent::VpnCompanion{std::move(connection)});
+    backends.consent = [] { return load_continuity(mirn::settings_store::settings_path()); };
+    backends.tool_opener =
+        [](std::optional<std::string> connection) -> std::expected<void, std::string> {
+        auto opened = mirn::os_actions::tool_intent::open_tool(
+            mirn::os_actions::tool_intent::VpnCompanion{std::move(connection)});
         if (!opened) return std::unexpected(opened.error().message);
         return {};
     };
     backends.open_page = portal_page_opener();
     backends.choose_file = [](const std::string& title) {
-        return runtime_portal_xdg::FileChooser::open(title);
+        return mirn::portal_xdg::FileChooser::open(title);
     };
     return backends;
 }

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "lib/overloaded.hpp"
 #include "log/log.hpp"
 #include "panes/network/network_catalogue.hpp"
 #include "panes/network/network_doc.hpp"
 #include "panes/network/network_job_failures.hpp"
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_view.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
 namespace {
@@ -89,7 +89,7 @@ void NetworkPane::set_notice(std::string text) {
     dirty_ = true;
 }
 
-void NetworkPane::sync_state(toolkit::SyncContext&) {
+void NetworkPane::sync_state(mirn::toolkit::SyncContext&) {
     // Worker answers first, then the jobs; changes before the snapshot, so that a snapshot
     // polled in the same pass sees what the changes left; the controls last.
     receive_ca_answer();
@@ -479,7 +479,7 @@ void NetworkPane::start_worker(NetworkJob job, std::move_only_function<void(Work
 
 namespace settings::panes::network {
 
-toolkit::WidgetBox NetworkPane::view() const {
+mirn::toolkit::WidgetBox NetworkPane::view() const {
     auto wifi = network_switch_binding(wifi_action);
     if (!wifi) {
         mirn::log::warn("Wi-Fi power action is part of the static resource contract",
@@ -489,7 +489,7 @@ toolkit::WidgetBox NetworkPane::view() const {
                          enterprise_password_, std::move(wifi)});
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<NetworkPane>(live_backends());
     pane->with_operation_cells(inputs);
     return pane;

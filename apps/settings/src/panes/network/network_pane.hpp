@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/payload.hpp"
-#include "lib/operation_state.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/job_stream.hpp"
 #include "panes/kit/operation_pane.hpp"
@@ -24,6 +23,7 @@
 #include "panes/network/network_portal.hpp"
 #include "panes/network/network_status.hpp"
 #include "panes/network/network_workers.hpp"
+#include "payloads/payload.hpp"
 #include "secret/secret_buffer.hpp"
 
 namespace settings::panes::network {
@@ -33,7 +33,7 @@ struct NetworkState {
     std::vector<os_net::WifiNetwork> wifi_networks;
     std::vector<os_net::SavedProfile> saved_profiles;
     std::map<std::string, os_net::ProfileSettings> profile_settings;
-    std::vector<os_actions::modem::MobileSim> sims;
+    std::vector<mirn::os_actions::modem::MobileSim> sims;
     std::vector<VpnConnection> vpn_connections;
     std::vector<os_net::HotspotClient> hotspot_clients;
     os_net::WiredStatus wired;
@@ -78,8 +78,8 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     std::string_view widget_name() const override { return "NetworkPane"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     // Results of work.
     void receive_worker_messages();
@@ -159,6 +159,6 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::network

@@ -50,8 +50,8 @@ std::expected<void, std::string> open_sign_in_page(const std::expected<std::stri
     return open(*uri, std::move(stop));
 }
 
-CaAnswer ca_answer(const std::expected<std::vector<runtime_portal_xdg::ChosenFile>,
-                                       runtime_portal_xdg::PortalError>& chosen) {
+CaAnswer ca_answer(const std::expected<std::vector<mirn::portal_xdg::ChosenFile>,
+                                       mirn::portal_xdg::PortalError>& chosen) {
     if (!chosen) return ChooserFailed{chosen.error().display()};
     if (chosen->empty() || !chosen->front().path) return NoChoice{};
     // The field holds text: a path that is not UTF-8 could not be stored or shown as it is.
@@ -63,7 +63,7 @@ CaAnswer ca_answer(const std::expected<std::vector<runtime_portal_xdg::ChosenFil
 
 PageOpener portal_page_opener() {
     return [](const std::string& uri, std::stop_token stop) -> std::expected<void, std::string> {
-        auto opened = runtime_portal_xdg::PortalClient::session().open_uri(uri, std::move(stop));
+        auto opened = mirn::portal_xdg::PortalClient::session().open_uri(uri, std::move(stop));
         if (!opened) {
             return std::unexpected("could not open browser through the desktop portal: " +
                                    opened.error().display());

@@ -12,16 +12,16 @@
 #include <variant>
 #include <vector>
 
-#include "runtime_portal_xdg/portal_client.hpp"
+#include "portal_xdg/portal_client.hpp"
 
 namespace settings::panes::network {
 
 // Opens an address in the person's browser; the failure's text.
 using PageOpener = std::function<std::expected<void, std::string>(const std::string&, std::stop_token)>;
 // Shows the file chooser with that title.
-using FileChooserCall = std::function<
-    std::expected<std::vector<runtime_portal_xdg::ChosenFile>, runtime_portal_xdg::PortalError>(
-        const std::string&)>;
+using FileChooserCall =
+    std::function<std::expected<std::vector<mirn::portal_xdg::ChosenFile>,
+                                mirn::portal_xdg::PortalError>(const std::string&)>;
 
 inline constexpr std::string_view kCaChooserTitle = "Choose organization CA certificate";
 inline constexpr std::string_view kCaPathNotText =
@@ -44,8 +44,8 @@ using CaAnswer = std::variant<std::string, NoChoice, ChooserFailed>;
 
 // The first chosen file when it is a local one; cancelling or a remote file is no choice, and
 // a path that is not valid UTF-8 is refused.
-CaAnswer ca_answer(const std::expected<std::vector<runtime_portal_xdg::ChosenFile>,
-                                       runtime_portal_xdg::PortalError>& chosen);
+CaAnswer ca_answer(const std::expected<std::vector<mirn::portal_xdg::ChosenFile>,
+                                       mirn::portal_xdg::PortalError>& chosen);
 
 // The live opener: the session's portal.
 PageOpener portal_page_opener();

@@ -2,17 +2,17 @@
 
 #include <utility>
 
-#include "lib/overloaded.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
 namespace {
 
 template <class T>
-T or_empty(std::expected<T, os_actions::Error> reading) {
+T or_empty(std::expected<T, mirn::os_actions::Error> reading) {
     return reading ? std::move(*reading) : T{};
 }
 
-std::optional<std::string> failure_of(const std::expected<void, os_actions::Error>& done) {
+std::optional<std::string> failure_of(const std::expected<void, mirn::os_actions::Error>& done) {
     if (done) return std::nullopt;
     return done.error().message;
 }
@@ -39,7 +39,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         auto wifi = os_net::get_wifi();
         // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
         status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
-        status.sims = or_empty(os_actions::modem::list_mobile_sims());
+        status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
     }
     if (auto wired = os_net::get_wired()) status.wired = std::move(*wired);
     if (auto radio = os_net::get_radio_state()) {
@@ -65,7 +65,7 @@ std::string_view radio_name(std::uint8_t radio) {
     }
 }
 
-ChangeOutcome network_apply_change(NetworkChange change, os_actions::Dispatcher& dispatcher) {
+ChangeOutcome network_apply_change(NetworkChange change, mirn::os_actions::Dispatcher& dispatcher) {
     std::optional<std::string> failure = std::visit(
         Overloaded{
             [&](const change::SetWifi& c) { return failure_of(dispatcher.set_wifi(c.enabled)); },

@@ -26,7 +26,7 @@ inline constexpr os_net::Connectivity kNoConnectivityReading = 255;
 struct NetworkStatus {
     std::expected<std::vector<os_net::WifiNetwork>, std::string> networks;
     // Read by the first query only.
-    std::optional<std::vector<os_actions::modem::MobileSim>> sims;
+    std::optional<std::vector<mirn::os_actions::modem::MobileSim>> sims;
     std::vector<os_net::SavedProfile> profiles;
     std::vector<os_net::HotspotClient> hotspot_clients;
     std::expected<std::vector<VpnConnection>, std::string> vpn;
@@ -109,6 +109,6 @@ struct ChangeOutcome {
 };
 
 // Makes exactly the one call the change stands for.
-ChangeOutcome network_apply_change(NetworkChange change, os_actions::Dispatcher& dispatcher);
+ChangeOutcome network_apply_change(NetworkChange change, mirn::os_actions::Dispatcher& dispatcher);
 
 }  // namespace settings::panes::network

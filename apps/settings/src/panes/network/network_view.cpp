@@ -5,20 +5,20 @@
 #include <memory>
 #include <utility>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/text_input.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/icons/icon.hpp"
-#include "mirn_ui/widget/icon.hpp"
-#include "mirn_ui/widget/qr.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/network/network_hotspot.hpp"
 #include "panes/network/network_keys.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/icons/icon.hpp"
+#include "ui/widget/icon.hpp"
+#include "ui/widget/qr.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::network {
 namespace {

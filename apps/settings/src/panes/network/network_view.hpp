@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "actions/action_binding.hpp"
 #include "collab/document.hpp"
-#include "mirn_actions/action_binding.hpp"
 #include "panes/network/network_pane.hpp"
 #include "secret/secret_buffer.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::network {
 
@@ -26,7 +26,7 @@ struct NetworkViewInputs {
     std::optional<mirn::actions::ActionBinding<bool>> wifi_binding;
 };
 
-toolkit::WidgetBox network_view(const NetworkViewInputs& inputs);
+mirn::toolkit::WidgetBox network_view(const NetworkViewInputs& inputs);
 
 // The glyph codes before a Wi-Fi network's name.
 std::uint8_t signal_glyph(std::uint8_t level);

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "lib/overloaded.hpp"
 #include "os_actions/error.hpp"
 #include "os_actions/modem.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
 
@@ -32,7 +32,7 @@ bool sharing_allowed(const ConsentReader& consent) {
 
 NetworkWorkerOutcome after_lookup(const std::string& network,
                                   std::expected<ContinuityReply, std::string> reply,
-                                  os_actions::Dispatcher& dispatcher) {
+                                  mirn::os_actions::Dispatcher& dispatcher) {
     if (!reply) return outcome::NeedsPassword{reply.error()};
     return std::visit(
         Overloaded{
@@ -57,11 +57,12 @@ NetworkWorkerOutcome after_lookup(const std::string& network,
 // A saved network joins with the secret the device keeps; where it keeps none, or the join is
 // refused, the person is asked for the password as for any other network.
 NetworkWorkerOutcome join_with_kept_secret(const std::string& network,
-                                           os_actions::Dispatcher& dispatcher) {
+                                           mirn::os_actions::Dispatcher& dispatcher) {
     auto joined = dispatcher.connect_wifi(network, std::nullopt);
     if (joined) return outcome::Connected{};
-    if (joined.error().kind == os_actions::ErrorKind::Invalid) return outcome::NeedsPassword{};
-    if (joined.error().kind == os_actions::ErrorKind::Failed) {
+    if (joined.error().kind == mirn::os_actions::ErrorKind::Invalid)
+        return outcome::NeedsPassword{};
+    if (joined.error().kind == mirn::os_actions::ErrorKind::Failed) {
         return outcome::NeedsPassword{joined.error().message};
     }
     return outcome::Failed{joined.error().message};
@@ -88,7 +89,7 @@ std::string seal_note(std::expected<ContinuityReply, std::string> reply) {
 
 void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuityService> continuity,
                             ConsentReader consent,
-                            std::shared_ptr<os_actions::Dispatcher> dispatcher,
+                            std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher,
                             WorkerChannel sender) {
     const NetworkJob subject = job::Named{request.network};
     // Sharing needs a shareable network, a service and the person's consent, read now.
@@ -169,7 +170,7 @@ void sim_unlock_worker(WorkerChannel sender, mirn::secret::SecretString pin,
                        std::optional<std::string> modem) {
     NetworkWorkerOutcome result = outcome::Failed{std::string(worker_text::no_sim)};
     if (modem) {
-        auto unlocked = os_actions::modem::unlock_mobile_sim_on(*modem, pin);
+        auto unlocked = mirn::os_actions::modem::unlock_mobile_sim_on(*modem, pin);
         result = unlocked
                      ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::sim_unlocked)})
                      : NetworkWorkerOutcome(outcome::Failed{unlocked.error().message});

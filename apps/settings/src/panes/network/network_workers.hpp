@@ -113,7 +113,8 @@ struct ConnectRequest {
 // Joins a network; may look a sealed password up first and seal a typed one after, both only
 // while the person's continuity choices allow Wi-Fi sharing.
 void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuityService> continuity,
-                            ConsentReader consent, std::shared_ptr<os_actions::Dispatcher> dispatcher,
+                            ConsentReader consent,
+                            std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher,
                             WorkerChannel sender);
 
 void network_share_profile_worker(std::string profile, std::shared_ptr<ContinuityService> continuity,

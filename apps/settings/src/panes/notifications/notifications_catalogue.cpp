@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "actions/setting_specs.hpp"
-#include "lib/app_candidates.hpp"
+#include "app_candidates/app_candidates.hpp"
 #include "panes/notifications/notification_labels.hpp"
+#include "resources/setting_specs.hpp"
 
 namespace settings::panes::notifications {
 namespace {

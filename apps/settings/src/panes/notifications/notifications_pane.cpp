@@ -4,20 +4,20 @@
 #include <memory>
 #include <utility>
 
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
-#include "lib/setting_entries.hpp"
 #include "log/log.hpp"
-#include "mirn_rt/clock.hpp"
 #include "panes/notifications/notification_labels.hpp"
 #include "panes/notifications/notifications_view.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/setting_entries.hpp"
+#include "rt/clock.hpp"
 
 namespace settings::panes::notifications {
 namespace {
 
 using mirn::collab::ObjId;
 using mirn::collab::ScalarValue;
-using settings_store::notification_policy::AppNotificationRule;
+using mirn::settings_store::notification_policy::AppNotificationRule;
 
 std::string edit_key(std::string_view key) { return std::string(key) + std::string(kEditSuffix); }
 
@@ -46,7 +46,7 @@ std::optional<bool>& aspect_of(AppNotificationRule& rule, std::string_view field
 NotificationsPane::NotificationsPane()
     : prefs_(load_preferences().notifications),
       apps_(scan_app_candidates(prefs_.per_app)),
-      sound_backend_(media::notification_sound::sound_backend()) {
+      sound_backend_(mirn::media::notification_sound::sound_backend()) {
     const std::int64_t now = now_secs();
     app_controls_.reserve(apps_.size());
     for (const AppListing& app : apps_) {
@@ -104,7 +104,7 @@ std::vector<bool> NotificationsPane::seed() {
     return outside;
 }
 
-void NotificationsPane::sync_state(toolkit::SyncContext&) {
+void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     set_waiting(saves_.pending());
     // Right after the seed, only the applications with a value from outside can have changed.
@@ -150,11 +150,12 @@ void NotificationsPane::sync_state(toolkit::SyncContext&) {
         prefs_.unreadable_focus.reset();
         dirty = true;
     }
-    const std::pair<std::string_view, std::uint16_t settings_store::notification_policy::
-                                          FocusSchedule::*>
+    const std::pair<std::string_view,
+                    std::uint16_t mirn::settings_store::notification_policy::FocusSchedule::*>
         times[] = {
-            {kFocusStartKey, &settings_store::notification_policy::FocusSchedule::start_minute},
-            {kFocusEndKey, &settings_store::notification_policy::FocusSchedule::end_minute},
+            {kFocusStartKey,
+             &mirn::settings_store::notification_policy::FocusSchedule::start_minute},
+            {kFocusEndKey, &mirn::settings_store::notification_policy::FocusSchedule::end_minute},
         };
     for (const auto& [key, member] : times) {
         if (auto label = sync_setting_control(key, focus_time_label(prefs_.focus.*member))) {
@@ -242,7 +243,7 @@ void NotificationsPane::save() {
         });
 }
 
-toolkit::WidgetBox NotificationsPane::view() const {
+mirn::toolkit::WidgetBox NotificationsPane::view() const {
     return notifications_page(
         {.prefs = prefs_,
          .apps = apps_,
@@ -252,6 +253,8 @@ toolkit::WidgetBox NotificationsPane::view() const {
         document());
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<NotificationsPane>(); }
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {
+    return std::make_unique<NotificationsPane>();
+}
 
 }  // namespace settings::panes::notifications

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_candidates.hpp"
-#include "lib/personal_prefs.hpp"
+#include "app_candidates/app_candidates.hpp"
 #include "media/notification_sound.hpp"
-#include "mirn_ui/widget/lazy_column.hpp"
 #include "panes/kit/pane.hpp"
-#include "panes/kit/preference_saves.hpp"
 #include "panes/kit/pane_inputs.hpp"
+#include "panes/kit/preference_saves.hpp"
+#include "preferences/personal_prefs.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::notifications {
 
@@ -39,8 +39,8 @@ class NotificationsPane final : public Pane {
     std::string_view widget_name() const override { return "NotificationsPane"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     // One listed application's control keys and what the pane last made of them.
     struct AppControls {
@@ -66,13 +66,13 @@ class NotificationsPane final : public Pane {
     PreferenceSaves<std::expected<void, std::string>> saves_;
     std::vector<AppListing> apps_;
     std::vector<AppControls> app_controls_;  // one per listed application, in the same order
-    media::notification_sound::SoundBackend sound_backend_;
+    mirn::media::notification_sound::SoundBackend sound_backend_;
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights_ =
         std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
     bool needs_seed_ = true;
 };
 
 // The pane as the application shows it; it takes no cell.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::notifications

@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "panes/notifications/notification_labels.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/theme/theme.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::notifications {
 namespace {
 
+using mirn::settings_store::notification_policy::AppNotificationRule;
 using mirn::ui::controls::ControlDocument;
 using mirn::ui::controls::Dropdown;
 using mirn::ui::controls::Toggle;
-using settings_store::notification_policy::AppNotificationRule;
-using SoundBackend = media::notification_sound::SoundBackend;
+using SoundBackend = mirn::media::notification_sound::SoundBackend;
 
 constexpr std::string_view kSilenced = "Silenced";
 constexpr std::string_view kActive = "Active";
@@ -162,8 +162,8 @@ std::string_view delivery_label(const NotificationPrefs& prefs) {
     return prefs.show_banners ? kActive : kBannersOff;
 }
 
-toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
-                                      mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
+                                            mirn::collab::Document& document) {
     const ControlDocument doc(document);
     const NotificationPrefs& prefs = input.prefs;
 

@@ -7,12 +7,12 @@
 #include <span>
 #include <string_view>
 
+#include "app_candidates/app_candidates.hpp"
 #include "collab/document.hpp"
-#include "lib/app_candidates.hpp"
-#include "lib/personal_prefs.hpp"
 #include "media/notification_sound.hpp"
-#include "mirn_ui/widget/lazy_column.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "preferences/personal_prefs.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::notifications {
 
@@ -21,7 +21,7 @@ namespace settings::panes::notifications {
 struct NotificationsPageInput {
     const NotificationPrefs& prefs;
     std::span<const AppListing> apps;
-    media::notification_sound::SoundBackend sound_backend;
+    mirn::media::notification_sound::SoundBackend sound_backend;
     std::int64_t now;
     // The application cards' heights, kept from one page to the next.
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights = nullptr;
@@ -29,13 +29,13 @@ struct NotificationsPageInput {
 
 // An aspect's value for one application: the rule's own choice, else the global one.
 bool effective_aspect(const NotificationPrefs& prefs,
-                      const settings_store::notification_policy::AppNotificationRule* rule,
+                      const mirn::settings_store::notification_policy::AppNotificationRule* rule,
                       std::string_view field);
 
 // The badge text of the Delivery row.
 std::string_view delivery_label(const NotificationPrefs& prefs);
 
-toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
-                                      mirn::collab::Document& document);
+mirn::toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
+                                            mirn::collab::Document& document);
 
 }  // namespace settings::panes::notifications

@@ -8,12 +8,14 @@
 namespace settings::panes::permissions {
 
 PermissionsPane::PermissionsPane(std::filesystem::path efivars) {
-    state_.access = workspace_grants(collab_types::read_access_state());
+    state_.access = workspace_grants(mirn::collab_types::read_access_state());
     // The status is always an answer: a read that fails shows every device as unavailable.
-    hardware_.on_failure([](const JobFailure&) { return os_actions::privacy::PrivacyStatus{}; });
-    hardware_.spawn([](JobTicket<os_actions::privacy::PrivacyStatus> ticket, std::stop_token) {
-        std::move(ticket).publish(os_actions::privacy::get_privacy_status());
-    });
+    hardware_.on_failure(
+        [](const JobFailure&) { return mirn::os_actions::privacy::PrivacyStatus{}; });
+    hardware_.spawn(
+        [](JobTicket<mirn::os_actions::privacy::PrivacyStatus> ticket, std::stop_token) {
+            std::move(ticket).publish(mirn::os_actions::privacy::get_privacy_status());
+        });
     probes_.on_failure([](const JobFailure&) {
         const std::string unavailable(kUnavailable);
         return SecurityState{unavailable, unavailable, unavailable};
@@ -24,7 +26,7 @@ PermissionsPane::PermissionsPane(std::filesystem::path efivars) {
     set_waiting(hardware_.is_active() || probes_.is_active());
 }
 
-void PermissionsPane::sync_state(toolkit::SyncContext&) {
+void PermissionsPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto status = hardware_.poll()) {
         state_.status = std::move(*status);
         state_changed();
@@ -36,8 +38,10 @@ void PermissionsPane::sync_state(toolkit::SyncContext&) {
     set_waiting(hardware_.is_active() || probes_.is_active());
 }
 
-toolkit::WidgetBox PermissionsPane::view() const { return privacy_page(state_); }
+mirn::toolkit::WidgetBox PermissionsPane::view() const { return privacy_page(state_); }
 
-toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<PermissionsPane>(); }
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {
+    return std::make_unique<PermissionsPane>();
+}
 
 }  // namespace settings::panes::permissions

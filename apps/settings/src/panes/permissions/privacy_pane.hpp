@@ -30,15 +30,15 @@ class PermissionsPane final : public Pane {
     const PrivacyPageState& state() const { return state_; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     PrivacyPageState state_;
-    JobSlot<os_actions::privacy::PrivacyStatus> hardware_;
+    JobSlot<mirn::os_actions::privacy::PrivacyStatus> hardware_;
     JobSlot<SecurityState> probes_;
 };
 
 // The page the Device Privacy & Security section shows.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::permissions

@@ -22,7 +22,8 @@ std::unique_ptr<mirn::ui::controls::Button> privacy_tool_button() {
     style.min_height = style.height;
     style.max_height = style.height;
     button->on_invoke([] {
-        (void)os_actions::tool_intent::open_tool(os_actions::tool_intent::WorkspaceTool{kAccessView});
+        (void)mirn::os_actions::tool_intent::open_tool(
+            mirn::os_actions::tool_intent::WorkspaceTool{kAccessView});
     });
     return button;
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "mirn_ui/controls/button.hpp"
+#include "ui/controls/button.hpp"
 
 namespace settings::panes::permissions {
 

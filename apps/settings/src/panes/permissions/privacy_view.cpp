@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/theme/theme.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/permissions/privacy_hardware.hpp"
 #include "panes/permissions/privacy_tool_button.hpp"
+#include "ui/theme/theme.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::permissions {
 namespace {
@@ -139,7 +139,7 @@ void push_access(WidgetList& cards, const std::optional<std::vector<WorkspaceGra
 
 }  // namespace
 
-toolkit::WidgetBox privacy_page(const PrivacyPageState& state) {
+mirn::toolkit::WidgetBox privacy_page(const PrivacyPageState& state) {
     WidgetList cards;
     {
         WidgetList body;

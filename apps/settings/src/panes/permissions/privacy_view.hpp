@@ -6,7 +6,7 @@
 #include "os_actions/privacy.hpp"
 #include "panes/permissions/security_probes.hpp"
 #include "panes/permissions/workspace_grants.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::permissions {
 
@@ -17,13 +17,13 @@ struct PrivacyPageState {
     // None when the workspace access record could not be loaded.
     std::optional<std::vector<WorkspaceGrants>> access;
     // None while the privacy hardware is read.
-    std::optional<os_actions::privacy::PrivacyStatus> status;
+    std::optional<mirn::os_actions::privacy::PrivacyStatus> status;
     // None while the probes run.
     std::optional<SecurityState> security;
 };
 
 // The page: seven cards (the access summary line and one card per workspace in place of the
 // seventh when there are grants). UI thread only.
-toolkit::WidgetBox privacy_page(const PrivacyPageState& state);
+mirn::toolkit::WidgetBox privacy_page(const PrivacyPageState& state);
 
 }  // namespace settings::panes::permissions

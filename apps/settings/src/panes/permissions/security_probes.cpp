@@ -30,9 +30,9 @@ std::optional<std::string> probe(std::string_view program, std::vector<std::stri
 
 std::optional<std::string> run_privacy_probe(std::string_view program,
                                              std::span<const std::string> args) {
-    auto output = bounded_command::run(program, args, kProbeOutputLimit,
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           kProbeTimeLimit));
+    auto output = mirn::bounded_command::run(
+        program, args, kProbeOutputLimit,
+        std::chrono::duration_cast<std::chrono::milliseconds>(kProbeTimeLimit));
     if (!output || !output->succeeded()) return std::nullopt;
     return std::string(trimmed(mirn::collab::utf8::lossy(output->standard_output)));
 }

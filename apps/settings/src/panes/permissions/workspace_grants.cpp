@@ -8,7 +8,7 @@
 namespace settings::panes::permissions {
 namespace {
 
-namespace caps = collab_types::caps;
+namespace caps = mirn::collab_types::caps;
 
 std::string_view access_of(caps::Verb verb) {
     return verb == caps::Verb::Write || verb == caps::Verb::Admin ? "read & write" : "read-only";
@@ -84,11 +84,12 @@ std::optional<std::pair<std::string, GrantEntry>> grant_entry(const caps::CapOve
     return std::pair(app->id, std::move(*entry));
 }
 
-std::optional<std::vector<WorkspaceGrants>> workspace_grants(const collab_types::AccessState& state) {
-    const auto* tree = std::get_if<collab_types::TreeView>(&state);
+std::optional<std::vector<WorkspaceGrants>> workspace_grants(
+    const mirn::collab_types::AccessState& state) {
+    const auto* tree = std::get_if<mirn::collab_types::TreeView>(&state);
     if (tree == nullptr) return std::nullopt;
     std::vector<WorkspaceGrants> shown;
-    for (const collab_types::WsView& workspace : tree->workspaces) {
+    for (const mirn::collab_types::WsView& workspace : tree->workspaces) {
         WorkspaceGrants grants{workspace.name, {}};
         for (const caps::CapOverride& override : workspace.capabilities) {
             auto entry = grant_entry(override);

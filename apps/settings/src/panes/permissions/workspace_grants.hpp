@@ -46,12 +46,12 @@ struct WorkspaceGrants {
 // The entry the page shows for an override; none for one it does not show (not granted to an
 // application, a restriction, or a scope outside the six categories).
 std::optional<std::pair<std::string, GrantEntry>> grant_entry(
-    const collab_types::caps::CapOverride& override);
+    const mirn::collab_types::caps::CapOverride& override);
 
 // The workspaces with at least one shown grant, in document order; none when the document is
 // missing or does not parse.
 std::optional<std::vector<WorkspaceGrants>> workspace_grants(
-    const collab_types::AccessState& state);
+    const mirn::collab_types::AccessState& state);
 
 // "Workspace" for a name that is empty or only white space; the name as written otherwise.
 std::string workspace_title(std::string_view name);

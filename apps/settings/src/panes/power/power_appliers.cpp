@@ -7,18 +7,18 @@
 #include <charconv>
 #include <utility>
 
-#include "lib/control_doc.hpp"
-#include "lib/power_labels.hpp"
 #include "log/log.hpp"
 #include "panes/power/power_outcomes.hpp"
 #include "panes/power/power_pane.hpp"
+#include "power_labels/power_labels.hpp"
+#include "preferences/control_doc.hpp"
 
 namespace settings::panes::power {
 namespace {
 
 namespace pw = actions::power;
 using mirn::collab::ObjId;
-using os_actions::power::PowerProfile;
+using mirn::os_actions::power::PowerProfile;
 
 // "80%": digits then one "%"; none for any other text.
 std::optional<std::uint32_t> cap_percent(std::string_view text) {

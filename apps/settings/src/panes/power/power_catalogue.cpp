@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/command_of.hpp"
-#include "actions/spec_builders.hpp"
-#include "lib/power_labels.hpp"
 #include "os_actions/battery.hpp"
+#include "payloads/command_of.hpp"
+#include "power_labels/power_labels.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings::panes::power {
@@ -123,7 +123,7 @@ void append_actions(ma::Resource& target, ma::Resource source) {
 }
 
 ma::Resource with_charge_cap(ma::Resource resource) {
-    auto capability = os_actions::battery::charge_capability();
+    auto capability = mirn::os_actions::battery::charge_capability();
     if (!capability) return resource;
     return std::move(resource).with_action(
         charge_cap_action(capability->supported_percentages, capability->current));

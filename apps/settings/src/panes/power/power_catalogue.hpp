@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/action_args.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/action_spec.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/action_args.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/action_spec.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::power {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/overloaded.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings {
 

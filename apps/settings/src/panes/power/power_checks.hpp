@@ -6,11 +6,11 @@
 #include <span>
 #include <string_view>
 
-#include "actions/payload.hpp"
-#include "lib/power_labels.hpp"
 #include "panes/kit/device_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
+#include "payloads/payload.hpp"
+#include "power_labels/power_labels.hpp"
 
 namespace settings {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/power_labels.hpp"
+#include "power_labels/power_labels.hpp"
 
 namespace settings::panes::power {
 namespace {
@@ -19,7 +19,8 @@ std::string degraded_text(const std::string& reason) {
 
 }  // namespace
 
-std::vector<std::string> profile_condition_texts(const os_actions::power::ProfileConditions& c) {
+std::vector<std::string> profile_condition_texts(
+    const mirn::os_actions::power::ProfileConditions& c) {
     std::vector<std::string> texts;
     if (!c.performance_degraded.empty()) texts.push_back(degraded_text(c.performance_degraded));
     for (const auto& hold : c.holds) {

@@ -11,6 +11,7 @@
 namespace settings::panes::power {
 
 // One line per condition, the degraded reason first; none when nothing holds a profile.
-std::vector<std::string> profile_condition_texts(const os_actions::power::ProfileConditions& c);
+std::vector<std::string> profile_condition_texts(
+    const mirn::os_actions::power::ProfileConditions& c);
 
 }  // namespace settings::panes::power

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "lib/power_labels.hpp"
+#include "power_labels/power_labels.hpp"
 
 namespace settings::panes::power {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "actions/payload.hpp"
-#include "lib/device_prefs.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "os_actions/battery.hpp"
 #include "os_actions/power.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/device_prefs.hpp"
 
 namespace settings::panes::power {
 
@@ -42,8 +42,8 @@ std::uint32_t PowerPrefs::*suspend_minutes_field(std::string_view word);
 // What the device and the preferences hold when a request reaches the end of a sync unanswered.
 struct PowerApplied {
     const PowerPrefs& prefs;
-    os_actions::power::PowerProfile profile;
-    const std::optional<os_actions::battery::ChargeCapability>& capability;
+    mirn::os_actions::power::PowerProfile profile;
+    const std::optional<mirn::os_actions::battery::ChargeCapability>& capability;
 };
 
 // A request whose value is already applied succeeds with its step's own text; any other fails

@@ -4,18 +4,18 @@
 
 #include <utility>
 
-#include "actions/command_of.hpp"
-#include "actions/operation_key.hpp"
-#include "actions/resource_tree.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/power_labels.hpp"
-#include "lib/preferences.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
 #include "panes/power/power_outcomes.hpp"
 #include "panes/power/power_view.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/operation_key.hpp"
+#include "power_labels/power_labels.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/resource_tree.hpp"
 #include "sidebar/section.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::power {
 namespace {
@@ -58,16 +58,16 @@ PowerPane::PowerPane(Options options)
 
 PowerPane::~PowerPane() = default;
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<PowerPane>();
     pane->with_operation_cells(inputs);
     return pane;
 }
 
-toolkit::EventFlow PowerPane::handle_event(const toolkit::Event& event,
-                                           toolkit::EventContext& context) {
-    const toolkit::EventFlow flow = Pane::handle_event(event, context);
-    if (flow == toolkit::EventFlow::Consumed) changed_ = true;
+mirn::toolkit::EventFlow PowerPane::handle_event(const mirn::toolkit::Event& event,
+                                                 mirn::toolkit::EventContext& context) {
+    const mirn::toolkit::EventFlow flow = Pane::handle_event(event, context);
+    if (flow == mirn::toolkit::EventFlow::Consumed) changed_ = true;
     return flow;
 }
 
@@ -78,7 +78,7 @@ std::optional<mirn::actions::ActionContext> PowerPane::action_context() {
     return actions::preference_pane_context(changed, page.id, page.title, page.summary);
 }
 
-void PowerPane::sync_state(toolkit::SyncContext&) {
+void PowerPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto reading = reading_job_.poll()) {
         profile_notice_ = reading->profiles.notice;
         reading_ = std::move(*reading);
@@ -110,7 +110,7 @@ void PowerPane::sync_state(toolkit::SyncContext&) {
     set_waiting(change_key_.has_value());
 }
 
-toolkit::WidgetBox PowerPane::view() const {
+mirn::toolkit::WidgetBox PowerPane::view() const {
     if (!reading_) return power_page_waiting();
     return power_page({*reading_, applied_, profile_notice_, charge_notice_, document()});
 }

@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
-#include "actions/payload.hpp"
-#include "lib/device_prefs.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/power/power_sources.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/device_prefs.hpp"
 
 namespace settings::panes::power {
 
@@ -58,7 +58,7 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     struct Options {
         PowerSources sources = live_power_sources();
         // The injected dispatcher; none gives the device's own.
-        std::shared_ptr<os_actions::Dispatcher> dispatcher;
+        std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher;
         PowerPrefsSaver save;
     };
 
@@ -69,8 +69,8 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
 
     std::string_view type_name() const override { return "settings::panes::power::PowerPane"; }
     std::string_view widget_name() const override { return "PowerPane"; }
-    toolkit::EventFlow handle_event(const toolkit::Event& event,
-                                    toolkit::EventContext& context) override;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override;
     std::optional<mirn::actions::ActionContext> action_context() override;
 
     // What the page shows; read by the view and by tests.
@@ -85,11 +85,11 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
         actions::PowerOperation operation;
         std::string key;
         std::optional<std::string> error;
-        std::optional<os_actions::battery::ChargeCapability> capability;
+        std::optional<mirn::os_actions::battery::ChargeCapability> capability;
     };
 
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void seed_document();
     void write_operation(const actions::PowerOperation& operation);
@@ -117,7 +117,7 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     void restore_key(std::string_view key);
 
     Options options_;
-    std::shared_ptr<os_actions::Dispatcher> dispatcher_;
+    std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher_;
     JobSlot<PowerReading> reading_job_;
     JobSlot<DeviceChange> change_job_;
     std::optional<std::string> change_key_;
@@ -132,6 +132,6 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
 };
 
 // The pane with the cells its row hands it.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::power

@@ -9,11 +9,11 @@
 namespace settings::panes::power {
 namespace {
 
-namespace battery = os_actions::battery;
-namespace power = os_actions::power;
+namespace battery = mirn::os_actions::battery;
+namespace power = mirn::os_actions::power;
 
 template <class T>
-std::expected<T, std::string> with_text(std::expected<T, os_actions::Error> result) {
+std::expected<T, std::string> with_text(std::expected<T, mirn::os_actions::Error> result) {
     if (!result) return std::unexpected(std::move(result.error().message));
     return std::move(*result);
 }
@@ -29,8 +29,8 @@ PowerSources live_power_sources() {
     };
     sources.battery = [] { return with_text(battery::read_battery()); };
     sources.history = [] {
-        return mirn_power_mgmt::history::load_battery_history().value_or(
-            std::vector<mirn_power_mgmt::history::BatterySample>{});
+        return mirn::power_mgmt::history::load_battery_history().value_or(
+            std::vector<mirn::power_mgmt::history::BatterySample>{});
     };
     sources.devices = [] {
         return battery::power_devices().value_or(std::vector<battery::PowerDevice>{});

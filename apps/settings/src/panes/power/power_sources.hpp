@@ -11,29 +11,31 @@
 #include <string>
 #include <vector>
 
-#include "mirn_power_mgmt/history.hpp"
 #include "os_actions/battery.hpp"
 #include "os_actions/power.hpp"
+#include "power_mgmt/history.hpp"
 
 namespace settings::panes::power {
 
 struct PowerSources {
-    std::function<std::expected<os_actions::power::PowerProfile, std::string>()> current_profile;
-    std::function<std::expected<std::vector<os_actions::power::PowerProfile>, std::string>()>
+    std::function<std::expected<mirn::os_actions::power::PowerProfile, std::string>()>
+        current_profile;
+    std::function<std::expected<std::vector<mirn::os_actions::power::PowerProfile>, std::string>()>
         available_profiles;
     // Why the service holds a profile back or in place; unreadable reads as none, since the
     // profile notice already names the service's failure.
-    std::function<os_actions::power::ProfileConditions()> profile_conditions;
+    std::function<mirn::os_actions::power::ProfileConditions()> profile_conditions;
     // Fails when the power service cannot be asked; an absent battery is no failure.
-    std::function<std::expected<os_actions::battery::BatteryInfo, std::string>()> battery;
+    std::function<std::expected<mirn::os_actions::battery::BatteryInfo, std::string>()> battery;
     // An unreadable history reads as empty.
-    std::function<std::vector<mirn_power_mgmt::history::BatterySample>()> history;
+    std::function<std::vector<mirn::power_mgmt::history::BatterySample>()> history;
     // An unreadable list reads as empty.
-    std::function<std::vector<os_actions::battery::PowerDevice>()> devices;
+    std::function<std::vector<mirn::os_actions::battery::PowerDevice>()> devices;
     // None when the hardware offers no charge cap or it cannot be read.
-    std::function<std::optional<os_actions::battery::ChargeCapability>()> capability;
+    std::function<std::optional<mirn::os_actions::battery::ChargeCapability>()> capability;
     // Sets the cap and answers the capability the hardware reports afterwards.
-    std::function<std::expected<os_actions::battery::ChargeCapability, std::string>(std::uint32_t)>
+    std::function<std::expected<mirn::os_actions::battery::ChargeCapability, std::string>(
+        std::uint32_t)>
         set_charge_limit;
 };
 
@@ -42,28 +44,29 @@ PowerSources live_power_sources();
 // The profiles as the pane starts with them: the current one, the list completed with it, and
 // the notice that names the service's failures.
 struct ProfileReading {
-    os_actions::power::PowerProfile current = os_actions::power::PowerProfile::Balanced;
-    std::vector<os_actions::power::PowerProfile> available;
+    mirn::os_actions::power::PowerProfile current = mirn::os_actions::power::PowerProfile::Balanced;
+    std::vector<mirn::os_actions::power::PowerProfile> available;
     std::optional<std::string> notice;
 
     friend bool operator==(const ProfileReading&, const ProfileReading&) = default;
 };
 
 ProfileReading resolve_profiles(
-    const std::expected<os_actions::power::PowerProfile, std::string>& current,
-    const std::expected<std::vector<os_actions::power::PowerProfile>, std::string>& available);
+    const std::expected<mirn::os_actions::power::PowerProfile, std::string>& current,
+    const std::expected<std::vector<mirn::os_actions::power::PowerProfile>, std::string>&
+        available);
 
 // Everything the pane reads of the device when it is built.
 struct PowerReading {
     ProfileReading profiles;
-    os_actions::power::ProfileConditions conditions;
-    os_actions::battery::BatteryInfo battery;
+    mirn::os_actions::power::ProfileConditions conditions;
+    mirn::os_actions::battery::BatteryInfo battery;
     // Why the battery could not be read ("UPower is not running on this system"); the battery
     // then reads as absent, and the page says this instead of showing mains power.
     std::optional<std::string> battery_failure;
-    std::vector<mirn_power_mgmt::history::BatterySample> history;
-    std::vector<os_actions::battery::PowerDevice> devices;
-    std::optional<os_actions::battery::ChargeCapability> capability;
+    std::vector<mirn::power_mgmt::history::BatterySample> history;
+    std::vector<mirn::os_actions::battery::PowerDevice> devices;
+    std::optional<mirn::os_actions::battery::ChargeCapability> capability;
 };
 
 // Reads every source; never fails.

@@ -6,24 +6,24 @@
 #include <utility>
 #include <vector>
 
-#include "lib/power_labels.hpp"
-#include "lib/view_builders.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/theme/theme.hpp"
-#include "mirn_ui/widget/chart.hpp"
-#include "mirn_ui/widget/progress_bar.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_conditions.hpp"
 #include "panes/power/power_pane.hpp"
+#include "power_labels/power_labels.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/theme/theme.hpp"
+#include "ui/widget/chart.hpp"
+#include "ui/widget/progress_bar.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::power {
 namespace {
 
 namespace controls = mirn::ui::controls;
-namespace battery = os_actions::battery;
+namespace battery = mirn::os_actions::battery;
 using Labels = std::vector<std::string>;
 
 constexpr double kChartWidth = 320.0;
@@ -100,13 +100,13 @@ WidgetBox choice_row(std::string_view label, const controls::ControlDocument& do
 
 }  // namespace
 
-toolkit::WidgetBox power_page_waiting() {
+mirn::toolkit::WidgetBox power_page_waiting() {
     WidgetList waiting;
     waiting.push_back(card("Power", hint_text("Reading the battery and power settings…")));
     return page_column(std::move(waiting));
 }
 
-toolkit::WidgetBox power_page(const PowerPageState& state) {
+mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
     const controls::ControlDocument doc(state.document);
     const PowerReading& reading = state.reading;
     const PowerPrefs& prefs = state.prefs;

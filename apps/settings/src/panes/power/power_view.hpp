@@ -7,9 +7,9 @@
 #include <string>
 
 #include "collab/document.hpp"
-#include "lib/device_prefs.hpp"
 #include "panes/power/power_sources.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "preferences/device_prefs.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::power {
 
@@ -22,9 +22,9 @@ struct PowerPageState {
     mirn::collab::Document& document;
 };
 
-toolkit::WidgetBox power_page(const PowerPageState& state);
+mirn::toolkit::WidgetBox power_page(const PowerPageState& state);
 
 // What the page shows while the device is being read.
-toolkit::WidgetBox power_page_waiting();
+mirn::toolkit::WidgetBox power_page_waiting();
 
 }  // namespace settings::panes::power

@@ -3,10 +3,10 @@
 namespace settings::panes::printers {
 namespace {
 
-namespace printing = os_actions::printing;
+namespace printing = mirn::os_actions::printing;
 
 template <class T>
-PrinterResult<T> texts(std::expected<T, os_actions::Error> result) {
+PrinterResult<T> texts(std::expected<T, mirn::os_actions::Error> result) {
     if (!result) return std::unexpected(std::move(result.error().message));
     if constexpr (std::is_void_v<T>) {
         return {};

@@ -8,10 +8,10 @@
 
 namespace settings::panes::printers {
 
-using os_actions::printing::DriverlessPrinter;
-using os_actions::printing::PrintJob;
-using os_actions::printing::PrintQueue;
-using os_actions::printing::Scanner;
+using mirn::os_actions::printing::DriverlessPrinter;
+using mirn::os_actions::printing::PrintJob;
+using mirn::os_actions::printing::PrintQueue;
+using mirn::os_actions::printing::Scanner;
 
 template <class T>
 using PrinterResult = std::expected<T, std::string>;
@@ -34,7 +34,7 @@ class PrinterBackend {
     virtual PrinterResult<void> retry_job(const std::string& id) const = 0;
 };
 
-// The device's printing system, through os_actions::printing. Holds no state.
+// The device's printing system, through mirn::os_actions::printing. Holds no state.
 class LivePrinterBackend final : public PrinterBackend {
   public:
     PrinterResult<std::vector<PrintQueue>> queues() const override;

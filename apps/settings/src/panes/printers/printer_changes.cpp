@@ -4,10 +4,10 @@
 #include <utility>
 #include <variant>
 
-#include "lib/doc_flag.hpp"
-#include "lib/overloaded.hpp"
 #include "panes/printers/printer_keys.hpp"
 #include "panes/printers/printers_pane.hpp"
+#include "preferences/doc_flag.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::printers {
 namespace {
@@ -105,7 +105,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
                          std::nullopt);
         }
         if (pressed(printer_control_id("enabled", key))) {
-            const bool resume = queue.state == os_actions::printing::queue_paused;
+            const bool resume = queue.state == mirn::os_actions::printing::queue_paused;
             start_change(
                 [name = queue.name, resume](const PrinterBackend& backend) {
                     return backend.set_enabled(name, resume);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "mirn_ui/format/bytes.hpp"
+#include "ui/format/bytes.hpp"
 
 namespace settings::panes::printers {
 namespace {
@@ -12,7 +12,7 @@ const std::string* first_reason(const std::vector<std::string>& reasons) {
     return reasons.empty() ? nullptr : &reasons.front();
 }
 
-std::string supply_entry(const os_actions::printing::PrinterSupply& supply) {
+std::string supply_entry(const mirn::os_actions::printing::PrinterSupply& supply) {
     if (!supply.level) return fmt::format("{} — level not reported", supply.name);
     return fmt::format("{} {}%", supply.name, *supply.level);
 }
@@ -30,11 +30,11 @@ std::string job_progress(const PrintJob& job) {
 
 std::string_view queue_state_label(std::uint8_t state) {
     switch (state) {
-        case os_actions::printing::queue_ready:
+        case mirn::os_actions::printing::queue_ready:
             return "Ready";
-        case os_actions::printing::queue_printing:
+        case mirn::os_actions::printing::queue_printing:
             return "Printing";
-        case os_actions::printing::queue_paused:
+        case mirn::os_actions::printing::queue_paused:
             return "Paused";
         default:
             return "Offline";
@@ -70,19 +70,19 @@ std::string queue_supplies_line(const PrintQueue& queue) {
 std::string_view job_state_label(const std::optional<std::uint8_t>& state) {
     if (!state) return "State not reported";
     switch (*state) {
-        case os_actions::printing::job_waiting:
+        case mirn::os_actions::printing::job_waiting:
             return "Waiting";
-        case os_actions::printing::job_held:
+        case mirn::os_actions::printing::job_held:
             return "Held";
-        case os_actions::printing::job_printing:
+        case mirn::os_actions::printing::job_printing:
             return "Printing";
-        case os_actions::printing::job_stopped:
+        case mirn::os_actions::printing::job_stopped:
             return "Stopped";
-        case os_actions::printing::job_canceled:
+        case mirn::os_actions::printing::job_canceled:
             return "Canceled";
-        case os_actions::printing::job_failed:
+        case mirn::os_actions::printing::job_failed:
             return "Failed";
-        case os_actions::printing::job_completed:
+        case mirn::os_actions::printing::job_completed:
             return "Completed";
         default:
             return "Unknown state";
@@ -92,14 +92,14 @@ std::string_view job_state_label(const std::optional<std::uint8_t>& state) {
 std::vector<JobButton> job_buttons(const std::optional<std::uint8_t>& state) {
     if (!state) return {JobButton::cancel};
     switch (*state) {
-        case os_actions::printing::job_waiting:
-        case os_actions::printing::job_held:
-        case os_actions::printing::job_printing:
+        case mirn::os_actions::printing::job_waiting:
+        case mirn::os_actions::printing::job_held:
+        case mirn::os_actions::printing::job_printing:
             return {JobButton::cancel};
-        case os_actions::printing::job_stopped:
+        case mirn::os_actions::printing::job_stopped:
             return {JobButton::retry, JobButton::cancel};
-        case os_actions::printing::job_canceled:
-        case os_actions::printing::job_failed:
+        case mirn::os_actions::printing::job_canceled:
+        case mirn::os_actions::printing::job_failed:
             return {JobButton::retry};
         default:
             return {};

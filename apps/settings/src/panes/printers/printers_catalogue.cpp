@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "actions/command_of.hpp"
-#include "actions/spec_builders.hpp"
+#include "payloads/command_of.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::printers {
 namespace {
@@ -29,10 +29,10 @@ std::expected<ma::ActionSpec, ma::ActionError> printer_action(std::string id, st
                                    std::move(tags));
 }
 
-ma::Resource queue_item(const os_actions::printing::PrintQueue& queue) {
+ma::Resource queue_item(const mirn::os_actions::printing::PrintQueue& queue) {
     ma::Resource item(std::string(kQueueItemPrefix) + queue.name, std::string(kQueueItemKind),
                       queue.name);
-    const bool stopped = queue.state == os_actions::printing::queue_paused;
+    const bool stopped = queue.state == mirn::os_actions::printing::queue_paused;
     auto remove = printer_action("remove", "Remove printer", op::Remove{queue.name}, "live-queue");
     if (remove) remove = std::move(*remove).destructive();
     return std::move(item)
@@ -44,7 +44,7 @@ ma::Resource queue_item(const os_actions::printing::PrintQueue& queue) {
         .with_action(std::move(remove));
 }
 
-ma::Resource job_item(const os_actions::printing::PrintJob& job) {
+ma::Resource job_item(const mirn::os_actions::printing::PrintJob& job) {
     ma::Resource item(std::string(kJobItemPrefix) + job.id, std::string(kJobItemKind), job.id);
     return std::move(item)
         .with_action(printer_action("cancel", "Cancel print job", op::CancelJob{job.id}, "live-job"))
@@ -53,10 +53,11 @@ ma::Resource job_item(const os_actions::printing::PrintJob& job) {
 
 }  // namespace
 
-void add_printer_catalogue(
-    ma::Resource& resource,
-    const std::expected<std::vector<os_actions::printing::PrintQueue>, os_actions::Error>& queues,
-    const std::expected<std::vector<os_actions::printing::PrintJob>, os_actions::Error>& jobs) {
+void add_printer_catalogue(ma::Resource& resource,
+                           const std::expected<std::vector<mirn::os_actions::printing::PrintQueue>,
+                                               mirn::os_actions::Error>& queues,
+                           const std::expected<std::vector<mirn::os_actions::printing::PrintJob>,
+                                               mirn::os_actions::Error>& jobs) {
     resource = std::move(resource)
                    .with_action(printer_action("refresh", "Refresh printers", op::Refresh{}, {}))
                    .with_action(printer_action("discover", "Find network printers",
@@ -76,7 +77,8 @@ void add_printer_catalogue(
 }
 
 void printers_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    add_printer_catalogue(resource, os_actions::printing::queues(), os_actions::printing::jobs());
+    add_printer_catalogue(resource, mirn::os_actions::printing::queues(),
+                          mirn::os_actions::printing::jobs());
 }
 
 }  // namespace settings::panes::printers

@@ -6,19 +6,20 @@
 #include <expected>
 #include <vector>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
 #include "os_actions/printing.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::printers {
 
 inline constexpr std::size_t kMaxCatalogueItems = 256;
 
 // The section's actions and items for the given readings; a failed reading gives no items.
-void add_printer_catalogue(
-    mirn::actions::Resource& resource,
-    const std::expected<std::vector<os_actions::printing::PrintQueue>, os_actions::Error>& queues,
-    const std::expected<std::vector<os_actions::printing::PrintJob>, os_actions::Error>& jobs);
+void add_printer_catalogue(mirn::actions::Resource& resource,
+                           const std::expected<std::vector<mirn::os_actions::printing::PrintQueue>,
+                                               mirn::os_actions::Error>& queues,
+                           const std::expected<std::vector<mirn::os_actions::printing::PrintJob>,
+                                               mirn::os_actions::Error>& jobs);
 
 // The section catalogue of the pane table: the same, read from the device now.
 void printers_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);

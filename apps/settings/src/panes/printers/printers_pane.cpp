@@ -116,7 +116,7 @@ void PrintersPane::answer_all(std::vector<std::string>& keys, const DeviceLocalO
     keys.clear();
 }
 
-void PrintersPane::sync_state(toolkit::SyncContext& context) {
+void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
     const Clock::time_point now = context.now();
     inbox_.collect();
     take_changes(now);
@@ -133,7 +133,7 @@ void PrintersPane::sync_state(toolkit::SyncContext& context) {
     set_waiting(state_.refreshing || state_.discovering || changes_.busy() || inbox_.holds());
 }
 
-toolkit::WidgetBox PrintersPane::view() const {
+mirn::toolkit::WidgetBox PrintersPane::view() const {
     return printers_page(state_, PrinterKeys::of(state_), document());
 }
 
@@ -151,7 +151,7 @@ const PrintJob* PrintersPane::find_job(std::string_view id) const {
     return nullptr;
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<PrintersPane>(std::make_shared<LivePrinterBackend>());
     pane->with_operation_cells(inputs);
     return pane;

@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/payload.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/printers/printer_backend.hpp"
 #include "panes/printers/printers_state.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings::panes::printers {
 
@@ -72,8 +72,8 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
         std::string queue;
     };
 
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void start_refresh(std::chrono::steady_clock::time_point now);
     void start_discovery();
@@ -118,6 +118,6 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
 
 // The pane the Printers section shows: over the device's printing system, with the
 // application's cells when it hands them over.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::printers

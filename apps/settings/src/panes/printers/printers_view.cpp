@@ -4,15 +4,15 @@
 #include <string>
 #include <utility>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/widget/column.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/printers/printer_keys.hpp"
 #include "panes/printers/printer_texts.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/widget/column.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::printers {
 namespace {
@@ -98,8 +98,9 @@ class PageBuilder {
         if (!queue.is_default) {
             line->push(button(printer_control_id("default", key), "Make default"));
         }
-        line->push(button(printer_control_id("enabled", key),
-                          queue.state == os_actions::printing::queue_paused ? "Resume" : "Pause"));
+        line->push(
+            button(printer_control_id("enabled", key),
+                   queue.state == mirn::os_actions::printing::queue_paused ? "Resume" : "Pause"));
         if (state_.remove_pending == queue.name) {
             line->push(button(confirm_remove_id(key), "Remove printer"));
         } else {
@@ -188,8 +189,8 @@ class PageBuilder {
 
 }  // namespace
 
-toolkit::WidgetBox printers_page(const PrintersState& state, const PrinterKeys& keys,
-                                 mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox printers_page(const PrintersState& state, const PrinterKeys& keys,
+                                       mirn::collab::Document& document) {
     return PageBuilder(state, keys, document).build();
 }
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "actions/setting_specs.hpp"
 #include "panes/region_formats/region_formats.hpp"
+#include "resources/setting_specs.hpp"
 
 namespace settings::panes::region_formats {
 

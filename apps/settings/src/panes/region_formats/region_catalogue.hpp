@@ -2,8 +2,8 @@
 
 // What Region & Formats offers to automation: one setting choice per format.
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::region_formats {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/personal_prefs.hpp"
+#include "preferences/personal_prefs.hpp"
 
 namespace settings::panes::region_formats {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "actions/setting_action.hpp"
-#include "lib/preferences.hpp"
-#include "lib/setting_entries.hpp"
 #include "log/log.hpp"
 #include "panes/region_formats/region_formats.hpp"
 #include "panes/region_formats/region_sync.hpp"
 #include "panes/region_formats/region_view.hpp"
+#include "payloads/setting_action.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/setting_entries.hpp"
 
 namespace settings::panes::region_formats {
 namespace {
@@ -25,11 +25,11 @@ RegionFormatsPane::RegionFormatsPane(std::optional<float> width, Locale locale)
       locale_(locale),
       narrow_(width && is_narrow(*width)) {}
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     return std::make_unique<RegionFormatsPane>(inputs.region_width, load_locale());
 }
 
-void RegionFormatsPane::sync_state(toolkit::SyncContext&) {
+void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
     reflow_pending_ = false;
     mirn::collab::Document& document = this->document();
     if (seed_pending_) {
@@ -57,9 +57,12 @@ void RegionFormatsPane::record_setting(std::string_view key, std::string_view te
                                                   actions::setting_value::Text{std::string(text)}});
 }
 
-toolkit::WidgetBox RegionFormatsPane::view() const { return region_view(locale_, document(), narrow_); }
+mirn::toolkit::WidgetBox RegionFormatsPane::view() const {
+    return region_view(locale_, document(), narrow_);
+}
 
-void RegionFormatsPane::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+void RegionFormatsPane::apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                                     mirn::toolkit::Point origin) {
     Pane::apply_layout(layout, origin);
     const bool narrow = is_narrow(get_rect().width());
     if (narrow == narrow_) return;
@@ -68,8 +71,8 @@ void RegionFormatsPane::apply_layout(const toolkit::ComputedLayout& layout, tool
     state_changed();
 }
 
-std::optional<toolkit::Deadline> RegionFormatsPane::next_wake_deadline() const {
-    if (reflow_pending_) return toolkit::Deadline::from(std::chrono::steady_clock::now());
+std::optional<mirn::toolkit::Deadline> RegionFormatsPane::next_wake_deadline() const {
+    if (reflow_pending_) return mirn::toolkit::Deadline::from(std::chrono::steady_clock::now());
     return PreferencePane::next_wake_deadline();
 }
 

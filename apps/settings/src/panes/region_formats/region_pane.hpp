@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "lib/personal_prefs.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "preferences/personal_prefs.hpp"
 
 namespace settings::panes::region_formats {
 
@@ -23,13 +23,14 @@ class RegionFormatsPane final : public PreferencePane {
         return "settings::panes::region_formats::RegionFormatsPane";
     }
     std::string_view widget_name() const override { return "RegionFormatsPane"; }
-    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override;
     // At once while a change of width waits for the page to be built again.
-    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
     // Tells the action host about a setting's text, as "settings.action".
     void record_setting(std::string_view key, std::string_view text);
 
@@ -41,6 +42,6 @@ class RegionFormatsPane final : public PreferencePane {
 
 // The pane over the stored locale (the default one when it cannot be read), laid out for the
 // width its row hands it.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::region_formats

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "lib/setting_store.hpp"
+#include "preferences/setting_store.hpp"
 
 namespace settings::panes::region_formats {
 

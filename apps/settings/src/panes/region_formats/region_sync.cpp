@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "lib/control_doc.hpp"
-#include "lib/setting_entries.hpp"
 #include "panes/region_formats/region_formats.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/setting_entries.hpp"
 
 namespace settings::panes::region_formats {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "collab/document.hpp"
-#include "lib/personal_prefs.hpp"
+#include "preferences/personal_prefs.hpp"
 
 namespace settings::panes::region_formats {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
 #include "panes/region_formats/region_formats.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
 
 namespace settings::panes::region_formats {
 namespace {

@@ -3,8 +3,8 @@
 // The Region & Formats page: the six format lists, the preview and the note on shared use.
 
 #include "collab/document.hpp"
-#include "lib/personal_prefs.hpp"
-#include "lib/view_builders.hpp"
+#include "preferences/personal_prefs.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::region_formats {
 

@@ -13,24 +13,24 @@ constexpr float kUnreadableInputVolume = 0.75F;
 
 }  // namespace
 
-AudioBackend graph_audio_backend(std::shared_ptr<os_actions::Dispatcher> dispatcher) {
+AudioBackend graph_audio_backend(std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher) {
     AudioBackend backend;
     backend.dispatcher = default_dispatcher(std::move(dispatcher));
-    auto control = std::make_shared<const media::audio::GraphControl>();
-    auto enumerator = std::make_shared<const media::audio::AudioEnumerator>();
+    auto control = std::make_shared<const mirn::media::audio::GraphControl>();
+    auto enumerator = std::make_shared<const mirn::media::audio::AudioEnumerator>();
     backend.graph_control = control;
     backend.enumerator = enumerator;
-    backend.runtime = std::make_shared<const media::audio_runtime::AudioRuntimeControl>();
+    backend.runtime = std::make_shared<const mirn::media::audio_runtime::AudioRuntimeControl>();
     backend.read_volume_state =
-        []() -> std::expected<os_actions::audio::VolumeState, std::string> {
-        auto state = os_actions::audio::get_volume_state();
+        []() -> std::expected<mirn::os_actions::audio::VolumeState, std::string> {
+        auto state = mirn::os_actions::audio::get_volume_state();
         if (!state) return std::unexpected(state.error().message);
         return *state;
     };
     backend.set_input_volume = [control, enumerator](float percent) -> AudioChange {
         auto graph = enumerator->enumerate();
         if (!graph) return std::unexpected(graph.error().message);
-        const media::audio::AudioNode* source = graph->default_source();
+        const mirn::media::audio::AudioNode* source = graph->default_source();
         if (source == nullptr) return std::unexpected(std::string("there is no audio input device"));
         const float level = std::clamp(percent, 0.0F, 100.0F) / 100.0F;
         auto set = control->set_node_volume(source->id, level);
@@ -47,7 +47,7 @@ AudioBackend graph_audio_backend(std::shared_ptr<os_actions::Dispatcher> dispatc
     };
     backend.read_input_volume = [enumerator] {
         auto graph = enumerator->enumerate();
-        const media::audio::AudioNode* source = graph ? graph->default_source() : nullptr;
+        const mirn::media::audio::AudioNode* source = graph ? graph->default_source() : nullptr;
         return source != nullptr ? std::clamp(source->volume, 0.0F, 1.0F) : kUnreadableInputVolume;
     };
     backend.read_device_lists = [enumerator] {
@@ -67,7 +67,7 @@ AudioBackend with_wpctl_controls(AudioBackend backend) {
 
 AudioBackend default_audio_backend() {
     AudioBackend backend = graph_audio_backend();
-    if (os_actions::simulated_device()) return backend;
+    if (mirn::os_actions::simulated_device()) return backend;
     return with_wpctl_controls(std::move(backend));
 }
 

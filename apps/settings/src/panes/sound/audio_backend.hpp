@@ -23,12 +23,13 @@ namespace settings::panes::sound {
 using AudioChange = std::expected<void, std::string>;
 
 struct AudioBackend {
-    std::shared_ptr<os_actions::Dispatcher> dispatcher;
-    std::shared_ptr<const media::audio::GraphControl> graph_control;
-    std::shared_ptr<const media::audio::AudioEnumerator> enumerator;
-    std::shared_ptr<const media::audio_runtime::AudioRuntimeControl> runtime;
+    std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher;
+    std::shared_ptr<const mirn::media::audio::GraphControl> graph_control;
+    std::shared_ptr<const mirn::media::audio::AudioEnumerator> enumerator;
+    std::shared_ptr<const mirn::media::audio_runtime::AudioRuntimeControl> runtime;
     // The default output's volume and mute.
-    std::function<std::expected<os_actions::audio::VolumeState, std::string>()> read_volume_state;
+    std::function<std::expected<mirn::os_actions::audio::VolumeState, std::string>()>
+        read_volume_state;
     // The default input's level, 0 to 100.
     std::function<AudioChange(float percent)> set_input_volume;
     // Makes the sink or source with that id the default.
@@ -41,7 +42,8 @@ struct AudioBackend {
 // The graph through the runtime's own calls: the setters and readings act on that graph (on the
 // simulated device, never wpctl, whose ids belong to a real server's graph). `dispatcher` none:
 // the device's own.
-AudioBackend graph_audio_backend(std::shared_ptr<os_actions::Dispatcher> dispatcher = nullptr);
+AudioBackend graph_audio_backend(
+    std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher = nullptr);
 
 // The same handles with wpctl's setters and readings, for a PipeWire graph whose ids wpctl
 // shares.

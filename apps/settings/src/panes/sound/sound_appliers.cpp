@@ -10,15 +10,15 @@
 #include <optional>
 #include <utility>
 
-#include "lib/control_doc.hpp"
-#include "lib/doc_flag.hpp"
-#include "lib/preferences.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_messages.hpp"
 #include "panes/sound/sound_operations.hpp"
 #include "panes/sound/sound_pane.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/doc_flag.hpp"
+#include "preferences/preferences.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::sound {
 namespace {
@@ -27,12 +27,12 @@ namespace au = actions::audio;
 namespace t = sound_text;
 namespace field = mirn::log::field;
 using actions::AudioOperation;
-using media::audio::AudioNode;
 using mirn::collab::ObjId;
+using mirn::media::audio::AudioNode;
 
 // The levels of the device just made the default, read on the worker that switched it.
 struct DeviceLevels {
-    std::optional<os_actions::audio::VolumeState> output;
+    std::optional<mirn::os_actions::audio::VolumeState> output;
     std::optional<float> input;
 };
 
@@ -51,11 +51,11 @@ void put_text(mirn::collab::Document& doc, std::string_view key, std::string_vie
     (void)mirn::ui::controls::ControlDocument(doc).key(std::string(key)).write_text(value);
 }
 
-AudioChange from(std::expected<void, os_actions::Error> result) {
+AudioChange from(std::expected<void, mirn::os_actions::Error> result) {
     if (!result) return std::unexpected(result.error().message);
     return {};
 }
-AudioChange from(std::expected<void, media::audio::Error> result) {
+AudioChange from(std::expected<void, mirn::media::audio::Error> result) {
     if (!result) return std::unexpected(result.error().message);
     return {};
 }
@@ -482,7 +482,7 @@ void SoundPane::apply_streams_and_profiles() {
     for (const auto& card : state.graph.devices) apply_profile(card);
 }
 
-void SoundPane::apply_stream(const media::audio::AudioStream& stream) {
+void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
@@ -620,7 +620,7 @@ void SoundPane::apply_stream(const media::audio::AudioStream& stream) {
         });
 }
 
-void SoundPane::apply_profile(const media::audio::AudioDevice& card) {
+void SoundPane::apply_profile(const mirn::media::audio::AudioDevice& card) {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
@@ -629,7 +629,7 @@ void SoundPane::apply_profile(const media::audio::AudioDevice& card) {
     if (!label) return;
     auto recorded = state.card_profiles.find(card.id);
     if (recorded != state.card_profiles.end() && recorded->second == *label) return;
-    auto available = [&](const media::audio::AudioProfile& p) {
+    auto available = [&](const mirn::media::audio::AudioProfile& p) {
         return p.available && p.label == *label;
     };
     auto profile = std::ranges::find_if(card.profiles, available);

@@ -4,9 +4,9 @@
 #include <array>
 #include <limits>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/command_of.hpp"
-#include "actions/spec_builders.hpp"
+#include "payloads/command_of.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings::panes::sound {
@@ -188,7 +188,7 @@ ma::Resource with_static_actions(ma::Resource resource) {
     return resource;
 }
 
-std::vector<LabelledId> node_pairs(const std::vector<media::audio::AudioNode>& nodes,
+std::vector<LabelledId> node_pairs(const std::vector<mirn::media::audio::AudioNode>& nodes,
                                    std::size_t limit) {
     std::vector<LabelledId> pairs;
     const std::size_t count = std::min(nodes.size(), limit);
@@ -197,7 +197,8 @@ std::vector<LabelledId> node_pairs(const std::vector<media::audio::AudioNode>& n
     return pairs;
 }
 
-ma::Resource node_item(std::string_view prefix, const media::audio::AudioNode& node, bool output) {
+ma::Resource node_item(std::string_view prefix, const mirn::media::audio::AudioNode& node,
+                       bool output) {
     const AudioOperation select = output ? AudioOperation(au::SelectOutput{node.id})
                                          : AudioOperation(au::SelectInput{node.id});
     std::string kind(prefix.substr(0, prefix.size() - 1));
@@ -225,7 +226,7 @@ ma::Resource device_shell(std::uint32_t device_id, std::string title) {
                         std::move(title));
 }
 
-std::vector<LabelledId> available_profiles(const media::audio::AudioDevice& device) {
+std::vector<LabelledId> available_profiles(const mirn::media::audio::AudioDevice& device) {
     std::vector<LabelledId> pairs;
     for (const auto& profile : device.profiles) {
         if (!profile.available) continue;
@@ -235,7 +236,7 @@ std::vector<LabelledId> available_profiles(const media::audio::AudioDevice& devi
     return pairs;
 }
 
-void add_items(ma::Resource& resource, const media::audio::AudioGraph& graph) {
+void add_items(ma::Resource& resource, const mirn::media::audio::AudioGraph& graph) {
     auto& children = resource.children();
     for (std::size_t i = 0; i < std::min(graph.sinks.size(), kSoundItemLimit); ++i) {
         children.push_back(node_item(audio_output_prefix, graph.sinks[i], true));
@@ -283,7 +284,7 @@ std::optional<ma::Resource> static_action_copy(std::string_view id,
 
 }  // namespace
 
-ma::Resource sound_resource(const media::audio::AudioGraph& graph) {
+ma::Resource sound_resource(const mirn::media::audio::AudioGraph& graph) {
     ma::Resource resource = with_static_actions(section_shell());
     if (!graph.sinks.empty()) {
         resource = std::move(resource).with_action(
@@ -298,7 +299,8 @@ ma::Resource sound_resource(const media::audio::AudioGraph& graph) {
 }
 
 ma::Resource sound_resource() {
-    return sound_resource(media::audio::enumerate().value_or(media::audio::AudioGraph{}));
+    return sound_resource(
+        mirn::media::audio::enumerate().value_or(mirn::media::audio::AudioGraph{}));
 }
 
 void sound_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "actions/resource_tree.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
 #include "media/audio_graph.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::sound {
 
@@ -42,7 +42,7 @@ using LabelledId = std::pair<std::string, std::uint32_t>;
 
 // The Sound resource for `graph`, and for the graph enumerated now (empty when it cannot be
 // read).
-mirn::actions::Resource sound_resource(const media::audio::AudioGraph& graph);
+mirn::actions::Resource sound_resource(const mirn::media::audio::AudioGraph& graph);
 mirn::actions::Resource sound_resource();
 
 // The section's catalogue for the pane table: the actions and items of sound_resource.

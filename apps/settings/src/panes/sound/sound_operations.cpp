@@ -6,8 +6,8 @@
 #include <cmath>
 #include <optional>
 
-#include "lib/overloaded.hpp"
 #include "panes/sound/sound_messages.hpp"
+#include "preferences/overloaded.hpp"
 
 namespace settings::panes::sound {
 namespace {
@@ -41,7 +41,7 @@ DeviceLocalOutcome success(std::string_view text) { return DeviceLocalOutcome::s
 DeviceLocalOutcome failure(std::string_view text) { return DeviceLocalOutcome::failure(text); }
 
 bool has_stream(const SoundState& state, std::uint32_t id, std::optional<bool> playback) {
-    const media::audio::AudioStream* stream = find_stream(state.graph, id);
+    const mirn::media::audio::AudioStream* stream = find_stream(state.graph, id);
     return stream != nullptr && (!playback || stream->playback == *playback) &&
            state.seeded_streams.contains(id);
 }
@@ -96,12 +96,15 @@ DeviceLocalOutcome unchanged_outcome(const SoundState& state, const AudioOperati
             [&](const au::SetInputVolume&) {
                 return success(level_text(t::input_level_set, state.input_volume));
             },
-            [&](const au::SetBalance&) { return success(level_text(t::balance_set, state.balance)); },
+            [&](const au::SetBalance&) {
+                return success(level_text(t::balance_set, state.balance));
+            },
             [&](const au::SetMono&) {
                 return success(state.mono ? t::mono_enabled : t::mono_disabled);
             },
             [&](const au::SetDeviceProfile& op) {
-                const media::audio::AudioDevice* card = state.graph.device_by_id(op.device_id);
+                const mirn::media::audio::AudioDevice* card =
+                    state.graph.device_by_id(op.device_id);
                 if (card == nullptr) return failure(t::hardware_gone);
                 const bool available = std::ranges::any_of(card->profiles, [&](const auto& p) {
                     return p.index == op.profile_index && p.available;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "actions/payload.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/sound/sound_state.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings::panes::sound {
 

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <utility>
 
-#include "actions/command_of.hpp"
-#include "actions/operation_key.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/overloaded.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_messages.hpp"
 #include "panes/sound/sound_operations.hpp"
 #include "panes/sound/sound_view.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/operation_key.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/overloaded.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::sound {
 
@@ -47,21 +47,21 @@ SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_int
 
 SoundPane::~SoundPane() = default;
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<SoundPane>();
     pane->with_operation_cells(inputs);
     return pane;
 }
 
-std::optional<toolkit::Deadline> SoundPane::next_wake_deadline() const {
-    std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
+std::optional<mirn::toolkit::Deadline> SoundPane::next_wake_deadline() const {
+    std::optional<mirn::toolkit::Deadline> deadline = Pane::next_wake_deadline();
     if (!channel_test_ && !meter_) return deadline;
-    const toolkit::Deadline tick = toolkit::Deadline::from(Clock::now() + kTestTick);
+    const mirn::toolkit::Deadline tick = mirn::toolkit::Deadline::from(Clock::now() + kTestTick);
     if (!deadline || tick.time_point() < deadline->time_point()) return tick;
     return deadline;
 }
 
-void SoundPane::sync_state(toolkit::SyncContext&) {
+void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto reading = reading_job_.poll()) adopt_reading(std::move(*reading));
     inbox_.collect();
     if (!state_) return;
@@ -160,7 +160,7 @@ void SoundPane::watch_tests() {
 void SoundPane::refresh_graph() {
     if (refresh_job_.is_active() || Clock::now() - last_refresh_ < refresh_interval_) return;
     last_refresh_ = Clock::now();
-    using Enumerated = std::expected<media::audio::AudioGraph, std::string>;
+    using Enumerated = std::expected<mirn::media::audio::AudioGraph, std::string>;
     refresh_job_.spawn([enumerator = backend_.enumerator](JobTicket<Enumerated> ticket,
                                                           std::stop_token) {
         auto graph = enumerator->enumerate();
@@ -169,7 +169,7 @@ void SoundPane::refresh_graph() {
     });
 }
 
-void SoundPane::adopt_graph(media::audio::AudioGraph graph) {
+void SoundPane::adopt_graph(mirn::media::audio::AudioGraph graph) {
     SoundState& state = *state_;
     if (graph.topology_signature() == state.graph.topology_signature()) return;
     auto present = [&](std::uint32_t id) { return find_stream(graph, id) != nullptr; };
@@ -214,7 +214,7 @@ void SoundPane::seed_document() {
     for (const auto& card : state.graph.devices) {
         if (!card.active_profile) continue;
         auto profile = std::ranges::find(card.profiles, *card.active_profile,
-                                         &media::audio::AudioProfile::index);
+                                         &mirn::media::audio::AudioProfile::index);
         if (profile == card.profiles.end()) continue;
         (void)doc.key(sound_key::device_profile(card.id)).write_text(profile->label);
         state.card_profiles[card.id] = profile->label;
@@ -227,7 +227,7 @@ void SoundPane::seed_document() {
     document_seeded_ = true;
 }
 
-void SoundPane::seed_stream(const media::audio::AudioStream& stream) {
+void SoundPane::seed_stream(const mirn::media::audio::AudioStream& stream) {
     SoundState& state = *state_;
     const mirn::ui::controls::ControlDocument doc(document());
     const std::string route = stream_route_label(state.graph, stream);
@@ -243,16 +243,19 @@ void SoundPane::seed_stream(const media::audio::AudioStream& stream) {
 
 void SoundPane::write_request(const AudioOperation& operation) {
     const SoundState& state = *state_;
-    const media::audio::AudioGraph& graph = state.graph;
+    const mirn::media::audio::AudioGraph& graph = state.graph;
     const mirn::ui::controls::ControlDocument doc(document());
     auto key = [&](std::string_view k) { return doc.key(std::string(k)); };
     auto node_name = [&](bool output, std::uint32_t id) -> const std::string* {
-        const media::audio::AudioNode* node = output ? graph.sink_by_id(id) : graph.source_by_id(id);
+        const mirn::media::audio::AudioNode* node =
+            output ? graph.sink_by_id(id) : graph.source_by_id(id);
         return node != nullptr ? &node->display_name : nullptr;
     };
     std::visit(
         Overloaded{
-            [&](const au::SetOutputVolume& op) { (void)key(sound_key::volume).write_number(op.value); },
+            [&](const au::SetOutputVolume& op) {
+                (void)key(sound_key::volume).write_number(op.value);
+            },
             [&](const au::SetOutputMuted& op) { (void)key(sound_key::muted).write_bool(op.muted); },
             [&](const au::SetInputVolume& op) {
                 (void)key(sound_key::input_volume).write_number(op.value);
@@ -260,10 +263,10 @@ void SoundPane::write_request(const AudioOperation& operation) {
             [&](const au::SetBalance& op) { (void)key(sound_key::balance).write_number(op.value); },
             [&](const au::SetMono& op) { (void)key(sound_key::mono).write_bool(op.enabled); },
             [&](const au::SetDeviceProfile& op) {
-                const media::audio::AudioDevice* card = graph.device_by_id(op.device_id);
+                const mirn::media::audio::AudioDevice* card = graph.device_by_id(op.device_id);
                 if (card == nullptr) return;
                 auto profile = std::ranges::find(card->profiles, op.profile_index,
-                                                 &media::audio::AudioProfile::index);
+                                                 &mirn::media::audio::AudioProfile::index);
                 if (profile == card->profiles.end()) return;
                 (void)doc.key(sound_key::device_profile(op.device_id)).write_text(profile->label);
             },
@@ -396,7 +399,7 @@ void SoundPane::restore_document() {
 
 namespace settings::panes::sound {
 
-toolkit::WidgetBox SoundPane::view() const {
+mirn::toolkit::WidgetBox SoundPane::view() const {
     if (!state_) return sound_page_waiting();
     return sound_page(*state_, document());
 }

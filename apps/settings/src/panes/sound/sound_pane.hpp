@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
-#include "actions/payload.hpp"
-#include "lib/operation_state.hpp"
 #include "media/audio_runtime.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/sound/audio_backend.hpp"
 #include "panes/sound/sound_state.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings::panes::sound {
 
@@ -61,7 +61,7 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     std::string_view type_name() const override { return "settings::panes::sound::SoundPane"; }
     std::string_view widget_name() const override { return "SoundPane"; }
     // A running test or meter is looked at every 100 ms; an idle page asks for nothing.
-    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
     // What the page shows; none until the first reading arrived.
     const std::optional<SoundState>& state() const { return state_; }
@@ -70,15 +70,15 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     using Request = TakenOperation<actions::AudioOperation>;
     using Done = std::function<void(const AudioChange&)>;
 
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void adopt_reading(SoundReading reading);
     void refresh_graph();
-    void adopt_graph(media::audio::AudioGraph graph);
+    void adopt_graph(mirn::media::audio::AudioGraph graph);
     void watch_tests();
     void seed_document();
-    void seed_stream(const media::audio::AudioStream& stream);
+    void seed_stream(const mirn::media::audio::AudioStream& stream);
     void write_request(const actions::AudioOperation& operation);
 
     void run_appliers();
@@ -88,8 +88,8 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     void apply_default_devices();
     void apply_streams_and_profiles();
     void apply_default_device(bool output);
-    void apply_stream(const media::audio::AudioStream& stream);
-    void apply_profile(const media::audio::AudioDevice& card);
+    void apply_stream(const mirn::media::audio::AudioStream& stream);
+    void apply_profile(const mirn::media::audio::AudioDevice& card);
     void press_channel_test(bool left);
     void press_microphone_test();
     // Saves the audio section with `change` made; the failure text when it cannot be saved.
@@ -118,19 +118,19 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
 
     AudioBackend backend_;
     JobSlot<SoundReading> reading_job_;
-    JobSlot<std::expected<media::audio::AudioGraph, std::string>> refresh_job_;
+    JobSlot<std::expected<mirn::media::audio::AudioGraph, std::string>> refresh_job_;
     JobSlot<AudioChange> change_job_;
     Done pending_done_;
     std::optional<Request> current_;
     std::optional<SoundState> state_;
-    std::unique_ptr<media::audio_runtime::ChannelTest> channel_test_;
-    std::unique_ptr<media::audio_runtime::MicrophoneMeter> meter_;
+    std::unique_ptr<mirn::media::audio_runtime::ChannelTest> channel_test_;
+    std::unique_ptr<mirn::media::audio_runtime::MicrophoneMeter> meter_;
     std::chrono::milliseconds refresh_interval_;
     std::chrono::steady_clock::time_point last_refresh_;
     bool document_seeded_ = false;
 };
 
 // The pane with the cells its row hands it.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::sound

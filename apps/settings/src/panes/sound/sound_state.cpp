@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "lib/preferences.hpp"
 #include "panes/sound/sound_catalogue.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings::panes::sound {
 namespace {
 
-using media::audio::AudioNode;
+using mirn::media::audio::AudioNode;
 
 const AudioNode* first_named(const std::vector<AudioNode>& nodes, const std::string& name) {
     auto found = std::ranges::find(nodes, name, &AudioNode::display_name);
@@ -17,7 +17,7 @@ const AudioNode* first_named(const std::vector<AudioNode>& nodes, const std::str
 
 }  // namespace
 
-void mark_default(media::audio::AudioGraph& graph, AudioDeviceLists& lists, bool output,
+void mark_default(mirn::media::audio::AudioGraph& graph, AudioDeviceLists& lists, bool output,
                   std::uint32_t id) {
     for (AudioNode& node : output ? graph.sinks : graph.sources) node.is_default = node.id == id;
     for (AudioDeviceEntry& entry : output ? lists.sinks : lists.sources) {
@@ -65,8 +65,8 @@ SoundReading read_sound(const AudioBackend& backend) {
     return reading;
 }
 
-std::string stream_route_label(const media::audio::AudioGraph& graph,
-                               const media::audio::AudioStream& stream) {
+std::string stream_route_label(const mirn::media::audio::AudioGraph& graph,
+                               const mirn::media::audio::AudioStream& stream) {
     if (!stream.target_device) return std::string(default_route_label);
     const AudioNode* target = stream.playback ? graph.sink_by_id(*stream.target_device)
                                               : graph.source_by_id(*stream.target_device);
@@ -74,10 +74,10 @@ std::string stream_route_label(const media::audio::AudioGraph& graph,
     return target->display_name;
 }
 
-const media::audio::AudioStream* find_stream(const media::audio::AudioGraph& graph,
-                                             std::uint32_t id) {
+const mirn::media::audio::AudioStream* find_stream(const mirn::media::audio::AudioGraph& graph,
+                                                   std::uint32_t id) {
     for (const auto* list : {&graph.playback_streams, &graph.recording_streams}) {
-        auto found = std::ranges::find(*list, id, &media::audio::AudioStream::id);
+        auto found = std::ranges::find(*list, id, &mirn::media::audio::AudioStream::id);
         if (found != list->end()) return &*found;
     }
     return nullptr;

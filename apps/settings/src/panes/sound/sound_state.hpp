@@ -10,20 +10,20 @@
 #include <set>
 #include <string>
 
-#include "lib/device_prefs.hpp"
 #include "media/audio_graph.hpp"
 #include "media/audio_runtime.hpp"
 #include "panes/sound/audio_backend.hpp"
 #include "panes/sound/wpctl.hpp"
+#include "preferences/device_prefs.hpp"
 
 namespace settings::panes::sound {
 
 struct SoundState {
-    media::audio::AudioGraph graph;
+    mirn::media::audio::AudioGraph graph;
     AudioDeviceLists lists;
     std::optional<std::string> default_sink_name;
     std::optional<std::string> default_source_name;
-    media::audio_runtime::Capabilities capabilities;
+    mirn::media::audio_runtime::Capabilities capabilities;
     float output_volume = 0.5F;
     bool muted = false;
     // The output's volume and mute above came from a reading or a change that succeeded; until
@@ -57,9 +57,9 @@ struct SoundReading {
     bool output_read = false;
     float input_volume = 0.75F;
     AudioPrefs prefs;
-    media::audio::AudioGraph graph;
+    mirn::media::audio::AudioGraph graph;
     AudioDeviceLists lists;
-    media::audio_runtime::Capabilities capabilities;
+    mirn::media::audio_runtime::Capabilities capabilities;
     std::optional<std::string> graph_failure;
 };
 
@@ -70,16 +70,16 @@ SoundReading read_sound(const AudioBackend& backend);
 
 // Sets the graph's default flags for `id` among the sinks (output) or sources, and the device
 // lists' with them.
-void mark_default(media::audio::AudioGraph& graph, AudioDeviceLists& lists, bool output,
+void mark_default(mirn::media::audio::AudioGraph& graph, AudioDeviceLists& lists, bool output,
                   std::uint32_t id);
 
 // "Default" when the stream has no target, a target outside its device kind, or the current
 // default; otherwise the target's display name.
-std::string stream_route_label(const media::audio::AudioGraph& graph,
-                               const media::audio::AudioStream& stream);
+std::string stream_route_label(const mirn::media::audio::AudioGraph& graph,
+                               const mirn::media::audio::AudioStream& stream);
 
 // The stream with that id, playback or recording; none when it is gone.
-const media::audio::AudioStream* find_stream(const media::audio::AudioGraph& graph,
-                                             std::uint32_t id);
+const mirn::media::audio::AudioStream* find_stream(const mirn::media::audio::AudioGraph& graph,
+                                                   std::uint32_t id);
 
 }  // namespace settings::panes::sound

@@ -7,23 +7,23 @@
 #include <utility>
 #include <vector>
 
-#include "lib/view_builders.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/slider.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_pane.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/slider.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::sound {
 namespace {
 
 namespace controls = mirn::ui::controls;
-using media::audio::AudioStream;
+using mirn::media::audio::AudioStream;
 using mirn::ui::widget::Row;
 using mirn::ui::widget::Text;
 
@@ -121,7 +121,7 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
                   "output mute is part of the static resource contract");
     rows.push_back(labeled_row("Mute", std::move(mute)));
 
-    const media::audio::AudioNode* sink = state.graph.default_sink();
+    const mirn::media::audio::AudioNode* sink = state.graph.default_sink();
     if (sink != nullptr && sink->channels == 2) {
         const auto& caps = state.capabilities;
         if (caps.balance) {
@@ -264,13 +264,13 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
 
 }  // namespace
 
-toolkit::WidgetBox sound_page_waiting() {
+mirn::toolkit::WidgetBox sound_page_waiting() {
     WidgetList waiting;
     waiting.push_back(card("Output", hint_text("Reading the audio devices…")));
     return page_column(std::move(waiting));
 }
 
-toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document) {
     const controls::ControlDocument doc(document);
     WidgetList cards;
     // Without the audio server there is nothing to show or change: levels and switches would be

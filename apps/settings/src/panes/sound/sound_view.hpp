@@ -6,13 +6,13 @@
 
 #include "collab/document.hpp"
 #include "panes/sound/sound_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::sound {
 
-toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document);
+mirn::toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document);
 
 // What the page shows while the device is being read.
-toolkit::WidgetBox sound_page_waiting();
+mirn::toolkit::WidgetBox sound_page_waiting();
 
 }  // namespace settings::panes::sound

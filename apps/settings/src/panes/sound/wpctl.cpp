@@ -104,7 +104,7 @@ std::optional<std::string> default_name(const std::vector<AudioDeviceEntry>& ent
     return found->name;
 }
 
-std::vector<AudioDeviceEntry> entries_of(const std::vector<media::audio::AudioNode>& nodes) {
+std::vector<AudioDeviceEntry> entries_of(const std::vector<mirn::media::audio::AudioNode>& nodes) {
     std::vector<AudioDeviceEntry> entries;
     entries.reserve(nodes.size());
     for (const auto& node : nodes) entries.push_back({node.display_name, node.id, node.is_default});
@@ -114,8 +114,8 @@ std::vector<AudioDeviceEntry> entries_of(const std::vector<media::audio::AudioNo
 }  // namespace
 
 std::expected<void, std::string> run_wpctl(std::span<const std::string> args) {
-    auto ran = bounded_command::run(kProgram, args, bounded_command::kDefaultOutputLimit,
-                                    kTimeLimit);
+    auto ran = mirn::bounded_command::run(kProgram, args,
+                                          mirn::bounded_command::kDefaultOutputLimit, kTimeLimit);
     if (!ran) return std::unexpected("wpctl control failed: " + ran.error().text());
     if (!ran->succeeded()) {
         const std::string error = decode_utf8(ran->standard_error);
@@ -179,8 +179,8 @@ AudioDeviceLists parse_wpctl_status(std::string_view text) {
 
 AudioDeviceLists read_wpctl_device_lists() {
     const std::array<std::string, 1> args = {"status"};
-    auto ran = bounded_command::run(kProgram, args, bounded_command::kDefaultOutputLimit,
-                                    kTimeLimit);
+    auto ran = mirn::bounded_command::run(kProgram, args,
+                                          mirn::bounded_command::kDefaultOutputLimit, kTimeLimit);
     if (!ran || !ran->succeeded()) return {};
     return parse_wpctl_status(decode_utf8(ran->standard_output));
 }
@@ -207,8 +207,8 @@ std::optional<float> parse_wpctl_volume(std::string_view text) {
 
 float read_wpctl_input_volume() {
     const std::array<std::string, 2> args = {"get-volume", std::string(kDefaultSource)};
-    auto ran = bounded_command::run(kProgram, args, bounded_command::kDefaultOutputLimit,
-                                    kTimeLimit);
+    auto ran = mirn::bounded_command::run(kProgram, args,
+                                          mirn::bounded_command::kDefaultOutputLimit, kTimeLimit);
     if (!ran || !ran->succeeded()) return kWpctlUnreadableVolume;
     return parse_wpctl_volume(ran->standard_output).value_or(kWpctlUnreadableVolume);
 }
@@ -240,7 +240,7 @@ std::optional<std::string> default_source_name(const AudioDeviceLists& lists) {
     return default_name(lists.sources);
 }
 
-AudioDeviceLists device_lists_from_graph(const media::audio::AudioGraph& graph) {
+AudioDeviceLists device_lists_from_graph(const mirn::media::audio::AudioGraph& graph) {
     return {entries_of(graph.sinks), entries_of(graph.sources)};
 }
 

@@ -55,6 +55,6 @@ std::optional<std::string> default_sink_name(const AudioDeviceLists& lists);
 std::optional<std::string> default_source_name(const AudioDeviceLists& lists);
 
 // One entry per sink and per source of the graph, in the graph's order.
-AudioDeviceLists device_lists_from_graph(const media::audio::AudioGraph& graph);
+AudioDeviceLists device_lists_from_graph(const mirn::media::audio::AudioGraph& graph);
 
 }  // namespace settings::panes::sound

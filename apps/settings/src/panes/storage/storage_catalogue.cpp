@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "actions/operation_commands.hpp"
-#include "actions/spec_builders.hpp"
+#include "payloads/operation_commands.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::storage {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::storage {
 

@@ -6,8 +6,8 @@
 namespace settings::panes::storage {
 namespace {
 
-namespace policy = desktop_policy::storage;
-namespace fs = runtime_fs::storage;
+namespace policy = mirn::desktop_policy::storage;
+namespace fs = mirn::storage;
 
 template <class T>
 ServiceAnswer<T> answer_of(std::expected<T, std::string> result) {

@@ -12,20 +12,20 @@
 #include <vector>
 
 #include "desktop_policy/storage.hpp"
-#include "runtime_fs/storage.hpp"
+#include "storage/storage.hpp"
 
 namespace settings::panes::storage {
 
 // Where the storage service listens and how long the pane waits for it.
 struct StorageService {
-    std::filesystem::path socket = runtime_fs::storage::storage_socket_path();
-    runtime_fs::storage::StorageLimits limits;
+    std::filesystem::path socket = mirn::storage::storage_socket_path();
+    mirn::storage::StorageLimits limits;
 };
 
 struct LocalStorage {
-    desktop_policy::storage::StorageSnapshot snapshot;
+    mirn::desktop_policy::storage::StorageSnapshot snapshot;
     // None without a cache root or when its preview failed.
-    std::optional<desktop_policy::storage::CleanupPreview> preview;
+    std::optional<mirn::desktop_policy::storage::CleanupPreview> preview;
 };
 
 struct CleanupOutcome {
@@ -43,16 +43,15 @@ struct ServiceFailure {
 template <class T>
 using ServiceAnswer = std::expected<T, ServiceFailure>;
 
-LocalStorage measure_local_storage(const desktop_policy::storage::StorageRoots& roots);
+LocalStorage measure_local_storage(const mirn::desktop_policy::storage::StorageRoots& roots);
 
-CleanupOutcome clean_caches(const desktop_policy::storage::StorageRoots& roots,
-                            const desktop_policy::storage::CleanupPreview& preview);
+CleanupOutcome clean_caches(const mirn::desktop_policy::storage::StorageRoots& roots,
+                            const mirn::desktop_policy::storage::CleanupPreview& preview);
 
-ServiceAnswer<runtime_fs::storage::SyncedStorageSnapshot> run_storage_snapshot(
+ServiceAnswer<mirn::storage::SyncedStorageSnapshot> run_storage_snapshot(
     const StorageService& service);
 
-ServiceAnswer<runtime_fs::storage::EvictionReport> run_storage_evict(
-    const StorageService& service,
-    const std::vector<runtime_fs::storage::EvictionSelection>& selection);
+ServiceAnswer<mirn::storage::EvictionReport> run_storage_evict(
+    const StorageService& service, const std::vector<mirn::storage::EvictionSelection>& selection);
 
 }  // namespace settings::panes::storage

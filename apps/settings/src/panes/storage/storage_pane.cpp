@@ -4,23 +4,23 @@
 #include <variant>
 #include <vector>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "lib/doc_flag.hpp"
-#include "mirn_rt/app.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "os_actions/tool_intent.hpp"
 #include "panes/storage/storage_texts.hpp"
 #include "panes/storage/storage_view.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
+#include "preferences/doc_flag.hpp"
+#include "rt/app.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::storage {
 namespace {
 
 namespace op = actions::storage;
 using actions::StorageOperation;
-using runtime_fs::storage::EvictionReport;
-using runtime_fs::storage::EvictionSelection;
-using runtime_fs::storage::SyncedStorageSnapshot;
+using mirn::storage::EvictionReport;
+using mirn::storage::EvictionSelection;
+using mirn::storage::SyncedStorageSnapshot;
 
 std::string_view key_of(const StorageOperation& operation) {
     if (std::holds_alternative<op::CleanupCaches>(operation)) return kCleanupKey;
@@ -56,7 +56,7 @@ ServiceAnswer<T> worker_ended() {
 
 }  // namespace
 
-StoragePane::StoragePane(desktop_policy::storage::StorageRoots roots, StorageService service)
+StoragePane::StoragePane(mirn::desktop_policy::storage::StorageRoots roots, StorageService service)
     : roots_(std::move(roots)), service_(std::move(service)) {
     start_local_scan();
     start_storage_snapshot();
@@ -80,7 +80,7 @@ void StoragePane::start_storage_snapshot() {
     if (!state_.synced) state_.sync_status = std::string(kLoadingSynced);
 }
 
-void StoragePane::sync_state(toolkit::SyncContext&) {
+void StoragePane::sync_state(mirn::toolkit::SyncContext&) {
     if (!seeded_) {
         seeded_ = true;
         const mirn::ui::controls::ControlDocument controls(document());
@@ -209,7 +209,7 @@ void StoragePane::free_synced_files() {
     std::vector<EvictionSelection> selection;
     for (const auto& entry : state_.synced->entries) {
         if (entry.reclaimable_bytes != 0) {
-            selection.push_back(runtime_fs::storage::eviction_selection(entry));
+            selection.push_back(mirn::storage::eviction_selection(entry));
         }
     }
     // Nothing to ask the service for.
@@ -229,7 +229,8 @@ void StoragePane::free_synced_files() {
 
 void StoragePane::open_disks() {
     if (!doc_take_flag(document(), mirn::collab::ObjId::root(), kOpenDisksKey)) return;
-    auto opened = os_actions::tool_intent::open_tool(os_actions::tool_intent::DisksTool{});
+    auto opened =
+        mirn::os_actions::tool_intent::open_tool(mirn::os_actions::tool_intent::DisksTool{});
     show_tool_failure(state_.disks_failure, opened);
     report_completion(op::OpenDisks{}, opened ? DeviceLocalOutcome::success(kOpenedDisks)
                                               : DeviceLocalOutcome::failure(opened.error().text()));
@@ -237,7 +238,8 @@ void StoragePane::open_disks() {
 
 void StoragePane::open_backups() {
     if (!doc_take_flag(document(), mirn::collab::ObjId::root(), kOpenBackupsKey)) return;
-    auto opened = os_actions::tool_intent::open_tool(os_actions::tool_intent::BackupsTool{});
+    auto opened =
+        mirn::os_actions::tool_intent::open_tool(mirn::os_actions::tool_intent::BackupsTool{});
     show_tool_failure(state_.backups_failure, opened);
     report_completion(op::OpenBackups{}, opened
                                              ? DeviceLocalOutcome::success(kOpenedBackups)
@@ -245,7 +247,7 @@ void StoragePane::open_backups() {
 }
 
 void StoragePane::show_tool_failure(std::optional<std::string>& shown,
-                                    const std::expected<void, os_actions::Error>& opened) {
+                                    const std::expected<void, mirn::os_actions::Error>& opened) {
     std::optional<std::string> failure;
     if (!opened) failure = std::string(opened.error().text());
     if (failure == shown) return;
@@ -253,9 +255,9 @@ void StoragePane::show_tool_failure(std::optional<std::string>& shown,
     state_changed();
 }
 
-toolkit::WidgetBox StoragePane::view() const { return storage_page(state_, document()); }
+mirn::toolkit::WidgetBox StoragePane::view() const { return storage_page(state_, document()); }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<StoragePane>();
     pane->with_operation_cells(inputs);
     return pane;

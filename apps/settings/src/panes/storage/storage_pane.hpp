@@ -15,15 +15,15 @@
 #include <string>
 #include <string_view>
 
-#include "actions/payload.hpp"
 #include "desktop_policy/storage.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "os_actions/error.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/storage/storage_jobs.hpp"
 #include "panes/storage/storage_state.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings::panes::storage {
 
@@ -31,8 +31,8 @@ namespace settings::panes::storage {
 class StoragePane final : public OperationPane<actions::StorageOperation> {
   public:
     // Starts the local scan and the first snapshot of the storage service.
-    explicit StoragePane(desktop_policy::storage::StorageRoots roots =
-                             desktop_policy::storage::StorageRoots::discover(),
+    explicit StoragePane(mirn::desktop_policy::storage::StorageRoots roots =
+                             mirn::desktop_policy::storage::StorageRoots::discover(),
                          StorageService service = {});
 
     const StorageState& state() const { return state_; }
@@ -44,8 +44,8 @@ class StoragePane final : public OperationPane<actions::StorageOperation> {
     void report_completion(const actions::StorageOperation& operation, DeviceLocalOutcome outcome);
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void start_local_scan();
     void start_storage_snapshot();
@@ -62,21 +62,21 @@ class StoragePane final : public OperationPane<actions::StorageOperation> {
     void open_backups();
     // Keeps why the tool did not open, for the page to show beside its button.
     void show_tool_failure(std::optional<std::string>& shown,
-                           const std::expected<void, os_actions::Error>& opened);
+                           const std::expected<void, mirn::os_actions::Error>& opened);
 
-    desktop_policy::storage::StorageRoots roots_;
+    mirn::desktop_policy::storage::StorageRoots roots_;
     StorageService service_;
     StorageState state_;
     JobSlot<LocalStorage> local_job_;
     JobSlot<CleanupOutcome> cleanup_job_;
-    JobSlot<ServiceAnswer<runtime_fs::storage::SyncedStorageSnapshot>> snapshot_job_;
-    JobSlot<ServiceAnswer<runtime_fs::storage::EvictionReport>> evict_job_;
+    JobSlot<ServiceAnswer<mirn::storage::SyncedStorageSnapshot>> snapshot_job_;
+    JobSlot<ServiceAnswer<mirn::storage::EvictionReport>> evict_job_;
     // The executor's request, taken from the inbox, until the pane can act on it.
     std::optional<TakenOperation<actions::StorageOperation>> waiting_request_;
     bool seeded_ = false;
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::storage

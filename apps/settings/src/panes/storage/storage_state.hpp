@@ -11,7 +11,7 @@ namespace settings::panes::storage {
 struct StorageState {
     // None until the first scan has answered.
     std::optional<LocalStorage> local;
-    std::optional<runtime_fs::storage::SyncedStorageSnapshot> synced;
+    std::optional<mirn::storage::SyncedStorageSnapshot> synced;
     // About the synced part: loading, the service's failure, the last reclamation.
     std::optional<std::string> sync_status;
     // Why the latest press or request did not open Disks or Backups, shown beside its button

@@ -1,11 +1,11 @@
 #include "panes/storage/storage_texts.hpp"
 
-#include "mirn_ui/format/bytes.hpp"
+#include "ui/format/bytes.hpp"
 
 namespace settings::panes::storage {
 
-std::string_view storage_category_label(desktop_policy::storage::StorageCategory category) {
-    using desktop_policy::storage::StorageCategory;
+std::string_view storage_category_label(mirn::desktop_policy::storage::StorageCategory category) {
+    using mirn::desktop_policy::storage::StorageCategory;
     switch (category) {
         case StorageCategory::installed_apps:
             return "Installed apps";
@@ -19,7 +19,7 @@ std::string_view storage_category_label(desktop_policy::storage::StorageCategory
     return "Synced files";
 }
 
-std::string reclamation_status(const runtime_fs::storage::EvictionReport& report) {
+std::string reclamation_status(const mirn::storage::EvictionReport& report) {
     const std::string freed = mirn::ui::format::bytes_si(report.freed_bytes);
     const std::string queued = std::to_string(report.queued_files);
     const std::string files = std::to_string(report.freed_files);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "desktop_policy/storage.hpp"
-#include "runtime_fs/storage.hpp"
+#include "storage/storage.hpp"
 
 namespace settings::panes::storage {
 
@@ -34,9 +34,9 @@ inline constexpr std::string_view kNoSynced = "No reclaimable synced files are a
 inline constexpr std::string_view kCleanFailed = "Could not clean application caches: ";
 
 // "Installed apps", "App data", "Cache", "Synced files".
-std::string_view storage_category_label(desktop_policy::storage::StorageCategory category);
+std::string_view storage_category_label(mirn::desktop_policy::storage::StorageCategory category);
 
 // What a reclamation did, for the synced-storage card.
-std::string reclamation_status(const runtime_fs::storage::EvictionReport& report);
+std::string reclamation_status(const mirn::storage::EvictionReport& report);
 
 }  // namespace settings::panes::storage

@@ -5,21 +5,21 @@
 #include <numeric>
 #include <vector>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/format/bytes.hpp"
 #include "panes/storage/storage_texts.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/format/bytes.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::storage {
 namespace {
 
-namespace policy = desktop_policy::storage;
+namespace policy = mirn::desktop_policy::storage;
+using mirn::storage::AccountingRecord;
+using mirn::storage::SyncedStorageSnapshot;
 using mirn::ui::controls::Button;
 using mirn::ui::controls::ControlDocument;
 using mirn::ui::format::bytes_si;
-using runtime_fs::storage::AccountingRecord;
-using runtime_fs::storage::SyncedStorageSnapshot;
 
 constexpr std::string_view kNoAccounting = "Sync storage accounting is not available.";
 constexpr std::string_view kFreeing = "Verifying remote copies and freeing local space…";
@@ -226,7 +226,7 @@ std::vector<policy::StorageItem> largest_items(const policy::StorageSnapshot& sn
     return items;
 }
 
-toolkit::WidgetBox storage_page(const StorageState& state, mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox storage_page(const StorageState& state, mirn::collab::Document& document) {
     const ControlDocument controls(document);
     WidgetList cards;
     cards.push_back(usage_card(state));

@@ -10,7 +10,7 @@
 #include "collab/document.hpp"
 #include "desktop_policy/storage.hpp"
 #include "panes/storage/storage_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::storage {
 
@@ -18,12 +18,12 @@ inline constexpr std::size_t kListCap = 8;
 
 // The name a cache item is listed under: its file name when that is valid UTF-8, else
 // "Cache item".
-std::string cache_item_name(const desktop_policy::storage::CleanupItem& item);
+std::string cache_item_name(const mirn::desktop_policy::storage::CleanupItem& item);
 
 // The local items by size, largest first (equal sizes in scan order), at most kListCap.
-std::vector<desktop_policy::storage::StorageItem> largest_items(
-    const desktop_policy::storage::StorageSnapshot& snapshot);
+std::vector<mirn::desktop_policy::storage::StorageItem> largest_items(
+    const mirn::desktop_policy::storage::StorageSnapshot& snapshot);
 
-toolkit::WidgetBox storage_page(const StorageState& state, mirn::collab::Document& document);
+mirn::toolkit::WidgetBox storage_page(const StorageState& state, mirn::collab::Document& document);
 
 }  // namespace settings::panes::storage

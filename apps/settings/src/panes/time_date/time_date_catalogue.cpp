@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "actions/command_of.hpp"
-#include "actions/device_operations.hpp"
-#include "actions/spec_builders.hpp"
 #include "collab/document.hpp"
-#include "lib/preferences.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/device_operations.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::time_date {
 namespace {

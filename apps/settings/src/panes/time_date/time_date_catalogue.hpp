@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/action_binding.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::time_date {
 

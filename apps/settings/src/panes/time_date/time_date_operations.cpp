@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/overloaded.hpp"
-#include "lib/preferences.hpp"
+#include "preferences/overloaded.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings {
 

@@ -7,10 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include "actions/payload.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/device_access.hpp"
 #include "panes/kit/pane_operation.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings {
 

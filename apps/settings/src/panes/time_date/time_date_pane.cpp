@@ -3,16 +3,16 @@
 #include <memory>
 #include <utility>
 
-#include "mirn_ui/widget/text.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings::panes::time_date {
 
 TimeDatePane::TimeDatePane(ZoneFiles files)
     : PreferencePane(Section::TimeDate), files_(std::move(files)) {}
 
-toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<TimeDatePane>(); }
+mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<TimeDatePane>(); }
 
-void TimeDatePane::sync_state(toolkit::SyncContext&) {
+void TimeDatePane::sync_state(mirn::toolkit::SyncContext&) {
     if (!reading_started_) {
         reading_started_ =
             reading_.spawn([files = files_](JobTicket<Reading> ticket, std::stop_token) {
@@ -58,20 +58,20 @@ void TimeDatePane::show_clock(ClockTexts clock) {
     clock_values_.date->set_text(clock_.date);
 }
 
-toolkit::WidgetBox TimeDatePane::view() const {
+mirn::toolkit::WidgetBox TimeDatePane::view() const {
     clock_values_ = {};
     if (!state_) return time_date_reading_view();
     return time_date_view(*state_, clock_, clock_values_);
 }
 
-std::optional<toolkit::Deadline> TimeDatePane::next_wake_deadline() const {
-    std::optional<toolkit::Deadline> deadline = Pane::next_wake_deadline();
+std::optional<mirn::toolkit::Deadline> TimeDatePane::next_wake_deadline() const {
+    std::optional<mirn::toolkit::Deadline> deadline = Pane::next_wake_deadline();
     if (!next_minute_) return deadline;
     const auto wait = *next_minute_ - std::chrono::system_clock::now();
-    const toolkit::Deadline minute =
-        toolkit::Deadline::from(std::chrono::steady_clock::now() +
-                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::max(wait, std::chrono::system_clock::duration::zero())));
+    const mirn::toolkit::Deadline minute = mirn::toolkit::Deadline::from(
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::max(wait, std::chrono::system_clock::duration::zero())));
     if (!deadline || minute < *deadline) return minute;
     return deadline;
 }

@@ -28,7 +28,7 @@ class TimeDatePane final : public PreferencePane {
     }
     std::string_view widget_name() const override { return "TimeDatePane"; }
     // The next minute boundary while the page shows the clock, so that it never goes stale.
-    std::optional<toolkit::Deadline> next_wake_deadline() const override;
+    std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
   private:
     struct Reading {
@@ -36,8 +36,8 @@ class TimeDatePane final : public PreferencePane {
         ClockTexts clock;
     };
 
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
     void schedule_next_minute();
     void show_clock(ClockTexts clock);
 
@@ -52,6 +52,6 @@ class TimeDatePane final : public PreferencePane {
 };
 
 // The pane over the device's own zone files.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::time_date

@@ -1,34 +1,35 @@
 #include "panes/time_date/time_date_state.hpp"
 
-#include "lib/preferences.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings::panes::time_date {
 
 TimeDateState read_time_date_state(const ZoneFiles& files) {
     TimeDateState state;
-    if (auto status = os_actions::time::get_time_sync_status()) {
+    if (auto status = mirn::os_actions::time::get_time_sync_status()) {
         state.status = std::move(*status);
     } else {
         state.service_failure = std::move(status.error().message);
     }
-    state.automatic = automatic_time_flag(state.status, [] { return os_actions::time::get_ntp(); });
+    state.automatic =
+        automatic_time_flag(state.status, [] { return mirn::os_actions::time::get_ntp(); });
     state.h24 = load_locale().time_format == TimeFormat::H24;
     state.zone = current_time_zone(state.status, files);
-    state.zones = zone_list(
-        os_actions::time::list_timezones(files.zoneinfo_dir).value_or(std::vector<std::string>{}),
-        state.zone);
+    state.zones = zone_list(mirn::os_actions::time::list_timezones(files.zoneinfo_dir)
+                                .value_or(std::vector<std::string>{}),
+                            state.zone);
     state.table = load_zone_table(state.zones, files.zoneinfo_dir);
     return state;
 }
 
 ClockTexts read_clock_texts(bool h24) {
-    auto time = os_actions::time::now_clock(h24);
-    auto date = os_actions::time::now_date();
+    auto time = mirn::os_actions::time::now_clock(h24);
+    auto date = mirn::os_actions::time::now_date();
     return {time ? std::move(*time) : std::string(kNoClockText),
             date ? std::move(*date) : std::string(kNoClockText)};
 }
 
-std::string_view synchronization_text(const os_actions::time::TimeSyncStatus& status,
+std::string_view synchronization_text(const mirn::os_actions::time::TimeSyncStatus& status,
                                       bool automatic) {
     if (!status.synchronized) return "Not reported by the time service";
     if (*status.synchronized) return "Synchronized";

@@ -18,7 +18,7 @@ struct TimeDateState {
     std::string zone;
     std::vector<std::string> zones;
     std::vector<ZoneRecord> table;
-    os_actions::time::TimeSyncStatus status;
+    mirn::os_actions::time::TimeSyncStatus status;
     // Why the time service could not be read ("timedated is not running on this system"); the
     // rest of the page then shows what the machine's own files tell.
     std::optional<std::string> service_failure;
@@ -37,7 +37,7 @@ TimeDateState read_time_date_state(const ZoneFiles& files);
 ClockTexts read_clock_texts(bool h24);
 
 // The synchronisation row's text.
-std::string_view synchronization_text(const os_actions::time::TimeSyncStatus& status,
+std::string_view synchronization_text(const mirn::os_actions::time::TimeSyncStatus& status,
                                       bool automatic);
 
 }  // namespace settings::panes::time_date

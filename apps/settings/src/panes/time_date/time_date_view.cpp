@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "log/log.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "panes/time_date/time_zone_map.hpp"
-#include "toolkit-bindings/local_state.hpp"
+#include "toolkit/local_state.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings::panes::time_date {
 namespace {
@@ -29,7 +29,8 @@ void warn_unbound(std::string_view action) {
 
 WidgetBox switch_row(std::string_view label, std::string_view id, std::string_view action,
                      bool value) {
-    auto toggle = Toggle::from_state(std::string(label), toolkit::LocalState<bool>::create(value));
+    auto toggle =
+        Toggle::from_state(std::string(label), mirn::toolkit::LocalState<bool>::create(value));
     toggle->with_id(std::string(id));
     if (auto binding = time_date_switch_binding(action)) {
         toggle->on_action(std::move(*binding));
@@ -40,8 +41,8 @@ WidgetBox switch_row(std::string_view label, std::string_view id, std::string_vi
 }
 
 WidgetBox zone_row(const TimeDateState& state) {
-    auto dropdown =
-        Dropdown::from_state(state.zones, toolkit::LocalState<std::string>::create(state.zone));
+    auto dropdown = Dropdown::from_state(
+        state.zones, mirn::toolkit::LocalState<std::string>::create(state.zone));
     dropdown->with_id("time.timezone").with_placeholder(state.zone);
     if (auto binding = time_date_choice_binding(kTimezoneAction)) {
         dropdown->on_action(std::move(*binding));
@@ -68,7 +69,7 @@ WidgetBox failure_text(std::string_view text) {
 }
 
 WidgetBox zone_map(const TimeDateState& state) {
-    std::optional<toolkit::ActionEmitter<std::string>> emitter;
+    std::optional<mirn::toolkit::ActionEmitter<std::string>> emitter;
     if (auto binding = time_date_choice_binding(kTimezoneAction)) {
         emitter.emplace(std::move(*binding));
     } else {

@@ -3,8 +3,8 @@
 // The Time & Date page: the clock controls, the display note, the time-zone map and the time
 // source, built from nothing but the pane's state.
 
-#include "lib/view_builders.hpp"
 #include "panes/time_date/time_date_state.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace mirn::ui::widget {
 class Text;

@@ -5,11 +5,11 @@
 #include <limits>
 #include <variant>
 
-#include "mirn_ui/draw/cairo_canvas.hpp"
-#include "mirn_ui/render/frame_context.hpp"
-#include "mirn_ui/layout/session.hpp"
-#include "mirn_ui/text/text_renderer.hpp"
-#include "mirn_ui/widget/geometry.hpp"
+#include "ui/draw/cairo_canvas.hpp"
+#include "ui/layout/session.hpp"
+#include "ui/render/frame_context.hpp"
+#include "ui/text/text_renderer.hpp"
+#include "ui/widget/geometry.hpp"
 
 namespace settings::panes::time_date {
 namespace {
@@ -32,7 +32,7 @@ double degrees(std::int32_t micro) { return static_cast<double>(micro) / 1'000'0
 }  // namespace
 
 TimeZoneMap::TimeZoneMap(std::vector<ZoneRecord> records, std::string current,
-                         std::optional<toolkit::ActionEmitter<std::string>> emitter)
+                         std::optional<mirn::toolkit::ActionEmitter<std::string>> emitter)
     : records_(std::move(records)), current_(std::move(current)), emitter_(std::move(emitter)) {
     highlight_ = index_of(current_);
 }
@@ -44,35 +44,35 @@ std::optional<std::size_t> TimeZoneMap::index_of(std::string_view name) const {
     return std::nullopt;
 }
 
-void TimeZoneMap::place(toolkit::Rect rect) {
+void TimeZoneMap::place(mirn::toolkit::Rect rect) {
     rect_ = rect;
     laid_out_ = true;
     redraw_ = true;
 }
 
-toolkit::Rect TimeZoneMap::map_rect() const {
+mirn::toolkit::Rect TimeZoneMap::map_rect() const {
     return {rect_.x0 + kInset, rect_.y0 + kInset,
             std::max(rect_.x1 - kInset, rect_.x0 + kInset + 1),
             std::max(rect_.y1 - kBottomInset, rect_.y0 + kInset + 1)};
 }
 
-toolkit::Point TimeZoneMap::project(std::size_t index) const {
+mirn::toolkit::Point TimeZoneMap::project(std::size_t index) const {
     if (index >= records_.size()) return {0.0, 0.0};
-    const toolkit::Rect map = map_rect();
+    const mirn::toolkit::Rect map = map_rect();
     const double longitude = degrees(records_[index].longitude);
     const double latitude = degrees(records_[index].latitude);
     return {map.x0 + map.width() * (longitude + 180.0) / 360.0,
             map.y0 + map.height() * (90.0 - latitude) / 180.0};
 }
 
-std::optional<std::size_t> TimeZoneMap::zone_at(toolkit::Point point) const {
+std::optional<std::size_t> TimeZoneMap::zone_at(mirn::toolkit::Point point) const {
     if (point.x < rect_.x0 || point.x >= rect_.x1 || point.y < rect_.y0 || point.y >= rect_.y1) {
         return std::nullopt;
     }
     std::optional<std::size_t> best;
     double best_distance = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        const toolkit::Point dot = project(i);
+        const mirn::toolkit::Point dot = project(i);
         const double distance = std::hypot(point.x - dot.x, point.y - dot.y);
         if (distance <= kHitRadius && distance < best_distance) {
             best = i;
@@ -116,7 +116,7 @@ void TimeZoneMap::commit(std::size_t index) {
     if (emitter_) (void)emitter_->emit(current_);
 }
 
-toolkit::LayoutNode TimeZoneMap::build_layout(toolkit::LayoutContext& context) {
+mirn::toolkit::LayoutNode TimeZoneMap::build_layout(mirn::toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};
     layout::Style style;
@@ -128,7 +128,8 @@ toolkit::LayoutNode TimeZoneMap::build_layout(toolkit::LayoutContext& context) {
     return node_;
 }
 
-void TimeZoneMap::apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) {
+void TimeZoneMap::apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                               mirn::toolkit::Point origin) {
     if (const layout::Session* session = layout::Session::find(layout)) {
         place(session->place(node_, origin));
     }
@@ -141,7 +142,7 @@ std::optional<std::size_t> TimeZoneMap::emphasised() const {
     return std::nullopt;
 }
 
-void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) {
+void TimeZoneMap::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
     const mirn::ui::render::FrameContext* frame = mirn::ui::render::FrameContext::find(context);
     if (cairo == nullptr || frame == nullptr) return;
@@ -155,7 +156,7 @@ void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& cont
                                    kRingWidth, colors.focus_ring);
     }
 
-    const toolkit::Rect map = map_rect();
+    const mirn::toolkit::Rect map = map_rect();
     cairo->stroke_rect(mirn::ui::widget::to_draw(map), kGridWidth, colors.card_border);
     for (double longitude : kMeridians) {
         const double x = map.x0 + map.width() * (longitude + 180.0) / 360.0;
@@ -177,17 +178,17 @@ void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& cont
     const std::optional<std::size_t> current = index_of(current_);
     for (std::size_t i = 0; i < records_.size(); ++i) {
         if (i == current) continue;
-        const toolkit::Point dot = project(i);
+        const mirn::toolkit::Point dot = project(i);
         cairo->fill_circle({dot.x, dot.y}, kDotRadius, colors.text_muted.with_alpha(kDotAlpha));
     }
     // The current zone is drawn last so that neighbours never cover it.
     if (current) {
-        const toolkit::Point dot = project(*current);
+        const mirn::toolkit::Point dot = project(*current);
         cairo->fill_circle({dot.x, dot.y}, kCurrentDotRadius, colors.accent);
     }
     const std::optional<std::size_t> emphasis = emphasised();
     if (emphasis) {
-        const toolkit::Point dot = project(*emphasis);
+        const mirn::toolkit::Point dot = project(*emphasis);
         const double radius = (*emphasis == current ? kCurrentDotRadius : kDotRadius) + kRingGap;
         cairo->stroke_circle({dot.x, dot.y}, radius, kRingWidth, colors.text);
     }
@@ -199,63 +200,64 @@ void TimeZoneMap::draw(toolkit::Canvas& canvas, const toolkit::DrawContext& cont
                        colors.text_muted, std::max(rect_.width() - 20.0, 1.0));
 }
 
-toolkit::EventFlow TimeZoneMap::handle_event(const toolkit::Event& event,
-                                             toolkit::EventContext& context) {
+mirn::toolkit::EventFlow TimeZoneMap::handle_event(const mirn::toolkit::Event& event,
+                                                   mirn::toolkit::EventContext& context) {
     // Positions arrive in the same logical units as the layout, so they are used as they are.
-    if (const auto* moved = std::get_if<toolkit::PointerMoved>(&event)) {
+    if (const auto* moved = std::get_if<mirn::toolkit::PointerMoved>(&event)) {
         pointer_ = moved->position;
         const std::optional<std::size_t> hit = zone_at(pointer_);
-        if (hit == hovered_) return toolkit::EventFlow::Ignored;
+        if (hit == hovered_) return mirn::toolkit::EventFlow::Ignored;
         hovered_ = hit;
         redraw_ = true;
         context.request_redraw();
-        return toolkit::EventFlow::Consumed;
+        return mirn::toolkit::EventFlow::Consumed;
     }
-    if (std::holds_alternative<toolkit::PointerLeft>(event)) {
+    if (std::holds_alternative<mirn::toolkit::PointerLeft>(event)) {
         if (hovered_) {
             hovered_.reset();
             redraw_ = true;
             context.request_redraw();
         }
-        return toolkit::EventFlow::Ignored;
+        return mirn::toolkit::EventFlow::Ignored;
     }
-    if (const auto* press = std::get_if<toolkit::PointerPressed>(&event)) {
-        if (press->button != toolkit::PointerButton::Primary) return toolkit::EventFlow::Ignored;
+    if (const auto* press = std::get_if<mirn::toolkit::PointerPressed>(&event)) {
+        if (press->button != mirn::toolkit::PointerButton::Primary)
+            return mirn::toolkit::EventFlow::Ignored;
         pointer_ = press->position;
         const std::optional<std::size_t> hit = zone_at(pointer_);
-        if (!hit) return toolkit::EventFlow::Ignored;
+        if (!hit) return mirn::toolkit::EventFlow::Ignored;
         commit(*hit);
         context.request_redraw();
-        return toolkit::EventFlow::Consumed;
+        return mirn::toolkit::EventFlow::Consumed;
     }
-    const auto* key = std::get_if<toolkit::KeyPressed>(&event);
-    if (key == nullptr || !focused_) return toolkit::EventFlow::Ignored;
+    const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event);
+    if (key == nullptr || !focused_) return mirn::toolkit::EventFlow::Ignored;
     switch (key->key) {
-        case toolkit::Key::Right:
+        case mirn::toolkit::Key::Right:
             move_highlight(1, 0);
             break;
-        case toolkit::Key::Left:
+        case mirn::toolkit::Key::Left:
             move_highlight(-1, 0);
             break;
-        case toolkit::Key::Down:
+        case mirn::toolkit::Key::Down:
             move_highlight(0, 1);
             break;
-        case toolkit::Key::Up:
+        case mirn::toolkit::Key::Up:
             move_highlight(0, -1);
             break;
-        case toolkit::Key::Enter:
-        case toolkit::Key::Space:
+        case mirn::toolkit::Key::Enter:
+        case mirn::toolkit::Key::Space:
             if (highlight_) commit(*highlight_);
             break;
         default:
-            return toolkit::EventFlow::Ignored;
+            return mirn::toolkit::EventFlow::Ignored;
     }
     context.request_redraw();
-    return toolkit::EventFlow::Consumed;
+    return mirn::toolkit::EventFlow::Consumed;
 }
 
-std::optional<toolkit::CursorCode> TimeZoneMap::cursor_at(toolkit::Point point) const {
-    if (zone_at(point)) return toolkit::kCursorPointingHand;
+std::optional<mirn::toolkit::CursorCode> TimeZoneMap::cursor_at(mirn::toolkit::Point point) const {
+    if (zone_at(point)) return mirn::toolkit::kCursorPointingHand;
     return std::nullopt;
 }
 
@@ -270,10 +272,10 @@ void TimeZoneMap::set_focus(bool focused) {
     focused_ = focused;
 }
 
-std::optional<toolkit::AccessibilityNode> TimeZoneMap::accessibility() const {
-    toolkit::AccessibilityNode node;
+std::optional<mirn::toolkit::AccessibilityNode> TimeZoneMap::accessibility() const {
+    mirn::toolkit::AccessibilityNode node;
     // Picking one of many is what the tree's list role stands for.
-    node.role = toolkit::Role::List;
+    node.role = mirn::toolkit::Role::List;
     node.label = std::string(kTimeZoneMapLabel);
     node.id = std::string(kTimeZoneMapId);
     node.description = std::string(kTimeZoneMapDescription);
@@ -283,20 +285,21 @@ std::optional<toolkit::AccessibilityNode> TimeZoneMap::accessibility() const {
     node.focusable = is_focusable();
     node.focused = focused_;
     node.enabled = !records_.empty();
-    node.actions = {toolkit::WidgetAction::Click, toolkit::WidgetAction::Focus,
-                    toolkit::WidgetAction::SetValue};
+    node.actions = {mirn::toolkit::WidgetAction::Click, mirn::toolkit::WidgetAction::Focus,
+                    mirn::toolkit::WidgetAction::SetValue};
     return node;
 }
 
-bool TimeZoneMap::perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
-                                 toolkit::ActionOrigin) {
-    if (action == toolkit::WidgetAction::Click) {
+bool TimeZoneMap::perform_action(mirn::toolkit::WidgetAction action,
+                                 const mirn::toolkit::ActionValue& value,
+                                 mirn::toolkit::ActionOrigin) {
+    if (action == mirn::toolkit::WidgetAction::Click) {
         const std::optional<std::size_t> target = highlight_ ? highlight_ : index_of(current_);
         if (!target) return false;
         commit(*target);
         return true;
     }
-    if (action == toolkit::WidgetAction::SetValue) {
+    if (action == mirn::toolkit::WidgetAction::SetValue) {
         const auto* name = std::get_if<std::string>(&value);
         if (name == nullptr) return false;
         const std::optional<std::size_t> target = index_of(*name);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "panes/time_date/zone_data.hpp"
-#include "toolkit-bindings/action_emitter.hpp"
-#include "toolkit-bindings/leaf_widget.hpp"
+#include "toolkit/action_emitter.hpp"
+#include "toolkit/leaf_widget.hpp"
 
 namespace settings::panes::time_date {
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view kNoCoordinatesText =
     "Map coordinates are unavailable; use the selector above.";
 
 // UI thread only.
-class TimeZoneMap final : public toolkit::LeafWidget {
+class TimeZoneMap final : public mirn::toolkit::LeafWidget {
   public:
     static constexpr double kHeight = 176.0;
     static constexpr double kHitRadius = 11.0;
@@ -35,15 +35,15 @@ class TimeZoneMap final : public toolkit::LeafWidget {
     // `emitter` is none when the "timezone" action could not be bound: the map then shows and
     // moves but sends nothing.
     TimeZoneMap(std::vector<ZoneRecord> records, std::string current,
-                std::optional<toolkit::ActionEmitter<std::string>> emitter);
+                std::optional<mirn::toolkit::ActionEmitter<std::string>> emitter);
 
     // The widget rectangle inset by 10 on three sides and 34 at the bottom, never under 1 wide
     // or high.
-    toolkit::Rect map_rect() const;
+    mirn::toolkit::Rect map_rect() const;
     // Record `index` on the map; (0, 0) past the end.
-    toolkit::Point project(std::size_t index) const;
+    mirn::toolkit::Point project(std::size_t index) const;
     // The nearest record within 11 of `point` inside the widget, the earlier on a tie.
-    std::optional<std::size_t> zone_at(toolkit::Point point) const;
+    std::optional<std::size_t> zone_at(mirn::toolkit::Point point) const;
     // Moves the highlight to the best record in a screen direction; sends nothing.
     void move_highlight(int dx, int dy);
     // Makes record `index` the current zone and sends it, unless it is already current.
@@ -54,26 +54,27 @@ class TimeZoneMap final : public toolkit::LeafWidget {
     std::optional<std::size_t> highlight() const { return highlight_; }
     std::optional<std::size_t> hovered() const { return hovered_; }
     // Test seam: the rectangle a layout would give.
-    void place(toolkit::Rect rect);
+    void place(mirn::toolkit::Rect rect);
 
     std::string_view type_name() const override {
         return "settings::panes::time_date::TimeZoneMap";
     }
     std::string_view widget_name() const override { return "TimeZoneMap"; }
     std::optional<std::string_view> id() const override { return kTimeZoneMapId; }
-    toolkit::LayoutNode build_layout(toolkit::LayoutContext& context) override;
-    void apply_layout(const toolkit::ComputedLayout& layout, toolkit::Point origin) override;
-    void draw(toolkit::Canvas& canvas, const toolkit::DrawContext& context) override;
-    toolkit::EventFlow handle_event(const toolkit::Event& event,
-                                    toolkit::EventContext& context) override;
-    std::optional<toolkit::CursorCode> cursor_at(toolkit::Point point) const override;
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override;
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override;
+    void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override;
+    std::optional<mirn::toolkit::CursorCode> cursor_at(mirn::toolkit::Point point) const override;
     std::optional<std::string_view> tooltip() const override;
     bool is_focusable() const override { return !records_.empty(); }
     void set_focus(bool focused) override;
     bool is_focused() const override { return focused_; }
-    std::optional<toolkit::AccessibilityNode> accessibility() const override;
-    bool perform_action(toolkit::WidgetAction action, const toolkit::ActionValue& value,
-                        toolkit::ActionOrigin origin) override;
+    std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
+    bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
+                        mirn::toolkit::ActionOrigin origin) override;
     std::optional<mirn::actions::ControlInvocation> take_control_invocation() override;
     bool is_layout_dirty() const override { return !laid_out_; }
     bool needs_redraw() const override { return redraw_; }
@@ -88,10 +89,10 @@ class TimeZoneMap final : public toolkit::LeafWidget {
     std::optional<std::size_t> hovered_;
     std::vector<ZoneRecord> records_;
     std::string current_;
-    std::optional<toolkit::ActionEmitter<std::string>> emitter_;
-    toolkit::Point pointer_;
+    std::optional<mirn::toolkit::ActionEmitter<std::string>> emitter_;
+    mirn::toolkit::Point pointer_;
     bool focused_ = false;
-    toolkit::LayoutNode node_;
+    mirn::toolkit::LayoutNode node_;
     bool laid_out_ = false;
     bool redraw_ = true;
 };

@@ -48,17 +48,19 @@ std::int32_t micro_degrees(double degrees) {
 
 }  // namespace
 
-std::string current_time_zone(const os_actions::time::TimeSyncStatus& status,
+std::string current_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
                               const ZoneFiles& files) {
     if (status.timezone) return *status.timezone;
-    if (auto zone = os_actions::time::system_timezone(files.timezone_file, files.localtime_link)) {
+    if (auto zone =
+            mirn::os_actions::time::system_timezone(files.timezone_file, files.localtime_link)) {
         return *zone;
     }
     return std::string(kFallbackZone);
 }
 
-bool automatic_time_flag(const os_actions::time::TimeSyncStatus& status,
-                         const std::function<std::expected<bool, os_actions::Error>()>& read_ntp) {
+bool automatic_time_flag(
+    const mirn::os_actions::time::TimeSyncStatus& status,
+    const std::function<std::expected<bool, mirn::os_actions::Error>()>& read_ntp) {
     std::optional<bool> ntp = status.ntp;
     if (!ntp && read_ntp) {
         if (auto read = read_ntp()) ntp = *read;

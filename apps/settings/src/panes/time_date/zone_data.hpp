@@ -34,18 +34,19 @@ struct ZoneRecord {
 struct ZoneFiles {
     std::filesystem::path timezone_file = "/etc/timezone";
     std::filesystem::path localtime_link = "/etc/localtime";
-    std::filesystem::path zoneinfo_dir = os_actions::time::default_zoneinfo_dir;
+    std::filesystem::path zoneinfo_dir = mirn::os_actions::time::default_zoneinfo_dir;
 };
 
 // The zone the service reports (as it is, even empty), else the machine's own setting, else
 // the fallback zone.
-std::string current_time_zone(const os_actions::time::TimeSyncStatus& status,
+std::string current_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
                               const ZoneFiles& files = {});
 
 // Automatic time shows on unless NTP is known to be off; `read_ntp` is asked only when the
 // status does not tell.
-bool automatic_time_flag(const os_actions::time::TimeSyncStatus& status,
-                         const std::function<std::expected<bool, os_actions::Error>()>& read_ntp);
+bool automatic_time_flag(
+    const mirn::os_actions::time::TimeSyncStatus& status,
+    const std::function<std::expected<bool, mirn::os_actions::Error>()>& read_ntp);
 
 // The service's zones in its order; a current zone it does not list is added and the whole list
 // is then sorted byte-wise.

@@ -41,7 +41,7 @@ std::optional<BackendKind> BackendChoice::kind() const {
 BackendKind choose_backend() {
     // The machine's own updates are never stood in for: a machine without bootc shows what its
     // system services report, and its changes fail with their own words.
-    if (!os_actions::simulated_device()) return BackendKind::System;
+    if (!mirn::os_actions::simulated_device()) return BackendKind::System;
     return probe_bootc();
 }
 

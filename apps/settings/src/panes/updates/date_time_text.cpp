@@ -17,11 +17,12 @@ std::string trimmed(std::string_view text) {
 }  // namespace
 
 std::string current_date_time_text() {
-    return date_time_text(os_actions::time::now_date(), os_actions::time::now_clock(true));
+    return date_time_text(mirn::os_actions::time::now_date(),
+                          mirn::os_actions::time::now_clock(true));
 }
 
-std::string date_time_text(const std::expected<std::string, os_actions::Error>& date,
-                           const std::expected<std::string, os_actions::Error>& clock) {
+std::string date_time_text(const std::expected<std::string, mirn::os_actions::Error>& date,
+                           const std::expected<std::string, mirn::os_actions::Error>& clock) {
     return trimmed((date ? *date : std::string()) + " " + (clock ? *clock : std::string()));
 }
 

@@ -12,7 +12,7 @@ namespace settings::panes::updates {
 // The date, one space and the 24-hour time, trimmed; a part whose call failed is left out, so
 // one failure leaves just the other part.
 std::string current_date_time_text();
-std::string date_time_text(const std::expected<std::string, os_actions::Error>& date,
-                           const std::expected<std::string, os_actions::Error>& clock);
+std::string date_time_text(const std::expected<std::string, mirn::os_actions::Error>& date,
+                           const std::expected<std::string, mirn::os_actions::Error>& clock);
 
 }  // namespace settings::panes::updates

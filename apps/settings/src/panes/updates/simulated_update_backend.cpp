@@ -8,7 +8,7 @@
 namespace settings::panes::updates {
 namespace {
 
-using sim_device::Json;
+using mirn::sim_device::Json;
 
 constexpr std::size_t kJournalQuery = 6;
 constexpr std::size_t kJournalKept = 50;
@@ -34,7 +34,7 @@ Json seeded_section() {
 std::expected<Json, std::string> read_section() {
     std::optional<Json> section;
     std::string refused;
-    auto done = sim_device::read([&](const Json& doc) {
+    auto done = mirn::sim_device::read([&](const Json& doc) {
         const auto found = doc.find(kSimulatedSection);
         if (found == doc.end() || found->is_null()) {
             section = seeded_section();
@@ -52,7 +52,7 @@ std::expected<Json, std::string> read_section() {
 // Runs `change` on the section (seeded when absent) and saves the device when it succeeds.
 Done change_section(const std::function<Done(Json&)>& change) {
     std::optional<Done> outcome;
-    auto done = sim_device::update([&](Json& doc) {
+    auto done = mirn::sim_device::update([&](Json& doc) {
         Json& section = doc[std::string(kSimulatedSection)];
         if (section.is_null()) section = seeded_section();
         if (!section.is_object()) {

@@ -24,28 +24,28 @@ namespace {
 
 class StreamEvents final : public InstallEvents {
   public:
-    explicit StreamEvents(os_actions::firmware::FirmwareInstallStream stream)
+    explicit StreamEvents(mirn::os_actions::firmware::FirmwareInstallStream stream)
         : stream_(std::move(stream)) {}
-    std::optional<os_actions::firmware::InstallEvent> try_next() override {
+    std::optional<mirn::os_actions::firmware::InstallEvent> try_next() override {
         return stream_.try_next();
     }
     bool closed() const override { return stream_.closed(); }
 
   private:
-    os_actions::firmware::FirmwareInstallStream stream_;
+    mirn::os_actions::firmware::FirmwareInstallStream stream_;
 };
 
 }  // namespace
 
 std::expected<std::unique_ptr<InstallEvents>, std::string> start_firmware_install(
-    const std::vector<os_actions::firmware::FirmwareUpdate>& updates) {
-    auto stream = os_actions::firmware::start_firmware_install(updates);
+    const std::vector<mirn::os_actions::firmware::FirmwareUpdate>& updates) {
+    auto stream = mirn::os_actions::firmware::start_firmware_install(updates);
     if (!stream) return std::unexpected(std::move(stream.error().message));
     return std::make_unique<StreamEvents>(std::move(*stream));
 }
 
 std::expected<FirmwareLists, std::string> refresh_firmware_lists() {
-    namespace fw = os_actions::firmware;
+    namespace fw = mirn::os_actions::firmware;
     if (auto refreshed = fw::refresh_firmware_metadata(); !refreshed) {
         return std::unexpected(refreshed.error().message);
     }

@@ -34,8 +34,8 @@ inline std::optional<bool> known(SwitchState state) {
 using Done = std::expected<void, std::string>;
 
 struct FirmwareLists {
-    std::vector<os_actions::firmware::FirmwareUpdate> updates;
-    std::vector<os_actions::firmware::FirmwareHistoryEntry> history;
+    std::vector<mirn::os_actions::firmware::FirmwareUpdate> updates;
+    std::vector<mirn::os_actions::firmware::FirmwareHistoryEntry> history;
 };
 
 inline constexpr std::string_view kScheduleSystem = "System schedule";
@@ -73,18 +73,18 @@ class RestartService {
 class InstallEvents {
   public:
     virtual ~InstallEvents() = default;
-    virtual std::optional<os_actions::firmware::InstallEvent> try_next() = 0;
+    virtual std::optional<mirn::os_actions::firmware::InstallEvent> try_next() = 0;
     // No event is waiting and none will come.
     virtual bool closed() const = 0;
 };
 
 // Starts installing the updates; their events, or why nothing started.
 using FirmwareInstaller = std::function<std::expected<std::unique_ptr<InstallEvents>, std::string>(
-    const std::vector<os_actions::firmware::FirmwareUpdate>&)>;
+    const std::vector<mirn::os_actions::firmware::FirmwareUpdate>&)>;
 
 // The firmware layer's installation.
 std::expected<std::unique_ptr<InstallEvents>, std::string> start_firmware_install(
-    const std::vector<os_actions::firmware::FirmwareUpdate>& updates);
+    const std::vector<mirn::os_actions::firmware::FirmwareUpdate>& updates);
 
 // One chosen set of services.
 struct UpdateServices {

@@ -4,7 +4,7 @@
 
 #include "bounded_command/run.hpp"
 #include "collab/utf8.hpp"
-#include "mirn_ui/search/ascii_text.hpp"
+#include "ui/search/ascii_text.hpp"
 
 namespace settings::panes::updates {
 namespace {
@@ -15,8 +15,8 @@ constexpr std::size_t kExcerptCharacters = 512;
 
 CommandOutcome run_update_command(std::string_view program, std::span<const std::string> args,
                                   std::uint32_t time_limit_seconds) {
-    auto ran = bounded_command::run(program, args, bounded_command::kDefaultOutputLimit,
-                                    std::chrono::seconds(time_limit_seconds));
+    auto ran = mirn::bounded_command::run(program, args, mirn::bounded_command::kDefaultOutputLimit,
+                                          std::chrono::seconds(time_limit_seconds));
     if (!ran) {
         return std::unexpected(std::string(program) + " command failed: " + ran.error().text());
     }

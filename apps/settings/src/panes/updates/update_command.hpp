@@ -14,7 +14,7 @@
 namespace settings::panes::updates {
 
 // The finished program's output, or "<program> command failed: <runner's error>".
-using CommandOutcome = std::expected<bounded_command::Output, std::string>;
+using CommandOutcome = std::expected<mirn::bounded_command::Output, std::string>;
 
 CommandOutcome run_update_command(std::string_view program, std::span<const std::string> args,
                                   std::uint32_t time_limit_seconds);

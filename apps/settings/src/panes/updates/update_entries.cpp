@@ -1,8 +1,8 @@
 #include "panes/updates/update_entries.hpp"
 
-#include "lib/control_doc.hpp"
-#include "lib/doc_flag.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/doc_flag.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::updates {
 

@@ -23,7 +23,7 @@ void write_text(mirn::collab::Document& document, std::string_view key, const st
 // A firmware list, or the failure's text.
 template <class T>
 std::expected<std::vector<T>, std::string> list_or_text(
-    std::expected<std::vector<T>, os_actions::Error> listed) {
+    std::expected<std::vector<T>, mirn::os_actions::Error> listed) {
     if (!listed) return std::unexpected(std::move(listed.error().message));
     return std::move(*listed);
 }

@@ -6,9 +6,9 @@
 
 #include "collab/utf8.hpp"
 #include "json/json.hpp"
-#include "lib/os_release.hpp"
-#include "mirn_ui/search/ascii_text.hpp"
+#include "os_release/os_release.hpp"
 #include "panes/updates/update_command.hpp"
+#include "ui/search/ascii_text.hpp"
 
 namespace settings::panes::updates {
 namespace {

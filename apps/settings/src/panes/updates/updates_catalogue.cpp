@@ -5,10 +5,10 @@
 #include <variant>
 #include <vector>
 
-#include "actions/binding_lookup.hpp"
-#include "actions/operation_commands.hpp"
-#include "actions/spec_builders.hpp"
 #include "panes/updates/update_backend.hpp"
+#include "payloads/operation_commands.hpp"
+#include "resources/binding_lookup.hpp"
+#include "resources/spec_builders.hpp"
 
 namespace settings::panes::updates {
 namespace {

@@ -4,9 +4,6 @@
 #include <utility>
 #include <variant>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "lib/preferences.hpp"
 #include "log/log.hpp"
 #include "panes/updates/date_time_text.hpp"
 #include "panes/updates/update_entries.hpp"
@@ -14,11 +11,14 @@
 #include "panes/updates/updates_keys.hpp"
 #include "panes/updates/updates_messages.hpp"
 #include "panes/updates/updates_view.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings::panes::updates {
 namespace {
 
-namespace fw = os_actions::firmware;
+namespace fw = mirn::os_actions::firmware;
 namespace up = actions::update;
 using actions::UpdateOperation;
 
@@ -98,7 +98,7 @@ void UpdatesPane::adopt_initial_reading(InitialReading reading) {
     state_changed();
 }
 
-void UpdatesPane::sync_state(toolkit::SyncContext&) {
+void UpdatesPane::sync_state(mirn::toolkit::SyncContext&) {
     while (auto step = worker_.poll()) (*step)(*this);
     inbox_.collect();
     if (state_.loaded) {
@@ -335,9 +335,9 @@ void UpdatesPane::reread_firmware_lists() {
     }
 }
 
-toolkit::WidgetBox UpdatesPane::view() const { return updates_view(state_, document()); }
+mirn::toolkit::WidgetBox UpdatesPane::view() const { return updates_view(state_, document()); }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<UpdatesPane>();
     pane->with_operation_cells(inputs);
     return pane;

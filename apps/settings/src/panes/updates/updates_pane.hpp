@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/payload.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "os_actions/firmware.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
@@ -22,6 +21,7 @@
 #include "panes/kit/pane.hpp"
 #include "panes/updates/backend_choice.hpp"
 #include "panes/updates/updates_state.hpp"
+#include "payloads/payload.hpp"
 
 namespace settings::panes::updates {
 
@@ -55,8 +55,8 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
   private:
     struct InitialReading;
 
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     void start_initial_reading();
     void adopt_initial_reading(InitialReading reading);
@@ -107,6 +107,6 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
 };
 
 // The pane as the application shows it, with the cells it is handed.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::updates

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/device_prefs.hpp"
 #include "os_actions/firmware.hpp"
 #include "panes/updates/update_backend.hpp"
 #include "panes/updates/update_readers.hpp"
+#include "preferences/device_prefs.hpp"
 
 namespace settings::panes::updates {
 
@@ -40,8 +40,8 @@ struct UpdatesState {
     SwitchState metered_state = SwitchState::Unknown;
     std::optional<std::string> schedule_label;
     std::optional<std::string> rollback_label;
-    Listed<os_actions::firmware::FirmwareUpdate> firmware_updates;
-    Listed<os_actions::firmware::FirmwareHistoryEntry> firmware_history;
+    Listed<mirn::os_actions::firmware::FirmwareUpdate> firmware_updates;
+    Listed<mirn::os_actions::firmware::FirmwareHistoryEntry> firmware_history;
     FirmwareInstallState install;
     std::optional<std::string> notice;
     // The notice reports a success.

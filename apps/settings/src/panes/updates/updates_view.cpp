@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <utility>
 
-#include "lib/view_builders.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/widget/progress_bar.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/updates/updates_catalogue.hpp"
 #include "panes/updates/updates_keys.hpp"
 #include "panes/updates/updates_messages.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/widget/progress_bar.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::updates {
 namespace {
 
-namespace fw = os_actions::firmware;
+namespace fw = mirn::os_actions::firmware;
 using mirn::ui::controls::Button;
 using mirn::ui::controls::ControlDocument;
 using mirn::ui::controls::Dropdown;
@@ -340,7 +340,7 @@ std::string firmware_history_text(const fw::FirmwareHistoryEntry& entry) {
     return entry.state;
 }
 
-toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document) {
     const ControlDocument controls(document);
     WidgetList page;
     if (state.notice) page.push_back(notice_card(state));

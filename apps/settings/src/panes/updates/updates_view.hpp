@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "collab/document.hpp"
-#include "mirn_ui/controls/button.hpp"
 #include "os_actions/firmware.hpp"
 #include "panes/updates/updates_state.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/controls/button.hpp"
 
 namespace settings::panes::updates {
 
 inline constexpr std::size_t kHistoryShown = 8;
 
-toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document);
+mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document);
 
 // "Done" over a success, "That did not work" over a failure.
 std::string_view notice_title(const UpdatesState& state);
@@ -34,8 +34,9 @@ std::unique_ptr<mirn::ui::controls::Button> update_action_button(std::string_vie
 std::vector<std::string> rollback_card_texts(const UpdatesState& state);
 std::array<std::string_view, 2> how_updates_work_texts();
 // The device name and "current → target", "Update to target" or "Update available".
-toolkit::WidgetBox firmware_update_row(const os_actions::firmware::FirmwareUpdate& update);
-std::string firmware_update_text(const os_actions::firmware::FirmwareUpdate& update);
-std::string firmware_history_text(const os_actions::firmware::FirmwareHistoryEntry& entry);
+mirn::toolkit::WidgetBox firmware_update_row(
+    const mirn::os_actions::firmware::FirmwareUpdate& update);
+std::string firmware_update_text(const mirn::os_actions::firmware::FirmwareUpdate& update);
+std::string firmware_history_text(const mirn::os_actions::firmware::FirmwareHistoryEntry& entry);
 
 }  // namespace settings::panes::updates

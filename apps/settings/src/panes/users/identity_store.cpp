@@ -2,7 +2,7 @@
 
 namespace settings::panes::users {
 
-namespace ident = runtime_identity::unix;
+namespace ident = mirn::identities::unix;
 
 Answer IdentityStore::set_active_identity(const std::string& id) const {
     return ident::set_active_identity(dir_, id);

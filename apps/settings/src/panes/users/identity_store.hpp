@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "identities/identities.hpp"
 #include "panes/users/user_account_backend.hpp"
-#include "runtime_identity/identities.hpp"
 
 namespace settings::panes::users {
 
-using runtime_identity::IdentityEntry;
+using mirn::identities::IdentityEntry;
 
 class IdentityStore {
   public:

@@ -17,12 +17,12 @@ std::optional<std::string> current_user() {
 }  // namespace
 
 std::vector<LocalUser> list_local_users() {
-    auto listed = os_actions::users::list_users();
+    auto listed = mirn::os_actions::users::list_users();
     if (!listed) return {};
     const std::optional<std::string> current = current_user();
     std::vector<LocalUser> users;
     users.reserve(listed->size());
-    for (const os_actions::users::UserAccount& account : *listed) {
+    for (const mirn::os_actions::users::UserAccount& account : *listed) {
         users.push_back(LocalUser{
             .username = account.name,
             .full_name = account.full_name.empty() ? account.name : account.full_name,
@@ -37,7 +37,7 @@ std::vector<LocalUser> list_local_users() {
 LocalUsersReading read_local_users() {
     LocalUsersReading reading{list_local_users(), std::nullopt};
     for (LocalUser& user : reading.users) {
-        auto automatic = os_actions::users::automatic_login(user.username);
+        auto automatic = mirn::os_actions::users::automatic_login(user.username);
         if (automatic) {
             user.automatic_login = *automatic;
         } else if (!reading.failure) {

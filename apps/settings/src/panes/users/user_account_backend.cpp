@@ -10,10 +10,10 @@
 namespace settings::panes::users {
 namespace {
 
-namespace device = os_actions::users;
+namespace device = mirn::os_actions::users;
 
 template <class T>
-Answer answer_of(const std::expected<T, os_actions::Error>& result) {
+Answer answer_of(const std::expected<T, mirn::os_actions::Error>& result) {
     if (result) return {};
     return std::unexpected(result.error().message);
 }

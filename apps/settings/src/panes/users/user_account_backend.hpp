@@ -25,7 +25,7 @@ class UserAccountBackend {
     virtual Answer set_automatic_login(const std::string& username, bool enabled) = 0;
 };
 
-// The default: the device's users operations (os_actions::users).
+// The default: the device's users operations (mirn::os_actions::users).
 class DeviceUserAccounts final : public UserAccountBackend {
   public:
     Answer create_user(const std::string& username, const std::string& full_name,

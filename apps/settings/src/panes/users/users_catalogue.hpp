@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "actions/resource_tree.hpp"
-#include "mirn_actions/resource.hpp"
+#include "actions/resource.hpp"
 #include "panes/users/local_users.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::users {
 

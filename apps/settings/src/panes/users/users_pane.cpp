@@ -4,13 +4,13 @@
 #include <utility>
 #include <variant>
 
-#include "lib/control_doc.hpp"
-#include "lib/doc_flag.hpp"
 #include "log/log.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/users/users_controls.hpp"
 #include "panes/users/users_messages.hpp"
 #include "panes/users/users_view.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/doc_flag.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::users {
 namespace {
@@ -44,7 +44,7 @@ UsersPane::UsersPane(Options options) : options_(std::move(options)) {
     read_accounts();
 }
 
-void UsersPane::sync_state(toolkit::SyncContext&) {
+void UsersPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto secured = protect_job_.poll()) finish_user_change(*secured);
     while (auto work = account_jobs_.poll()) take_account_work(std::move(*work));
     inbox_.collect();
@@ -57,7 +57,9 @@ void UsersPane::sync_state(toolkit::SyncContext&) {
     set_waiting(protect_job_.is_active() || account_jobs_.busy());
 }
 
-toolkit::WidgetBox UsersPane::view() const { return users_page(state_, document(), password_); }
+mirn::toolkit::WidgetBox UsersPane::view() const {
+    return users_page(state_, document(), password_);
+}
 
 void UsersPane::take_request() {
     auto request = inbox_.next();
@@ -289,7 +291,7 @@ void UsersPane::clear_user_form() {
     }
 }
 
-toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<UsersPane>();
     pane->with_operation_cells(inputs);
     return pane;

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/payload.hpp"
-#include "lib/operation_state.hpp"
+#include "operation_state/operation_state.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
@@ -24,6 +23,7 @@
 #include "panes/users/identity_store.hpp"
 #include "panes/users/user_account_backend.hpp"
 #include "panes/users/users_state.hpp"
+#include "payloads/payload.hpp"
 #include "secret/secret_buffer.hpp"
 
 namespace settings::panes::users {
@@ -34,7 +34,7 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
   public:
     struct Options {
         std::shared_ptr<UserAccountBackend> backend = std::make_shared<DeviceUserAccounts>();
-        IdentityDirResolver identity_dir = runtime_identity::unix::identity_dir_from_env;
+        IdentityDirResolver identity_dir = mirn::identities::unix::identity_dir_from_env;
     };
 
     // Lists the accounts and, when the identity folder resolves, the identities.
@@ -47,8 +47,8 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     std::string_view widget_name() const override { return "UsersPane"; }
 
   private:
-    void sync_state(toolkit::SyncContext& context) override;
-    toolkit::WidgetBox view() const override;
+    void sync_state(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::WidgetBox view() const override;
 
     // What an account job answers: the change's answer (none for a reading), the operation it
     // serves, and the accounts as they are after it.
@@ -96,6 +96,6 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
 };
 
 // The pane as the application shows it, with the cells its row hands it.
-toolkit::WidgetBox make_pane(const PaneInputs& inputs);
+mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);
 
 }  // namespace settings::panes::users

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "lib/view_builders.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/controls/text_input.hpp"
-#include "mirn_ui/widget/row.hpp"
-#include "mirn_ui/widget/spacer.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/users/list_order.hpp"
 #include "panes/users/users_controls.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::users {
 namespace {
@@ -224,8 +224,8 @@ std::string_view protection_label(std::uint8_t protection) {
     }
 }
 
-toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
-                              const mirn::secret::SecretBuffer& password) {
+mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
+                                    const mirn::secret::SecretBuffer& password) {
     const ControlDocument controls(document);
     WidgetList page;
     if (state.message) {

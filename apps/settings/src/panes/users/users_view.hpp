@@ -5,7 +5,7 @@
 #include "collab/document.hpp"
 #include "panes/users/users_state.hpp"
 #include "secret/secret_buffer.hpp"
-#include "toolkit-bindings/widget.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::users {
 
@@ -14,7 +14,7 @@ std::string_view protection_label(std::uint8_t protection);
 
 // The failure card, the add form when open, the login accounts, then the identity cards. The
 // password field writes into `password` and never into the document.
-toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
-                              const mirn::secret::SecretBuffer& password);
+mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
+                                    const mirn::secret::SecretBuffer& password);
 
 }  // namespace settings::panes::users

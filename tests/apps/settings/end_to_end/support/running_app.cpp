@@ -45,11 +45,12 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              int stdout_fd) {
     if (argv.empty()) return;
-    const bounded_command::Command command{argv.front(), {argv.begin() + 1, argv.end()}};
-    const bounded_command::StandardStreams streams{
-        bounded_command::kInherited, stdout_fd >= 0 ? stdout_fd : bounded_command::kInherited,
-        bounded_command::kInherited};
-    auto pid = bounded_command::spawn_process(argv.front(), command, streams, env);
+    const mirn::bounded_command::Command command{argv.front(), {argv.begin() + 1, argv.end()}};
+    const mirn::bounded_command::StandardStreams streams{
+        mirn::bounded_command::kInherited,
+        stdout_fd >= 0 ? stdout_fd : mirn::bounded_command::kInherited,
+        mirn::bounded_command::kInherited};
+    auto pid = mirn::bounded_command::spawn_process(argv.front(), command, streams, env);
     pid_ = pid ? *pid : -1;
 }
 

@@ -35,7 +35,7 @@ TEST(AboutPage, ShowsTheFactsInItsCards) {
     AboutFacts facts = sample_facts();
     PaneFixture fixture([&](const PaneInputs&) { return about_view(facts); }, Section::About);
     fixture.turn();
-    const toolkit::Widget& page = fixture.pane();
+    const mirn::toolkit::Widget& page = fixture.pane();
     using settings::testing::value_after;
     EXPECT_EQ(value_after(page, "Person"), "Not connected");
     EXPECT_EQ(value_after(page, "Identity"), identity_fingerprint_text(facts));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/resource_tree.hpp"
 #include "collab/document.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::panes::accessibility {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/text_sizes.hpp"
+#include "preferences/text_sizes.hpp"
 
 namespace settings::panes::accessibility {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "actions/payload.hpp"
-#include "actions/setting_dispatch.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
 #include "log/capture.hpp"
 #include "panes/accessibility/assistive_components.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/setting_dispatch.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <thread>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
 #include "panes/agent_models/agent_models_pane.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
 #include "support/fake_model_manager.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -32,7 +32,8 @@ inline OperationStatus model_outcome(const actions::AgentModelOperation& operati
 }
 
 struct AgentModelsHarness {
-    explicit AgentModelsHarness(bool with_manager = true, toolkit::Size viewport = {1280, 800})
+    explicit AgentModelsHarness(bool with_manager = true,
+                                mirn::toolkit::Size viewport = {1280, 800})
         : path("PATH", with_manager ? fake.path_value() : std::string("/nonexistent")),
           fixture([](const PaneInputs& in) { return am::make_pane(in); }, Section::AgentModels,
                   viewport) {}

@@ -12,12 +12,12 @@
 
 #include "agent_models_harness.hpp"
 #include "agent_provider_config/provider_config.hpp"
-#include "lib/control_doc.hpp"
 #include "log/capture.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
-#include "mirn_model_gateway/endpoint_change.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "model_gateway/api_keys.hpp"
+#include "model_gateway/endpoint_change.hpp"
 #include "panes/agent_models/model_actions.hpp"
+#include "preferences/control_doc.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
 namespace {
@@ -34,7 +34,7 @@ TEST(AgentModelsPane, TheFirstSnapshotArrivesFromTheWorkerAndMovesTheLocalProvid
     EXPECT_TRUE(h.shows("Signed hardware match"));
     EXPECT_TRUE(h.shows("Signature check failed for shard 2."));
     EXPECT_TRUE(h.shows(kProvidersHint));
-    const auto config = agent_provider_config::ProviderConfig::load();
+    const auto config = mirn::agent_provider_config::ProviderConfig::load();
     // The local provider is kept in step but never shown among the hosted ones.
     h.fixture.turn();
     EXPECT_FALSE(h.shows("This device (local)"));
@@ -53,7 +53,8 @@ TEST(AgentModelsPane, WithoutTheModelManagerOnlyTheProvidersRemain) {
     EXPECT_TRUE(h.shows(kProvidersHint));
     EXPECT_FALSE(h.shows("Hardware fit"));
     // An outage never writes the local provider.
-    EXPECT_FALSE(std::filesystem::exists(agent_provider_config::ProviderConfig::default_path()));
+    EXPECT_FALSE(
+        std::filesystem::exists(mirn::agent_provider_config::ProviderConfig::default_path()));
     EXPECT_EQ(h.hand(model_op::Start{"phi-3.5"}),
               model_outcome(model_op::Start{"phi-3.5"}, false,
                             "local model is no longer available; refresh and try again"));
@@ -160,10 +161,10 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
     for (const bool with_manager : {true, false}) {
         SCOPED_TRACE(with_manager ? "with the model manager" : "without it");
         AgentModelsHarness h(with_manager);
-        agent_provider_config::ProviderConfig config =
-            agent_provider_config::ProviderConfig::load();
-        config.upsert(agent_provider_config::ProviderProfile::hosted(
-            agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
+        mirn::agent_provider_config::ProviderConfig config =
+            mirn::agent_provider_config::ProviderConfig::load();
+        config.upsert(mirn::agent_provider_config::ProviderProfile::hosted(
+            mirn::agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
         ASSERT_TRUE(config.save());
         h.answered();
         h.fixture.activate("agent-models-set-api-key-anthropic", "click");
@@ -190,12 +191,13 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
 // refuses says why, on the page and in the log.
 TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
     AgentModelsHarness h(false);
-    agent_provider_config::ProviderConfig config = agent_provider_config::ProviderConfig::load();
-    config.upsert(agent_provider_config::ProviderProfile::hosted(
-        agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
+    mirn::agent_provider_config::ProviderConfig config =
+        mirn::agent_provider_config::ProviderConfig::load();
+    config.upsert(mirn::agent_provider_config::ProviderProfile::hosted(
+        mirn::agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
     ASSERT_TRUE(config.save());
     const std::filesystem::path vault =
-        mirn_model_gateway::default_key_dir() / mirn_model_gateway::key_file_name;
+        mirn::model_gateway::default_key_dir() / mirn::model_gateway::key_file_name;
     std::filesystem::create_directories(vault.parent_path());
     std::ofstream(vault, std::ios::binary) << "MIRNVLT\ngarbage";
     mirn::log::CaptureForTesting log;
@@ -221,7 +223,7 @@ TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
 // on the providers card.
 TEST(AgentModelsPane, ANoticeTheApplicationHandsOverShowsOnTheProvidersCard) {
     ScopedEnv path("PATH", "/nonexistent");
-    auto notices = toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
+    auto notices = mirn::toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
     PaneFixture fixture(
         [&](const PaneInputs& in) {
             PaneInputs with_notices = in;
@@ -230,11 +232,11 @@ TEST(AgentModelsPane, ANoticeTheApplicationHandsOverShowsOnTheProvidersCard) {
         },
         Section::AgentModels);
     fixture.settle();
-    notices.publish(std::string(mirn_model_gateway::key_removed_notice));
+    notices.publish(std::string(mirn::model_gateway::key_removed_notice));
     fixture.settle();
     bool shown = false;
     for (const auto& node : page_nodes(fixture.pane())) {
-        shown = shown || node.label == mirn_model_gateway::key_removed_notice;
+        shown = shown || node.label == mirn::model_gateway::key_removed_notice;
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(notices.get(), std::nullopt);
@@ -311,7 +313,7 @@ TEST(AgentModelsPane, ABusyStackIsReadAgainEvery750Milliseconds) {
     auto service = std::make_shared<CountingService>(queued);
     auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
     PaneFixture fixture(
-        [service, now](const PaneInputs& in) -> toolkit::WidgetBox {
+        [service, now](const PaneInputs& in) -> mirn::toolkit::WidgetBox {
             auto pane = std::make_unique<am::AgentModelsPane>(
                 service, am::ProviderStore::defaults(), [now] { return *now; });
             pane->with_operation_requests(*in.operation_requests);
@@ -386,13 +388,14 @@ TEST(AgentModelsPane, PageWithEveryCard) {
     std::string text = h.fake.snapshot_text();
     text.replace(text.find(R"({"state": "active"})"), 19, R"({"state": "available"})");
     h.fake.set_snapshot(text);
-    agent_provider_config::ProviderConfig config = agent_provider_config::ProviderConfig::load();
-    auto anthropic = agent_provider_config::ProviderProfile::hosted(
-        agent_provider_config::ProviderProtocol::anthropic, "anthropic");
+    mirn::agent_provider_config::ProviderConfig config =
+        mirn::agent_provider_config::ProviderConfig::load();
+    auto anthropic = mirn::agent_provider_config::ProviderProfile::hosted(
+        mirn::agent_provider_config::ProviderProtocol::anthropic, "anthropic");
     anthropic.model = "claude-sonnet";
     config.upsert(anthropic);
-    config.upsert(agent_provider_config::ProviderProfile::hosted(
-        agent_provider_config::ProviderProtocol::openai_compatible, "openai"));
+    config.upsert(mirn::agent_provider_config::ProviderProfile::hosted(
+        mirn::agent_provider_config::ProviderProtocol::openai_compatible, "openai"));
     ASSERT_TRUE(config.save());
     h.answered();
     h.fixture.activate("agent-models-remove-agent_models.local.phi_3_5.remove", "click");

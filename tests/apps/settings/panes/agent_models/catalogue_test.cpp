@@ -9,7 +9,7 @@
 namespace settings::panes::agent_models {
 namespace {
 
-namespace apc = agent_provider_config;
+namespace apc = mirn::agent_provider_config;
 namespace ma = mirn::actions;
 
 std::vector<std::string> action_ids(const ma::Resource& resource) {
@@ -36,7 +36,7 @@ InstalledLocalModel model(std::string id, LocalModelPhase phase) {
 
 class Catalogue : public ::testing::Test {
   protected:
-    ::accounts::testing::TempDir temp;
+    ::mirn::account_store::testing::TempDir temp;
     apc::ProviderConfig config = apc::ProviderConfig::load_from(temp.path() / "p.json");
 };
 

@@ -8,14 +8,14 @@
 #include <filesystem>
 
 #include "agent_provider_config/provider_config.hpp"
-#include "mirn_model_gateway/api_keys.hpp"
+#include "model_gateway/api_keys.hpp"
 #include "panes/agent_models/provider_buffers.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace settings::panes::agent_models {
 namespace {
 
-namespace apc = agent_provider_config;
+namespace apc = mirn::agent_provider_config;
 using apc::ProviderConfig;
 using apc::ProviderProfile;
 using apc::ProviderProtocol;
@@ -42,14 +42,14 @@ TEST(ProviderBuffers, AFieldFollowsTheStoreUnlessThePersonTypedIntoIt) {
 
 class ProviderActions : public ::testing::Test {
   protected:
-    ::accounts::testing::TempDir temp;
-    ::accounts::testing::MemoryKeys keys;
+    ::mirn::account_store::testing::TempDir temp;
+    ::mirn::account_store::testing::MemoryKeys keys;
     ProviderStore store{temp.path() / "config" / "agent-providers.json", temp.path() / "keys"};
     ProviderBuffers buffers;
 
     ProviderConfig config() const { return ProviderConfig::load_from(store.config); }
     bool has_key(std::string_view id) const {
-        return mirn_model_gateway::secret_configured_in(store.key_dir, id).value_or(false);
+        return mirn::model_gateway::secret_configured_in(store.key_dir, id).value_or(false);
     }
 
     // "a": anthropic at its usual endpoint with a key and model "m"; "b": no key, no model.
@@ -61,8 +61,8 @@ class ProviderActions : public ::testing::Test {
         seeded.upsert(a);
         seeded.upsert(ProviderProfile::hosted(ProviderProtocol::openai_compatible, "b"));
         ASSERT_TRUE(seeded.save());
-        ASSERT_TRUE(mirn_model_gateway::set_api_key_in(store.key_dir, "a",
-                                                       mirn::secret::SecretString("sk-a")));
+        ASSERT_TRUE(mirn::model_gateway::set_api_key_in(store.key_dir, "a",
+                                                        mirn::secret::SecretString("sk-a")));
     }
 
     std::string save_details(std::string_view id, std::string_view name, std::string_view url,
@@ -146,7 +146,7 @@ TEST_F(ProviderActions, APlainHttpServerWithoutAKeyStaysAllowed) {
 
 TEST_F(ProviderActions, AFailingKeyRemovalRefusesTheMove) {
     seed();
-    ::accounts::testing::write_bytes(store.key_dir / "api-keys.enc", "damaged");
+    ::mirn::account_store::testing::write_bytes(store.key_dir / "api-keys.enc", "damaged");
     const std::string notice = save_details("a", "Anthropic", "https://proxy.example/v1", "");
     EXPECT_TRUE(notice.starts_with("Provider details were not saved: ")) << notice;
     EXPECT_EQ(config().find("a")->endpoint, "https://api.anthropic.com/v1");
@@ -168,7 +168,7 @@ TEST_F(ProviderActions, KeysAreSavedReplacedAndRemoved) {
     EXPECT_EQ(remove_provider_key(store, "b"), "API key removed from the Mirn vault.");
     EXPECT_FALSE(has_key("b"));
 
-    ::accounts::testing::write_bytes(store.key_dir / "api-keys.enc", "damaged");
+    ::mirn::account_store::testing::write_bytes(store.key_dir / "api-keys.enc", "damaged");
     key.set("sk-b");
     EXPECT_TRUE(save_provider_key(store, "b", key).starts_with("API key was not saved: "));
     EXPECT_TRUE(remove_provider_key(store, "b").starts_with("API key was not removed: "));
@@ -237,8 +237,8 @@ TEST_F(ProviderActions, ProblemsOfTheConfigurationAreNamed) {
     broken.upsert(nowhere);
     broken.set_default_provider("ghost");
     ASSERT_TRUE(broken.save());
-    ASSERT_TRUE(mirn_model_gateway::set_api_key_in(store.key_dir, "c",
-                                                   mirn::secret::SecretString("sk-c")));
+    ASSERT_TRUE(mirn::model_gateway::set_api_key_in(store.key_dir, "c",
+                                                    mirn::secret::SecretString("sk-c")));
     const auto problems =
         config().validation_errors([&](std::string_view id) { return has_key(id); });
     ASSERT_EQ(problems.size(), 3u);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "actions/resource_tree.hpp"
-#include "actions/setting_specs.hpp"
 #include "collab/document.hpp"
-#include "lib/preferences.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/resource_tree.hpp"
+#include "resources/setting_specs.hpp"
 
 namespace settings::panes::appearance {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "lib/text_sizes.hpp"
 #include "panes/appearance/appearance_themes.hpp"
 #include "panes/appearance/theme_for_name.hpp"
+#include "preferences/text_sizes.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::panes::appearance {

@@ -16,15 +16,15 @@
 #include <thread>
 #include <utility>
 
-#include "actions/payload.hpp"
-#include "actions/setting_dispatch.hpp"
 #include "json/json.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
 #include "log/capture.hpp"
-#include "mirn_ui/theme/theme.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/setting_dispatch.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/payload.hpp"
 #include "fake_bluetooth_backend.hpp"
+#include "payloads/payload.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::testing {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "actions/payload.hpp"
 #include "fake_bluetooth_backend.hpp"
-#include "lib/control_doc.hpp"
-#include "mirn_ui/accessibility/tree.hpp"
 #include "panes/bluetooth/bluetooth_entries.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/bluetooth/device_keys.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/control_doc.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/accessibility/tree.hpp"
 
 namespace settings::testing {
 
@@ -43,7 +43,7 @@ inline OperationStatus failed(const BluetoothOperation& operation, std::string m
 
 // The nodes of the accessibility tree, depth first.
 inline void flatten(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,
-                    std::vector<toolkit::AccessibilityNode>& out) {
+                    std::vector<mirn::toolkit::AccessibilityNode>& out) {
     for (const auto& node : nodes) {
         out.push_back(node.node);
         flatten(node.children, out);
@@ -52,7 +52,7 @@ inline void flatten(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,
 
 // The label of the shown node with that id; empty when none is shown.
 inline std::string label_of(PaneFixture& fixture, std::string_view id) {
-    std::vector<toolkit::AccessibilityNode> nodes;
+    std::vector<mirn::toolkit::AccessibilityNode> nodes;
     flatten(mirn::ui::accessibility::build_tree(fixture.driver().root()), nodes);
     for (const auto& node : nodes) {
         if (node.id == id) return node.label;
@@ -61,7 +61,7 @@ inline std::string label_of(PaneFixture& fixture, std::string_view id) {
 }
 
 inline bool shows_text(PaneFixture& fixture, std::string_view text) {
-    std::vector<toolkit::AccessibilityNode> nodes;
+    std::vector<mirn::toolkit::AccessibilityNode> nodes;
     flatten(mirn::ui::accessibility::build_tree(fixture.driver().root()), nodes);
     for (const auto& node : nodes) {
         if (node.label == text) return true;

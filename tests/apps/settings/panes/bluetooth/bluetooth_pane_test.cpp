@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bluetooth_harness.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/bluetooth/bluetooth_messages.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
 namespace {

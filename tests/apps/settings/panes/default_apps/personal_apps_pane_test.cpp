@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/payload.hpp"
-#include "actions/setting_dispatch.hpp"
-#include "lib/control_doc.hpp"
 #include "log/capture.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/control_doc.hpp"
+#include "resources/setting_dispatch.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -22,10 +22,10 @@ namespace settings::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using desktop_policy::defaults::AppCandidate;
-using desktop_policy::defaults::PersonalDefaults;
-using desktop_policy::defaults::ResourceKind;
 using mirn::collab::ObjId;
+using mirn::desktop_policy::defaults::AppCandidate;
+using mirn::desktop_policy::defaults::PersonalDefaults;
+using mirn::desktop_policy::defaults::ResourceKind;
 using panes::default_apps::DefaultAppsPane;
 
 const ResourceKind kText = *ResourceKind::mime("text/plain");

@@ -20,11 +20,11 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 
 std::vector<std::string> page_texts(const MeshState& state) {
     mirn::collab::Document document;
-    const toolkit::WidgetBox page = device_mesh_view(state, document);
+    const mirn::toolkit::WidgetBox page = device_mesh_view(state, document);
     // Card titles, texts, badges and controls' labels in page order; a switch named by the
     // row's label counts once.
     std::vector<std::string> texts;
@@ -188,7 +188,7 @@ TEST(DeviceMeshPageSwitches, AWorkspaceWithoutAnActionHasADisabledSwitch) {
     ASSERT_EQ(state.workspaces.size(), 258U);
 
     mirn::collab::Document document;
-    const toolkit::WidgetBox page = device_mesh_view(state, document);
+    const mirn::toolkit::WidgetBox page = device_mesh_view(state, document);
     const auto node = [&](std::uint64_t id) {
         return settings::testing::node_with_id(*page, "device_mesh.workspace." + std::to_string(id));
     };

@@ -9,7 +9,7 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace identity = mirn_user_identity;
+namespace identity = mirn::user_identity;
 using identity::testing::Issuer;
 using identity::testing::KeyPair;
 using testing::FleetFolders;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "mirn_user_identity/records.hpp"
 #include "mirn_user_identity_testing/issuer.hpp"
+#include "user_identity/records.hpp"
 
 namespace settings::panes::devices_sync::testing {
 
-namespace identity = mirn_user_identity;
+namespace identity = mirn::user_identity;
 
 inline std::string key_json(const identity::PublicKey& key) {
     std::string out = "[";

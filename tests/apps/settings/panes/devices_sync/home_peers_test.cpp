@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "mirn_relay_protocol/home_peer.hpp"
+#include "relay_protocol/home_peer.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::panes::devices_sync {
@@ -65,7 +65,7 @@ TEST_F(HomePeerFiles, HealthMapReadsMillisecondsPerServer) {
 }
 
 TEST(HomePeerLabel, AcceptsPlainNames) {
-    using mirn_relay_protocol::home_peer::valid_home_peer_label;
+    using mirn::relay_protocol::home_peer::valid_home_peer_label;
     EXPECT_TRUE(valid_home_peer_label("  Attic NAS "));
     EXPECT_FALSE(valid_home_peer_label("   "));
     EXPECT_FALSE(valid_home_peer_label("tab\tinside"));

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
 namespace {
@@ -116,7 +116,7 @@ class HomeServers : public ::testing::Test {
                             if (in.device_mesh_requests) {
                                 pane->with_operation_requests(*in.device_mesh_requests);
                             }
-                            return toolkit::WidgetBox(std::move(pane));
+                            return mirn::toolkit::WidgetBox(std::move(pane));
                         },
                         Section::DevicesSync};
     std::filesystem::path root = fixture.home().root() / "identity";

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "xdg_paths/xdg_paths.hpp"
+#include "xdg/xdg_paths.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {

@@ -20,7 +20,7 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 
 std::string health_name(RelayHealth health) {
     switch (health) {
@@ -40,16 +40,16 @@ class HostileMeshFiles : public ::testing::Test {
   protected:
     settings::testing::PrivateHome home;
     testing::FleetFolders folders;
-    mirn_user_identity::testing::Issuer issuer;
-    mirn_user_identity::testing::KeyPair laptop =
-        mirn_user_identity::testing::KeyPair::from_seed(21);
+    mirn::user_identity::testing::Issuer issuer;
+    mirn::user_identity::testing::KeyPair laptop =
+        mirn::user_identity::testing::KeyPair::from_seed(21);
 
     std::filesystem::path state_file() const { return home.root() / "config/mirn/state.json"; }
 };
 
 TEST_F(HostileMeshFiles, AreAnsweredAtOnceAsUnreadable) {
     folders.write_identities({{"me", issuer.public_key(), true}});
-    folders.write_fleet("me", mirn_user_identity::StoredFleet{1, "me", {}, {}});
+    folders.write_fleet("me", mirn::user_identity::StoredFleet{1, "me", {}, {}});
     folders.write_device_key(laptop);
     relay::RelayConfig served;
     served.workspaces = {{relay::ReplicationPolicy::full, {}, 11, false}};

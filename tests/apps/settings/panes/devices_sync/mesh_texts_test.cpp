@@ -10,7 +10,7 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace relay = mirn_relay_protocol;
+namespace relay = mirn::relay_protocol;
 
 TEST(CommandMessage, TrimsReplacesAndCuts) {
     EXPECT_EQ(command_message(" \n\t ", "fallback"), "fallback");
@@ -158,7 +158,7 @@ namespace settings::panes::devices_sync {
 namespace {
 
 TEST(ProvenanceText, NamesAtMostThreeConflictingSources) {
-    settings_store::ProvenanceDecision decision{"Laptop", 12, {}};
+    mirn::settings_store::ProvenanceDecision decision{"Laptop", 12, {}};
     EXPECT_EQ(provenance_text(decision), "From Laptop \u00b7 revision 12");
     decision.conflicts = {{"Phone"}, {"Tablet"}, {"Desk"}};
     EXPECT_EQ(provenance_text(decision),

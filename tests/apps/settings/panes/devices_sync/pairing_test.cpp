@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "fake_programs.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_ui/widget/card.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/pair_candidate.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/controls/document_key.hpp"
+#include "ui/widget/card.hpp"
 
 namespace settings::testing {
 namespace {
@@ -112,7 +112,8 @@ TEST(PairingButtons, LabelsFollowTheJobAndTheCandidateOfTheirKind) {
         state.pairing_running = c.running;
         if (c.candidate) state.candidate = attic;
         mirn::collab::Document document;
-        const toolkit::WidgetBox page = panes::devices_sync::device_mesh_view(state, document);
+        const mirn::toolkit::WidgetBox page =
+            panes::devices_sync::device_mesh_view(state, document);
         const auto home = node_with_id(*page, "device_mesh.approve_enrollment");
         const auto device = node_with_id(*page, "device_mesh.approve_personal_device");
         ASSERT_TRUE(home && device) << c.name;
@@ -137,12 +138,13 @@ class PairingTest : public ::testing::Test {
   protected:
     TempFolder folder;
     FakePrograms fakes{folder.path / "bin"};
-    PaneFixture fixture{[this](const PaneInputs& in) -> toolkit::WidgetBox {
+    PaneFixture fixture{[this](const PaneInputs& in) -> mirn::toolkit::WidgetBox {
                             auto pane = std::make_unique<DevicesSyncPane>(fakes.table());
                             if (in.device_mesh_requests) {
                                 pane->with_operation_requests(*in.device_mesh_requests);
                             }
-                            if (in.operation_status) pane->with_operation_status(*in.operation_status);
+                            if (in.operation_status)
+                                pane->with_operation_status(*in.operation_status);
                             return pane;
                         },
                         Section::DevicesSync};
@@ -436,7 +438,7 @@ TEST_F(PairingTest, ARunningPairingWakesThePaneAndRequestsStillEnd) {
 }
 
 // The labels inside the card titled `title`.
-std::vector<std::string> card_texts(const toolkit::Widget& widget, std::string_view title) {
+std::vector<std::string> card_texts(const mirn::toolkit::Widget& widget, std::string_view title) {
     if (const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget);
         card != nullptr && card->title() == title) {
         std::vector<std::string> texts;
@@ -444,14 +446,14 @@ std::vector<std::string> card_texts(const toolkit::Widget& widget, std::string_v
         return texts;
     }
     std::vector<std::string> found;
-    widget.children([&](const toolkit::Widget& child) {
+    widget.children([&](const mirn::toolkit::Widget& child) {
         if (found.empty()) found = card_texts(child, title);
-        return toolkit::Walk::Continue;
+        return mirn::toolkit::Walk::Continue;
     });
     return found;
 }
 
-bool card_shows(const toolkit::Widget& page, std::string_view title, std::string_view text) {
+bool card_shows(const mirn::toolkit::Widget& page, std::string_view title, std::string_view text) {
     const std::vector<std::string> texts = card_texts(page, title);
     return std::ranges::find(texts, text) != texts.end();
 }
@@ -485,7 +487,8 @@ TEST(PairingMessages, ShowOnlyInTheCardOfTheirKindAndWhileTheyAreTheLatest) {
         state.pairing_message = c.pairing_message;
         state.status_message = c.status_message;
         mirn::collab::Document document;
-        const toolkit::WidgetBox page = panes::devices_sync::device_mesh_view(state, document);
+        const mirn::toolkit::WidgetBox page =
+            panes::devices_sync::device_mesh_view(state, document);
         EXPECT_EQ(card_shows(*page, "Home server or NAS", c.status_message), c.home) << c.name;
         EXPECT_EQ(card_shows(*page, "Add a personal device", c.status_message), c.device)
             << c.name;

@@ -1,6 +1,8 @@
 // Revoking a certified device: the reason mapping, the refusals with their texts, and the
 // whole road from the device row's first press to the rewritten fleet file.
 
+#include "user_identity/revocation.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,18 +12,17 @@
 #include <sstream>
 
 #include "fleet_fixture.hpp"
-#include "mirn_ui/controls/document_key.hpp"
-#include "mirn_user_identity/revocation.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/fleet_check.hpp"
 #include "panes/devices_sync/revocation.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::devices_sync {
 namespace {
 
-namespace identity = mirn_user_identity;
+namespace identity = mirn::user_identity;
 using identity::RevocationReason;
 using identity::testing::Issuer;
 using identity::testing::KeyPair;
@@ -179,7 +180,7 @@ class RevocationPaneTest : public ::testing::Test {
         fixture.turn();
     }
 
-    bool pending(const mirn_user_identity::PublicKey& key) {
+    bool pending(const mirn::user_identity::PublicKey& key) {
         return state().pending_revocations.contains(key);
     }
 
@@ -227,9 +228,9 @@ TEST_F(RevocationPaneTest, TwoPressesRevokeWithTheChosenReasonIntoAVerifiedFleet
     const auto& entry = stored->revocations.back();
     EXPECT_EQ(entry.revoked_device_public_key, tablet);
     EXPECT_EQ(entry.user_public_key, fleet.issuer.public_key());
-    EXPECT_EQ(entry.reason, mirn_user_identity::RevocationReason::stolen);
+    EXPECT_EQ(entry.reason, mirn::user_identity::RevocationReason::stolen);
     EXPECT_GE(entry.revoked_at_ns, panes::devices_sync::revocation_time_ns(before));
-    EXPECT_TRUE(mirn_user_identity::revocation::verify_revocation_entry(entry).has_value());
+    EXPECT_TRUE(mirn::user_identity::revocation::verify_revocation_entry(entry).has_value());
     fixture.settle();
     EXPECT_FALSE(node_with_id(fixture.pane(), device_revoke_path(tablet)).has_value())
         << "a revoked row has no button";
@@ -260,7 +261,7 @@ TEST_F(RevocationPaneTest, CancelAndRowsWithoutARevokeButtonAskNothing) {
 
 TEST_F(RevocationPaneTest, AFailedRevocationShowsInTheDeviceListAndKeepsTheStatus) {
     const auto& tablet = fleet.tablet.public_key;
-    fleet.write_signing_key(mirn_user_identity::testing::KeyPair::from_seed(8));
+    fleet.write_signing_key(mirn::user_identity::testing::KeyPair::from_seed(8));
     const std::string status = state().status_message;
     click(device_revoke_path(tablet));
     click(device_revoke_path(tablet));

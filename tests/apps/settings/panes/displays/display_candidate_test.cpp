@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "display/display_labels.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::panes::displays {
 namespace {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 namespace labels = settings::display;
 using labels::DisplayOutput;
 

@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "mirn_actions/action_args.hpp"
+#include "actions/action_args.hpp"
 
 namespace settings::panes::displays {
 namespace {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 namespace ma = mirn::actions;
 
 hw::OutputDescriptor descriptor(std::string connector, std::string name) {

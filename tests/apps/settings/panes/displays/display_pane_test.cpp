@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "display_test_support.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
 #include "log/capture.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 #include "support/page_nodes.hpp"
 
@@ -18,7 +18,7 @@ namespace settings::testing {
 namespace {
 
 namespace op = actions::display;
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 using actions::DisplayOperation;
 
 constexpr std::string_view kStaged =
@@ -55,7 +55,7 @@ void run_cases(DisplayHarness& harness, std::span<const Case> cases) {
 TEST(DisplayPane, EveryOperationEndsSucceededOrFailed) {
     DisplayHarness harness;
     // A third connector with nothing attached.
-    change_device([](sim_device::Json& doc) {
+    change_device([](mirn::sim_device::Json& doc) {
         doc["display"]["outputs"].push_back(
             {{"connector", "HDMI-A-1"}, {"connected", false}});
     });
@@ -194,7 +194,7 @@ TEST(DisplayPane, AppliedLayoutsAreRevertedOrRejected) {
     EXPECT_EQ(harness.pane().staged()->outputs.at("DP-2").position, (hw::OutputPosition{0, 900}));
 
     change_device(
-        [](sim_device::Json& doc) { doc["display"]["compositor_rejects"] = "No CRTC left"; });
+        [](mirn::sim_device::Json& doc) { doc["display"]["compositor_rejects"] = "No CRTC left"; });
     const Case rejected[] = {
         {"apply rejected", op::Apply{}, {false, "No CRTC left"}},
         {"nothing staged after the end",
@@ -207,7 +207,7 @@ TEST(DisplayPane, AppliedLayoutsAreRevertedOrRejected) {
 
 TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {
     DisplayHarness harness;
-    change_device([](sim_device::Json& doc) { doc["display"]["confirm_timeout_ms"] = 1500; });
+    change_device([](mirn::sim_device::Json& doc) { doc["display"]["confirm_timeout_ms"] = 1500; });
     harness.start();
     ASSERT_EQ(harness.run(op::SetPosition{"DP-2", "Left of Built-in display"}),
               display_succeeded(op::SetPosition{"DP-2", "Left of Built-in display"}, kStaged));
@@ -252,7 +252,8 @@ TEST(DisplayPane, BrightnessAndPreferencesFailWithTheirTexts) {
         };
         return options;
     };
-    change_device([](sim_device::Json& doc) { doc["display"]["ambient_light_sensor"] = false; });
+    change_device(
+        [](mirn::sim_device::Json& doc) { doc["display"]["ambient_light_sensor"] = false; });
     harness.start();
     mirn::log::CaptureForTesting log;
     const Case cases[] = {
@@ -289,13 +290,13 @@ TEST(DisplayPane, ADeviceChangeKeepsThePreferencesShown) {
     ASSERT_EQ(harness.run(op::SetBrightness{0.5}),
               display_succeeded(op::SetBrightness{0.5}, "Brightness set to 50%."));
     // Another device change, then the displays themselves.
-    change_device([](sim_device::Json& doc) { doc["power"]["profile"] = "performance"; });
+    change_device([](mirn::sim_device::Json& doc) { doc["power"]["profile"] = "performance"; });
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     harness.fixture.turn();
     EXPECT_EQ(
         doc_bool(harness.fixture.document(), mirn::collab::ObjId::root(), "display.night_light"),
         kDocTrue);
-    change_device([](sim_device::Json& doc) { doc["display"]["outputs"].erase(1); });
+    change_device([](mirn::sim_device::Json& doc) { doc["display"]["outputs"].erase(1); });
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     harness.fixture.turn();
     EXPECT_EQ(harness.pane().connected_outputs().size(), 1U);
@@ -326,7 +327,7 @@ TEST(DisplayPane, AWarmthChangedElsewhereShowsInTheListAndStays) {
 
 TEST(DisplayPane, OneDisplayLeavesThePositionUnboundAndThePageWhole) {
     DisplayHarness harness;
-    change_device([](sim_device::Json& doc) {
+    change_device([](mirn::sim_device::Json& doc) {
         doc["display"]["outputs"].erase(1);
         doc["display"]["config"].erase("DP-2");
     });

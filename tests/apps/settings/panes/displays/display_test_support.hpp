@@ -8,17 +8,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "actions/command_of.hpp"
-#include "actions/operation_key.hpp"
 #include "panes/displays/display_pane.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/operation_key.hpp"
 #include "sim_device/device_state.hpp"
 #include "support/pane_fixture.hpp"
 
 namespace settings::testing {
 
 // Changes the simulated device's document.
-inline void change_device(const std::function<void(sim_device::Json&)>& change) {
-    auto changed = sim_device::update([&](sim_device::Json& doc) {
+inline void change_device(const std::function<void(mirn::sim_device::Json&)>& change) {
+    auto changed = mirn::sim_device::update([&](mirn::sim_device::Json& doc) {
         change(doc);
         return true;
     });
@@ -58,7 +58,7 @@ inline std::string describe(const OperationStatus& status) {
 
 class DisplayHarness {
   public:
-    explicit DisplayHarness(toolkit::Size viewport = {1280, 800})
+    explicit DisplayHarness(mirn::toolkit::Size viewport = {1280, 800})
         : fixture([this](const PaneInputs& in) { return make(in); }, Section::Displays, viewport) {}
 
     // Builds the pane anew with the current options and waits for its probe.
@@ -95,7 +95,7 @@ class DisplayHarness {
     };
 
   private:
-    toolkit::WidgetBox make(const PaneInputs& in) {
+    mirn::toolkit::WidgetBox make(const PaneInputs& in) {
         auto pane = std::make_unique<panes::displays::DisplaysPane>(options());
         pane->with_operation_requests(*in.operation_requests);
         pane->with_operation_status(*in.operation_status);

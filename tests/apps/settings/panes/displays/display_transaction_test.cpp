@@ -14,7 +14,7 @@
 namespace settings::testing {
 namespace {
 
-namespace hw = settings_store::hardware;
+namespace hw = mirn::settings_store::hardware;
 namespace phase = hw::transaction_phase;
 
 hw::DisplayConfig moved_left() {
@@ -87,7 +87,7 @@ TEST(DisplayTransaction, RejectedRequestsEndInPhaseSixWithTheirReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.compositor_rejects) {
-            change_device([&](sim_device::Json& doc) {
+            change_device([&](mirn::sim_device::Json& doc) {
                 doc["display"]["compositor_rejects"] = *c.compositor_rejects;
             });
         }
@@ -104,7 +104,7 @@ TEST(DisplayTransaction, RejectedRequestsEndInPhaseSixWithTheirReason) {
 
 TEST(DisplayTransaction, TheBackendRestoresAtTheDeadlineWithNoOneLooking) {
     PrivateHome home;
-    change_device([](sim_device::Json& doc) { doc["display"]["confirm_timeout_ms"] = 200; });
+    change_device([](mirn::sim_device::Json& doc) { doc["display"]["confirm_timeout_ms"] = 200; });
     const hw::DisplayConfig before = hw::DisplayConfig::load();
     ASSERT_TRUE(hw::DisplayTransaction::request(moved_left()).has_value());
     // Read the file itself: a load would restore on its own.
@@ -124,7 +124,7 @@ TEST(DisplayTransaction, ARecordLeftBehindIsRestoredByTheNextLoad) {
     const hw::DisplayConfig before = hw::DisplayConfig::load();
     ASSERT_TRUE(hw::DisplayTransaction::request(moved_left()).has_value());
     // As if the process that asked had exited before the deadline.
-    change_device([](sim_device::Json& doc) {
+    change_device([](mirn::sim_device::Json& doc) {
         doc["display"]["transaction"]["deadline_ms"] = hw::unix_ms() - 1000;
     });
     EXPECT_EQ(hw::DisplayConfig::load(), before);

@@ -14,7 +14,7 @@
 namespace settings::testing {
 namespace {
 
-using ::accounts::AccountId;
+using ::mirn::account_store::AccountId;
 using panes::external_accounts::apply_provider_presets;
 using panes::external_accounts::build_account_draft;
 using panes::external_accounts::DraftInputs;
@@ -23,8 +23,8 @@ using settings::accounts::AccountKind;
 
 class AccountDraft : public ::testing::Test {
   protected:
-    ::accounts::testing::TempDir temp;
-    ::accounts::testing::MemoryKeys keys;
+    ::mirn::account_store::testing::TempDir temp;
+    ::mirn::account_store::testing::MemoryKeys keys;
     settings::accounts::DirOverride dir = temp.path() / "accounts";
 
     static DraftInputs mail(std::string name, std::string address, std::string password = "pw") {
@@ -44,7 +44,7 @@ class AccountDraft : public ::testing::Test {
         in.password = mirn::secret::SecretString(password);
         return in;
     }
-    void store(::accounts::Account account) {
+    void store(::mirn::account_store::Account account) {
         auto stored = settings::accounts::load_account_store(dir);
         stored.upsert(std::move(account));
         ASSERT_TRUE(settings::accounts::save_account_store(dir, stored).has_value());
@@ -145,7 +145,7 @@ TEST_F(AccountDraft, NewMailTakesTheLowerCasedAddressAsIdAndFillsServersFromTheD
 TEST_F(AccountDraft, AnAddressAlreadyStoredInOtherLettersIsRefused) {
     ASSERT_TRUE(build_account_draft(dir, mail("Me", "me@example.com")).has_value());
     store(settings::accounts::new_account(AccountId("me@example.com"),
-                                          ::accounts::AccountTypeId("email")));
+                                          ::mirn::account_store::AccountTypeId("email")));
     EXPECT_EQ(failure(mail("Me", "ME@Example.com")), "this account is already configured");
 }
 
@@ -185,7 +185,7 @@ TEST_F(AccountDraft, APasswordIsKeptExactlyAsTyped) {
 
 TEST_F(AccountDraft, EditingMergesItsKeysAndKeepsTheOthers) {
     auto account = settings::accounts::new_account(AccountId("webdav-1"),
-                                                   ::accounts::AccountTypeId("webdav"));
+                                                   ::mirn::account_store::AccountTypeId("webdav"));
     account.config = mirn::json::Value(mirn::json::Value::Object{
         {"base_url", "https://old.example.com"}, {"enabled", false}, {"tint", 3}});
     store(account);
@@ -213,16 +213,16 @@ TEST_F(AccountDraft, EditingRefusesAMissingOrRetypedAccountOrOneWithoutCredentia
     in.edit_id = "caldav-1";
     EXPECT_EQ(failure(in), "account no longer exists");
     store(settings::accounts::new_account(AccountId("caldav-1"),
-                                          ::accounts::AccountTypeId("webdav")));
+                                          ::mirn::account_store::AccountTypeId("webdav")));
     EXPECT_EQ(failure(in), "account type changed; refresh Settings and try again");
     store(settings::accounts::new_account(AccountId("caldav-1"),
-                                          ::accounts::AccountTypeId("caldav")));
+                                          ::mirn::account_store::AccountTypeId("caldav")));
     EXPECT_EQ(failure(in), "this account has no saved credential; enter one");
 }
 
 TEST_F(AccountDraft, MailEditUsesTheAddressWhenNoLoginNameIsGiven) {
     store(settings::accounts::new_account(AccountId("me@example.com"),
-                                          ::accounts::AccountTypeId("email")));
+                                          ::mirn::account_store::AccountTypeId("email")));
     DraftInputs in = mail("Me", "me@example.com");
     in.edit_id = "me@example.com";
     const auto draft = build_account_draft(dir, in);

@@ -10,8 +10,8 @@
 namespace settings::testing {
 namespace {
 
-using ::accounts::status::AccountSyncHealth;
-using ::accounts::status::AccountSyncStatus;
+using ::mirn::account_store::status::AccountSyncHealth;
+using ::mirn::account_store::status::AccountSyncStatus;
 using panes::external_accounts::account_badge;
 using panes::external_accounts::all_entries;
 using panes::external_accounts::last_sync_line;

@@ -1,13 +1,14 @@
 // What External Accounts offers to automation: the add actions, one item per cached account with
 // its five actions, and the binding of a page button.
 
+#include "panes/external_accounts/accounts_catalogue.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "accounts/account_files.hpp"
-#include "actions/resource_tree.hpp"
-#include "panes/external_accounts/accounts_catalogue.hpp"
+#include "resources/resource_tree.hpp"
 
 namespace settings::testing {
 namespace {
@@ -22,16 +23,17 @@ std::vector<std::string> ids_of(const ma::Resource& resource) {
     return ids;
 }
 
-::accounts::Account account(std::string id, std::string type, std::string name) {
-    auto made = settings::accounts::new_account(::accounts::AccountId(std::move(id)),
-                                                ::accounts::AccountTypeId(std::move(type)));
+::mirn::account_store::Account account(std::string id, std::string type, std::string name) {
+    auto made =
+        settings::accounts::new_account(::mirn::account_store::AccountId(std::move(id)),
+                                        ::mirn::account_store::AccountTypeId(std::move(type)));
     made.display_name = std::move(name);
     return made;
 }
 
 TEST(AccountsCatalogue, AddActionsThenOneItemPerAccount) {
-    const std::vector<::accounts::Account> accounts = {account("kim@example.com", "email", "Kim"),
-                                                       account("caldav-1", "caldav", "")};
+    const std::vector<::mirn::account_store::Account> accounts = {
+        account("kim@example.com", "email", "Kim"), account("caldav-1", "caldav", "")};
     mirn::collab::Document document;
     const Preferences prefs;
     ma::Resource resource("settings.section:external_accounts", "settings.accounts",
@@ -65,7 +67,7 @@ TEST(AccountsCatalogue, AddActionsThenOneItemPerAccount) {
 }
 
 TEST(AccountsCatalogue, AtMost256Items) {
-    std::vector<::accounts::Account> accounts;
+    std::vector<::mirn::account_store::Account> accounts;
     for (int i = 0; i < 300; ++i) accounts.push_back(account("a" + std::to_string(i), "email", ""));
     mirn::collab::Document document;
     const Preferences prefs;

@@ -22,15 +22,15 @@
 #include "accounts/account_kind.hpp"
 #include "accounts/mutation_journal.hpp"
 #include "json/json.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/external_accounts/accounts_pane.hpp"
 #include "support/accounts_testing.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
 
-using ::accounts::AccountId;
+using ::mirn::account_store::AccountId;
 using panes::external_accounts::ExternalAccountsPane;
 using settings::accounts::AccountKind;
 
@@ -38,7 +38,7 @@ using settings::accounts::AccountKind;
 class ScriptedProber final : public account_probe::AccountProber {
   public:
     account_probe::ProbeOutcome probe_account_credentials(
-        const ::accounts::Account& account,
+        const ::mirn::account_store::Account& account,
         const mirn::secret::SecretString& secret) const override {
         std::unique_lock lock(mutex_);
         calls_.push_back({account.id.as_str(), std::string(secret.view())});
@@ -92,7 +92,7 @@ class AccountsHarness {
   public:
     AccountsHarness()
         : prober(std::make_shared<ScriptedProber>()),
-          requests(toolkit::LocalState<AccountRequest>::create(AccountRequest{})),
+          requests(mirn::toolkit::LocalState<AccountRequest>::create(AccountRequest{})),
           fixture(
               [this](const PaneInputs&) {
                   ExternalAccountsPane::Options options;
@@ -172,7 +172,9 @@ class AccountsHarness {
     }
 
     // The files.
-    ::accounts::AccountStore store() const { return settings::accounts::load_account_store(dir); }
+    ::mirn::account_store::AccountStore store() const {
+        return settings::accounts::load_account_store(dir);
+    }
     std::optional<std::string> secret(const std::string& id) const {
         auto held = settings::accounts::open_secret_vault(dir).get(AccountId(id));
         if (!held) return std::nullopt;
@@ -181,7 +183,7 @@ class AccountsHarness {
     bool journal_present() const {
         return std::filesystem::exists(*dir / settings::accounts::journal_file_name);
     }
-    void put_account(::accounts::Account account) {
+    void put_account(::mirn::account_store::Account account) {
         auto stored = store();
         stored.upsert(std::move(account));
         ASSERT_TRUE(settings::accounts::save_account_store(dir, stored).has_value());
@@ -194,13 +196,13 @@ class AccountsHarness {
                         .has_value());
     }
 
-    ::accounts::testing::MemoryKeys keys;
-    ::accounts::testing::TempDir temp;
+    ::mirn::account_store::testing::MemoryKeys keys;
+    ::mirn::account_store::testing::TempDir temp;
     settings::accounts::DirOverride dir = temp.path() / "accounts";
     std::shared_ptr<ScriptedProber> prober;
     // When set, the pane checks with it instead of the scripted prober (from the next open()).
     std::shared_ptr<const account_probe::AccountProber> real_prober;
-    toolkit::LocalState<AccountRequest> requests;
+    mirn::toolkit::LocalState<AccountRequest> requests;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     // Set by the fixture's maker, so declared before it.
     ExternalAccountsPane* pane = nullptr;
@@ -209,10 +211,11 @@ class AccountsHarness {
 };
 
 // Records as the account files hold them.
-inline ::accounts::Account mail_account(const std::string& id, const std::string& host,
-                                        std::uint16_t port, const std::string& name = "Work mail") {
+inline ::mirn::account_store::Account mail_account(const std::string& id, const std::string& host,
+                                                   std::uint16_t port,
+                                                   const std::string& name = "Work mail") {
     auto account = settings::accounts::new_account(AccountId(id),
-                                                   ::accounts::AccountTypeId("email"));
+                                                   ::mirn::account_store::AccountTypeId("email"));
     account.display_name = name;
     account.config = mirn::json::to_value(settings::accounts::AccountConfig{
         .display_name = name,
@@ -227,9 +230,10 @@ inline ::accounts::Account mail_account(const std::string& id, const std::string
     return account;
 }
 
-inline ::accounts::Account dav_account(const std::string& id, const std::string& type,
-                                       const std::string& url, bool enabled = true) {
-    auto account = settings::accounts::new_account(AccountId(id), ::accounts::AccountTypeId(type));
+inline ::mirn::account_store::Account dav_account(const std::string& id, const std::string& type,
+                                                  const std::string& url, bool enabled = true) {
+    auto account =
+        settings::accounts::new_account(AccountId(id), ::mirn::account_store::AccountTypeId(type));
     account.display_name = "Calendar " + id;
     account.enabled = enabled;
     mirn::json::Value::Object config = {

@@ -25,12 +25,13 @@ TEST(AccountsPage, RowsShowBadgeLastSyncAndTheirButtons) {
     AccountsHarness h;
     h.put_account(mail_account("kim@example.com", "imap.example.com", 993));
     h.put_account(dav_account("caldav-1", "caldav", "https://dav.example.com/cal", false));
-    ::accounts::status::AccountSyncStatusStore statuses;
+    ::mirn::account_store::status::AccountSyncStatusStore statuses;
     statuses.statuses[AccountId("kim@example.com")] = {
-        .health = ::accounts::status::AccountSyncHealth::healthy,
+        .health = ::mirn::account_store::status::AccountSyncHealth::healthy,
         .last_success_unix = kNow - 7200,
         .message = "2 folders"};
-    statuses.statuses[AccountId("caldav-1")].health = ::accounts::status::AccountSyncHealth::error;
+    statuses.statuses[AccountId("caldav-1")].health =
+        ::mirn::account_store::status::AccountSyncHealth::error;
     ASSERT_TRUE(settings::accounts::AccountsFolder::resolve(h.dir)->lock()->save_statuses(statuses));
     h.open();
     EXPECT_TRUE(h.shows_text("Up to date"));
@@ -54,10 +55,11 @@ TEST(AccountsPage, EachBadgeWordHasTheColourItHasOnEveryPage) {
     h.put_account(mail_account("kim@example.com", "imap.example.com", 993));
     h.put_account(dav_account("caldav-1", "caldav", "https://dav.example.com/cal"));
     h.put_account(dav_account("webdav-1", "webdav", "https://files.example.com/dav", false));
-    ::accounts::status::AccountSyncStatusStore statuses;
+    ::mirn::account_store::status::AccountSyncStatusStore statuses;
     statuses.statuses[AccountId("kim@example.com")].health =
-        ::accounts::status::AccountSyncHealth::offline;
-    statuses.statuses[AccountId("caldav-1")].health = ::accounts::status::AccountSyncHealth::error;
+        ::mirn::account_store::status::AccountSyncHealth::offline;
+    statuses.statuses[AccountId("caldav-1")].health =
+        ::mirn::account_store::status::AccountSyncHealth::error;
     ASSERT_TRUE(settings::accounts::AccountsFolder::resolve(h.dir)->lock()->save_statuses(statuses));
     h.open();
     EXPECT_EQ(badges_in_their_colours(h.fixture.pane()),

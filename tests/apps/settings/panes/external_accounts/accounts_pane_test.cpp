@@ -6,14 +6,14 @@
 
 #include "accounts_harness.hpp"
 #include "json/json.hpp"
-#include "lib/control_doc.hpp"
+#include "preferences/control_doc.hpp"
 
 namespace settings::testing {
 namespace {
 
 using Tag = AccountRequest::Tag;
 
-std::string config_text(const ::accounts::Account& account, std::string_view key) {
+std::string config_text(const ::mirn::account_store::Account& account, std::string_view key) {
     const auto* value = account.config.find(key);
     return value != nullptr && value->as_string() != nullptr ? *value->as_string() : "(none)";
 }
@@ -255,9 +255,11 @@ TEST(AccountsPane, ASaveWhoseFilesFailRollsBack) {
         h.put_secret("kim@example.com", "previous");
         const std::string store_before = mirn::json::write(h.store());
         fill_mail(h, "kim@example.com", "new");
-        ::accounts::testing::ScriptedFileOps ops;
+        ::mirn::account_store::testing::ScriptedFileOps ops;
         ops.fail_file(c.failing_file);
-        if (c.failing_call) ops.act_on_call(*c.failing_call, ::accounts::testing::ScriptedFileOps::Action::fail);
+        if (c.failing_call)
+            ops.act_on_call(*c.failing_call,
+                            ::mirn::account_store::testing::ScriptedFileOps::Action::fail);
         h.save();
         EXPECT_EQ(h.state().form_message, c.message);
         EXPECT_EQ(h.journal_present(), c.journal_kept);

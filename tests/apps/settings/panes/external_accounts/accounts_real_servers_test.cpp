@@ -11,7 +11,7 @@
 #include "json/json.hpp"
 #include "loopback/real_servers.hpp"
 #include "loopback/test_ca.hpp"
-#include "mirn_net/trust_roots.hpp"
+#include "net/trust_roots.hpp"
 
 namespace settings::testing {
 namespace {
@@ -25,7 +25,7 @@ class AccountsRealServers : public ::testing::Test {
         ASSERT_TRUE(folder.has_value()) << folder.error();
         ca_ = std::move(*folder);
         h_.real_prober = std::make_shared<const account_probe::DefaultAccountProber>(
-            account_probe::ProbeSettings{mirn_net::roots_from_file(ca_->ca.ca_file),
+            account_probe::ProbeSettings{mirn::net::roots_from_file(ca_->ca.ca_file),
                                          std::chrono::seconds(5)});
     }
 

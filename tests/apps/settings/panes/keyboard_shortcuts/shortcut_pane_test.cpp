@@ -6,25 +6,25 @@
 #include <memory>
 #include <string>
 
-#include "lib/control_doc.hpp"
-#include "lib/setting_entries.hpp"
 #include "log/capture.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/setting_entries.hpp"
 #include "settings_store/hardware/desktop_controls.hpp"
 #include "settings_store/hardware/shortcut_config.hpp"
 #include "settings_store/settings_document.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 #include "support/private_home.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
 namespace {
 
 using mirn::collab::ObjId;
+using mirn::settings_store::hardware::DesktopControlsConfig;
+using mirn::settings_store::hardware::KeyChord;
+using mirn::settings_store::hardware::ShortcutConfig;
 using panes::keyboard_shortcuts::KeyboardShortcutsPane;
-using settings_store::hardware::DesktopControlsConfig;
-using settings_store::hardware::KeyChord;
-using settings_store::hardware::ShortcutConfig;
 
 constexpr std::uint8_t kLock = 2;
 constexpr std::uint8_t kNextTab = 8;
@@ -55,7 +55,7 @@ class ShortcutPaneTest : public ::testing::Test {
     std::uint8_t flag(std::string_view key) {
         return doc_bool(fixture_.document(), ObjId::root(), key);
     }
-    std::optional<toolkit::AccessibilityNode> node(std::string_view id) {
+    std::optional<mirn::toolkit::AccessibilityNode> node(std::string_view id) {
         return node_with_id(fixture_.pane(), id);
     }
     std::string stored_chord(std::uint8_t action) {
@@ -90,7 +90,7 @@ TEST_F(ShortcutPaneTest, ThePageShowsEachShortcutWithItsCurrentAndDefaultChord) 
 }
 
 TEST_F(ShortcutPaneTest, AnUnboundActionShowsNoChordAndStillItsDefault) {
-    ASSERT_TRUE(settings_store::update_section("shortcuts", {{"help", mirn::json::Value()}}));
+    ASSERT_TRUE(mirn::settings_store::update_section("shortcuts", {{"help", mirn::json::Value()}}));
     fixture_.rebuild_pane();
     fixture_.settle();
     EXPECT_EQ(node("shortcuts.help")->label, "");

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/keyboard_shortcut_catalogue.hpp"
-#include "actions/payload.hpp"
-#include "actions/setting_action.hpp"
-#include "actions/setting_keys.hpp"
-#include "lib/preferences.hpp"
+#include "payloads/payload.hpp"
+#include "payloads/setting_action.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/keyboard_shortcut_catalogue.hpp"
+#include "resources/setting_keys.hpp"
 #include "settings_store/hardware/shortcut_config.hpp"
 
 namespace settings::panes::keyboard_shortcuts {
@@ -93,7 +93,7 @@ TEST(ShortcutsCatalogue, VimModeIsOnOnlyWhenTheDocumentHoldsTrue) {
 
 TEST(KeyboardShortcutCatalogue, IsTheOneTableOfTheRecordAndTheKeyClassifier) {
     const auto& catalogue = actions::keyboard_shortcut_catalogue();
-    const auto& names = settings_store::hardware::ShortcutConfig::action_names();
+    const auto& names = mirn::settings_store::hardware::ShortcutConfig::action_names();
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         SCOPED_TRACE(catalogue[i].key);
         EXPECT_EQ(catalogue[i].action, i);

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/device_operations.hpp"
-#include "actions/payload.hpp"
-#include "actions/setting_action.hpp"
-#include "actions/setting_specs.hpp"
 #include "panes/mouse_keyboard/text_assistance.hpp"
+#include "payloads/device_operations.hpp"
+#include "payloads/payload.hpp"
+#include "payloads/setting_action.hpp"
+#include "resources/setting_specs.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::panes::mouse_keyboard {

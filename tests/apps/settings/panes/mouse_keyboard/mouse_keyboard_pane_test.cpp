@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/device_operations.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
-#include "lib/setting_entries.hpp"
 #include "log/capture.hpp"
+#include "payloads/device_operations.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/setting_entries.hpp"
 #include "settings_store/settings_document.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -48,7 +48,7 @@ class MouseKeyboardPaneTest : public ::testing::Test {
         prefs.input.keyboard_layout = std::move(active);
         show(prefs);
     }
-    std::optional<toolkit::AccessibilityNode> node(std::string_view id) {
+    std::optional<mirn::toolkit::AccessibilityNode> node(std::string_view id) {
         return node_with_id(fixture_.pane(), id);
     }
     bool page_says(std::string_view text) {
@@ -59,7 +59,7 @@ class MouseKeyboardPaneTest : public ::testing::Test {
         return doc_bool(fixture_.document(), ObjId::root(), key);
     }
     std::optional<mirn::json::Value::Object> stored_flags() {
-        auto section = settings_store::load_section("text_assistance");
+        auto section = mirn::settings_store::load_section("text_assistance");
         return section ? *section : std::nullopt;
     }
 
@@ -190,8 +190,8 @@ TEST_F(MouseKeyboardPaneTest, AnInputChangeCompletesWhileThePageIsShownAndTheNew
 
 TEST_F(MouseKeyboardPaneTest, TextAssistanceIsStoredFromThePageAndFromOutside) {
     // A section without "auto_correct" shows it on.
-    ASSERT_TRUE(settings_store::update_section("text_assistance",
-                                               {{"check_spelling", mirn::json::Value(false)}}));
+    ASSERT_TRUE(mirn::settings_store::update_section(
+        "text_assistance", {{"check_spelling", mirn::json::Value(false)}}));
     show(Preferences{});
     EXPECT_EQ(node("text.check_spelling")->checked, false);
     EXPECT_EQ(node("text.auto_correct")->checked, true);

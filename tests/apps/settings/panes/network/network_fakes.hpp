@@ -18,7 +18,7 @@ namespace settings::testing {
 
 using namespace panes::network;
 
-class FakeDispatcher final : public os_actions::Dispatcher {
+class FakeDispatcher final : public mirn::os_actions::Dispatcher {
   public:
     std::vector<std::string> calls() const {
         std::lock_guard guard(lock_);
@@ -39,35 +39,59 @@ class FakeDispatcher final : public os_actions::Dispatcher {
         throws_[std::move(call)] = std::move(text);
     }
 
-    std::expected<void, os_actions::Error> set_brightness(float, float) override { return record("brightness"); }
-    std::expected<void, os_actions::Error> set_volume(float) override { return record("volume"); }
-    std::expected<void, os_actions::Error> set_wifi(bool on) override { return record("wifi", on); }
-    std::expected<void, os_actions::Error> set_bluetooth(bool on) override { return record("bluetooth", on); }
-    std::expected<void, os_actions::Error> connect_bluetooth(const std::string&) override { return record("bt"); }
-    std::expected<void, os_actions::Error> disconnect_bluetooth(const std::string&) override { return record("bt"); }
-    std::expected<void, os_actions::Error> set_wired(bool on) override { return record("wired", on); }
-    std::expected<void, os_actions::Error> set_airplane_mode(bool on) override { return record("airplane", on); }
-    std::expected<void, os_actions::Error> set_hotspot(bool on) override { return record("hotspot", on); }
-    std::expected<void, os_actions::Error> set_mobile_broadband(bool on) override { return record("mobile", on); }
-    std::expected<void, os_actions::Error> set_vpn_connection(const std::string& name, bool on) override {
+    std::expected<void, mirn::os_actions::Error> set_brightness(float, float) override {
+        return record("brightness");
+    }
+    std::expected<void, mirn::os_actions::Error> set_volume(float) override {
+        return record("volume");
+    }
+    std::expected<void, mirn::os_actions::Error> set_wifi(bool on) override {
+        return record("wifi", on);
+    }
+    std::expected<void, mirn::os_actions::Error> set_bluetooth(bool on) override {
+        return record("bluetooth", on);
+    }
+    std::expected<void, mirn::os_actions::Error> connect_bluetooth(const std::string&) override {
+        return record("bt");
+    }
+    std::expected<void, mirn::os_actions::Error> disconnect_bluetooth(const std::string&) override {
+        return record("bt");
+    }
+    std::expected<void, mirn::os_actions::Error> set_wired(bool on) override {
+        return record("wired", on);
+    }
+    std::expected<void, mirn::os_actions::Error> set_airplane_mode(bool on) override {
+        return record("airplane", on);
+    }
+    std::expected<void, mirn::os_actions::Error> set_hotspot(bool on) override {
+        return record("hotspot", on);
+    }
+    std::expected<void, mirn::os_actions::Error> set_mobile_broadband(bool on) override {
+        return record("mobile", on);
+    }
+    std::expected<void, mirn::os_actions::Error> set_vpn_connection(const std::string& name,
+                                                                    bool on) override {
         return record("vpn " + name, on);
     }
-    std::expected<void, os_actions::Error> connect_wifi(
-        const std::string& ssid, const std::optional<mirn::secret::SecretString>& passphrase) override {
+    std::expected<void, mirn::os_actions::Error> connect_wifi(
+        const std::string& ssid,
+        const std::optional<mirn::secret::SecretString>& passphrase) override {
         {
             std::lock_guard guard(lock_);
             passphrases_.emplace_back(passphrase ? passphrase->view() : std::string_view());
         }
         return record("join " + ssid);
     }
-    std::expected<void, os_actions::Error> set_power_profile(os_actions::power::PowerProfile) override {
+    std::expected<void, mirn::os_actions::Error> set_power_profile(
+        mirn::os_actions::power::PowerProfile) override {
         return record("power");
     }
-    std::expected<void, os_actions::Error> toggle_mute() override { return record("mute"); }
-    std::expected<void, os_actions::Error> set_mute(bool) override { return record("mute"); }
+    std::expected<void, mirn::os_actions::Error> toggle_mute() override { return record("mute"); }
+    std::expected<void, mirn::os_actions::Error> set_mute(bool) override { return record("mute"); }
 
   private:
-    std::expected<void, os_actions::Error> record(std::string call, std::optional<bool> on = {}) {
+    std::expected<void, mirn::os_actions::Error> record(std::string call,
+                                                        std::optional<bool> on = {}) {
         if (on) call += *on ? " on" : " off";
         std::lock_guard guard(lock_);
         calls_.push_back(call);
@@ -75,7 +99,8 @@ class FakeDispatcher final : public os_actions::Dispatcher {
             throw std::runtime_error(thrown->second);
         }
         if (auto failure = failures_.find(call); failure != failures_.end()) {
-            return std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, failure->second));
+            return std::unexpected(
+                mirn::os_actions::Error(mirn::os_actions::ErrorKind::Failed, failure->second));
         }
         return {};
     }

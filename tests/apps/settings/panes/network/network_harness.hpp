@@ -8,16 +8,15 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
 #include "network_fakes.hpp"
 #include "panes/network/network_doc.hpp"
 #include "panes/network/network_pane.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
 #include "sim_device/scoped_state.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -44,7 +43,7 @@ inline os_net::WifiNetwork visible(std::string ssid, std::uint8_t security, std:
 
 class NetworkHarness {
   public:
-    explicit NetworkHarness(bool sharing = false, toolkit::Size viewport = {1280, 800})
+    explicit NetworkHarness(bool sharing = false, mirn::toolkit::Size viewport = {1280, 800})
         : device(),
           sharing(sharing),
           fixture(
@@ -111,7 +110,7 @@ class NetworkHarness {
     bool shows_node(std::string_view id) { return node_with_id(fixture.pane(), id).has_value(); }
 
     // The status query reads the device itself: a simulated one, never the machine's services.
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     std::shared_ptr<FakeDispatcher> dispatcher = std::make_shared<FakeDispatcher>();
     std::shared_ptr<FakeContinuity> continuity = std::make_shared<FakeContinuity>();
     std::vector<os_net::WifiNetwork> networks = {visible("Home", os_net::security_wpa_psk, 3),
@@ -124,8 +123,8 @@ class NetworkHarness {
     std::vector<std::string> pages;
     // Status readings taken; the VPN list is the last part of each.
     std::atomic<int> readings{0};
-    std::expected<std::vector<runtime_portal_xdg::ChosenFile>, runtime_portal_xdg::PortalError>
-        chosen = std::vector<runtime_portal_xdg::ChosenFile>{};
+    std::expected<std::vector<mirn::portal_xdg::ChosenFile>, mirn::portal_xdg::PortalError> chosen =
+        std::vector<mirn::portal_xdg::ChosenFile>{};
     bool sharing;
     NetworkPane* pane = nullptr;
     PaneFixture fixture;

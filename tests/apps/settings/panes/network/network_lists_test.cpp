@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "collab/document.hpp"
-#include "mirn_ui/icons/icon.hpp"
 #include "panes/network/network_catalogue.hpp"
 #include "panes/network/network_doc.hpp"
 #include "panes/network/network_forms.hpp"
 #include "panes/network/network_hotspot.hpp"
 #include "panes/network/network_keys.hpp"
 #include "panes/network/network_view.hpp"
+#include "ui/icons/icon.hpp"
 
 namespace settings::panes::network {
 namespace {

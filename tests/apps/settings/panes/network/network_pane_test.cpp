@@ -247,20 +247,20 @@ TEST(NetworkPaneChooser, AChosenFileReplacesTheWholeCaFieldAndCancellingKeepsIt)
     namespace keys = panes::network::keys;
     NetworkHarness h;
     doc::put_editable(h.document(), keys::enterprise_ca, "/a/very/long/path/that/goes/away.pem");
-    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{
+    h.chosen = std::vector<mirn::portal_xdg::ChosenFile>{
         {"file:///etc/ssl/org.pem", "/etc/ssl/org.pem"}, {"file:///x.pem", "/x.pem"}};
     h.press(keys::enterprise_ca_choose);
     EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
     EXPECT_EQ(h.state().notice, "CA certificate selected.");
-    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{};
+    h.chosen = std::vector<mirn::portal_xdg::ChosenFile>{};
     h.press(keys::enterprise_ca_choose);
     EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
-    h.chosen = std::unexpected(runtime_portal_xdg::PortalError{"no portal"});
+    h.chosen = std::unexpected(mirn::portal_xdg::PortalError{"no portal"});
     h.press(keys::enterprise_ca_choose);
     EXPECT_EQ(h.state().notice, "Could not choose certificate: no portal");
     // A path the field cannot hold as text is refused in words and the last choice stays.
-    h.chosen = std::vector<runtime_portal_xdg::ChosenFile>{
-        {"file:///etc/ssl/%FF.pem", "/etc/ssl/\xff.pem"}};
+    h.chosen =
+        std::vector<mirn::portal_xdg::ChosenFile>{{"file:///etc/ssl/%FF.pem", "/etc/ssl/\xff.pem"}};
     h.press(keys::enterprise_ca_choose);
     EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
     EXPECT_EQ(h.state().notice,

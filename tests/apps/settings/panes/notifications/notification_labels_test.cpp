@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "lib/app_candidates.hpp"
+#include "app_candidates/app_candidates.hpp"
 
 namespace settings::panes::notifications {
 namespace {

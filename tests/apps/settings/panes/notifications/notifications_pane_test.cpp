@@ -10,13 +10,13 @@
 #include <fstream>
 #include <string>
 
-#include "actions/payload.hpp"
-#include "actions/setting_dispatch.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
 #include "log/capture.hpp"
-#include "mirn_rt/clock.hpp"
 #include "panes/notifications/notification_labels.hpp"
+#include "payloads/payload.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "resources/setting_dispatch.hpp"
+#include "rt/clock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using mirn::collab::ObjId;
+using mirn::settings_store::notification_policy::AppNotificationRule;
 using panes::notifications::NotificationsPane;
-using settings_store::notification_policy::AppNotificationRule;
 
 constexpr std::string_view kChat = "org.example.Chat";
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "fake_programs.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/widget/badge.hpp"
-#include "mirn_ui/widget/card.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/widget/badge.hpp"
+#include "ui/widget/card.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings::panes::permissions {
 namespace {
@@ -22,7 +22,7 @@ using settings::testing::FakePrograms;
 using settings::testing::PaneFixture;
 
 // Every text the page shows, in tree order: card titles, texts, badges and button labels.
-void collect(const toolkit::Widget& widget, std::vector<std::string>& texts,
+void collect(const mirn::toolkit::Widget& widget, std::vector<std::string>& texts,
              std::vector<mirn::actions::Resource>& resources) {
     if (const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget)) {
         texts.push_back(card->title());
@@ -34,9 +34,9 @@ void collect(const toolkit::Widget& widget, std::vector<std::string>& texts,
         texts.push_back(button->label());
         for (auto& resource : button->resources()) resources.push_back(std::move(resource));
     }
-    widget.children([&](const toolkit::Widget& child) {
+    widget.children([&](const mirn::toolkit::Widget& child) {
         collect(child, texts, resources);
-        return toolkit::Walk::Continue;
+        return mirn::toolkit::Walk::Continue;
     });
 }
 
@@ -64,7 +64,7 @@ class PrivacyPaneTest : public ::testing::Test {
         // by show_page once the test has set up the access record.
         fixture_ = std::make_unique<PaneFixture>(
             [this](const PaneInputs&) { return std::make_unique<PermissionsPane>(efivars_); },
-            Section::Permissions, toolkit::Size{1280, 1300});
+            Section::Permissions, mirn::toolkit::Size{1280, 1300});
     }
     ~PrivacyPaneTest() override { std::filesystem::remove_all(efivars_); }
 

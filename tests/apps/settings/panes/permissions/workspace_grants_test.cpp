@@ -5,7 +5,7 @@
 namespace settings::panes::permissions {
 namespace {
 
-namespace caps = collab_types::caps;
+namespace caps = mirn::collab_types::caps;
 
 caps::CapOverride app_grant(std::string app, caps::Scope scope, caps::Verb verb = caps::Verb::Read,
                             caps::Expiry expiry = caps::expiry::Never{}) {
@@ -28,7 +28,7 @@ TEST(WorkspaceGrants, WhatAGrantShows) {
     caps::CapOverride to_person = app_grant("a", caps::scope::FsPath{"/x"});
     to_person.subject = caps::subject::Principal{caps::principal::Person{"dana"}};
     caps::CapOverride to_role = app_grant("a", caps::scope::FsPath{"/x"});
-    to_role.subject = caps::subject::Role{collab_types::role::Role::Editor};
+    to_role.subject = caps::subject::Role{mirn::collab_types::role::Role::Editor};
     caps::CapOverride restriction = app_grant("a", caps::scope::FsPath{"/x"});
     restriction.effect = caps::Effect::Restrict;
     const Case cases[] = {
@@ -78,19 +78,19 @@ TEST(WorkspaceGrants, WhatAGrantShows) {
 }
 
 TEST(WorkspaceGrants, GroupedByWorkspaceThenApplication) {
-    collab_types::TreeView tree;
-    tree.workspaces.push_back(
-        collab_types::WsView{"Studio",
-                             {app_grant("org.example.Zed", caps::scope::NetHost{"*"}),
-                              app_grant("org.example.Editor", caps::scope::FsPath{"/a"}),
-                              app_grant("org.example.Zed", caps::scope::Device{"camera"}),
-                              app_grant("org.example.Editor", caps::scope::Device{"printer"})}});
-    tree.workspaces.push_back(
-        collab_types::WsView{"Only skipped", {app_grant("x", caps::scope::Device{"printer"})}});
-    tree.workspaces.push_back(
-        collab_types::WsView{"   ", {app_grant("org.example.Zed", caps::scope::NetHost{"h"})}});
+    mirn::collab_types::TreeView tree;
+    tree.workspaces.push_back(mirn::collab_types::WsView{
+        "Studio",
+        {app_grant("org.example.Zed", caps::scope::NetHost{"*"}),
+         app_grant("org.example.Editor", caps::scope::FsPath{"/a"}),
+         app_grant("org.example.Zed", caps::scope::Device{"camera"}),
+         app_grant("org.example.Editor", caps::scope::Device{"printer"})}});
+    tree.workspaces.push_back(mirn::collab_types::WsView{
+        "Only skipped", {app_grant("x", caps::scope::Device{"printer"})}});
+    tree.workspaces.push_back(mirn::collab_types::WsView{
+        "   ", {app_grant("org.example.Zed", caps::scope::NetHost{"h"})}});
 
-    const auto shown = workspace_grants(collab_types::AccessState(tree));
+    const auto shown = workspace_grants(mirn::collab_types::AccessState(tree));
     ASSERT_TRUE(shown.has_value());
     ASSERT_EQ(shown->size(), 2U);
     const WorkspaceGrants& studio = (*shown)[0];
@@ -115,9 +115,10 @@ TEST(WorkspaceGrants, GroupedByWorkspaceThenApplication) {
 }
 
 TEST(WorkspaceGrants, NoDocumentAndBrokenDocumentAreUnavailableButNoGrantsIsAnAnswer) {
-    EXPECT_EQ(workspace_grants(collab_types::NoAccessDocument{}), std::nullopt);
-    EXPECT_EQ(workspace_grants(collab_types::AccessParseFailure{"broken"}), std::nullopt);
-    const auto empty = workspace_grants(collab_types::TreeView{{collab_types::WsView{"w", {}}}});
+    EXPECT_EQ(workspace_grants(mirn::collab_types::NoAccessDocument{}), std::nullopt);
+    EXPECT_EQ(workspace_grants(mirn::collab_types::AccessParseFailure{"broken"}), std::nullopt);
+    const auto empty =
+        workspace_grants(mirn::collab_types::TreeView{{mirn::collab_types::WsView{"w", {}}}});
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
 }

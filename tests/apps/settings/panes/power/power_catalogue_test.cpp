@@ -31,7 +31,7 @@ nlohmann::json payload_of(const ma::ActionSpec& spec, const ma::ActionArgs& args
 }
 
 TEST(PowerCatalogue, OffersItsActionsInOrderWithTheChargeCapLastAndPrivileged) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     const ma::Resource resource = power_resource();
     EXPECT_EQ(resource.id(), "settings.section:power");
     EXPECT_EQ(resource.kind(), "settings.section");
@@ -99,8 +99,8 @@ TEST(PowerCatalogue, OffersItsActionsInOrderWithTheChargeCapLastAndPrivileged) {
 }
 
 TEST(PowerCatalogue, LeavesTheChargeCapOutWhenTheHardwareHasNone) {
-    sim_device::ScopedDeviceState device;
-    ASSERT_TRUE(sim_device::update([](sim_device::Json& doc) {
+    mirn::sim_device::ScopedDeviceState device;
+    ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
         doc["battery"].erase("charge_control");
         return true;
     }));
@@ -110,7 +110,7 @@ TEST(PowerCatalogue, LeavesTheChargeCapOutWhenTheHardwareHasNone) {
 }
 
 TEST(PowerCatalogue, EachActionSendsItsOperation) {
-    sim_device::ScopedDeviceState device;
+    mirn::sim_device::ScopedDeviceState device;
     const ma::Resource resource = power_resource();
     struct Case {
         const char* action;

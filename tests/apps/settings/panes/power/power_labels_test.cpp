@@ -1,12 +1,12 @@
 // The power section's label tables, read both ways.
-#include "lib/power_labels.hpp"
+#include "power_labels/power_labels.hpp"
 
 #include <gtest/gtest.h>
 
 namespace settings {
 namespace {
 
-using os_actions::power::PowerProfile;
+using mirn::os_actions::power::PowerProfile;
 
 TEST(PowerLabels, ProfilesAndActionsReadBackTheirLabels) {
     for (PowerProfile profile :

@@ -11,13 +11,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
 #include "log/capture.hpp"
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
 #include "power_test_support.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
 #include "sim_device/device_state.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
 
 namespace settings::testing {
 namespace {
@@ -25,8 +25,8 @@ namespace {
 namespace pw = actions::power;
 using actions::PowerOperation;
 using mirn::collab::ObjId;
+using mirn::os_actions::power::PowerProfile;
 using mirn::ui::host::OutcomeState;
-using os_actions::power::PowerProfile;
 using panes::power::PowerPane;
 
 OperationStatus succeeded(const PowerOperation& op, std::string_view message) {
@@ -50,9 +50,9 @@ std::optional<std::string> doc_value(PowerPaneHarness& harness, std::string_view
 }
 
 // A dispatcher whose profile change does what the test says; nothing else is asked of it here.
-class StandInDispatcher final : public os_actions::Dispatcher {
+class StandInDispatcher final : public mirn::os_actions::Dispatcher {
   public:
-    using Result = std::expected<void, os_actions::Error>;
+    using Result = std::expected<void, mirn::os_actions::Error>;
     explicit StandInDispatcher(std::function<Result()> profile) : profile_(std::move(profile)) {}
 
     Result set_brightness(float, float) override { return {}; }
@@ -70,7 +70,7 @@ class StandInDispatcher final : public os_actions::Dispatcher {
                         const std::optional<mirn::secret::SecretString>&) override {
         return {};
     }
-    Result set_power_profile(os_actions::power::PowerProfile) override { return profile_(); }
+    Result set_power_profile(mirn::os_actions::power::PowerProfile) override { return profile_(); }
     Result toggle_mute() override { return {}; }
     Result set_mute(bool) override { return {}; }
 
@@ -185,12 +185,12 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
     std::atomic<int> writes = 0;
     struct Case {
         const char* name;
-        std::optional<os_actions::battery::ChargeCapability> capability;
+        std::optional<mirn::os_actions::battery::ChargeCapability> capability;
     };
     const Case cases[] = {
         {"80% against 60 and 100",
-         os_actions::battery::ChargeCapability{
-             {60, 100}, 100, os_actions::battery::ChargeControlKind::KernelStopOnly}},
+         mirn::os_actions::battery::ChargeCapability{
+             {60, 100}, 100, mirn::os_actions::battery::ChargeControlKind::KernelStopOnly}},
         {"no capability at all", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -198,7 +198,7 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
             PowerPane::Options options;
             options.sources.capability = [capability = c.capability] { return capability; };
             options.sources.set_charge_limit = [&writes](std::uint32_t)
-                -> std::expected<os_actions::battery::ChargeCapability, std::string> {
+                -> std::expected<mirn::os_actions::battery::ChargeCapability, std::string> {
                 ++writes;
                 return std::unexpected("not expected");
             };
@@ -220,14 +220,14 @@ TEST_F(PowerPaneTest, WithoutTheStatusCellDocumentValuesApplyAsTheyAre) {
     harness.options = [&] {
         PowerPane::Options options;
         options.sources.capability = [] {
-            return std::optional(os_actions::battery::ChargeCapability{
-                {60, 100}, 100, os_actions::battery::ChargeControlKind::KernelStopOnly});
+            return std::optional(mirn::os_actions::battery::ChargeCapability{
+                {60, 100}, 100, mirn::os_actions::battery::ChargeControlKind::KernelStopOnly});
         };
         options.sources.set_charge_limit = [&written](std::uint32_t percent)
-            -> std::expected<os_actions::battery::ChargeCapability, std::string> {
+            -> std::expected<mirn::os_actions::battery::ChargeCapability, std::string> {
             written.push_back(percent);
-            return os_actions::battery::ChargeCapability{
-                {60, 100}, percent, os_actions::battery::ChargeControlKind::KernelStopOnly};
+            return mirn::os_actions::battery::ChargeCapability{
+                {60, 100}, percent, mirn::os_actions::battery::ChargeControlKind::KernelStopOnly};
         };
         return options;
     };
@@ -357,7 +357,7 @@ TEST_F(PowerPaneTest, AProfileTheDeviceDoesNotOfferOrRefusesIsSetBack) {
         };
         options.dispatcher = std::make_shared<StandInDispatcher>([] {
             return StandInDispatcher::Result(std::unexpected(
-                os_actions::Error{os_actions::ErrorKind::Failed, "service refused"}));
+                mirn::os_actions::Error{mirn::os_actions::ErrorKind::Failed, "service refused"}));
         });
         return options;
     };
@@ -438,10 +438,10 @@ TEST_F(PowerPaneTest, APressOnThePageReportsAChangeOfPowerPreferencesOnce) {
     EXPECT_EQ(harness.pane().action_context(), std::nullopt);
     const auto toggles = widgets_of<mirn::ui::controls::Toggle>(harness.fixture.pane());
     ASSERT_EQ(toggles.size(), 1U);
-    const toolkit::Rect box = toggles[0]->get_rect();
-    const toolkit::Point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
-    harness.fixture.driver().handle_event(toolkit::PointerPressed{.position = centre}, 1.0);
-    harness.fixture.driver().handle_event(toolkit::PointerReleased{.position = centre}, 1.0);
+    const mirn::toolkit::Rect box = toggles[0]->get_rect();
+    const mirn::toolkit::Point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+    harness.fixture.driver().handle_event(mirn::toolkit::PointerPressed{.position = centre}, 1.0);
+    harness.fixture.driver().handle_event(mirn::toolkit::PointerReleased{.position = centre}, 1.0);
     const auto context = harness.pane().action_context();
     ASSERT_TRUE(context);
     EXPECT_EQ(context->resource_id, "settings.preference:power");

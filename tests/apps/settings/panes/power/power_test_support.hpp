@@ -9,45 +9,47 @@
 #include <string>
 #include <vector>
 
-#include "actions/command_of.hpp"
-#include "actions/operation_key.hpp"
-#include "mirn_ui/widget/card.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "panes/power/power_pane.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/operation_key.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/widget/card.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings::testing {
 
 // The widgets of type T below `root`, depth first.
 template <class T>
-std::vector<const T*> widgets_of(const toolkit::Widget& root) {
+std::vector<const T*> widgets_of(const mirn::toolkit::Widget& root) {
     std::vector<const T*> found;
-    std::function<void(const toolkit::Widget&)> walk = [&](const toolkit::Widget& widget) {
-        if (const auto* typed = dynamic_cast<const T*>(&widget)) found.push_back(typed);
-        widget.children([&](const toolkit::Widget& child) {
-            walk(child);
-            return toolkit::Walk::Continue;
-        });
-    };
+    std::function<void(const mirn::toolkit::Widget&)> walk =
+        [&](const mirn::toolkit::Widget& widget) {
+            if (const auto* typed = dynamic_cast<const T*>(&widget)) found.push_back(typed);
+            widget.children([&](const mirn::toolkit::Widget& child) {
+                walk(child);
+                return mirn::toolkit::Walk::Continue;
+            });
+        };
     walk(root);
     return found;
 }
 
 // The texts the page shows, in order: card titles and text runs.
-inline std::vector<std::string> page_texts(const toolkit::Widget& root) {
+inline std::vector<std::string> page_texts(const mirn::toolkit::Widget& root) {
     std::vector<std::string> texts;
-    std::function<void(const toolkit::Widget&)> walk = [&](const toolkit::Widget& widget) {
-        if (const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget)) {
-            texts.push_back(card->title());
-        }
-        if (const auto* text = dynamic_cast<const mirn::ui::widget::Text*>(&widget)) {
-            texts.push_back(text->text());
-        }
-        widget.children([&](const toolkit::Widget& child) {
-            walk(child);
-            return toolkit::Walk::Continue;
-        });
-    };
+    std::function<void(const mirn::toolkit::Widget&)> walk =
+        [&](const mirn::toolkit::Widget& widget) {
+            if (const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget)) {
+                texts.push_back(card->title());
+            }
+            if (const auto* text = dynamic_cast<const mirn::ui::widget::Text*>(&widget)) {
+                texts.push_back(text->text());
+            }
+            widget.children([&](const mirn::toolkit::Widget& child) {
+                walk(child);
+                return mirn::toolkit::Walk::Continue;
+            });
+        };
     walk(root);
     return texts;
 }
@@ -95,7 +97,7 @@ class PowerPaneHarness {
     bool attach_status = true;
 
   private:
-    toolkit::WidgetBox make(const PaneInputs& in) {
+    mirn::toolkit::WidgetBox make(const PaneInputs& in) {
         auto pane = std::make_unique<panes::power::PowerPane>(options());
         pane->with_operation_requests(*in.operation_requests);
         if (attach_status) pane->with_operation_status(*in.operation_status);

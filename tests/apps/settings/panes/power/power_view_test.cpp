@@ -1,16 +1,16 @@
 // The Power page for the device it shows.
 #include <gtest/gtest.h>
 
-#include "mirn_ui/controls/dropdown.hpp"
-#include "mirn_ui/controls/toggle.hpp"
-#include "mirn_ui/widget/chart.hpp"
 #include "power_test_support.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/widget/chart.hpp"
 
 namespace settings::testing {
 namespace {
 
-namespace battery = os_actions::battery;
-using mirn_power_mgmt::history::BatterySample;
+namespace battery = mirn::os_actions::battery;
+using mirn::power_mgmt::history::BatterySample;
 using panes::power::PowerPane;
 
 battery::PowerDevice device_named(std::string name, std::string kind, std::uint8_t percent,
@@ -86,7 +86,7 @@ TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
 }
 
 TEST_F(PowerViewTest, ABatteryNobodyAnsweredForIsSaidNotShownAsMainsPower) {
-    namespace power = os_actions::power;
+    namespace power = mirn::os_actions::power;
     show([](panes::power::PowerSources& sources) {
         sources.battery = []() -> std::expected<battery::BatteryInfo, std::string> {
             return std::unexpected(std::string("UPower is not running on this system"));

@@ -7,7 +7,7 @@
 namespace settings::panes::printers {
 namespace {
 
-using os_actions::printing::PrinterSupply;
+using mirn::os_actions::printing::PrinterSupply;
 
 PrintQueue queue_of(bool is_default, bool accepting, std::optional<std::string> message,
                     std::vector<std::string> reasons) {

@@ -7,8 +7,8 @@
 namespace settings::panes::printers {
 namespace {
 
-using os_actions::printing::PrintJob;
-using os_actions::printing::PrintQueue;
+using mirn::os_actions::printing::PrintJob;
+using mirn::os_actions::printing::PrintQueue;
 
 std::vector<std::string> action_ids(const mirn::actions::Resource& resource) {
     std::vector<std::string> ids;
@@ -64,8 +64,9 @@ TEST(PrintersCatalogue, SectionActionsThenQueuesThenJobs) {
 TEST(PrintersCatalogue, FailedReadingsGiveNoItemsAndListsStopAt256) {
     mirn::actions::Resource failed("settings.section:printers", "settings.section", "Printers");
     add_printer_catalogue(
-        failed, std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, "down")),
-        std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, "down")));
+        failed,
+        std::unexpected(mirn::os_actions::Error(mirn::os_actions::ErrorKind::Failed, "down")),
+        std::unexpected(mirn::os_actions::Error(mirn::os_actions::ErrorKind::Failed, "down")));
     EXPECT_EQ(action_ids(failed), (std::vector<std::string>{"refresh", "discover"}));
     EXPECT_TRUE(failed.children().empty());
 

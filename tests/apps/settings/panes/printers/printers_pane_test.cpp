@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "actions/command_of.hpp"
-#include "lib/control_doc.hpp"
-#include "mirn_ui/widget/card.hpp"
 #include "panes/printers/printer_keys.hpp"
+#include "payloads/command_of.hpp"
+#include "preferences/control_doc.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/widget/card.hpp"
 
 namespace settings::panes::printers {
 namespace {
@@ -430,17 +430,18 @@ TEST_F(PrintersPaneTest, AFailedChangeIsStillShownAfterTheReadItStarts) {
     // The attention card's texts; none when the page has no such card.
     const auto attention = [&] {
         std::optional<std::vector<std::string>> found;
-        std::function<void(const toolkit::Widget&)> walk = [&](const toolkit::Widget& widget) {
-            const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget);
-            if (card != nullptr && card->title() == "Printer needs attention") {
-                found = settings::testing::page_texts(widget);
-                return;
-            }
-            widget.children([&](const toolkit::Widget& child) {
-                walk(child);
-                return toolkit::Walk::Continue;
-            });
-        };
+        std::function<void(const mirn::toolkit::Widget&)> walk =
+            [&](const mirn::toolkit::Widget& widget) {
+                const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget);
+                if (card != nullptr && card->title() == "Printer needs attention") {
+                    found = settings::testing::page_texts(widget);
+                    return;
+                }
+                widget.children([&](const mirn::toolkit::Widget& child) {
+                    walk(child);
+                    return mirn::toolkit::Walk::Continue;
+                });
+            };
         walk(fixture_.pane());
         return found;
     };
@@ -497,8 +498,8 @@ TEST_F(PrintersPaneTest, ChangesWaitOnTheirWorkerInTheOrderAsked) {
     EXPECT_TRUE(queue(device(), "Photo_Inkjet")["enabled"].get<bool>());
     EXPECT_FALSE(queue(device(), "Office_LaserJet")["enabled"].get<bool>());
     // The read the last change started shows both.
-    EXPECT_EQ(pane_->state().queues[0].state, os_actions::printing::queue_paused);
-    EXPECT_EQ(pane_->state().queues[1].state, os_actions::printing::queue_ready);
+    EXPECT_EQ(pane_->state().queues[0].state, mirn::os_actions::printing::queue_paused);
+    EXPECT_EQ(pane_->state().queues[1].state, mirn::os_actions::printing::queue_ready);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "actions/setting_action.hpp"
-#include "actions/setting_specs.hpp"
 #include "collab/document.hpp"
-#include "lib/control_doc.hpp"
-#include "lib/setting_entries.hpp"
 #include "panes/region_formats/region_catalogue.hpp"
 #include "panes/region_formats/region_sync.hpp"
+#include "payloads/setting_action.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/setting_entries.hpp"
+#include "resources/setting_specs.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::panes::region_formats {

@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
-#include "lib/setting_entries.hpp"
 #include "log/capture.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
+#include "preferences/setting_entries.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -22,7 +22,7 @@ using panes::region_formats::RegionFormatsPane;
 
 class RegionPaneTest : public ::testing::Test {
   protected:
-    explicit RegionPaneTest(toolkit::Size viewport = {1280, 800})
+    explicit RegionPaneTest(mirn::toolkit::Size viewport = {1280, 800})
         : fixture_(
               [this](const PaneInputs& in) {
                   auto pane = std::make_unique<RegionFormatsPane>(in.region_width, load_locale());
@@ -42,12 +42,13 @@ class RegionPaneTest : public ::testing::Test {
     }
 
     // Where the currency row's label and list stand.
-    std::pair<std::optional<toolkit::Rect>, std::optional<toolkit::Rect>>
+    std::pair<std::optional<mirn::toolkit::Rect>, std::optional<mirn::toolkit::Rect>>
     currency_label_and_list() {
-        std::optional<toolkit::Rect> label;
-        std::optional<toolkit::Rect> list;
+        std::optional<mirn::toolkit::Rect> label;
+        std::optional<mirn::toolkit::Rect> list;
         for (const auto& node : page_nodes(fixture_.pane())) {
-            if (node.role == toolkit::Role::Text && node.label == "Currency") label = node.bounds;
+            if (node.role == mirn::toolkit::Role::Text && node.label == "Currency")
+                label = node.bounds;
             if (node.id == "region.currency") list = node.bounds;
         }
         return {label, list};
@@ -120,7 +121,7 @@ TEST_F(RegionPaneTest, APressOnThePageNamesThePaneToTheHostOnce) {
     EXPECT_FALSE(fixture_.pane().action_context());
     const auto list = node_with_id(fixture_.pane(), "region.currency");
     ASSERT_TRUE(list);
-    toolkit::PointerPressed press;
+    mirn::toolkit::PointerPressed press;
     press.position = {(list->bounds.x0 + list->bounds.x1) / 2,
                       (list->bounds.y0 + list->bounds.y1) / 2};
     fixture_.driver().handle_event(press, 1.0, mirn::ui::loop::Clock::now());

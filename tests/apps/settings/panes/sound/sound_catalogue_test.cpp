@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "mirn_actions/action_args.hpp"
+#include "actions/action_args.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::testing {
 namespace {
 
 namespace ma = mirn::actions;
-using media::audio::AudioGraph;
-using media::audio::AudioNode;
-using media::audio::AudioStream;
+using mirn::media::audio::AudioGraph;
+using mirn::media::audio::AudioNode;
+using mirn::media::audio::AudioStream;
 using panes::sound::LabelledId;
 
 AudioNode node(std::uint32_t id, std::string name) {

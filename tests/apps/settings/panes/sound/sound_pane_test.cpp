@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "lib/control_doc.hpp"
-#include "lib/preferences.hpp"
 #include "log/capture.hpp"
-#include "mirn_ui/controls/document_key.hpp"
+#include "preferences/control_doc.hpp"
+#include "preferences/preferences.hpp"
 #include "sound_test_support.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
 namespace {
@@ -404,10 +404,11 @@ TEST(SoundPane, AChangedTopologyStopsTheTestsAndKeepsTheStatus) {
 }
 
 // A graph that cannot be read.
-class UnreachableEnumerator final : public media::audio::AudioEnumerator {
+class UnreachableEnumerator final : public mirn::media::audio::AudioEnumerator {
   public:
-    std::expected<media::audio::AudioGraph, media::audio::Error> enumerate() const override {
-        return std::unexpected(media::audio::Error{"the audio server is not reachable"});
+    std::expected<mirn::media::audio::AudioGraph, mirn::media::audio::Error> enumerate()
+        const override {
+        return std::unexpected(mirn::media::audio::Error{"the audio server is not reachable"});
     }
 };
 
@@ -416,7 +417,7 @@ TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
     harness.adjust = [](panes::sound::AudioBackend& backend) {
         backend.enumerator = std::make_shared<UnreachableEnumerator>();
         backend.read_volume_state =
-            []() -> std::expected<os_actions::audio::VolumeState, std::string> {
+            []() -> std::expected<mirn::os_actions::audio::VolumeState, std::string> {
             return std::unexpected(std::string("unreachable"));
         };
         backend.read_input_volume = [] { return 0.75F; };

@@ -7,25 +7,25 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "actions/command_of.hpp"
-#include "actions/operation_key.hpp"
 #include "media/audio_control.hpp"
 #include "media/audio_runtime.hpp"
-#include "mirn_ui/controls/button.hpp"
-#include "mirn_ui/widget/card.hpp"
-#include "mirn_ui/widget/text.hpp"
 #include "os_actions/audio.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "panes/sound/sound_pane.hpp"
+#include "payloads/command_of.hpp"
+#include "payloads/operation_key.hpp"
 #include "sim_device/device_state.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/widget/card.hpp"
+#include "ui/widget/text.hpp"
 
 namespace settings::testing {
 
@@ -36,20 +36,20 @@ inline std::string audio_key(const actions::AudioOperation& operation) {
 
 // The device's audio section, changed before the pane reads it.
 inline void change_audio(const std::function<void(nlohmann::ordered_json&)>& change) {
-    (void)sim_device::update([&](sim_device::Json& doc) {
+    (void)mirn::sim_device::update([&](mirn::sim_device::Json& doc) {
         change(doc.at("audio"));
         return true;
     });
 }
 
 // Tests and meters that run until the test ends them.
-class StandInRuntime final : public media::audio_runtime::AudioRuntimeControl {
+class StandInRuntime final : public mirn::media::audio_runtime::AudioRuntimeControl {
   public:
     struct Handle {
         std::atomic<bool> running{true};
         std::atomic<float> level{0.0F};
     };
-    class Test final : public media::audio_runtime::ChannelTest {
+    class Test final : public mirn::media::audio_runtime::ChannelTest {
       public:
         explicit Test(std::shared_ptr<Handle> h) : h_(std::move(h)) {}
         bool is_running() const override { return h_->running; }
@@ -57,7 +57,7 @@ class StandInRuntime final : public media::audio_runtime::AudioRuntimeControl {
       private:
         std::shared_ptr<Handle> h_;
     };
-    class Meter final : public media::audio_runtime::MicrophoneMeter {
+    class Meter final : public mirn::media::audio_runtime::MicrophoneMeter {
       public:
         explicit Meter(std::shared_ptr<Handle> h) : h_(std::move(h)) {}
         bool is_running() const override { return h_->running; }
@@ -67,14 +67,18 @@ class StandInRuntime final : public media::audio_runtime::AudioRuntimeControl {
         std::shared_ptr<Handle> h_;
     };
 
-    media::audio_runtime::Capabilities capabilities() const override { return {true, true, true, true}; }
-    std::expected<std::unique_ptr<media::audio_runtime::ChannelTest>, media::audio::Error>
+    mirn::media::audio_runtime::Capabilities capabilities() const override {
+        return {true, true, true, true};
+    }
+    std::expected<std::unique_ptr<mirn::media::audio_runtime::ChannelTest>,
+                  mirn::media::audio::Error>
     start_channel_test(const std::string& node, bool left) const override {
         tests->push_back({node, left});
         *channel = std::make_shared<Handle>();
         return std::make_unique<Test>(*channel);
     }
-    std::expected<std::unique_ptr<media::audio_runtime::MicrophoneMeter>, media::audio::Error>
+    std::expected<std::unique_ptr<mirn::media::audio_runtime::MicrophoneMeter>,
+                  mirn::media::audio::Error>
     start_microphone_meter(const std::string& node, std::chrono::milliseconds) const override {
         meters->push_back(node);
         *meter = std::make_shared<Handle>();
@@ -89,18 +93,20 @@ class StandInRuntime final : public media::audio_runtime::AudioRuntimeControl {
 };
 
 // The simulated graph's control, recording the routes it is asked for.
-class RecordingGraphControl final : public media::audio::GraphControl {
+class RecordingGraphControl final : public mirn::media::audio::GraphControl {
   public:
-    std::expected<void, media::audio::Error> route_stream(std::uint32_t stream,
-                                                          std::uint32_t target) const override {
+    std::expected<void, mirn::media::audio::Error> route_stream(
+        std::uint32_t stream, std::uint32_t target) const override {
         calls->push_back("route " + std::to_string(stream) + " " + std::to_string(target));
         return GraphControl::route_stream(stream, target);
     }
-    std::expected<void, media::audio::Error> unroute_stream(std::uint32_t stream) const override {
+    std::expected<void, mirn::media::audio::Error> unroute_stream(
+        std::uint32_t stream) const override {
         calls->push_back("unroute " + std::to_string(stream));
         return GraphControl::unroute_stream(stream);
     }
-    std::expected<void, media::audio::Error> set_default_sink(std::uint32_t id) const override {
+    std::expected<void, mirn::media::audio::Error> set_default_sink(
+        std::uint32_t id) const override {
         calls->push_back("default sink " + std::to_string(id));
         return GraphControl::set_default_sink(id);
     }
@@ -108,13 +114,13 @@ class RecordingGraphControl final : public media::audio::GraphControl {
 };
 
 // The device's output volume and mute, counting the calls; other calls are not asked here.
-class CountingDispatcher final : public os_actions::Dispatcher {
+class CountingDispatcher final : public mirn::os_actions::Dispatcher {
   public:
-    using Result = std::expected<void, os_actions::Error>;
+    using Result = std::expected<void, mirn::os_actions::Error>;
     Result set_brightness(float, float) override { return {}; }
     Result set_volume(float percent) override {
         ++*volume_calls;
-        return os_actions::audio::set_volume(percent);
+        return mirn::os_actions::audio::set_volume(percent);
     }
     Result set_wifi(bool) override { return {}; }
     Result set_bluetooth(bool) override { return {}; }
@@ -129,9 +135,9 @@ class CountingDispatcher final : public os_actions::Dispatcher {
                         const std::optional<mirn::secret::SecretString>&) override {
         return {};
     }
-    Result set_power_profile(os_actions::power::PowerProfile) override { return {}; }
-    Result toggle_mute() override { return os_actions::audio::toggle_mute(); }
-    Result set_mute(bool muted) override { return os_actions::audio::set_mute(muted); }
+    Result set_power_profile(mirn::os_actions::power::PowerProfile) override { return {}; }
+    Result toggle_mute() override { return mirn::os_actions::audio::toggle_mute(); }
+    Result set_mute(bool muted) override { return mirn::os_actions::audio::set_mute(muted); }
 
     std::shared_ptr<int> volume_calls = std::make_shared<int>(0);
 };
@@ -139,7 +145,7 @@ class CountingDispatcher final : public os_actions::Dispatcher {
 // A Sound pane in the fixture over the simulated graph, with the stand-ins above.
 class SoundHarness {
   public:
-    explicit SoundHarness(toolkit::Size viewport = {1280, 800})
+    explicit SoundHarness(mirn::toolkit::Size viewport = {1280, 800})
         : fixture([this](const PaneInputs& in) { return make(in); }, Section::Sound, viewport) {}
 
     // Builds the pane anew (after the test changed the device) and waits for its reading.
@@ -169,21 +175,22 @@ class SoundHarness {
     // The texts the page shows, in order: card titles, text runs and button labels.
     std::vector<std::string> texts() {
         std::vector<std::string> found;
-        std::function<void(const toolkit::Widget&)> walk = [&](const toolkit::Widget& widget) {
-            if (const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget)) {
-                found.push_back(card->title());
-            }
-            if (const auto* text = dynamic_cast<const mirn::ui::widget::Text*>(&widget)) {
-                found.push_back(text->text());
-            }
-            if (const auto* button = dynamic_cast<const mirn::ui::controls::Button*>(&widget)) {
-                found.push_back(button->label());
-            }
-            widget.children([&](const toolkit::Widget& child) {
-                walk(child);
-                return toolkit::Walk::Continue;
-            });
-        };
+        std::function<void(const mirn::toolkit::Widget&)> walk =
+            [&](const mirn::toolkit::Widget& widget) {
+                if (const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget)) {
+                    found.push_back(card->title());
+                }
+                if (const auto* text = dynamic_cast<const mirn::ui::widget::Text*>(&widget)) {
+                    found.push_back(text->text());
+                }
+                if (const auto* button = dynamic_cast<const mirn::ui::controls::Button*>(&widget)) {
+                    found.push_back(button->label());
+                }
+                widget.children([&](const mirn::toolkit::Widget& child) {
+                    walk(child);
+                    return mirn::toolkit::Walk::Continue;
+                });
+            };
         walk(fixture.pane());
         return found;
     }
@@ -214,7 +221,7 @@ class SoundHarness {
     std::shared_ptr<CountingDispatcher> dispatcher = std::make_shared<CountingDispatcher>();
 
   private:
-    toolkit::WidgetBox make(const PaneInputs& in) {
+    mirn::toolkit::WidgetBox make(const PaneInputs& in) {
         panes::sound::AudioBackend backend = panes::sound::graph_audio_backend(dispatcher);
         backend.runtime = std::make_shared<StandInRuntime>(runtime);
         backend.graph_control = std::make_shared<RecordingGraphControl>(control);

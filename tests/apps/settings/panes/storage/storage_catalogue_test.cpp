@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "collab/document.hpp"
-#include "lib/preferences.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings::panes::storage {
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "actions/command_of.hpp"
 #include "panes/storage/storage_pane.hpp"
+#include "payloads/command_of.hpp"
 #include "support/fake_storage_service.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -62,8 +62,9 @@ class StorageHarness {
   public:
     explicit StorageHarness(bool with_service = true)
         : base_(settings::testing::make_temp_folder()),
-          fake_(with_service ? std::make_unique<runtime_fs::testing::FakeStorageService>(socket())
-                             : nullptr),
+          fake_(with_service
+                    ? std::make_unique<mirn::storage::testing::FakeStorageService>(socket())
+                    : nullptr),
           fixture_(
               [this](const PaneInputs& in) {
                   auto pane = std::make_unique<StoragePane>(roots(), service());
@@ -71,17 +72,17 @@ class StorageHarness {
                   pane->with_operation_status(*in.operation_status);
                   return pane;
               },
-              Section::Storage, toolkit::Size{1280, 1400}) {}
+              Section::Storage, mirn::toolkit::Size{1280, 1400}) {}
     ~StorageHarness() { fs::remove_all(base_); }
 
-    desktop_policy::storage::StorageRoots roots() const {
-        desktop_policy::storage::StorageRoots found{base_ / "apps", base_ / "app-data",
-                                                    std::nullopt};
+    mirn::desktop_policy::storage::StorageRoots roots() const {
+        mirn::desktop_policy::storage::StorageRoots found{base_ / "apps", base_ / "app-data",
+                                                          std::nullopt};
         if (fs::is_directory(cache())) found.cache = cache();
         return found;
     }
     StorageService service() const {
-        return StorageService{socket(), runtime_fs::storage::StorageLimits{300ms, 300ms}};
+        return StorageService{socket(), mirn::storage::StorageLimits{300ms, 300ms}};
     }
     fs::path socket() const { return base_ / "fs-storage.sock"; }
     fs::path cache() const { return base_ / "cache"; }
@@ -108,16 +109,16 @@ class StorageHarness {
         const auto all = texts();
         return std::find(all.begin(), all.end(), text) != all.end();
     }
-    std::optional<toolkit::AccessibilityNode> node(std::string_view id) {
+    std::optional<mirn::toolkit::AccessibilityNode> node(std::string_view id) {
         return settings::testing::node_with_id(fixture_.pane(), id);
     }
 
     settings::testing::PaneFixture& fixture() { return fixture_; }
-    runtime_fs::testing::FakeStorageService& service_fake() { return *fake_; }
+    mirn::storage::testing::FakeStorageService& service_fake() { return *fake_; }
 
   private:
     fs::path base_;
-    std::unique_ptr<runtime_fs::testing::FakeStorageService> fake_;
+    std::unique_ptr<mirn::storage::testing::FakeStorageService> fake_;
     settings::testing::PaneFixture fixture_;
 };
 

@@ -9,11 +9,11 @@
 namespace settings::panes::storage {
 namespace {
 
-namespace policy = desktop_policy::storage;
+namespace policy = mirn::desktop_policy::storage;
 using settings::testing::page_texts;
 using settings::testing::value_after;
 
-bool shows(const toolkit::Widget& page, std::string_view text) {
+bool shows(const mirn::toolkit::Widget& page, std::string_view text) {
     const auto texts = page_texts(page);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/device_operations.hpp"
-#include "actions/payload.hpp"
+#include "payloads/device_operations.hpp"
+#include "payloads/payload.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::panes::time_date {

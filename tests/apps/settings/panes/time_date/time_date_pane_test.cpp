@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/preferences.hpp"
 #include "panes/time_date/time_date_catalogue.hpp"
+#include "preferences/preferences.hpp"
 #include "sim_device/device_state.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -23,7 +23,7 @@ using mirn::ui::host::OutcomeState;
 using panes::time_date::TimeDatePane;
 using panes::time_date::ZoneFiles;
 
-const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "runtime/os_actions";
+const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "runtime/device/os_actions";
 
 class TimeDatePaneTest : public ::testing::Test {
   protected:
@@ -40,8 +40,8 @@ class TimeDatePaneTest : public ::testing::Test {
                   kFixtures / "zoneinfo_1970"};
     }
 
-    void set_device_time(const std::function<void(sim_device::Json&)>& edit) {
-        ASSERT_TRUE(sim_device::update([&](sim_device::Json& doc) {
+    void set_device_time(const std::function<void(mirn::sim_device::Json&)>& edit) {
+        ASSERT_TRUE(mirn::sim_device::update([&](mirn::sim_device::Json& doc) {
             edit(doc["time"]);
             return true;
         }));
@@ -68,7 +68,7 @@ class TimeDatePaneTest : public ::testing::Test {
 };
 
 TEST_F(TimeDatePaneTest, ThePageShowsTheDeviceAndTheZonesTzdataPlaces) {
-    set_device_time([](sim_device::Json& time) {
+    set_device_time([](mirn::sim_device::Json& time) {
         time["timezone"] = "Asia/Tokyo";
         time["ntp"] = true;
         time["synchronized"] = true;
@@ -99,26 +99,26 @@ TEST_F(TimeDatePaneTest, ThePageShowsTheDeviceAndTheZonesTzdataPlaces) {
 TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
     struct Case {
         const char* name;
-        std::function<void(sim_device::Json&)> edit;
+        std::function<void(mirn::sim_device::Json&)> edit;
         bool automatic;
         const char* synchronization;
     };
     const Case cases[] = {
         {"nothing reported",
-         [](sim_device::Json& t) {
+         [](mirn::sim_device::Json& t) {
              t.erase("ntp");
              t.erase("synchronized");
              t.erase("ntp_server");
          },
          true, "Not reported by the time service"},
         {"automatic time off",
-         [](sim_device::Json& t) {
+         [](mirn::sim_device::Json& t) {
              t["ntp"] = false;
              t["synchronized"] = false;
          },
          false, "Automatic time is disabled"},
         {"still synchronising",
-         [](sim_device::Json& t) {
+         [](mirn::sim_device::Json& t) {
              t["ntp"] = true;
              t["synchronized"] = false;
          },
@@ -137,20 +137,20 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
 
 // A time service that cannot be read is said on the page; the rest shows the machine's files.
 TEST_F(TimeDatePaneTest, ATimeServiceThatCannotBeReadIsSaid) {
-    set_device_time([](sim_device::Json& time) { time["ntp"] = "yes"; });
+    set_device_time([](mirn::sim_device::Json& time) { time["ntp"] = "yes"; });
     show();
     ASSERT_TRUE(pane_->state()->service_failure);
     EXPECT_TRUE(has_text(*pane_->state()->service_failure));
     EXPECT_EQ(value("Synchronization"), "Not reported by the time service");
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
 
-    set_device_time([](sim_device::Json& time) { time["ntp"] = true; });
+    set_device_time([](mirn::sim_device::Json& time) { time["ntp"] = true; });
     show();
     EXPECT_FALSE(pane_->state()->service_failure);
 }
 
 TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
-    set_device_time([](sim_device::Json& time) { time.erase("timezone"); });
+    set_device_time([](mirn::sim_device::Json& time) { time.erase("timezone"); });
     show();
     EXPECT_EQ(pane_->state()->zone, "Europe/Amsterdam");
     EXPECT_EQ(pane_->state()->zones,
@@ -161,7 +161,7 @@ TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
 
 TEST_F(TimeDatePaneTest, WithoutZoneTablesTheMapSaysSoAndTheSelectorStays) {
     files_.zoneinfo_dir = fixture_.home().root() / "empty-zoneinfo";
-    set_device_time([](sim_device::Json& time) { time["timezone"] = "Europe/Berlin"; });
+    set_device_time([](mirn::sim_device::Json& time) { time["timezone"] = "Europe/Berlin"; });
     show();
     EXPECT_TRUE(pane_->state()->table.empty());
     EXPECT_EQ(pane_->state()->zones, std::vector<std::string>{"Europe/Berlin"});
@@ -193,7 +193,7 @@ TEST_F(TimeDatePaneTest, SwitchingToTheTwentyFourHourClockRebuildsThePage) {
 }
 
 TEST_F(TimeDatePaneTest, AZonePickedOnTheMapReachesTheDevice) {
-    set_device_time([](sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
+    set_device_time([](mirn::sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
     show();
     // Focused, the map rings the zone the keys act on and names it in the caption.
     ASSERT_EQ(fixture_.activate("time.timezone-map", "focus").state, OutcomeState::Completed);

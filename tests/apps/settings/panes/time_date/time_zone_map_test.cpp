@@ -13,25 +13,26 @@
 namespace settings::panes::time_date {
 namespace {
 
-class NoEvents final : public toolkit::EventContext {
+class NoEvents final : public mirn::toolkit::EventContext {
   public:
     void request_redraw() override {}
     void request_layout() override {}
-    void request_focus(toolkit::Widget&) override {}
+    void request_focus(mirn::toolkit::Widget&) override {}
     void set_pointer_capture(bool) override {}
     double scale() const override { return 1.0; }
 };
 
-toolkit::PointerPressed press(toolkit::Point at,
-                              toolkit::PointerButton button = toolkit::PointerButton::Primary) {
-    toolkit::PointerPressed pressed;
+mirn::toolkit::PointerPressed press(
+    mirn::toolkit::Point at,
+    mirn::toolkit::PointerButton button = mirn::toolkit::PointerButton::Primary) {
+    mirn::toolkit::PointerPressed pressed;
     pressed.position = at;
     pressed.button = button;
     return pressed;
 }
 
-toolkit::PointerMoved move(toolkit::Point to) {
-    toolkit::PointerMoved moved;
+mirn::toolkit::PointerMoved move(mirn::toolkit::Point to) {
+    mirn::toolkit::PointerMoved moved;
     moved.position = to;
     return moved;
 }
@@ -48,17 +49,17 @@ class TimeZoneMapTest : public ::testing::Test {
     std::unique_ptr<TimeZoneMap> make(std::vector<ZoneRecord> records, std::string current) {
         auto binding = time_date_choice_binding(kTimezoneAction);
         EXPECT_TRUE(binding);
-        auto map =
-            std::make_unique<TimeZoneMap>(std::move(records), std::move(current),
-                                          toolkit::ActionEmitter<std::string>(std::move(*binding)));
+        auto map = std::make_unique<TimeZoneMap>(
+            std::move(records), std::move(current),
+            mirn::toolkit::ActionEmitter<std::string>(std::move(*binding)));
         map->place({-10.0, -10.0, 370.0, 214.0});
         return map;
     }
-    static toolkit::Point at(double latitude, double longitude) {
+    static mirn::toolkit::Point at(double latitude, double longitude) {
         return {longitude + 180.0, 90.0 - latitude};
     }
-    toolkit::EventFlow key(TimeZoneMap& map, toolkit::Key k) {
-        toolkit::KeyPressed pressed;
+    mirn::toolkit::EventFlow key(TimeZoneMap& map, mirn::toolkit::Key k) {
+        mirn::toolkit::KeyPressed pressed;
         pressed.key = k;
         return map.handle_event(pressed, events_);
     }
@@ -79,20 +80,20 @@ class TimeZoneMapTest : public ::testing::Test {
 TEST_F(TimeZoneMapTest, TheMapRectangleIsInsetAndNeverCollapses) {
     TimeZoneMap map({}, "UTC", std::nullopt);
     map.place({100.0, 50.0, 600.0, 226.0});
-    EXPECT_EQ(map.map_rect(), (toolkit::Rect{110.0, 60.0, 590.0, 192.0}));
+    EXPECT_EQ(map.map_rect(), (mirn::toolkit::Rect{110.0, 60.0, 590.0, 192.0}));
     map.place({0.0, 0.0, 15.0, 40.0});
-    EXPECT_EQ(map.map_rect(), (toolkit::Rect{10.0, 10.0, 11.0, 11.0}));
-    EXPECT_EQ(map.project(0), (toolkit::Point{0.0, 0.0}));
+    EXPECT_EQ(map.map_rect(), (mirn::toolkit::Rect{10.0, 10.0, 11.0, 11.0}));
+    EXPECT_EQ(map.project(0), (mirn::toolkit::Point{0.0, 0.0}));
 }
 
 TEST_F(TimeZoneMapTest, AClickPicksTheNearestDotWithinElevenTheWesternOnATie) {
     auto map_owner =
         make({zone("A/West", 0, 0), zone("A/East", 0, 10), zone("A/Far", 40, 100)}, "A/Far");
     TimeZoneMap& map = *map_owner;
-    EXPECT_EQ(map.project(1), (toolkit::Point{190.0, 90.0}));
+    EXPECT_EQ(map.project(1), (mirn::toolkit::Point{190.0, 90.0}));
     struct Case {
         const char* name;
-        toolkit::Point point;
+        mirn::toolkit::Point point;
         std::optional<std::size_t> expected;
     };
     const Case cases[] = {
@@ -108,31 +109,32 @@ TEST_F(TimeZoneMapTest, AClickPicksTheNearestDotWithinElevenTheWesternOnATie) {
         EXPECT_EQ(map.zone_at(c.point), c.expected);
     }
     const auto pressed = map.handle_event(press({187.0, 90.0}), events_);
-    EXPECT_EQ(pressed, toolkit::EventFlow::Consumed);
+    EXPECT_EQ(pressed, mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.current(), "A/East");
     EXPECT_EQ(sent(map), std::vector<std::string>{"A/East"});
     // Away from every dot, and with the other button, nothing happens.
-    EXPECT_EQ(map.handle_event(press({20.0, 20.0}), events_), toolkit::EventFlow::Ignored);
-    EXPECT_EQ(map.handle_event(press({180.0, 90.0}, toolkit::PointerButton::Secondary), events_),
-              toolkit::EventFlow::Ignored);
+    EXPECT_EQ(map.handle_event(press({20.0, 20.0}), events_), mirn::toolkit::EventFlow::Ignored);
+    EXPECT_EQ(
+        map.handle_event(press({180.0, 90.0}, mirn::toolkit::PointerButton::Secondary), events_),
+        mirn::toolkit::EventFlow::Ignored);
     EXPECT_TRUE(sent(map).empty());
 }
 
 TEST_F(TimeZoneMapTest, ClickingTheCurrentZoneSendsNothing) {
     auto map_owner = make({zone("A/Here", 0, 0)}, "A/Here");
     TimeZoneMap& map = *map_owner;
-    EXPECT_EQ(map.handle_event(press(at(0, 0)), events_), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(map.handle_event(press(at(0, 0)), events_), mirn::toolkit::EventFlow::Consumed);
     EXPECT_TRUE(sent(map).empty());
 }
 
 TEST_F(TimeZoneMapTest, HoverFollowsThePointerAndGivesTheTooltip) {
     auto map_owner = make({zone("A/Here", 0, 0)}, "B/Elsewhere");
     TimeZoneMap& map = *map_owner;
-    EXPECT_EQ(map.handle_event(move(at(0, 1)), events_), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(map.handle_event(move(at(0, 1)), events_), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.tooltip(), "A/Here");
-    EXPECT_EQ(map.cursor_at(at(0, 1)), toolkit::kCursorPointingHand);
+    EXPECT_EQ(map.cursor_at(at(0, 1)), mirn::toolkit::kCursorPointingHand);
     // The same hover again changes nothing and is not consumed.
-    EXPECT_EQ(map.handle_event(move(at(0, 2)), events_), toolkit::EventFlow::Ignored);
+    EXPECT_EQ(map.handle_event(move(at(0, 2)), events_), mirn::toolkit::EventFlow::Ignored);
     map.handle_event(move(at(60, 60)), events_);
     EXPECT_EQ(map.tooltip(), std::nullopt);
     EXPECT_EQ(map.cursor_at(at(60, 60)), std::nullopt);
@@ -145,31 +147,31 @@ TEST_F(TimeZoneMapTest, ArrowKeysMoveAlongTheDirectionWithSidewaysWeighed) {
                           "A/Start");
     TimeZoneMap& map = *map_owner;
     map.set_focus(true);
-    EXPECT_EQ(key(map, toolkit::Key::Up), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Up), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.highlight(), 2U);
-    EXPECT_EQ(key(map, toolkit::Key::Right), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Right), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.highlight(), 1U);  // 3 ahead and 5 aside beats 29 ahead and 10 aside
-    EXPECT_EQ(key(map, toolkit::Key::Right), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Right), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.highlight(), 3U);
     // Nothing lies east of the easternmost dot: the highlight stays.
-    EXPECT_EQ(key(map, toolkit::Key::Right), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Right), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.highlight(), 3U);
     EXPECT_TRUE(sent(map).empty());
-    EXPECT_EQ(key(map, toolkit::Key::Enter), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Enter), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(sent(map), std::vector<std::string>{"A/East"});
     EXPECT_EQ(map.accessibility()->value, "A/East");
-    EXPECT_EQ(key(map, toolkit::Key::Left), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Left), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.highlight(), 0U);
-    EXPECT_EQ(key(map, toolkit::Key::Down), toolkit::EventFlow::Consumed);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Down), mirn::toolkit::EventFlow::Consumed);
     EXPECT_EQ(map.highlight(), 0U);  // nothing lies south of the equator
-    EXPECT_EQ(key(map, toolkit::Key::Tab), toolkit::EventFlow::Ignored);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Tab), mirn::toolkit::EventFlow::Ignored);
 }
 
 TEST_F(TimeZoneMapTest, KeysActOnlyWhileFocusedAndFocusHighlightsTheCurrentZone) {
     auto map_owner = make({zone("A/West", 0, -10), zone("A/Here", 0, 0)}, "A/Here");
     TimeZoneMap& map = *map_owner;
     map.set_focus(false);
-    EXPECT_EQ(key(map, toolkit::Key::Left), toolkit::EventFlow::Ignored);
+    EXPECT_EQ(key(map, mirn::toolkit::Key::Left), mirn::toolkit::EventFlow::Ignored);
 
     auto elsewhere_owner = make({zone("A/West", 0, -10), zone("A/Here", 0, 0)}, "B/Unlisted");
     TimeZoneMap& elsewhere = *elsewhere_owner;
@@ -185,12 +187,12 @@ TEST_F(TimeZoneMapTest, KeysActOnlyWhileFocusedAndFocusHighlightsTheCurrentZone)
 }
 
 TEST_F(TimeZoneMapTest, EnterAndSpaceAreConsumedEvenWithNothingToCommit) {
-    for (const toolkit::Key k : {toolkit::Key::Enter, toolkit::Key::Space}) {
+    for (const mirn::toolkit::Key k : {mirn::toolkit::Key::Enter, mirn::toolkit::Key::Space}) {
         auto map_owner = make({}, "UTC");
         TimeZoneMap& map = *map_owner;
         EXPECT_FALSE(map.is_focusable());
         map.set_focus(true);
-        EXPECT_EQ(key(map, k), toolkit::EventFlow::Consumed);
+        EXPECT_EQ(key(map, k), mirn::toolkit::EventFlow::Consumed);
         EXPECT_TRUE(sent(map).empty());
         EXPECT_EQ(map.accessibility()->value, "UTC");
         EXPECT_FALSE(map.accessibility()->enabled);
@@ -205,27 +207,28 @@ TEST_F(TimeZoneMapTest, AssistiveActionsCommitByNameOrTheHighlight) {
     EXPECT_EQ(node->id, "time.timezone-map");
     EXPECT_EQ(node->label, "Time-zone map");
     EXPECT_EQ(node->description, std::string(kTimeZoneMapDescription));
-    EXPECT_EQ(node->role, toolkit::Role::List);
+    EXPECT_EQ(node->role, mirn::toolkit::Role::List);
     EXPECT_EQ(node->value, "A/One");
 
     const auto set = [&](std::string value) {
-        return map.perform_action(toolkit::WidgetAction::SetValue, toolkit::ActionValue(value),
-                                  toolkit::ActionOrigin::AssistiveTechnology);
+        return map.perform_action(mirn::toolkit::WidgetAction::SetValue,
+                                  mirn::toolkit::ActionValue(value),
+                                  mirn::toolkit::ActionOrigin::AssistiveTechnology);
     };
     EXPECT_FALSE(set("Mars/Base"));
     EXPECT_TRUE(set("A/Two"));
     EXPECT_EQ(sent(map), std::vector<std::string>{"A/Two"});
     // The default activation commits the highlight, which is already current: nothing is sent.
-    EXPECT_TRUE(map.perform_action(toolkit::WidgetAction::Click, {},
-                                   toolkit::ActionOrigin::AssistiveTechnology));
+    EXPECT_TRUE(map.perform_action(mirn::toolkit::WidgetAction::Click, {},
+                                   mirn::toolkit::ActionOrigin::AssistiveTechnology));
     EXPECT_TRUE(sent(map).empty());
-    EXPECT_FALSE(map.perform_action(toolkit::WidgetAction::Increment, {},
-                                    toolkit::ActionOrigin::AssistiveTechnology));
+    EXPECT_FALSE(map.perform_action(mirn::toolkit::WidgetAction::Increment, {},
+                                    mirn::toolkit::ActionOrigin::AssistiveTechnology));
 
     auto empty_owner = make({}, "UTC");
     TimeZoneMap& empty = *empty_owner;
-    EXPECT_FALSE(empty.perform_action(toolkit::WidgetAction::Click, {},
-                                      toolkit::ActionOrigin::AssistiveTechnology));
+    EXPECT_FALSE(empty.perform_action(mirn::toolkit::WidgetAction::Click, {},
+                                      mirn::toolkit::ActionOrigin::AssistiveTechnology));
 }
 
 TEST_F(TimeZoneMapTest, TheBacklogKeepsTheNewestSixtyFour) {

@@ -14,9 +14,9 @@ namespace settings::panes::time_date {
 namespace {
 
 namespace fs = std::filesystem;
-using os_actions::time::TimeSyncStatus;
+using mirn::os_actions::time::TimeSyncStatus;
 
-const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "runtime/os_actions";
+const fs::path kFixtures = fs::path(MIRN_TEST_FIXTURES) / "runtime/device/os_actions";
 
 TEST(CurrentTimeZone, StatusThenFileThenLinkThenFallback) {
     struct Case {
@@ -52,7 +52,7 @@ TEST(CurrentTimeZone, StatusThenFileThenLinkThenFallback) {
 }
 
 TEST(AutomaticTimeFlag, OnUnlessKnownOff) {
-    using Read = std::expected<bool, os_actions::Error>;
+    using Read = std::expected<bool, mirn::os_actions::Error>;
     struct Case {
         const char* name;
         std::optional<bool> status_ntp;
@@ -66,7 +66,8 @@ TEST(AutomaticTimeFlag, OnUnlessKnownOff) {
         {"read off", std::nullopt, Read(false), false, true},
         {"read on", std::nullopt, Read(true), true, true},
         {"unreadable shows on", std::nullopt,
-         std::unexpected(os_actions::Error(os_actions::ErrorKind::Unavailable, "no")), true, true},
+         std::unexpected(mirn::os_actions::Error(mirn::os_actions::ErrorKind::Unavailable, "no")),
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,9 +203,9 @@ TEST(LoadZoneTable, TiesGoNorthFirstThenByName) {
 }
 
 TEST(LoadZoneTable, TheMachinesTzdataGivesOnlyZonesWithASlash) {
-    auto zones = os_actions::time::list_timezones();
+    auto zones = mirn::os_actions::time::list_timezones();
     if (!zones) GTEST_SKIP() << "no tzdata on this machine";
-    const auto table = load_zone_table(*zones, os_actions::time::default_zoneinfo_dir);
+    const auto table = load_zone_table(*zones, mirn::os_actions::time::default_zoneinfo_dir);
     EXPECT_FALSE(table.empty());
     for (const ZoneRecord& record : table) {
         EXPECT_NE(record.name.find('/'), std::string::npos) << record.name;

@@ -13,8 +13,9 @@ namespace settings::panes::updates {
 namespace {
 
 TEST(DateTimeText, APartWhoseCallFailedIsLeftOut) {
-    using Result = std::expected<std::string, os_actions::Error>;
-    const Result failed = std::unexpected(os_actions::Error(os_actions::ErrorKind::Failed, "no"));
+    using Result = std::expected<std::string, mirn::os_actions::Error>;
+    const Result failed =
+        std::unexpected(mirn::os_actions::Error(mirn::os_actions::ErrorKind::Failed, "no"));
     struct Case {
         const char* name;
         Result date;

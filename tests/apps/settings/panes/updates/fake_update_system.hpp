@@ -139,7 +139,7 @@ class FakeRestart final : public panes::updates::RestartService {
 // Installation events the test hands out one by one, then closes.
 struct ScriptedInstall {
     std::mutex lock;
-    std::deque<os_actions::firmware::InstallEvent> events;
+    std::deque<mirn::os_actions::firmware::InstallEvent> events;
     bool done = false;
     int starts = 0;
 };
@@ -147,7 +147,7 @@ struct ScriptedInstall {
 class ScriptedEvents final : public panes::updates::InstallEvents {
   public:
     explicit ScriptedEvents(std::shared_ptr<ScriptedInstall> script) : script_(std::move(script)) {}
-    std::optional<os_actions::firmware::InstallEvent> try_next() override {
+    std::optional<mirn::os_actions::firmware::InstallEvent> try_next() override {
         std::lock_guard guard(script_->lock);
         if (script_->events.empty()) return std::nullopt;
         auto event = script_->events.front();
@@ -179,7 +179,8 @@ inline panes::updates::UpdateServices fake_services(std::shared_ptr<FakeUpdateSy
             std::nullopt,
             panes::updates::rollback_protection_text(true, label)};
     };
-    services.install_firmware = [install](const std::vector<os_actions::firmware::FirmwareUpdate>&)
+    services.install_firmware =
+        [install](const std::vector<mirn::os_actions::firmware::FirmwareUpdate>&)
         -> std::expected<std::unique_ptr<panes::updates::InstallEvents>, std::string> {
         {
             std::lock_guard guard(install->lock);

@@ -200,13 +200,13 @@ TEST(UpdateCommands, TheProbeChoosesTheSystemOnlyForAnAnswerInJson) {
 
 TEST(UpdateCommands, AFirmwareRefreshThatCannotDownloadEndsWithThatFailure) {
     PrivateHome home;
-    ASSERT_TRUE(os_actions::network::set_wired(false).has_value());
-    ASSERT_TRUE(os_actions::network::set_airplane_mode(true).has_value());
+    ASSERT_TRUE(mirn::os_actions::network::set_wired(false).has_value());
+    ASSERT_TRUE(mirn::os_actions::network::set_airplane_mode(true).has_value());
     const auto refreshed = SystemUpdateBackend().refresh_firmware();
     ASSERT_FALSE(refreshed.has_value());
     EXPECT_EQ(refreshed.error(),
               "firmware metadata could not be downloaded: the device has no internet connection");
-    ASSERT_TRUE(os_actions::network::set_wired(true).has_value());
+    ASSERT_TRUE(mirn::os_actions::network::set_wired(true).has_value());
     const auto online = SystemUpdateBackend().refresh_firmware();
     ASSERT_TRUE(online.has_value()) << online.error();
     EXPECT_EQ(online->updates.size(), 2U);

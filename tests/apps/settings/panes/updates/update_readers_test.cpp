@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/os_release.hpp"
+#include "os_release/os_release.hpp"
 #include "support/private_home.hpp"
 
 namespace settings::testing {

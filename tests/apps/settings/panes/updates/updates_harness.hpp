@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
 #include "fake_update_system.hpp"
 #include "panes/updates/updates_pane.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
 #include "support/pane_fixture.hpp"
 
 namespace settings::testing {
@@ -45,7 +45,7 @@ struct UpdatesHarness {
     std::shared_ptr<ScriptedInstall> install = std::make_shared<ScriptedInstall>();
     std::shared_ptr<panes::updates::BackendChoice> choice =
         panes::updates::BackendChoice::fixed(fake_services(system, install));
-    PaneFixture fixture{[this](const PaneInputs& in) -> toolkit::WidgetBox {
+    PaneFixture fixture{[this](const PaneInputs& in) -> mirn::toolkit::WidgetBox {
                             auto pane = std::make_unique<UpdatesPane>(
                                 choice, [] { return std::string("14 December 2026 10:00"); });
                             if (in.operation_requests) {

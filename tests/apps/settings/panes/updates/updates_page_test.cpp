@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "collab/document.hpp"
-#include "mirn_ui/accessibility/tree.hpp"
-#include "mirn_ui/loop/driver.hpp"
-#include "mirn_ui/theme/theme.hpp"
 #include "panes/updates/updates_view.hpp"
+#include "ui/accessibility/tree.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/theme/theme.hpp"
 
 namespace settings::testing {
 namespace {
 
 using namespace panes::updates;
-namespace fw = os_actions::firmware;
+namespace fw = mirn::os_actions::firmware;
 
 // Every label and value the page shows, depth first.
 void collect(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,

@@ -18,7 +18,7 @@
 namespace settings::testing {
 namespace {
 
-namespace fw = os_actions::firmware;
+namespace fw = mirn::os_actions::firmware;
 using panes::updates::read_flag;
 using panes::updates::read_text;
 using panes::updates::write_flag;

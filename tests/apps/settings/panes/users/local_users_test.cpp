@@ -22,7 +22,7 @@ TEST(SystemUsers, OnlyRegularLoginAccountsWithTheirNamesAndRoles) {
         const char* name;
         std::string passwd_line;
         std::string group;
-        std::optional<sim_device::SystemUser> expected;
+        std::optional<mirn::sim_device::SystemUser> expected;
     };
     const Case cases[] = {
         {"uid 999", "svc:x:999:999::/home/svc:/bin/bash", "", std::nullopt},
@@ -61,12 +61,12 @@ TEST(SystemUsers, OnlyRegularLoginAccountsWithTheirNamesAndRoles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim_device::ScopedDeviceState scratch;
+        mirn::sim_device::ScopedDeviceState scratch;
         const auto passwd = scratch.folder() / "passwd";
         const auto group = scratch.folder() / "group";
         std::ofstream(passwd) << c.passwd_line << "\n";
         std::ofstream(group) << c.group;
-        const auto users = sim_device::system_users(passwd, group);
+        const auto users = mirn::sim_device::system_users(passwd, group);
         if (!c.expected) {
             EXPECT_TRUE(users.empty());
             continue;
@@ -80,18 +80,18 @@ TEST(SystemUsers, OnlyRegularLoginAccountsWithTheirNamesAndRoles) {
 }
 
 TEST(SystemUsers, UnreadableFilesGiveNoAccountsOrNoAdministrators) {
-    sim_device::ScopedDeviceState scratch;
+    mirn::sim_device::ScopedDeviceState scratch;
     const auto passwd = scratch.folder() / "passwd";
     std::ofstream(passwd) << "kim:x:1002:10::/home/kim:/bin/zsh\n";
-    EXPECT_TRUE(sim_device::system_users(scratch.folder() / "none", passwd).empty());
-    const auto users = sim_device::system_users(passwd, scratch.folder() / "none");
+    EXPECT_TRUE(mirn::sim_device::system_users(scratch.folder() / "none", passwd).empty());
+    const auto users = mirn::sim_device::system_users(passwd, scratch.folder() / "none");
     ASSERT_EQ(users.size(), 1U);
     EXPECT_FALSE(users[0].administrator);
 }
 
 class LocalUsers : public ::testing::Test {
   protected:
-    sim_device::ScopedDeviceState device_;
+    mirn::sim_device::ScopedDeviceState device_;
 };
 
 TEST_F(LocalUsers, ListsTheDeviceInOrderWithTheSignedInAndAutomaticLoginMarks) {
@@ -113,7 +113,7 @@ TEST_F(LocalUsers, WithoutUserNoAccountIsTheSignedInOne) {
 
 TEST_F(LocalUsers, AnUnreadableUsersSectionListsNothing) {
     ScopedUser user("dana");
-    (void)sim_device::update([](sim_device::Json& doc) {
+    (void)mirn::sim_device::update([](mirn::sim_device::Json& doc) {
         doc["users"] = {{"accounts", "not a list"}, {"automatic_login", nullptr}};
         return true;
     });

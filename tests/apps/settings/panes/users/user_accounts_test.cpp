@@ -27,7 +27,7 @@ class DeviceAccounts : public ::testing::Test {
     }
 
     ScopedUser user_{"dana"};
-    sim_device::ScopedDeviceState device_;
+    mirn::sim_device::ScopedDeviceState device_;
     DeviceUserAccounts accounts_;
 };
 
@@ -36,11 +36,11 @@ TEST_F(DeviceAccounts, ARefusedPasswordLeavesNoAccountAndTheNameFreeForTheNextTr
     auto refused = accounts_.create_user("ana", "Ana Diaz", SecretString("short"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "the password must be at least 10 characters");
-    EXPECT_EQ(sim_device::Json::parse(document())["users"],
-              sim_device::Json::parse(before)["users"]);
+    EXPECT_EQ(mirn::sim_device::Json::parse(document())["users"],
+              mirn::sim_device::Json::parse(before)["users"]);
 
     ASSERT_TRUE(accounts_.create_user("ana", "Ana Diaz", SecretString("long enough pw")));
-    const auto users = sim_device::Json::parse(document())["users"]["accounts"];
+    const auto users = mirn::sim_device::Json::parse(document())["users"]["accounts"];
     ASSERT_EQ(users.size(), 4U);
     EXPECT_EQ(users[3]["name"], "ana");
     EXPECT_EQ(users[3]["uid"], 1003);
@@ -66,7 +66,7 @@ TEST_F(DeviceAccounts, ChangesReachTheDevice) {
     ASSERT_TRUE(accounts_.set_role("kim", true));
     ASSERT_TRUE(accounts_.set_automatic_login("kim", true));
     ASSERT_TRUE(accounts_.delete_user({.username = "lee", .uid = 1001}, false));
-    const auto users = sim_device::Json::parse(document())["users"];
+    const auto users = mirn::sim_device::Json::parse(document())["users"];
     EXPECT_EQ(users["automatic_login"], "kim");
     ASSERT_EQ(users["accounts"].size(), 2U);
     EXPECT_EQ(users["accounts"][1]["administrator"], true);

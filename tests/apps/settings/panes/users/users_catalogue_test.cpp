@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/operation_commands.hpp"
-#include "actions/resource_tree.hpp"
+#include "payloads/operation_commands.hpp"
+#include "resources/resource_tree.hpp"
 #include "sidebar/section.hpp"
 
 namespace settings::testing {

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "actions/operation_commands.hpp"
-#include "actions/operation_key.hpp"
-#include "lib/doc_flag.hpp"
-#include "mirn_ui/accessibility/tree.hpp"
-#include "mirn_ui/controls/document_key.hpp"
 #include "panes/users/users_pane.hpp"
+#include "payloads/operation_commands.hpp"
+#include "payloads/operation_key.hpp"
+#include "preferences/doc_flag.hpp"
 #include "sim_device/device_state.hpp"
 #include "support/identity_testing.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/accessibility/tree.hpp"
+#include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
 
@@ -96,16 +96,16 @@ inline OperationStatus failed(const UserOperation& operation, std::string messag
     return operation_status::Failed{user_key(operation), std::move(message)};
 }
 
-inline void set_device_users(const sim_device::Json& accounts,
-                             const sim_device::Json& automatic_login = nullptr) {
-    (void)sim_device::update([&](sim_device::Json& doc) {
+inline void set_device_users(const mirn::sim_device::Json& accounts,
+                             const mirn::sim_device::Json& automatic_login = nullptr) {
+    (void)mirn::sim_device::update([&](mirn::sim_device::Json& doc) {
         doc["users"] = {{"accounts", accounts}, {"automatic_login", automatic_login}};
         return true;
     });
 }
 
-inline sim_device::Json account(const std::string& name, const std::string& full_name,
-                                std::uint32_t uid, bool administrator) {
+inline mirn::sim_device::Json account(const std::string& name, const std::string& full_name,
+                                      std::uint32_t uid, bool administrator) {
     return {{"name", name},
             {"full_name", full_name},
             {"uid", uid},
@@ -113,10 +113,10 @@ inline sim_device::Json account(const std::string& name, const std::string& full
             {"password_set", true}};
 }
 
-inline sim_device::Json three_accounts() {
-    return sim_device::Json::array({account("dana", "Dana Reyes", 1000, true),
-                                    account("lee", "Lee Park", 1001, true),
-                                    account("kim", "Kim Ito", 1002, false)});
+inline mirn::sim_device::Json three_accounts() {
+    return mirn::sim_device::Json::array({account("dana", "Dana Reyes", 1000, true),
+                                          account("lee", "Lee Park", 1001, true),
+                                          account("kim", "Kim Ito", 1002, false)});
 }
 
 class UsersHarness {
@@ -142,8 +142,8 @@ class UsersHarness {
         fixture.settle();
     }
 
-    void identities(const std::vector<runtime_identity::testing::MadeIdentity>& made) {
-        runtime_identity::testing::make_identities(fixture.home().root() / "identities", made);
+    void identities(const std::vector<mirn::identities::testing::MadeIdentity>& made) {
+        mirn::identities::testing::make_identities(fixture.home().root() / "identities", made);
         fixture.rebuild_pane();
         fixture.settle();
     }
@@ -167,8 +167,8 @@ class UsersHarness {
 
     const panes::users::UsersState& state() const { return pane->state(); }
 
-    std::vector<toolkit::AccessibilityNode> nodes() {
-        std::vector<toolkit::AccessibilityNode> out;
+    std::vector<mirn::toolkit::AccessibilityNode> nodes() {
+        std::vector<mirn::toolkit::AccessibilityNode> out;
         flatten(mirn::ui::accessibility::build_tree(fixture.driver().root()), out);
         return out;
     }
@@ -192,13 +192,13 @@ class UsersHarness {
         return false;
     }
 
-    sim_device::Json device_users() const {
-        return sim_device::Json::parse(fixture_home_document())["users"];
+    mirn::sim_device::Json device_users() const {
+        return mirn::sim_device::Json::parse(fixture_home_document())["users"];
     }
 
   private:
     static void flatten(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,
-                        std::vector<toolkit::AccessibilityNode>& out) {
+                        std::vector<mirn::toolkit::AccessibilityNode>& out) {
         for (const auto& node : nodes) {
             out.push_back(node.node);
             flatten(node.children, out);

@@ -9,7 +9,7 @@
 namespace settings::testing {
 namespace {
 
-using runtime_identity::testing::MadeIdentity;
+using mirn::identities::testing::MadeIdentity;
 
 TEST(UsersPage, AccountRowsShowRoleUidAndTheSignedInMark) {
     UsersHarness harness;
@@ -41,7 +41,7 @@ TEST(UsersPage, WithoutUserEveryRowHasItsButtons) {
 
 TEST(UsersPage, NoAccountsSaySo) {
     UsersHarness harness;
-    set_device_users(sim_device::Json::array());
+    set_device_users(mirn::sim_device::Json::array());
     harness.fixture.rebuild_pane();
     harness.fixture.settle();
     EXPECT_TRUE(harness.shows_text("No regular login accounts found on this device."));

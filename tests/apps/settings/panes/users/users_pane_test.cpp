@@ -5,14 +5,14 @@
 
 #include <future>
 
-#include "lib/control_doc.hpp"
+#include "preferences/control_doc.hpp"
 #include "support/accounts_testing.hpp"
 #include "users_harness.hpp"
 
 namespace settings::testing {
 namespace {
 
-using runtime_identity::testing::MadeIdentity;
+using mirn::identities::testing::MadeIdentity;
 
 const OperationStatus kIdle = operation_status::Idle{};
 
@@ -109,7 +109,7 @@ TEST(UsersPane, AnUnchangedRoleLeavesTheDeviceAsItWas) {
 TEST(UsersPane, ADeviceRefusalFailsTheOperationAndShowsItsText) {
     UsersHarness harness;
     // Kim was replaced under another uid since the pane listed the accounts.
-    set_device_users(sim_device::Json::array(
+    set_device_users(mirn::sim_device::Json::array(
         {account("dana", "Dana Reyes", 1000, true), account("kim", "Kim Ito", 2000, false)}));
     const UserOperation remove = user_op::Remove{"kim", true};
     EXPECT_EQ(harness.hand(remove), failed(remove, "user \"kim\" changed; refresh and try again"));
@@ -223,7 +223,7 @@ TEST(UsersPane, CancelClosesTheFormAndForgetsWhatWasTyped) {
 }
 
 TEST(UsersPane, IdentityPressesActivateRemoveAndProtect) {
-    accounts::testing::MemoryKeys keys(false);
+    mirn::account_store::testing::MemoryKeys keys(false);
     UsersHarness harness;
     harness.identities({{.id = "home", .label = "Home", .active = true, .protection = 1},
                         {.id = "old", .label = "Old laptop", .protection = 3},
@@ -257,7 +257,7 @@ TEST(UsersPane, WithoutAnIdentityFolderTheIdentityPressesAnswerThatTheStoreIsUna
         harness.shows_text("No signing identity is available. Identity setup runs in your "
                            "personal session; it never runs as root."));
     // The folder appears later: the list follows it, the store stays as the pane was made.
-    runtime_identity::testing::make_identities(harness.fixture.home().root() / "ids",
+    mirn::identities::testing::make_identities(harness.fixture.home().root() / "ids",
                                                {{.id = "home", .protection = 3}});
     harness.identity_dir = harness.fixture.home().root() / "ids";
     harness.press("settings.users.role.kim");

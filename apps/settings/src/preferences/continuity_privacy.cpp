@@ -1,0 +1,196 @@
+#include "preferences/continuity_privacy.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+
+#include "json/json.hpp"
+#include "settings_store/settings_document.hpp"
+
+namespace settings {
+namespace {
+
+struct CapabilityText {
+    std::string_view key;
+    std::string_view title;
+    std::string_view description;
+};
+
+// Indexed by ContinuityCapability::Id.
+constexpr std::array<CapabilityText, 9> kCapabilities = {{
+    {"clipboard", "Clipboard", "Share copied text and images with the current certified device."},
+    {"notifications", "Notifications",
+     "Mirror notification content and actions to the current device."},
+    {"wifi_settings", "Wi-Fi & settings", "Offer saved network and compatible personal settings."},
+    {"media", "Media", "Continue playback and expose media transport controls."},
+    {"display_input", "Display & input",
+     "Allow this device to extend a display or accept remote input."},
+    {"file_transfer", "File transfer",
+     "Accept explicit file sends between your certified devices."},
+    {"realtime_sessions", "Realtime sessions",
+     "Hand off active calls and other live app sessions."},
+    {"typed_gamepad", "Typed gamepad forwarding",
+     "Forward typed gamepad events, never an untyped input stream."},
+    {"app_continuations", "App continuations",
+     "Offer app placement and bounded resume state to your certified devices."},
+}};
+
+constexpr std::array<std::string_view, 9> capability_keys() {
+    std::array<std::string_view, 9> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kCapabilities[i].key;
+    return keys;
+}
+
+void keep_newest(std::vector<AuditEntry>& audit) {
+    if (audit.size() <= kContinuityAuditLimit) return;
+    audit.erase(audit.begin(),
+                audit.begin() + static_cast<std::ptrdiff_t>(audit.size() - kContinuityAuditLimit));
+}
+
+}  // namespace
+}  // namespace settings
+
+// A capability is its key as a JSON string; any other text is refused.
+template <>
+struct mirn::json::Codec<settings::ContinuityCapability> {
+    static std::string expecting() { return "a continuity capability key"; }
+    static bool read(Reader& r, settings::ContinuityCapability& out) {
+        if (r.peek() != Kind::string) return r.fail_invalid_type(expecting());
+        std::string_view key;
+        if (!r.read_string_view(key)) return false;
+        const auto capability = settings::ContinuityCapability::from_key(key);
+        if (!capability) {
+            static constexpr auto kKeys = settings::capability_keys();
+            return r.fail_value(message::unknown_variant(key, kKeys));
+        }
+        out = *capability;
+        return true;
+    }
+    static void write(Writer& w, settings::ContinuityCapability capability) {
+        w.string(capability.key());
+    }
+};
+
+namespace settings {
+
+std::string_view ContinuityCapability::key() const { return kCapabilities[id_].key; }
+std::string_view ContinuityCapability::title() const { return kCapabilities[id_].title; }
+std::string_view ContinuityCapability::description() const {
+    return kCapabilities[id_].description;
+}
+
+std::optional<ContinuityCapability> ContinuityCapability::from_key(std::string_view key) {
+    for (const ContinuityCapability capability : all()) {
+        if (capability.key() == key) return capability;
+    }
+    return std::nullopt;
+}
+
+const std::array<ContinuityCapability, 9>& ContinuityCapability::all() {
+    static constexpr std::array<ContinuityCapability, 9> kAll = {
+        clipboard,         notifications, wifi_settings,     media, display_input, file_transfer,
+        realtime_sessions, typed_gamepad, app_continuations,
+    };
+    return kAll;
+}
+
+bool& ContinuityPrivacy::choice(ContinuityCapability capability) {
+    switch (capability.id()) {
+        case ContinuityCapability::clipboard:
+            return clipboard;
+        case ContinuityCapability::notifications:
+            return notifications;
+        case ContinuityCapability::wifi_settings:
+            return wifi_settings;
+        case ContinuityCapability::media:
+            return media;
+        case ContinuityCapability::display_input:
+            return display_input;
+        case ContinuityCapability::file_transfer:
+            return file_transfer;
+        case ContinuityCapability::realtime_sessions:
+            return realtime_sessions;
+        case ContinuityCapability::typed_gamepad:
+            return typed_gamepad;
+        case ContinuityCapability::app_continuations:
+            return app_continuations;
+    }
+    return clipboard;  // every Id is handled above
+}
+
+bool ContinuityPrivacy::choice(ContinuityCapability capability) const {
+    return const_cast<ContinuityPrivacy&>(*this).choice(capability);
+}
+
+// Both records are read strictly: an unknown or repeated member makes them unreadable.
+inline auto json_record(std::type_identity<AuditEntry>) {
+    using namespace mirn::json;
+    using A = AuditEntry;
+    return record<A>("AuditEntry", field("recorded_at_secs", &A::recorded_at_secs),
+                     field("capability", &A::capability), field("enabled", &A::enabled))
+        .strict();
+}
+
+inline auto json_record(std::type_identity<ContinuityPrivacy>) {
+    using namespace mirn::json;
+    using C = ContinuityPrivacy;
+    return record<C>("ContinuityPrivacy", field("enabled", &C::enabled).or_value(false),
+                     field("clipboard", &C::clipboard).or_value(false),
+                     field("notifications", &C::notifications).or_value(false),
+                     field("wifi_settings", &C::wifi_settings).or_value(false),
+                     field("media", &C::media).or_value(false),
+                     field("display_input", &C::display_input).or_value(false),
+                     field("file_transfer", &C::file_transfer).or_value(false),
+                     field("realtime_sessions", &C::realtime_sessions).or_value(false),
+                     field("typed_gamepad", &C::typed_gamepad).or_value(false),
+                     field("app_continuations", &C::app_continuations).or_value(false),
+                     field("audit", &C::audit).or_value({}))
+        .strict();
+}
+
+void push_capped_event(std::vector<AuditEntry>& audit,
+                       std::optional<ContinuityCapability> capability, bool enabled,
+                       std::uint64_t recorded_at_secs) {
+    audit.push_back(AuditEntry{recorded_at_secs, capability, enabled});
+    keep_newest(audit);
+}
+
+ContinuityPrivacy read_continuity(const mirn::json::Value& settings_document) {
+    const mirn::json::Value* section = settings_document.find(kContinuitySection);
+    if (section == nullptr) return {};
+    const auto text = mirn::json::write_strict(*section);
+    if (!text) return {};
+    auto continuity = mirn::json::read<ContinuityPrivacy>(*text);
+    if (!continuity) return {};
+    keep_newest(continuity->audit);
+    return *std::move(continuity);
+}
+
+ContinuityPrivacy load_continuity(const std::optional<std::filesystem::path>& settings_path) {
+    if (!settings_path) return {};
+    const auto document = mirn::settings_store::load_at(*settings_path);
+    if (!document) return {};
+    return read_continuity(*document);
+}
+
+std::expected<mirn::json::Value::Object, std::string> continuity_section(
+    const ContinuityPrivacy& continuity) {
+    mirn::json::Value value = mirn::json::to_value(continuity);
+    const mirn::json::Value::Object* object = value.as_object();
+    if (object == nullptr) return std::unexpected(std::string(kContinuityNotAnObject));
+    return *object;
+}
+
+std::expected<void, std::string> write_continuity(
+    const ContinuityPrivacy& continuity,
+    const std::optional<std::filesystem::path>& settings_path) {
+    const auto section = continuity_section(continuity);
+    if (!section) return std::unexpected(section.error());
+    if (settings_path) {
+        return mirn::settings_store::update_section_at(*settings_path, kContinuitySection,
+                                                       *section);
+    }
+    return mirn::settings_store::update_section(kContinuitySection, *section);
+}
+
+}  // namespace settings

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "rt/overloaded.hpp"
+
+namespace settings {
+
+using mirn::rt::Overloaded;
+
+}  // namespace settings

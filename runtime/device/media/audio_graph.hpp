@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The audio graph of the session: output and input devices (sinks, sources), the application
+// streams with their routes, and the sound cards with their profiles.
+namespace mirn::media::audio {
+
+struct Error {
+    std::string message;
+    const std::string& text() const noexcept { return message; }
+};
+
+// A sink (output) or a source (input).
+struct AudioNode {
+    std::uint32_t id = 0;
+    // The id a stream's route names the node by; the audio server keeps it apart from `id`.
+    std::uint32_t route_target = 0;
+    std::string node_name;
+    std::string display_name;
+    std::optional<std::string> codec;
+    std::uint32_t channels = 2;
+    float volume = 1.0F;
+    bool muted = false;
+    bool is_default = false;
+};
+
+struct AudioStream {
+    std::uint32_t id = 0;
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::uint32_t> target_device;
+    std::optional<float> volume;
+    bool playback = true;
+    bool muted = false;
+
+    // "Name · description", or the name alone.
+    std::string label() const;
+};
+
+struct AudioProfile {
+    std::uint32_t index = 0;
+    std::string label;
+    bool available = false;
+};
+
+// A sound card.
+struct AudioDevice {
+    std::uint32_t id = 0;
+    std::string name;
+    std::vector<AudioProfile> profiles;
+    std::optional<std::uint32_t> active_profile;
+};
+
+struct AudioGraph {
+    std::vector<AudioNode> sinks;
+    std::vector<AudioNode> sources;
+    std::vector<AudioStream> playback_streams;
+    std::vector<AudioStream> recording_streams;
+    std::vector<AudioDevice> devices;
+
+    const AudioNode* default_sink() const;
+    const AudioNode* default_source() const;
+    const AudioNode* sink_by_id(std::uint32_t id) const;
+    const AudioNode* source_by_id(std::uint32_t id) const;
+    const AudioDevice* device_by_id(std::uint32_t id) const;
+    // Equal for two graphs with the same nodes, streams, cards and profiles, whatever their
+    // volumes, mutes and defaults.
+    std::uint64_t topology_signature() const;
+};
+
+// The current graph.
+std::expected<AudioGraph, Error> enumerate();
+
+// The replaceable reader a pane holds; the default reads the session's graph.
+class AudioEnumerator {
+  public:
+    virtual ~AudioEnumerator() = default;
+    virtual std::expected<AudioGraph, Error> enumerate() const;
+};
+
+}  // namespace mirn::media::audio

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "os_actions/error.hpp"
+#include "secret/secret_string.hpp"
+
+// Networking of the device: Wi-Fi, the wired port, saved connection profiles with their IP and
+// policy settings, the hotspot, VPN connections, airplane mode, mobile broadband, the captive
+// portal and connection diagnostics.
+namespace mirn::os_actions::network {
+
+// Security of a Wi-Fi network.
+enum WifiSecurity : std::uint8_t {
+    security_open = 0,
+    security_wpa_psk = 1,
+    security_sae = 2,  // WPA3 personal
+    security_enterprise = 3,
+};
+
+struct WifiNetwork {
+    std::string ssid;
+    bool secured = false;
+    bool connected = false;
+    std::uint8_t security = security_open;
+    // 0 to 3, from the signal strength.
+    std::uint8_t signal = 0;
+    std::uint8_t strength_percent = 0;
+    std::uint32_t frequency_mhz = 0;
+};
+
+struct SavedProfile {
+    std::string name;
+    std::string uuid;
+    // "802-11-wireless", "802-3-ethernet", "gsm", "vpn" ...
+    std::string connection_type;
+    bool autoconnect = false;
+};
+
+struct Ipv4Settings {
+    bool automatic = true;
+    // "address/prefix" each.
+    std::vector<std::string> addresses;
+    std::optional<std::string> gateway;
+    std::vector<std::string> dns_servers;
+};
+
+// What a profile says about its proxy.
+struct ProxyUnreadable {};
+struct NoProxy {};
+struct ProxyUrl {
+    std::string url;
+};
+using ProxySetting = std::variant<ProxyUnreadable, NoProxy, ProxyUrl>;
+
+enum Metered : std::uint8_t { metered_automatic = 0, metered_yes = 1, metered_no = 2 };
+enum MacPolicy : std::uint8_t { mac_permanent = 0, mac_random = 1, mac_stable = 2 };
+
+struct ProfileSettings {
+    // Absent when the profile's IPv4 method is neither automatic nor manual.
+    std::optional<Ipv4Settings> ipv4;
+    ProxySetting proxy = NoProxy{};
+    std::uint8_t metered = metered_automatic;
+    std::uint8_t mac_policy = mac_stable;
+};
+
+// Each part is left as it is when absent.
+struct ConnectionPolicyPatch {
+    std::optional<std::uint8_t> metered{};
+    std::optional<std::uint8_t> mac_policy{};
+    // Present: the new proxy URL, or none to remove the proxy.
+    std::optional<std::optional<std::string>> proxy{};
+};
+
+struct HotspotClient {
+    std::string name;
+    std::string mac_address;
+    std::optional<std::string> ip_address;
+    std::optional<std::int16_t> signal_dbm;
+};
+
+struct VpnConnection {
+    std::string name;
+    // "wireguard", "openvpn" ...
+    std::string vpn_type;
+    std::string gateway;
+    bool active = false;
+};
+
+struct WiredStatus {
+    std::optional<std::string> interface_name;
+    std::optional<std::string> connection_name;
+    std::optional<std::string> ipv4_address;
+    // The port is switched on and carries a connection.
+    bool enabled = false;
+};
+
+// One byte per flag, 0 or 1, in this order.
+struct RadioState {
+    std::uint8_t airplane_mode = 0;
+    std::uint8_t wifi_enabled = 0;
+    std::uint8_t bluetooth_enabled = 0;
+    std::uint8_t modem_available = 0;
+    std::uint8_t mobile_broadband_enabled = 0;
+    std::uint8_t hotspot_active = 0;
+};
+
+// 0 not checked, 1 offline, 2 sign-in required, 3 limited, 4 connected to the internet.
+using Connectivity = std::uint8_t;
+inline constexpr Connectivity connectivity_unknown = 0;
+inline constexpr Connectivity connectivity_none = 1;
+inline constexpr Connectivity connectivity_portal = 2;
+inline constexpr Connectivity connectivity_limited = 3;
+inline constexpr Connectivity connectivity_full = 4;
+
+struct DiagnosticsReport {
+    // "connected (global)", "connected (site only)", "connecting", "disconnected", "asleep".
+    std::string networkmanager_state;
+    Connectivity connectivity = connectivity_unknown;
+    std::optional<std::string> device;
+    std::optional<std::string> address;
+    std::optional<std::string> gateway;
+    std::vector<std::string> dns_servers;
+    std::vector<std::string> notes;
+};
+
+// Hotspot band: 0 automatic, 1 2.4 GHz, 2 5 GHz.
+struct HotspotConfiguration {
+    std::string ssid;
+    mirn::secret::SecretString password;
+    std::uint8_t band = 0;
+
+    // The name is 1 to 32 bytes; the password 8 to 63 printable ASCII characters; the band 0 to 2.
+    std::expected<void, Error> validate() const;
+    // The text other devices scan to join: "WIFI:T:WPA;S:<ssid>;P:<password>;;" with the
+    // special characters escaped. It holds the password.
+    std::expected<mirn::secret::SecretString, Error> qr_payload() const;
+};
+
+enum class EapMethod : std::uint8_t { Peap, Ttls, Tls };
+
+struct EnterpriseWifiConfiguration {
+    std::string profile_name;
+    std::string ssid;
+    std::string identity;
+    std::optional<std::string> anonymous_identity;
+    std::string ca_certificate;
+    EapMethod method = EapMethod::Peap;
+    // "mschapv2", "pap", "chap" ...
+    std::optional<std::string> phase2;
+    std::optional<std::string> client_certificate;
+    std::optional<std::string> private_key;
+};
+
+std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks();
+std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles();
+std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid);
+std::expected<std::vector<HotspotClient>, Error> list_hotspot_clients();
+std::expected<std::vector<VpnConnection>, Error> list_vpn_connections();
+// None when the device has no wired port.
+std::expected<std::optional<WiredStatus>, Error> get_wired();
+std::expected<RadioState, Error> get_radio_state();
+std::expected<bool, Error> get_wifi();
+std::expected<Connectivity, Error> get_connectivity();
+
+std::expected<void, Error> set_wifi(bool enabled);
+std::expected<void, Error> set_wired(bool enabled);
+std::expected<void, Error> set_airplane_mode(bool enabled);
+std::expected<void, Error> set_hotspot(bool enabled);
+std::expected<void, Error> set_mobile_broadband(bool enabled);
+std::expected<void, Error> set_vpn_connection(const std::string& name, bool enabled);
+// Joins a visible network; a secured one needs the passphrase unless a saved profile holds it.
+std::expected<void, Error> connect_wifi(
+    const std::string& ssid, const std::optional<mirn::secret::SecretString>& passphrase);
+
+std::expected<void, Error> configure_ipv4(const std::string& uuid, const Ipv4Settings& settings);
+std::expected<void, Error> configure_connection_policy_patch(const std::string& uuid,
+                                                             const ConnectionPolicyPatch& patch);
+std::expected<void, Error> set_network_autoconnect(const std::string& uuid, bool enabled);
+std::expected<void, Error> forget_network_profile(const std::string& uuid);
+// Validates, saves the configuration (never the password itself) and starts the hotspot.
+std::expected<void, Error> configure_hotspot(const HotspotConfiguration& configuration);
+
+std::expected<std::string, Error> captive_portal_uri();
+std::expected<DiagnosticsReport, Error> connection_diagnostics();
+std::expected<void, Error> create_mobile_profile(const std::string& name, const std::string& apn);
+std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfiguration& configuration,
+                                                   const mirn::secret::SecretString& password);
+
+}  // namespace mirn::os_actions::network

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the device's privacy hardware reports: kill switches, the microphone mute and the
+// applications using the camera or the microphone now.
+namespace mirn::os_actions::privacy {
+
+enum UseKind : std::uint8_t { use_microphone = 0, use_camera = 1 };
+
+struct ActiveUse {
+    std::string application;
+    std::uint8_t kind = use_microphone;
+};
+
+// 0 no kill switch, 1 available, 2 blocked by software, 3 blocked by hardware.
+using KillSwitch = std::uint8_t;
+// 0 listening allowed, 1 muted, 2 unavailable.
+using MicrophoneMute = std::uint8_t;
+
+struct PrivacyStatus {
+    std::vector<ActiveUse> active_uses;
+    bool camera_present = false;
+    MicrophoneMute microphone_mute = 2;
+    KillSwitch microphone_kill_switch = 0;
+    KillSwitch camera_kill_switch = 0;
+};
+
+// Always an answer: what cannot be read reads as absent or unavailable.
+PrivacyStatus get_privacy_status();
+
+}  // namespace mirn::os_actions::privacy

@@ -1,0 +1,107 @@
+#include "os_actions/system_bus.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace mirn::os_actions::system_bus {
+namespace {
+
+constexpr const char* kBusName = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+
+bool one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+Error not_running(const std::string& title) {
+    return {ErrorKind::Unavailable, title + " is not running on this system"};
+}
+
+}  // namespace
+
+bool is_refusal(const sdbus::Error& error) {
+    const std::string& name = error.getName();
+    return one_of(name, {"org.freedesktop.DBus.Error.AccessDenied",
+                         "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"}) ||
+           name.ends_with(".PermissionDenied") || name.ends_with(".NotAuthorized");
+}
+
+std::expected<ServiceCall, Error> ServiceCall::open(std::string bus_name, std::string title) {
+    std::unique_ptr<sdbus::IConnection> connection;
+    try {
+        connection = sdbus::createSystemBusConnection();
+        connection->setMethodCallTimeout(kCallLimit);
+        auto bus = sdbus::createProxy(*connection, kBusName, kBusPath);
+        bool owned = false;
+        bus->callMethod("NameHasOwner")
+            .onInterface(kBusName)
+            .withArguments(bus_name)
+            .storeResultsTo(owned);
+        if (!owned) {
+            std::vector<std::string> activatable;
+            bus->callMethod("ListActivatableNames")
+                .onInterface(kBusName)
+                .storeResultsTo(activatable);
+            if (std::find(activatable.begin(), activatable.end(), bus_name) == activatable.end()) {
+                return std::unexpected(not_running(title));
+            }
+        }
+    } catch (const sdbus::Error&) {
+        // No system bus at all: the service cannot be running either.
+        return std::unexpected(not_running(title));
+    }
+    return ServiceCall(std::move(connection), std::move(bus_name), std::move(title));
+}
+
+ServiceCall::ServiceCall(std::unique_ptr<sdbus::IConnection> connection, std::string bus_name,
+                         std::string title)
+    : connection_(std::move(connection)),
+      bus_name_(std::move(bus_name)),
+      title_(std::move(title)) {}
+
+sdbus::IProxy& ServiceCall::object(const std::string& path) {
+    auto& proxy = objects_[path];
+    if (!proxy) proxy = sdbus::createProxy(*connection_, bus_name_, path);
+    return *proxy;
+}
+
+Properties ServiceCall::properties(const std::string& path, const std::string& interface) {
+    Properties all;
+    object(path)
+        .callMethod("GetAll")
+        .onInterface(kPropertiesInterface)
+        .withArguments(interface)
+        .storeResultsTo(all);
+    return all;
+}
+
+Error ServiceCall::failure(const sdbus::Error& error) const {
+    const std::string& name = error.getName();
+    if (one_of(name, {"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
+                      "org.freedesktop.DBus.Error.TimedOut"})) {
+        return {ErrorKind::Unavailable, title_ + " did not answer in time"};
+    }
+    if (one_of(name, {"org.freedesktop.DBus.Error.ServiceUnknown",
+                      "org.freedesktop.DBus.Error.NameHasNoOwner",
+                      "org.freedesktop.DBus.Error.Disconnected"})) {
+        return not_running(title_);
+    }
+    if (is_refusal(error)) {
+        return {ErrorKind::Failed, title_ + " did not allow this change for this user"};
+    }
+    if (name.starts_with("org.freedesktop.DBus.Error.InvalidArgs") ||
+        name == "org.freedesktop.DBus.Error.InvalidSignature") {
+        return malformed(error.getMessage());
+    }
+    const std::string message = error.getMessage().empty() ? name : error.getMessage();
+    return {ErrorKind::Failed, title_ + " reported: " + message};
+}
+
+Error ServiceCall::malformed(const std::string& what) const {
+    return {ErrorKind::Failed,
+            title_ + " gave an answer this program does not understand: " + what};
+}
+
+}  // namespace mirn::os_actions::system_bus

@@ -1,0 +1,90 @@
+#pragma once
+
+// For the implementation files of os_actions only: one operation's conversation with a system
+// service. Each operation opens its own connection (sd-bus connections belong to one thread and
+// operations run on whichever worker called them), checks the service is there before asking
+// it anything, and waits at most the time limit for each answer. The bus is the one
+// DBUS_SYSTEM_BUS_ADDRESS names, else the machine's.
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <expected>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "os_actions/error.hpp"
+
+namespace mirn::os_actions::system_bus {
+
+inline constexpr std::chrono::seconds kCallLimit{5};
+
+using Properties = std::map<std::string, sdbus::Variant>;
+
+class ServiceCall {
+  public:
+    // Connects and checks that `bus_name` has an owner or can be started; `title` names the
+    // service in failure texts ("NetworkManager is not running on this system").
+    static std::expected<ServiceCall, Error> open(std::string bus_name, std::string title);
+
+    // A proxy of the service's object at `path`, kept for the rest of the operation.
+    sdbus::IProxy& object(const std::string& path);
+
+    Properties properties(const std::string& path, const std::string& interface);
+    template <class T>
+    T property(const std::string& path, const std::string& interface, const std::string& name) {
+        const sdbus::Variant value = object(path).getProperty(name).onInterface(interface);
+        return value.get<T>();
+    }
+    template <class T>
+    void set_property(const std::string& path, const std::string& interface,
+                      const std::string& name, const T& value) {
+        object(path).setProperty(name).onInterface(interface).toValue(value);
+    }
+
+    // The failure text for an error the service (or the bus) answered.
+    Error failure(const sdbus::Error& error) const;
+    // The failure text for an answer of the wrong shape.
+    Error malformed(const std::string& what) const;
+    const std::string& title() const { return title_; }
+    // The operation's own connection, for an object the service calls back during it.
+    sdbus::IConnection& connection() { return *connection_; }
+
+  private:
+    ServiceCall(std::unique_ptr<sdbus::IConnection> connection, std::string bus_name,
+                std::string title);
+
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::string bus_name_;
+    std::string title_;
+    std::map<std::string, std::unique_ptr<sdbus::IProxy>> objects_;
+};
+
+// Whether the service (or the bus's policy) refused the caller rather than the request: a
+// change that needs an administrator, say.
+bool is_refusal(const sdbus::Error& error);
+
+// Runs `fn(ServiceCall&) -> std::expected<T, Error>` against the service; an error the bus or
+// the service answers, or an answer of the wrong type, becomes a failure naming the service.
+template <class F>
+auto with_service(std::string bus_name, std::string title, F&& fn)
+    -> std::invoke_result_t<F, ServiceCall&> {
+    auto call = ServiceCall::open(std::move(bus_name), std::move(title));
+    if (!call) return std::unexpected(std::move(call.error()));
+    try {
+        return fn(*call);
+    } catch (const sdbus::Error& error) {
+        return std::unexpected(call->failure(error));
+    }
+}
+
+// Helpers for values read out of a property map; absent or mistyped members read as `fallback`.
+template <class T>
+T value_or(const Properties& properties, const std::string& name, T fallback) {
+    const auto found = properties.find(name);
+    if (found == properties.end() || !found->second.containsValueOfType<T>()) return fallback;
+    return found->second.get<T>();
+}
+
+}  // namespace mirn::os_actions::system_bus

@@ -1,0 +1,539 @@
+#include "settings_store/hardware/randr_display_backend.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <variant>
+
+#include "atomic_file/atomic_file.hpp"
+#include "atomic_file/safe_read.hpp"
+#include "log/log.hpp"
+#include "rt/named_thread.hpp"
+#include "settings_store/hardware/randr_connection.hpp"
+#include "settings_store/hardware/sim_display_records.hpp"
+#include "xdg/xdg_paths.hpp"
+
+namespace mirn::settings_store::hardware {
+namespace {
+
+namespace phase = transaction_phase;
+using randr::Connection;
+using randr::GammaRamp;
+using randr::Id;
+using randr::Screen;
+using Json = sim_records::Json;
+
+constexpr std::string_view kReading = "Reading the displays of the X server…";
+constexpr std::string_view kApplying = "The X server is applying the new layout…";
+constexpr std::string_view kRestoring = "Putting the previous layout back…";
+constexpr std::string_view kNoLongerWaiting = "the display change is no longer waiting to be kept";
+constexpr std::string_view kBusy = "another display change is still being applied";
+constexpr int kReconnectMs = 2000;
+// How long the server may take to answer before the page is told so.
+constexpr auto kAnswerLimit = std::chrono::seconds(5);
+constexpr std::string_view kNoAnswer = " did not answer within 5 seconds.";
+
+struct ApplyJob {
+    std::uint64_t id;
+    DisplayConfig config;
+};
+struct RestoreJob {
+    std::uint64_t id;
+};
+struct ForgetJob {};
+struct NightLightJob {
+    std::optional<std::uint32_t> kelvin;
+};
+using Job = std::variant<ApplyJob, RestoreJob, ForgetJob, NightLightJob>;
+
+// The configuration to go back to, as the restore file holds it.
+struct Saved {
+    std::string display;
+    DisplayConfig previous;
+};
+
+std::optional<Saved> read_saved(const std::filesystem::path& path) {
+    auto text = mirn::atomic_file::read_document(path);
+    if (!text || !*text) return std::nullopt;
+    const Json doc = Json::parse(**text, nullptr, false);
+    if (!doc.is_object() || !doc.contains("previous")) return std::nullopt;
+    return Saved{sim_records::text_member(doc, "display").value_or(""),
+                 sim_records::config(&doc["previous"])};
+}
+
+std::expected<void, std::string> write_saved(const std::filesystem::path& path,
+                                             const Saved& saved) {
+    const Json doc = {{"display", saved.display},
+                      {"previous", sim_records::config_json(saved.previous)}};
+    return mirn::atomic_file::write_creating_parent(path, doc.dump(2), 0600);
+}
+
+void forget_saved(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+struct RandrDisplayBackend::State {
+    Options options;
+    int wake_fd = -1;
+    // Outlives the worker; set before it starts.
+    RestoreTimer* timer = nullptr;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    DisplayHardwareSnapshot snapshot{std::nullopt, std::string(kReading)};
+    DisplayConfig config;
+    std::optional<DisplayTransaction> transaction;
+    std::optional<DisplayConfig> requested;
+    std::optional<std::string> night_light_problem;
+    std::uint64_t generation = 1;
+    std::deque<Job> jobs;
+    bool working = false;
+    bool read_once = false;
+    bool silent = false;
+    bool stopped = false;
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+    // When the record last started to be worked on; a record the server left unanswered too
+    // long is given up, and what the worker does for it afterwards is undone.
+    std::chrono::steady_clock::time_point record_since;
+    std::optional<std::uint64_t> abandoned;
+
+    void wake() const {
+        const std::uint64_t one = 1;
+        (void)::write(wake_fd, &one, sizeof one);
+    }
+    // Called with the mutex held.
+    void push(Job job) {
+        jobs.push_back(std::move(job));
+        wake();
+    }
+    void bump() {
+        ++generation;
+        changed.notify_all();
+    }
+    void start_record() { record_since = std::chrono::steady_clock::now(); }
+    // Called with the mutex held by every reader: a server that does not answer is said.
+    void give_up_overdue() {
+        const auto now = std::chrono::steady_clock::now();
+        const std::string server = "The X server at " + options.display_name;
+        if (!read_once && !silent && now - created > kAnswerLimit) {
+            silent = true;
+            snapshot = DisplayHardwareSnapshot{std::nullopt, server + std::string(kNoAnswer)};
+            bump();
+        }
+        if (transaction &&
+            (transaction->phase == phase::requested || transaction->phase == phase::applying) &&
+            now - record_since > kAnswerLimit) {
+            abandoned = transaction->id;
+            transaction->phase = phase::rejected;
+            transaction->message = server + std::string(kNoAnswer);
+            transaction->deadline_ms.reset();
+            bump();
+        }
+    }
+};
+
+namespace {
+
+using State = RandrDisplayBackend::State;
+
+// The worker: owns the connection, the colour ramps it changed, and every X call.
+class Worker {
+  public:
+    explicit Worker(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    void run(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            if (!x_ || !x_->alive()) connect();
+            if (x_ && x_->take_changes()) reread();
+            std::deque<Job> jobs;
+            {
+                std::scoped_lock lock(state_->mutex);
+                jobs.swap(state_->jobs);
+                state_->working = !jobs.empty();
+            }
+            for (Job& job : jobs) std::visit([&](auto& j) { handle(j); }, job);
+            {
+                std::scoped_lock lock(state_->mutex);
+                state_->working = false;
+                state_->changed.notify_all();
+                if (!state_->jobs.empty()) continue;
+            }
+            if (x_ && x_->take_changes()) {
+                reread();
+                continue;
+            }
+            wait(stop);
+        }
+        if (x_ && night_) {
+            night_.reset();
+            paint_night_light();
+        }
+        // Closing waits for the server too: the worker counts as stopped only once it is shut.
+        x_.reset();
+        std::scoped_lock lock(state_->mutex);
+        state_->stopped = true;
+        state_->changed.notify_all();
+    }
+
+  private:
+    void wait(const std::stop_token& stop) {
+        if (stop.stop_requested()) return;
+        pollfd fds[2] = {{state_->wake_fd, POLLIN, 0}, {x_ ? x_->fd() : -1, POLLIN, 0}};
+        (void)::poll(fds, x_ ? 2 : 1, x_ ? -1 : kReconnectMs);
+        std::uint64_t count = 0;
+        (void)::read(state_->wake_fd, &count, sizeof count);
+    }
+
+    void connect() {
+        lost_ = lost_ || x_ != nullptr;
+        x_.reset();
+        original_gamma_.clear();
+        auto opened = Connection::open(state_->options.display_name);
+        if (!opened) {
+            unavailable(lost_ ? "The connection to the X server at " +
+                                    state_->options.display_name + " was lost."
+                              : opened.error());
+            return;
+        }
+        lost_ = false;
+        x_ = std::move(*opened);
+        recover();
+        reread();
+    }
+
+    void unavailable(const std::string& why) {
+        std::scoped_lock lock(state_->mutex);
+        const bool same =
+            state_->read_once && !state_->snapshot.outputs && state_->snapshot.notice == why;
+        state_->snapshot = DisplayHardwareSnapshot{std::nullopt, why};
+        state_->config = {};
+        state_->read_once = true;
+        if (!same) state_->bump();
+    }
+
+    std::string unavailable_text() const {
+        std::scoped_lock lock(state_->mutex);
+        return state_->snapshot.notice.value_or("The X server could not be reached.");
+    }
+
+    // A change that was never kept by a program that ended meanwhile goes back now.
+    void recover() {
+        const auto saved = read_saved(state_->options.restore_file);
+        if (!saved || saved->display != state_->options.display_name) return;
+        if (auto restored = put_back(saved->previous); !restored) {
+            mirn::log::warn("could not restore the display layout of an unkept change",
+                            {{mirn::log::field::error, restored.error()}});
+        }
+        forget_saved(state_->options.restore_file);
+    }
+
+    void reread() {
+        auto screen = x_->read();
+        if (!screen) {
+            if (!x_->alive()) return;  // the next turn reconnects and says so
+            unavailable("The displays of the X server could not be read: " + screen.error());
+            return;
+        }
+        screen_ = std::move(*screen);
+        if (night_) paint_night_light();
+        DisplayHardwareSnapshot snapshot = randr::snapshot_of(screen_);
+        DisplayConfig config = randr::config_of(screen_);
+        std::scoped_lock lock(state_->mutex);
+        snapshot.notice = state_->night_light_problem;
+        const bool moved = !state_->read_once || snapshot.outputs != state_->snapshot.outputs ||
+                           snapshot.notice != state_->snapshot.notice || config != state_->config;
+        state_->snapshot = std::move(snapshot);
+        state_->config = std::move(config);
+        state_->read_once = true;
+        if (moved) state_->bump();
+    }
+
+    std::expected<void, std::string> put_back(const DisplayConfig& previous) {
+        auto screen = x_->read();
+        if (!screen) return std::unexpected(screen.error());
+        auto plan = randr::plan_layout(*screen, previous);
+        if (!plan) return std::unexpected(plan.error());
+        return x_->apply(*plan);
+    }
+
+    // Ends record `id` in `final_phase`, unless a newer one replaced it.
+    void finish(std::uint64_t id, std::uint8_t final_phase,
+                std::optional<std::string> message = std::nullopt,
+                std::optional<std::uint64_t> deadline = std::nullopt) {
+        std::scoped_lock lock(state_->mutex);
+        if (state_->abandoned == id) {
+            // Given up on already: a layout that came up late goes back at once.
+            if (final_phase == phase::awaiting_keep) state_->push(RestoreJob{id});
+            return;
+        }
+        if (!state_->transaction || state_->transaction->id != id) return;
+        state_->transaction->phase = final_phase;
+        state_->transaction->message = std::move(message);
+        state_->transaction->deadline_ms = deadline;
+        state_->bump();
+    }
+
+    void handle(ApplyJob& job) {
+        if (!x_) {
+            finish(job.id, phase::rejected, unavailable_text());
+            return;
+        }
+        auto screen = x_->read();
+        if (!screen) {
+            finish(job.id, phase::rejected,
+                   "The displays of the X server could not be read: " + screen.error());
+            return;
+        }
+        auto plan = randr::plan_layout(*screen, job.config);
+        if (!plan) {
+            finish(job.id, phase::rejected, plan.error());
+            return;
+        }
+        // Going back always returns to the layout from before the first unkept change.
+        const auto waiting = read_saved(state_->options.restore_file);
+        const Saved saved{state_->options.display_name,
+                          waiting && waiting->display == state_->options.display_name
+                              ? waiting->previous
+                              : randr::config_of(*screen)};
+        if (auto written = write_saved(state_->options.restore_file, saved); !written) {
+            finish(job.id, phase::rejected,
+                   "The layout to go back to could not be saved, so nothing was changed: " +
+                       written.error());
+            return;
+        }
+        if (auto applied = x_->apply(*plan); !applied) {
+            if (x_->alive()) (void)put_back(saved.previous);
+            forget_saved(state_->options.restore_file);
+            reread();
+            finish(job.id, phase::rejected,
+                   "The X server did not take the layout: " + applied.error());
+            return;
+        }
+        reread();
+        const std::uint64_t deadline = unix_ms() + state_->options.confirm_timeout_ms;
+        finish(job.id, phase::awaiting_keep, std::nullopt, deadline);
+        std::scoped_lock lock(state_->mutex);
+        if (state_->timer != nullptr) state_->timer->arm(deadline);
+    }
+
+    void handle(RestoreJob& job) {
+        const auto saved = read_saved(state_->options.restore_file);
+        if (!saved) {
+            finish(job.id, phase::rejected,
+                   std::string("The previous layout could not be put back: it was not saved."));
+            return;
+        }
+        std::expected<void, std::string> restored =
+            x_ ? put_back(saved->previous) : std::unexpected(unavailable_text());
+        if (x_) reread();
+        if (!restored) {
+            finish(job.id, phase::rejected,
+                   "The previous layout could not be put back: " + restored.error());
+            return;
+        }
+        forget_saved(state_->options.restore_file);
+        finish(job.id, phase::reverted);
+    }
+
+    void handle(ForgetJob&) { forget_saved(state_->options.restore_file); }
+
+    void handle(NightLightJob& job) {
+        night_ = job.kelvin;
+        if (x_) paint_night_light();
+    }
+
+    // Warms every shown controller's ramps, or puts the originals back.
+    void paint_night_light() {
+        std::optional<std::string> problem;
+        if (!night_) {
+            for (const auto& [crtc, ramp] : original_gamma_) {
+                if (auto set = x_->set_gamma(crtc, ramp); !set) problem = set.error();
+            }
+            original_gamma_.clear();
+        } else {
+            for (const randr::XCrtc& crtc : screen_.crtcs) {
+                if (crtc.mode == 0) continue;
+                if (!original_gamma_.contains(crtc.id)) {
+                    auto ramp = x_->gamma(crtc.id);
+                    if (!ramp) {
+                        problem = ramp.error();
+                        continue;
+                    }
+                    original_gamma_.emplace(crtc.id, std::move(*ramp));
+                }
+                const GammaRamp warm = randr::warmed(original_gamma_.at(crtc.id), *night_);
+                if (auto set = x_->set_gamma(crtc.id, warm); !set) problem = set.error();
+            }
+        }
+        std::scoped_lock lock(state_->mutex);
+        std::optional<std::string> notice;
+        if (problem) notice = "Night Light could not change the colours: " + *problem;
+        if (notice == state_->night_light_problem) return;
+        state_->night_light_problem = notice;
+        if (state_->snapshot.outputs) state_->snapshot.notice = notice;
+        state_->bump();
+    }
+
+    std::shared_ptr<State> state_;
+    std::unique_ptr<Connection> x_;
+    Screen screen_;
+    std::map<Id, GammaRamp> original_gamma_;
+    std::optional<std::uint32_t> night_;
+    // The server went away; said until it is back.
+    bool lost_ = false;
+};
+
+}  // namespace
+
+RandrDisplayBackend::RandrDisplayBackend(Options options) : state_(std::make_shared<State>()) {
+    state_->options = std::move(options);
+    state_->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    timer_ = std::make_unique<RestoreTimer>([state = state_] {
+        std::scoped_lock lock(state->mutex);
+        auto& record = state->transaction;
+        if (!record || record->phase != phase::awaiting_keep || !record->deadline_ms ||
+            *record->deadline_ms > unix_ms()) {
+            return;
+        }
+        record->phase = phase::applying;
+        record->message = std::string(kRestoring);
+        record->deadline_ms.reset();
+        state->start_record();
+        state->push(RestoreJob{record->id});
+        state->bump();
+    });
+    state_->timer = timer_.get();
+    auto worker = mirn::rt::spawn_named(
+        "display-randr", [state = state_](std::stop_token stop) { Worker(state).run(stop); });
+    if (worker) {
+        worker_ = std::move(*worker);
+    } else {
+        std::scoped_lock lock(state_->mutex);
+        state_->snapshot = DisplayHardwareSnapshot{
+            std::nullopt, "The displays cannot be read: " + worker.error().text};
+        state_->read_once = true;
+    }
+}
+
+RandrDisplayBackend::~RandrDisplayBackend() {
+    bool stopped = true;
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        state_->wake();
+        std::unique_lock lock(state_->mutex);
+        stopped = state_->changed.wait_for(lock, kAnswerLimit, [&] { return state_->stopped; });
+        state_->timer = nullptr;
+        lock.unlock();
+        // A server that does not answer keeps no program from ending: the worker is left to
+        // the end of the process, with the state it shares.
+        if (stopped) {
+            worker_.join();
+        } else {
+            worker_.detach();
+        }
+    }
+    timer_.reset();
+    if (stopped && state_->wake_fd >= 0) ::close(state_->wake_fd);
+}
+
+std::filesystem::path RandrDisplayBackend::default_restore_file() {
+    return mirn::xdg::state_home() / "mirn" / "display-restore.json";
+}
+
+DisplayHardwareSnapshot RandrDisplayBackend::snapshot() const {
+    std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
+    return state_->snapshot;
+}
+
+DisplayConfig RandrDisplayBackend::config() const {
+    std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
+    return state_->config;
+}
+
+std::optional<DisplayTransaction> RandrDisplayBackend::transaction() const {
+    std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
+    return state_->transaction;
+}
+
+std::uint64_t RandrDisplayBackend::generation() const {
+    std::scoped_lock lock(state_->mutex);
+    state_->give_up_overdue();
+    return state_->generation;
+}
+
+std::expected<void, std::string> RandrDisplayBackend::request_transaction(
+    const DisplayConfig& config) const {
+    std::scoped_lock lock(state_->mutex);
+    auto& record = state_->transaction;
+    if (record && record->phase <= phase::committing) {
+        // The same request again is the one already under way.
+        if (state_->requested == config) return {};
+        if (record->phase != phase::awaiting_keep) return std::unexpected(std::string(kBusy));
+    }
+    const std::uint64_t id = (record ? record->id : 0) + 1;
+    record = DisplayTransaction{id, phase::requested, std::string(kApplying), std::nullopt};
+    state_->start_record();
+    state_->requested = config;
+    state_->push(ApplyJob{id, config});
+    state_->bump();
+    return {};
+}
+
+std::expected<void, std::string> RandrDisplayBackend::confirm_transaction(std::uint64_t id) const {
+    return decide(id, true);
+}
+
+std::expected<void, std::string> RandrDisplayBackend::revert_transaction(std::uint64_t id) const {
+    return decide(id, false);
+}
+
+std::expected<void, std::string> RandrDisplayBackend::decide(std::uint64_t id, bool keep) const {
+    std::scoped_lock lock(state_->mutex);
+    auto& record = state_->transaction;
+    if (!record || record->id != id || record->phase != phase::awaiting_keep) {
+        return std::unexpected(std::string(kNoLongerWaiting));
+    }
+    record->deadline_ms.reset();
+    if (keep) {
+        record->phase = phase::kept;
+        state_->push(ForgetJob{});
+    } else {
+        record->phase = phase::applying;
+        record->message = std::string(kRestoring);
+        state_->start_record();
+        state_->push(RestoreJob{id});
+    }
+    state_->bump();
+    return {};
+}
+
+std::expected<void, std::string> RandrDisplayBackend::set_night_light(
+    std::optional<std::uint32_t> kelvin) const {
+    std::scoped_lock lock(state_->mutex);
+    if (state_->read_once && !state_->snapshot.outputs) {
+        return std::unexpected(state_->snapshot.notice.value_or("The X server cannot be reached."));
+    }
+    state_->push(NightLightJob{kelvin});
+    return {};
+}
+
+bool RandrDisplayBackend::settle(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(
+        lock, limit, [&] { return state_->read_once && state_->jobs.empty() && !state_->working; });
+}
+
+}  // namespace mirn::settings_store::hardware

@@ -1,0 +1,170 @@
+#include "settings_store/hardware/randr_screen.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace mirn::settings_store::hardware::randr {
+namespace {
+
+constexpr std::string_view kNotOnX = "Not available on the X server";
+
+bool panel_connector(std::string_view name) {
+    constexpr std::array<std::string_view, 3> panels = {"eDP", "LVDS", "DSI"};
+    return std::ranges::any_of(panels, [&](std::string_view p) { return name.starts_with(p); });
+}
+
+std::optional<OutputMode> mode_of(const XOutput& output, Id id) {
+    const auto found = std::ranges::find(output.modes, id, &XMode::id);
+    if (found == output.modes.end()) return std::nullopt;
+    return found->mode;
+}
+
+}  // namespace
+
+unsigned offered_rotations(const Screen& screen, const XOutput& output) {
+    if (const XCrtc* crtc = screen.crtc(output.crtc)) return crtc->rotations & kRotations;
+    for (Id id : output.crtcs) {
+        if (const XCrtc* crtc = screen.crtc(id)) return crtc->rotations & kRotations;
+    }
+    return kRotate0;
+}
+
+GammaRamp warmed(const GammaRamp& ramp, std::uint32_t kelvin) {
+    // The colour of a glowing body, fitted to the sRGB white of 6500 K.
+    const double t = std::clamp(static_cast<double>(kelvin), 1000.0, 6500.0) / 100.0;
+    const double green =
+        std::clamp(0.39008157876901960784 * std::log(t) - 0.63184144378862745098, 0.0, 1.0);
+    const double blue =
+        t <= 19.0
+            ? 0.0
+            : std::clamp(0.54320678911019607843 * std::log(t - 10.0) - 1.19625408914, 0.0, 1.0);
+    auto scaled = [](const std::vector<std::uint16_t>& channel, double factor) {
+        std::vector<std::uint16_t> out;
+        out.reserve(channel.size());
+        for (std::uint16_t v : channel) {
+            out.push_back(static_cast<std::uint16_t>(std::lround(v * factor)));
+        }
+        return out;
+    };
+    const bool neutral = kelvin >= 6500;
+    return GammaRamp{ramp.red, neutral ? ramp.green : scaled(ramp.green, green),
+                     neutral ? ramp.blue : scaled(ramp.blue, blue)};
+}
+
+const XCrtc* Screen::crtc(Id id) const {
+    if (id == 0) return nullptr;
+    const auto found = std::ranges::find(crtcs, id, &XCrtc::id);
+    return found == crtcs.end() ? nullptr : &*found;
+}
+
+const XOutput* Screen::output(const std::string& name) const {
+    const auto found = std::ranges::find(outputs, name, &XOutput::name);
+    return found == outputs.end() ? nullptr : &*found;
+}
+
+bool Screen::lit(const XOutput& output) const {
+    const XCrtc* controller = crtc(output.crtc);
+    return controller != nullptr && controller->mode != 0;
+}
+
+bool Screen::in_use(const XOutput& output) const { return output.connected || lit(output); }
+
+std::uint32_t refresh_mhz(std::uint64_t dot_clock, std::uint32_t h_total, std::uint32_t v_total,
+                          bool interlaced, bool double_scan) {
+    double lines = static_cast<double>(v_total);
+    if (double_scan) lines *= 2.0;
+    if (interlaced) lines /= 2.0;
+    const double dots = static_cast<double>(h_total) * lines;
+    if (dots <= 0.0) return 0;
+    return static_cast<std::uint32_t>(std::lround(static_cast<double>(dot_clock) * 1000.0 / dots));
+}
+
+OutputTransform transform_of(unsigned rotation) {
+    if ((rotation & kRotate90) != 0) return OutputTransform::rotate90;
+    if ((rotation & kRotate180) != 0) return OutputTransform::rotate180;
+    if ((rotation & kRotate270) != 0) return OutputTransform::rotate270;
+    return OutputTransform::normal;
+}
+
+unsigned rotation_of(OutputTransform transform) {
+    switch (transform) {
+        case OutputTransform::rotate90:
+            return kRotate90;
+        case OutputTransform::rotate180:
+            return kRotate180;
+        case OutputTransform::rotate270:
+            return kRotate270;
+        case OutputTransform::normal:
+            break;
+    }
+    return kRotate0;
+}
+
+DisplayHardwareSnapshot snapshot_of(const Screen& screen) {
+    std::vector<OutputDescriptor> outputs;
+    for (const XOutput& output : screen.outputs) {
+        OutputDescriptor descriptor;
+        descriptor.connector = output.name;
+        descriptor.display_name = output.display_name;
+        descriptor.connected = screen.in_use(output);
+        descriptor.built_in = panel_connector(output.name);
+        for (const XMode& mode : output.modes) descriptor.modes.push_back(mode.mode);
+        if (const XCrtc* crtc = screen.crtc(output.crtc); crtc != nullptr && crtc->mode != 0) {
+            descriptor.current_mode = mode_of(output, crtc->mode);
+        }
+        const unsigned rotations = offered_rotations(screen, output);
+        std::vector<OutputTransform> transforms;
+        for (unsigned bit : {kRotate0, kRotate90, kRotate180, kRotate270}) {
+            if ((rotations & bit) != 0) transforms.push_back(transform_of(bit));
+        }
+        descriptor.transforms = std::move(transforms);
+        // Per-output scaling is the toolkits' business on X; the server shows pixels as they are.
+        descriptor.scales = std::vector<double>{1.0};
+        descriptor.hdr_note = std::string(kNotOnX);
+        descriptor.vrr_note = std::string(kNotOnX);
+        outputs.push_back(std::move(descriptor));
+    }
+    return DisplayHardwareSnapshot{std::move(outputs), std::nullopt};
+}
+
+DisplayConfig config_of(const Screen& screen) {
+    DisplayConfig config;
+    std::int32_t right_edge = 0;
+    struct Lit {
+        std::string name;
+        const XCrtc* crtc;
+    };
+    std::vector<Lit> lit;
+    for (const XOutput& output : screen.outputs) {
+        if (!screen.lit(output)) continue;
+        const XCrtc& crtc = *screen.crtc(output.crtc);
+        OutputConfig entry;
+        entry.enabled = true;
+        entry.primary = output.id == screen.primary;
+        entry.position = {crtc.x, crtc.y};
+        entry.mode = mode_of(output, crtc.mode);
+        entry.transform = transform_of(crtc.rotation);
+        for (const Lit& earlier : lit) {
+            if (earlier.crtc->x == crtc.x && earlier.crtc->y == crtc.y &&
+                earlier.crtc->width == crtc.width && earlier.crtc->height == crtc.height) {
+                entry.mirror = earlier.name;
+                break;
+            }
+        }
+        right_edge = std::max(right_edge, crtc.x + static_cast<std::int32_t>(crtc.width));
+        config.outputs.emplace(output.name, std::move(entry));
+        lit.push_back({output.name, &crtc});
+    }
+    for (const XOutput& output : screen.outputs) {
+        if (!screen.in_use(output) || screen.lit(output)) continue;
+        OutputConfig entry;
+        entry.enabled = false;
+        entry.position = {right_edge, 0};
+        config.outputs.emplace(output.name, std::move(entry));
+    }
+    return config;
+}
+
+}  // namespace mirn::settings_store::hardware::randr

@@ -1,0 +1,77 @@
+#include "settings_store/settings_document.hpp"
+
+#include <utility>
+
+#include "atomic_file/read_existing.hpp"
+#include "settings_store/document_edit.hpp"
+#include "settings_store/document_sections.hpp"
+#include "settings_store/settings_path.hpp"
+
+namespace mirn::settings_store {
+
+using mirn::json::Value;
+
+namespace {
+
+thread_local std::chrono::milliseconds lock_patience = mirn::file_lock::FileLock::default_patience;
+
+}  // namespace
+
+void set_lock_patience_on_this_thread(std::chrono::milliseconds patience) {
+    lock_patience = patience;
+}
+
+std::expected<mirn::file_lock::FileLock, std::string> lock_document(
+    const std::filesystem::path& path) {
+    return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
+                                              "the settings", lock_patience);
+}
+
+std::expected<Value, std::string> load_at(const std::filesystem::path& path) {
+    auto text = mirn::atomic_file::read_existing(path);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!text->has_value()) return Value(Value::Object{});
+    auto sections = read_sections(**text);
+    if (!sections) return std::unexpected(path.string() + " " + sections.error());
+    return Value(std::move(sections->readable));
+}
+
+std::expected<void, std::string> update_section_at(const std::filesystem::path& path,
+                                                   std::string_view name,
+                                                   const Value::Object& section) {
+    return edit_document_at(path,
+                            [&](DocumentEdit& edit) { return edit.set(name, Value(section)); });
+}
+
+std::expected<void, std::string> update_section(std::string_view name,
+                                                const Value::Object& section) {
+    const auto path = settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    return update_section_at(*path, name, section);
+}
+
+std::expected<std::optional<Value::Object>, std::string> load_section_at(
+    const std::filesystem::path& path, std::string_view name) {
+    auto document = load_at(path);
+    if (!document) return std::unexpected(std::move(document.error()));
+    const Value* member = document->find(name);
+    if (member == nullptr || member->as_object() == nullptr) return std::nullopt;
+    return *member->as_object();
+}
+
+std::expected<std::optional<Value::Object>, std::string> load_section(std::string_view name) {
+    const auto path = settings_path();
+    if (!path) return std::unexpected(std::string(kNoConfigDir));
+    return load_section_at(*path, name);
+}
+
+std::expected<void, std::string> merge_section(std::string_view name,
+                                               const Value::Object& members) {
+    return edit_document([&](DocumentEdit& edit) {
+        Value::Object merged = edit.section(name);
+        for (const auto& [key, value] : members) set_object_member(merged, key, value);
+        return edit.set(name, Value(std::move(merged)));
+    });
+}
+
+}  // namespace mirn::settings_store

@@ -1,0 +1,191 @@
+#pragma once
+
+// The bridge's state, shared by the files that serve its objects. Only the bridge includes it.
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ui/atspi/bridge.hpp"
+#include "ui/atspi/listeners.hpp"
+#include "ui/atspi/snapshot.hpp"
+#include "ui/atspi/vocabulary.hpp"
+#include "ui/host/bus_watcher.hpp"
+
+namespace mirn::ui::atspi {
+
+using Reference = sdbus::Struct<std::string, sdbus::ObjectPath>;
+using Extents = sdbus::Struct<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
+using Attributes = std::map<std::string, std::string>;
+
+inline constexpr int kRequestsPerTurn = 256;
+inline constexpr auto kSetupLimit = std::chrono::seconds(5);
+inline constexpr std::string_view kUnknownObject = "org.freedesktop.DBus.Error.UnknownObject";
+inline constexpr std::string_view kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
+
+// What the finder thread hands to the UI thread once the bus is usable.
+struct Connected {
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::unique_ptr<sdbus::IProxy> registry;
+    sdbus::Slot registrations;
+    std::vector<std::pair<std::string, std::string>> registered;
+};
+
+// The actions a screen reader can perform without a value of its own.
+inline std::vector<mirn::toolkit::WidgetAction> doable(
+    const mirn::toolkit::AccessibilityNode& node) {
+    std::vector<mirn::toolkit::WidgetAction> out;
+    for (mirn::toolkit::WidgetAction action : node.actions) {
+        if (action != mirn::toolkit::WidgetAction::SetValue) out.push_back(action);
+    }
+    return out;
+}
+
+inline std::string number_text(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+inline double parse_number(const std::optional<std::string>& text) {
+    if (!text) return 0.0;
+    double value = 0.0;
+    std::from_chars(text->data(), text->data() + text->size(), value);
+    return value;
+}
+
+struct Bridge::Impl {
+    explicit Impl(BridgeOptions opts)
+        : options(std::move(opts)), watcher(options.wake ? options.wake : [] {}) {}
+
+    // --- the finder thread -------------------------------------------------------------
+    void find(std::stop_token stop);
+
+    // --- the UI thread -----------------------------------------------------------------
+    void take_connection();
+    void embed();
+    void refresh(bool force);
+    void start_announcing();
+    void sync_objects();
+    void export_node(const std::string& key, const SnapshotNode& node);
+    void export_root();
+    void emit(const Event& event);
+
+    // The node a request is about, in the tree of this turn.
+    const SnapshotNode& node(const std::string& key) {
+        refresh(false);
+        const int index = snapshot.find(key);
+        if (index < 0) {
+            throw sdbus::Error(std::string(kUnknownObject), "the element is no longer shown");
+        }
+        return snapshot.at(index);
+    }
+    Reference reference(std::string_view key) const {
+        if (key.empty()) return Reference(unique_name, sdbus::ObjectPath(std::string(kRootPath)));
+        return Reference(unique_name,
+                         sdbus::ObjectPath(std::string(kNodePathPrefix) + std::string(key)));
+    }
+    Reference reference_of(int index) const {
+        return index < 0 ? reference({}) : reference(snapshot.at(index).key);
+    }
+    std::vector<Reference> children_refs(int index) const {
+        std::vector<Reference> out;
+        for (int child : snapshot.children_of(index)) out.push_back(reference_of(child));
+        return out;
+    }
+    // The application's name: the label of the window's content.
+    std::string app_name() const {
+        refresh_const();
+        return snapshot.top().empty() ? std::string()
+                                      : snapshot.at(snapshot.top().front()).node.label;
+    }
+    void refresh_const() const { const_cast<Impl*>(this)->refresh(false); }
+
+    Extents extents(const mirn::toolkit::Rect& r, std::uint32_t coords) const {
+        double x = r.x0;
+        double y = r.y0;
+        if (coords == kCoordScreen) {
+            x += placement.x;
+            y += placement.y;
+        }
+        return Extents(static_cast<std::int32_t>(std::lround(x)),
+                       static_cast<std::int32_t>(std::lround(y)),
+                       static_cast<std::int32_t>(std::lround(r.x1 - r.x0)),
+                       static_cast<std::int32_t>(std::lround(r.y1 - r.y0)));
+    }
+    // A point given in `coords` as window units.
+    std::pair<double, double> to_window(std::int32_t x, std::int32_t y,
+                                        std::uint32_t coords) const {
+        double px = x;
+        double py = y;
+        if (coords == kCoordScreen) {
+            px -= placement.x;
+            py -= placement.y;
+        }
+        return {px, py};
+    }
+
+    bool focus(const SnapshotNode& target) {
+        if (turn_focus == nullptr || !*turn_focus || !target.node.id) return false;
+        if (!(*turn_focus)(*target.node.id)) return false;
+        dirty = true;
+        acted = true;
+        return true;
+    }
+
+    bool perform(const SnapshotNode& target, std::string_view action, std::string_view value = {}) {
+        if (turn_activate == nullptr || !*turn_activate || !target.node.id) return false;
+        auto done = (*turn_activate)(*target.node.id, action, value);
+        if (done) {
+            dirty = true;
+            acted = true;
+        }
+        return done.has_value();
+    }
+
+    BridgeOptions options;
+    std::mutex handover_lock;
+    std::optional<Connected> handover;  // filled by the finder, taken by the UI thread
+
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::unique_ptr<sdbus::IProxy> registry;
+    sdbus::Slot registrations;
+    std::unique_ptr<sdbus::IProxy> registry_root;
+    std::string unique_name;
+    Reference parent_of_root{std::string(), sdbus::ObjectPath(std::string(kNullPath))};
+    std::int32_t app_id = 0;
+    bool embedded = false;
+    bool serving = false;
+    Listeners listeners;
+
+    std::unique_ptr<sdbus::IObject> root_object;
+    std::unordered_map<std::string, std::unique_ptr<sdbus::IObject>> objects;
+    // Objects of nodes that went, kept until no handler can be running on them.
+    std::vector<std::unique_ptr<sdbus::IObject>> retired;
+
+    Snapshot snapshot;
+    // The tree as the listeners last heard of it; none while nobody listens.
+    std::optional<Snapshot> announced;
+    bool dirty = true;      // the tree may have changed since `snapshot` was taken
+    bool acted = false;     // an action was performed since the listeners last heard
+    bool exported = false;  // `objects` matches `snapshot`
+    mirn::toolkit::Widget* root = nullptr;
+    const host::Activator* turn_activate = nullptr;
+    const Focuser* turn_focus = nullptr;
+    ScreenPlacement placement;
+
+    host::BusWatcher watcher;
+    std::jthread finder;
+};
+
+}  // namespace mirn::ui::atspi

@@ -1,0 +1,364 @@
+#include "ui/atspi/snapshot.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace mirn::ui::atspi {
+namespace {
+
+bool has_action(const mirn::toolkit::AccessibilityNode& node, mirn::toolkit::WidgetAction action) {
+    return std::ranges::find(node.actions, action) != node.actions.end();
+}
+
+// Object path elements take letters, digits and '_' only: anything else is written as its
+// byte in hex after an '_'.
+std::string path_safe(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9')) {
+            out.push_back(c);
+        } else {
+            out.push_back('_');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xf]);
+        }
+    }
+    return out;
+}
+
+void count_ids(const accessibility::TreeNode& tree,
+               std::unordered_map<std::string_view, int>& counts) {
+    if (tree.node.id) ++counts[*tree.node.id];
+    for (const auto& child : tree.children) count_ids(child, counts);
+}
+
+bool contains(const mirn::toolkit::Rect& r, double x, double y) {
+    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+}
+
+void set(std::array<std::uint32_t, 2>& words, AtState state) {
+    const auto bit = static_cast<std::uint32_t>(state);
+    words[bit / 32] |= 1u << (bit % 32);
+}
+
+bool expanded(const mirn::toolkit::AccessibilityNode& node) {
+    return has_action(node, mirn::toolkit::WidgetAction::Collapse);
+}
+
+bool expandable(const mirn::toolkit::AccessibilityNode& node) {
+    return expanded(node) || has_action(node, mirn::toolkit::WidgetAction::Expand);
+}
+
+void state_change(std::vector<Event>& out, const std::string& key, std::string_view state,
+                  bool on) {
+    out.push_back(Event{
+        key, kObjectEvents, "StateChanged", std::string(state), on ? 1 : 0, 0, {}, {}, false});
+}
+
+void property_change(std::vector<Event>& out, const std::string& key, std::string_view property,
+                     std::string text) {
+    out.push_back(Event{key,
+                        kObjectEvents,
+                        "PropertyChange",
+                        std::string(property),
+                        0,
+                        0,
+                        std::move(text),
+                        {},
+                        false});
+}
+
+}  // namespace
+
+Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots) {
+    std::unordered_map<std::string_view, int> counts;
+    for (const auto& root : roots) count_ids(root, counts);
+    // Keys are decided while `roots` is alive; the counts point into it.
+    std::unordered_set<std::string> unique_ids;
+    for (const auto& [id, count] : counts) {
+        if (count == 1) unique_ids.emplace(id);
+    }
+    int index = 0;
+    for (const auto& root : roots) {
+        std::string position = "p" + std::to_string(index);
+        top_.push_back(add(root, -1, index++, std::move(position)));
+    }
+    // A second pass names by id the nodes whose id is theirs alone.
+    by_key_.clear();
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        SnapshotNode& node = nodes_[i];
+        const std::string role = "r" + std::to_string(static_cast<std::uint32_t>(role_of(node)));
+        if (node.node.id && unique_ids.contains(*node.node.id)) {
+            node.key = role + "_i" + path_safe(*node.node.id);
+        } else {
+            node.key = role + "_" + node.key;
+        }
+        by_key_.emplace(node.key, static_cast<int>(i));
+    }
+}
+
+int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index,
+                  std::string position) {
+    const int self = static_cast<int>(nodes_.size());
+    nodes_.push_back(
+        SnapshotNode{tree.node, tree.selected, tree.level, position, parent, index, {}});
+    std::vector<int> children;
+    children.reserve(tree.children.size());
+    int child_index = 0;
+    for (const auto& child : tree.children) {
+        children.push_back(
+            add(child, self, child_index, position + "_" + std::to_string(child_index)));
+        ++child_index;
+    }
+    nodes_[static_cast<std::size_t>(self)].children = std::move(children);
+    return self;
+}
+
+int Snapshot::find(std::string_view key) const {
+    const auto found = by_key_.find(std::string(key));
+    return found == by_key_.end() ? -1 : found->second;
+}
+
+int Snapshot::node_at(int index, double x, double y) const {
+    // Later siblings are drawn over earlier ones: search them first.
+    const std::vector<int>& children = children_of(index);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (const int deeper = node_at(*it, x, y); deeper >= 0) return deeper;
+    }
+    if (index >= 0 && contains(at(index).node.bounds, x, y)) return index;
+    return -1;
+}
+
+AtRole role_of(const SnapshotNode& node) {
+    switch (node.node.role) {
+        case mirn::toolkit::Role::Window:
+            return AtRole::Frame;
+        case mirn::toolkit::Role::Group:
+            return AtRole::Grouping;
+        case mirn::toolkit::Role::Heading:
+            return AtRole::Heading;
+        case mirn::toolkit::Role::Text:
+            return AtRole::Label;
+        case mirn::toolkit::Role::Image:
+            return AtRole::Image;
+        case mirn::toolkit::Role::Button:
+            return AtRole::PushButton;
+        case mirn::toolkit::Role::Toggle:
+            return AtRole::ToggleButton;
+        case mirn::toolkit::Role::Slider:
+            return AtRole::Slider;
+        case mirn::toolkit::Role::TextInput:
+            return is_secret(node) ? AtRole::PasswordText : AtRole::Entry;
+        case mirn::toolkit::Role::ComboBox:
+            return AtRole::ComboBox;
+        case mirn::toolkit::Role::ProgressBar:
+            return AtRole::ProgressBar;
+        case mirn::toolkit::Role::List:
+            return AtRole::List;
+        case mirn::toolkit::Role::ListItem:
+            return AtRole::ListItem;
+        case mirn::toolkit::Role::ScrollArea:
+            return AtRole::ScrollPane;
+        case mirn::toolkit::Role::Generic:
+            // The window's content answers for the window itself.
+            return node.parent < 0 ? AtRole::Frame : AtRole::Panel;
+    }
+    return AtRole::Unknown;
+}
+
+std::string_view role_name_of(AtRole role) {
+    switch (role) {
+        case AtRole::ComboBox:
+            return "combo box";
+        case AtRole::Frame:
+            return "frame";
+        case AtRole::Image:
+            return "image";
+        case AtRole::Label:
+            return "label";
+        case AtRole::List:
+            return "list";
+        case AtRole::ListItem:
+            return "list item";
+        case AtRole::Panel:
+            return "panel";
+        case AtRole::PasswordText:
+            return "password text";
+        case AtRole::ProgressBar:
+            return "progress bar";
+        case AtRole::PushButton:
+            return "push button";
+        case AtRole::ScrollPane:
+            return "scroll pane";
+        case AtRole::Slider:
+            return "slider";
+        case AtRole::ToggleButton:
+            return "toggle button";
+        case AtRole::Application:
+            return "application";
+        case AtRole::Entry:
+            return "entry";
+        case AtRole::Heading:
+            return "heading";
+        case AtRole::Grouping:
+            return "grouping";
+        case AtRole::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+std::array<std::uint32_t, 2> states_of(const SnapshotNode& tree) {
+    const mirn::toolkit::AccessibilityNode& node = tree.node;
+    std::array<std::uint32_t, 2> words{0, 0};
+    set(words, AtState::Visible);
+    set(words, AtState::Showing);
+    if (node.enabled) {
+        set(words, AtState::Enabled);
+        set(words, AtState::Sensitive);
+    }
+    if (node.focusable) set(words, AtState::Focusable);
+    if (node.focused) set(words, AtState::Focused);
+    if (node.checked) {
+        set(words, AtState::Checkable);
+        if (*node.checked) set(words, AtState::Checked);
+    }
+    if (node.role == mirn::toolkit::Role::ListItem) set(words, AtState::Selectable);
+    if (tree.selected) set(words, AtState::Selected);
+    if (expandable(node)) {
+        set(words, AtState::Expandable);
+        set(words, expanded(node) ? AtState::Expanded : AtState::Collapsed);
+    }
+    if (node.role == mirn::toolkit::Role::TextInput) {
+        set(words, AtState::SingleLine);
+        if (node.enabled) set(words, AtState::Editable);
+    }
+    return words;
+}
+
+bool is_secret(const SnapshotNode& node) {
+    return node.node.role == mirn::toolkit::Role::TextInput && !node.node.value;
+}
+
+std::string text_of(const SnapshotNode& node) {
+    switch (node.node.role) {
+        case mirn::toolkit::Role::TextInput:
+            return node.node.value.value_or(std::string());
+        case mirn::toolkit::Role::Text:
+        case mirn::toolkit::Role::Heading:
+            return node.node.label;
+        default:
+            return node.node.value.value_or(std::string());
+    }
+}
+
+int character_count(std::string_view text) {
+    return static_cast<int>(std::ranges::count_if(
+        text, [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+std::size_t byte_offset(std::string_view text, int character) {
+    if (character <= 0) return 0;
+    int seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+            if (seen == character) return i;
+            ++seen;
+        }
+    }
+    return text.size();
+}
+
+std::string Event::listener_name() const {
+    std::string name = interface_name == kFocusEvents ? "focus:" : "object:";
+    if (member == "StateChanged") name += "state-changed:";
+    if (member == "PropertyChange") name += "property-change:";
+    if (member == "ChildrenChanged") name += "children-changed:";
+    return name + detail;
+}
+
+std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
+    std::vector<Event> out;
+    const auto children_keys = [](const Snapshot& s, int index) {
+        std::vector<std::string_view> keys;
+        for (int child : s.children_of(index)) keys.push_back(s.at(child).key);
+        return keys;
+    };
+    // Children that went, then children that came, for the application and every node that
+    // is in both trees.
+    const auto compare_children = [&](int old_index, int new_index, const std::string& key) {
+        const auto old_keys = children_keys(before, old_index);
+        const auto new_keys = children_keys(after, new_index);
+        if (old_keys == new_keys) return;
+        for (std::size_t i = 0; i < old_keys.size(); ++i) {
+            if (std::ranges::find(new_keys, old_keys[i]) == new_keys.end()) {
+                out.push_back(Event{key,
+                                    kObjectEvents,
+                                    "ChildrenChanged",
+                                    "remove",
+                                    static_cast<std::int32_t>(i),
+                                    0,
+                                    {},
+                                    std::string(old_keys[i]),
+                                    true});
+            }
+        }
+        for (std::size_t i = 0; i < new_keys.size(); ++i) {
+            if (std::ranges::find(old_keys, new_keys[i]) == old_keys.end()) {
+                out.push_back(Event{key,
+                                    kObjectEvents,
+                                    "ChildrenChanged",
+                                    "add",
+                                    static_cast<std::int32_t>(i),
+                                    0,
+                                    {},
+                                    std::string(new_keys[i]),
+                                    true});
+            }
+        }
+    };
+    compare_children(-1, -1, {});
+    for (std::size_t i = 0; i < after.nodes().size(); ++i) {
+        const SnapshotNode& now = after.nodes()[i];
+        const int old_index = before.find(now.key);
+        if (old_index < 0) {
+            if (now.node.focused) {
+                state_change(out, now.key, "focused", true);
+                out.push_back(Event{now.key, kFocusEvents, "Focus", {}, 0, 0, {}, {}, false});
+            }
+            continue;
+        }
+        const SnapshotNode& was = before.at(old_index);
+        compare_children(old_index, static_cast<int>(i), now.key);
+        if (was.node.label != now.node.label) {
+            property_change(out, now.key, "accessible-name", now.node.label);
+        }
+        if (was.node.value != now.node.value && !is_secret(now)) {
+            property_change(out, now.key, "accessible-value", now.node.value.value_or(""));
+        }
+        if (was.node.checked.value_or(false) != now.node.checked.value_or(false)) {
+            state_change(out, now.key, "checked", now.node.checked.value_or(false));
+        }
+        if (was.node.enabled != now.node.enabled) {
+            state_change(out, now.key, "enabled", now.node.enabled);
+            state_change(out, now.key, "sensitive", now.node.enabled);
+        }
+        if (expanded(was.node) != expanded(now.node)) {
+            state_change(out, now.key, "expanded", expanded(now.node));
+        }
+        if (was.selected != now.selected) state_change(out, now.key, "selected", now.selected);
+        if (was.node.focused != now.node.focused) {
+            state_change(out, now.key, "focused", now.node.focused);
+            if (now.node.focused) {
+                out.push_back(Event{now.key, kFocusEvents, "Focus", {}, 0, 0, {}, {}, false});
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace mirn::ui::atspi

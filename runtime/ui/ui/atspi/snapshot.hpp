@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/accessibility/tree.hpp"
+#include "ui/atspi/vocabulary.hpp"
+
+namespace mirn::ui::atspi {
+
+// One node of the tree as the bridge serves it: the node, where it sits, and the key that names
+// its object on the bus.
+struct SnapshotNode {
+    mirn::toolkit::AccessibilityNode node;
+    bool selected = false;
+    int level = 0;
+    // The tail of the object path: a node with an id unique in the tree is named after the id
+    // (so that it keeps its object while the page around it changes), any other after its
+    // position. The role is part of the key, since an object keeps its interfaces.
+    std::string key;
+    int parent = -1;  // -1: a top-level node, whose parent is the application
+    int index_in_parent = 0;
+    std::vector<int> children;
+};
+
+// The accessibility tree at one moment, flattened, with a look-up by key.
+class Snapshot {
+  public:
+    Snapshot() = default;
+    explicit Snapshot(std::span<const accessibility::TreeNode> roots);
+
+    const std::vector<SnapshotNode>& nodes() const { return nodes_; }
+    const std::vector<int>& top() const { return top_; }
+    // -1 when no node has the key.
+    int find(std::string_view key) const;
+    // The children of a node, or the top-level nodes for -1.
+    const std::vector<int>& children_of(int index) const {
+        return index < 0 ? top_ : nodes_[static_cast<std::size_t>(index)].children;
+    }
+    // The deepest node under `index` (or anywhere, for -1) whose bounds hold the point, in
+    // window units; -1 when none.
+    int node_at(int index, double x, double y) const;
+    const SnapshotNode& at(int index) const { return nodes_[static_cast<std::size_t>(index)]; }
+
+  private:
+    int add(const accessibility::TreeNode& tree, int parent, int index, std::string position);
+
+    std::vector<SnapshotNode> nodes_;
+    std::vector<int> top_;
+    std::unordered_map<std::string, int> by_key_;
+};
+
+AtRole role_of(const SnapshotNode& node);
+std::string_view role_name_of(AtRole role);
+// The two words of the state set.
+std::array<std::uint32_t, 2> states_of(const SnapshotNode& node);
+// A text input that keeps its text to itself: the tree gives it no value.
+bool is_secret(const SnapshotNode& node);
+// What the text interface reads: a text's or heading's words, an input's contents. Never a
+// secret input's text: it reads as empty, whatever its length.
+std::string text_of(const SnapshotNode& node);
+// The number of characters (code points) in UTF-8 text, and the byte offset of a character.
+int character_count(std::string_view text);
+std::size_t byte_offset(std::string_view text, int character);
+
+// One event a screen reader may follow, raised on the object `key` (empty: the application).
+struct Event {
+    std::string key;
+    std::string_view interface_name = kObjectEvents;
+    std::string_view member;  // "StateChanged", "PropertyChange", "ChildrenChanged", "Focus"
+    std::string detail;       // "checked", "accessible-name", "add", ...
+    std::int32_t detail1 = 0;
+    std::int32_t detail2 = 0;
+    // The event's value: text, or a reference to the object `child_key`.
+    std::string text;
+    std::string child_key;
+    bool has_child = false;
+    // "object:state-changed:checked": what listeners register for.
+    std::string listener_name() const;
+};
+
+// The events that lead from one tree to the next: nodes that appeared or went (as changes of
+// their parent's children), changed states, names and values, and a node that took focus.
+std::vector<Event> changes(const Snapshot& before, const Snapshot& after);
+
+}  // namespace mirn::ui::atspi

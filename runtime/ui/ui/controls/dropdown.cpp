@@ -1,0 +1,352 @@
+#include "ui/controls/dropdown.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "ui/controls/paint.hpp"
+#include "ui/controls/utf8_text.hpp"
+#include "ui/layout/session.hpp"
+
+namespace mirn::ui::controls {
+namespace {
+
+layout::Style dropdown_style() {
+    layout::Style style;
+    style.height = layout::Dimension::points(Dropdown::kHeight);
+    style.min_width = layout::Dimension::points(80.0);
+    style.width = layout::Dimension::percent(100.0);
+    return style;
+}
+
+// The text cut to one line no wider than `width`, ending in an ellipsis when it had to be cut:
+// a long device name must not wrap out of the field.
+std::string fitted(const text::TextRenderer& renderer, const std::string& shown,
+                   const text::TextStyle& style, double width) {
+    if (renderer.measure(shown, style).width <= width) return shown;
+    std::size_t end = shown.size();
+    while (end > 0) {
+        end = previous_boundary(shown, end);
+        std::string cut = shown.substr(0, end) + "\u2026";
+        if (renderer.measure(cut, style).width <= width) return cut;
+    }
+    return {};
+}
+
+}  // namespace
+
+Dropdown::Dropdown(std::vector<std::string> options, DocumentKey key)
+    : BoundControl(dropdown_style()), options_(std::move(options)), source_(std::move(key)) {
+    if (auto stored = source_.take_change()) selected_ = std::move(*stored);
+}
+
+Dropdown::Dropdown(std::vector<std::string> options, std::string selected)
+    : BoundControl(dropdown_style()),
+      options_(std::move(options)),
+      selected_(std::move(selected)) {}
+
+std::unique_ptr<Dropdown> Dropdown::from_state(std::vector<std::string> options,
+                                               mirn::toolkit::LocalState<std::string> cell) {
+    auto dropdown = std::make_unique<Dropdown>(std::move(options));
+    dropdown->source_ = ValueSource<std::string>(std::move(cell));
+    if (auto stored = dropdown->source_.take_change()) dropdown->selected_ = std::move(*stored);
+    return dropdown;
+}
+
+Dropdown& Dropdown::with_id(std::string id) {
+    id_ = std::move(id);
+    return *this;
+}
+
+Dropdown& Dropdown::with_placeholder(std::string placeholder) {
+    placeholder_ = std::move(placeholder);
+    return *this;
+}
+
+std::optional<std::string_view> Dropdown::own_id() const {
+    return mirn::toolkit::id_text_or(id_, mirn::toolkit::kDropdownDefaultId);
+}
+
+std::optional<std::size_t> Dropdown::index_of(std::string_view text) const {
+    const auto it = std::find(options_.begin(), options_.end(), text);
+    if (it == options_.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - options_.begin());
+}
+
+bool Dropdown::open() {
+    if (open_) return true;
+    if (!is_enabled() || options_.empty()) return false;
+    note_interaction();
+    open_ = true;
+    highlight_ = index_of(selected_).value_or(0);
+    place_popup();
+    return true;
+}
+
+void Dropdown::close() {
+    open_ = false;
+    highlight_.reset();
+    composition_rect_.reset();
+}
+
+bool Dropdown::choose(std::size_t index) {
+    if (index >= options_.size() || !is_enabled()) return false;
+    note_interaction();
+    close();
+    if (options_[index] == selected_) return true;
+    selected_ = options_[index];
+    source_.write(selected_);
+    binding_.queue(selected_, invocations());
+    return true;
+}
+
+void Dropdown::sync(mirn::toolkit::SyncContext&) {
+    if (auto stored = source_.take_change()) selected_ = std::move(*stored);
+}
+
+mirn::toolkit::LayoutNode Dropdown::build_layout(mirn::toolkit::LayoutContext& context) {
+    viewport_height_ = context.viewport().height;
+    if (const layout::Session* session = layout::Session::find(context)) {
+        text_scale_ = session->theme().text_scale;
+    }
+    return Control::build_layout(context);
+}
+
+void Dropdown::apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                            mirn::toolkit::Point origin) {
+    Control::apply_layout(layout, origin);
+    if (open_) place_popup();
+}
+
+void Dropdown::place_popup() {
+    const double height = kRowHeight * static_cast<double>(options_.size());
+    double top = rect_.y1 + kPopupGap;
+    // Above the field when the list would leave the window below it and there is room above.
+    if (viewport_height_ > 0.0 && top + height > viewport_height_ &&
+        rect_.y0 - kPopupGap - height >= 0.0) {
+        top = rect_.y0 - kPopupGap - height;
+    }
+    popup_ = {rect_.x0, top, rect_.x1, top + height};
+    if (highlight_) composition_rect_ = row_rect(*highlight_);
+}
+
+mirn::toolkit::Rect Dropdown::row_rect(std::size_t index) const {
+    const double y = popup_.y0 + kRowHeight * static_cast<double>(index);
+    return {popup_.x0, y, popup_.x1, y + kRowHeight};
+}
+
+std::optional<std::size_t> Dropdown::row_at(mirn::toolkit::Point point) const {
+    if (!open_ || !mirn::toolkit::contains(popup_, point)) return std::nullopt;
+    const auto index = static_cast<std::size_t>((point.y - popup_.y0) / kRowHeight);
+    if (index >= options_.size()) return std::nullopt;
+    return index;
+}
+
+void Dropdown::move_highlight(std::ptrdiff_t delta) {
+    if (options_.empty()) return;
+    const auto last = static_cast<std::ptrdiff_t>(options_.size()) - 1;
+    const auto current = static_cast<std::ptrdiff_t>(highlight_.value_or(0));
+    highlight_ = static_cast<std::size_t>(std::clamp(current + delta, std::ptrdiff_t{0}, last));
+    composition_rect_ = row_rect(*highlight_);
+}
+
+void Dropdown::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) {
+    draw::CairoCanvas* cairo = draw::cairo_of(canvas);
+    const render::FrameContext* frame = render::FrameContext::find(context);
+    if (cairo == nullptr || frame == nullptr) return;
+    const theme::Theme& theme = frame->mirn_theme();
+    const draw::Rect box = paint::to_draw(rect_);
+    const bool enabled = is_enabled();
+    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha);
+    paint::field_box(*cairo, *frame, box, open_, enabled && hovered());
+    const bool empty = selected_.empty();
+    const std::string& shown = empty ? placeholder_ : selected_;
+    const text::TextStyle style{kTextSize * text_scale_};
+    const double line = text::TextRenderer::line_height(style.size);
+    const double arrow_room = 24.0;
+    cairo->push();
+    cairo->clip(box.inset(kPaddingX, 0.0));
+    const double room = std::max(0.0, box.width() - 2 * kPaddingX - arrow_room);
+    frame->text().draw(*cairo, fitted(frame->text(), shown, style, room),
+                       {box.x0 + kPaddingX, box.y0 + (box.height() - line) / 2.0}, style,
+                       empty ? theme.colors.text_muted : theme.colors.text);
+    cairo->pop();
+    // The chevron at the right edge.
+    const double cx = box.x1 - kPaddingX - 5.0;
+    const double cy = box.centre().y;
+    const draw::Point chevron[] = {{cx - 4.0, cy - 2.0}, {cx, cy + 2.0}, {cx + 4.0, cy - 2.0}};
+    cairo->stroke_polyline(chevron, 1.5, theme.colors.text_muted, true);
+    if (!enabled) cairo->pop_alpha();
+    if (focused_ && !open_) paint::focus_ring(*cairo, *frame, box, theme.corner_radius);
+}
+
+void Dropdown::draw_overlay(mirn::toolkit::Canvas& canvas, mirn::toolkit::Transform transform,
+                            const mirn::toolkit::DrawContext& context) {
+    if (!open_) return;
+    draw::CairoCanvas* cairo = draw::cairo_of(canvas);
+    const render::FrameContext* frame = render::FrameContext::find(context);
+    if (cairo == nullptr || frame == nullptr) return;
+    const theme::Theme& theme = frame->mirn_theme();
+    cairo->push();
+    cairo->transform(transform);
+    const draw::Rect list = paint::to_draw(popup_);
+    cairo->fill_rounded_rect(list, theme.corner_radius, theme.colors.card);
+    cairo->stroke_rounded_rect(list.inset(0.5, 0.5), theme.corner_radius, 1.0,
+                               theme.colors.card_border);
+    const text::TextStyle style{kTextSize * text_scale_};
+    const double line = text::TextRenderer::line_height(style.size);
+    for (std::size_t i = 0; i < options_.size(); ++i) {
+        const draw::Rect row = paint::to_draw(row_rect(i));
+        if (highlight_ == i) {
+            cairo->fill_rounded_rect(row.inset(3.0, 2.0), theme.corner_radius / 2.0,
+                                     theme.colors.accent.with_alpha(0.25F));
+        }
+        const bool chosen = options_[i] == selected_;
+        frame->text().draw(*cairo, options_[i],
+                           {row.x0 + kPaddingX, row.y0 + (row.height() - line) / 2.0}, style,
+                           chosen ? theme.colors.accent : theme.colors.text);
+    }
+    cairo->pop();
+}
+
+mirn::toolkit::EventFlow Dropdown::handle_open_event(const mirn::toolkit::Event& event,
+                                                     mirn::toolkit::EventContext& context) {
+    if (const auto* moved = std::get_if<mirn::toolkit::PointerMoved>(&event)) {
+        if (auto row = row_at(moved->position); row && row != highlight_) {
+            highlight_ = row;
+            composition_rect_ = row_rect(*row);
+            context.request_redraw();
+        }
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    if (const auto* press = std::get_if<mirn::toolkit::PointerPressed>(&event)) {
+        // A press on a row chooses it; anywhere else closes the list and goes no further.
+        if (auto row = row_at(press->position);
+            row && press->button == mirn::toolkit::PointerButton::Primary) {
+            choose(*row);
+        } else {
+            close();
+        }
+        context.set_pointer_capture(false);
+        context.request_redraw();
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    if (std::holds_alternative<mirn::toolkit::PointerReleased>(event) ||
+        std::holds_alternative<mirn::toolkit::WheelScrolled>(event)) {
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event);
+    if (key == nullptr || !focused_) return mirn::toolkit::EventFlow::Ignored;
+    switch (key->key) {
+        case mirn::toolkit::Key::Up:
+            move_highlight(-1);
+            break;
+        case mirn::toolkit::Key::Down:
+            move_highlight(1);
+            break;
+        case mirn::toolkit::Key::Home:
+            move_highlight(-static_cast<std::ptrdiff_t>(options_.size()));
+            break;
+        case mirn::toolkit::Key::End:
+            move_highlight(static_cast<std::ptrdiff_t>(options_.size()));
+            break;
+        case mirn::toolkit::Key::Enter:
+        case mirn::toolkit::Key::Space:
+            if (highlight_) {
+                choose(*highlight_);
+            } else {
+                close();
+            }
+            context.set_pointer_capture(false);
+            break;
+        case mirn::toolkit::Key::Escape:
+            close();
+            context.set_pointer_capture(false);
+            break;
+        case mirn::toolkit::Key::Tab:
+            // Focus moves on; the list closes behind it.
+            close();
+            context.set_pointer_capture(false);
+            context.request_redraw();
+            return mirn::toolkit::EventFlow::Ignored;
+        default:
+            return mirn::toolkit::EventFlow::Consumed;
+    }
+    context.request_redraw();
+    return mirn::toolkit::EventFlow::Consumed;
+}
+
+mirn::toolkit::EventFlow Dropdown::handle_event(const mirn::toolkit::Event& event,
+                                                mirn::toolkit::EventContext& context) {
+    if (track_pointer(event)) context.request_redraw();
+    if (open_) return handle_open_event(event, context);
+    if (const auto* press = primary_press(event);
+        press && mirn::toolkit::contains(rect_, press->position)) {
+        context.request_focus(*this);
+        if (open()) context.set_pointer_capture(true);
+        context.request_redraw();
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event);
+    if (key != nullptr && focused_ &&
+        (key->key == mirn::toolkit::Key::Down || key->key == mirn::toolkit::Key::Up)) {
+        if (open()) context.set_pointer_capture(true);
+        context.request_redraw();
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    return mirn::toolkit::EventFlow::Ignored;
+}
+
+void Dropdown::set_focus(bool focused) {
+    focused_ = focused;
+    if (!focused) close();
+}
+
+std::optional<mirn::toolkit::Rect> Dropdown::ime_cursor_rect() const {
+    if (!open_) return std::nullopt;
+    return composition_rect_;
+}
+
+std::optional<mirn::toolkit::AccessibilityNode> Dropdown::accessibility() const {
+    mirn::toolkit::AccessibilityNode node;
+    node.role = mirn::toolkit::Role::ComboBox;
+    // The placeholder only prompts for a choice: the row's label names the list when it has one.
+    node.label = row_label().empty() ? placeholder_ : row_label();
+    if (!row_label().empty() && !placeholder_.empty()) node.description = placeholder_;
+    node.id = std::string(*own_id());
+    if (!selected_.empty()) node.value = selected_;
+    node.bounds = rect_;
+    node.focusable = true;
+    node.focused = focused_;
+    node.enabled = is_enabled();
+    node.actions = {
+        mirn::toolkit::WidgetAction::SetValue,
+        open_ ? mirn::toolkit::WidgetAction::Collapse : mirn::toolkit::WidgetAction::Expand};
+    return node;
+}
+
+bool Dropdown::perform_action(mirn::toolkit::WidgetAction action,
+                              const mirn::toolkit::ActionValue& value,
+                              mirn::toolkit::ActionOrigin) {
+    switch (action) {
+        case mirn::toolkit::WidgetAction::Click:
+            if (open_) {
+                close();
+                return true;
+            }
+            return open();
+        case mirn::toolkit::WidgetAction::Expand:
+            return open();
+        case mirn::toolkit::WidgetAction::Collapse:
+            close();
+            return true;
+        case mirn::toolkit::WidgetAction::SetValue:
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                if (auto index = index_of(*text)) return choose(*index);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace mirn::ui::controls

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/identities.hpp"
+#include "ui/controls/control.hpp"
+#include "ui/controls/value_source.hpp"
+
+namespace mirn::ui::controls {
+
+// A choice among texts. Activating it opens its list, drawn over the page as an overlay; while
+// open it captures the pointer, the arrow keys, Home and End move the highlight, Enter or Space
+// choose it, and Escape, a press outside or losing focus close it unchanged. The chosen text is
+// written to the source. UI thread only.
+class Dropdown final : public BoundControl<Dropdown, std::string> {
+  public:
+    static constexpr double kHeight = 32.0;
+    static constexpr double kRowHeight = 28.0;
+    static constexpr double kPaddingX = 10.0;
+    static constexpr double kTextSize = 13.0;
+    static constexpr double kPopupGap = 4.0;
+
+    Dropdown(std::vector<std::string> options, DocumentKey key);
+    explicit Dropdown(std::vector<std::string> options, std::string selected = {});
+    static std::unique_ptr<Dropdown> from_state(std::vector<std::string> options,
+                                                mirn::toolkit::LocalState<std::string> cell);
+
+    Dropdown& with_id(std::string id);
+    Dropdown& with_placeholder(std::string placeholder);
+
+    const std::vector<std::string>& options() const { return options_; }
+    // The chosen text; it may be one the list does not hold (a value set from outside).
+    const std::string& selected() const { return selected_; }
+    bool is_open() const { return open_; }
+    std::optional<std::size_t> highlighted() const { return highlight_; }
+    // Where the list shows, in window units; all zero while closed.
+    mirn::toolkit::Rect popup_rect() const { return open_ ? popup_ : mirn::toolkit::Rect{}; }
+
+    bool open();
+    void close();
+    // The person's choice of option `index`; false when out of range or not enabled.
+    bool choose(std::size_t index);
+
+    std::string_view type_name() const override {
+        return mirn::toolkit::identity::kDropdown.type_name;
+    }
+    std::string_view widget_name() const override {
+        return mirn::toolkit::identity::kDropdown.widget_name;
+    }
+    void sync(mirn::toolkit::SyncContext& context) override;
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override;
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override;
+    void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
+    void draw_overlay(mirn::toolkit::Canvas& canvas, mirn::toolkit::Transform transform,
+                      const mirn::toolkit::DrawContext& context) override;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override;
+    void set_focus(bool focused) override;
+    bool wants_pointer_capture() const override { return open_; }
+    std::optional<mirn::toolkit::Rect> ime_cursor_rect() const override;
+    // A choice list takes plain text.
+    std::optional<std::uint8_t> input_kind() const override { return 0; }
+    void set_interaction_environment(const mirn::toolkit::InteractionEnvironment&) override {}
+    std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
+    bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
+                        mirn::toolkit::ActionOrigin origin) override;
+
+  private:
+    std::optional<std::string_view> own_id() const override;
+    std::optional<std::size_t> index_of(std::string_view text) const;
+    std::optional<std::size_t> row_at(mirn::toolkit::Point point) const;
+    mirn::toolkit::Rect row_rect(std::size_t index) const;
+    void place_popup();
+    void move_highlight(std::ptrdiff_t delta);
+    mirn::toolkit::EventFlow handle_open_event(const mirn::toolkit::Event& event,
+                                               mirn::toolkit::EventContext& context);
+
+    std::vector<std::string> options_;
+    std::string id_;
+    std::string placeholder_;
+    std::string selected_;
+    ValueSource<std::string> source_;
+    bool open_ = false;
+    std::optional<std::size_t> highlight_;
+    std::optional<mirn::toolkit::Rect> composition_rect_;
+    mirn::toolkit::Rect popup_;
+    double viewport_height_ = 0.0;
+    double text_scale_ = 1.0;
+};
+
+}  // namespace mirn::ui::controls

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "toolkit/identities.hpp"
+#include "ui/controls/control.hpp"
+#include "ui/controls/value_source.hpp"
+
+namespace mirn::ui::controls {
+
+// The values a slider can take: from `minimum` to `maximum` in steps of `step` (0: any value).
+struct SliderRange {
+    double minimum = 0.0;
+    double maximum = 1.0;
+    double step = 0.0;
+
+    // `value` on the nearest step, inside the range; the minimum for NaN.
+    double fit(double value) const;
+};
+
+// A value on a horizontal track. Dragging the track captures the pointer until release; the
+// arrow keys move one step (a hundredth of the range without a step), Page Up and Page Down a
+// tenth of the range (at least a step), Home and End to the ends. UI thread only.
+class Slider final : public BoundControl<Slider, double> {
+  public:
+    static constexpr double kHeight = 24.0;
+    static constexpr double kMinWidth = 80.0;
+    static constexpr double kKnobRadius = 8.0;
+    static constexpr double kTrackHeight = 4.0;
+
+    Slider(std::string name, SliderRange range, DocumentKey key);
+    Slider(std::string name, SliderRange range, double value);
+    static std::unique_ptr<Slider> from_state(std::string name, SliderRange range,
+                                              mirn::toolkit::LocalState<double> cell);
+
+    Slider& with_id(std::string id);
+
+    double value() const { return value_; }
+    const SliderRange& range() const { return range_; }
+    bool dragging() const { return dragging_; }
+    // The person's change, fitted to the range; false while the slider is not enabled.
+    bool set_value(double value);
+
+    std::string_view type_name() const override {
+        return mirn::toolkit::identity::kSlider.type_name;
+    }
+    std::string_view widget_name() const override {
+        return mirn::toolkit::identity::kSlider.widget_name;
+    }
+    void sync(mirn::toolkit::SyncContext& context) override;
+    void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override;
+    void set_focus(bool focused) override;
+    bool wants_pointer_capture() const override { return dragging_; }
+    std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
+    bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
+                        mirn::toolkit::ActionOrigin origin) override;
+
+  private:
+    std::optional<std::string_view> own_id() const override;
+    double value_at(double x) const;
+    double key_step() const;
+    bool step_by(double delta) { return set_value(value_ + delta); }
+
+    std::string name_;
+    std::optional<std::string> id_;
+    SliderRange range_;
+    ValueSource<double> source_;
+    double value_ = 0.0;
+    bool dragging_ = false;
+};
+
+}  // namespace mirn::ui::controls

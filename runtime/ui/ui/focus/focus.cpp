@@ -1,0 +1,55 @@
+#include "ui/focus/focus.hpp"
+
+#include <algorithm>
+
+#include "ui/focus/focus_order.hpp"
+
+namespace mirn::ui::focus {
+
+bool Focus::focus(mirn::toolkit::Widget& widget) {
+    if (focused_ == &widget) return false;
+    mirn::toolkit::Widget* previous = focused_;
+    focused_ = &widget;
+    if (previous != nullptr) previous->set_focus(false);
+    widget.set_focus(true);
+    return true;
+}
+
+void Focus::clear() {
+    mirn::toolkit::Widget* previous = focused_;
+    focused_ = nullptr;
+    if (previous != nullptr) previous->set_focus(false);
+}
+
+bool Focus::advance(mirn::toolkit::Widget& root, bool backward) {
+    const std::vector<mirn::toolkit::Widget*> order = focus_order(root);
+    if (order.empty()) {
+        clear();
+        return false;
+    }
+    const auto at = std::find(order.begin(), order.end(), focused_);
+    std::size_t next = 0;
+    if (at == order.end()) {
+        next = backward ? order.size() - 1 : 0;
+    } else {
+        const auto index = static_cast<std::size_t>(at - order.begin());
+        next = backward ? (index + order.size() - 1) % order.size() : (index + 1) % order.size();
+    }
+    mirn::toolkit::Widget& target = *order[next];
+    focus(target);
+    root.reveal_descendant(target);
+    return true;
+}
+
+bool Focus::activate() {
+    if (focused_ == nullptr || !focused_->is_enabled()) return false;
+    return focused_->perform_action(mirn::toolkit::WidgetAction::Click, {},
+                                    mirn::toolkit::ActionOrigin::Person);
+}
+
+void Focus::forget_missing(mirn::toolkit::Widget& root) {
+    // The widget is gone, so it is not told; its memory may already be released.
+    if (focused_ != nullptr && !holds(root, focused_)) focused_ = nullptr;
+}
+
+}  // namespace mirn::ui::focus

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "toolkit/widget.hpp"
+
+namespace mirn::ui::focus {
+
+// The widgets that Tab visits, in tree order (a widget before its children, children in
+// drawing order): every focusable widget that the last layout gave a box. A focusable
+// container and the focusable widgets inside it are each visited.
+std::vector<mirn::toolkit::Widget*> focus_order(mirn::toolkit::Widget& root);
+
+// Whether `target` (by identity) is `root` or one of its descendants.
+bool holds(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* target);
+
+}  // namespace mirn::ui::focus

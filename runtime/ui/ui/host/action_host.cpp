@@ -1,0 +1,345 @@
+#include "ui/host/action_host.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "actions/action_context.hpp"
+#include "actions/action_error.hpp"
+#include "json/error.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
+#include "log/log.hpp"
+#include "ui/accessibility/tree.hpp"
+#include "ui/accessibility/tree_json.hpp"
+#include "ui/host/frame_file.hpp"
+#include "ui/host/invocation_id.hpp"
+#include "ui/host/json_fields.hpp"
+#include "ui/host/resource_json.hpp"
+#include "ui/host/search_query.hpp"
+#include "ui/host/vocabulary.hpp"
+
+namespace mirn::ui::host {
+namespace {
+
+constexpr std::size_t kControlInvocationsPerTurn = 64;
+constexpr std::size_t kHitsPerProvider = 256;
+// Messages may quote what a caller sent; an answer, and what is kept of it, stays small.
+constexpr std::size_t kMessageBytes = 1024;
+
+json::Value receipt_output(const actions::DispatchReceipt& receipt) {
+    return json::Value::Object{{"action", json::Value(receipt.action)},
+                               {"actor_id", json::Value(receipt.actor_id)}};
+}
+
+Outcome from_start(const actions::InvocationId& id, const mirn::toolkit::StartOutcome& started) {
+    switch (started.state) {
+        case mirn::toolkit::StartOutcome::State::Completed:
+            return Outcome::completed(id, result_output(started.record));
+        case mirn::toolkit::StartOutcome::State::Pending:
+            return Outcome::pending(id);
+        case mirn::toolkit::StartOutcome::State::NotHandled:
+            return Outcome::not_handled(id);
+        case mirn::toolkit::StartOutcome::State::Failed:
+            return Outcome::failed(id, code::operation_failed, started.message);
+    }
+    return Outcome::not_handled(id);
+}
+
+Outcome from_poll(const actions::InvocationId& id, const mirn::toolkit::PollOutcome& polled) {
+    switch (polled.state) {
+        case mirn::toolkit::PollOutcome::State::Completed:
+            return Outcome::completed(id, json::Value(polled.message));
+        case mirn::toolkit::PollOutcome::State::Failed:
+            return Outcome::failed(id, polled.code.empty() ? code::operation_failed : polled.code,
+                                   polled.message);
+        case mirn::toolkit::PollOutcome::State::Cancelled:
+            return Outcome::cancelled(id, polled.message);
+    }
+    return Outcome::failed(id, code::operation_failed, polled.message);
+}
+
+void write_hit(json::Writer& out, std::string_view provider, const SearchHit& hit) {
+    out.begin_object();
+    out.key("provider");
+    out.string(provider);
+    out.key("title");
+    out.string(hit.title);
+    write_optional_text(out, "subtitle", hit.subtitle);
+    write_optional_text(out, "detail", hit.detail);
+    out.key("group");
+    out.string(hit.group);
+    out.key("key");
+    out.string(hit.key);
+    out.end_object();
+}
+
+}  // namespace
+
+namespace {
+
+// A resource that a widget below the root exposes itself, such as a button's control resource.
+// Widgets answer only their own resources (the children are not asked), so the host walks the
+// tree, depth first in child order.
+std::optional<actions::Resource> find_widget_resource(const mirn::toolkit::Widget& widget,
+                                                      std::string_view id) {
+    for (const actions::Resource& own : widget.resources()) {
+        if (const actions::Resource* found = actions::find_resource_in(own, id)) return *found;
+    }
+    std::optional<actions::Resource> result;
+    widget.children([&](const mirn::toolkit::Widget& child) {
+        result = find_widget_resource(child, id);
+        return result ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return result;
+}
+
+}  // namespace
+
+std::optional<actions::Resource> resolve_resource(const mirn::toolkit::Widget& root,
+                                                  std::string_view id) {
+    if (auto linked = root.resource_by_id(id)) return linked;
+    return find_widget_resource(root, id);
+}
+
+ActionHost::ActionHost(std::string app_id, std::string actor_id, IdSource ids)
+    : app_id_(std::move(app_id)),
+      actor_id_(std::move(actor_id)),
+      ids_(ids ? std::move(ids) : IdSource(random_invocation_id)) {}
+
+std::string ActionHost::resources(const mirn::toolkit::Widget& root) const {
+    return resources_json(root.resources());
+}
+
+std::string ActionHost::resource(const mirn::toolkit::Widget& root, std::string_view id) const {
+    std::optional<actions::Resource> found = resolve_resource(root, id);
+    return found ? resource_json(*found) : std::string("null");
+}
+
+std::expected<actions::InvocationId, Outcome> ActionHost::next_id() {
+    auto id = ids_();
+    if (!id) {
+        log::warn("no invocation id",
+                  {{log::field::op, "action_host"}, {log::field::error, id.error()}});
+        return std::unexpected(
+            Outcome::failed({}, code::invocation_id_unavailable, std::move(id).error()));
+    }
+    return *id;
+}
+
+Outcome ActionHost::invoke(const Turn& turn, std::string_view resource_id,
+                           std::string_view action_id, std::string_view args) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    return invoke_as(turn, *id, resource_id, action_id, args);
+}
+
+Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& invocation,
+                              std::string_view resource_id, std::string_view action_id,
+                              std::string_view args) {
+    std::optional<actions::Resource> resource = resolve_resource(turn.root, resource_id);
+    if (!resource) {
+        return finish(Outcome::failed(
+            invocation, code::unknown_resource,
+            "no resource is known by the id \"" + json::echo_prefix(resource_id) + "\""));
+    }
+    const actions::ActionSpec* spec = resource->find_action(action_id);
+    if (spec == nullptr) {
+        return finish(Outcome::from_error(
+            invocation, actions::ActionError::not_exported(resource_id, action_id)));
+    }
+    auto encoded = spec->build_json(args.empty() ? std::string_view("{}") : args);
+    if (!encoded) return finish(Outcome::from_error(invocation, encoded.error()));
+
+    if (turn.dispatcher != nullptr && turn.dispatcher->handles(encoded->operation)) {
+        return run_dispatch(*turn.dispatcher, invocation, encoded->operation, encoded->payload);
+    }
+    if (encoded->operation == settings_action) {
+        return finish(
+            Outcome::failed(invocation, code::no_action_registry,
+                            "the application has no registry for \"" + encoded->operation + "\""));
+    }
+    actions::ActionContext context{spec->label(),    spec->description(), resource->id(),
+                                   resource->kind(), resource->label(),   app_id_,
+                                   std::string()};
+    return start(turn.root, invocation, spec->kind(), encoded->operation, encoded->payload,
+                 mirn::toolkit::OperationOrigin{actor_id_, std::move(context)});
+}
+
+Outcome ActionHost::start_operation(const Turn& turn, std::string_view name, std::uint8_t kind,
+                                    std::string_view payload) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    return start(turn.root, *id, static_cast<actions::OperationKind>(kind), name, payload,
+                 mirn::toolkit::OperationOrigin{actor_id_, std::nullopt});
+}
+
+Outcome ActionHost::start(mirn::toolkit::Widget& root, const actions::InvocationId& id,
+                          actions::OperationKind kind, std::string_view name,
+                          std::string_view payload, mirn::toolkit::OperationOrigin origin) {
+    // The tree's outermost start entry: the root's own, which falls back through the
+    // children's start and invoke entries.
+    mirn::toolkit::StartOutcome started =
+        root.start_resource_operation_with_document(id, kind, name, payload, origin);
+    Outcome outcome = from_start(id, started);
+    if (outcome.state == OutcomeState::Pending) {
+        pending_.push_back(Running{id, std::move(origin), caller_});
+        return outcome;
+    }
+    return finish(std::move(outcome));
+}
+
+Outcome ActionHost::dispatch(const Turn& turn, std::string_view action, std::string_view payload) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    if (turn.dispatcher == nullptr) {
+        return finish(Outcome::failed(*id, code::no_action_registry,
+                                      "the application registered no actions"));
+    }
+    return run_dispatch(*turn.dispatcher, *id, action, payload);
+}
+
+Outcome ActionHost::run_dispatch(ActionDispatcher& dispatcher, const actions::InvocationId& id,
+                                 std::string_view action, std::string_view payload) {
+    auto receipt = dispatcher.dispatch(action, payload);
+    if (!receipt) return finish(Outcome::from_error(id, receipt.error()));
+    return finish(Outcome::completed(id, receipt_output(*receipt)));
+}
+
+Outcome ActionHost::finish(Outcome outcome) { return finish_for(std::move(outcome), caller_); }
+
+Outcome ActionHost::finish_for(Outcome outcome, std::string caller) {
+    if (outcome.message && outcome.message->size() > kMessageBytes) {
+        outcome.message = json::echo_prefix(*outcome.message, kMessageBytes);
+    }
+    finished_.keep(outcome, std::move(caller));
+    return outcome;
+}
+
+namespace {
+
+std::expected<actions::InvocationId, Outcome> parse_polled(std::string_view invocation) {
+    std::optional<actions::InvocationId> id = parse_invocation_hex(invocation);
+    if (!id) {
+        return std::unexpected(Outcome::failed({}, code::unknown_invocation,
+                                               "\"" + json::echo_prefix(invocation) +
+                                                   "\" is not an invocation id (32 hexadecimal "
+                                                   "digits)"));
+    }
+    return *id;
+}
+
+Outcome unknown(const actions::InvocationId& id) {
+    return Outcome::failed(id, code::unknown_invocation, "no invocation with this id is known");
+}
+
+}  // namespace
+
+Outcome ActionHost::poll(std::string_view invocation) {
+    auto id = parse_polled(invocation);
+    if (!id) return std::move(id).error();
+    for (const Running& running : pending_) {
+        if (running.id == *id) return Outcome::pending(*id);
+    }
+    std::optional<Outcome> kept = finished_.take(*id, caller_);
+    return kept ? std::move(*kept) : unknown(*id);
+}
+
+Outcome ActionHost::cancel(mirn::toolkit::Widget& root, std::string_view invocation) {
+    auto id = parse_polled(invocation);
+    if (!id) return std::move(id).error();
+    const auto running = std::ranges::find(pending_, *id, &Running::id);
+    if (running == pending_.end()) return poll(invocation);
+    if (running->caller != caller_) {
+        return Outcome::failed(*id, code::unknown_invocation,
+                               "this invocation was started by another caller");
+    }
+    std::optional<mirn::toolkit::PollOutcome> answer =
+        root.poll_resource_operation(running->id, true, running->origin);
+    if (!answer) return Outcome::pending(*id);
+    // The caller learns the end from this answer, as from a poll: nothing is kept for it.
+    pending_.erase(running);
+    Outcome outcome = finish(from_poll(*id, *answer));
+    finished_.take(*id, caller_);
+    return outcome;
+}
+
+void ActionHost::poll_pending(mirn::toolkit::Widget& root) {
+    std::erase_if(pending_, [&](const Running& running) {
+        std::optional<mirn::toolkit::PollOutcome> answer =
+            root.poll_resource_operation(running.id, false, running.origin);
+        if (!answer) return false;
+        finish_for(from_poll(running.id, *answer), running.caller);
+        return true;
+    });
+}
+
+std::string ActionHost::snapshot(const mirn::toolkit::Widget& root) const {
+    std::optional<std::string> snapshot = root.state_snapshot();
+    return snapshot ? std::move(*snapshot) : std::string("null");
+}
+
+std::string ActionHost::accessibility(const mirn::toolkit::Widget& root) const {
+    return accessibility::tree_json(accessibility::build_tree(root));
+}
+
+std::string ActionHost::search(const mirn::toolkit::Widget& root, std::string_view text) const {
+    json::Writer out;
+    out.begin_array();
+    for (const std::shared_ptr<mirn::toolkit::SearchProvider>& provider : root.search_provider()) {
+        const auto* queryable = dynamic_cast<const SearchQuery*>(provider.get());
+        if (queryable == nullptr) continue;
+        for (const SearchHit& hit : queryable->query(text, kHitsPerProvider)) {
+            write_hit(out, provider->provider_id(), hit);
+        }
+    }
+    out.end_array();
+    return std::move(out).text();
+}
+
+std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
+    std::vector<Outcome> outcomes;
+    while (outcomes.size() < kControlInvocationsPerTurn) {
+        std::optional<actions::ControlInvocation> next = turn.root.take_control_invocation();
+        if (!next) break;
+        Outcome outcome = invoke(turn, next->resource, next->action, next->arguments.to_json());
+        if (outcome.state == OutcomeState::Failed) {
+            log::warn("action dispatch failed", {{log::field::error, outcome.message.value_or("")},
+                                                 {log::field::action, next->action}});
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    return outcomes;
+}
+
+Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::string_view action,
+                             std::string_view value) {
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    if (turn.activate == nullptr || !*turn.activate) {
+        return finish(Outcome::failed(*id, code::activation_failed,
+                                      "this window cannot be operated from outside"));
+    }
+    if (auto done = (*turn.activate)(element, action, value); !done) {
+        return finish(Outcome::failed(*id, code::activation_failed, std::move(done).error()));
+    }
+    std::vector<Outcome> invoked = serve_control_invocations(turn);
+    if (!invoked.empty()) return invoked.front();
+    return finish(Outcome::completed(*id, json::Value(std::string(action))));
+}
+
+std::expected<void, std::string> ActionHost::save_frame(const Turn& turn,
+                                                        std::string_view path) const {
+    if (turn.save_frame == nullptr || !*turn.save_frame) {
+        return std::unexpected(std::string("this program cannot save frames"));
+    }
+    auto saved = save_new_frame(*turn.save_frame, path);
+    if (!saved) {
+        log::warn("frame not saved",
+                  {{log::field::op, "save_frame"}, {log::field::error, saved.error()}});
+    }
+    return saved;
+}
+
+}  // namespace mirn::ui::host

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/invocation.hpp"
+#include "actions/resource.hpp"
+#include "toolkit/resource_operation.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/host/action_dispatcher.hpp"
+#include "ui/host/outcome.hpp"
+#include "ui/host/outcome_store.hpp"
+
+namespace mirn::ui::host {
+
+// Writes the current frame as a PNG file at an absolute path; the engine's loop provides it.
+using FrameSaver = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;
+
+// Performs an accessibility action of the node with an id, as a click or key press would; the
+// engine's loop provides it. Answers why it could not.
+using Activator = std::function<std::expected<void, std::string>(
+    std::string_view id, std::string_view action, std::string_view value)>;
+
+// Builds and lays out whatever of the tree is not built yet (the far items of lazily built
+// lists), before the whole accessibility tree is read; the engine's loop provides it.
+using TreeCompleter = std::function<void()>;
+
+// What every request of one turn is served against. The references are valid for that turn.
+struct Turn {
+    mirn::toolkit::Widget& root;
+    ActionDispatcher* dispatcher = nullptr;   // none: the application registered no actions
+    const FrameSaver* save_frame = nullptr;   // none: frames cannot be saved
+    const Activator* activate = nullptr;      // none: nothing can be pressed from outside
+    const TreeCompleter* complete = nullptr;  // none: the tree is read as it is built
+};
+
+// Answers automation requests against the widget tree and follows the invocations that are
+// still running until they end. Transport-free: the bus service calls it with each request.
+// UI thread only.
+//
+// Every invocation (Invoke, StartOperation, Dispatch) gets a fresh random id and ends in one
+// outcome. A pending one is polled through the tree at every `poll_pending`; once final, its
+// outcome stays for `poll` as OutcomeStore keeps it: until the caller that started it polled it
+// once, or for a minute. A message is cut to its first kilobyte.
+class ActionHost {
+  public:
+    using IdSource = std::function<std::expected<actions::InvocationId, std::string>()>;
+
+    // `app_id` goes into the context of invoked actions; `actor_id` (lower-case hex) is handed
+    // to the tree with every operation.
+    explicit ActionHost(std::string app_id, std::string actor_id = {}, IdSource ids = {});
+
+    // The root's resource tree, a JSON array.
+    std::string resources(const mirn::toolkit::Widget& root) const;
+    // The resource a deep-link id resolves to, as JSON; "null" when none.
+    std::string resource(const mirn::toolkit::Widget& root, std::string_view id) const;
+
+    // Runs one action of one resource with its arguments (a JSON object; empty text is {}).
+    // An action whose operation the dispatcher handles ("settings.action") is dispatched to
+    // the application's registry; any other goes to the tree's start entry.
+    Outcome invoke(const Turn& turn, std::string_view resource, std::string_view action,
+                   std::string_view args);
+    // Offers a named operation to the tree's start entry.
+    Outcome start_operation(const Turn& turn, std::string_view name, std::uint8_t kind,
+                            std::string_view payload);
+    // Runs a typed action of the application's registry by name.
+    Outcome dispatch(const Turn& turn, std::string_view action, std::string_view payload);
+    // The current outcome of an invocation given as 32 hexadecimal digits. A final outcome
+    // polled by the caller that started it is no longer kept.
+    Outcome poll(std::string_view invocation);
+
+    // The root's state snapshot, "null" when it gives none.
+    std::string snapshot(const mirn::toolkit::Widget& root) const;
+    // The accessibility tree, a JSON array of its top-level nodes.
+    std::string accessibility(const mirn::toolkit::Widget& root) const;
+    // The hits of the root's search providers for the text, a JSON array.
+    std::string search(const mirn::toolkit::Widget& root, std::string_view text) const;
+    // Saves the current frame as a PNG in a new file at an absolute path; the error says why
+    // it was not saved.
+    std::expected<void, std::string> save_frame(const Turn& turn, std::string_view path) const;
+    // Performs an action that a node of the accessibility tree lists, then runs at once the
+    // control invocations it queued. The answer is that of the first such invocation (so a
+    // pressed control bound to an operation can be polled), else completed.
+    Outcome activate(const Turn& turn, std::string_view id, std::string_view action,
+                     std::string_view value);
+
+    // Runs the invocations that the tree's controls queued (at most 64 a turn), each as an
+    // Invoke; a refused one is logged as "action dispatch failed". Answers the outcome of each.
+    std::vector<Outcome> serve_control_invocations(const Turn& turn);
+
+    // Asks the tree once for each pending invocation.
+    void poll_pending(mirn::toolkit::Widget& root);
+    bool has_pending() const { return !pending_.empty(); }
+
+    // The caller the requests being served come from: a bus name, empty for the program itself.
+    // Outcomes are kept for, and cancelled by, the caller that started them.
+    void set_caller(std::string caller) { caller_ = std::move(caller); }
+    // A caller left the bus: the final outcomes kept for it go, since none of them will be
+    // polled by it. Without this, a client that connects once per call would leave one
+    // outcome behind for every call until they expire.
+    void forget_caller(std::string_view caller) { finished_.forget(caller); }
+
+    // Asks the tree to cancel a pending invocation of the current caller, and answers as `poll`
+    // does: cancelled (or however it ended) once the tree ended it, pending while it winds down.
+    Outcome cancel(mirn::toolkit::Widget& root, std::string_view invocation);
+
+  private:
+    struct Running {
+        actions::InvocationId id;
+        mirn::toolkit::OperationOrigin origin;
+        std::string caller;
+    };
+
+    std::expected<actions::InvocationId, Outcome> next_id();
+    Outcome start(mirn::toolkit::Widget& root, const actions::InvocationId& id,
+                  actions::OperationKind kind, std::string_view name, std::string_view payload,
+                  mirn::toolkit::OperationOrigin origin);
+    Outcome run_dispatch(ActionDispatcher& dispatcher, const actions::InvocationId& id,
+                         std::string_view action, std::string_view payload);
+    Outcome finish(Outcome outcome);
+    Outcome finish_for(Outcome outcome, std::string caller);
+    Outcome invoke_as(const Turn& turn, const actions::InvocationId& id, std::string_view resource,
+                      std::string_view action, std::string_view args);
+
+    std::string app_id_;
+    std::string actor_id_;
+    IdSource ids_;
+    std::vector<Running> pending_;
+    OutcomeStore finished_;
+    std::string caller_;
+};
+
+// The resource an id resolves to: the root's deep-link answer, else the resource of that id in
+// the resources of the root or of a widget below it (a button's control resource, say).
+std::optional<actions::Resource> resolve_resource(const mirn::toolkit::Widget& root,
+                                                  std::string_view id);
+
+}  // namespace mirn::ui::host

@@ -1,0 +1,116 @@
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "actions/executor.hpp"
+#include "bounded_command/helper_groups.hpp"
+#include "log/log.hpp"
+#include "ui/host/action_dispatcher.hpp"
+#include "ui/launch/descriptor.hpp"
+#include "ui/loop/window_loop.hpp"
+#include "ui/text/text_renderer.hpp"
+#include "ui/theme/theme.hpp"
+
+namespace mirn::ui::launch {
+namespace {
+
+// Window sizes outside this range are not honoured (a broken callback must not open a
+// window that cannot be shown).
+constexpr std::uint32_t kMinSide = 320;
+constexpr std::uint32_t kMaxSide = 16384;
+
+[[noreturn]] void fail(std::string_view app_id, const std::string& what) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(app_id.size()), app_id.data(),
+                 what.c_str());
+    mirn::bounded_command::end_helper_groups();
+    std::exit(1);
+}
+
+// Headless windows (offscreen, dummy) are drawn on the CPU and never take a GL context, yet the
+// offscreen video driver loads EGL and Mesa as it starts, which costs hundreds of milliseconds
+// before the first frame. Naming no EGL library keeps it from doing so; a caller that chose one
+// keeps its choice.
+void skip_gl_when_headless() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr) return;
+    const std::string_view name(driver);
+    if (name == "offscreen" || name == "dummy") ::setenv("SDL_VIDEO_EGL_DRIVER", "none", 0);
+}
+
+}  // namespace
+
+std::expected<void, std::string> validate(const LaunchDescriptor& d) {
+    if (d.app_id.empty())
+        return std::unexpected(std::string("the application identifier is empty"));
+    if (d.create == nullptr) return std::unexpected(std::string("no create callback"));
+    if (d.window_size == nullptr) return std::unexpected(std::string("no window-size callback"));
+    if (d.descriptor_version == nullptr || d.descriptor_version() != kDescriptorVersion) {
+        return std::unexpected(std::string("the launch descriptor is of another version"));
+    }
+    const WindowSize size = d.window_size();
+    if (size.width < kMinSide || size.height < kMinSide || size.width > kMaxSide ||
+        size.height > kMaxSide) {
+        return std::unexpected("the window size " + std::to_string(size.width) + " x " +
+                               std::to_string(size.height) + " is out of range");
+    }
+    return {};
+}
+
+void run_or_exit(LaunchDescriptor d) {
+    if (auto valid = validate(d); !valid) fail(d.app_id, valid.error());
+    // Before the font system starts: its thread reads the environment, and changing the
+    // environment while another thread reads it can crash the reader.
+    skip_gl_when_headless();
+    text::start_font_system();
+    if (d.persistence != nullptr) {
+        if (auto store = d.persistence(d.app_id); !store) {
+            mirn::log::warn("cannot open the application's state folder",
+                            {{mirn::log::field::error, store.error()}});
+        }
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        fail(d.app_id, std::string("cannot start the video system: ") + SDL_GetError());
+    }
+    app::App app;
+    app.app_id = std::string(d.app_id);
+    if (d.register_actions != nullptr) d.register_actions(app);
+
+    std::unique_ptr<mirn::toolkit::Widget> root = d.create();
+    if (!root) fail(d.app_id, "the application made no window content");
+    const WindowSize size = d.window_size();
+    window::WindowOptions options;
+    options.title = std::string(d.app_id);
+    options.width = static_cast<int>(size.width);
+    options.height = static_cast<int>(size.height);
+    options.resizable = d.flags.resizable();
+    options.fullscreen = d.flags.fullscreen();
+    options.high_dpi = d.flags.high_dpi();
+    options.decorated = d.flags.decorated();
+    // The application's typed actions apply to its control document, the same document the
+    // loop hands to every sync.
+    actions::LocalTransport transport;
+    host::RegistryDispatcher<collab::Document> dispatcher(app.registry, app.document, transport,
+                                                          app.document.actor_id());
+    loop::Automation automation{std::string(d.app_id), &app.document,
+                                app.serve_actions != 0 ? &dispatcher : nullptr};
+    auto loop = loop::WindowLoop::open(options, std::move(root), theme::Theme::dark(),
+                                       std::move(automation));
+    if (!loop) fail(d.app_id, loop.error());
+
+    // Automation reaches the program through the action host; without a session bus the
+    // window runs on alone (the host has logged why) and still serves its own controls. The
+    // first frame needs no bus, so the window shows before the host goes on it.
+    while ((*loop)->frames() == 0 && (*loop)->run_turn()) {
+    }
+    (*loop)->serve_bus();
+    (*loop)->serve_accessibility();
+    (*loop)->run();
+    loop->reset();
+    SDL_Quit();
+    // Helper programs still running for the closed window go with it.
+    mirn::bounded_command::end_helper_groups();
+    std::exit(0);
+}
+
+}  // namespace mirn::ui::launch

@@ -1,0 +1,311 @@
+#include "ui/loop/driver.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "toolkit/sync_context.hpp"
+#include "ui/draw/cairo_canvas.hpp"
+#include "ui/focus/tooltip_painter.hpp"
+#include "ui/render/frame_context.hpp"
+
+namespace mirn::ui::loop {
+namespace {
+
+class TurnSync final : public mirn::toolkit::SyncContext {
+  public:
+    TurnSync(Clock::time_point now, collab::Document& document) : now_(now), document_(document) {}
+    Clock::time_point now() const override { return now_; }
+    collab::Document& document() const override { return document_; }
+
+  private:
+    Clock::time_point now_;
+    collab::Document& document_;
+};
+
+// The widget whose accessibility node carries `id`, depth first in child order.
+mirn::toolkit::Widget* find_by_accessible_id(mirn::toolkit::Widget& widget, std::string_view id,
+                                             mirn::toolkit::AccessibilityNode& node) {
+    if (auto own = widget.accessibility(); own && own->id && *own->id == id) {
+        node = std::move(*own);
+        return &widget;
+    }
+    mirn::toolkit::Widget* found = nullptr;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        found = find_by_accessible_id(child, id, node);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+std::optional<mirn::toolkit::WidgetAction> parse_widget_action(std::string_view name) {
+    for (auto action :
+         {mirn::toolkit::WidgetAction::Click, mirn::toolkit::WidgetAction::Focus,
+          mirn::toolkit::WidgetAction::SetValue, mirn::toolkit::WidgetAction::Increment,
+          mirn::toolkit::WidgetAction::Decrement, mirn::toolkit::WidgetAction::Expand,
+          mirn::toolkit::WidgetAction::Collapse, mirn::toolkit::WidgetAction::ScrollIntoView}) {
+        if (mirn::toolkit::action_name(action) == name) return action;
+    }
+    return std::nullopt;
+}
+
+// The value a set-value carries for a node of this kind: a toggle takes a boolean, a slider a
+// number, everything else the text itself.
+std::expected<mirn::toolkit::ActionValue, std::string> set_value_of(
+    const mirn::toolkit::AccessibilityNode& node, std::string_view text) {
+    if (node.role == mirn::toolkit::Role::Toggle) {
+        if (text == "true") return mirn::toolkit::ActionValue(true);
+        if (text == "false") return mirn::toolkit::ActionValue(false);
+        return std::unexpected(std::string("a toggle takes the value \"true\" or \"false\""));
+    }
+    if (node.role == mirn::toolkit::Role::Slider) {
+        double number = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number)) {
+            return std::unexpected(std::string("a slider takes a finite number"));
+        }
+        return mirn::toolkit::ActionValue(number);
+    }
+    return mirn::toolkit::ActionValue(std::string(text));
+}
+
+// The damage of the leaves under `widget`, clipped by every scroll view on the way. The
+// contract's default for containers answers the container's whole box as soon as any child
+// needs a redraw; asking the leaves keeps a changed value from repainting its whole page.
+void leaf_damage(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& clip,
+                 std::vector<mirn::toolkit::Rect>& damage) {
+    const mirn::toolkit::Rect inner =
+        mirn::toolkit::visible_part(widget.child_clip_rect().value_or(clip), clip);
+    bool has_children = false;
+    widget.children([&](const mirn::toolkit::Widget& child) {
+        has_children = true;
+        leaf_damage(child, inner, damage);
+        return mirn::toolkit::Walk::Continue;
+    });
+    if (has_children || !widget.needs_redraw()) return;
+    const mirn::toolkit::Rect part = mirn::toolkit::visible_part(widget.get_rect(), clip);
+    if (!mirn::toolkit::is_culled(part, clip)) damage.push_back(part);
+}
+
+// Every box of a layout pass, to tell whether a new pass moved anything.
+std::vector<mirn::toolkit::Rect> boxes_of(const layout::Session& session) {
+    std::vector<mirn::toolkit::Rect> boxes;
+    boxes.reserve(session.tree().size());
+    for (layout::NodeId id = 0; id < session.tree().size(); ++id) {
+        boxes.push_back(session.box_of({id}).value_or(mirn::toolkit::Rect{}));
+    }
+    return boxes;
+}
+
+}  // namespace
+
+// What widgets may ask of the loop while they handle one event.
+class Driver::Events final : public mirn::toolkit::EventContext {
+  public:
+    Events(Driver& driver, double scale) : driver_(driver), scale_(scale) {}
+
+    void request_redraw() override { driver_.full_redraw_ = true; }
+    void request_layout() override { driver_.relayout_ = true; }
+    void request_focus(mirn::toolkit::Widget& widget) override {
+        // Focus rings and open lists change outside the widgets' own boxes.
+        if (driver_.interaction_.focus().focus(widget)) driver_.full_redraw_ = true;
+    }
+    // The widget holding the pointer is the one whose wants_pointer_capture answers true.
+    void set_pointer_capture(bool) override {}
+    double scale() const override { return scale_; }
+
+  private:
+    Driver& driver_;
+    double scale_;
+};
+
+Driver::Driver(std::unique_ptr<mirn::toolkit::Widget> root, theme::Theme theme,
+               collab::Document* document)
+    : own_document_(document == nullptr ? std::make_unique<collab::Document>() : nullptr),
+      document_(document == nullptr ? own_document_.get() : document),
+      root_(std::move(root)),
+      theme_(std::move(theme)),
+      text_(std::make_unique<text::TextRenderer>()) {}
+
+Driver::~Driver() = default;
+
+void Driver::set_theme(theme::Theme theme) {
+    theme_ = std::move(theme);
+    invalidate();
+}
+
+void Driver::invalidate() {
+    relayout_ = true;
+    full_redraw_ = true;
+}
+
+mirn::toolkit::EventFlow Driver::handle_event(const mirn::toolkit::Event& event, double scale,
+                                              Clock::time_point now) {
+    Events context(*this, scale);
+    return interaction_.dispatch(*root_, event, context, now);
+}
+
+void Driver::sync(Clock::time_point now) {
+    // A tooltip whose delay passed shows outside any widget's box.
+    if (interaction_.tick(now)) full_redraw_ = true;
+    TurnSync context(now, *document_);
+    root_->sync(context);
+    updating_ = root_->update();
+}
+
+void Driver::lay_out_once() {
+    // The previous pass's nodes point at widgets that may be gone; a new pass starts clean.
+    session_ = std::make_unique<layout::Session>(scale_, viewport_, *text_, theme_);
+    const mirn::toolkit::LayoutNode root = root_->build_layout(*session_);
+    layout::Style frame;
+    frame.direction = layout::Direction::column;
+    frame.width = layout::Dimension::points(viewport_.width);
+    frame.height = layout::Dimension::points(viewport_.height);
+    const mirn::toolkit::LayoutNode window =
+        session_->add_node(frame, std::span(&root, root.is_valid()));
+    session_->compute(window, {viewport_.width, viewport_.height});
+    root_->apply_layout(*session_, {0.0, 0.0});
+}
+
+bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
+    bool structure = root_->take_structure_dirty();
+    const bool resized = viewport != viewport_ || scale != scale_;
+    if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
+    viewport_ = viewport;
+    scale_ = scale;
+    // A pass that leaves the structure changed (a list that found items to build near the
+    // window) is followed by another at once, so that the frame shows what it built.
+    for (int pass = 0; pass < kLayoutPasses; ++pass) {
+        if (pass > 0) {
+            if (!root_->take_structure_dirty()) break;
+            structure = true;
+        }
+        lay_out_once();
+        // Focus and capture do not survive their widget; a pane builds its new page during
+        // the pass, so the tree is asked after it.
+        if (structure) interaction_.forget_missing(*root_);
+    }
+    // A pass that moved nothing (a widget that always asks to be measured) repaints nothing.
+    std::vector<mirn::toolkit::Rect> boxes = boxes_of(*session_);
+    if (structure || resized || relayout_ || boxes != boxes_) full_redraw_ = true;
+    boxes_ = std::move(boxes);
+    relayout_ = false;
+    ++layouts_;
+    return true;
+}
+
+std::vector<mirn::toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock::time_point now) {
+    std::vector<mirn::toolkit::Rect> damage;
+    const mirn::toolkit::Rect whole{0.0, 0.0, viewport_.width, viewport_.height};
+    if (full_redraw_) {
+        damage.push_back(whole);
+    } else {
+        leaf_damage(*root_, whole, damage);
+    }
+    if (damage.empty()) return damage;
+
+    // Each damaged rectangle is painted on its own: a widget outside it is culled before it
+    // draws, so a changed value costs what it covers rather than the span of all damage.
+    draw::CairoCanvas canvas(target.context());
+    render::FrameContext frame(theme_, target.scale(), *text_, now);
+    for (const mirn::toolkit::Rect& r : damage) {
+        const mirn::toolkit::Rect part = mirn::toolkit::visible_part(r, whole);
+        canvas.push();
+        canvas.clip(draw::Rect{part.x0, part.y0, part.x1, part.y1});
+        canvas.fill_rect(draw::Rect{part.x0, part.y0, part.x1, part.y1}, theme_.colors.background);
+        root_->draw_with_presence(canvas, frame, mirn::toolkit::PresenceContext{part});
+        // Open lists, then the tooltip, over everything else.
+        root_->draw_overlay(canvas, {}, frame);
+        if (const auto& tip = interaction_.tooltip()) {
+            focus::draw_tooltip(canvas, frame, *tip, viewport_);
+        }
+        canvas.pop();
+    }
+    root_->mark_drawn();
+    full_redraw_ = false;
+    return damage;
+}
+
+std::optional<Clock::time_point> Driver::next_turn(Clock::time_point now) const {
+    std::optional<Clock::time_point> next;
+    auto consider = [&](Clock::time_point t) {
+        if (!next || t < *next) next = t;
+    };
+    if (root_->needs_animation_frame()) consider(now + kAnimationFrame);
+    if (auto deadline = root_->next_wake_deadline()) consider(deadline->time_point());
+    if (operation_pending_ || updating_ || root_->needs_idle_sync()) consider(now + kPendingTick);
+    if (auto tooltip = interaction_.next_deadline()) consider(*tooltip);
+    return next;
+}
+
+void Driver::build_whole_tree() {
+    if (!root_->build_all_nodes() || !session_) return;
+    layout(viewport_, scale_);
+    relayout_ = true;
+}
+
+std::expected<void, std::string> Driver::activate(std::string_view id, std::string_view action,
+                                                  std::string_view value) {
+    mirn::toolkit::AccessibilityNode node;
+    mirn::toolkit::Widget* widget = find_by_accessible_id(*root_, id, node);
+    if (widget == nullptr && root_->build_node_with_id(id)) {
+        // Built just now, it has no box to scroll to until a pass lays it out.
+        if (session_) layout(viewport_, scale_);
+        widget = find_by_accessible_id(*root_, id, node);
+    }
+    if (widget == nullptr) {
+        return std::unexpected("no shown element has the id \"" + std::string(id) + "\"");
+    }
+    const std::optional<mirn::toolkit::WidgetAction> parsed = parse_widget_action(action);
+    if (!parsed ||
+        std::find(node.actions.begin(), node.actions.end(), *parsed) == node.actions.end()) {
+        std::string offered;
+        for (mirn::toolkit::WidgetAction a : node.actions) {
+            offered += offered.empty() ? "" : ", ";
+            offered += mirn::toolkit::action_name(a);
+        }
+        return std::unexpected("\"" + std::string(id) + "\" offers no action \"" +
+                               std::string(action) + "\" (it offers: " + offered + ")");
+    }
+    if (!node.enabled) return std::unexpected("\"" + std::string(id) + "\" is disabled");
+
+    // Whatever is acted on comes into view, as it would under the person's pointer or keys.
+    root_->reveal_descendant(*widget);
+    invalidate();
+    if (*parsed == mirn::toolkit::WidgetAction::Focus) {
+        if (!widget->is_focusable()) {
+            return std::unexpected("\"" + std::string(id) + "\" cannot take focus");
+        }
+        interaction_.focus().focus(*widget);
+        return {};
+    }
+    mirn::toolkit::ActionValue argument;
+    if (*parsed == mirn::toolkit::WidgetAction::SetValue) {
+        auto converted = set_value_of(node, value);
+        if (!converted) return std::unexpected(std::move(converted).error());
+        argument = std::move(*converted);
+    }
+    // A press focuses what it lands on before it acts.
+    if (*parsed == mirn::toolkit::WidgetAction::Click && widget->is_focusable()) {
+        interaction_.focus().focus(*widget);
+    }
+    if (!widget->perform_action(*parsed, argument,
+                                mirn::toolkit::ActionOrigin::AssistiveTechnology)) {
+        return std::unexpected("\"" + std::string(id) + "\" did not perform \"" +
+                               std::string(action) + "\"");
+    }
+    return {};
+}
+
+bool Driver::grab_focus(std::string_view id) {
+    mirn::toolkit::AccessibilityNode node;
+    mirn::toolkit::Widget* widget = find_by_accessible_id(*root_, id, node);
+    if (widget == nullptr || !widget->is_focusable() || !node.enabled) return false;
+    root_->reveal_descendant(*widget);
+    invalidate();
+    interaction_.focus().focus(*widget);
+    return true;
+}
+
+}  // namespace mirn::ui::loop

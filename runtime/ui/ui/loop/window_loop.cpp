@@ -1,0 +1,186 @@
+#include "ui/loop/window_loop.hpp"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <variant>
+
+#include "collab/object_id.hpp"
+#include "ui/atspi/bridge.hpp"
+#include "ui/loop/sdl_events.hpp"
+
+namespace mirn::ui::loop {
+namespace {
+
+void wipe(std::string& text) { explicit_bzero(text.data(), text.size()); }
+
+void wipe_text(mirn::toolkit::Event& event) {
+    if (auto* typed = std::get_if<mirn::toolkit::TextEntered>(&event)) wipe(typed->text);
+    if (auto* composing = std::get_if<mirn::toolkit::TextComposing>(&event)) wipe(composing->text);
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<WindowLoop>, std::string> WindowLoop::open(
+    const window::WindowOptions& options, std::unique_ptr<mirn::toolkit::Widget> root,
+    theme::Theme theme, Automation automation, std::shared_ptr<mirn::toolkit::WakeTarget> target) {
+    if (!target) return std::unexpected(std::string("no wake target for the window"));
+    if (!root) return std::unexpected(std::string("no root widget to show"));
+    auto window = window::Window::open(options);
+    if (!window) return std::unexpected(window.error());
+    auto driver = std::make_unique<Driver>(std::move(root), std::move(theme), automation.document);
+    return std::unique_ptr<WindowLoop>(new WindowLoop(std::move(*window), std::move(driver),
+                                                      std::move(automation), std::move(target)));
+}
+
+WindowLoop::WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<Driver> driver,
+                       Automation automation, std::shared_ptr<mirn::toolkit::WakeTarget> target)
+    : window_(std::move(window)),
+      driver_(std::move(driver)),
+      waiter_(std::make_unique<window::EventWaiter>()),
+      target_(std::move(target)),
+      automation_(std::move(automation)),
+      host_(automation_.app_id, collab::to_hex(driver_->document().actor_id())),
+      save_frame_(
+          [this](const std::filesystem::path& file) { return window_->frame().write_png(file); }),
+      activate_([this](std::string_view id, std::string_view action, std::string_view value) {
+          return driver_->activate(id, action, value);
+      }),
+      complete_tree_([this] { driver_->build_whole_tree(); }),
+      grab_focus_([this](std::string_view id) { return driver_->grab_focus(id); }) {
+    window::EventWaiter* waiter = waiter_.get();
+    target_->set_waker([waiter] { waiter->wake(); });
+}
+
+bool WindowLoop::serve_bus(std::optional<std::string> address) {
+    std::shared_ptr<mirn::toolkit::WakeTarget> target = target_;
+    bus_ = host::BusHost::open(
+        host_, {automation_.app_id, std::move(address), [target] { target->wake(); }});
+    // The bus is watched from the turn that first serves it; an idle loop must still get there.
+    if (bus_) target_->wake();
+    return bus_ != nullptr;
+}
+
+void WindowLoop::serve_accessibility() {
+    std::shared_ptr<mirn::toolkit::WakeTarget> target = target_;
+    bridge_ = atspi::Bridge::start({[target] { target->wake(); }, std::nullopt});
+}
+
+atspi::BridgeTurn WindowLoop::bridge_turn() {
+    int x = 0;
+    int y = 0;
+    if (SDL_Window* window = SDL_GetWindowFromID(window_->id())) {
+        SDL_GetWindowPosition(window, &x, &y);
+    }
+    return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_};
+}
+
+void WindowLoop::serve_automation() {
+    const host::Turn turn{driver_->root(), automation_.dispatcher, &save_frame_, &activate_,
+                          &complete_tree_};
+    if (bus_) bus_->process(turn);
+    if (bridge_) bridge_->process(bridge_turn());
+    host_.serve_control_invocations(turn);
+    host_.poll_pending(driver_->root());
+    driver_->set_operation_pending(host_.has_pending());
+}
+
+WindowLoop::~WindowLoop() {
+    bridge_.reset();
+    bus_.reset();
+    close();
+    // The waker points at this loop's waiter; nobody may call it once the loop is gone.
+    target_->set_waker({});
+}
+
+void WindowLoop::close() {
+    if (closed_) return;
+    closed_ = true;
+    target_->close();
+}
+
+void WindowLoop::dispatch(SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            close();
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != window_->id()) return;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    close();
+                    return;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    driver_->invalidate();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+    if (auto translated = translate(event)) {
+        driver_->handle_event(*translated, window_->scale());
+        wipe_text(*translated);
+    }
+    // Typed and composed text may be a password: no copy outlives its delivery.
+    if (event.type == SDL_TEXTINPUT) explicit_bzero(event.text.text, sizeof event.text.text);
+    if (event.type == SDL_TEXTEDITING) explicit_bzero(event.edit.text, sizeof event.edit.text);
+}
+
+bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
+    if (closed_) return false;
+    // The first frame is drawn without waiting for anything.
+    std::optional<Clock::time_point> until =
+        frames_ == 0 ? Clock::now() : driver_->next_turn(Clock::now());
+    const bool limited = limit && (!until || *limit < *until);
+    if (limited) until = limit;
+    if (auto first = waiter_->wait(until)) {
+        dispatch(*first);
+        SDL_Event more;
+        while (!closed_ && SDL_PollEvent(&more) == 1) dispatch(more);
+    } else if (limited) {
+        // Only the caller's limit passed: nothing happened that needs a frame.
+        return true;
+    }
+    if (closed_) return false;
+
+    // The tree learns its document before automation first asks it for anything.
+    if (frames_ == 0 && !synced_once_) driver_->sync(Clock::now());
+    synced_once_ = true;
+    serve_automation();
+    const Clock::time_point now = Clock::now();
+    driver_->sync(now);
+    const draw::Rect bounds = window_->logical_bounds();
+    const double scale = window_->scale();
+    draw::ImageSurface& frame = window_->frame();
+    // A new frame buffer starts empty: damage alone would leave the rest of it blank.
+    if (window_->frame_generation() != drawn_generation_) {
+        drawn_generation_ = window_->frame_generation();
+        driver_->invalidate();
+    }
+    driver_->layout({bounds.width(), bounds.height()}, scale);
+    const std::vector<mirn::toolkit::Rect> damage = driver_->draw(frame, now);
+    if (!damage.empty()) {
+        std::vector<draw::Rect> rects;
+        rects.reserve(damage.size());
+        for (const mirn::toolkit::Rect& r : damage) rects.push_back({r.x0, r.y0, r.x1, r.y1});
+        window_->present(rects);
+        ++frames_;
+    }
+    if (bridge_) bridge_->turn_ended(bridge_turn(), !damage.empty());
+    focus::apply_cursor(driver_->interaction().cursor());
+    text_input_.apply(driver_->interaction().text_input());
+    return true;
+}
+
+void WindowLoop::run() {
+    while (run_turn()) {
+    }
+}
+
+}  // namespace mirn::ui::loop

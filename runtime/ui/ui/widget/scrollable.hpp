@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+
+#include "toolkit/identities.hpp"
+#include "toolkit/scroll_view.hpp"
+#include "toolkit/widget.hpp"
+#include "ui/layout/style.hpp"
+
+namespace mirn::ui::widget {
+
+// A vertical scroll view around one child: clips it, scrolls by wheel and keys while focused,
+// and brings a descendant into view on request.
+class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::ScrollView {
+  public:
+    static constexpr double kWheelStep = 48.0;  // units per wheel notch
+    static constexpr double kKeyStep = 40.0;
+    static constexpr double kPageShare = 0.9;  // of the viewport per page key
+
+    Scrollable();
+
+    Scrollable& with_child(std::unique_ptr<mirn::toolkit::Widget> child);
+    layout::Style& style() { return style_; }
+    mirn::toolkit::Widget* child() const { return child_.get(); }
+
+    // Scrolls to `y` (clamped to the content); true when the offset changed.
+    bool scroll_to(double y);
+    bool scroll_by(double dy) { return scroll_to(offset_ + dy); }
+    double max_offset() const;
+
+    mirn::toolkit::Point offset() const override { return {0.0, offset_}; }
+    mirn::toolkit::Size content_size() const override { return content_; }
+    mirn::toolkit::Rect viewport() const override { return rect_; }
+
+    std::string_view type_name() const override {
+        return mirn::toolkit::identity::kScrollable.type_name;
+    }
+    std::string_view widget_name() const override {
+        return mirn::toolkit::identity::kScrollable.widget_name;
+    }
+    void sync(mirn::toolkit::SyncContext& context) override;
+    // Passed to every child; true when any of them wants another turn.
+    bool update() override;
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override;
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override;
+    void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
+                                          mirn::toolkit::EventContext& context) override;
+    void children(mirn::toolkit::ChildVisitor visit) const override;
+    void children_mut(mirn::toolkit::ChildVisitorMut visit) override;
+    const mirn::toolkit::ScrollView* as_scrollable() const override { return this; }
+    bool reveal_descendant(const mirn::toolkit::Widget& target) override;
+    mirn::toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<mirn::toolkit::Rect> child_clip_rect() const override { return rect_; }
+    bool is_focusable() const override { return true; }
+    void set_focus(bool focused) override { focused_ = focused; }
+    bool is_focused() const override { return focused_; }
+    std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override {
+        return mirn::toolkit::AccessibilityNode{};
+    }
+    bool take_structure_dirty() override;
+    bool needs_redraw() const override;
+    void collect_damage(std::vector<mirn::toolkit::Rect>& damage) const override;
+    void mark_drawn() override;
+    bool is_layout_dirty() const override;
+    bool layout_needs_measure() const override;
+    void draw_with_presence(mirn::toolkit::Canvas& canvas,
+                            const mirn::toolkit::DrawContext& context,
+                            const mirn::toolkit::PresenceContext& presence) override;
+
+  private:
+    std::unique_ptr<mirn::toolkit::Widget> child_;
+    layout::Style style_;
+    mirn::toolkit::LayoutNode node_;
+    mirn::toolkit::Rect rect_;
+    mirn::toolkit::Size content_;
+    double offset_ = 0.0;
+    bool focused_ = false;
+    bool scrolled_ = false;  // the offset moved since the last frame
+    bool relayout_ = true;   // the offset moved since the last layout
+    bool built_ = false;
+    bool structure_dirty_ = false;
+};
+
+}  // namespace mirn::ui::widget

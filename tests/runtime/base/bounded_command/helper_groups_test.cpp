@@ -1,0 +1,79 @@
+// Helper programs never outlive the process that started them, nor a worker that is called off.
+#include "bounded_command/helper_groups.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <stop_token>
+#include <string>
+
+#include "bounded_command/run.hpp"
+#include "bounded_command/stop_scope.hpp"
+#include "fake_helpers.hpp"
+
+namespace mirn::bounded_command {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeHelpers;
+
+// Writes its pid and the pid of a child it leaves in its group, then waits for the child.
+constexpr std::string_view kStubborn =
+    R"(trap '' TERM; sleep 60 & echo $! > "$2"; echo $$ > "$1"; wait)";
+constexpr std::string_view kPolite =
+    R"(trap 'touch "$3"; exit 0' TERM; sleep 60 & echo $! > "$2"; echo $$ > "$1"; wait)";
+
+TEST(HelperGroups, EndingTheProcessEndsEveryHelperGroupTermFirst) {
+    struct Case {
+        std::string_view name;
+        std::string_view body;
+        // Whether the helper saw TERM before anything harder.
+        bool saw_term;
+    };
+    for (const Case& c :
+         {Case{"ignores TERM", kStubborn, false}, Case{"honours TERM", kPolite, true}}) {
+        SCOPED_TRACE(c.name);
+        const FakeHelpers helpers;
+        helpers.add("helper", c.body);
+        const std::string args[] = {helpers.file("leader").string(), helpers.file("child").string(),
+                                    helpers.file("termed").string()};
+        auto running =
+            std::async(std::launch::async, [&] { return run("helper", args, 4096, 120s); });
+        const auto leader = testing::read_pid(helpers.file("leader"));
+        const auto child = testing::read_pid(helpers.file("child"));
+        ASSERT_TRUE(leader && child);
+        EXPECT_EQ(tracked_groups(), 1U);
+
+        end_helper_groups(300ms);
+        static_cast<void>(running.get());
+        EXPECT_TRUE(testing::eventually([&] { return testing::process_is_dead(*child); }));
+        EXPECT_TRUE(testing::process_is_dead(*leader));
+        EXPECT_EQ(std::filesystem::exists(helpers.file("termed")), c.saw_term);
+        EXPECT_EQ(tracked_groups(), 0U);
+    }
+}
+
+TEST(HelperGroups, AWorkerCalledOffTakesItsHelperWithIt) {
+    const FakeHelpers helpers;
+    helpers.add("helper", kStubborn);
+    const std::string args[] = {helpers.file("leader").string(), helpers.file("child").string()};
+    std::stop_source stop;
+    auto running = std::async(std::launch::async, [&] {
+        const StopScope scope(stop.get_token());
+        return run("helper", args, 4096, 120s);
+    });
+    const auto child = testing::read_pid(helpers.file("child"));
+    ASSERT_TRUE(child);
+    stop.request_stop();
+    const auto ran = running.get();
+    ASSERT_FALSE(ran.has_value());
+    EXPECT_EQ(ran.error().kind(), ErrorKind::stopped);
+    EXPECT_TRUE(testing::eventually([&] { return testing::process_is_dead(*child); }));
+    // Outside every scope nothing is stopped.
+    EXPECT_FALSE(scoped_stop().stop_possible());
+}
+
+}  // namespace
+}  // namespace mirn::bounded_command

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/atspi/listeners.hpp"
+#include "ui/atspi/snapshot.hpp"
+
+namespace mirn::ui::atspi {
+namespace {
+
+using accessibility::TreeNode;
+using mirn::toolkit::Role;
+using mirn::toolkit::WidgetAction;
+
+TreeNode leaf(Role role, std::string label, std::optional<std::string> id = std::nullopt) {
+    TreeNode out;
+    out.node.role = role;
+    out.node.label = std::move(label);
+    out.node.id = std::move(id);
+    return out;
+}
+
+// The window's content over a sidebar row, a heading and a card's switch, a list and a field.
+std::vector<TreeNode> page(bool checked, bool focused_switch, bool list_open) {
+    TreeNode root = leaf(Role::Generic, "Settings", "settings.root");
+    TreeNode row = leaf(Role::ListItem, "Bluetooth", "settings.section:bluetooth#open");
+    row.node.actions = {WidgetAction::Click};
+    TreeNode toggle = leaf(Role::Toggle, "Automatic suspend", "settings.power.auto_suspend");
+    toggle.node.checked = checked;
+    toggle.node.focusable = true;
+    toggle.node.focused = focused_switch;
+    TreeNode list = leaf(Role::ComboBox, "Blank screen", "settings.power.blank");
+    list.node.actions = {WidgetAction::SetValue,
+                         list_open ? WidgetAction::Collapse : WidgetAction::Expand};
+    TreeNode secret = leaf(Role::TextInput, "Password", "settings.network.password");
+    TreeNode plain = leaf(Role::TextInput, "Server URL", "settings.accounts.server");
+    plain.node.value = "https://dav.example";
+    TreeNode heading = leaf(Role::Heading, "Power");
+    heading.level = 1;
+    root.children = {row,
+                     heading,
+                     toggle,
+                     list,
+                     secret,
+                     plain,
+                     leaf(Role::Text, "same"),
+                     leaf(Role::Text, "same")};
+    return {root};
+}
+
+TEST(AtspiSnapshot, NodesAreKeyedByTheirOwnIdElseByPosition) {
+    const Snapshot snap(page(false, false, false));
+    ASSERT_EQ(snap.top().size(), 1u);
+    const SnapshotNode& root = snap.at(snap.top()[0]);
+    EXPECT_EQ(role_of(root), AtRole::Frame);
+    ASSERT_EQ(root.children.size(), 8u);
+    const auto key_of = [&](int i) {
+        return snap.at(root.children[static_cast<std::size_t>(i)]).key;
+    };
+    EXPECT_EQ(key_of(0), "r32_isettings_2esection_3abluetooth_23open");
+    EXPECT_EQ(key_of(1), "r83_p0_1");
+    EXPECT_EQ(key_of(6), "r29_p0_6");
+    EXPECT_NE(key_of(6), key_of(7));
+    EXPECT_EQ(snap.find(key_of(2)), root.children[2]);
+    EXPECT_EQ(snap.at(root.children[2]).parent, snap.top()[0]);
+    EXPECT_EQ(snap.at(root.children[2]).index_in_parent, 2);
+    EXPECT_EQ(snap.find("r62_nothing"), -1);
+}
+
+TEST(AtspiSnapshot, RolesStatesAndTextFollowTheNode) {
+    const Snapshot snap(page(true, true, true));
+    const auto& children = snap.at(snap.top()[0]).children;
+    const auto has = [](const SnapshotNode& n, AtState state) {
+        const auto bit = static_cast<std::uint32_t>(state);
+        return (states_of(n)[bit / 32] >> (bit % 32) & 1u) != 0;
+    };
+    const SnapshotNode& toggle = snap.at(children[2]);
+    EXPECT_EQ(role_of(toggle), AtRole::ToggleButton);
+    EXPECT_TRUE(has(toggle, AtState::Checkable));
+    EXPECT_TRUE(has(toggle, AtState::Checked));
+    EXPECT_TRUE(has(toggle, AtState::Focused));
+    EXPECT_TRUE(has(toggle, AtState::Enabled));
+    const SnapshotNode& list = snap.at(children[3]);
+    EXPECT_TRUE(has(list, AtState::Expandable));
+    EXPECT_TRUE(has(list, AtState::Expanded));
+    EXPECT_FALSE(has(list, AtState::Checkable));
+
+    // A secret input is a password text whose text reads as empty, whatever it holds.
+    const SnapshotNode& secret = snap.at(children[4]);
+    EXPECT_EQ(role_of(secret), AtRole::PasswordText);
+    EXPECT_EQ(text_of(secret), "");
+    const SnapshotNode& plain = snap.at(children[5]);
+    EXPECT_EQ(role_of(plain), AtRole::Entry);
+    EXPECT_EQ(text_of(plain), "https://dav.example");
+    EXPECT_EQ(role_of(snap.at(children[1])), AtRole::Heading);
+    EXPECT_EQ(text_of(snap.at(children[1])), "Power");
+}
+
+TEST(AtspiSnapshot, CharacterOffsetsCountCodePoints) {
+    EXPECT_EQ(character_count("Kön é"), 5);
+    EXPECT_EQ(byte_offset("Kön é", 2), 3u);
+    EXPECT_EQ(byte_offset("Kön é", 9), 7u);
+}
+
+TEST(AtspiSnapshot, ChangesAreTheEventsAScreenReaderFollows) {
+    struct Case {
+        const char* name;
+        std::vector<TreeNode> before;
+        std::vector<TreeNode> after;
+        std::vector<std::string> expected;  // listener name and value
+    };
+    std::vector<TreeNode> renamed = page(false, false, false);
+    renamed[0].children[2].node.label = "Suspend when idle";
+    std::vector<TreeNode> rebuilt = page(false, false, false);
+    rebuilt[0].children.pop_back();
+    rebuilt[0].children.push_back(leaf(Role::Button, "Refresh", "settings.power.refresh"));
+    std::vector<TreeNode> typed = page(false, false, false);
+    typed[0].children[5].node.value = "https://dav.example/x";
+    typed[0].children[4].node.label = "Password";
+    const Case cases[] = {
+        {"nothing changed", page(false, false, false), page(false, false, false), {}},
+        {"a switch turned on",
+         page(false, false, false),
+         page(true, false, false),
+         {"object:state-changed:checked 1"}},
+        {"a switch took focus",
+         page(false, false, false),
+         page(false, true, false),
+         {"object:state-changed:focused 1", "focus: 0"}},
+        {"a list opened",
+         page(false, false, false),
+         page(false, false, true),
+         {"object:state-changed:expanded 1"}},
+        {"a name changed",
+         page(false, false, false),
+         renamed,
+         {"object:property-change:accessible-name Suspend when idle"}},
+        {"a value changed",
+         page(false, false, false),
+         typed,
+         {"object:property-change:accessible-value https://dav.example/x"}},
+        {"the page was rebuilt",
+         page(false, false, false),
+         rebuilt,
+         {"object:children-changed:remove 7", "object:children-changed:add 7"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const Event& event : changes(Snapshot(c.before), Snapshot(c.after))) {
+            got.push_back(event.listener_name() + " " +
+                          (event.text.empty() ? std::to_string(event.detail1) : event.text));
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(AtspiListeners, AnEventIsWantedWhenARegistrationCoversIt) {
+    struct Case {
+        std::vector<std::string> registered;
+        const char* event;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {{}, "object:state-changed:checked", false},
+        {{"object:state-changed:"}, "object:state-changed:checked", true},
+        {{"object:state-changed:checked"}, "object:state-changed:checked", true},
+        {{"object:"}, "object:children-changed:add", true},
+        {{"object:state-changed:focused"}, "object:state-changed:checked", false},
+        {{"object:state"}, "object:state-changed:checked", false},
+        {{"focus:"}, "focus:", true},
+        {{"Object:StateChanged:Checked"}, "object:state-changed:checked", true},
+        {{"Object:StateChanged:"}, "object:state-changed:focused", true},
+        {{"Object:PropertyChange:AccessibleName"}, "object:property-change:accessible-name", true},
+        {{"window:activate", "focus:"}, "object:property-change:accessible-name", false},
+    };
+    for (const Case& c : cases) {
+        Listeners listeners;
+        for (const std::string& event : c.registered) listeners.add(":1.7", event);
+        EXPECT_EQ(listeners.wants(c.event), c.wanted) << c.event;
+    }
+    Listeners once;
+    once.add(":1.7", "focus:");
+    once.add(":1.7", "focus:");
+    once.remove(":1.7", "focus:");
+    EXPECT_TRUE(once.wants("focus:"));
+    once.remove(":1.7", "Focus:");
+    EXPECT_TRUE(once.empty());
+}
+
+}  // namespace
+}  // namespace mirn::ui::atspi

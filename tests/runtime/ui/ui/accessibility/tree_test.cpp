@@ -1,0 +1,229 @@
+#include "ui/accessibility/tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json/json.hpp"
+#include "toolkit/child_walk.hpp"
+#include "ui/accessibility/heading.hpp"
+#include "ui/accessibility/selection.hpp"
+#include "ui/accessibility/tree_json.hpp"
+
+namespace mirn::ui::accessibility {
+namespace {
+
+using mirn::toolkit::AccessibilityNode;
+using mirn::toolkit::Role;
+using mirn::toolkit::WidgetAction;
+
+// A widget with an optional node, an optional selected state and owned children.
+class NodeWidget : public mirn::toolkit::Widget, public Selectable {
+  public:
+    explicit NodeWidget(std::optional<AccessibilityNode> node) : node_(std::move(node)) {}
+
+    NodeWidget& add(std::unique_ptr<mirn::toolkit::Widget> child) {
+        children_.push_back(std::move(child));
+        return *this;
+    }
+
+    std::optional<bool> selected;
+
+    std::string_view type_name() const override { return "test::NodeWidget"; }
+    std::string_view widget_name() const override { return "NodeWidget"; }
+    void sync(mirn::toolkit::SyncContext&) override {}
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext&) override { return {}; }
+    void apply_layout(const mirn::toolkit::ComputedLayout&, mirn::toolkit::Point) override {}
+    void draw(mirn::toolkit::Canvas&, const mirn::toolkit::DrawContext&) override {}
+    mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event&,
+                                          mirn::toolkit::EventContext&) override {
+        return mirn::toolkit::EventFlow::Ignored;
+    }
+    mirn::toolkit::Rect get_rect() const override { return {}; }
+    void children(mirn::toolkit::ChildVisitor visit) const override {
+        mirn::toolkit::visit_owned(children_, visit);
+    }
+    void children_mut(mirn::toolkit::ChildVisitorMut visit) override {
+        mirn::toolkit::visit_owned(children_, visit);
+    }
+    std::optional<AccessibilityNode> accessibility() const override { return node_; }
+    bool is_selected() const override { return selected.value_or(false); }
+
+  private:
+    std::optional<AccessibilityNode> node_;
+    std::vector<mirn::toolkit::WidgetBox> children_;
+};
+
+AccessibilityNode node(Role role, std::string label) {
+    AccessibilityNode out;
+    out.role = role;
+    out.label = std::move(label);
+    return out;
+}
+
+std::unique_ptr<NodeWidget> with_node(Role role, std::string label) {
+    return std::make_unique<NodeWidget>(node(role, std::move(label)));
+}
+std::unique_ptr<NodeWidget> plain() { return std::make_unique<NodeWidget>(std::nullopt); }
+
+// The tree's shape as text: label(children...), so a table can state it in one line.
+std::string shape(const std::vector<TreeNode>& nodes) {
+    std::string out;
+    for (const TreeNode& node : nodes) {
+        if (!out.empty()) out += ' ';
+        out += node.node.label;
+        if (!node.children.empty()) out += "(" + shape(node.children) + ")";
+    }
+    return out;
+}
+
+TEST(AccessibilityTree, WidgetsWithoutNodesAreTransparent) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<NodeWidget> (*build)();
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a lone leaf without node gives no tree", [] { return plain(); }, ""},
+        {"a root node holds its children in order",
+         [] {
+             auto root = with_node(Role::Window, "app");
+             root->add(with_node(Role::Button, "a")).add(with_node(Role::Button, "b"));
+             return root;
+         },
+         "app(a b)"},
+        {"children of a node-less container attach to the nearest ancestor",
+         [] {
+             auto root = with_node(Role::Window, "app");
+             auto column = plain();
+             auto row = plain();
+             row->add(with_node(Role::Text, "t1")).add(with_node(Role::Toggle, "t2"));
+             column->add(std::move(row)).add(with_node(Role::Button, "b"));
+             root->add(with_node(Role::Heading, "h")).add(std::move(column));
+             return root;
+         },
+         "app(h t1 t2 b)"},
+        {"a node-less root gives several top-level nodes",
+         [] {
+             auto root = plain();
+             auto group = with_node(Role::Group, "g");
+             group->add(plain()).add(with_node(Role::Slider, "s"));
+             root->add(std::move(group)).add(with_node(Role::Text, "x"));
+             return root;
+         },
+         "g(s) x"},
+        {"a node below a node-less widget below a node nests under the nearest one",
+         [] {
+             auto root = with_node(Role::Window, "app");
+             auto card = with_node(Role::Group, "card");
+             auto inner = plain();
+             auto list = with_node(Role::List, "list");
+             list->add(with_node(Role::ListItem, "i1")).add(with_node(Role::ListItem, "i2"));
+             inner->add(std::move(list));
+             card->add(std::move(inner));
+             root->add(std::move(card)).add(plain());
+             return root;
+         },
+         "app(card(list(i1 i2)))"},
+    };
+    for (const Case& c : cases) {
+        auto root = c.build();
+        EXPECT_EQ(shape(build_tree(*root)), c.expected) << c.name;
+    }
+}
+
+TEST(AccessibilityTree, NodeKeepsWidgetAnswerAndSelectedState) {
+    AccessibilityNode row = node(Role::ListItem, "Network");
+    row.id = "settings.section:network#open";
+    row.focusable = true;
+    row.focused = true;
+    row.actions = {WidgetAction::Click};
+    auto root = plain();
+    auto selected = std::make_unique<NodeWidget>(row);
+    selected->selected = true;
+    root->add(std::move(selected)).add(with_node(Role::ListItem, "Bluetooth"));
+
+    std::vector<TreeNode> tree = build_tree(*root);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].node, row);
+    EXPECT_TRUE(tree[0].selected);
+    EXPECT_FALSE(tree[1].selected);
+}
+
+TEST(AccessibilityTreeJson, WritesEveryMemberOfANode) {
+    AccessibilityNode slider = node(Role::Slider, "Volume \"main\"");
+    slider.id = "sound.volume";
+    slider.value = "0.5";
+    slider.description = "Output level";
+    slider.bounds = {1.0, 2.0, 101.0, 22.5};
+    slider.focusable = true;
+    slider.enabled = false;
+    slider.checked = false;
+    slider.range = mirn::toolkit::NumericRange{0.0, 1.0, 0.05};
+    slider.actions = {WidgetAction::Increment, WidgetAction::SetValue};
+    TreeNode leaf{slider, true, {}};
+    TreeNode root{node(Role::Window, "Settings"), false, {leaf}};
+    root.node.bounds.x1 = std::numeric_limits<double>::quiet_NaN();
+
+    std::vector<TreeNode> roots{root};
+    EXPECT_EQ(tree_json(roots),
+              R"([{"role":"window","label":"Settings","id":null,"description":null,"value":null,)"
+              R"("bounds":[0.0,0.0,null,0.0],)"
+              R"("states":{"focusable":false,"focused":false,"selected":false,"enabled":true,)"
+              R"("checked":null},"range":null,"actions":[],"children":[)"
+              R"({"role":"slider","label":"Volume \"main\"","id":"sound.volume",)"
+              R"("description":"Output level","value":"0.5","bounds":[1.0,2.0,101.0,22.5],)"
+              R"("states":{"focusable":true,"focused":false,"selected":true,"enabled":false,)"
+              R"("checked":false},"range":{"minimum":0.0,"maximum":1.0,"step":0.05},)"
+              R"("actions":["increment","set-value"],"children":[]}]}])");
+}
+
+// A widget that draws a title of its own, as a card does, and may itself be a heading.
+class TitledWidget final : public NodeWidget, public DrawnHeading, public HeadingLevel {
+  public:
+    TitledWidget(std::optional<AccessibilityNode> node, std::string title, int own_level = 0)
+        : NodeWidget(std::move(node)), title_(std::move(title)), own_level_(own_level) {}
+    std::optional<DrawnTitle> drawn_heading() const override {
+        if (title_.empty()) return std::nullopt;
+        return DrawnTitle{title_, {1.0, 2.0, 3.0, 4.0}, kCardHeadingLevel};
+    }
+    int heading_level() const override { return own_level_; }
+
+  private:
+    std::string title_;
+    int own_level_;
+};
+
+TEST(AccessibilityTree, TitlesAreHeadingsBeforeWhatTheyName) {
+    auto root = std::make_unique<TitledWidget>(node(Role::Heading, "Power"), "", kPageHeadingLevel);
+    auto card = std::make_unique<TitledWidget>(std::nullopt, "Clock");
+    card->add(with_node(Role::Toggle, "Automatic time"));
+    root->add(std::move(card)).add(std::make_unique<TitledWidget>(std::nullopt, ""));
+
+    const std::vector<TreeNode> tree = build_tree(*root);
+    EXPECT_EQ(shape(tree), "Power(Clock Automatic time)");
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree[0].level, kPageHeadingLevel);
+    const TreeNode& title = tree[0].children[0];
+    EXPECT_EQ(title.node.role, Role::Heading);
+    EXPECT_EQ(title.level, kCardHeadingLevel);
+    EXPECT_EQ(title.node.bounds, (mirn::toolkit::Rect{1.0, 2.0, 3.0, 4.0}));
+    EXPECT_EQ(tree[0].children[1].level, 0);
+
+    // Only a heading carries a level in the JSON form; every other node keeps its members.
+    const std::string json = tree_json(tree);
+    EXPECT_NE(json.find(R"("actions":[],"level":1,"children":[)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("actions":[],"level":2,"children":[])"), std::string::npos) << json;
+    EXPECT_EQ(json.find(R"("level":0)"), std::string::npos) << json;
+}
+
+TEST(AccessibilityTreeJson, EmptyTreeIsAnEmptyArray) { EXPECT_EQ(tree_json({}), "[]"); }
+
+}  // namespace
+}  // namespace mirn::ui::accessibility

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "support/harness.hpp"
+#include "ui/controls/slider.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/widget/column.hpp"
+
+namespace mirn::ui::controls {
+namespace {
+
+using testing::Harness;
+
+struct TogglePage {
+    collab::Document doc;
+    Toggle* toggle = nullptr;
+    std::unique_ptr<Harness> h;
+
+    TogglePage() {
+        auto column = std::make_unique<widget::Column>();
+        auto t =
+            std::make_unique<Toggle>("Wi-Fi", ControlDocument(doc).key("network.wifi_enabled"));
+        t->with_id("settings.network.wifi");
+        toggle = t.get();
+        column->push(std::move(t));
+        h = std::make_unique<Harness>(std::move(column));
+    }
+    std::optional<bool> stored() {
+        return ControlDocument(doc).key("network.wifi_enabled").read_bool();
+    }
+};
+
+TEST(Toggle, ClickingFlipsItsDocumentKey) {
+    TogglePage p;
+    EXPECT_EQ(p.stored(), std::nullopt);
+    p.h->click(*p.toggle);
+    EXPECT_TRUE(p.toggle->value());
+    EXPECT_EQ(p.stored(), true);
+    p.h->click(*p.toggle);
+    EXPECT_EQ(p.stored(), false);
+    // Space on the focused switch flips it through the focus unit.
+    EXPECT_EQ(p.h->key(mirn::toolkit::Key::Space, {}, U' '), mirn::toolkit::EventFlow::Consumed);
+    EXPECT_EQ(p.stored(), true);
+}
+
+TEST(Toggle, ShowsWhatThePaneWritesIntoTheDocument) {
+    TogglePage p;
+    ASSERT_TRUE(ControlDocument(p.doc).key("network.wifi_enabled").write_bool(true));
+    p.h->turn();
+    EXPECT_TRUE(p.toggle->value());
+}
+
+TEST(Toggle, UnavailableBindingDisablesButKeepsFocus) {
+    class Unavailable final : public mirn::toolkit::ActionAvailability {
+        bool is_available(std::string_view, std::string_view) const override { return false; }
+    };
+    actions::Resource resource("settings.network", "section", "Network");
+    resource = std::move(resource).with_action(actions::ActionSpec(
+        "set-wifi", "Wi-Fi", "", {actions::ActionParam::boolean("value", "On")},
+        actions::OperationKind::Effect, std::nullopt,
+        std::make_shared<const actions::ActionHandler>([](const actions::ActionArgs&) {
+            return std::expected<actions::EncodedAction, actions::ActionError>(
+                actions::EncodedAction{});
+        })));
+    auto converter = std::make_shared<const std::function<actions::ActionArgs(const bool&)>>(
+        [](const bool& on) { return actions::ActionArgs().with("value", on); });
+    auto binding = actions::ActionBinding<bool>::for_spec(resource, "set-wifi", converter);
+    ASSERT_TRUE(binding);
+
+    TogglePage p;
+    p.toggle->on_action(*binding);
+    p.h->click(*p.toggle);
+    const auto invocation = p.toggle->take_control_invocation();
+    ASSERT_TRUE(invocation);
+    EXPECT_EQ(invocation->action, "set-wifi");
+    EXPECT_EQ(invocation->arguments.boolean("value"), true);
+
+    p.toggle->refresh_control_action_availability(Unavailable());
+    EXPECT_FALSE(p.toggle->is_enabled());
+    EXPECT_TRUE(p.toggle->is_focusable());
+    p.h->click(*p.toggle);
+    EXPECT_EQ(p.stored(), true);  // unchanged
+    EXPECT_EQ(p.toggle->cursor_at(Harness::centre(*p.toggle)), std::nullopt);
+}
+
+TEST(Toggle, EnvironmentWithItsFirstFlagClearsTheInteractionMark) {
+    TogglePage p;
+    p.h->click(*p.toggle);
+    ASSERT_TRUE(p.toggle->interacted());
+    struct Case {
+        const char* name;
+        mirn::toolkit::InteractionEnvironment environment;
+        bool interacted;
+    };
+    const Case cases[] = {
+        {"first flag clear: kept", {false, true, 1, 2, 3}, true},
+        {"first flag set: cleared", {true, false, 0, 0, 0}, false},
+        {"first flag clear again: stays cleared", {false, false, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.h->root().set_interaction_environment(c.environment);  // handed down by the column
+        EXPECT_EQ(p.toggle->environment(), c.environment);
+        EXPECT_EQ(p.toggle->interacted(), c.interacted);
+    }
+}
+
+TEST(Toggle, IdFallsBackOnlyWhenAbsent) {
+    Toggle unnamed("Bluetooth");
+    EXPECT_EQ(unnamed.id(), "toggle");
+    Toggle empty("Bluetooth");
+    empty.with_id("");
+    EXPECT_EQ(empty.id(), "");
+    Slider slider("Volume", {0, 1, 0}, 0.5);
+    EXPECT_EQ(slider.id(), "slider");
+}
+
+struct SliderPage {
+    collab::Document doc;
+    Slider* slider = nullptr;
+    std::unique_ptr<Harness> h;
+
+    explicit SliderPage(SliderRange range) {
+        auto column = std::make_unique<widget::Column>();
+        column->with_padding(layout::Edges::all(20));
+        auto s =
+            std::make_unique<Slider>("Volume", range, ControlDocument(doc).key("audio.volume"));
+        slider = s.get();
+        column->push(std::move(s));
+        h = std::make_unique<Harness>(std::move(column));
+    }
+    std::optional<double> stored() {
+        return ControlDocument(doc).key("audio.volume").read_number();
+    }
+    mirn::toolkit::Point at_share(double share) const {
+        const mirn::toolkit::Rect r = slider->get_rect();
+        const double left = r.x0 + Slider::kKnobRadius;
+        const double width = r.width() - 2 * Slider::kKnobRadius;
+        return {left + share * width, (r.y0 + r.y1) / 2};
+    }
+};
+
+TEST(Slider, DraggingCapturesThePointerAndStaysWithinBounds) {
+    SliderPage p({0.0, 100.0, 5.0});
+    p.h->press(p.at_share(0.5));
+    EXPECT_TRUE(p.slider->dragging());
+    EXPECT_EQ(p.h->interaction().capture().target(), p.slider);
+    EXPECT_DOUBLE_EQ(p.slider->value(), 50.0);
+
+    struct Step {
+        const char* name;
+        mirn::toolkit::Point at;
+        double value;
+    };
+    const mirn::toolkit::Rect r = p.slider->get_rect();
+    const Step steps[] = {
+        {"on the track, snapped to a step", p.at_share(0.62), 60.0},
+        {"far right, outside the slider", {r.x1 + 300, r.y0 - 200}, 100.0},
+        {"far left, outside the window", {-500, r.y1 + 400}, 0.0},
+        {"back on the track", p.at_share(0.26), 25.0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(p.h->move(s.at), mirn::toolkit::EventFlow::Consumed);
+        EXPECT_DOUBLE_EQ(p.slider->value(), s.value);
+        EXPECT_EQ(p.stored(), s.value);
+    }
+    p.h->release(p.at_share(0.26));
+    EXPECT_FALSE(p.slider->dragging());
+    EXPECT_EQ(p.h->interaction().capture().target(), nullptr);
+    // Once released, moving the pointer changes nothing.
+    p.h->move(p.at_share(0.9));
+    EXPECT_DOUBLE_EQ(p.slider->value(), 25.0);
+}
+
+TEST(Slider, KeysStepWithinBounds) {
+    SliderPage p({0.0, 1.0, 0.25});
+    p.h->click(*p.slider);  // focuses, and sets the middle
+    ASSERT_EQ(p.h->interaction().focus().focused(), p.slider);
+    struct Step {
+        const char* name;
+        mirn::toolkit::Key key;
+        double value;
+    };
+    const Step steps[] = {
+        {"right", mirn::toolkit::Key::Right, 0.75},
+        {"up", mirn::toolkit::Key::Up, 1.0},
+        {"right at the top", mirn::toolkit::Key::Right, 1.0},
+        {"home", mirn::toolkit::Key::Home, 0.0},
+        {"left at the bottom", mirn::toolkit::Key::Left, 0.0},
+        {"page up", mirn::toolkit::Key::PageUp, 0.25},
+        {"end", mirn::toolkit::Key::End, 1.0},
+        {"down", mirn::toolkit::Key::Down, 0.75},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(p.h->key(s.key), mirn::toolkit::EventFlow::Consumed);
+        EXPECT_DOUBLE_EQ(p.slider->value(), s.value);
+    }
+    EXPECT_EQ(p.stored(), 0.75);
+}
+
+TEST(Slider, FitsValuesFromOutsideToTheRange) {
+    const SliderRange range{10.0, 20.0, 2.0};
+    struct Case {
+        const char* name;
+        double in;
+        double out;
+    };
+    const Case cases[] = {
+        {"below", -5.0, 10.0},         {"above", 99.0, 20.0},
+        {"between steps", 13.1, 14.0}, {"not a number", std::nan(""), 10.0},
+        {"infinite", INFINITY, 20.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(range.fit(c.in), c.out);
+    }
+    auto cell = mirn::toolkit::LocalState<double>::create(0.0);
+    auto slider = Slider::from_state("Scale", range, cell);
+    EXPECT_DOUBLE_EQ(slider->value(), 10.0);
+    cell.publish(17.2);
+    Harness h(std::move(slider));
+    auto* shown = dynamic_cast<Slider*>(&h.root());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_DOUBLE_EQ(shown->value(), 18.0);
+}
+
+}  // namespace
+}  // namespace mirn::ui::controls

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ui/draw/image_surface.hpp"
+#include "ui/loop/driver.hpp"
+#include "ui/widget/app_shell.hpp"
+#include "ui/widget/card.hpp"
+#include "ui/widget/column.hpp"
+#include "ui/widget/container.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/scrollable.hpp"
+#include "ui/widget/spacer.hpp"
+
+namespace mirn::ui::widget {
+namespace {
+
+class NoContext final : public mirn::toolkit::EventContext {
+  public:
+    void request_redraw() override { ++redraws; }
+    void request_layout() override { ++layouts; }
+    void request_focus(mirn::toolkit::Widget& w) override {
+        focus_asked = &w;
+        w.set_focus(true);
+    }
+    void set_pointer_capture(bool) override {}
+    double scale() const override { return 1.0; }
+    mirn::toolkit::Widget* focus_asked = nullptr;
+    int redraws = 0;
+    int layouts = 0;
+};
+
+// A column of `count` blocks, each 100 high, in a scroll view.
+struct ScrollFixture {
+    std::unique_ptr<loop::Driver> driver;
+    Scrollable* scroll = nullptr;
+    std::vector<mirn::toolkit::Widget*> blocks;
+
+    explicit ScrollFixture(int count) {
+        auto column = std::make_unique<Column>();
+        for (int i = 0; i < count; ++i) {
+            layout::Style block;
+            block.height = layout::Dimension::points(100);
+            auto c = std::make_unique<Container>(block);
+            blocks.push_back(c.get());
+            column->push(std::move(c));
+        }
+        auto s = std::make_unique<Scrollable>();
+        s->with_child(std::move(column));
+        scroll = s.get();
+        driver = std::make_unique<loop::Driver>(std::move(s), theme::Theme::dark());
+        driver->layout({200, 300}, 1.0);
+    }
+    void relayout() { driver->layout({200, 300}, 1.0); }
+};
+
+TEST(Scrollable, WheelAndKeysScrollWithinTheContent) {
+    ScrollFixture f(10);
+    EXPECT_EQ(f.scroll->content_size().height, 1000.0);
+    EXPECT_EQ(f.scroll->viewport(), (mirn::toolkit::Rect{0, 0, 200, 300}));
+    EXPECT_DOUBLE_EQ(f.scroll->max_offset(), 700.0);
+
+    NoContext context;
+    mirn::toolkit::WheelScrolled wheel;
+    wheel.position = {100, 100};
+    wheel.dy = -2.0;  // towards the person: down the page
+    EXPECT_EQ(f.scroll->handle_event(wheel, context), mirn::toolkit::EventFlow::Consumed);
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 2 * Scrollable::kWheelStep);
+    EXPECT_EQ(context.layouts, 1);
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.blocks[0]->get_rect().y0, -2 * Scrollable::kWheelStep);
+
+    wheel.position = {500, 100};  // outside the view
+    EXPECT_EQ(f.scroll->handle_event(wheel, context), mirn::toolkit::EventFlow::Ignored);
+
+    struct KeyCase {
+        mirn::toolkit::Key key;
+        double offset;
+    };
+    mirn::toolkit::KeyPressed key;
+    key.key = mirn::toolkit::Key::End;
+    EXPECT_EQ(f.scroll->handle_event(key, context),
+              mirn::toolkit::EventFlow::Ignored);  // not focused
+    mirn::toolkit::PointerPressed click;
+    click.position = {500, 10};  // outside: no focus
+    f.scroll->handle_event(click, context);
+    EXPECT_EQ(context.focus_asked, nullptr);
+    click.position = {100, 10};
+    f.scroll->handle_event(click, context);
+    EXPECT_EQ(context.focus_asked, f.scroll);
+    EXPECT_TRUE(f.scroll->is_focused());
+    const KeyCase keys[] = {
+        {mirn::toolkit::Key::End, 700.0},     {mirn::toolkit::Key::Down, 700.0},
+        {mirn::toolkit::Key::Up, 660.0},      {mirn::toolkit::Key::PageUp, 390.0},
+        {mirn::toolkit::Key::Home, 0.0},      {mirn::toolkit::Key::Up, 0.0},
+        {mirn::toolkit::Key::PageDown, 270.0}};
+    for (const KeyCase& k : keys) {
+        key.key = k.key;
+        f.scroll->handle_event(key, context);
+        EXPECT_DOUBLE_EQ(f.scroll->offset().y, k.offset) << static_cast<int>(k.key);
+    }
+}
+
+TEST(Scrollable, RevealBringsADescendantIntoView) {
+    ScrollFixture f(10);
+    EXPECT_TRUE(f.scroll->reveal_descendant(*f.blocks[6]));  // 600..700
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 400.0);
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.blocks[6]->get_rect().y1, 300.0);
+    EXPECT_TRUE(f.scroll->reveal_descendant(*f.blocks[1]));  // above the view: align its top
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 100.0);
+    EXPECT_FALSE(f.scroll->reveal_descendant(*f.scroll));  // never itself
+    Column stranger;
+    EXPECT_FALSE(f.scroll->reveal_descendant(stranger));
+}
+
+TEST(Scrollable, ShrinkingContentPullsTheViewBack) {
+    ScrollFixture f(10);
+    f.scroll->scroll_to(700.0);
+    auto column = std::make_unique<Column>();
+    layout::Style block;
+    block.height = layout::Dimension::points(400);
+    column->push(std::make_unique<Container>(block));
+    f.scroll->with_child(std::move(column));
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 0.0);
+    EXPECT_DOUBLE_EQ(f.scroll->max_offset(), 100.0);
+    EXPECT_TRUE(f.scroll->scroll_to(1e9));
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 100.0);
+    EXPECT_FALSE(f.scroll->scroll_to(std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST(Containers, ScrollableIdentityAndAccessibility) {
+    Scrollable scroll;
+    Row row;
+    Column column;
+    Container container;
+    Card card(nullptr);
+    AppShell shell(nullptr, nullptr);
+    EXPECT_EQ(scroll.as_scrollable(), &scroll);
+    EXPECT_EQ(scroll.accessibility(), mirn::toolkit::AccessibilityNode{});
+    for (const mirn::toolkit::Widget* w : std::initializer_list<const mirn::toolkit::Widget*>{
+             &row, &column, &container, &card, &shell}) {
+        EXPECT_EQ(w->as_scrollable(), nullptr) << w->widget_name();
+        EXPECT_FALSE(w->accessibility().has_value()) << w->widget_name();
+    }
+    // Without a child, a container has nothing that vouches it is drawn.
+    EXPECT_TRUE(container.needs_redraw());
+    EXPECT_TRUE(card.needs_redraw());
+}
+
+TEST(AppShell, NarrowBelowTheBreakpointShowsOnePanelAtATime) {
+    struct Case {
+        double width;
+        bool narrow_screen;
+        bool narrow;
+    };
+    const Case cases[] = {
+        {1280, true, false}, {720, true, false}, {719, true, true}, {600, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto shell =
+            std::make_unique<AppShell>(std::make_unique<Column>(), std::make_unique<Column>());
+        shell->with_narrow_screen(c.narrow_screen);
+        AppShell* s = shell.get();
+        loop::Driver driver(std::move(shell), theme::Theme::dark());
+        driver.layout({c.width, 500}, 1.0);
+        EXPECT_EQ(s->is_narrow(), c.narrow);
+        EXPECT_FALSE(s->nav_hidden());
+        if (!c.narrow) {
+            EXPECT_EQ(s->nav_area(), (mirn::toolkit::Rect{0, 0, 264, 500}));
+            EXPECT_EQ(s->content_area(), (mirn::toolkit::Rect{264, 0, c.width, 500}));
+            continue;
+        }
+        EXPECT_EQ(s->content_area(), mirn::toolkit::Rect{});
+        s->notify_selection();
+        EXPECT_TRUE(driver.layout({c.width, 500}, 1.0));
+        EXPECT_TRUE(s->nav_hidden());
+        EXPECT_EQ(s->content_area(), (mirn::toolkit::Rect{0, 0, c.width, 500}));
+        s->show_navigation();
+        driver.layout({c.width, 500}, 1.0);
+        EXPECT_EQ(s->nav_area(), (mirn::toolkit::Rect{0, 0, c.width, 500}));
+    }
+}
+
+TEST(AppShell, TheSearchFieldKeepsItsHeightAndItsPaddingAboveATallNavigation) {
+    auto nav = std::make_unique<Column>();
+    for (int i = 0; i < 10; ++i) {
+        layout::Style block;
+        block.height = layout::Dimension::points(100);
+        nav->push(std::make_unique<Container>(block));
+    }
+    layout::Style field;
+    field.height = layout::Dimension::points(32);
+    auto search = std::make_unique<Container>(field);
+    const Container* search_ptr = search.get();
+    auto shell = std::make_unique<AppShell>(std::move(nav), std::make_unique<Column>());
+    shell->with_search(std::move(search));
+    loop::Driver driver(std::move(shell), theme::Theme::dark());
+    driver.layout({1280, 500}, 1.0);
+    const double pad = AppShell::kNavPadding;
+    EXPECT_EQ(search_ptr->get_rect(), (mirn::toolkit::Rect{pad, pad, 264 - pad, pad + 32}));
+}
+
+TEST(AppShell, ReplacingNavigationOrContentMarksTheStructure) {
+    AppShell shell(std::make_unique<Column>(), std::make_unique<Column>());
+    shell.take_structure_dirty();
+    EXPECT_FALSE(shell.take_structure_dirty());
+    shell.set_content(std::make_unique<Row>());
+    EXPECT_TRUE(shell.take_structure_dirty());
+    EXPECT_FALSE(shell.take_structure_dirty());
+    shell.set_nav(std::make_unique<Row>());
+    EXPECT_TRUE(shell.take_structure_dirty());
+}
+
+TEST(Scrollable, ClipsItsContentWhenDrawn) {
+    auto column = std::make_unique<Column>();
+    column->push(std::make_unique<Card>(Spacer::fixed(5)));
+    for (int i = 0; i < 10; ++i) column->push(std::make_unique<Card>(Spacer::fixed(5)));
+    auto scroll = std::make_unique<Scrollable>();
+    scroll->with_child(std::move(column));
+    layout::Style box;
+    box.height = layout::Dimension::points(100);
+    auto outer = std::make_unique<Column>();
+    auto holder = std::make_unique<Container>(box);
+    holder->style().direction = layout::Direction::column;
+    holder->with_child(std::move(scroll));
+    outer->push(std::move(holder));
+    loop::Driver driver(std::move(outer), theme::Theme::dark());
+    driver.layout({200, 300}, 1.0);
+    draw::ImageSurface surface(200, 300);
+    driver.draw(surface, loop::Clock::now());
+    // Cards fill the view; below it only the window's background shows.
+    EXPECT_NE(surface.pixel(100, 50), surface.pixel(100, 200));
+    EXPECT_EQ(draw::Color::rgb(surface.pixel(100, 200) & 0xFFFFFFU),
+              theme::Theme::dark().colors.background);
+}
+
+}  // namespace
+}  // namespace mirn::ui::widget

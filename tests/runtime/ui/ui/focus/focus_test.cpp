@@ -1,0 +1,184 @@
+#include "ui/focus/focus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "support/harness.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/controls/dropdown.hpp"
+#include "ui/controls/shortcut_recorder.hpp"
+#include "ui/controls/slider.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/focus/focus_order.hpp"
+#include "ui/widget/column.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/scrollable.hpp"
+#include "ui/widget/text.hpp"
+
+namespace mirn::ui::focus {
+namespace {
+
+using mirn::toolkit::Key;
+using testing::Harness;
+
+// A page of every kind of control, with a label and a disabled field Tab must pass over.
+struct Page {
+    std::vector<mirn::toolkit::Widget*> focusable;  // in tree order
+    controls::TextInput* disabled = nullptr;
+    int presses = 0;
+
+    std::unique_ptr<widget::Column> build() {
+        auto column = std::make_unique<widget::Column>();
+        column->with_spacing(8).with_padding(layout::Edges::all(16));
+        auto add = [&](auto widget, bool takes_focus) {
+            if (takes_focus) focusable.push_back(widget.get());
+            return widget;
+        };
+        auto button = std::make_unique<controls::Button>("apply", "Apply");
+        button->on_invoke([this] { ++presses; });
+        column->push(add(std::move(button), true));
+        column->push(std::make_unique<widget::Text>("Not focusable"));
+        column->push(add(std::make_unique<controls::Toggle>("Wi-Fi"), true));
+        auto row = std::make_unique<widget::Row>();
+        row->push(
+            add(std::make_unique<controls::Slider>("Volume", controls::SliderRange{0, 1, 0.1}, 0.5),
+                true));
+        auto field = controls::TextInput::local();
+        field->set_disabled(true);
+        disabled = field.get();
+        row->push(add(std::move(field), false));
+        column->push(std::move(row));
+        column->push(add(std::make_unique<controls::TextInput>(), true));
+        column->push(
+            add(std::make_unique<controls::Dropdown>(std::vector<std::string>{"A", "B"}), true));
+        column->push(add(std::make_unique<controls::ShortcutRecorder>("keys", "Ctrl+K"), true));
+        return column;
+    }
+};
+
+TEST(Focus, TabVisitsEveryFocusableControlOnceInTreeOrder) {
+    Page page;
+    Harness h(page.build());
+    const std::size_t n = page.focusable.size();
+    ASSERT_EQ(focus_order(h.root()), page.focusable);
+
+    std::vector<mirn::toolkit::Widget*> visited;
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(h.key(Key::Tab), mirn::toolkit::EventFlow::Consumed);
+        visited.push_back(h.interaction().focus().focused());
+        // Exactly one widget says it has focus.
+        for (mirn::toolkit::Widget* w : page.focusable)
+            EXPECT_EQ(w->is_focused(), w == visited.back());
+    }
+    EXPECT_EQ(visited, page.focusable);
+    EXPECT_FALSE(page.disabled->is_focused());
+
+    // Round again from the first, and backwards with Shift+Tab.
+    h.key(Key::Tab);
+    EXPECT_EQ(h.interaction().focus().focused(), page.focusable.front());
+    h.key(Key::Tab, {.shift = true});
+    EXPECT_EQ(h.interaction().focus().focused(), page.focusable.back());
+    h.key(Key::Tab, {.shift = true});
+    EXPECT_EQ(h.interaction().focus().focused(), page.focusable[n - 2]);
+    // Ctrl+Tab belongs to the window, not to focus traversal.
+    EXPECT_EQ(h.key(Key::Tab, {.control = true}), mirn::toolkit::EventFlow::Ignored);
+    EXPECT_EQ(h.interaction().focus().focused(), page.focusable[n - 2]);
+}
+
+TEST(Focus, SpaceAndEnterActivateTheFocusedControl) {
+    Page page;
+    Harness h(page.build());
+    h.key(Key::Tab);
+    ASSERT_EQ(h.interaction().focus().focused(), page.focusable.front());
+    struct Case {
+        const char* name;
+        mirn::toolkit::KeyPressed key;
+        int presses;
+    };
+    const Case cases[] = {
+        {"space", {Key::Space, U' ', ' ', {}, false}, 1},
+        {"enter", {Key::Enter, 0, 0, {}, false}, 2},
+        {"held space repeating", {Key::Space, U' ', ' ', {}, true}, 2},
+        {"ctrl+enter", {Key::Enter, 0, 0, {.control = true}, false}, 2},
+        {"shift+space", {Key::Space, U' ', ' ', {.shift = true}, false}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.send(c.key);
+        EXPECT_EQ(page.presses, c.presses);
+    }
+    // A field takes Space as text; nothing is activated.
+    auto* field = page.focusable[3];
+    h.interaction().focus().focus(*field);
+    h.type(" ");
+    EXPECT_EQ(page.presses, 2);
+    EXPECT_EQ(dynamic_cast<controls::TextInput&>(*field).text(), " ");
+}
+
+TEST(Focus, RevealsTheControlItMovesTo) {
+    auto list = std::make_unique<widget::Column>();
+    list->with_spacing(8);
+    std::vector<controls::Button*> buttons;
+    for (int i = 0; i < 30; ++i) {
+        auto b = std::make_unique<controls::Button>("b" + std::to_string(i), "Button");
+        buttons.push_back(b.get());
+        list->push(std::move(b));
+    }
+    auto scroll = std::make_unique<widget::Scrollable>();
+    widget::Scrollable* view = scroll.get();
+    scroll->with_child(std::move(list));
+    Harness h(std::move(scroll), {300, 200});
+    ASSERT_EQ(view->offset().y, 0.0);
+    // The scroll view itself comes first, then its buttons.
+    h.key(Key::Tab);
+    EXPECT_EQ(h.interaction().focus().focused(), view);
+    // The loop lays out after each turn, so each reveal sees where the last one scrolled to.
+    for (int i = 0; i < 12; ++i) {
+        h.key(Key::Tab);
+        h.turn();
+    }
+    EXPECT_EQ(h.interaction().focus().focused(), buttons[11]);
+    const mirn::toolkit::Rect shown = buttons[11]->get_rect();
+    EXPECT_GT(view->offset().y, 0.0);
+    EXPECT_GE(shown.y0, view->get_rect().y0);
+    EXPECT_LE(shown.y1, view->get_rect().y1);
+    // Backwards past the start of the list brings the view back up.
+    for (int i = 0; i < 12; ++i) {
+        h.key(Key::Tab, {.shift = true});
+        h.turn();
+    }
+    EXPECT_EQ(h.interaction().focus().focused(), view);
+    h.key(Key::Tab);
+    h.turn();
+    EXPECT_EQ(view->offset().y, 0.0);
+}
+
+TEST(Focus, ForgetsAControlThatLeftTheTree) {
+    auto scroll = std::make_unique<widget::Scrollable>();
+    widget::Scrollable* view = scroll.get();
+    auto button = std::make_unique<controls::Button>("gone", "Gone");
+    controls::Button* gone = button.get();
+    scroll->with_child(std::move(button));
+    Harness h(std::move(scroll));
+    h.click(*gone);
+    ASSERT_EQ(h.interaction().focus().focused(), gone);
+    // The page is rebuilt without it; the next layout drops it from focus.
+    view->with_child(std::make_unique<controls::Button>("new", "New"));
+    h.turn();
+    EXPECT_EQ(h.interaction().focus().focused(), nullptr);
+    EXPECT_EQ(h.key(Key::Space, {}, U' '), mirn::toolkit::EventFlow::Ignored);
+}
+
+TEST(Focus, WithNothingFocusableTabDoesNothing) {
+    auto column = std::make_unique<widget::Column>();
+    column->push(std::make_unique<widget::Text>("Only text"));
+    Harness h(std::move(column));
+    EXPECT_EQ(h.key(Key::Tab), mirn::toolkit::EventFlow::Consumed);
+    EXPECT_EQ(h.interaction().focus().focused(), nullptr);
+}
+
+}  // namespace
+}  // namespace mirn::ui::focus

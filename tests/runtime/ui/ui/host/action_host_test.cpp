@@ -1,0 +1,397 @@
+#include "ui/host/action_host.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "actions/executor.hpp"
+#include "collab/document.hpp"
+#include "fake_app.hpp"
+#include "json/json.hpp"
+#include "ui/host/invocation_id.hpp"
+#include "ui/host/vocabulary.hpp"
+
+namespace mirn::ui::host {
+namespace {
+
+using testing::Document;
+using testing::FakeRoot;
+
+// Ids 00..01, 00..02, ... so answers can be compared as text.
+ActionHost::IdSource counting_ids() {
+    return
+        [next = std::uint16_t{0}]() mutable -> std::expected<actions::InvocationId, std::string> {
+            ++next;
+            actions::InvocationId id;
+            id.bytes[14] = static_cast<std::uint8_t>(next >> 8);
+            id.bytes[15] = static_cast<std::uint8_t>(next & 0xff);
+            return id;
+        };
+}
+
+class ActionHostTest : public ::testing::Test {
+  protected:
+    FakeRoot root;
+    Document document;
+    actions::ActionRegistry<Document> registry = testing::make_registry();
+    actions::LocalTransport transport;
+    std::vector<std::uint8_t> actor{0xab, 0x01};
+    RegistryDispatcher<Document> dispatcher{registry, document, transport, actor};
+    ActionHost host{"io.mirn.settings", "ab01", counting_ids()};
+
+    Turn turn() { return Turn{root, &dispatcher, nullptr}; }
+};
+
+json::Value parse(const std::string& text) {
+    auto value = json::read<json::Value>(text);
+    EXPECT_TRUE(value) << text;
+    return value ? *value : json::Value();
+}
+
+TEST_F(ActionHostTest, InvokeRoutesEachActionToItsOutcome) {
+    struct Case {
+        const char* name;
+        const char* resource;
+        const char* action;
+        const char* args;
+        OutcomeState state;
+        std::optional<std::string> code;
+        std::string message_part;
+    };
+    const Case cases[] = {
+        {"the tree completes at once", "demo.root", "apply", R"({"level":3})",
+         OutcomeState::Completed, std::nullopt, ""},
+        {"empty arguments count as none", "demo.root", "apply", "", OutcomeState::Completed,
+         std::nullopt, ""},
+        {"a child resource found in the tree", "demo.item:7", "apply", "{}",
+         OutcomeState::Completed, std::nullopt, ""},
+        {"a deep link resolved by the root", "demo.link:anything", "apply", "{}",
+         OutcomeState::Completed, std::nullopt, ""},
+        {"the tree starts a long operation", "demo.root", "slow", "{}", OutcomeState::Pending,
+         std::nullopt, ""},
+        {"the tree fails", "demo.root", "break", "{}", OutcomeState::Failed,
+         std::string(code::operation_failed), "disk full"},
+        {"no widget takes it", "demo.root", "ignored", "{}", OutcomeState::NotHandled, std::nullopt,
+         ""},
+        {"a setting goes to the registry", "demo.root", "set",
+         R"({"key":"demo.theme","value":"dark"})", OutcomeState::Completed, std::nullopt, ""},
+        {"the registry refuses the setting", "demo.root", "set",
+         R"({"key":"other.theme","value":"dark"})", OutcomeState::Failed,
+         std::string(code::rejected), "unknown setting other.theme"},
+        {"unknown resource", "demo.nowhere", "apply", "{}", OutcomeState::Failed,
+         std::string(code::unknown_resource), "demo.nowhere"},
+        {"unknown action", "demo.root", "explode", "{}", OutcomeState::Failed,
+         std::string(code::action_not_exported), "explode"},
+        {"a required argument missing", "demo.root", "set", R"({"key":"demo.theme"})",
+         OutcomeState::Failed, std::string(code::invalid_arguments), "value"},
+        {"an argument out of bounds", "demo.root", "apply", R"({"level":11})", OutcomeState::Failed,
+         std::string(code::invalid_arguments), "level"},
+        {"arguments that are not an object", "demo.root", "apply", "[1]", OutcomeState::Failed,
+         std::string(code::invalid_arguments), ""},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = host.invoke(turn(), c.resource, c.action, c.args);
+        EXPECT_EQ(outcome.state, c.state) << c.name << ": " << outcome_json(outcome);
+        EXPECT_EQ(outcome.code, c.code) << c.name;
+        EXPECT_NE(outcome.message.value_or("").find(c.message_part), std::string::npos)
+            << c.name << ": " << outcome.message.value_or("");
+        // Whatever the outcome, Poll answers it by the invocation id.
+        EXPECT_EQ(host.poll(invocation_hex(outcome.invocation)), outcome) << c.name;
+    }
+    EXPECT_EQ(document, (Document{{"demo.theme", "dark"}}));
+}
+
+TEST_F(ActionHostTest, InvokeHandsTheTreeTheOperationItsKindAndContext) {
+    Outcome outcome = host.invoke(turn(), "demo.item:7", "apply", R"({"x":1})");
+    ASSERT_EQ(root.pane().calls.size(), 1u);
+    const auto& call = root.pane().calls[0];
+    EXPECT_EQ(call.name, "demo.apply");
+    EXPECT_EQ(call.kind, actions::OperationKind::Effect);
+    EXPECT_EQ(call.payload, R"({"x":1.0})");
+    EXPECT_EQ(call.origin.actor_id, "ab01");
+    ASSERT_TRUE(call.origin.context);
+    EXPECT_EQ(call.origin.context->resource_id, "demo.item:7");
+    EXPECT_EQ(call.origin.context->title, "Item 7");
+    EXPECT_EQ(call.origin.context->app_id, "io.mirn.settings");
+    // Outputs that are JSON stay JSON; others are carried as text.
+    EXPECT_EQ(outcome_json(outcome),
+              R"({"state":"completed","invocation":"00000000000000000000000000000001",)"
+              R"("code":null,"message":null,"output":{"outputs":[)"
+              R"({"name":"applied","value":{"x":1.0}},{"name":"note","value":"not json"}],)"
+              R"("value":null}})");
+}
+
+TEST_F(ActionHostTest, PendingInvocationsArePolledEveryTurnUntilFinal) {
+    Outcome slow = host.invoke(turn(), "demo.root", "slow", "{}");
+    Outcome late_failure = host.invoke(turn(), "demo.root", "slow-fail", "{}");
+    ASSERT_EQ(slow.state, OutcomeState::Pending);
+    ASSERT_TRUE(host.has_pending());
+
+    host.poll_pending(root);  // the pane answers at the second poll
+    EXPECT_EQ(host.poll(invocation_hex(slow.invocation)).state, OutcomeState::Pending);
+    host.poll_pending(root);
+    EXPECT_FALSE(host.has_pending());
+    EXPECT_EQ(outcome_json(host.poll(invocation_hex(slow.invocation))),
+              R"({"state":"completed","invocation":"00000000000000000000000000000001",)"
+              R"("code":null,"message":null,"output":"done"})");
+    EXPECT_EQ(host.poll(invocation_hex(late_failure.invocation)),
+              Outcome::failed(late_failure.invocation, "demo_failed", "it broke late"));
+
+    // Nothing is left to poll: a further turn does not ask the tree.
+    int polls = root.pane().polls;
+    host.poll_pending(root);
+    EXPECT_EQ(root.pane().polls, polls);
+    EXPECT_EQ(root.pane().cancels, 0);
+}
+
+TEST_F(ActionHostTest, PollOfAnUnknownOrMalformedIdFails) {
+    struct Case {
+        const char* name;
+        std::string invocation;
+    };
+    const Case cases[] = {
+        {"never issued", std::string(32, 'f')},
+        {"too short", "abc"},
+        {"not hexadecimal", std::string(31, '0') + "g"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = host.poll(c.invocation);
+        EXPECT_EQ(outcome.state, OutcomeState::Failed) << c.name;
+        EXPECT_EQ(outcome.code, std::string(code::unknown_invocation)) << c.name;
+    }
+    EXPECT_EQ(parse_invocation_hex("000102030405060708090A0B0C0D0E0F").value().bytes[10], 0x0a);
+}
+
+TEST_F(ActionHostTest, OnlyTheLatestOutcomesAreKept) {
+    Outcome first = host.invoke(turn(), "demo.root", "apply", "{}");
+    Outcome second = host.invoke(turn(), "demo.root", "apply", "{}");
+    for (int i = 0; i < 254; ++i) host.start_operation(turn(), "demo.apply", 1, "{}");
+    EXPECT_EQ(host.poll(invocation_hex(first.invocation)), first);
+    host.start_operation(turn(), "demo.apply", 1, "{}");
+    EXPECT_EQ(host.poll(invocation_hex(first.invocation)).code,
+              std::string(code::unknown_invocation));
+    EXPECT_EQ(host.poll(invocation_hex(second.invocation)), second);
+}
+
+TEST_F(ActionHostTest, OutcomesAreKeptPerCallerAndHandedOverAtTheirFirstPoll) {
+    host.set_caller(":1.1");
+    Outcome mine = host.invoke(turn(), "demo.root", "apply", "{}");
+    host.set_caller(":1.2");
+    for (int i = 0; i < 300; ++i) host.start_operation(turn(), "demo.apply", 1, "{}");
+    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine) << "others see it";
+    host.set_caller(":1.1");
+    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine);
+    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)).code,
+              std::string(code::unknown_invocation));
+}
+
+TEST_F(ActionHostTest, CancelEndsAPendingInvocationOfItsOwnCaller) {
+    host.set_caller(":1.1");
+    Outcome slow = host.invoke(turn(), "demo.root", "slow", "{}");
+    ASSERT_EQ(slow.state, OutcomeState::Pending);
+    const std::string id = invocation_hex(slow.invocation);
+
+    host.set_caller(":1.2");
+    Outcome refused = host.cancel(root, id);
+    EXPECT_EQ(refused.state, OutcomeState::Failed);
+    EXPECT_EQ(refused.code, std::string(code::unknown_invocation));
+    EXPECT_EQ(root.pane().cancels, 0);
+
+    host.set_caller(":1.1");
+    EXPECT_EQ(host.cancel(root, id), Outcome::cancelled(slow.invocation, "stopped on request"));
+    EXPECT_FALSE(host.has_pending());
+    EXPECT_EQ(root.pane().cancels, 1);
+    EXPECT_EQ(host.poll(id).code, std::string(code::unknown_invocation))
+        << "the cancel answer handed the end over";
+
+    Outcome finished = host.invoke(turn(), "demo.root", "apply", "{}");
+    EXPECT_EQ(host.cancel(root, invocation_hex(finished.invocation)), finished)
+        << "a finished invocation answers as a poll";
+    EXPECT_EQ(host.cancel(root, "nonsense").code, std::string(code::unknown_invocation));
+}
+
+TEST_F(ActionHostTest, MessagesQuoteOnlyAShortPrefixOfTheCallersText) {
+    const std::string huge(10 * 1024 * 1024, 'x');
+    for (const Outcome& outcome :
+         {host.invoke(turn(), huge, "apply", "{}"), host.invoke(turn(), "demo.root", huge, "{}"),
+          host.dispatch(turn(), huge, "{}"), host.dispatch(turn(), "settings.action", huge),
+          host.poll(huge), host.cancel(root, huge)}) {
+        ASSERT_TRUE(outcome.message);
+        EXPECT_LT(outcome.message->size(), 1100u) << outcome.message->substr(0, 80);
+    }
+}
+
+// Puts the payload under one key of the document's root.
+class PutValue final : public actions::TypedAction<collab::Document> {
+  public:
+    explicit PutValue(std::string value) : value_(std::move(value)) {}
+    std::string debug_text() const override { return "PutValue"; }
+    std::expected<void, actions::ActionError> apply(collab::Document& document) const override {
+        if (!document.put(collab::ObjId::root(), "value", collab::ScalarValue(value_))) {
+            return std::unexpected(actions::ActionError::rejected("not put"));
+        }
+        return {};
+    }
+    bool is_read_only() const override { return false; }
+    bool is_idempotent() const override { return true; }
+
+  private:
+    std::string value_;
+};
+
+TEST(RegistryDispatcherCommits, EachDispatchLeavesNoPendingOperations) {
+    collab::Document document;
+    actions::ActionRegistry<collab::Document> registry;
+    registry.insert(
+        "put",
+        [](std::string_view payload)
+            -> std::expected<actions::TypedActionPtr<collab::Document>, actions::ActionError> {
+            return std::make_unique<PutValue>(std::string(payload));
+        });
+    actions::LocalTransport transport;
+    const std::vector<std::uint8_t> actor{0x01};
+    RegistryDispatcher<collab::Document> dispatcher(registry, document, transport, actor);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(dispatcher.dispatch("put", std::to_string(i)));
+    EXPECT_EQ(document.pending_ops(), 0u);
+    EXPECT_EQ(document.heads().size(), 1u);
+}
+
+TEST_F(ActionHostTest, StartOperationPassesNameKindAndPayloadThrough) {
+    Outcome outcome = host.start_operation(turn(), "demo.apply", 2, R"({"raw":true})");
+    EXPECT_EQ(outcome.state, OutcomeState::Completed);
+    ASSERT_EQ(root.pane().calls.size(), 1u);
+    EXPECT_EQ(root.pane().calls[0].kind, actions::OperationKind::Navigation);
+    EXPECT_EQ(root.pane().calls[0].payload, R"({"raw":true})");
+    EXPECT_EQ(host.start_operation(turn(), "demo.unknown", 1, "{}").state,
+              OutcomeState::NotHandled);
+    EXPECT_EQ(host.start_operation(turn(), "demo.slow", 1, "{}").state, OutcomeState::Pending);
+}
+
+TEST_F(ActionHostTest, DispatchRunsTypedActionsOfTheRegistry) {
+    Outcome done = host.dispatch(turn(), "settings.action", R"({"key":"demo.a","value":"1"})");
+    EXPECT_EQ(outcome_json(done),
+              R"({"state":"completed","invocation":"00000000000000000000000000000001",)"
+              R"("code":null,"message":null,)"
+              R"x("output":{"action":"SetSetting(demo.a)","actor_id":"ab01"}})x");
+    EXPECT_EQ(document, (Document{{"demo.a", "1"}}));
+
+    struct Case {
+        const char* name;
+        const char* action;
+        const char* payload;
+        std::string_view code;
+    };
+    const Case failures[] = {
+        {"unknown action", "settings.nothing", "{}", code::unknown_action},
+        {"payload that does not decode", "settings.action", "not json", code::invalid_arguments},
+        {"refused by the document", "settings.action", R"({"key":"x","value":"1"})",
+         code::rejected},
+    };
+    for (const Case& c : failures) {
+        Outcome outcome = host.dispatch(turn(), c.action, c.payload);
+        EXPECT_EQ(outcome.state, OutcomeState::Failed) << c.name;
+        EXPECT_EQ(outcome.code, std::string(c.code)) << c.name;
+    }
+
+    Turn without_registry{root, nullptr, nullptr};
+    EXPECT_EQ(host.dispatch(without_registry, "settings.action", "{}").code,
+              std::string(code::no_action_registry));
+    EXPECT_EQ(host.invoke(without_registry, "demo.root", "set", R"({"key":"k","value":"v"})").code,
+              std::string(code::no_action_registry));
+}
+
+TEST_F(ActionHostTest, ReadingAnswersComeFromTheRoot) {
+    json::Value resources = parse(host.resources(root));
+    ASSERT_TRUE(resources.as_array());
+    ASSERT_EQ(resources.as_array()->size(), 1u);
+    const json::Value& top = resources.as_array()->front();
+    EXPECT_EQ(*top.find("id")->as_string(), "demo.root");
+    const json::Value& set = top.find("actions")->as_array()->front();
+    EXPECT_EQ(*set.find("operation")->as_string(), "settings.action");
+    EXPECT_EQ(*set.find("kind")->as_unsigned(), 0u);
+    ASSERT_TRUE(set.find("input")->as_object());
+    EXPECT_EQ(*top.find("children")->as_array()->front().find("id")->as_string(), "demo.item:7");
+
+    EXPECT_EQ(host.resource(root, "demo.nowhere"), "null");
+    EXPECT_EQ(*parse(host.resource(root, "demo.item:7")).find("label")->as_string(), "Item 7");
+    EXPECT_EQ(*parse(host.resource(root, "demo.link:x")).find("id")->as_string(), "demo.root");
+
+    EXPECT_EQ(host.snapshot(root), R"({"app":"io.mirn.settings","ready":true})");
+
+    json::Value tree = parse(host.accessibility(root));
+    ASSERT_EQ(tree.as_array()->size(), 1u);
+    EXPECT_EQ(*tree.as_array()->front().find("role")->as_string(), "window");
+    const json::Value& button = tree.as_array()->front().find("children")->as_array()->front();
+    EXPECT_EQ(*button.find("id")->as_string(), "demo.apply");
+
+    EXPECT_EQ(host.search(root, "oo"),
+              R"([{"provider":"demo.search","title":"Bluetooth","subtitle":null,)"
+              R"("detail":null,"group":"Personal Settings","key":"\u0001action\u001fbluetooth"}])");
+    EXPECT_EQ(host.search(root, "zzz"), "[]");
+}
+
+TEST_F(ActionHostTest, SaveFrameHandsTheLoopANewFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mirn-host-frame-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    int asked = 0;
+    bool fail = false;
+    FrameSaver saver = [&](const std::filesystem::path& path) -> std::expected<void, std::string> {
+        ++asked;
+        if (fail) return std::unexpected(std::string("disk full"));
+        std::ofstream(path, std::ios::binary) << "png";
+        return {};
+    };
+    Turn with_saver{root, &dispatcher, &saver};
+    const std::string frame = (folder / "frame.png").string();
+    EXPECT_TRUE(host.save_frame(with_saver, frame));
+    EXPECT_EQ(asked, 1);
+    std::ifstream written(frame, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "png");
+
+    EXPECT_EQ(host.save_frame(with_saver, frame).error(),
+              "\"" + frame + "\" already exists; a frame is saved only as a new file");
+    EXPECT_EQ(host.save_frame(with_saver, "frame.png").error(),
+              "the frame path \"frame.png\" is not absolute");
+    EXPECT_FALSE(host.save_frame(with_saver, ""));
+    EXPECT_EQ(asked, 1) << "refused paths never reach the loop";
+
+    fail = true;
+    const std::string other = (folder / "other.png").string();
+    EXPECT_EQ(host.save_frame(with_saver, other).error(), "disk full");
+    EXPECT_FALSE(std::filesystem::exists(other)) << "a failed save leaves no file behind";
+    EXPECT_FALSE(host.save_frame(turn(), (folder / "third.png").string()));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ActionHostIds, FailureToDrawAnIdIsAnOutcomeNotACrash) {
+    FakeRoot root;
+    ActionHost host("io.mirn.settings", "", [] {
+        return std::expected<actions::InvocationId, std::string>(
+            std::unexpected(std::string("no entropy")));
+    });
+    Outcome outcome = host.start_operation(Turn{root}, "demo.apply", 1, "{}");
+    EXPECT_EQ(outcome.code, std::string(code::invocation_id_unavailable));
+    EXPECT_TRUE(root.pane().calls.empty());
+}
+
+TEST(InvocationIds, RandomIdsDifferAndRoundTripThroughHex) {
+    auto a = random_invocation_id();
+    auto b = random_invocation_id();
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    std::string hex = invocation_hex(*a);
+    EXPECT_EQ(hex.size(), 32u);
+    EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(parse_invocation_hex(hex), a);
+}
+
+}  // namespace
+}  // namespace mirn::ui::host
