@@ -37,18 +37,31 @@ struct HelperProcess {
     char state = '?';
 };
 
-// Every process of the machine whose command line mentions `marker`, with its process group.
-std::vector<HelperProcess> helper_processes_mentioning(const std::string& marker) {
+// A file of /proc/<pid>/; empty when the process ended while it was read, which the stream
+// reports by throwing.
+std::string proc_file(const std::filesystem::path& path) {
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Every process of the machine whose command line mentions `marker` (and `also`, when given),
+// with its process group. Other tests run the same fake helpers at the same time, so a wait for
+// this test's helper names this test's folder too.
+std::vector<HelperProcess> helper_processes_mentioning(const std::string& marker,
+                                                       const std::string& also = {}) {
     std::vector<HelperProcess> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        const std::string args{std::istreambuf_iterator<char>(cmdline), {}};
+        const std::string args = proc_file(entry.path() / "cmdline");
         if (args.find(marker) == std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        const std::string line{std::istreambuf_iterator<char>(stat), {}};
+        if (!also.empty() && args.find(also) == std::string::npos) continue;
+        const std::string line = proc_file(entry.path() / "stat");
         const auto close = line.rfind(')');
         if (close == std::string::npos) continue;
         HelperProcess process;
@@ -72,8 +85,7 @@ std::vector<pid_t> living_in_helper_group(pid_t group) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        const std::string line{std::istreambuf_iterator<char>(stat), {}};
+        const std::string line = proc_file(entry.path() / "stat");
         const auto close = line.rfind(')');
         if (close == std::string::npos) continue;
         char state = '?';
@@ -147,7 +159,7 @@ TEST_F(HelperProgramsEndToEnd, AHangingStagingHoldsUpNoOtherChangeAndNoHelperOut
     ASSERT_EQ(staging["state"], "pending") << staging;
     const std::string staging_marker = fake_.dir().string();
     ASSERT_TRUE(holds_within(std::chrono::seconds(10), [&] {
-        for (const HelperProcess& process : helper_processes_mentioning("stage-accelerator")) {
+        for (const HelperProcess& process : helper_processes_mentioning("stage-accelerator", staging_marker)) {
             if (process.state != 'Z') return true;
         }
         return false;
