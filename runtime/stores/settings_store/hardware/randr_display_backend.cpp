@@ -439,6 +439,8 @@ RandrDisplayBackend::~RandrDisplayBackend() {
         if (stopped) {
             worker_.join();
         } else {
+            // Detached on purpose: the worker is inside an Xlib call, which has no time limit and
+            // cannot be interrupted, so joining it would hang this page's teardown or the exit.
             worker_.detach();
         }
     }
