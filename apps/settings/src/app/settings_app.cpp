@@ -10,7 +10,6 @@
 #include "app/section_content.hpp"
 #include "app/snapshot.hpp"
 #include "commands/served_commands.hpp"
-#include "executor/live_device_access.hpp"
 #include "json/json.hpp"
 #include "resources/resource_tree.hpp"
 #include "resources/spec_builders.hpp"
@@ -57,7 +56,7 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
           mirn::toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
       operation_requests_(mirn::toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
-                static_cast<DeviceLocalHost&>(*this), live_device_access(), pane_operations()) {}
+                static_cast<DeviceLocalHost&>(*this), pane_operations()) {}
 
 SettingsApp::~SettingsApp() {
     // Changes that waited for another program's lock on the preferences land before the

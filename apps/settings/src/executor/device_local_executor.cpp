@@ -32,7 +32,7 @@ class DeviceLocalExecutor::Run final : public OperationRun {
     Run(DeviceLocalExecutor& executor, Section section, DeviceLocalLane lane)
         : executor_(executor), section_(section), lane_(lane) {}
 
-    const DeviceAccess& device() const override { return executor_.device_; }
+    const PaneAccesses& accesses() const override { return executor_.accesses_; }
     // A refused request still leaves its section shown.
     void show_section() override { executor_.host_.select_section(section_); }
     DeviceLocalAnswer persist(std::string key,
@@ -57,9 +57,15 @@ class DeviceLocalExecutor::Run final : public OperationRun {
 };
 
 DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
-                                         DeviceAccess device,
-                                         std::span<const OwnedOperation> operations)
-    : cells_(std::move(cells)), host_(host), device_(std::move(device)), operations_(operations) {
+                                         std::span<const OwnedOperation> operations,
+                                         PaneAccesses stand_ins)
+    : cells_(std::move(cells)),
+      host_(host),
+      operations_(operations),
+      accesses_(std::move(stand_ins)) {
+    for (const OwnedOperation& owned : operations_) {
+        if (owned.operation.bind_live != nullptr) owned.operation.bind_live(accesses_);
+    }
     worker_.on_failure(
         [](const JobFailure& failure) { return DeviceLocalOutcome::failure(failure.text); });
 }

@@ -21,7 +21,6 @@
 #include <variant>
 
 #include "operation_state/operation_state.hpp"
-#include "panes/kit/device_access.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "panes/kit/preference_saves.hpp"
@@ -46,9 +45,10 @@ inline constexpr std::uint8_t kEffectKind = 1;
 class DeviceLocalExecutor {
   public:
     // `operations`: every operation type the panes own, with its section; they outlive the
-    // executor.
-    DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host, DeviceAccess device,
-                        std::span<const OwnedOperation> operations);
+    // executor. Each pane's device queries are bound live by its rows, except those `stand_ins`
+    // already holds.
+    DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost& host,
+                        std::span<const OwnedOperation> operations, PaneAccesses stand_ins = {});
 
     // Runs `command` with its JSON `payload`. `in_flight` and `staging_in_flight` are the
     // application's flags of an operation of the shared or the staging lane that the poll has
@@ -99,8 +99,8 @@ class DeviceLocalExecutor {
 
     DeviceLocalCells cells_;
     DeviceLocalHost& host_;
-    DeviceAccess device_;
     std::span<const OwnedOperation> operations_;
+    PaneAccesses accesses_;
     std::optional<HandedOff> handed_off_;
     // Staging handed off and not yet taken: once its pane has it, the pane answers it on every
     // path, closing included, and the executor forgets it.

@@ -26,8 +26,8 @@ T read(std::string_view payload) {
     return operation.value_or(T{});
 }
 
-DeviceAccess with_catalogue() {
-    DeviceAccess access = live_device_access();
+InputAccess with_catalogue() {
+    InputAccess access;
     access.keyboard_layouts = [] {
         return std::vector<input::KeyboardLayoutEntry>{
             {"de", "German"},
@@ -98,7 +98,7 @@ TEST(InputChange, EachVariantChangesItsField) {
          DeviceLocalOutcome::failure(std::string(msg::source_not_installed)),
          [](const InputPrefs& p) { EXPECT_EQ(p.keyboard_layout, "us"); }},
     };
-    const DeviceAccess device = with_catalogue();
+    const InputAccess device = with_catalogue();
     for (const Case& c : cases) {
         InputPrefs input;
         input.key_repeat_delay_ms = 400;
@@ -228,7 +228,7 @@ TEST(KeyboardSourceChange, OrderAndActiveSource) {
          {"fr", "de"},
          "de"},
     };
-    const DeviceAccess device = with_catalogue();
+    const InputAccess device = with_catalogue();
     for (const Case& c : cases) {
         InputPrefs input;
         input.keyboard_layouts = c.sources;
@@ -245,17 +245,18 @@ TEST(KeyboardSourceChange, OrderAndActiveSource) {
 class SavedOperations : public ::testing::Test {
   protected:
     PrivateHome home_;
-    DeviceAccess device_ = with_catalogue();
+    InputAccess input_ = with_catalogue();
+    TimeDateAccess clock_ = live_time_date_access();
 };
 
 TEST_F(SavedOperations, InputChangesAreSavedAndRefusalsSaveNothing) {
     auto refused = run_input_operation(
-        read<act::InputOperation>(R"({"SetKeyRepeat":{"value":1.5}})"), device_);
+        read<act::InputOperation>(R"({"SetKeyRepeat":{"value":1.5}})"), input_);
     EXPECT_EQ(refused, DeviceLocalOutcome::failure(std::string(msg::unit_interval)));
     EXPECT_FALSE(std::filesystem::exists(home_.settings_file()));
 
     auto done = run_input_operation(
-        read<act::InputOperation>(R"({"SetTapToClick":{"enabled":false}})"), device_);
+        read<act::InputOperation>(R"({"SetTapToClick":{"enabled":false}})"), input_);
     EXPECT_EQ(done, DeviceLocalOutcome::success("tap to click updated"));
     EXPECT_FALSE(load_preferences().input.tap_to_click);
 }
@@ -265,7 +266,7 @@ TEST_F(SavedOperations, ABrokenDocumentIsMovedAsideAndAnUnreadableOneRefusesTheS
     std::filesystem::create_directories(settings.parent_path());
     std::ofstream(settings) << "{ broken";
     auto outcome = run_input_operation(
-        read<act::InputOperation>(R"({"SetTapToClick":{"enabled":false}})"), device_);
+        read<act::InputOperation>(R"({"SetTapToClick":{"enabled":false}})"), input_);
     EXPECT_EQ(outcome, DeviceLocalOutcome::success("tap to click updated"));
     EXPECT_FALSE(load_preferences().input.tap_to_click);
     std::vector<std::string> aside;
@@ -280,11 +281,11 @@ TEST_F(SavedOperations, ABrokenDocumentIsMovedAsideAndAnUnreadableOneRefusesTheS
     std::filesystem::remove(settings);
     std::filesystem::create_directories(settings);
     auto input = run_input_operation(
-        read<act::InputOperation>(R"({"SetTapToClick":{"enabled":true}})"), device_);
+        read<act::InputOperation>(R"({"SetTapToClick":{"enabled":true}})"), input_);
     EXPECT_FALSE(input.succeeded);
     EXPECT_TRUE(input.message.starts_with(msg::persist_input)) << input.message;
     auto sources = run_keyboard_source_operation(
-        read<act::KeyboardSourceOperation>(R"({"Add":{"label":"German"}})"), device_);
+        read<act::KeyboardSourceOperation>(R"({"Add":{"label":"German"}})"), input_);
     EXPECT_FALSE(sources.succeeded);
     EXPECT_TRUE(sources.message.starts_with(msg::persist_sources)) << sources.message;
     EXPECT_TRUE(std::filesystem::is_directory(settings));
@@ -292,7 +293,7 @@ TEST_F(SavedOperations, ABrokenDocumentIsMovedAsideAndAnUnreadableOneRefusesTheS
 
 TEST_F(SavedOperations, KeyboardSourcesAreSaved) {
     auto outcome = run_keyboard_source_operation(
-        read<act::KeyboardSourceOperation>(R"({"Add":{"label":"German"}})"), device_);
+        read<act::KeyboardSourceOperation>(R"({"Add":{"label":"German"}})"), input_);
     EXPECT_EQ(outcome, DeviceLocalOutcome::success("keyboard input source added"));
     InputPrefs input = load_preferences().input;
     EXPECT_EQ(input.keyboard_layouts, (std::vector<std::string>{"us", "de"}));
@@ -302,7 +303,7 @@ TEST_F(SavedOperations, KeyboardSourcesAreSaved) {
 TEST_F(SavedOperations, ClockFormatGoesToTheLocaleRecordAlone) {
     Locale before = load_locale();
     auto outcome = run_time_date_operation(
-        read<act::TimeDateOperation>(R"({"SetHourCycle":{"h24":false}})"), device_);
+        read<act::TimeDateOperation>(R"({"SetHourCycle":{"h24":false}})"), clock_);
     EXPECT_EQ(outcome, DeviceLocalOutcome::success("clock format updated"));
     Locale after = load_locale();
     EXPECT_EQ(after.time_format, TimeFormat::H12);
@@ -312,35 +313,35 @@ TEST_F(SavedOperations, ClockFormatGoesToTheLocaleRecordAlone) {
 
 TEST_F(SavedOperations, TimeZoneAndAutomaticTimeChangeTheDevice) {
     auto zone = run_time_date_operation(
-        read<act::TimeDateOperation>(R"({"SetTimezone":{"timezone":"Europe/Berlin"}})"), device_);
+        read<act::TimeDateOperation>(R"({"SetTimezone":{"timezone":"Europe/Berlin"}})"), clock_);
     EXPECT_EQ(zone, DeviceLocalOutcome::success("time zone updated"));
     EXPECT_NE(home_.device_document().find("\"Europe/Berlin\""), std::string::npos);
 
     auto ntp = run_time_date_operation(
-        read<act::TimeDateOperation>(R"({"SetAutomaticTime":{"enabled":false}})"), device_);
+        read<act::TimeDateOperation>(R"({"SetAutomaticTime":{"enabled":false}})"), clock_);
     EXPECT_EQ(ntp, DeviceLocalOutcome::success("automatic time updated"));
     EXPECT_EQ(mirn::os_actions::time::get_ntp(), false);
 }
 
 TEST_F(SavedOperations, AZoneMissingFromTheListIsNeverSet) {
     bool set_called = false;
-    device_.set_timezone = [&](const std::string&) -> std::expected<void, std::string> {
+    clock_.set_timezone = [&](const std::string&) -> std::expected<void, std::string> {
         set_called = true;
         return {};
     };
     auto outcome = run_time_date_operation(
         read<act::TimeDateOperation>(R"({"SetTimezone":{"timezone":"Mars/Olympus_Mons"}})"),
-        device_);
+        clock_);
     EXPECT_EQ(outcome, DeviceLocalOutcome::failure(std::string(msg::timezone_unavailable)));
     EXPECT_FALSE(set_called);
 }
 
 TEST_F(SavedOperations, DeviceErrorsAreAppendedToTheMessage) {
-    device_.set_ntp = [](bool) -> std::expected<void, std::string> {
+    clock_.set_ntp = [](bool) -> std::expected<void, std::string> {
         return std::unexpected("time service is not running");
     };
     auto outcome = run_time_date_operation(
-        read<act::TimeDateOperation>(R"({"SetAutomaticTime":{"enabled":true}})"), device_);
+        read<act::TimeDateOperation>(R"({"SetAutomaticTime":{"enabled":true}})"), clock_);
     EXPECT_EQ(outcome, DeviceLocalOutcome::failure(
                            "automatic time could not be changed: time service is not running"));
 }

@@ -43,7 +43,7 @@ class Executor : public ::testing::Test {
     PrivateHome home_;
     RecordingHost host_;
     DeviceLocalCells cells_ = DeviceLocalCells::create();
-    DeviceLocalExecutor executor_{cells_, host_, live_device_access(), pane_operations()};
+    DeviceLocalExecutor executor_{cells_, host_, pane_operations()};
 
     DeviceLocalAnswer start(std::string_view command, std::string_view payload,
                             bool in_flight = false) {
@@ -261,9 +261,9 @@ TEST_F(Executor, AnOperationCarriedOutAtOnceIsFinalBeforeTheAnswer) {
 // authorisation: the answer comes at once, the outcome at a later turn.
 class TimeServiceChange : public Executor {
   protected:
-    // A device whose zone change waits for `gate`.
-    static DeviceAccess gated_device(std::shared_future<void> gate) {
-        DeviceAccess device = live_device_access();
+    // A time service whose zone change waits for `gate`.
+    static TimeDateAccess gated_device(std::shared_future<void> gate) {
+        TimeDateAccess device = live_time_date_access();
         device.timezones = [] { return std::vector<std::string>{"Europe/Berlin"}; };
         device.set_timezone = [gate](const std::string&) {
             gate.wait();
@@ -297,8 +297,9 @@ class TimeServiceChange : public Executor {
 
     std::promise<void> release_;
     std::shared_future<void> gate_ = release_.get_future().share();
-    DeviceAccess device_ = gated_device(gate_);
-    DeviceLocalExecutor worker_executor_{cells_, host_, device_, pane_operations()};
+    TimeDateAccess device_ = gated_device(gate_);
+    DeviceLocalExecutor worker_executor_{cells_, host_, pane_operations(),
+                                         testing::standing_in(device_)};
 };
 
 TEST_F(TimeServiceChange, RunsOnAWorkerAndEndsAtALaterPoll) {
@@ -336,7 +337,7 @@ TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesTe
     device_.set_timezone = [](const std::string&) -> std::expected<void, std::string> {
         return std::unexpected(std::string(msg::timezone_unavailable));
     };
-    DeviceLocalExecutor executor{cells_, host_, device_, pane_operations()};
+    DeviceLocalExecutor executor{cells_, host_, pane_operations(), testing::standing_in(device_)};
     auto answer = executor.apply("settings.time-date-operation", kEffectKind,
                                  R"({"SetTimezone":{"timezone":"Europe/Berlin"}})", false);
     ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer));

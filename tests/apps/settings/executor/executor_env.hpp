@@ -7,7 +7,14 @@
 #include <vector>
 
 #include "executor/device_local_executor.hpp"
-#include "executor/live_device_access.hpp"
+#include "panes/bluetooth/bluetooth_access.hpp"
+#include "panes/displays/display_access.hpp"
+#include "panes/mouse_keyboard/input_access.hpp"
+#include "panes/network/network_access.hpp"
+#include "panes/power/power_access.hpp"
+#include "panes/printers/printer_access.hpp"
+#include "panes/sound/sound_access.hpp"
+#include "panes/time_date/time_date_access.hpp"
 #include "support/private_home.hpp"
 
 namespace settings {
@@ -29,6 +36,14 @@ class RecordingHost final : public DeviceLocalHost {
     std::vector<Section> selected;
     int rebuilds = 0;
 };
+
+// The executor's accesses with `access` standing in for its pane's live one.
+template <class Access>
+PaneAccesses standing_in(Access access) {
+    PaneAccesses accesses;
+    accesses.put(std::move(access));
+    return accesses;
+}
 
 // The versions of the three cells, to tell whether anything was published.
 struct CellVersions {

@@ -50,7 +50,11 @@ class SeededDevice : public ::testing::Test {
     }
 
     PrivateHome home_;
-    DeviceAccess device_ = live_device_access();
+    PowerAccess power_ = live_power_access();
+    NetworkAccess network_ = live_network_access();
+    BluetoothAccess bluetooth_ = live_bluetooth_access();
+    PrinterAccess printers_ = live_printer_access();
+    SoundAccess sound_ = live_sound_access();
 };
 
 TEST_F(SeededDevice, Power) {
@@ -73,7 +77,7 @@ TEST_F(SeededDevice, Power) {
         {R"({"SetCriticalAction":{"action":"Do nothing"}})", ""},
     };
     expect_cases<act::PowerOperation>(
-        cases, [&](const act::PowerOperation& op) { return check_power(op, device_); });
+        cases, [&](const act::PowerOperation& op) { return check_power(op, power_); });
 }
 
 TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
@@ -83,24 +87,24 @@ TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
     });
     ASSERT_TRUE(removed.has_value());
     EXPECT_EQ(text(check_power(parsed<act::PowerOperation>(R"({"SetChargeLimit":{"percent":80}})"),
-                               device_)),
+                               power_)),
               msg::charge_cap_unavailable);
 }
 
 TEST_F(SeededDevice, Network) {
     const std::string_view wired = R"({"SetWiredEnabled":{"enabled":true}})";
     const std::string_view wifi = R"({"SetWifiEnabled":{"enabled":true}})";
-    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), device_)), "");
+    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), network_)), "");
 
     ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
                     doc["network"]["wired"]["present"] = false;
                     return true;
                 }).has_value());
-    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), device_)),
+    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), network_)),
               msg::wired_unavailable);
-    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wifi), device_)), "");
+    EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wifi), network_)), "");
 
-    DeviceAccess failing = device_;
+    NetworkAccess failing = network_;
     failing.wired_present = [] {
         return std::expected<bool, std::string>(std::unexpected("network service is not running"));
     };
@@ -126,10 +130,10 @@ TEST_F(SeededDevice, Bluetooth) {
         {R"("StartScan")", ""},
     };
     expect_cases<act::BluetoothOperation>(
-        cases, [&](const act::BluetoothOperation& op) { return check_bluetooth(op, device_); });
+        cases, [&](const act::BluetoothOperation& op) { return check_bluetooth(op, bluetooth_); });
 
-    DeviceAccess failing = device_;
-    failing.bluetooth_devices = [] {
+    BluetoothAccess failing = bluetooth_;
+    failing.devices = [] {
         return std::expected<std::vector<BluetoothDeviceState>, std::string>(
             std::unexpected("Bluetooth adapter is off"));
     };
@@ -154,7 +158,7 @@ TEST_F(SeededDevice, Printers) {
         {R"("Discover")", ""},
     };
     expect_cases<act::PrinterOperation>(
-        cases, [&](const act::PrinterOperation& op) { return check_printer(op, device_); });
+        cases, [&](const act::PrinterOperation& op) { return check_printer(op, printers_); });
 }
 
 TEST_F(SeededDevice, PrintListsThatCannotBeReadAreEmpty) {
@@ -162,11 +166,11 @@ TEST_F(SeededDevice, PrintListsThatCannotBeReadAreEmpty) {
     std::ofstream(home_.device_file(), std::ios::trunc) << "{ not json";
     EXPECT_EQ(
         text(check_printer(
-            parsed<act::PrinterOperation>(R"({"CancelJob":{"id":"Office_LaserJet-143"}})"), device_)),
+            parsed<act::PrinterOperation>(R"({"CancelJob":{"id":"Office_LaserJet-143"}})"), printers_)),
         msg::job_gone);
     EXPECT_EQ(
         text(check_printer(
-            parsed<act::PrinterOperation>(R"({"SetDefault":{"name":"Office_LaserJet"}})"), device_)),
+            parsed<act::PrinterOperation>(R"({"SetDefault":{"name":"Office_LaserJet"}})"), printers_)),
         msg::queue_gone);
 }
 
@@ -204,7 +208,7 @@ TEST_F(SeededDevice, Sound) {
         {R"({"RouteRecording":{"stream_id":120,"device_id":48}})", msg::audio_input_gone},
         {R"("ToggleDiagnostics")", ""},
     };
-    const AudioInventory graph = device_.audio_inventory();
+    const AudioInventory graph = sound_.audio_inventory();
     expect_cases<act::AudioOperation>(
         cases, [&](const act::AudioOperation& op) { return check_audio(op, graph); });
 }
@@ -234,9 +238,9 @@ TEST(UpdateChecks, OnlyTheScheduleIsChecked) {
 }
 
 // Two outputs: eDP-1 with HDR, two modes and a profile table; DP-2 with nothing.
-DeviceAccess displays(int* lookups) {
-    DeviceAccess access;
-    access.live_display_output = [lookups](const std::string& connector)
+DisplayAccess displays(int* lookups) {
+    DisplayAccess access;
+    access.live_output = [lookups](const std::string& connector)
         -> std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string> {
         ++*lookups;
         mirn::settings_store::hardware::OutputDescriptor output;
@@ -311,7 +315,7 @@ TEST(DisplayChecks, AgainstTheLiveOutput) {
     };
     for (const DisplayCase& c : cases) {
         int lookups = 0;
-        DeviceAccess access = displays(&lookups);
+        DisplayAccess access = displays(&lookups);
         EXPECT_EQ(text(check_display(parsed<act::DisplayOperation>(c.payload), access)), c.refusal)
             << c.payload;
         EXPECT_EQ(lookups, c.looks_up_output ? 1 : 0) << c.payload;

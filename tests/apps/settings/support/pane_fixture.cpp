@@ -8,7 +8,6 @@
 #include "app/deep_links.hpp"
 #include "app/pane_table.hpp"
 #include "commands/served_commands.hpp"
-#include "executor/live_device_access.hpp"
 #include "preferences/preferences.hpp"
 #include "resources/resource_tree.hpp"
 #include "settings_store/deferred_saves.hpp"
@@ -145,8 +144,7 @@ PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewpo
       make_(std::move(make)),
       section_(section),
       viewport_(viewport),
-      executor_(cells_, static_cast<DeviceLocalHost&>(*this), live_device_access(),
-                pane_operations()),
+      executor_(cells_, static_cast<DeviceLocalHost&>(*this), pane_operations()),
       host_("io.mirn.settings", mirn::collab::to_hex(document_.actor_id())) {
     auto root = std::make_unique<Root>(*this);
     root_ = root.get();

@@ -11,9 +11,9 @@ namespace {
 namespace msg = executor_message;
 namespace act = actions;
 
-Refusal check_named_device(const DeviceAccess& device, const std::string& path,
+Refusal check_named_device(const BluetoothAccess& device, const std::string& path,
                            bool (*allowed)(const BluetoothDeviceState&)) {
-    auto devices = device.bluetooth_devices();
+    auto devices = device.devices();
     if (!devices) return devices.error();
     auto found = std::ranges::find(*devices, path, &BluetoothDeviceState::path);
     if (found == devices->end()) return refuse(msg::bluetooth_gone);
@@ -22,7 +22,7 @@ Refusal check_named_device(const DeviceAccess& device, const std::string& path,
 
 }  // namespace
 
-Refusal check_bluetooth(const act::BluetoothOperation& operation, const DeviceAccess& device) {
+Refusal check_bluetooth(const act::BluetoothOperation& operation, const BluetoothAccess& device) {
     return std::visit(
         Overloaded{
             [&](const act::bluetooth::Pair& op) {
@@ -47,7 +47,8 @@ Refusal check_bluetooth(const act::BluetoothOperation& operation, const DeviceAc
 std::span<const PaneOperation> bluetooth_owned_operations() {
     return one_operation<
         actions::BluetoothOperation,
-        &operation_run::checked_hand_off<actions::BluetoothOperation, &check_bluetooth>>();
+        &operation_run::checked_hand_off<actions::BluetoothOperation, &check_bluetooth>,
+        &bind_live_access<BluetoothAccess, &live_bluetooth_access>>();
 }
 
 }  // namespace settings

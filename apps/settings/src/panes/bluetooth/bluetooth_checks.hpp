@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "panes/kit/device_access.hpp"
+#include "panes/bluetooth/bluetooth_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"
@@ -19,7 +19,7 @@ inline constexpr std::string_view bluetooth_changed =
     "Bluetooth device state changed; refresh and try again";
 }  // namespace executor_message
 
-Refusal check_bluetooth(const actions::BluetoothOperation& operation, const DeviceAccess& device);
+Refusal check_bluetooth(const actions::BluetoothOperation& operation, const BluetoothAccess& device);
 
 // The Bluetooth pane's operation types: checked, then handed to its sync.
 std::span<const PaneOperation> bluetooth_owned_operations();

@@ -91,7 +91,7 @@ concept NamesConnector = requires(const T& op) {
 
 }  // namespace
 
-Refusal check_display(const act::DisplayOperation& operation, const DeviceAccess& device) {
+Refusal check_display(const act::DisplayOperation& operation, const DisplayAccess& device) {
     return std::visit(Overloaded{
                           [](const act::display::SetBrightness& op) {
                               return refuse_unless(in_unit_range(op.value), msg::brightness);
@@ -105,7 +105,7 @@ Refusal check_display(const act::DisplayOperation& operation, const DeviceAccess
                                                    msg::unsupported_scale);
                           },
                           [&]<NamesConnector T>(const T& op) -> Refusal {
-                              auto output = device.live_display_output(op.connector);
+                              auto output = device.live_output(op.connector);
                               if (!output) return output.error();
                               return check_output(operation, *output);
                           },
@@ -117,7 +117,8 @@ Refusal check_display(const act::DisplayOperation& operation, const DeviceAccess
 std::span<const PaneOperation> displays_owned_operations() {
     return one_operation<
         actions::DisplayOperation,
-        &operation_run::checked_hand_off<actions::DisplayOperation, &check_display>>();
+        &operation_run::checked_hand_off<actions::DisplayOperation, &check_display>,
+        &bind_live_access<DisplayAccess, &live_display_access>>();
 }
 
 }  // namespace settings

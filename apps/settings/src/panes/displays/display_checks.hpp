@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "panes/kit/device_access.hpp"
+#include "panes/displays/display_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"
@@ -30,7 +30,7 @@ inline constexpr std::string_view vrr_unavailable =
     "variable refresh rate is not available for that output";
 }  // namespace executor_message
 
-Refusal check_display(const actions::DisplayOperation& operation, const DeviceAccess& device);
+Refusal check_display(const actions::DisplayOperation& operation, const DisplayAccess& device);
 
 // The Displays pane's operation types: checked, then handed to its sync.
 std::span<const PaneOperation> displays_owned_operations();

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "operation_state/operation_state.hpp"
-#include "panes/kit/device_access.hpp"
+#include "panes/kit/pane_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "payloads/command_of.hpp"
 #include "payloads/operation_key.hpp"
@@ -29,7 +29,8 @@ namespace settings {
 // What the executor offers the operation it runs. UI thread only.
 class OperationRun {
   public:
-    virtual const DeviceAccess& device() const = 0;
+    // The device queries of every pane, each pane's own.
+    virtual const PaneAccesses& accesses() const = 0;
     // Shows the owning section.
     virtual void show_section() = 0;
     // Publishes Running under `key`, then runs `change` of the preferences document through the
@@ -55,6 +56,8 @@ using RunOperation = DeviceLocalAnswer (*)(OperationRun& run, std::string_view p
 struct PaneOperation {
     std::string_view command;
     RunOperation run = nullptr;
+    // Binds the live access the pane's checks and appliers ask; none when they ask nothing.
+    void (*bind_live)(PaneAccesses&) = nullptr;
 };
 
 // An operation type with the section whose pane owns it, as the executor looks it up.
@@ -64,6 +67,16 @@ struct OwnedOperation {
 };
 
 namespace operation_run {
+
+// The pane's access a check or applier `F` (answer(const T&, const Access&)) takes.
+template <class F>
+struct AccessOf;
+template <class R, class T, class Access>
+struct AccessOf<R (*)(const T&, const Access&)> {
+    using type = Access;
+};
+template <auto F>
+using AccessOfT = typename AccessOf<decltype(F)>::type;
 
 inline DeviceLocalAnswer refused(std::string message) {
     return device_local::Refused{std::move(message)};
@@ -97,45 +110,55 @@ DeviceLocalAnswer hand_off(OperationRun& run, T operation) {
     }
 }
 
-// Handed to the pane once `Check` (Refusal(const T&, const DeviceAccess&)) passes, or at once
-// when the pane checks nothing beforehand.
+// Handed to the pane once `Check` (Refusal(const T&), or Refusal(const T&, const Access&) with
+// Access the pane's own) passes, or at once when the pane checks nothing beforehand.
 template <actions::DeviceLocalOperation T, auto Check = nullptr>
 DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) {
     auto operation = actions::parse_operation<T>(payload);
     if (!operation) return refused(std::move(operation.error().message));
     run.show_section();
     if constexpr (!std::is_null_pointer_v<decltype(Check)>) {
-        if (Refusal refusal = Check(*operation, run.device())) return refused(std::move(*refusal));
+        Refusal refusal;
+        if constexpr (std::is_invocable_v<decltype(Check), const T&>) {
+            refusal = Check(*operation);
+        } else {
+            refusal = Check(*operation, *run.accesses().get<AccessOfT<Check>>());
+        }
+        if (refusal) return refused(std::move(*refusal));
     }
     return hand_off(run, std::move(*operation));
 }
 
 // Carried out by the executor through the settings store's writer by `Apply`
-// (DeviceLocalOutcome(const T&, const DeviceAccess&)), which loads, changes and saves the
-// preferences document; it may run on the writer's thread, so it gets copies.
+// (DeviceLocalOutcome(const T&, const Access&)), which loads, changes and saves the preferences
+// document; it may run on the writer's thread, so it gets a copy and shares the access.
 template <actions::DeviceLocalOperation T, auto Apply>
 DeviceLocalAnswer persisted(OperationRun& run, std::string_view payload) {
     auto operation = actions::parse_operation<T>(payload);
     if (!operation) return refused(std::move(operation.error().message));
     run.show_section();
-    return persist(run, *operation, [operation = *operation, device = run.device()] {
-        return Apply(operation, device);
-    });
+    return persist(run, *operation,
+                   [operation = *operation, access = run.accesses().get<AccessOfT<Apply>>()] {
+                       return Apply(operation, *access);
+                   });
 }
 
 }  // namespace operation_run
 
-// The row entry of an operation type of T run by `Run`.
-template <actions::DeviceLocalOperation T, RunOperation Run>
+// The row entry of an operation type of T run by `Run`, whose checks ask the access `Bind`
+// binds.
+template <actions::DeviceLocalOperation T, RunOperation Run,
+          void (*Bind)(PaneAccesses&) = nullptr>
 constexpr PaneOperation pane_operation() {
-    return {actions::command_of<T>(), Run};
+    return {actions::command_of<T>(), Run, Bind};
 }
 
 // The operations of a pane that owns one type, T, run by `Run`: by default handed to the pane's
 // sync without a check of the executor's own.
-template <actions::DeviceLocalOperation T, RunOperation Run = &operation_run::checked_hand_off<T>>
+template <actions::DeviceLocalOperation T, RunOperation Run = &operation_run::checked_hand_off<T>,
+          void (*Bind)(PaneAccesses&) = nullptr>
 std::span<const PaneOperation> one_operation() {
-    static constexpr std::array<PaneOperation, 1> kOperations = {pane_operation<T, Run>()};
+    static constexpr std::array<PaneOperation, 1> kOperations = {pane_operation<T, Run, Bind>()};
     return kOperations;
 }
 

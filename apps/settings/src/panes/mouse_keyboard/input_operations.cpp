@@ -41,7 +41,7 @@ DeviceLocalOutcome set_unit(Field& field, double value, std::string_view message
 }
 
 DeviceLocalOutcome set_active_source(const std::string& label, InputPrefs& input,
-                                     const DeviceAccess& device) {
+                                     const InputAccess& device) {
     auto catalogue = device.keyboard_layouts();
     auto entry = std::ranges::find(catalogue, label, &input::KeyboardLayoutEntry::label);
     if (entry == catalogue.end()) return DeviceLocalOutcome::failure(msg::source_not_installed);
@@ -55,7 +55,7 @@ DeviceLocalOutcome set_active_source(const std::string& label, InputPrefs& input
 }  // namespace
 
 DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, InputPrefs& input,
-                                      const DeviceAccess& device) {
+                                      const InputAccess& device) {
     return std::visit(
         Overloaded{
             [&](const act::input::SetTouchpadNaturalScroll& op) {
@@ -123,7 +123,7 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
 }
 
 DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
-                                       const DeviceAccess& device) {
+                                       const InputAccess& device) {
     const auto lock = lock_preferences();
     if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_input) + lock.error());
     Preferences prefs = load_preferences();
@@ -137,7 +137,7 @@ DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
 }
 
 DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperation& operation,
-                                                InputPrefs& input, const DeviceAccess& device) {
+                                                InputPrefs& input, const InputAccess& device) {
     auto& sources = input.keyboard_layouts;
     const std::size_t count = sources.size();
     return std::visit(
@@ -186,7 +186,7 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
 }
 
 DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
-                                                 const DeviceAccess& device) {
+                                                 const InputAccess& device) {
     const auto lock = lock_preferences();
     if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + lock.error());
     Preferences prefs = load_preferences();
@@ -203,10 +203,12 @@ DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperat
 std::span<const PaneOperation> mouse_keyboard_owned_operations() {
     static constexpr std::array<PaneOperation, 2> kOperations = {
         pane_operation<act::InputOperation,
-                       &operation_run::persisted<act::InputOperation, &run_input_operation>>(),
+                       &operation_run::persisted<act::InputOperation, &run_input_operation>,
+                       &bind_live_access<InputAccess, &live_input_access>>(),
         pane_operation<act::KeyboardSourceOperation,
                        &operation_run::persisted<act::KeyboardSourceOperation,
-                                                 &run_keyboard_source_operation>>()};
+                                                 &run_keyboard_source_operation>,
+                       &bind_live_access<InputAccess, &live_input_access>>()};
     return kOperations;
 }
 

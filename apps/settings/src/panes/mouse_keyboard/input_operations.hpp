@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "operation_state/operation_state.hpp"
-#include "panes/kit/device_access.hpp"
+#include "panes/mouse_keyboard/input_access.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/device_prefs.hpp"
@@ -38,19 +38,19 @@ inline constexpr std::string_view persist_sources = "could not persist keyboard 
 
 // Changes `input` as the operation says, or answers the refusal.
 DeviceLocalOutcome apply_input_change(const actions::InputOperation& operation, InputPrefs& input,
-                                      const DeviceAccess& device);
+                                      const InputAccess& device);
 
 // Loads the preferences document, applies the change and saves it.
 DeviceLocalOutcome run_input_operation(const actions::InputOperation& operation,
-                                       const DeviceAccess& device);
+                                       const InputAccess& device);
 
 // Changes the keyboard sources in use as the operation says, or answers the refusal.
 DeviceLocalOutcome apply_keyboard_source_change(const actions::KeyboardSourceOperation& operation,
-                                                InputPrefs& input, const DeviceAccess& device);
+                                                InputPrefs& input, const InputAccess& device);
 
 // Loads the preferences document, normalises its sources, applies the change and saves it.
 DeviceLocalOutcome run_keyboard_source_operation(const actions::KeyboardSourceOperation& operation,
-                                                 const DeviceAccess& device);
+                                                 const InputAccess& device);
 
 // The Mouse & Keyboard pane's operation types, which the executor carries out itself.
 std::span<const PaneOperation> mouse_keyboard_owned_operations();

@@ -2,7 +2,7 @@
 
 namespace settings {
 
-Refusal check_network(const actions::NetworkOperation& operation, const DeviceAccess& device) {
+Refusal check_network(const actions::NetworkOperation& operation, const NetworkAccess& device) {
     if (!std::holds_alternative<actions::network::SetWiredEnabled>(operation)) return std::nullopt;
     auto wired = device.wired_present();
     if (!wired) return wired.error();
@@ -12,7 +12,8 @@ Refusal check_network(const actions::NetworkOperation& operation, const DeviceAc
 std::span<const PaneOperation> network_owned_operations() {
     return one_operation<
         actions::NetworkOperation,
-        &operation_run::checked_hand_off<actions::NetworkOperation, &check_network>>();
+        &operation_run::checked_hand_off<actions::NetworkOperation, &check_network>,
+        &bind_live_access<NetworkAccess, &live_network_access>>();
 }
 
 }  // namespace settings

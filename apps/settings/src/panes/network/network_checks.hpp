@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "panes/kit/device_access.hpp"
+#include "panes/network/network_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"
@@ -17,7 +17,7 @@ inline constexpr std::string_view wired_unavailable =
     "wired networking is unavailable on this device";
 }  // namespace executor_message
 
-Refusal check_network(const actions::NetworkOperation& operation, const DeviceAccess& device);
+Refusal check_network(const actions::NetworkOperation& operation, const NetworkAccess& device);
 
 // The Network pane's operation types: checked, then handed to its sync.
 std::span<const PaneOperation> network_owned_operations();

@@ -17,7 +17,7 @@ Refusal check_power_action(std::string_view action) {
 
 }  // namespace
 
-Refusal check_power(const act::PowerOperation& operation, const DeviceAccess& device) {
+Refusal check_power(const act::PowerOperation& operation, const PowerAccess& device) {
     return std::visit(
         Overloaded{
             [&](const act::power::SetChargeLimit& op) -> Refusal {
@@ -54,7 +54,8 @@ Refusal check_power(const act::PowerOperation& operation, const DeviceAccess& de
 
 std::span<const PaneOperation> power_owned_operations() {
     return one_operation<actions::PowerOperation,
-                         &operation_run::checked_hand_off<actions::PowerOperation, &check_power>>();
+                         &operation_run::checked_hand_off<actions::PowerOperation, &check_power>,
+                         &bind_live_access<PowerAccess, &live_power_access>>();
 }
 
 }  // namespace settings

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "panes/kit/device_access.hpp"
+#include "panes/power/power_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"
@@ -26,7 +26,7 @@ inline constexpr std::string_view unsupported_power_action =
     power_refusal::unsupported_power_action;
 }  // namespace executor_message
 
-Refusal check_power(const actions::PowerOperation& operation, const DeviceAccess& device);
+Refusal check_power(const actions::PowerOperation& operation, const PowerAccess& device);
 
 // The Power pane's operation types: checked, then handed to its sync.
 std::span<const PaneOperation> power_owned_operations();

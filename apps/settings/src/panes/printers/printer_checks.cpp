@@ -11,9 +11,9 @@ namespace {
 namespace msg = executor_message;
 namespace act = actions;
 
-Refusal check_queue(const DeviceAccess& device, const std::string& name,
+Refusal check_queue(const PrinterAccess& device, const std::string& name,
                     std::optional<bool> enabling) {
-    auto queues = device.print_queues();
+    auto queues = device.queues();
     auto queue = std::ranges::find(queues, name, &PrintQueueState::name);
     if (queue == queues.end()) return refuse(msg::queue_gone);
     // Enabling is offered while a queue is paused, pausing while it is not.
@@ -21,14 +21,14 @@ Refusal check_queue(const DeviceAccess& device, const std::string& name,
     return std::nullopt;
 }
 
-Refusal check_job(const DeviceAccess& device, const std::string& id) {
-    auto jobs = device.print_job_ids();
+Refusal check_job(const PrinterAccess& device, const std::string& id) {
+    auto jobs = device.job_ids();
     return refuse_unless(std::ranges::find(jobs, id) != jobs.end(), msg::job_gone);
 }
 
 }  // namespace
 
-Refusal check_printer(const act::PrinterOperation& operation, const DeviceAccess& device) {
+Refusal check_printer(const act::PrinterOperation& operation, const PrinterAccess& device) {
     return std::visit(
         Overloaded{
             [&](const act::printer::SetDefault& op) {
@@ -50,7 +50,8 @@ Refusal check_printer(const act::PrinterOperation& operation, const DeviceAccess
 std::span<const PaneOperation> printers_owned_operations() {
     return one_operation<
         actions::PrinterOperation,
-        &operation_run::checked_hand_off<actions::PrinterOperation, &check_printer>>();
+        &operation_run::checked_hand_off<actions::PrinterOperation, &check_printer>,
+        &bind_live_access<PrinterAccess, &live_printer_access>>();
 }
 
 }  // namespace settings

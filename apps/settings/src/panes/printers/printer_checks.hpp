@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "panes/kit/device_access.hpp"
+#include "panes/printers/printer_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"
@@ -20,7 +20,7 @@ inline constexpr std::string_view queue_changed =
 inline constexpr std::string_view job_gone = "print job is no longer available";
 }  // namespace executor_message
 
-Refusal check_printer(const actions::PrinterOperation& operation, const DeviceAccess& device);
+Refusal check_printer(const actions::PrinterOperation& operation, const PrinterAccess& device);
 
 // The Printers pane's operation types: checked, then handed to its sync.
 std::span<const PaneOperation> printers_owned_operations();

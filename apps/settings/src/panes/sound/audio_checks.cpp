@@ -87,7 +87,7 @@ DeviceLocalAnswer run_audio_operation(OperationRun& run, std::string_view payloa
     auto operation = act::parse_operation<act::AudioOperation>(payload);
     if (!operation) return operation_run::refused(std::move(operation.error().message));
     // The audio graph is read before the section changes, as the Sound page shows it.
-    const AudioInventory graph = run.device().audio_inventory();
+    const AudioInventory graph = run.accesses().get<SoundAccess>()->audio_inventory();
     run.show_section();
     if (Refusal refusal = check_audio(*operation, graph)) {
         return operation_run::refused(std::move(*refusal));
@@ -98,7 +98,8 @@ DeviceLocalAnswer run_audio_operation(OperationRun& run, std::string_view payloa
 }  // namespace
 
 std::span<const PaneOperation> sound_owned_operations() {
-    return one_operation<act::AudioOperation, &run_audio_operation>();
+    return one_operation<act::AudioOperation, &run_audio_operation,
+                         &bind_live_access<SoundAccess, &live_sound_access>>();
 }
 
 }  // namespace settings

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "panes/kit/device_access.hpp"
+#include "panes/sound/sound_access.hpp"
 #include "panes/kit/operation_refusal.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"

@@ -17,7 +17,7 @@ bool changes_time_service(const act::TimeDateOperation& operation) {
 }
 
 DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operation,
-                                           const DeviceAccess& device) {
+                                           const TimeDateAccess& device) {
     return std::visit(Overloaded{
                           [&](const act::time_date::SetAutomaticTime& op) {
                               if (auto done = device.set_ntp(op.enabled); !done) {
@@ -63,28 +63,33 @@ DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operati
 
 namespace {
 
+std::shared_ptr<const TimeDateAccess> access_of(const OperationRun& run) {
+    return run.accesses().get<TimeDateAccess>();
+}
+
 DeviceLocalAnswer run_time_date(OperationRun& run, std::string_view payload) {
     auto operation = act::parse_operation<act::TimeDateOperation>(payload);
     if (!operation) return operation_run::refused(std::move(operation.error().message));
     run.show_section();
     if (!changes_time_service(*operation)) {
         return operation_run::persist(run, *operation,
-                                      [operation = *operation, device = run.device()] {
-                                          return run_time_date_operation(operation, device);
+                                      [operation = *operation, device = access_of(run)] {
+                                          return run_time_date_operation(operation, *device);
                                       });
     }
     auto key = operation_run::key_of(*operation);
     if (!key) return operation_run::refused(std::move(key.error()));
     return run.finish_on_worker(std::move(*key),
-                                [operation = std::move(*operation), device = run.device()] {
-                                    return run_time_date_operation(operation, device);
+                                [operation = std::move(*operation), device = access_of(run)] {
+                                    return run_time_date_operation(operation, *device);
                                 });
 }
 
 }  // namespace
 
 std::span<const PaneOperation> time_date_owned_operations() {
-    return one_operation<act::TimeDateOperation, &run_time_date>();
+    return one_operation<act::TimeDateOperation, &run_time_date,
+                         &bind_live_access<TimeDateAccess, &live_time_date_access>>();
 }
 
 }  // namespace settings

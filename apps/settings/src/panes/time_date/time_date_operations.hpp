@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "operation_state/operation_state.hpp"
-#include "panes/kit/device_access.hpp"
+#include "panes/time_date/time_date_access.hpp"
 #include "panes/kit/pane_operation.hpp"
 #include "payloads/payload.hpp"
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view timezone_failed = "time zone could not be chan
 bool changes_time_service(const actions::TimeDateOperation& operation);
 
 DeviceLocalOutcome run_time_date_operation(const actions::TimeDateOperation& operation,
-                                           const DeviceAccess& device);
+                                           const TimeDateAccess& device);
 
 // The Time & Date pane's operation types, which the executor carries out itself.
 std::span<const PaneOperation> time_date_owned_operations();

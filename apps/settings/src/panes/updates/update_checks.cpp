@@ -21,18 +21,10 @@ Refusal check_update(const actions::UpdateOperation& operation) {
     return std::nullopt;
 }
 
-namespace {
-
-Refusal check_updates_for_hand_off(const actions::UpdateOperation& operation, const DeviceAccess&) {
-    return check_update(operation);
-}
-
-}  // namespace
-
 std::span<const PaneOperation> updates_owned_operations() {
     return one_operation<
         actions::UpdateOperation,
-        &operation_run::checked_hand_off<actions::UpdateOperation, &check_updates_for_hand_off>>();
+        &operation_run::checked_hand_off<actions::UpdateOperation, &check_update>>();
 }
 
 }  // namespace settings
