@@ -94,8 +94,13 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     void press_microphone_test();
     // Saves the audio section with `change` made; the failure text when it cannot be saved.
     // Changes the stored section under the document's lock; answers it as stored afterwards.
-    std::expected<AudioPrefs, std::string> save_audio_prefs(
+    static std::expected<AudioPrefs, std::string> save_audio_prefs(
         const std::function<void(AudioPrefs&)>& change);
+    // Saves at once while the preferences are free, else on the pane's worker, which waits for
+    // another program's lock; `done` takes the section as stored, or the failure, at once or at
+    // a later sync.
+    using SavedDone = std::function<void(const std::expected<AudioPrefs, std::string>&)>;
+    void save_audio_prefs_then(std::function<void(AudioPrefs&)> change, SavedDone done);
     // Answers a balance or mono request (true) by saving it, whatever the page shows; false for
     // any other request.
     bool save_preference_request(const Request& request);
