@@ -110,24 +110,7 @@ std::expected<AudioPrefs, std::string> SoundPane::save_audio_prefs(
 }
 
 void SoundPane::save_audio_prefs_then(std::function<void(AudioPrefs&)> change, SavedDone done) {
-    if (save_now_if_free([&] { done(save_audio_prefs(change)); })) return;
-    // Another program holds the preferences: the pane's worker waits for them, and the change
-    // stays shown until the save has run.
-    auto stored = std::make_shared<std::expected<AudioPrefs, std::string>>();
-    start_change(
-        [stored, change = std::move(change)]() -> AudioChange {
-            *stored = save_audio_prefs(change);
-            if (!*stored) return std::unexpected(stored->error());
-            return {};
-        },
-        [stored, done = std::move(done)](const AudioChange& result) {
-            if (!result && *stored) {
-                // The worker never ran: the page is closing.
-                done(std::unexpected(result.error()));
-                return;
-            }
-            done(*stored);
-        });
+    saves_.run([change = std::move(change)] { return save_audio_prefs(change); }, std::move(done));
 }
 
 // Balance and mono live in the preferences alone. The stored document may hold another value
