@@ -94,6 +94,51 @@ TEST_F(PreferencesLockEndToEnd, AProgramToldToEndFirstSavesTheChangeBeforeItEnds
     EXPECT_TRUE(tap_to_click_off());
 }
 
+// Each pane's preference change while another program holds the preferences: the operation is
+// accepted at once while the window keeps answering, and ends completed with the value in the
+// file once the lock is free.
+TEST_F(PreferencesLockEndToEnd, EachPanesPreferenceChangeLandsOnceTheLockIsFree) {
+    struct Case {
+        const char* command;
+        const char* payload;
+        const char* section;
+        const char* member;
+        json stored;
+    };
+    const Case cases[] = {
+        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"Never"}})", "power",
+         "blank_minutes", 0},
+        {"settings.display-operation", R"({"SetNightLight":{"enabled":true}})", "display",
+         "night_light", true},
+        {"settings.audio-operation", R"({"SetMono":{"enabled":true}})", "audio", "mono_output",
+         true},
+        {"settings.device-mesh-operation",
+         R"({"SetService":{"service":"continuity.wifi_settings","enabled":true}})", "continuity",
+         "wifi_settings", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (other_ < 0) {
+            other_ = ::open((app_.home() / "config" / "mirn" / "settings.json.lock").c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(::flock(other_, LOCK_EX), 0);
+        }
+        const json started = testing::start_operation(app_, c.command, kEffect, c.payload);
+        ASSERT_EQ(started["state"], "pending") << started;
+        EXPECT_TRUE(app_.snapshot().has_value());
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            release();
+        });
+        const json done = settled(started);
+        later.join();
+        EXPECT_EQ(done["state"], "completed") << done;
+        const json document = testing::settings_document(app_);
+        ASSERT_TRUE(document.contains(c.section)) << document;
+        EXPECT_EQ(document[c.section].value(c.member, json()), c.stored) << document;
+    }
+}
+
 // A setting action from outside while another program holds the preferences: its dispatch is
 // answered pending at once, the window keeps answering, and the invocation ends once the save
 // has run: completed with the value in the file when the lock comes free, failed with the
