@@ -46,6 +46,23 @@ class PreferencesLockEndToEnd : public ::testing::Test {
                document["input"].value("tap_to_click", true) == false;
     }
 
+    // Takes the lock again as another program, unless it still holds it.
+    bool hold() {
+        if (other_ >= 0) return true;
+        other_ = ::open((app_.home() / "config" / "mirn" / "settings.json.lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return other_ >= 0 && ::flock(other_, LOCK_EX) == 0;
+    }
+    // The outcome once it is no longer pending, with the lock let go after a moment meanwhile.
+    json settled_after_release(const json& started) {
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            release();
+        });
+        json done = settled(started);
+        later.join();
+        return done;
+    }
     // The outcome once it is no longer pending; the writer waits for the lock some seconds.
     json settled(const json& started) {
         const std::string invocation = started["invocation"].get<std::string>();
@@ -118,20 +135,11 @@ TEST_F(PreferencesLockEndToEnd, EachPanesPreferenceChangeLandsOnceTheLockIsFree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        if (other_ < 0) {
-            other_ = ::open((app_.home() / "config" / "mirn" / "settings.json.lock").c_str(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ASSERT_EQ(::flock(other_, LOCK_EX), 0);
-        }
+        ASSERT_TRUE(hold());
         const json started = testing::start_operation(app_, c.command, kEffect, c.payload);
         ASSERT_EQ(started["state"], "pending") << started;
         EXPECT_TRUE(app_.snapshot().has_value());
-        std::thread later([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            release();
-        });
-        const json done = settled(started);
-        later.join();
+        const json done = settled_after_release(started);
         EXPECT_EQ(done["state"], "completed") << done;
         const json document = testing::settings_document(app_);
         ASSERT_TRUE(document.contains(c.section)) << document;
@@ -170,30 +178,19 @@ TEST_F(PreferencesLockEndToEnd, ASettingActionIsAnsweredWhenItsSaveHasRun) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        if (other_ < 0) {
-            other_ = ::open((app_.home() / "config" / "mirn" / "settings.json.lock").c_str(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ASSERT_EQ(::flock(other_, LOCK_EX), 0);
-        }
+        ASSERT_TRUE(hold());
         const json started = dispatch(c);
         ASSERT_EQ(started["state"], "pending") << started;
         // The window answers while the save waits for the lock.
         EXPECT_TRUE(app_.snapshot().has_value());
         EXPECT_NE(stored(c), c.stored);
-        std::thread later([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            release();
-        });
-        const json done = settled(started);
-        later.join();
+        const json done = settled_after_release(started);
         EXPECT_EQ(done["state"], "completed") << done;
         EXPECT_EQ(stored(c), c.stored);
     }
 
     // Held for longer than the writer waits: the invocation fails with the reason.
-    other_ = ::open((app_.home() / "config" / "mirn" / "settings.json.lock").c_str(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_EQ(::flock(other_, LOCK_EX), 0);
+    ASSERT_TRUE(hold());
     const json started = testing::dispatch(
         app_, "settings.action",
         R"({"SetSetting":{"key":"appearance.high_contrast","value":{"Bool":true}}})");
