@@ -235,6 +235,7 @@ TEST_F(DeviceMeshPaneTest, AContinuityChoiceWaitsForAnotherProgramsLockOffTheInt
         EXPECT_EQ(saved.find(R"("wifi_settings": true)") != std::string::npos, c.on_after)
             << saved;
     }
+    fixture.save_frame("devices_sync_continuity_lock_refused");
 }
 
 TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartShowsSo) {

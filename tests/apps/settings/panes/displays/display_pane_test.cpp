@@ -333,6 +333,9 @@ TEST(DisplayPane, WhileAnotherProgramHoldsThePreferencesAChangeIsAnsweredOnceSav
         EXPECT_EQ(doc_text(harness.fixture.document(), ObjId::root(), "display.scale"),
                   c.scale_label);
     }
+    // The reason stays on the page until the next success.
+    EXPECT_EQ(harness.pane().problem(), lock_refusal);
+    harness.fixture.save_frame("displays_lock_refused");
 }
 
 TEST(DisplayPane, ADeviceChangeKeepsThePreferencesShown) {
