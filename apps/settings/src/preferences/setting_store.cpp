@@ -1,6 +1,12 @@
 #include "preferences/setting_store.hpp"
 
+#include <exception>
+#include <utility>
 #include <variant>
+
+#include "actions/later_answer.hpp"
+#include "settings_store/deferred_saves.hpp"
+#include "settings_store/settings_path.hpp"
 
 namespace settings {
 
@@ -23,10 +29,40 @@ SettingSaveAnswer setting_save_answer(std::string_view key,
         std::unexpected("\"" + std::string(key) + "\" was not saved: " + *error));
 }
 
+SettingSaveAnswer save_setting(std::string_view key, SettingSave save) {
+    if (!mirn::settings_store::saves_pending()) {
+        const auto path = mirn::settings_store::settings_path();
+        // Held across the save, which takes the same lock again on this thread.
+        std::optional<mirn::file_lock::FileLock> held;
+        if (path) held = mirn::settings_store::try_lock_document_now(*path);
+        if (!path || held) return setting_save_answer(key, save());
+    }
+    mirn::actions::LaterAnswer answer;
+    mirn::settings_store::defer_save([answer, key = std::string(key), save = std::move(save)] {
+        std::optional<std::string> error;
+        try {
+            error = save();
+        } catch (const std::exception& thrown) {
+            error = thrown.what();
+        }
+        SettingSaveAnswer saved = setting_save_answer(key, error);
+        if (*saved) {
+            answer.give({});
+        } else {
+            answer.give(std::unexpected(mirn::actions::ActionError::rejected(saved->error())));
+        }
+    });
+    mirn::actions::answer_later(std::move(answer));
+    return std::expected<void, std::string>();
+}
+
 SettingSaveAnswer save_setting_change(std::string_view key,
-                                      const std::function<void(Preferences&)>& change) {
-    auto saved = change_preferences(change);
-    return setting_save_answer(key, saved ? std::nullopt : std::optional(saved.error()));
+                                      std::function<void(Preferences&)> change) {
+    return save_setting(key, [change = std::move(change)]() -> std::optional<std::string> {
+        auto saved = change_preferences(change);
+        if (saved) return std::nullopt;
+        return std::move(saved.error());
+    });
 }
 
 }  // namespace settings

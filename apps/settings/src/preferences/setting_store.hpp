@@ -1,8 +1,10 @@
 #pragma once
 
-// Saving a setting that arrives from outside where the program keeps it, at once: an answer of
-// completed means the value is stored, whether or not the section that shows it is open. The
-// owning pane takes the same value from the control document when it is built, as ever.
+// Saving a setting that arrives from outside where the program keeps it: an answer of completed
+// means the value is stored, whether or not the section that shows it is open. While another
+// program holds the preferences the save waits off the interface thread and the answer comes when
+// it has run. The owning pane takes the same value from the control document when it is built,
+// as ever.
 
 #include <expected>
 #include <functional>
@@ -30,8 +32,17 @@ std::optional<bool> setting_flag(const actions::SettingValue& value);
 SettingSaveAnswer setting_save_answer(std::string_view key,
                                       const std::optional<std::string>& error);
 
-// Saves `change` of the preferences document for the setting `key`; the failure names the key.
+// Runs `save` for the setting `key` (it answers why nothing was saved, or none) at once while the
+// preferences are free. While another program holds them, or an earlier save still waits for
+// them, it goes to the settings store's writer instead, after the saves before it, and the
+// answer here is success: the dispatch of the setting action is answered once the save has run
+// (see actions/later_answer.hpp), with the failure naming the key. `save` must own what it uses.
+using SettingSave = std::function<std::optional<std::string>()>;
+SettingSaveAnswer save_setting(std::string_view key, SettingSave save);
+
+// Saves `change` of the preferences document for the setting `key`, as save_setting does; the
+// failure names the key. `change` must own what it uses.
 SettingSaveAnswer save_setting_change(std::string_view key,
-                                      const std::function<void(Preferences&)>& change);
+                                      std::function<void(Preferences&)> change);
 
 }  // namespace settings

@@ -202,9 +202,19 @@ Outcome ActionHost::dispatch(const Turn& turn, std::string_view action, std::str
 
 Outcome ActionHost::run_dispatch(ActionDispatcher& dispatcher, const actions::InvocationId& id,
                                  std::string_view action, std::string_view payload) {
+    (void)actions::take_later_answer();
     auto receipt = dispatcher.dispatch(action, payload);
+    std::optional<actions::LaterAnswer> later = actions::take_later_answer();
     if (!receipt) return finish(Outcome::from_error(id, receipt.error()));
+    if (later) {
+        answered_later_.push_back({id, std::move(*later), receipt_output(*receipt), caller_});
+        return Outcome::pending(id);
+    }
     return finish(Outcome::completed(id, receipt_output(*receipt)));
+}
+
+bool ActionHost::answers_later(const actions::InvocationId& id) const {
+    return std::ranges::find(answered_later_, id, &AnsweredLater::id) != answered_later_.end();
 }
 
 Outcome ActionHost::finish(Outcome outcome) { return finish_for(std::move(outcome), caller_); }
@@ -242,6 +252,7 @@ Outcome ActionHost::poll(std::string_view invocation) {
     for (const Running& running : pending_) {
         if (running.id == *id) return Outcome::pending(*id);
     }
+    if (answers_later(*id)) return Outcome::pending(*id);
     std::optional<Outcome> kept = finished_.take(*id, caller_);
     return kept ? std::move(*kept) : unknown(*id);
 }
@@ -271,6 +282,14 @@ void ActionHost::poll_pending(mirn::toolkit::Widget& root) {
             root.poll_resource_operation(running.id, false, running.origin);
         if (!answer) return false;
         finish_for(from_poll(running.id, *answer), running.caller);
+        return true;
+    });
+    std::erase_if(answered_later_, [&](AnsweredLater& later) {
+        std::optional<actions::LaterAnswer::Result> answer = later.answer.given();
+        if (!answer) return false;
+        finish_for(*answer ? Outcome::completed(later.id, std::move(later.output))
+                           : Outcome::from_error(later.id, answer->error()),
+                   std::move(later.caller));
         return true;
     });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions/invocation.hpp"
+#include "actions/later_answer.hpp"
 #include "actions/resource.hpp"
 #include "toolkit/resource_operation.hpp"
 #include "toolkit/widget.hpp"
@@ -94,9 +95,10 @@ class ActionHost {
     // Invoke; a refused one is logged as "action dispatch failed". Answers the outcome of each.
     std::vector<Outcome> serve_control_invocations(const Turn& turn);
 
-    // Asks the tree once for each pending invocation.
+    // Asks the tree once for each pending invocation, and ends each dispatch whose later answer
+    // has come.
     void poll_pending(mirn::toolkit::Widget& root);
-    bool has_pending() const { return !pending_.empty(); }
+    bool has_pending() const { return !pending_.empty() || !answered_later_.empty(); }
 
     // The caller the requests being served come from: a bus name, empty for the program itself.
     // Outcomes are kept for, and cancelled by, the caller that started them.
@@ -128,10 +130,22 @@ class ActionHost {
     Outcome invoke_as(const Turn& turn, const actions::InvocationId& id, std::string_view resource,
                       std::string_view action, std::string_view args);
 
+    // A dispatch whose action answers later: pending until then, and not to be cancelled, since
+    // what it started lands whatever the caller does.
+    struct AnsweredLater {
+        actions::InvocationId id;
+        actions::LaterAnswer answer;
+        json::Value output;
+        std::string caller;
+    };
+
+    bool answers_later(const actions::InvocationId& id) const;
+
     std::string app_id_;
     std::string actor_id_;
     IdSource ids_;
     std::vector<Running> pending_;
+    std::vector<AnsweredLater> answered_later_;
     OutcomeStore finished_;
     std::string caller_;
 };

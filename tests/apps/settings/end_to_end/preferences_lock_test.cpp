@@ -46,6 +46,36 @@ class PreferencesLockEndToEnd : public ::testing::Test {
                document["input"].value("tap_to_click", true) == false;
     }
 
+    // Takes the lock again as another program, unless it still holds it.
+    bool hold() {
+        if (other_ >= 0) return true;
+        other_ = ::open((app_.home() / "config" / "mirn" / "settings.json.lock").c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return other_ >= 0 && ::flock(other_, LOCK_EX) == 0;
+    }
+    // The outcome once it is no longer pending, with the lock let go after a moment meanwhile.
+    json settled_after_release(const json& started) {
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            release();
+        });
+        json done = settled(started);
+        later.join();
+        return done;
+    }
+    // The outcome once it is no longer pending; the writer waits for the lock some seconds.
+    json settled(const json& started) {
+        const std::string invocation = started["invocation"].get<std::string>();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        json outcome;
+        do {
+            outcome = json::parse(app_.call("Poll", invocation));
+            if (outcome["state"] != "pending") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return outcome;
+    }
+
     testing::RunningApp app_;
     int other_ = -1;
 };
@@ -79,6 +109,99 @@ TEST_F(PreferencesLockEndToEnd, AProgramToldToEndFirstSavesTheChangeBeforeItEnds
     app_.stop();
     later.join();
     EXPECT_TRUE(tap_to_click_off());
+}
+
+// Each pane's preference change while another program holds the preferences: the operation is
+// accepted at once while the window keeps answering, and ends completed with the value in the
+// file once the lock is free.
+TEST_F(PreferencesLockEndToEnd, EachPanesPreferenceChangeLandsOnceTheLockIsFree) {
+    struct Case {
+        const char* command;
+        const char* payload;
+        const char* section;
+        const char* member;
+        json stored;
+    };
+    const Case cases[] = {
+        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"Never"}})", "power",
+         "blank_minutes", 0},
+        {"settings.display-operation", R"({"SetNightLight":{"enabled":true}})", "display",
+         "night_light", true},
+        {"settings.audio-operation", R"({"SetMono":{"enabled":true}})", "audio", "mono_output",
+         true},
+        {"settings.device-mesh-operation",
+         R"({"SetService":{"service":"continuity.wifi_settings","enabled":true}})", "continuity",
+         "wifi_settings", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(hold());
+        const json started = testing::start_operation(app_, c.command, kEffect, c.payload);
+        ASSERT_EQ(started["state"], "pending") << started;
+        EXPECT_TRUE(app_.snapshot().has_value());
+        const json done = settled_after_release(started);
+        EXPECT_EQ(done["state"], "completed") << done;
+        const json document = testing::settings_document(app_);
+        ASSERT_TRUE(document.contains(c.section)) << document;
+        EXPECT_EQ(document[c.section].value(c.member, json()), c.stored) << document;
+    }
+}
+
+// A setting action from outside while another program holds the preferences: its dispatch is
+// answered pending at once, the window keeps answering, and the invocation ends once the save
+// has run: completed with the value in the file when the lock comes free, failed with the
+// reason, and nothing saved, when it stays held past the writer's patience.
+TEST_F(PreferencesLockEndToEnd, ASettingActionIsAnsweredWhenItsSaveHasRun) {
+    struct Case {
+        const char* key;
+        const char* value;  // the setting's value as the action carries it
+        const char* section;
+        const char* member;
+        json stored;
+    };
+    const Case cases[] = {
+        {"appearance.reduce_motion", R"({"Bool":true})", "appearance", "reduce_motion", true},
+        {"a11y.large_cursor", R"({"Bool":true})", "accessibility", "large_cursor", true},
+        {"region.number_style", R"({"Text":"1.234.567,89"})", "locale", "number_style",
+         "DecimalComma"},
+    };
+    auto stored = [&](const Case& c) {
+        const json document = testing::settings_document(app_);
+        if (!document.is_object() || !document.contains(c.section)) return json();
+        return document[c.section].value(c.member, json());
+    };
+    auto dispatch = [&](const Case& c) {
+        const std::string payload = std::string(R"({"SetSetting":{"key":")") + c.key +
+                                    R"(","value":)" + c.value + "}}";
+        return testing::dispatch(app_, "settings.action", payload);
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(hold());
+        const json started = dispatch(c);
+        ASSERT_EQ(started["state"], "pending") << started;
+        // The window answers while the save waits for the lock.
+        EXPECT_TRUE(app_.snapshot().has_value());
+        EXPECT_NE(stored(c), c.stored);
+        const json done = settled_after_release(started);
+        EXPECT_EQ(done["state"], "completed") << done;
+        EXPECT_EQ(stored(c), c.stored);
+    }
+
+    // Held for longer than the writer waits: the invocation fails with the reason.
+    ASSERT_TRUE(hold());
+    const json started = testing::dispatch(
+        app_, "settings.action",
+        R"({"SetSetting":{"key":"appearance.high_contrast","value":{"Bool":true}}})");
+    ASSERT_EQ(started["state"], "pending") << started;
+    const json failed = settled(started);
+    EXPECT_EQ(failed["state"], "failed") << failed;
+    EXPECT_EQ(failed["message"],
+              "\"appearance.high_contrast\" was not saved: another program is changing the "
+              "settings; try again in a moment");
+    release();
+    EXPECT_NE(stored({"", "", "appearance", "high_contrast", json()}), json(true));
 }
 
 }  // namespace

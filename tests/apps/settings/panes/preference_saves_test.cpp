@@ -2,10 +2,7 @@
 // the saves land in order once the lock is free, and each result reaches its caller in order.
 #include "panes/kit/preference_saves.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <expected>
@@ -15,32 +12,15 @@
 #include <vector>
 
 #include "preferences/preferences.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/private_home.hpp"
 
 namespace settings {
 namespace {
 
+using testing::HeldPreferencesLock;
+
 using Saved = std::expected<Preferences, std::string>;
-
-// The lock file of the preferences, held as another program would hold it.
-class OtherProgramsLock {
-  public:
-    explicit OtherProgramsLock(const std::filesystem::path& document) {
-        std::filesystem::create_directories(document.parent_path());
-        fd_ = ::open((document.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
-    }
-    ~OtherProgramsLock() { release(); }
-    bool held() const { return held_; }
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-    bool held_ = false;
-};
 
 TEST(PreferenceSaves, AFreeDocumentIsSavedBeforeRunAnswers) {
     testing::PrivateHome home;
@@ -56,7 +36,7 @@ TEST(PreferenceSaves, AFreeDocumentIsSavedBeforeRunAnswers) {
 
 TEST(PreferenceSaves, WhileAnotherProgramHoldsTheLockTwoSavesWaitElsewhereAndLandInOrder) {
     testing::PrivateHome home;
-    OtherProgramsLock other(home.settings_file());
+    HeldPreferencesLock other(home.settings_file());
     ASSERT_TRUE(other.held());
     PreferenceSaves<Saved> saves;
     std::vector<std::string> answered;
@@ -97,7 +77,7 @@ TEST(PreferenceSaves, WhileAnotherProgramHoldsTheLockTwoSavesWaitElsewhereAndLan
 TEST(PreferenceSaves, AResultNoOneWaitsForAnyMoreStillLands) {
     testing::PrivateHome home;
     {
-        OtherProgramsLock other(home.settings_file());
+        HeldPreferencesLock other(home.settings_file());
         ASSERT_TRUE(other.held());
         PreferenceSaves<Saved> saves;
         saves.run(

@@ -12,27 +12,29 @@ SettingSaveAnswer store_appearance_setting(std::string_view key,
                                            const actions::SettingValue& value) {
     const std::optional<std::string_view> text = setting_text(value);
     const std::optional<bool> flag = setting_flag(value);
+    // The change may run later, on the settings store's writer: it owns what it sets.
     auto save = [&](auto change) {
-        return save_setting_change(key, [&](Preferences& prefs) { change(prefs.appearance); });
+        return save_setting_change(
+            key, [change = std::move(change)](Preferences& prefs) { change(prefs.appearance); });
     };
     if (key == kThemeKey && text && is_theme_choice(*text)) {
-        return save([&](AppearancePrefs& a) { a.theme = std::string(*text); });
+        return save([theme = std::string(*text)](AppearancePrefs& a) { a.theme = theme; });
     }
     if (key == kTextSizeKey && text) {
         if (auto scale = scale_from_label(kTextSizes, *text)) {
-            return save([&](AppearancePrefs& a) { a.text_scale = *scale; });
+            return save([scale = *scale](AppearancePrefs& a) { a.text_scale = scale; });
         }
     }
     if (key == kUiScaleKey && text) {
         if (auto scale = scale_from_label(kUiScales, *text)) {
-            return save([&](AppearancePrefs& a) { a.ui_scale = *scale; });
+            return save([scale = *scale](AppearancePrefs& a) { a.ui_scale = scale; });
         }
     }
     if (key == kHighContrastKey && flag) {
-        return save([&](AppearancePrefs& a) { a.high_contrast = *flag; });
+        return save([on = *flag](AppearancePrefs& a) { a.high_contrast = on; });
     }
     if (key == kReduceMotionKey && flag) {
-        return save([&](AppearancePrefs& a) { a.reduce_motion = *flag; });
+        return save([on = *flag](AppearancePrefs& a) { a.reduce_motion = on; });
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/identity_root.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
+#include "preferences/continuity_privacy.hpp"
 #include "rt/clock.hpp"
 #include "ui/controls/document_key.hpp"
 
@@ -24,6 +25,7 @@ DevicesSyncPane::DevicesSyncPane(MeshPrograms programs)
       state_(load_mesh_state()) {}
 
 void DevicesSyncPane::sync_state(mirn::toolkit::SyncContext&) {
+    saves_.deliver();
     poll_apply_job();
     poll_pairing_job();
     poll_admin_job();
@@ -37,6 +39,7 @@ void DevicesSyncPane::sync_state(mirn::toolkit::SyncContext&) {
         refresh_status();
         check_home_peers();
     }
+    set_waiting(saves_.pending());
 }
 
 DevicesSyncPane& DevicesSyncPane::with_refresh_period(std::chrono::milliseconds period) {
@@ -121,18 +124,41 @@ void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOpera
         inbox_.answer(request.key, DeviceLocalOutcome::failure(*applied.failure));
         return;
     }
+    if (applied.continuity_only) {
+        save_continuity(request.key);
+        return;
+    }
     // The change is accepted: it ends now, whatever the helper later makes of it. Its outcome
     // shows in the message line; waiting for it here would hold every other device-local
     // change for as long as the privilege prompt stays open.
     inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
-    // The policy carries no continuity choice: the save is the whole change.
-    if (applied.continuity_only) return;
     if (apply_job_.running()) {
         state_.status_message = "Saving latest changes\u2026";
         reapply_pending_ = true;
         return;
     }
     apply_policy();
+}
+
+// The policy carries no continuity choice: the save is the whole change. It is answered once the
+// choices are stored, at once or, while another program holds the preferences, once they are
+// free; a failed save shows its reason and the switches go back to what is stored.
+void DevicesSyncPane::save_continuity(const std::string& key) {
+    saves_.run(
+        [continuity = state_.continuity, path = state_.settings_path] {
+            return write_continuity(continuity, path);
+        },
+        [this, key](const std::expected<void, std::string>& saved) {
+            if (saved) {
+                state_.continuity_error.reset();
+                inbox_.answer(key, DeviceLocalOutcome::success(saved_message));
+            } else {
+                state_.continuity_error = continuity_not_saved_text(saved.error());
+                if (!saves_.pending()) state_.continuity = load_continuity(state_.settings_path);
+                inbox_.answer(key, DeviceLocalOutcome::failure(*state_.continuity_error));
+            }
+            state_changed();
+        });
 }
 
 void DevicesSyncPane::apply_policy() {

@@ -6,6 +6,7 @@
 // message line, so that a helper waiting behind the privilege prompt holds up no other change.
 // A continuity change is saved in the settings document and ends with the save. UI thread only.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "panes/devices_sync/relay_admin.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 
 namespace settings::panes::devices_sync {
 
@@ -61,6 +63,7 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     void poll_apply_job();
     void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
+    void save_continuity(const std::string& key);
     // Starts the helper with the present configuration; a start that fails shows as not saved.
     void apply_policy();
     // Writes the state's value under every control entry that differs from it; person-owned
@@ -94,6 +97,7 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     std::size_t status_cursor_ = 0;
     // A change arrived while the helper ran: the configuration is applied again when it ends.
     bool reapply_pending_ = false;
+    PreferenceSaves<std::expected<void, std::string>> saves_;
     bool first_seed_done_ = false;
     std::chrono::steady_clock::duration refresh_period_ = kRefreshPeriod;
     std::chrono::steady_clock::time_point next_refresh_ =

@@ -47,14 +47,13 @@ Applied set_replication(MeshState& state, const op::SetReplication& request) {
     return {};
 }
 
-Applied save_continuity(MeshState& state) {
-    if (auto saved = write_continuity(state.continuity, state.settings_path); !saved) {
-        state.continuity_error = "Continuity choices were not saved: " + saved.error();
-        return Applied{*state.continuity_error, true};
-    }
-    state.continuity_error.reset();
-    return Applied{std::nullopt, true};
+}  // namespace
+
+std::string continuity_not_saved_text(std::string_view error) {
+    return "Continuity choices were not saved: " + std::string(error);
 }
+
+namespace {
 
 Applied set_service(MeshState& state, const op::SetService& request, std::uint64_t now_secs) {
     relay::RelayConfig& config = state.relay_config;
@@ -70,14 +69,14 @@ Applied set_service(MeshState& state, const op::SetService& request, std::uint64
     } else if (service == "continuity.enabled") {
         state.continuity.enabled = request.enabled;
         push_capped_event(state.continuity.audit, std::nullopt, request.enabled, now_secs);
-        return save_continuity(state);
+        return Applied{std::nullopt, true};
     } else if (service.starts_with("continuity.")) {
         const auto capability =
             ContinuityCapability::from_key(std::string_view(service).substr(11));
         if (!capability) return fail("unsupported Continuity capability");
         state.continuity.choice(*capability) = request.enabled;
         push_capped_event(state.continuity.audit, capability, request.enabled, now_secs);
-        return save_continuity(state);
+        return Applied{std::nullopt, true};
     } else {
         return fail("unsupported device service");
     }

@@ -64,12 +64,16 @@ MeshState load_mesh_state();
 struct Applied {
     // The operation's failure text; none when it was accepted.
     std::optional<std::string> failure;
-    // Only continuity choices changed: the helper has nothing new to apply.
+    // Only continuity choices changed: the helper has nothing new to apply, and the choices
+    // are saved by the pane, whose save answers the operation.
     bool continuity_only = false;
 };
 
-// Applies the operation to the working copy, or to the continuity choices (saved at once; a
-// failed save is the operation's failure).
+// The failure of a save of the continuity choices, shown on the page and answered.
+std::string continuity_not_saved_text(std::string_view error);
+
+// Applies the operation to the working copy, or to the continuity choices (the caller saves
+// them).
 Applied apply_operation(MeshState& state, const actions::DeviceMeshOperation& operation,
                         std::uint64_t now_secs);
 

@@ -102,6 +102,11 @@ void DisplaysPane::reload_live() {
 
 void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     last_sync_ = Clock::now();
+    saves_.deliver();
+    if (answer_after_saves_ && !saves_.pending()) {
+        if (inbox_.running(answer_after_saves_->key)) answer_unchanged(*answer_after_saves_);
+        answer_after_saves_.reset();
+    }
     take_brightness_reply();
     take_probe();
     look_at_snapshot();
@@ -111,7 +116,7 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     if (probe_answered()) handle_requests();
     follow_stored_prefs();
     refresh_countdown();
-    set_waiting(!probe_answered() || brightness_in_flight_ || inbox_.holds());
+    set_waiting(!probe_answered() || brightness_in_flight_ || inbox_.holds() || saves_.pending());
 }
 
 mirn::toolkit::WidgetBox DisplaysPane::view() const {
@@ -159,7 +164,8 @@ void DisplaysPane::look_at_snapshot() {
 
 void DisplaysPane::follow_stored_prefs() {
     const auto path = mirn::settings_store::settings_path();
-    if (!path || !seeded_ || !probe_answered() || inbox_.holds()) return;
+    // A save that waits for the lock is shown already; the file has not caught up yet.
+    if (!path || !seeded_ || !probe_answered() || inbox_.holds() || saves_.pending()) return;
     std::error_code error;
     const auto modified = std::filesystem::last_write_time(*path, error);
     if (error || modified == prefs_modified_) return;
@@ -235,7 +241,12 @@ void DisplaysPane::handle_requests() {
         apply_preferences(true);
         stage_layout();
         run_transaction();
-        if (inbox_.running(request->key)) answer_unchanged(*request);
+        if (!inbox_.running(request->key)) return;
+        if (saves_.pending()) {
+            answer_after_saves_ = std::move(*request);
+        } else {
+            answer_unchanged(*request);
+        }
         return;
     }
     if (auto running = running_operation()) {

@@ -26,6 +26,7 @@
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/device_prefs.hpp"
 #include "settings_store/hardware/display_config.hpp"
@@ -118,7 +119,13 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // Brightness and preferences (display_preferences.cpp).
     void apply_brightness();
     void apply_preferences(bool acting);
-    std::expected<void, std::string> save_prefs(const std::function<void(DisplayPrefs&)>& change);
+    // Saves `change` at once or, while another program holds the preferences, once the lock is
+    // free. A failure runs `undo`, then fails the operation running now; a success answers it
+    // with `success`, when given (else it is answered as unchanged once no save waits).
+    void save_prefs(std::function<void(DisplayPrefs&)> change,
+                    std::optional<DeviceLocalOutcome> success = std::nullopt,
+                    std::function<void()> undo = {});
+    void finish_save(const std::optional<std::string>& key, DeviceLocalOutcome outcome);
 
     // Publishes the outcome for the running display operation; dropped when none runs. Either
     // way a failure stays on the page until the next success.
@@ -159,6 +166,10 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
 
     DisplayPrefs loaded_prefs_;
     DisplayPrefs prefs_;
+    PreferenceSaves<std::expected<void, std::string>> saves_;
+    // The request taken while a save waited, answered as unchanged once no save waits, unless a
+    // save answered it first.
+    std::optional<TakenOperation<Operation>> answer_after_saves_;
     bool seeded_ = false;
     bool needs_seed_ = true;
 

@@ -75,17 +75,34 @@ void DisplaysPane::apply_brightness() {
     requested_brightness_ = requested;
 }
 
-std::expected<void, std::string> DisplaysPane::save_prefs(
-    const std::function<void(DisplayPrefs&)>& change) {
-    auto saved = options_.save(change);
-    if (!saved) {
-        mirn::log::warn("failed to persist display prefs",
-                        {{mirn::log::field::op, "display_prefs_save"},
-                         {mirn::log::field::error, saved.error()}});
-        report_completion(
-            DeviceLocalOutcome::failure(std::string(text::prefs_not_saved) + saved.error()));
+void DisplaysPane::save_prefs(std::function<void(DisplayPrefs&)> change,
+                              std::optional<DeviceLocalOutcome> success,
+                              std::function<void()> undo) {
+    // The operation this save answers: the one running now, also when the save lands later.
+    std::optional<std::string> key;
+    if (auto running = running_operation()) key = std::move(running->first);
+    saves_.run([save = options_.save, change = std::move(change)] { return save(change); },
+               [this, key, success = std::move(success),
+                undo = std::move(undo)](std::expected<void, std::string> saved) {
+                   if (!saved) {
+                       mirn::log::warn("failed to persist display prefs",
+                                       {{mirn::log::field::op, "display_prefs_save"},
+                                        {mirn::log::field::error, saved.error()}});
+                       if (undo) undo();
+                       finish_save(key, DeviceLocalOutcome::failure(
+                                            std::string(text::prefs_not_saved) + saved.error()));
+                       return;
+                   }
+                   if (success) finish_save(key, *success);
+               });
+}
+
+void DisplaysPane::finish_save(const std::optional<std::string>& key, DeviceLocalOutcome outcome) {
+    if (key && inbox_.running(*key)) {
+        answer(*key, std::move(outcome));
+    } else {
+        note_outcome(outcome);
     }
-    return saved;
 }
 
 void DisplaysPane::paint_night_light() {
@@ -109,12 +126,17 @@ void DisplaysPane::apply_preferences(bool acting) {
             if (*wanted && !has_ambient_light_sensor_) {
                 put_bool(doc, display_key::auto_brightness, false);
                 report_completion(DeviceLocalOutcome::failure(text::no_sensor));
-            } else if (save_prefs([&](DisplayPrefs& p) { p.auto_brightness = *wanted; })) {
-                prefs_.auto_brightness = *wanted;
-                report_completion(
-                    DeviceLocalOutcome::success(*wanted ? text::auto_on : text::auto_off));
             } else {
-                put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
+                // Shown at once; a save that fails, now or once the lock is free, sets it back.
+                const bool on = *wanted;
+                prefs_.auto_brightness = on;
+                save_prefs([on](DisplayPrefs& p) { p.auto_brightness = on; },
+                           DeviceLocalOutcome::success(on ? text::auto_on : text::auto_off),
+                           [this, on] {
+                               if (prefs_.auto_brightness != on) return;
+                               prefs_.auto_brightness = !on;
+                               put_bool(document(), display_key::auto_brightness, !on);
+                           });
             }
         }
     }
@@ -122,13 +144,13 @@ void DisplaysPane::apply_preferences(bool acting) {
     if (const auto night = key_of(doc, display_key::night_light).read_bool();
         night && *night != prefs_.night_light) {
         prefs_.night_light = *night;
-        (void)save_prefs([&](DisplayPrefs& p) { p.night_light = *night; });
+        save_prefs([on = *night](DisplayPrefs& p) { p.night_light = on; });
     }
     if (const auto label = key_of(doc, display_key::warmth).read_text()) {
         const auto kelvin = labels::warmth_from_label(*label);
         if (kelvin && *kelvin != prefs_.night_light_temperature) {
             prefs_.night_light_temperature = *kelvin;
-            (void)save_prefs([&](DisplayPrefs& p) { p.night_light_temperature = *kelvin; });
+            save_prefs([kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; });
         }
     }
     paint_night_light();
@@ -139,13 +161,15 @@ void DisplaysPane::apply_preferences(bool acting) {
     if (!factor || std::abs(*factor - prefs_.scale) <= std::numeric_limits<double>::epsilon()) {
         return;
     }
-    if (save_prefs([&](DisplayPrefs& p) { p.scale = *factor; })) {
-        prefs_.scale = *factor;
-        report_completion(
-            DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::scale_set), *label)));
-    } else {
-        put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
-    }
+    const double before = prefs_.scale;
+    prefs_.scale = *factor;
+    save_prefs([scale = *factor](DisplayPrefs& p) { p.scale = scale; },
+               DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::scale_set), *label)),
+               [this, before, scale = *factor] {
+                   if (prefs_.scale != scale) return;
+                   prefs_.scale = before;
+                   put_text(document(), display_key::scale, labels::scale_label(before));
+               });
 }
 
 }  // namespace settings::panes::displays

@@ -25,6 +25,20 @@
 
 namespace settings {
 
+// Runs `save` at once, holding the preferences' lock across it, when another program does not
+// hold them and no deferred save waits; answers whether it ran. UI thread.
+template <class Save>
+bool save_now_if_free(Save&& save) {
+    if (mirn::settings_store::saves_pending()) return false;
+    const auto path = mirn::settings_store::settings_path();
+    // Held across the save, which takes the same lock again on this thread.
+    std::optional<mirn::file_lock::FileLock> held;
+    if (path) held = mirn::settings_store::try_lock_document_now(*path);
+    if (path && !held) return false;
+    std::forward<Save>(save)();
+    return true;
+}
+
 // Owned by a pane (or the executor) and used on the UI thread only.
 template <class Result>
 class PreferenceSaves {
@@ -40,16 +54,7 @@ class PreferenceSaves {
     // Runs `save` now, handing its result to `done` before answering true, or defers it and
     // answers false; `done` then runs from a later `deliver`.
     bool run(Save save, Done done) {
-        if (waiting_.empty() && !mirn::settings_store::saves_pending()) {
-            const auto path = mirn::settings_store::settings_path();
-            // Held across the save, which takes the same lock again on this thread.
-            std::optional<mirn::file_lock::FileLock> held;
-            if (path) held = mirn::settings_store::try_lock_document_now(*path);
-            if (!path || held) {
-                done(save());
-                return true;
-            }
-        }
+        if (waiting_.empty() && save_now_if_free([&] { done(save()); })) return true;
         auto slot = std::make_shared<Slot>();
         mirn::settings_store::defer_save([slot, save = std::move(save), wake = wake_] {
             Result result = save();

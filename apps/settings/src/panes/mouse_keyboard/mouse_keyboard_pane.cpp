@@ -39,6 +39,7 @@ std::vector<mirn::actions::Resource> MouseKeyboardPane::resources() const {
 }
 
 void MouseKeyboardPane::sync_state(mirn::toolkit::SyncContext&) {
+    saves_.deliver();
     mirn::collab::Document& document = this->document();
     if (seed_pending_) {
         seed_pending_ = false;
@@ -47,18 +48,24 @@ void MouseKeyboardPane::sync_state(mirn::toolkit::SyncContext&) {
     }
     take_flag(kCheckSpellingKey, kCheckSpellingMember, state_.stored.check_spelling);
     take_flag(kAutoCorrectKey, kAutoCorrectMember, state_.stored.auto_correct);
+    set_waiting(saves_.pending());
 }
 
 void MouseKeyboardPane::take_flag(std::string_view key, std::string_view member, bool& stored) {
     const std::optional<bool> change = take_setting_change(document(), key, stored);
     if (!change) return;
     // The new value counts as stored even when the write fails, so it is not retried.
+    // While another program holds the preferences the save waits for them off this thread.
     stored = *change;
-    if (auto saved = save_text_assistance(member, *change); !saved) {
-        mirn::log::warn("failed to persist text-assistance prefs",
-                        {{mirn::log::field::op, "text_assistance_save"},
-                         {mirn::log::field::error, saved.error()}});
-    }
+    saves_.run([member = std::string(member), on = *change] {
+        return save_text_assistance(member, on);
+    },
+               [](const std::expected<void, std::string>& saved) {
+                   if (saved) return;
+                   mirn::log::warn("failed to persist text-assistance prefs",
+                                   {{mirn::log::field::op, "text_assistance_save"},
+                                    {mirn::log::field::error, saved.error()}});
+               });
 }
 
 mirn::toolkit::WidgetBox MouseKeyboardPane::view() const {

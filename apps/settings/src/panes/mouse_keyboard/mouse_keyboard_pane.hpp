@@ -5,11 +5,14 @@
 // applies before it builds the section anew; the pane stores text assistance itself. UI thread
 // only.
 
+#include <expected>
 #include <optional>
+#include <string>
 
 #include "operation_state/operation_state.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_state.hpp"
 #include "toolkit/local_state.hpp"
 
@@ -39,6 +42,7 @@ class MouseKeyboardPane final : public PreferencePane {
 
     MouseKeyboardState state_;
     std::optional<mirn::toolkit::LocalState<OperationStatus>> status_;
+    PreferenceSaves<std::expected<void, std::string>> saves_;
     bool seed_pending_ = true;
 };
 

@@ -140,15 +140,32 @@ template <class Field>
 void PowerPane::change_preference(std::string_view key, Field PowerPrefs::*field, Field value,
                                   const actions::PowerOperation& operation) {
     if (applied_.*field == value || !may_apply(operation)) return;
-    if (auto saved = persist_prefs([&](PowerPrefs& stored) { stored.*field = value; }); !saved) {
-        // Nothing was stored, so nothing may look applied: the key and the page go back to
-        // what they were.
-        restore_key(key);
-        report_completion(operation, DeviceLocalOutcome::failure(saved.error()));
-        return;
-    }
+    // Shown at once; while another program holds the preferences the save lands later, and the
+    // operation is answered then.
+    const Field before = applied_.*field;
+    applied_.*field = value;
+    saving_key_ = key_of(operation);
     state_changed();
-    report_completion(operation, DeviceLocalOutcome::success(power_success_text(operation)));
+    saves_.run(
+        [save = options_.save, field, value] {
+            return save([&](PowerPrefs& stored) { stored.*field = value; });
+        },
+        [this, key = std::string(key), field, before, value,
+         operation](std::expected<PowerPrefs, std::string> saved) {
+            if (saving_key_ == key_of(operation)) saving_key_.reset();
+            if (auto stored = adopt_saved(std::move(saved)); !stored) {
+                // Nothing was stored, so nothing may look applied: the key and the page go
+                // back to what they were.
+                if (applied_.*field == value) applied_.*field = before;
+                restore_key(key);
+                state_changed();
+                report_completion(operation, DeviceLocalOutcome::failure(stored.error()));
+                return;
+            }
+            state_changed();
+            report_completion(operation,
+                              DeviceLocalOutcome::success(power_success_text(operation)));
+        });
 }
 
 void PowerPane::apply_idle() {

@@ -79,6 +79,7 @@ std::optional<mirn::actions::ActionContext> PowerPane::action_context() {
 }
 
 void PowerPane::sync_state(mirn::toolkit::SyncContext&) {
+    saves_.deliver();
     if (auto reading = reading_job_.poll()) {
         profile_notice_ = reading->profiles.notice;
         reading_ = std::move(*reading);
@@ -86,7 +87,7 @@ void PowerPane::sync_state(mirn::toolkit::SyncContext&) {
     }
     if (auto change = change_job_.poll()) finish_device_change(std::move(*change));
     inbox_.collect();
-    set_waiting(!reading_ || change_key_.has_value());
+    set_waiting(!reading_ || change_key_.has_value() || saves_.pending());
     // Nothing can be compared before the device has been read; a request waits in the inbox.
     if (!reading_) return;
 
@@ -98,7 +99,8 @@ void PowerPane::sync_state(mirn::toolkit::SyncContext&) {
         reset_document();
         write_operation(request->operation);
         run_appliers();
-        if (inbox_.running(request->key) && change_key_ != request->key) {
+        if (inbox_.running(request->key) && change_key_ != request->key &&
+            saving_key_ != request->key) {
             answer_unchanged(*request);
         }
     } else if (!inbox_.status_attached() ||
@@ -107,7 +109,7 @@ void PowerPane::sync_state(mirn::toolkit::SyncContext&) {
     } else {
         reset_document();
     }
-    set_waiting(change_key_.has_value());
+    set_waiting(change_key_.has_value() || saves_.pending());
 }
 
 mirn::toolkit::WidgetBox PowerPane::view() const {
@@ -136,16 +138,17 @@ void PowerPane::answer_unchanged(const TakenOperation<actions::PowerOperation>& 
     inbox_.answer(request.key, unchanged_outcome(request.operation, applied));
 }
 
-std::expected<void, std::string> PowerPane::persist_prefs(const PowerPrefsChange& change) {
-    auto saved = options_.save(change);
+std::expected<void, std::string> PowerPane::adopt_saved(
+    std::expected<PowerPrefs, std::string> saved) {
     if (!saved) {
         mirn::log::warn(
             "failed to persist power prefs",
             {{mirn::log::field::op, "power_prefs_save"}, {mirn::log::field::error, saved.error()}});
         return std::unexpected(fmt::format(fmt::runtime(power_text::not_saved), saved.error()));
     }
-    // The page shows the section as stored, another program's changes to it included.
-    applied_ = *std::move(saved);
+    // The page shows the section as stored, another program's changes to it included, once no
+    // later save of this pane waits: until then it shows what this pane asked for.
+    if (!saves_.pending()) applied_ = *std::move(saved);
     return {};
 }
 

@@ -20,6 +20,7 @@
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "panes/power/power_sources.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/device_prefs.hpp"
@@ -46,7 +47,8 @@ inline constexpr std::string_view charge_limit = "power.charge_limit";
 // and "balanced" theirs, any other word Performance's.
 std::string_view suspend_timeout_key(std::string_view word);
 
-// How preferences are saved; the pane's tests stand in for it.
+// How preferences are saved; the pane's tests stand in for it. It runs on the interface thread
+// or, while another program holds the preferences, on the settings store's writer.
 // It changes the stored section under the document's lock, writing only the members the change
 // sets, and answers the section as stored afterwards.
 using PowerPrefsChange = std::function<void(PowerPrefs&)>;
@@ -108,8 +110,11 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     // cell shows exactly that operation running.
     bool may_apply(const actions::PowerOperation& operation) const;
     void report_completion(const actions::PowerOperation& operation, DeviceLocalOutcome outcome);
-    std::expected<void, std::string> persist_prefs(const PowerPrefsChange& change);
-    // Sets one preference, saves, and answers; a failed save restores the value and the key.
+    // Takes the section as a save stored it; a failure is logged and answered as the text the
+    // operation fails with.
+    std::expected<void, std::string> adopt_saved(std::expected<PowerPrefs, std::string> saved);
+    // Sets one preference, saves, and answers once saved; a failed save restores the value and
+    // the key.
     template <class Field>
     void change_preference(std::string_view key, Field PowerPrefs::*field, Field value,
                            const actions::PowerOperation& operation);
@@ -121,6 +126,10 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     JobSlot<PowerReading> reading_job_;
     JobSlot<DeviceChange> change_job_;
     std::optional<std::string> change_key_;
+    // The operation whose preference save waits for another program's lock, answered once it
+    // has run.
+    std::optional<std::string> saving_key_;
+    PreferenceSaves<std::expected<PowerPrefs, std::string>> saves_;
 
     std::optional<PowerReading> reading_;
     // The power section as loaded; the values the document last reflected.

@@ -30,6 +30,7 @@ mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
 }
 
 void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
+    saves_.deliver();
     reflow_pending_ = false;
     mirn::collab::Document& document = this->document();
     if (seed_pending_) {
@@ -43,13 +44,18 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
     const bool changed = take_region_changes(
         document, locale_,
         [this](std::string_view key, std::string_view text) { record_setting(key, text); });
-    if (!changed) return;
-    if (auto saved = save_locale(locale_); !saved) {
-        mirn::log::warn(
-            "failed to persist region settings",
-            {{mirn::log::field::op, "region_save"}, {mirn::log::field::error, saved.error()}});
+    if (changed) {
+        // While another program holds the preferences the save waits for them off this thread.
+        saves_.run([locale = locale_] { return save_locale(locale); },
+                   [](const std::expected<void, std::string>& saved) {
+                       if (saved) return;
+                       mirn::log::warn("failed to persist region settings",
+                                       {{mirn::log::field::op, "region_save"},
+                                        {mirn::log::field::error, saved.error()}});
+                   });
+        state_changed();
     }
-    state_changed();
+    set_waiting(saves_.pending());
 }
 
 void RegionFormatsPane::record_setting(std::string_view key, std::string_view text) {

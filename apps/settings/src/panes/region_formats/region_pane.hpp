@@ -3,10 +3,13 @@
 // Region & Formats: the shared locale's six formats with a preview. The pane saves the locale
 // itself and tells the action host about each value through "settings.action". UI thread only.
 
+#include <expected>
 #include <optional>
+#include <string>
 
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "preferences/personal_prefs.hpp"
 
 namespace settings::panes::region_formats {
@@ -35,6 +38,7 @@ class RegionFormatsPane final : public PreferencePane {
     void record_setting(std::string_view key, std::string_view text);
 
     Locale locale_;
+    PreferenceSaves<std::expected<void, std::string>> saves_;
     bool seed_pending_ = true;
     bool narrow_ = false;
     bool reflow_pending_ = false;

@@ -1,6 +1,8 @@
 #include "panes/region_formats/region_setting_store.hpp"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "panes/region_formats/region_formats.hpp"
 
@@ -13,9 +15,14 @@ SettingSaveAnswer store_region_setting(std::string_view key, const actions::Sett
         if (info.setting_key != key) continue;
         // A text that names no format is left to the page, which shows what holds.
         if (Locale probe; !apply_region_text(probe, info.field, *text)) return std::nullopt;
-        auto saved = change_locale(
-            [&](Locale& locale) { (void)apply_region_text(locale, info.field, *text); });
-        return setting_save_answer(key, saved ? std::nullopt : std::optional(saved.error()));
+        // The save may run later, on the settings store's writer: it owns what it sets.
+        return save_setting(key, [field = info.field, value = std::string(*text)]()
+                                     -> std::optional<std::string> {
+            auto saved =
+                change_locale([&](Locale& locale) { (void)apply_region_text(locale, field, value); });
+            if (saved) return std::nullopt;
+            return std::move(saved.error());
+        });
     }
     return std::nullopt;
 }

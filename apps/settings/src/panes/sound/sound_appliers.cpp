@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "log/log.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_messages.hpp"
 #include "panes/sound/sound_operations.hpp"
@@ -18,6 +19,7 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/doc_flag.hpp"
 #include "preferences/preferences.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::panes::sound {
@@ -107,6 +109,10 @@ std::expected<AudioPrefs, std::string> SoundPane::save_audio_prefs(
     return saved->audio;
 }
 
+void SoundPane::save_audio_prefs_then(std::function<void(AudioPrefs&)> change, SavedDone done) {
+    saves_.run([change = std::move(change)] { return save_audio_prefs(change); }, std::move(done));
+}
+
 // Balance and mono live in the preferences alone. The stored document may hold another value
 // than the page (another program changed it, or it could not be read), so a request is always
 // written through: an answer of success means the value is stored.
@@ -114,30 +120,39 @@ bool SoundPane::save_preference_request(const Request& request) {
     const auto* mono = std::get_if<au::SetMono>(&request.operation);
     const auto* balance = std::get_if<au::SetBalance>(&request.operation);
     if (mono == nullptr && balance == nullptr) return false;
-    SoundState& state = *state_;
     const double level = balance != nullptr ? std::clamp(balance->value, 0.0, 1.0) : 0.0;
-    auto saved = save_audio_prefs([&](AudioPrefs& audio) {
-        if (mono != nullptr) audio.mono_output = mono->enabled;
-        if (balance != nullptr) audio.balance = static_cast<float>(level);
-    });
-    if (!saved) {
-        inbox_.answer(request.key,
-                      DeviceLocalOutcome::failure(text(t::prefs_not_saved, saved.error())));
-        return true;
-    }
-    state.mono = saved->mono_output;
-    state.balance = saved->balance;
-    put_bool(document(), sound_key::mono, state.mono);
-    put_number(document(), sound_key::balance, state.balance);
-    state_changed();
-    if (mono != nullptr) {
-        set_status(std::string(state.mono ? t::mono_on_status : t::mono_off_status));
-        inbox_.answer(request.key,
-                      DeviceLocalOutcome::success(state.mono ? t::mono_enabled : t::mono_disabled));
-    } else {
-        inbox_.answer(request.key,
-                      DeviceLocalOutcome::success(text(t::balance_set, percent_text(level))));
-    }
+    const std::optional<bool> enabled =
+        mono != nullptr ? std::optional(mono->enabled) : std::nullopt;
+    save_audio_prefs_then(
+        [enabled, level](AudioPrefs& audio) {
+            if (enabled) {
+                audio.mono_output = *enabled;
+            } else {
+                audio.balance = static_cast<float>(level);
+            }
+        },
+        [this, key = request.key, enabled,
+         level](const std::expected<AudioPrefs, std::string>& saved) {
+            if (!saved) {
+                inbox_.answer(key,
+                              DeviceLocalOutcome::failure(text(t::prefs_not_saved, saved.error())));
+                return;
+            }
+            SoundState& state = *state_;
+            state.mono = saved->mono_output;
+            state.balance = saved->balance;
+            put_bool(document(), sound_key::mono, state.mono);
+            put_number(document(), sound_key::balance, state.balance);
+            state_changed();
+            if (enabled) {
+                set_status(std::string(state.mono ? t::mono_on_status : t::mono_off_status));
+                inbox_.answer(key, DeviceLocalOutcome::success(state.mono ? t::mono_enabled
+                                                                          : t::mono_disabled));
+            } else {
+                inbox_.answer(key,
+                              DeviceLocalOutcome::success(text(t::balance_set, percent_text(level))));
+            }
+        });
     return true;
 }
 
@@ -253,20 +268,26 @@ void SoundPane::apply_balance_and_mono() {
             const AudioOperation operation = au::SetBalance{value};
             if (!may_apply(operation)) {
                 put_number(doc, sound_key::balance, state.balance);
-            } else if (auto saved = save_audio_prefs(
-                           [&](AudioPrefs& audio) { audio.balance = static_cast<float>(value); });
-                       !saved) {
-                put_number(doc, sound_key::balance, state.balance);
-                report_completion(operation, DeviceLocalOutcome::failure(
-                                                 text(t::prefs_not_saved, saved.error())));
             } else {
-                state.balance = static_cast<float>(value);
-                state_changed();
-                report_completion(operation, DeviceLocalOutcome::success(
-                                                 text(t::balance_set, percent_text(value))));
+                save_audio_prefs_then(
+                    [value](AudioPrefs& audio) { audio.balance = static_cast<float>(value); },
+                    [this, operation, value](const std::expected<AudioPrefs, std::string>& saved) {
+                        if (!saved) {
+                            put_number(document(), sound_key::balance, state_->balance);
+                            report_completion(operation,
+                                              DeviceLocalOutcome::failure(
+                                                  text(t::prefs_not_saved, saved.error())));
+                            return;
+                        }
+                        state_->balance = static_cast<float>(value);
+                        state_changed();
+                        report_completion(operation, DeviceLocalOutcome::success(text(
+                                                         t::balance_set, percent_text(value))));
+                    });
             }
         }
     }
+    if (change_pending()) return;
 
     const std::uint8_t mono = doc_bool(doc, root, sound_key::mono);
     if (mono != kDocAbsent && (mono == kDocTrue) != state.mono) {
@@ -274,17 +295,22 @@ void SoundPane::apply_balance_and_mono() {
         const AudioOperation operation = au::SetMono{enabled};
         if (!may_apply(operation)) {
             put_bool(doc, sound_key::mono, state.mono);
-        } else if (auto saved =
-                       save_audio_prefs([&](AudioPrefs& audio) { audio.mono_output = enabled; });
-                   !saved) {
-            put_bool(doc, sound_key::mono, state.mono);
-            report_completion(operation,
-                              DeviceLocalOutcome::failure(text(t::prefs_not_saved, saved.error())));
         } else {
-            state.mono = enabled;
-            set_status(std::string(enabled ? t::mono_on_status : t::mono_off_status));
-            report_completion(operation, DeviceLocalOutcome::success(enabled ? t::mono_enabled
-                                                                             : t::mono_disabled));
+            save_audio_prefs_then(
+                [enabled](AudioPrefs& audio) { audio.mono_output = enabled; },
+                [this, operation, enabled](const std::expected<AudioPrefs, std::string>& saved) {
+                    if (!saved) {
+                        put_bool(document(), sound_key::mono, state_->mono);
+                        report_completion(operation, DeviceLocalOutcome::failure(text(
+                                                         t::prefs_not_saved, saved.error())));
+                        return;
+                    }
+                    state_->mono = enabled;
+                    set_status(std::string(enabled ? t::mono_on_status : t::mono_off_status));
+                    report_completion(operation,
+                                      DeviceLocalOutcome::success(enabled ? t::mono_enabled
+                                                                          : t::mono_disabled));
+                });
         }
     }
 }
@@ -445,9 +471,13 @@ void SoundPane::apply_default_device(bool output) {
                 return;
             }
             // The preference is a wish for next time; the switch itself has happened.
-            (void)save_audio_prefs([&](AudioPrefs& audio) {
+            // While another program holds the preferences the wish is saved once they are free.
+            auto wish = [output, chosen_name](AudioPrefs& audio) {
                 (output ? audio.output_device : audio.input_device) = chosen_name;
-            });
+            };
+            if (!save_now_if_free([&] { (void)save_audio_prefs(wish); })) {
+                mirn::settings_store::defer_save([wish] { (void)save_audio_prefs(wish); });
+            }
             current_name = chosen_name;
             mark_default(s.graph, s.lists, output, id);
             if (levels->output) {

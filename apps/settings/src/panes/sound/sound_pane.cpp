@@ -81,10 +81,11 @@ void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto result = change_job_.poll()) {
         Done done = std::exchange(pending_done_, nullptr);
         done(*result);
-        if (current_ && inbox_.running(current_->key)) {
-            inbox_.answer(current_->key, unchanged_outcome(*state_, current_->operation));
-        }
-        current_.reset();
+        finish_current();
+    }
+    if (saves_.pending()) {
+        saves_.deliver();
+        if (!change_pending()) finish_current();
     }
     watch_tests();
     refresh_graph();
@@ -342,6 +343,13 @@ void SoundPane::report_completion(const AudioOperation& operation, DeviceLocalOu
     if (auto key = actions::operation_key(kCommand, operation)) {
         inbox_.answer(*key, std::move(outcome));
     }
+}
+
+void SoundPane::finish_current() {
+    if (current_ && inbox_.running(current_->key)) {
+        inbox_.answer(current_->key, unchanged_outcome(*state_, current_->operation));
+    }
+    current_.reset();
 }
 
 void SoundPane::start_change(std::function<AudioChange()> work, Done done) {

@@ -9,6 +9,7 @@
 // taken is answered. UI thread only.
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "panes/sound/audio_backend.hpp"
 #include "panes/sound/sound_state.hpp"
 #include "payloads/payload.hpp"
@@ -94,15 +96,23 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     void press_microphone_test();
     // Saves the audio section with `change` made; the failure text when it cannot be saved.
     // Changes the stored section under the document's lock; answers it as stored afterwards.
-    std::expected<AudioPrefs, std::string> save_audio_prefs(
+    static std::expected<AudioPrefs, std::string> save_audio_prefs(
         const std::function<void(AudioPrefs&)>& change);
+    // Saves at once while the preferences are free, else on the settings store's writer, which
+    // waits for another program's lock; `done` takes the section as stored, or the failure, at
+    // once or at a later sync. Counts as a change in flight until then.
+    using SavedDone = std::function<void(const std::expected<AudioPrefs, std::string>&)>;
+    void save_audio_prefs_then(std::function<void(AudioPrefs&)> change, SavedDone done);
     // Answers a balance or mono request (true) by saving it, whatever the page shows; false for
     // any other request.
     bool save_preference_request(const Request& request);
 
     // Runs `work` on a worker; `done` takes its result at a later sync. One at a time.
     void start_change(std::function<AudioChange()> work, Done done);
-    bool change_pending() const { return pending_done_ != nullptr; }
+    bool change_pending() const { return pending_done_ != nullptr || saves_.pending(); }
+    // The request in hand once no change is in flight: answered as unchanged unless a step
+    // answered it.
+    void finish_current();
 
     // Whether the operation may act now: always without the status cell; else while it is the
     // request taken (same variant and target) or exactly the operation running.
@@ -121,6 +131,7 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     JobSlot<std::expected<mirn::media::audio::AudioGraph, std::string>> refresh_job_;
     JobSlot<AudioChange> change_job_;
     Done pending_done_;
+    PreferenceSaves<std::expected<AudioPrefs, std::string>> saves_;
     std::optional<Request> current_;
     std::optional<SoundState> state_;
     std::unique_ptr<mirn::media::audio_runtime::ChannelTest> channel_test_;

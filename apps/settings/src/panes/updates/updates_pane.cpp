@@ -99,6 +99,7 @@ void UpdatesPane::adopt_initial_reading(InitialReading reading) {
 }
 
 void UpdatesPane::sync_state(mirn::toolkit::SyncContext&) {
+    saves_.deliver();
     while (auto step = worker_.poll()) (*step)(*this);
     inbox_.collect();
     if (state_.loaded) {
@@ -113,7 +114,7 @@ void UpdatesPane::sync_state(mirn::toolkit::SyncContext&) {
         serve_running_operation();
     }
     set_waiting(!state_.loaded || check_job_.is_active() || refresh_job_.is_active() ||
-                install_stream_ != nullptr || worker_.busy());
+                install_stream_ != nullptr || worker_.busy() || saves_.pending());
 }
 
 void UpdatesPane::receive_check_result() {
@@ -305,11 +306,14 @@ void UpdatesPane::report_completion(const UpdateOperation& operation, bool succe
 }
 
 void UpdatesPane::persist_prefs() {
-    if (auto saved = save_update_prefs(state_.prefs); !saved) {
-        mirn::log::warn("failed to persist update prefs",
-                        {{mirn::log::field::op, "update_prefs_save"},
-                         {mirn::log::field::error, saved.error()}});
-    }
+    // While another program holds the preferences the save waits for them off this thread.
+    saves_.run([prefs = state_.prefs] { return save_update_prefs(prefs); },
+               [](const std::expected<void, std::string>& saved) {
+                   if (saved) return;
+                   mirn::log::warn("failed to persist update prefs",
+                                   {{mirn::log::field::op, "update_prefs_save"},
+                                    {mirn::log::field::error, saved.error()}});
+               });
 }
 
 void UpdatesPane::reread_firmware_lists() {

@@ -7,6 +7,7 @@
 // firmware refresh and every change run on workers, whose results the sync takes in order.
 // UI thread only.
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 #include "panes/updates/backend_choice.hpp"
 #include "panes/updates/updates_state.hpp"
 #include "payloads/payload.hpp"
@@ -103,6 +105,7 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     // Operations whose work the ordered worker holds.
     std::vector<actions::UpdateOperation> queued_;
     bool document_needs_refresh_ = true;
+    PreferenceSaves<std::expected<void, std::string>> saves_;
     JobQueue<Step> worker_;
 };
 

@@ -13,6 +13,8 @@
 
 #include "fake_pkexec.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
+#include "preferences/control_doc.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -186,6 +188,54 @@ TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveFailsTheOperation) {
     const std::string ended = message_of(run(op::SetService{"continuity.enabled", true}));
     EXPECT_TRUE(ended.starts_with("failed: Continuity choices were not saved: ")) << ended;
     EXPECT_TRUE(pane().state().continuity_error.has_value());
+}
+
+// Another program holds the preferences: the turn that takes the choice returns with it shown
+// and its save waiting elsewhere; the operation ends once the save has run: stored when the
+// lock comes free, failed with the reason and the switch back when it stays held too long.
+TEST_F(DeviceMeshPaneTest, AContinuityChoiceWaitsForAnotherProgramsLockOffTheInterfaceThread) {
+    using mirn::collab::ObjId;
+    struct Case {
+        const char* name;
+        bool freed;
+        std::string ended;
+        bool on_after;
+    };
+    const Case cases[] = {
+        {"freed after a moment", true, "ok: Device & Sync settings saved on this device", true},
+        {"held past the wait", false,
+         "failed: Continuity choices were not saved: another program is changing the settings; "
+         "try again in a moment",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(fixture.home().settings_file());
+        fixture.rebuild_pane();
+        fixture.settle();
+        HeldPreferencesLock other(fixture.home().settings_file());
+        ASSERT_TRUE(other.held());
+        const OperationStatus handed = fixture.hand(
+            actions::DeviceMeshOperation(op::SetService{"continuity.wifi_settings", true}));
+        EXPECT_TRUE(std::holds_alternative<operation_status::Running>(handed))
+            << message_of(handed);
+        EXPECT_FALSE(std::filesystem::exists(fixture.home().settings_file()))
+            << "saved on the interface thread";
+        if (c.freed) other.release_after(std::chrono::milliseconds(300));
+        ASSERT_TRUE(turn_until_status_ends(fixture));
+        EXPECT_EQ(message_of(fixture.cells().status.get()), c.ended);
+        other.release();
+        fixture.settle();
+        EXPECT_EQ(pane().state().continuity.wifi_settings, c.on_after);
+        EXPECT_EQ(doc_bool(fixture.document(), ObjId::root(),
+                           "device_mesh.continuity.wifi_settings"),
+                  c.on_after ? kDocTrue : kDocFalse);
+        EXPECT_EQ(pane().state().continuity_error.has_value(), !c.on_after);
+        const std::string saved = file_text(fixture.home().settings_file());
+        EXPECT_EQ(saved.find(R"("wifi_settings": true)") != std::string::npos, c.on_after)
+            << saved;
+    }
+    fixture.save_frame("devices_sync_continuity_lock_refused");
 }
 
 TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartShowsSo) {

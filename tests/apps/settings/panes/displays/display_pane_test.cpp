@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "display_test_support.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "log/capture.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
@@ -280,6 +281,61 @@ TEST(DisplayPane, BrightnessAndPreferencesFailWithTheirTexts) {
     EXPECT_EQ(harness.pane().prefs().scale, 1.0);
     EXPECT_FALSE(log.events().empty());
     EXPECT_EQ(log.events().back().message, "failed to persist display prefs");
+}
+
+// Another program holds the preferences: the turn that takes the request returns with the
+// change shown and the save waiting elsewhere; the request ends once the save has run. A scale
+// that cannot be saved before the writer gives up goes back, with the reason.
+TEST(DisplayPane, WhileAnotherProgramHoldsThePreferencesAChangeIsAnsweredOnceSaved) {
+    using mirn::collab::ObjId;
+    struct LockCase {
+        const char* name;
+        actions::DisplayOperation operation;
+        bool freed;
+        OperationStatus ended;
+        bool night_light_stored;
+        double scale_shown;
+        const char* scale_label;
+    };
+    const std::string lock_refusal =
+        "Display preference could not be saved: another program is changing the settings; try "
+        "again in a moment";
+    const LockCase cases[] = {
+        {"Night Light, freed after a moment", op::SetNightLight{true}, true,
+         display_succeeded(op::SetNightLight{true}, "Night Light turned on."), true, 1.0, "100%"},
+        {"scale, freed after a moment", op::SetScale{"150%"}, true,
+         display_succeeded(op::SetScale{"150%"}, "Display scale set to 150%."), true, 1.5,
+         "150%"},
+        {"scale, held past the wait", op::SetScale{"200%"}, false,
+         display_failed(op::SetScale{"200%"}, lock_refusal), true, 1.5, "150%"},
+    };
+    DisplayHarness harness;
+    harness.start();
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPreferencesLock other(harness.fixture.home().settings_file());
+        ASSERT_TRUE(other.held());
+        const DisplayPrefs stored_before = load_preferences().display;
+        const OperationStatus handed = harness.fixture.hand(c.operation);
+        EXPECT_TRUE(std::holds_alternative<operation_status::Running>(handed)) << describe(handed);
+        EXPECT_EQ(load_preferences().display, stored_before) << "saved on the interface thread";
+        if (c.freed) other.release_after(std::chrono::milliseconds(300));
+        ASSERT_TRUE(turn_until_status_ends(harness.fixture));
+        EXPECT_EQ(harness.fixture.cells().status.get(), c.ended)
+            << describe(harness.fixture.cells().status.get());
+        harness.fixture.cells().status.publish(operation_status::Idle{});
+        other.release();
+        harness.fixture.settle();
+        const DisplayPrefs stored = load_preferences().display;
+        EXPECT_EQ(stored.night_light, c.night_light_stored);
+        EXPECT_EQ(stored.scale, c.scale_shown);
+        EXPECT_EQ(harness.pane().prefs().scale, c.scale_shown);
+        EXPECT_EQ(doc_text(harness.fixture.document(), ObjId::root(), "display.scale"),
+                  c.scale_label);
+    }
+    // The reason stays on the page until the next success.
+    EXPECT_EQ(harness.pane().problem(), lock_refusal);
+    harness.fixture.save_frame("displays_lock_refused");
 }
 
 TEST(DisplayPane, ADeviceChangeKeepsThePreferencesShown) {

@@ -15,6 +15,7 @@
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
 #include "settings_store/settings_document.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -228,6 +229,27 @@ TEST_F(MouseKeyboardPaneTest, AFailedTextAssistanceWriteIsLoggedOnceAndNotRetrie
     EXPECT_EQ(log.count("failed to persist text-assistance prefs"), 1U);
     EXPECT_EQ(node("text.auto_correct")->checked, false);
     EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
+}
+
+// Another program holds the preferences: the click is taken at once and the switch shows it;
+// the flag is stored once the lock comes free, and the two clicks land in the order made.
+TEST_F(MouseKeyboardPaneTest, TextAssistanceWaitsForAnotherProgramsLockOffTheInterfaceThread) {
+    show(Preferences{});
+    HeldPreferencesLock other(fixture_.home().settings_file());
+    ASSERT_TRUE(other.held());
+    fixture_.activate("text.auto_correct", "click");
+    fixture_.turn();
+    fixture_.activate("text.check_spelling", "click");
+    fixture_.turn();
+    EXPECT_EQ(node("text.auto_correct")->checked, false);
+    EXPECT_EQ(node("text.check_spelling")->checked, false);
+    EXPECT_EQ(stored_flags(), std::nullopt) << "saved on the interface thread";
+    EXPECT_FALSE(fixture_.idle()) << "the pane asks for turns while its saves wait";
+    other.release_after(std::chrono::milliseconds(300));
+    const mirn::json::Value::Object both_off{{"auto_correct", false}, {"check_spelling", false}};
+    EXPECT_TRUE(turn_until([&] { fixture_.turn(); }, [&] { return stored_flags() == both_off; }));
+    fixture_.settle();
+    EXPECT_TRUE(fixture_.idle());
 }
 
 }  // namespace

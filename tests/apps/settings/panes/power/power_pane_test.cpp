@@ -13,6 +13,7 @@
 
 #include "log/capture.hpp"
 #include "power_test_support.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "sim_device/device_state.hpp"
@@ -306,6 +307,52 @@ TEST_F(PowerPaneTest, AFailedSaveLeavesFileValueKeyAndDropdownAsTheyWere) {
     EXPECT_EQ(log.count("failed to persist power prefs"), 1U);
     // The same request again is tried again, and succeeds once saving works.
     EXPECT_EQ(harness.run(op), failed(op, "Power preference was not saved: disk is full"));
+}
+
+// Another program holds the preferences: the turn that takes the request returns with the
+// change shown and the save waiting elsewhere; the operation ends once the save has run, with the
+// value stored when the lock comes free, and with the failure and the value set back when it
+// stays held longer than the writer waits.
+TEST_F(PowerPaneTest, WhileAnotherProgramHoldsThePreferencesTheSaveLandsOrFailsLater) {
+    struct Case {
+        const char* name;
+        bool freed;
+    };
+    for (const Case c : {Case{"freed after a moment", true}, Case{"held past the wait", false}}) {
+        SCOPED_TRACE(c.name);
+        harness.start();
+        const auto before = harness.pane().applied().blank_minutes;
+        const auto shown_before = doc_value(harness, "power.blank");
+        ASSERT_NE(shown_before, "Never");
+        HeldPreferencesLock other(harness.fixture.home().settings_file());
+        ASSERT_TRUE(other.held());
+        const PowerOperation op = pw::SetBlankTimeout{"Never"};
+        const OperationStatus handed = harness.fixture.hand(op);
+        EXPECT_TRUE(std::holds_alternative<operation_status::Running>(handed))
+            << ::testing::PrintToString(handed);
+        EXPECT_EQ(harness.pane().applied().blank_minutes, 0U) << "shown at once";
+        EXPECT_EQ(load_preferences().power.blank_minutes, before) << "saved on the interface thread";
+        if (c.freed) other.release_after(std::chrono::milliseconds(300));
+        ASSERT_TRUE(turn_until_status_ends(harness.fixture));
+        if (c.freed) {
+            EXPECT_EQ(harness.fixture.cells().status.get(),
+                      succeeded(op, "Screen blank timeout saved."));
+            EXPECT_EQ(load_preferences().power.blank_minutes, 0U);
+            EXPECT_EQ(doc_value(harness, "power.blank"), "Never");
+        } else {
+            EXPECT_EQ(harness.fixture.cells().status.get(),
+                      failed(op, "Power preference was not saved: another program is changing "
+                                 "the settings; try again in a moment"));
+            EXPECT_EQ(harness.pane().applied().blank_minutes, before);
+            EXPECT_EQ(doc_value(harness, "power.blank"), shown_before);
+            other.release();
+            EXPECT_EQ(load_preferences().power.blank_minutes, before);
+        }
+        harness.fixture.settle();
+        EXPECT_TRUE(harness.fixture.idle());
+        // The next case starts from the default again.
+        std::filesystem::remove(harness.fixture.home().settings_file());
+    }
 }
 
 TEST_F(PowerPaneTest, ASettingsPathTakenByAFolderFailsTheSave) {

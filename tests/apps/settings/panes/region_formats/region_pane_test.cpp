@@ -11,6 +11,7 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -114,6 +115,24 @@ TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheChoiceKept) {
     EXPECT_EQ(pane_->locale().first_day_of_week, FirstDayOfWeek::Sunday);
     EXPECT_EQ(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
     EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
+}
+
+// Another program holds the preferences: picks are shown at once and saved, in the order made,
+// once the lock comes free, never waited for on the interface thread.
+TEST_F(RegionPaneTest, PicksWaitForAnotherProgramsLockOffTheInterfaceThread) {
+    fixture_.settle();
+    HeldPreferencesLock other(fixture_.home().settings_file());
+    ASSERT_TRUE(other.held());
+    fixture_.activate("region.currency", "set-value", "EUR");
+    fixture_.turn();
+    fixture_.activate("region.currency", "set-value", "GBP");
+    fixture_.turn();
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "GBP");
+    EXPECT_EQ(load_locale().currency, Currency::USD) << "saved on the interface thread";
+    EXPECT_FALSE(fixture_.idle()) << "the pane asks for turns while its saves wait";
+    other.release_after(std::chrono::milliseconds(300));
+    EXPECT_TRUE(turn_until([&] { fixture_.turn(); }, [&] { return fixture_.idle(); }));
+    EXPECT_EQ(load_locale().currency, Currency::GBP);
 }
 
 TEST_F(RegionPaneTest, APressOnThePageNamesThePaneToTheHostOnce) {

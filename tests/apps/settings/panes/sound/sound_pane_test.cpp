@@ -14,6 +14,7 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "sound_test_support.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
@@ -315,6 +316,56 @@ TEST(SoundPane, UnsavablePreferencesFailBalanceButNotADeviceSwitch) {
     EXPECT_GE(log.count("failed to persist audio prefs"), 1U);
     EXPECT_EQ(harness.run(au::SelectOutput{71}),
               succeeded(au::SelectOutput{71}, "Audio output device changed."));
+}
+
+// Another program holds the preferences: the turn that takes a balance or mono request returns
+// with the save waiting on the pane's worker; the request ends once the save has run: stored
+// when the lock comes free, failed with the reason and the page as stored when it stays held.
+TEST(SoundPane, APreferenceRequestWaitsForAnotherProgramsLockOffTheInterfaceThread) {
+    struct Case {
+        const char* name;
+        AudioOperation operation;
+        bool freed;
+        OperationStatus ended;
+        bool mono_after;
+        float balance_after;
+    };
+    const std::string refusal =
+        "Audio preference could not be saved: another program is changing the settings; try "
+        "again in a moment";
+    const Case cases[] = {
+        {"mono, freed after a moment", au::SetMono{true}, true,
+         succeeded(au::SetMono{true}, "Mono output enabled."), true, 0.5F},
+        {"balance, freed after a moment", au::SetBalance{0.25}, true,
+         succeeded(au::SetBalance{0.25}, "Output balance set to 25%."), true, 0.25F},
+        {"mono, held past the wait", au::SetMono{false}, false,
+         failed(au::SetMono{false}, refusal), true, 0.25F},
+    };
+    SoundHarness harness;
+    harness.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPreferencesLock other(harness.fixture.home().settings_file());
+        ASSERT_TRUE(other.held());
+        const AudioPrefs stored_before = load_preferences().audio;
+        auto unchanged = [&] {
+            const AudioPrefs now = load_preferences().audio;
+            return now.mono_output == stored_before.mono_output &&
+                   now.balance == stored_before.balance;
+        };
+        const OperationStatus handed = harness.fixture.hand(c.operation);
+        EXPECT_TRUE(std::holds_alternative<operation_status::Running>(handed));
+        EXPECT_TRUE(unchanged()) << "saved on the interface thread";
+        if (c.freed) other.release_after(std::chrono::milliseconds(300));
+        ASSERT_TRUE(turn_until_status_ends(harness.fixture));
+        EXPECT_EQ(harness.fixture.cells().status.get(), c.ended);
+        other.release();
+        harness.fixture.settle();
+        EXPECT_EQ(load_preferences().audio.mono_output, c.mono_after);
+        EXPECT_FLOAT_EQ(load_preferences().audio.balance, c.balance_after);
+        EXPECT_EQ(harness.state().mono, c.mono_after);
+        EXPECT_FLOAT_EQ(harness.state().balance, c.balance_after);
+    }
 }
 
 // A preference answer speaks for the stored document: over one that cannot be used (moved aside

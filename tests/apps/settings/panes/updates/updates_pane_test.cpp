@@ -12,6 +12,8 @@
 
 #include "panes/updates/update_entries.hpp"
 #include "panes/updates/updates_keys.hpp"
+#include "preferences/preferences.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "updates_harness.hpp"
 
@@ -159,6 +161,24 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
                   c.succeeded ? succeeded(c.operation, c.message) : failed(c.operation, c.message));
         c.check(h);
     }
+}
+
+// Another program holds the preferences: the check ends as it did, and the time of the last
+// check is saved, off the interface thread, once the lock comes free.
+TEST(UpdatesPane, TheLastCheckIsSavedOnceAnotherProgramLetsGoOfThePreferences) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    HeldPreferencesLock other(h.fixture.home().settings_file());
+    ASSERT_TRUE(other.held());
+    h.fixture.hand(UpdateOperation(up::Check{}));
+    ASSERT_TRUE(turn_until_status_ends(h.fixture));
+    EXPECT_EQ(h.fixture.cells().status.get(), succeeded(up::Check{}, "update check finished"));
+    EXPECT_EQ(load_preferences().updates.last_checked, "Never") << "saved on the interface thread";
+    EXPECT_FALSE(h.fixture.idle()) << "the pane asks for turns while its save waits";
+    other.release_after(std::chrono::milliseconds(300));
+    EXPECT_TRUE(turn_until([&] { h.fixture.turn(); }, [&] {
+        return load_preferences().updates.last_checked == "14 December 2026 10:00";
+    }));
 }
 
 TEST(UpdatesPane, ASecondRestartIsAnsweredWithoutRestartingAgainAndAFailedOneMayBeRetried) {

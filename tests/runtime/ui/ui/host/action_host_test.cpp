@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "actions/executor.hpp"
+#include "actions/later_answer.hpp"
 #include "collab/document.hpp"
 #include "fake_app.hpp"
 #include "json/json.hpp"
@@ -228,15 +230,18 @@ TEST_F(ActionHostTest, MessagesQuoteOnlyAShortPrefixOfTheCallersText) {
     }
 }
 
-// Puts the payload under one key of the document's root.
+// Puts the payload under one key of the document's root; with a LaterAnswer, leaves its answer
+// to it.
 class PutValue final : public actions::TypedAction<collab::Document> {
   public:
-    explicit PutValue(std::string value) : value_(std::move(value)) {}
+    explicit PutValue(std::string value, std::optional<actions::LaterAnswer> later = {})
+        : value_(std::move(value)), later_(std::move(later)) {}
     std::string debug_text() const override { return "PutValue"; }
     std::expected<void, actions::ActionError> apply(collab::Document& document) const override {
         if (!document.put(collab::ObjId::root(), "value", collab::ScalarValue(value_))) {
             return std::unexpected(actions::ActionError::rejected("not put"));
         }
+        if (later_) actions::answer_later(*later_);
         return {};
     }
     bool is_read_only() const override { return false; }
@@ -244,23 +249,80 @@ class PutValue final : public actions::TypedAction<collab::Document> {
 
   private:
     std::string value_;
+    std::optional<actions::LaterAnswer> later_;
 };
+
+// "put" puts its payload and answers at once; "later" (with `later`) answers through it.
+actions::ActionRegistry<collab::Document> put_registry(
+    std::optional<actions::LaterAnswer> later = {}) {
+    using Made = std::expected<actions::TypedActionPtr<collab::Document>, actions::ActionError>;
+    actions::ActionRegistry<collab::Document> registry;
+    registry.insert("put", [](std::string_view payload) -> Made {
+        return std::make_unique<PutValue>(std::string(payload));
+    });
+    if (later) {
+        registry.insert("later", [later = *later](std::string_view payload) -> Made {
+            return std::make_unique<PutValue>(std::string(payload), later);
+        });
+    }
+    return registry;
+}
 
 TEST(RegistryDispatcherCommits, EachDispatchLeavesNoPendingOperations) {
     collab::Document document;
-    actions::ActionRegistry<collab::Document> registry;
-    registry.insert(
-        "put",
-        [](std::string_view payload)
-            -> std::expected<actions::TypedActionPtr<collab::Document>, actions::ActionError> {
-            return std::make_unique<PutValue>(std::string(payload));
-        });
+    const actions::ActionRegistry<collab::Document> registry = put_registry();
     actions::LocalTransport transport;
     const std::vector<std::uint8_t> actor{0x01};
     RegistryDispatcher<collab::Document> dispatcher(registry, document, transport, actor);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(dispatcher.dispatch("put", std::to_string(i)));
     EXPECT_EQ(document.pending_ops(), 0u);
     EXPECT_EQ(document.heads().size(), 1u);
+}
+
+// A dispatch whose action answers later is pending, also to a cancel, until the answer is
+// given (on another thread here); the next poll of the pending invocations then ends it as the
+// answer says, and a dispatch after it that answers at once is not taken for a later one.
+TEST(ActionHostLaterAnswers, ADispatchAnsweredLaterEndsAsTheAnswerSays) {
+    struct Case {
+        const char* name;
+        actions::LaterAnswer::Result answer;
+        OutcomeState state;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {"saved", {}, OutcomeState::Completed, std::nullopt},
+        {"not saved",
+         std::unexpected(actions::ActionError::rejected("another program is changing it")),
+         OutcomeState::Failed, "another program is changing it"},
+    };
+    for (const Case& c : cases) {
+        collab::Document document;
+        actions::LaterAnswer answer;
+        const actions::ActionRegistry<collab::Document> registry = put_registry(answer);
+        actions::LocalTransport transport;
+        const std::vector<std::uint8_t> actor{0x01};
+        RegistryDispatcher<collab::Document> dispatcher(registry, document, transport, actor);
+        FakeRoot root;
+        ActionHost host{"io.mirn.settings", "01", counting_ids()};
+        const Turn turn{root, &dispatcher, nullptr};
+
+        const Outcome started = host.dispatch(turn, "later", "0");
+        ASSERT_EQ(started.state, OutcomeState::Pending) << c.name;
+        const std::string id = invocation_hex(started.invocation);
+        host.poll_pending(root);
+        EXPECT_TRUE(host.has_pending()) << c.name;
+        EXPECT_EQ(host.poll(id).state, OutcomeState::Pending) << c.name;
+        EXPECT_EQ(host.cancel(root, id).state, OutcomeState::Pending) << c.name;
+        EXPECT_EQ(host.dispatch(turn, "put", "1").state, OutcomeState::Completed) << c.name;
+
+        std::thread([&] { answer.give(c.answer); }).join();
+        EXPECT_EQ(host.poll(id).state, OutcomeState::Pending) << c.name << ": before the poll";
+        host.poll_pending(root);
+        EXPECT_FALSE(host.has_pending()) << c.name;
+        const Outcome ended = host.poll(id);
+        EXPECT_EQ(ended.state, c.state) << c.name << ": " << outcome_json(ended);
+        EXPECT_EQ(ended.message, c.message) << c.name;
+    }
 }
 
 TEST_F(ActionHostTest, StartOperationPassesNameKindAndPayloadThrough) {
