@@ -43,6 +43,12 @@ class DeviceLocalExecutor::Run final : public OperationRun {
                                        std::function<DeviceLocalOutcome()> work) override {
         return executor_.finish_on_worker(std::move(key), std::move(work));
     }
+    DeviceLocalAnswer check_on_worker(
+        std::string key, std::function<Refusal()> check,
+        std::function<DeviceLocalAnswer(OperationRun&, Refusal)> then) override {
+        return executor_.check_on_worker(std::move(key), section_, lane_, std::move(check),
+                                         std::move(then));
+    }
     DeviceLocalAnswer hand_off(OperationRequest request) override {
         return executor_.hand_off(std::move(request), section_, lane_);
     }
@@ -68,6 +74,8 @@ DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost
     }
     worker_.on_failure(
         [](const JobFailure& failure) { return DeviceLocalOutcome::failure(failure.text); });
+    // A check that threw refuses its operation with what went wrong.
+    checks_.on_failure([](const JobFailure& failure) { return refuse(failure.text); });
 }
 
 DeviceLocalAnswer DeviceLocalExecutor::apply(std::string_view command, std::uint8_t kind,
@@ -141,8 +149,36 @@ DeviceLocalAnswer DeviceLocalExecutor::finish_on_worker(std::string key,
     return device_local::Started{std::move(key)};
 }
 
+DeviceLocalAnswer DeviceLocalExecutor::check_on_worker(
+    std::string key, Section section, DeviceLocalLane lane, std::function<Refusal()> check,
+    std::function<DeviceLocalAnswer(OperationRun&, Refusal)> then) {
+    const bool started =
+        checks_.spawn([check = std::move(check)](JobTicket<Refusal> ticket, std::stop_token) {
+            std::move(ticket).publish(check());
+        });
+    if (!started) return refused(std::string(msg::window_closing));
+    if (lane == DeviceLocalLane::shared) handed_off_.reset();
+    checking_ = Checking{key, section, lane, std::move(then)};
+    return device_local::Started{std::move(key), lane};
+}
+
+void DeviceLocalExecutor::finish_check() {
+    if (!checking_) return;
+    auto refusal = checks_.poll();
+    if (!refusal) return;
+    Checking ended = std::move(*checking_);
+    checking_.reset();
+    Run run(*this, ended.section, ended.lane);
+    const DeviceLocalAnswer answer = ended.then(run, std::move(*refusal));
+    if (const auto* refused = std::get_if<device_local::Refused>(&answer)) {
+        cells_.status_of(ended.lane).publish(
+            final_status(ended.key, DeviceLocalOutcome::failure(refused->message)));
+    }
+}
+
 void DeviceLocalExecutor::poll() {
     saves_.deliver();
+    finish_check();
     if (!on_worker_) return;
     auto outcome = worker_.poll();
     if (!outcome) return;
@@ -213,6 +249,13 @@ void DeviceLocalExecutor::content_synced() {
 }
 
 void DeviceLocalExecutor::abandon(const std::string& key, std::string_view message) {
+    // A check the caller gave up on goes no further; its late answer is dropped with the next.
+    if (checking_ && checking_->key == key) {
+        const DeviceLocalLane lane = checking_->lane;
+        checking_.reset();
+        cells_.status_of(lane).publish(final_status(key, DeviceLocalOutcome::failure(message)));
+        return;
+    }
     if (on_worker_ && on_worker_->key == key && !on_worker_->abandoned) {
         on_worker_->abandoned = true;
         publish_outcome(cells_.status, key, DeviceLocalOutcome::failure(message));

@@ -77,6 +77,9 @@ class DeviceLocalExecutor {
 
     const DeviceLocalCells& cells() const { return cells_; }
 
+    // A check of the device runs on the worker: its operation answers at a later poll.
+    bool checking() const { return checking_.has_value(); }
+
   private:
     struct HandedOff {
         std::string key;
@@ -88,6 +91,10 @@ class DeviceLocalExecutor {
 
     DeviceLocalAnswer persist(std::string key, std::function<DeviceLocalOutcome()> change);
     DeviceLocalAnswer finish_on_worker(std::string key, std::function<DeviceLocalOutcome()> work);
+    DeviceLocalAnswer check_on_worker(std::string key, Section section, DeviceLocalLane lane,
+                                      std::function<Refusal()> check,
+                                      std::function<DeviceLocalAnswer(OperationRun&, Refusal)> then);
+    void finish_check();
     DeviceLocalAnswer hand_off(OperationRequest request, Section section, DeviceLocalLane lane);
     DeviceLocalAnswer hand_off(DeviceMeshRequest request, Section section, DeviceLocalLane lane);
     DeviceLocalAnswer running(std::string key, Section section, DeviceLocalLane lane);
@@ -114,6 +121,15 @@ class DeviceLocalExecutor {
     };
     std::optional<OnWorker> on_worker_;
     JobSlot<DeviceLocalOutcome> worker_;
+    // A check of the device on its worker; once it ends, `then` carries the operation on.
+    struct Checking {
+        std::string key;
+        Section section;
+        DeviceLocalLane lane = DeviceLocalLane::shared;
+        std::function<DeviceLocalAnswer(OperationRun&, Refusal)> then;
+    };
+    std::optional<Checking> checking_;
+    JobSlot<Refusal> checks_;
     // Input, keyboard-source and clock-format changes of the preferences document.
     PreferenceSaves<DeviceLocalOutcome> saves_;
 };

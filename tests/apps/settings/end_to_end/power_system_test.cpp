@@ -133,10 +133,10 @@ TEST_F(PowerOnTheSystem, TheChargeCapIsTheThresholdTheServiceSwitchesAndConfirms
     EXPECT_TRUE(shows("Hardware confirmed a 80% charge cap."));
 
     // The action offers only the thresholds' caps; an operation sent past it is refused by the
-    // executor, which asks the service again.
-    const json refused = testing::start_operation(app_, "settings.power-operation",
-                                                  testing::kEffect,
-                                                  R"({"SetChargeLimit":{"percent":60}})");
+    // executor, which asks the service again, off the window's thread.
+    const json refused = testing::finished(
+        app_, testing::start_operation(app_, "settings.power-operation", testing::kEffect,
+                                       R"({"SetChargeLimit":{"percent":60}})"));
     EXPECT_EQ(refused["state"], "failed") << refused;
     EXPECT_EQ(refused["message"], "battery charge-cap control is unavailable on this device");
 }

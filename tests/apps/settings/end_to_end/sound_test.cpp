@@ -115,9 +115,11 @@ TEST(SoundEndToEnd, ALevelAFloatCannotHoldCompletesAndLeavesTheExecutorFree) {
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "output volume must be between 0 and 1");
 
-    // A stream on a device gone from the executor's view is refused with its text.
-    done = testing::start_operation(app, "settings.audio-operation", testing::kEffect,
-                                    R"({"SelectOutput":{"device_id":4294967295}})");
+    // A stream on a device gone from the executor's view is refused with its text, once the
+    // audio graph has been read off the window's thread.
+    done = testing::finished(
+        app, testing::start_operation(app, "settings.audio-operation", testing::kEffect,
+                                      R"({"SelectOutput":{"device_id":4294967295}})"));
     EXPECT_EQ(done["message"], "audio output device is no longer available") << done;
 
     // A stream's route through its item resource reaches the device.

@@ -23,12 +23,16 @@
 #include "panes/bluetooth/bluetooth_checks.hpp"
 #include "panes/displays/display_checks.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
+#include "panes/network/network_checks.hpp"
 #include "panes/power/power_checks.hpp"
+#include "panes/printers/printer_checks.hpp"
 #include "panes/sound/audio_checks.hpp"
 #include "panes/updates/update_checks.hpp"
 #include "preferences/preferences.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/hardware/display_backend.hpp"
+#include "support/pane_fixture.hpp"
+#include "ui/host/outcome.hpp"
 
 namespace settings {
 namespace {
@@ -37,6 +41,11 @@ using testing::CellVersions;
 using testing::PrivateHome;
 using testing::RecordingHost;
 namespace msg = executor_message;
+
+std::string refusal_of(const DeviceLocalAnswer& answer) {
+    const auto* refused = std::get_if<device_local::Refused>(&answer);
+    return refused ? refused->message : std::string("<not refused>");
+}
 
 class Executor : public ::testing::Test {
   protected:
@@ -50,19 +59,24 @@ class Executor : public ::testing::Test {
         return executor_.apply(command, kEffectKind, payload, in_flight);
     }
 
-    // Starts a handed-off operation and answers its key.
+    // Polls, as the application's syncs do, until a check of the device on the worker has
+    // ended.
+    void finish_checks() {
+        for (int turn = 0; turn < 5000 && executor_.checking(); ++turn) {
+            executor_.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Starts a handed-off operation and answers its key once it has been handed off.
     std::string hand_off(std::string_view command, std::string_view payload) {
         auto answer = start(command, payload);
         auto* started = std::get_if<device_local::Started>(&answer);
-        EXPECT_NE(started, nullptr) << command << " " << payload;
+        EXPECT_NE(started, nullptr) << command << " " << payload << ": " << refusal_of(answer);
+        finish_checks();
         return started ? started->key : std::string();
     }
 };
-
-std::string refusal_of(const DeviceLocalAnswer& answer) {
-    const auto* refused = std::get_if<device_local::Refused>(&answer);
-    return refused ? refused->message : std::string("<not refused>");
-}
 
 TEST_F(Executor, RefusalsBeforeTheBranchChangeNothing) {
     struct Case {
@@ -206,6 +220,9 @@ class NoCapabilities final : public mirn::settings_store::hardware::DisplayBacke
     mirn::settings_store::hardware::DisplayConfig config() const override { return {}; }
 };
 
+// A check of the payload alone refuses at once and publishes nothing; a check that asks the
+// device runs on the worker, and its refusal ends the operation as Failed with the same text,
+// with no request published.
 TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
     struct Case {
         std::string_view command;
@@ -214,34 +231,155 @@ TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
         std::shared_ptr<const mirn::settings_store::hardware::DisplayBackend> compositor;
         Section section;
         std::string_view message;
+        bool asks_device;
     };
     const Case cases[] = {
         {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", nullptr,
-         Section::Updates, msg::unsupported_schedule},
+         Section::Updates, msg::unsupported_schedule, false},
         {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})", nullptr,
-         Section::Power, msg::unsupported_blank},
+         Section::Power, msg::unsupported_blank, false},
+        {"settings.audio-operation", R"({"SetStreamVolume":{"stream_id":101,"value":1.5}})",
+         nullptr, Section::Sound, msg::stream_volume, false},
         {"settings.bluetooth-operation",
          R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", nullptr,
-         Section::Bluetooth, msg::bluetooth_changed},
+         Section::Bluetooth, msg::bluetooth_changed, true},
         {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", nullptr, Section::Sound,
-         msg::audio_input_gone},
+         msg::audio_input_gone, true},
         {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
-         std::make_shared<OneOutput>(), Section::Displays, msg::hdr_unavailable},
+         std::make_shared<OneOutput>(), Section::Displays, msg::hdr_unavailable, true},
         {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-1","enabled":true}})",
-         nullptr, Section::Displays, "display output is no longer available"},
+         nullptr, Section::Displays, "display output is no longer available", true},
         {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
          std::make_shared<NoCapabilities>(), Section::Displays,
-         "live display capabilities are unavailable"},
+         "live display capabilities are unavailable", true},
     };
     for (const Case& c : cases) {
         mirn::settings_store::hardware::install_display_backend(c.compositor);
         host_.selected.clear();
         CellVersions before = CellVersions::of(cells_);
-        EXPECT_EQ(refusal_of(start(c.command, c.payload)), c.message) << c.payload;
-        EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
+        const DeviceLocalAnswer answer = start(c.command, c.payload);
+        if (!c.asks_device) {
+            EXPECT_EQ(refusal_of(answer), c.message) << c.payload;
+            EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
+        } else {
+            const auto* started = std::get_if<device_local::Started>(&answer);
+            ASSERT_NE(started, nullptr) << c.payload << ": " << refusal_of(answer);
+            finish_checks();
+            EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
+                                               started->key, std::string(c.message)}))
+                << c.payload;
+            CellVersions after = CellVersions::of(cells_);
+            after.status = before.status;
+            EXPECT_EQ(after, before) << c.payload;
+        }
         EXPECT_EQ(host_.selected, std::vector<Section>{c.section}) << c.payload;
     }
     mirn::settings_store::hardware::install_display_backend(nullptr);
+}
+
+// A device that does not answer: each query of the pane's access waits for `gate`, then answers
+// as the stand-in says.
+class SlowDevice : public Executor {
+  protected:
+    template <class Answer>
+    auto after_gate(Answer answer) {
+        return [gate = gate_, answer](auto&&...) {
+            gate.wait();
+            return answer;
+        };
+    }
+
+    PaneAccesses slow_accesses() {
+        PaneAccesses accesses;
+        accesses.put(BluetoothAccess{after_gate(
+            std::expected<std::vector<BluetoothDeviceState>, std::string>(
+                std::unexpected("BlueZ is not running on this system")))});
+        accesses.put(PrinterAccess{
+            after_gate(std::vector<PrintQueueState>{{"Office", false}}),
+            after_gate(std::vector<std::string>{"Office-7"})});
+        accesses.put(PowerAccess{
+            after_gate(std::optional<std::vector<std::uint32_t>>(std::vector<std::uint32_t>{80}))});
+        accesses.put(NetworkAccess{after_gate(std::expected<bool, std::string>(false))});
+        accesses.put(SoundAccess{after_gate(AudioInventory{{48}, {50}, {101}, {}, {}})});
+        accesses.put(DisplayAccess{after_gate(
+            std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string>(
+                std::unexpected("display output is no longer available")))});
+        return accesses;
+    }
+
+    std::promise<void> release_;
+    std::shared_future<void> gate_ = release_.get_future().share();
+    DeviceLocalExecutor slow_executor_{cells_, host_, pane_operations(), slow_accesses()};
+};
+
+TEST_F(SlowDevice, ACheckThatWaitsForTheDeviceNeverHoldsTheCaller) {
+    struct Case {
+        std::string_view command;
+        std::string_view payload;
+        std::string_view refusal;  // empty: handed to the pane
+    };
+    const Case cases[] = {
+        {"settings.bluetooth-operation", R"({"Connect":{"path":"/org/bluez/hci0/dev_1"}})",
+         "BlueZ is not running on this system"},
+        {"settings.printer-operation", R"({"SetEnabled":{"name":"Office","enabled":true}})",
+         msg::queue_changed},
+        {"settings.printer-operation", R"({"CancelJob":{"id":"Office-7"}})", {}},
+        {"settings.power-operation", R"({"SetChargeLimit":{"percent":75}})",
+         msg::charge_cap_unavailable},
+        {"settings.power-operation", R"({"SetChargeLimit":{"percent":80}})", {}},
+        {"settings.network-operation", R"({"SetWiredEnabled":{"enabled":true}})",
+         msg::wired_unavailable},
+        {"settings.audio-operation", R"({"RoutePlayback":{"stream_id":101,"device_id":48}})", {}},
+        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", msg::audio_input_gone},
+        {"settings.display-operation", R"({"SetHdr":{"connector":"DP-2","enabled":true}})",
+         "display output is no longer available"},
+    };
+    // Every case starts while the device has not answered any of them.
+    for (const Case& c : cases) {
+        const CellVersions before = CellVersions::of(cells_);
+        const DeviceLocalAnswer answer = slow_executor_.apply(c.command, kEffectKind, c.payload,
+                                                              /*in_flight=*/false);
+        const auto* started = std::get_if<device_local::Started>(&answer);
+        ASSERT_NE(started, nullptr) << c.payload << ": " << refusal_of(answer);
+        const std::string key = started->key;
+        // The application's syncs go on while the device is silent, and no pane is told of the
+        // operation before its check has passed.
+        slow_executor_.poll();
+        slow_executor_.poll();
+        EXPECT_TRUE(slow_executor_.checking()) << c.payload;
+        EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
+        // The caller gives up; the next case starts at once.
+        slow_executor_.abandon(key, "operation cancelled");
+        EXPECT_EQ(cells_.status.get(),
+                  OperationStatus(operation_status::Failed{key, "operation cancelled"}))
+            << c.payload;
+        EXPECT_FALSE(slow_executor_.checking()) << c.payload;
+    }
+    // Once the device answers, each check ends as it would have at once.
+    release_.set_value();
+    for (const Case& c : cases) {
+        const DeviceLocalAnswer answer = slow_executor_.apply(c.command, kEffectKind, c.payload,
+                                                              /*in_flight=*/false);
+        const auto* started = std::get_if<device_local::Started>(&answer);
+        ASSERT_NE(started, nullptr) << c.payload << ": " << refusal_of(answer);
+        const std::string key = started->key;
+        for (int turn = 0; turn < 5000 && slow_executor_.checking(); ++turn) {
+            slow_executor_.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (c.refusal.empty()) {
+            EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}))
+                << c.payload;
+            EXPECT_EQ(cells_.requests.get().key, key) << c.payload;
+            cells_.requests.publish(OperationRequest{});
+            publish_outcome(cells_.status, key, DeviceLocalOutcome::success("done"));
+        } else {
+            EXPECT_EQ(cells_.status.get(),
+                      OperationStatus(operation_status::Failed{key, std::string(c.refusal)}))
+                << c.payload;
+            EXPECT_TRUE(cells_.requests.get().empty()) << c.payload;
+        }
+    }
 }
 
 TEST_F(Executor, AnOperationCarriedOutAtOnceIsFinalBeforeTheAnswer) {
@@ -514,6 +652,49 @@ TEST_F(Executor, AStagingNoPaneTakesOrTheCallerCancelsEndsInItsLane) {
     EXPECT_FALSE(publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::success("late")));
     EXPECT_EQ(cells_.staging_status.get(),
               OperationStatus(operation_status::Failed{key, "operation cancelled"}));
+}
+
+// Through the window's action host: while BlueZ does not answer the check of a Pair, the loop
+// turns and the host answers the caller; the refusal arrives once BlueZ answers, as the
+// invocation's outcome with BlueZ's text.
+TEST(SilentDevice, TheLoopTurnsWhileACheckWaitsForTheDevice) {
+    using mirn::ui::host::OutcomeState;
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    const BluetoothAccess silent{[gate] {
+        gate.wait();
+        return std::expected<std::vector<BluetoothDeviceState>, std::string>(
+            std::unexpected("BlueZ is not running on this system"));
+    }};
+    testing::PaneFixture fixture(
+        [](const PaneInputs& in) { return make_section_pane(Section::Bluetooth, in); },
+        Section::Bluetooth, {1280, 800}, testing::standing_in(silent));
+    fixture.turn();
+
+    const auto started =
+        fixture.start_operation("settings.bluetooth-operation", kEffectKind,
+                                R"({"Pair":{"path":"/org/bluez/hci0/dev_00_1B_66_C4_52_8E"}})");
+    ASSERT_EQ(started.state, OutcomeState::Pending) << started.message.value_or("");
+    for (int turn = 0; turn < 5; ++turn) {
+        fixture.turn();
+        EXPECT_NE(fixture.snapshot(), "");
+        EXPECT_EQ(fixture.poll(started).state, OutcomeState::Pending);
+    }
+    // A second change while the first is still checked waits its turn.
+    const auto second = fixture.start_operation("settings.power-operation", kEffectKind,
+                                                R"({"SetAutoSuspend":{"enabled":true}})");
+    EXPECT_EQ(second.state, OutcomeState::Failed);
+    EXPECT_EQ(second.message, std::string(msg::still_running));
+
+    release.set_value();
+    auto ended = fixture.poll(started);
+    for (int turn = 0; turn < 5000 && !ended.is_final(); ++turn) {
+        fixture.turn();
+        ended = fixture.poll(started);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ended.state, OutcomeState::Failed);
+    EXPECT_EQ(ended.message, "BlueZ is not running on this system");
 }
 
 // Another program holds the preferences' lock: an input change is accepted at once, without the

@@ -139,12 +139,14 @@ class PaneFixture::Root final : public mirn::toolkit::SingleChild {
     std::optional<Running> running_;
 };
 
-PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewport)
+PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewport,
+                         PaneAccesses stand_ins)
     : cells_(DeviceLocalCells::create()),
       make_(std::move(make)),
       section_(section),
       viewport_(viewport),
-      executor_(cells_, static_cast<DeviceLocalHost&>(*this), pane_operations()),
+      executor_(cells_, static_cast<DeviceLocalHost&>(*this), pane_operations(),
+                std::move(stand_ins)),
       host_("io.mirn.settings", mirn::collab::to_hex(document_.actor_id())) {
     auto root = std::make_unique<Root>(*this);
     root_ = root.get();
@@ -229,6 +231,17 @@ OperationStatus PaneFixture::hand_payload(std::string_view command, std::string_
     }
     const auto* started = std::get_if<device_local::Started>(&answer);
     const DeviceLocalLane lane = started ? started->lane : DeviceLocalLane::shared;
+    // A check that asks the device ends on the executor's worker before anything reaches the
+    // pane; its refusal answers as one given at once would.
+    for (int i = 0; i < 5000 && executor_.checking(); ++i) {
+        executor_.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const OperationStatus checked = cells_.status_of(lane).get();
+    if (const auto* failed = std::get_if<operation_status::Failed>(&checked);
+        started != nullptr && failed != nullptr && failed->key == started->key) {
+        return operation_status::Failed{{}, failed->message};
+    }
     turn();
     return cells_.status_of(lane).get();
 }
@@ -246,6 +259,13 @@ mirn::ui::host::Outcome PaneFixture::invoke(std::string_view resource, std::stri
 mirn::ui::host::Outcome PaneFixture::poll(const mirn::ui::host::Outcome& started) {
     return host_.poll(mirn::ui::host::invocation_hex(started.invocation));
 }
+
+mirn::ui::host::Outcome PaneFixture::start_operation(std::string_view name, std::uint8_t kind,
+                                                     std::string_view payload) {
+    return host_.start_operation(host_turn(), name, kind, payload);
+}
+
+std::string PaneFixture::snapshot() const { return host_.snapshot(driver_->root()); }
 
 std::filesystem::path PaneFixture::save_frame(std::string_view name) {
     const std::filesystem::path dir = std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";

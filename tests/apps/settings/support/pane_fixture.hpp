@@ -41,8 +41,10 @@ class PaneFixture final : private DeviceLocalHost {
     using Maker = std::function<mirn::toolkit::WidgetBox(const PaneInputs&)>;
 
     // `make` builds the pane from inputs that carry the application's cells; `section` is the
-    // section the executor selects for the pane's operations.
-    PaneFixture(Maker make, Section section, mirn::toolkit::Size viewport = {1280, 800});
+    // section the executor selects for the pane's operations. The executor asks the device
+    // through `stand_ins` for the panes it holds an access of, and live for the others.
+    PaneFixture(Maker make, Section section, mirn::toolkit::Size viewport = {1280, 800},
+                PaneAccesses stand_ins = {});
     ~PaneFixture() override;
 
     mirn::toolkit::Widget& pane();
@@ -74,6 +76,11 @@ class PaneFixture final : private DeviceLocalHost {
     mirn::ui::host::Outcome invoke(std::string_view resource, std::string_view action,
                                    std::string_view args = "{}");
     mirn::ui::host::Outcome poll(const mirn::ui::host::Outcome& started);
+    // What a scripting client does through the action host: start an operation command, ask for
+    // the window's snapshot.
+    mirn::ui::host::Outcome start_operation(std::string_view name, std::uint8_t kind,
+                                            std::string_view payload);
+    std::string snapshot() const;
 
     // Replaces the pane with a fresh one, as a change of section and back would.
     void rebuild_pane();

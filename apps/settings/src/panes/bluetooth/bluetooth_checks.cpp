@@ -44,10 +44,23 @@ Refusal check_bluetooth(const act::BluetoothOperation& operation, const Bluetoot
         operation);
 }
 
+namespace {
+
+// The changes of a named device, which BlueZ is asked about first.
+bool names_bluetooth_device(const act::BluetoothOperation& operation) {
+    return std::holds_alternative<act::bluetooth::Pair>(operation) ||
+           std::holds_alternative<act::bluetooth::Connect>(operation) ||
+           std::holds_alternative<act::bluetooth::Disconnect>(operation) ||
+           std::holds_alternative<act::bluetooth::Forget>(operation);
+}
+
+}  // namespace
+
 std::span<const PaneOperation> bluetooth_owned_operations() {
     return one_operation<
         actions::BluetoothOperation,
-        &operation_run::checked_hand_off<actions::BluetoothOperation, &check_bluetooth>,
+        &operation_run::checked_hand_off<actions::BluetoothOperation, &check_bluetooth,
+                                         &names_bluetooth_device>,
         &bind_live_access<BluetoothAccess, &live_bluetooth_access>>();
 }
 

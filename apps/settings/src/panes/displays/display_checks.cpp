@@ -114,10 +114,19 @@ Refusal check_display(const act::DisplayOperation& operation, const DisplayAcces
                       operation);
 }
 
+namespace {
+
+// The changes of a named output, which the compositor is asked about first.
+bool names_output(const act::DisplayOperation& operation) {
+    return std::visit([]<class T>(const T&) { return NamesConnector<T>; }, operation);
+}
+
+}  // namespace
+
 std::span<const PaneOperation> displays_owned_operations() {
     return one_operation<
         actions::DisplayOperation,
-        &operation_run::checked_hand_off<actions::DisplayOperation, &check_display>,
+        &operation_run::checked_hand_off<actions::DisplayOperation, &check_display, &names_output>,
         &bind_live_access<DisplayAccess, &live_display_access>>();
 }
 

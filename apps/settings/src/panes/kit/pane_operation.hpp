@@ -43,6 +43,15 @@ class OperationRun {
     // person is asked. Its outcome is published at a later poll.
     virtual DeviceLocalAnswer finish_on_worker(std::string key,
                                                std::function<DeviceLocalOutcome()> work) = 0;
+    // Runs `check` on the executor's worker, for a check that asks the device: its service may
+    // be slow or not answer. The operation is started under `key` at once, but nothing is
+    // published while the check runs, so that no pane acts on it before it passed. Once the
+    // check has ended, at a later poll on the UI thread, `then` carries on with its refusal
+    // (none when it passed). What `then` answers ends the operation as Failed when it is a
+    // refusal, with the refusal's text, and otherwise goes on as that answer says (a hand-off).
+    virtual DeviceLocalAnswer check_on_worker(
+        std::string key, std::function<Refusal()> check,
+        std::function<DeviceLocalAnswer(OperationRun&, Refusal)> then) = 0;
     // Publishes the request for the owning pane's sync, and Running under its key.
     virtual DeviceLocalAnswer hand_off(OperationRequest request) = 0;
     virtual DeviceLocalAnswer hand_off(DeviceMeshRequest request) = 0;
@@ -110,13 +119,37 @@ DeviceLocalAnswer hand_off(OperationRun& run, T operation) {
     }
 }
 
+// Checked by `Check` (Refusal(const T&, const Access&)) on the executor's worker, then handed
+// to the pane when it passed; the refusal otherwise ends the operation as Failed.
+template <actions::DeviceLocalOperation T, auto Check>
+DeviceLocalAnswer check_on_worker_then_hand_off(OperationRun& run, T operation) {
+    auto key = key_of(operation);
+    if (!key) return refused(std::move(key.error()));
+    return run.check_on_worker(
+        std::move(*key),
+        [operation, access = run.accesses().get<AccessOfT<Check>>()] {
+            return Check(operation, *access);
+        },
+        [operation](OperationRun& later, Refusal refusal) -> DeviceLocalAnswer {
+            if (refusal) return refused(std::move(*refusal));
+            return hand_off(later, operation);
+        });
+}
+
 // Handed to the pane once `Check` (Refusal(const T&), or Refusal(const T&, const Access&) with
-// Access the pane's own) passes, or at once when the pane checks nothing beforehand.
-template <actions::DeviceLocalOperation T, auto Check = nullptr>
+// Access the pane's own) passes, or at once when the pane checks nothing beforehand. An
+// operation `AsksDevice` (bool(const T&)) accepts is checked on the executor's worker, so that
+// the UI thread never waits for the device; every other check answers at once.
+template <actions::DeviceLocalOperation T, auto Check = nullptr, auto AsksDevice = nullptr>
 DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) {
     auto operation = actions::parse_operation<T>(payload);
     if (!operation) return refused(std::move(operation.error().message));
     run.show_section();
+    if constexpr (!std::is_null_pointer_v<decltype(AsksDevice)>) {
+        if (AsksDevice(*operation)) {
+            return check_on_worker_then_hand_off<T, Check>(run, std::move(*operation));
+        }
+    }
     if constexpr (!std::is_null_pointer_v<decltype(Check)>) {
         Refusal refusal;
         if constexpr (std::is_invocable_v<decltype(Check), const T&>) {

@@ -9,10 +9,19 @@ Refusal check_network(const actions::NetworkOperation& operation, const NetworkA
     return refuse_unless(*wired, executor_message::wired_unavailable);
 }
 
+namespace {
+
+bool asks_wired_device(const actions::NetworkOperation& operation) {
+    return std::holds_alternative<actions::network::SetWiredEnabled>(operation);
+}
+
+}  // namespace
+
 std::span<const PaneOperation> network_owned_operations() {
     return one_operation<
         actions::NetworkOperation,
-        &operation_run::checked_hand_off<actions::NetworkOperation, &check_network>,
+        &operation_run::checked_hand_off<actions::NetworkOperation, &check_network,
+                                         &asks_wired_device>,
         &bind_live_access<NetworkAccess, &live_network_access>>();
 }
 

@@ -52,9 +52,18 @@ Refusal check_power(const act::PowerOperation& operation, const PowerAccess& dev
         operation);
 }
 
+namespace {
+
+bool asks_charge_control(const act::PowerOperation& operation) {
+    return std::holds_alternative<act::power::SetChargeLimit>(operation);
+}
+
+}  // namespace
+
 std::span<const PaneOperation> power_owned_operations() {
     return one_operation<actions::PowerOperation,
-                         &operation_run::checked_hand_off<actions::PowerOperation, &check_power>,
+                         &operation_run::checked_hand_off<actions::PowerOperation, &check_power,
+                                                          &asks_charge_control>,
                          &bind_live_access<PowerAccess, &live_power_access>>();
 }
 

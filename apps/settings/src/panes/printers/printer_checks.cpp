@@ -47,10 +47,24 @@ Refusal check_printer(const act::PrinterOperation& operation, const PrinterAcces
         operation);
 }
 
+namespace {
+
+// The changes of a named queue or job, which CUPS is asked about first.
+bool names_queue_or_job(const act::PrinterOperation& operation) {
+    return std::holds_alternative<act::printer::SetDefault>(operation) ||
+           std::holds_alternative<act::printer::Remove>(operation) ||
+           std::holds_alternative<act::printer::SetEnabled>(operation) ||
+           std::holds_alternative<act::printer::CancelJob>(operation) ||
+           std::holds_alternative<act::printer::RetryJob>(operation);
+}
+
+}  // namespace
+
 std::span<const PaneOperation> printers_owned_operations() {
     return one_operation<
         actions::PrinterOperation,
-        &operation_run::checked_hand_off<actions::PrinterOperation, &check_printer>,
+        &operation_run::checked_hand_off<actions::PrinterOperation, &check_printer,
+                                         &names_queue_or_job>,
         &bind_live_access<PrinterAccess, &live_printer_access>>();
 }
 

@@ -1,6 +1,7 @@
 #include "panes/sound/audio_checks.hpp"
 
 #include <algorithm>
+#include <concepts>
 
 #include "preferences/overloaded.hpp"
 
@@ -83,16 +84,49 @@ Refusal check_audio(const act::AudioOperation& operation, const AudioInventory& 
 
 namespace {
 
+// The changes whose check looks in the audio graph: a stream volume out of range is refused
+// before the graph would be read.
+bool asks_audio_graph(const act::AudioOperation& operation) {
+    return std::visit(
+        Overloaded{
+            [](const act::audio::SetStreamVolume& op) { return in_unit_range(op.value); },
+            []<class T>(const T&) {
+                return std::same_as<T, act::audio::SetDeviceProfile> ||
+                       std::same_as<T, act::audio::RouteStream> ||
+                       std::same_as<T, act::audio::SetStreamMuted> ||
+                       std::same_as<T, act::audio::SelectOutput> ||
+                       std::same_as<T, act::audio::SelectInput> ||
+                       std::same_as<T, act::audio::RoutePlayback> ||
+                       std::same_as<T, act::audio::RouteRecording>;
+            },
+        },
+        operation);
+}
+
 DeviceLocalAnswer run_audio_operation(OperationRun& run, std::string_view payload) {
     auto operation = act::parse_operation<act::AudioOperation>(payload);
     if (!operation) return operation_run::refused(std::move(operation.error().message));
-    // The audio graph is read before the section changes, as the Sound page shows it.
-    const AudioInventory graph = run.accesses().get<SoundAccess>()->audio_inventory();
-    run.show_section();
-    if (Refusal refusal = check_audio(*operation, graph)) {
-        return operation_run::refused(std::move(*refusal));
+    if (!asks_audio_graph(*operation)) {
+        run.show_section();
+        if (Refusal refusal = check_audio(*operation, AudioInventory{})) {
+            return operation_run::refused(std::move(*refusal));
+        }
+        return operation_run::hand_off(run, std::move(*operation));
     }
-    return operation_run::hand_off(run, std::move(*operation));
+    auto key = operation_run::key_of(*operation);
+    if (!key) return operation_run::refused(std::move(key.error()));
+    // The audio graph is read on the worker before the section changes, as the Sound page
+    // shows it.
+    return run.check_on_worker(
+        std::move(*key),
+        [operation = *operation, access = run.accesses().get<SoundAccess>()] {
+            return check_audio(operation, access->audio_inventory());
+        },
+        [operation = *operation](OperationRun& later, Refusal refusal) -> DeviceLocalAnswer {
+            later.show_section();
+            if (refusal) return operation_run::refused(std::move(*refusal));
+            return operation_run::hand_off(later, operation);
+        });
 }
 
 }  // namespace
