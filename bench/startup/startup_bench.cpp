@@ -22,6 +22,8 @@ constexpr int kMinSide = 320;
 constexpr auto kLimit = std::chrono::seconds(20);
 constexpr auto kSettle = std::chrono::seconds(2);
 constexpr int kSwitchesForDrift = 1000;
+// A longer run shows whether what remains of a drift levels off or keeps growing.
+constexpr int kSwitchesForLongDrift = 3000;
 // Memory may grow over the first switches, as each section is met once and what it keeps warms
 // up; from then on it should stay flat.
 constexpr int kSwitchesToWarm = 100;
@@ -105,8 +107,9 @@ void BM_StartToFirstPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstPixels)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Memory 2 s after the first pixels with the sidebar and one section drawn, then after 100 and
-// after 1,000 section switches; the GL libraries mapped (none expected) and the threads running.
+// Memory 2 s after the first pixels with the sidebar and one section drawn, then after 100,
+// 1,000 and 3,000 section switches; the GL libraries mapped (none expected) and the threads
+// running.
 void BM_SettledMemory(benchmark::State& state) {
     Stage stage;
     if (!stage.usable(state)) return;
@@ -126,7 +129,9 @@ void BM_SettledMemory(benchmark::State& state) {
         if (!gl.empty()) state.SetLabel("GL mapped: " + gl.front());
         long warm_kib = 0;
         long warm_dirty_kib = 0;
-        for (int i = 0; i < kSwitchesForDrift; ++i) {
+        long after_kib = 0;
+        long after_dirty_kib = 0;
+        for (int i = 0; i < kSwitchesForLongDrift; ++i) {
             if (!stage.open_section(kSections[i % std::size(kSections)])) {
                 state.SkipWithError("a section did not open");
                 return;
@@ -135,23 +140,33 @@ void BM_SettledMemory(benchmark::State& state) {
                 std::this_thread::sleep_for(kSettle);
                 warm_kib = private_kib(pid).value_or(0);
                 warm_dirty_kib = dirty_kib(pid).value_or(0);
+            } else if (i + 1 == kSwitchesForDrift) {
+                std::this_thread::sleep_for(kSettle);
+                after_kib = private_kib(pid).value_or(0);
+                after_dirty_kib = dirty_kib(pid).value_or(0);
+                state.counters["pss_after_switches_mib"] =
+                    static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
+                state.counters["threads_after_switches"] =
+                    static_cast<double>(thread_count(pid).value_or(0));
             }
         }
         std::this_thread::sleep_for(kSettle);
-        const long after_kib = private_kib(pid).value_or(0);
-        const long after_dirty_kib = dirty_kib(pid).value_or(0);
-        state.counters["pss_after_switches_mib"] =
-            static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
+        const long long_dirty_kib = dirty_kib(pid).value_or(0);
         state.counters["private_after_100_switches_mib"] = static_cast<double>(warm_kib) / 1024.0;
         state.counters["private_after_switches_mib"] = static_cast<double>(after_kib) / 1024.0;
         state.counters["dirty_after_100_switches_mib"] =
             static_cast<double>(warm_dirty_kib) / 1024.0;
         state.counters["dirty_after_switches_mib"] = static_cast<double>(after_dirty_kib) / 1024.0;
+        state.counters["dirty_after_3000_switches_mib"] =
+            static_cast<double>(long_dirty_kib) / 1024.0;
         // The drift per switch after the first hundred, in KiB, of the memory the program wrote;
         // flat memory reads about 0. The private figures above also move with the page cache.
         state.counters["kib_per_switch_after_100"] =
             static_cast<double>(after_dirty_kib - warm_dirty_kib) /
             (kSwitchesForDrift - kSwitchesToWarm);
+        state.counters["kib_per_switch_100_to_3000"] =
+            static_cast<double>(long_dirty_kib - warm_dirty_kib) /
+            (kSwitchesForLongDrift - kSwitchesToWarm);
         stage.app.stop();
         stage.watch.forget();
     }

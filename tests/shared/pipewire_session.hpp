@@ -142,6 +142,28 @@ class PipeWireSession {
         return start({program, args}, "client.log");
     }
 
+    // Starts watching the graph's links and waits until the watch is connected: every link
+    // made from then on is written down as it appears, however briefly it lives. A stream that
+    // plays for a second can be over before a busy machine has run "pw-link -l" a few times, so
+    // a test that looks for such a link watches before the stream starts rather than polling
+    // while it plays.
+    bool watch_links() {
+        // Line-buffered, so that each change reaches the file as it is printed. The input ports
+        // are listed too: the watch's first lines ("= test-speakers:playback_FL") say it is
+        // connected.
+        return start({"stdbuf", {"-oL", "pw-link", "--monitor", "--links", "--input"}},
+                     kLinksLog) &&
+               wait_for([&] { return links_seen().find("= test-speakers:") != std::string::npos; });
+    }
+    // What the watch has written so far: "= <input port>" for each port there at its start,
+    // then "+ <output port> -> <input port>" for each link made, "- ..." for each link gone.
+    std::string links_seen() const {
+        std::ifstream in(folder_ / kLinksLog);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     template <class F>
     static bool wait_for(F&& holds, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -153,6 +175,8 @@ class PipeWireSession {
     }
 
   private:
+    static constexpr const char* kLinksLog = "links.log";
+
     // The microphone is the far end of a loopback whose near end is a sink: what a test plays
     // into the feed is what the microphone hears.
     static constexpr const char* kDevices = R"(context.objects = [

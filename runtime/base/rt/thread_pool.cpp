@@ -10,10 +10,27 @@
 
 namespace mirn::rt {
 
-ThreadPool::ThreadPool(std::string name, std::size_t max_threads)
-    : name_(std::move(name)), max_threads_(std::max<std::size_t>(max_threads, 1)) {}
+ThreadPool::ThreadPool(std::string name, std::size_t max_threads,
+                       std::chrono::milliseconds idle_limit)
+    : name_(std::move(name)),
+      max_threads_(std::max<std::size_t>(max_threads, 1)),
+      idle_limit_(idle_limit) {}
 
 ThreadPool::~ThreadPool() { shutdown(); }
+
+std::thread ThreadPool::start_thread() {
+    const auto ended = std::find_if(slots_.begin(), slots_.end(),
+                                    [](const Slot& slot) { return slot.ended; });
+    const auto index = static_cast<std::size_t>(ended - slots_.begin());
+    if (ended == slots_.end()) slots_.emplace_back();
+    Slot& slot = slots_[index];
+    std::thread thread([this, index] { serve(index); });
+    std::thread finished = std::move(slot.thread);
+    slot.thread = std::move(thread);
+    slot.ended = false;
+    ++live_;
+    return finished;
+}
 
 void ThreadPool::submit(std::shared_ptr<detail::TaskBase> task) {
     std::unique_lock lock(mutex_);
@@ -23,14 +40,12 @@ void ThreadPool::submit(std::shared_ptr<detail::TaskBase> task) {
         return;
     }
     queue_.push_back(task);
-    if (queue_.size() > idle_ && threads_.size() < max_threads_) {
-        const std::size_t index = threads_.size();
+    std::thread finished;
+    if (queue_.size() > idle_ && live_ < max_threads_) {
         try {
-            running_.emplace_back();
-            threads_.emplace_back([this, index] { serve(index); });
+            finished = start_thread();
         } catch (const std::system_error& error) {
-            running_.resize(threads_.size());
-            if (threads_.empty()) {
+            if (live_ == 0) {
                 // Nothing would ever serve the queue: fail the task rather than hang its waiter.
                 queue_.pop_back();
                 lock.unlock();
@@ -42,6 +57,8 @@ void ThreadPool::submit(std::shared_ptr<detail::TaskBase> task) {
     }
     lock.unlock();
     work_ready_.notify_one();
+    // A thread that ended has let go of the lock and is on its way out.
+    if (finished.joinable()) finished.join();
 }
 
 void ThreadPool::begin_shutdown() noexcept {
@@ -50,8 +67,8 @@ void ThreadPool::begin_shutdown() noexcept {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         dropped.swap(queue_);
-        for (const auto& task : running_) {
-            if (task) task->request_stop();
+        for (const Slot& slot : slots_) {
+            if (slot.running) slot.running->request_stop();
         }
     }
     work_ready_.notify_all();
@@ -65,9 +82,16 @@ void ThreadPool::shutdown() noexcept {
     std::vector<std::thread> threads;
     {
         const std::lock_guard lock(mutex_);
-        threads.swap(threads_);
+        for (Slot& slot : slots_) threads.push_back(std::move(slot.thread));
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads) {
+        if (thread.joinable()) thread.join();
+    }
+}
+
+std::size_t ThreadPool::live_threads() {
+    const std::lock_guard lock(mutex_);
+    return live_;
 }
 
 void ThreadPool::serve(std::size_t index) {
@@ -75,16 +99,22 @@ void ThreadPool::serve(std::size_t index) {
     std::unique_lock lock(mutex_);
     while (true) {
         ++idle_;
-        work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        const bool woken = work_ready_.wait_for(
+            lock, idle_limit_, [this] { return stopping_ || !queue_.empty(); });
         --idle_;
-        if (queue_.empty()) return;
-        running_[index] = std::move(queue_.front());
+        if (!woken || queue_.empty()) {
+            // Idle for the whole limit, or shutting down: the place is left to the next thread.
+            slots_[index].ended = true;
+            --live_;
+            return;
+        }
+        slots_[index].running = std::move(queue_.front());
         queue_.pop_front();
-        const auto task = running_[index];
+        const auto task = slots_[index].running;
         lock.unlock();
         task->run();
         lock.lock();
-        running_[index].reset();
+        slots_[index].running.reset();
     }
 }
 

@@ -164,14 +164,15 @@ TEST_F(SoundOnPipeWire, TheSpeakerTestPlaysOnTheChosenChannelOfTheOutput) {
     ASSERT_TRUE(shows("Test speakers…"));
     auto done = run(kSoundOnTheSystem, "diagnostics");
     EXPECT_EQ(done["output"], "Speaker diagnostics shown.") << done;
+    ASSERT_TRUE(pipewire.watch_links());
     done = run(kSoundOnTheSystem, "test-left");
     EXPECT_EQ(done["output"], "Left speaker test started.") << done;
     // The tone's stream plays into the default output while the test runs, and is no
     // application of the page's.
     EXPECT_TRUE(becomes([&] {
-        return pipewire.tool("pw-link", {"-l"}).find("test-speakers:playback_FL\n  |<- pw-cat") !=
+        return pipewire.links_seen().find("+ pw-cat:output_FL -> test-speakers:playback_FL") !=
                std::string::npos;
-    }));
+    })) << pipewire.links_seen();
     EXPECT_TRUE(shows("No applications are playing audio."));
     EXPECT_TRUE(shows("Speaker test finished."));
 }

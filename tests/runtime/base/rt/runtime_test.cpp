@@ -16,6 +16,7 @@
 
 #include "rt/app.hpp"
 #include "rt/thread_name.hpp"
+#include "rt/thread_pool.hpp"
 
 namespace mirn::rt {
 namespace {
@@ -206,6 +207,48 @@ TEST(Runtime, SharedRuntimeIsOneInstanceThatRunsWork) {
     const auto name = app::app().spawn_blocking([] { return current_thread_name(); }).join();
     ASSERT_TRUE(name.has_value());
     EXPECT_TRUE(name->starts_with("mirn-rt-b-")) << *name;
+}
+
+template <class F>
+std::shared_ptr<detail::Task<void>> task_of(F body) {
+    return std::make_shared<detail::Task<void>>(
+        [body = std::move(body)](std::stop_token) mutable { body(); });
+}
+
+// Threads a burst of work needed end once the pool has been idle, and the pool starts threads
+// again for later work: a busy hour leaves no threads (nor what they kept) behind.
+TEST(ThreadPool, ThreadsEndWhenIdleAndStartAgainForNewWork) {
+    ThreadPool pool("test-idle", 4, std::chrono::milliseconds(20));
+    EXPECT_EQ(pool.live_threads(), 0u);
+    for (int round = 0; round < 3; ++round) {
+        // Four tasks that wait for each other need four threads at once.
+        std::latch all_running(4);
+        std::atomic<int> done = 0;
+        for (int i = 0; i < 4; ++i) {
+            pool.submit(task_of([&] {
+                all_running.arrive_and_wait();
+                ++done;
+            }));
+        }
+        ASSERT_TRUE(eventually([&] { return done.load() == 4; })) << "round " << round;
+        EXPECT_TRUE(eventually([&] { return pool.live_threads() == 0; })) << "round " << round;
+    }
+}
+
+// A thread busy with a task longer than the idle limit is not ended under it.
+TEST(ThreadPool, ABusyThreadIsNeverEnded) {
+    ThreadPool pool("test-busy", 1, std::chrono::milliseconds(1));
+    std::atomic<bool> release = false;
+    std::atomic<bool> finished = false;
+    pool.submit(task_of([&] {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        finished = true;
+    }));
+    ASSERT_TRUE(eventually([&] { return pool.live_threads() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(pool.live_threads(), 1u);
+    release = true;
+    EXPECT_TRUE(eventually([&] { return finished.load(); }));
 }
 
 }  // namespace

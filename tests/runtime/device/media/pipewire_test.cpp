@@ -185,14 +185,15 @@ TEST_F(OnPipeWire, TheSpeakerTestPlaysItsToneAndIsNoApplication) {
     EXPECT_FALSE(caps.balance);
     EXPECT_FALSE(caps.mono);
 
+    ASSERT_TRUE(pipewire_.watch_links());
     auto test = runtime.start_channel_test("test-speakers", false);
     ASSERT_TRUE(test) << test.error().message;
     EXPECT_TRUE((*test)->is_running());
     // Its stream is there, linked to the chosen output, and the graph leaves it out.
     EXPECT_TRUE(becomes([&] {
-        return pipewire_.tool("pw-link", {"-l"}).find("test-speakers:playback_FR\n  |<- pw-cat") !=
+        return pipewire_.links_seen().find("+ pw-cat:output_FR -> test-speakers:playback_FR") !=
                std::string::npos;
-    }));
+    })) << pipewire_.links_seen();
     EXPECT_TRUE(graph().playback_streams.empty());
     EXPECT_TRUE(becomes([&] { return !(*test)->is_running(); }, 10s));
 }

@@ -16,6 +16,9 @@ import pyatspi
 from gi.repository import GLib
 
 APP_NAME = "Settings"
+# How long "watch" waits for the node's event at most, and for repeats once it came.
+EVENT_LIMIT_MS = 20000
+REPEAT_WAIT_MS = 500
 
 
 def find_app(limit=15.0):
@@ -98,18 +101,25 @@ def main(argv):
         print(json.dumps(perform(node, argv[4])))
         return
     events = []
+    loop = GLib.MainLoop()
 
     def heard(event):
         source = event.source
         events.append({"type": event.type, "detail1": event.detail1,
                        "role": source.getRoleName() if source else None,
                        "name": source.name if source else None})
+        # The node's own event has come: a little longer for any that would follow it (a
+        # repeat is a fault the caller looks for), then done. A busy machine may take seconds
+        # to deliver the first, so its arrival ends the wait rather than a fixed time.
+        if events[-1]["name"] == argv[4] and not waiting_for_repeats:
+            waiting_for_repeats.append(True)
+            GLib.timeout_add(REPEAT_WAIT_MS, loop.quit)
 
+    waiting_for_repeats = []
     pyatspi.Registry.registerEventListener(heard, argv[2])
-    loop = GLib.MainLoop()
     # Give the registry a moment to tell the application someone listens.
     GLib.timeout_add(500, lambda: perform(node, argv[5]) and False)
-    GLib.timeout_add(3000, loop.quit)
+    GLib.timeout_add(EVENT_LIMIT_MS, loop.quit)
     loop.run()
     print(json.dumps(events))
 
