@@ -42,6 +42,41 @@ int create_folders(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The turnstile is a lock on the lock file's first byte, of the kind that belongs to the open
+// file (not to the process), so threads of one program queue at it as programs do. It is apart
+// from the flock that guards the document: a program that knows only that one is unaffected.
+// F_WRLCK takes it, F_UNLCK lets go.
+bool set_turnstile(int fd, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+// Tries `attempt` until it succeeds or `give_up` passes; a failure other than "held by another"
+// ends the wait at once.
+template <class Attempt>
+std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file,
+                                          std::string_view what,
+                                          std::chrono::steady_clock::time_point give_up,
+                                          Attempt attempt) {
+    while (!attempt()) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) {
+            return std::unexpected(
+                fmt::format("could not lock {}: {}", lock_file.string(), describe(errno)));
+        }
+        if (std::chrono::steady_clock::now() >= give_up) {
+            return std::unexpected(
+                fmt::format("another program is changing {}; try again in a moment", what));
+        }
+        std::this_thread::sleep_for(retry_interval);
+    }
+    return {};
+}
+
 }  // namespace
 
 FileLock::Held::~Held() {
@@ -83,18 +118,14 @@ std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::pa
             fmt::format("could not open the lock {}: {}", lock_file.string(), describe(errno)));
     }
     const auto give_up = std::chrono::steady_clock::now() + patience;
-    while (::flock(held->fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-            return std::unexpected(
-                fmt::format("could not lock {}: {}", lock_file.string(), describe(errno)));
-        }
-        if (std::chrono::steady_clock::now() >= give_up) {
-            return std::unexpected(
-                fmt::format("another program is changing {}; try again in a moment", what));
-        }
-        std::this_thread::sleep_for(retry_interval);
-    }
+    // A waiter first takes the turnstile and keeps it while it waits, so a program that lets go
+    // of the lock and takes it again at once queues behind the waiter instead of starving it.
+    auto turnstile = wait_for(lock_file, what, give_up, [&] { return set_turnstile(held->fd, F_WRLCK); });
+    if (!turnstile) return std::unexpected(std::move(turnstile.error()));
+    auto locked = wait_for(lock_file, what, give_up,
+                           [&] { return ::flock(held->fd, LOCK_EX | LOCK_NB) == 0; });
+    set_turnstile(held->fd, F_UNLCK);
+    if (!locked) return std::unexpected(std::move(locked.error()));
     held_here()[key] = held;
     return FileLock(std::move(held));
 }

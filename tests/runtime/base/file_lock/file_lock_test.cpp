@@ -1,0 +1,76 @@
+#include "file_lock/file_lock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace mirn::file_lock {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class FileLockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("mirn-file-lock-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path lock_file() const { return folder_ / "nested" / "settings.json.lock"; }
+
+    fs::path folder_;
+};
+
+TEST_F(FileLockTest, AHeldLockRefusesAnotherThreadWithTheTextAndFreesOnRelease) {
+    std::optional<FileLock> held;
+    {
+        auto lock = FileLock::acquire(lock_file(), "the settings");
+        ASSERT_TRUE(lock.has_value()) << lock.error();
+        held.emplace(std::move(*lock));
+    }
+    std::expected<FileLock, std::string> other = std::unexpected(std::string());
+    std::thread([&] { other = FileLock::acquire(lock_file(), "the settings", 0ms); }).join();
+    ASSERT_FALSE(other.has_value());
+    EXPECT_EQ(other.error(), "another program is changing the settings; try again in a moment");
+
+    // Taking it again on the holding thread shares the lock instead of waiting for itself.
+    EXPECT_TRUE(FileLock::acquire(lock_file(), "the settings", 0ms).has_value());
+
+    held.reset();
+    std::thread([&] { other = FileLock::acquire(lock_file(), "the settings", 0ms); }).join();
+    EXPECT_TRUE(other.has_value());
+}
+
+// A program that saves in a loop lets go of the lock and takes it again within microseconds; a
+// waiter that only looked every few milliseconds saw it free almost never and gave up.
+TEST_F(FileLockTest, AWaiterIsNotStarvedByAProgramThatTakesTheLockAgainAtOnce) {
+    ASSERT_TRUE(FileLock::acquire(lock_file(), "the settings").has_value());
+    std::atomic<bool> waiter_done = false;
+    std::atomic<int> rounds = 0;
+    std::thread busy([&] {
+        while (!waiter_done) {
+            auto lock = FileLock::acquire(lock_file(), "the settings", 10s);
+            ASSERT_TRUE(lock.has_value()) << lock.error();
+            ++rounds;
+            std::this_thread::sleep_for(2ms);  // a save's read, change and write
+        }
+    });
+    while (rounds < 3) std::this_thread::sleep_for(1ms);
+
+    for (int i = 0; i < 5; ++i) {
+        auto lock = FileLock::acquire(lock_file(), "the settings", 3s);
+        EXPECT_TRUE(lock.has_value()) << "attempt " << i << ": " << lock.error();
+    }
+    waiter_done = true;
+    busy.join();
+}
+
+}  // namespace
+}  // namespace mirn::file_lock
