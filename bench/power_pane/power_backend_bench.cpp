@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "os_actions/battery_simulated.hpp"
-#include "os_actions/battery_upower.hpp"
-#include "os_actions/power_profiles_service.hpp"
-#include "os_actions/power_simulated.hpp"
+#include "os_actions/power/battery_simulated.hpp"
+#include "os_actions/power/battery_upower.hpp"
+#include "os_actions/power/power_profiles_service.hpp"
+#include "os_actions/power/power_simulated.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "sim_device/scoped_state.hpp"
 

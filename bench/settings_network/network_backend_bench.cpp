@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "os_actions/network_manager.hpp"
-#include "os_actions/network_simulated.hpp"
+#include "os_actions/network/network_manager.hpp"
+#include "os_actions/network/network_simulated.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "sim_device/scoped_state.hpp"
 

@@ -1,9 +1,9 @@
 #include "os_actions/dispatcher.hpp"
 
-#include "os_actions/audio.hpp"
-#include "os_actions/bluez.hpp"
-#include "os_actions/display.hpp"
-#include "os_actions/network.hpp"
+#include "os_actions/audio/audio.hpp"
+#include "os_actions/bluetooth/bluez.hpp"
+#include "os_actions/display/display.hpp"
+#include "os_actions/network/network.hpp"
 
 namespace mirn::os_actions {
 

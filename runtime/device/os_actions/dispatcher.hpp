@@ -5,7 +5,7 @@
 #include <string>
 
 #include "os_actions/error.hpp"
-#include "os_actions/power.hpp"
+#include "os_actions/power/power.hpp"
 #include "secret/secret_string.hpp"
 
 namespace mirn::os_actions {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "os_actions/battery.hpp"
+#include "os_actions/power/battery.hpp"
 
 namespace mirn::power_mgmt::history {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "os_actions/power.hpp"
+#include "os_actions/power/power.hpp"
 #include "preferences/device_prefs.hpp"
 
 namespace settings {

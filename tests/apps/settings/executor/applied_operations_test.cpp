@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "executor_env.hpp"
-#include "os_actions/time.hpp"
+#include "os_actions/time/time.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
 #include "panes/time_date/time_date_operations.hpp"
 #include "preferences/preferences.hpp"

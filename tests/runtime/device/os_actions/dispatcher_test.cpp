@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "device_fixture.hpp"
-#include "os_actions/audio.hpp"
-#include "os_actions/network.hpp"
+#include "os_actions/audio/audio.hpp"
+#include "os_actions/network/network.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "device_fixture.hpp"
-#include "os_actions/privacy.hpp"
+#include "os_actions/privacy/privacy.hpp"
 #include "os_actions/tool_intent.hpp"
 
 namespace {

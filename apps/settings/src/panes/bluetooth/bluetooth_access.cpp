@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "os_actions/bluez.hpp"
+#include "os_actions/bluetooth/bluez.hpp"
 
 namespace settings {
 

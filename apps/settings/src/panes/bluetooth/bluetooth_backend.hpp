@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/bluez.hpp"
+#include "os_actions/bluetooth/bluez.hpp"
 
 namespace settings::panes::bluetooth {
 

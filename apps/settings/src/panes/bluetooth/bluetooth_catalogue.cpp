@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "os_actions/bluez.hpp"
+#include "os_actions/bluetooth/bluez.hpp"
 #include "payloads/operation_commands.hpp"
 #include "resources/binding_lookup.hpp"
 #include "resources/spec_builders.hpp"

@@ -1,6 +1,6 @@
 #include "panes/displays/display_workers.hpp"
 
-#include "os_actions/display.hpp"
+#include "os_actions/display/display.hpp"
 
 namespace settings::panes::displays {
 

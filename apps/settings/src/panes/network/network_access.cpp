@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "os_actions/network.hpp"
+#include "os_actions/network/network.hpp"
 
 namespace settings {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "os_actions/dispatcher.hpp"
-#include "os_actions/network.hpp"
+#include "os_actions/network/network.hpp"
 #include "panes/network/network_portal.hpp"
 #include "preferences/continuity_privacy.hpp"
 #include "secret/secret_string.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "collab/document.hpp"
-#include "os_actions/network.hpp"
+#include "os_actions/network/network.hpp"
 
 namespace settings::panes::network {
 

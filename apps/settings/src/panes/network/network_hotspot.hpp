@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "os_actions/network.hpp"
+#include "os_actions/network/network.hpp"
 #include "secret/secret_buffer.hpp"
 
 namespace settings::panes::network {

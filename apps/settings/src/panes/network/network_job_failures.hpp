@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "os_actions/network.hpp"
+#include "os_actions/network/network.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/network/network_status.hpp"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "collab/document.hpp"
-#include "os_actions/modem.hpp"
-#include "os_actions/network.hpp"
+#include "os_actions/modem/modem.hpp"
+#include "os_actions/network/network.hpp"
 #include "panes/network/network_backends.hpp"
 
 namespace settings::panes::network::keys {

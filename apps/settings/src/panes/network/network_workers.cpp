@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "os_actions/error.hpp"
-#include "os_actions/modem.hpp"
+#include "os_actions/modem/modem.hpp"
 #include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "os_actions/dispatcher.hpp"
-#include "os_actions/network.hpp"
+#include "os_actions/network/network.hpp"
 #include "panes/kit/job_stream.hpp"
 #include "panes/network/network_backends.hpp"
 #include "secret/secret_string.hpp"

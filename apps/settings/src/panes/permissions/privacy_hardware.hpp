@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "os_actions/privacy.hpp"
+#include "os_actions/privacy/privacy.hpp"
 
 namespace settings::panes::permissions {
 

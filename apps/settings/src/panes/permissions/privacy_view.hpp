@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "os_actions/privacy.hpp"
+#include "os_actions/privacy/privacy.hpp"
 #include "panes/permissions/security_probes.hpp"
 #include "panes/permissions/workspace_grants.hpp"
 #include "toolkit/widget.hpp"

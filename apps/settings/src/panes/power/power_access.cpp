@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "os_actions/battery.hpp"
+#include "os_actions/power/battery.hpp"
 
 namespace settings {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "os_actions/battery.hpp"
+#include "os_actions/power/battery.hpp"
 #include "payloads/command_of.hpp"
 #include "power_labels/power_labels.hpp"
 #include "resources/binding_lookup.hpp"

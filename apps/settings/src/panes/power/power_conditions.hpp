@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/power.hpp"
+#include "os_actions/power/power.hpp"
 
 namespace settings::panes::power {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "operation_state/operation_state.hpp"
-#include "os_actions/battery.hpp"
-#include "os_actions/power.hpp"
+#include "os_actions/power/battery.hpp"
+#include "os_actions/power/power.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/device_prefs.hpp"
 

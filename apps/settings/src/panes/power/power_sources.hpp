@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/battery.hpp"
-#include "os_actions/power.hpp"
+#include "os_actions/power/battery.hpp"
+#include "os_actions/power/power.hpp"
 #include "power_mgmt/history.hpp"
 
 namespace settings::panes::power {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "os_actions/printing.hpp"
+#include "os_actions/printing/printing.hpp"
 
 namespace settings {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/printing.hpp"
+#include "os_actions/printing/printing.hpp"
 
 namespace settings::panes::printers {
 

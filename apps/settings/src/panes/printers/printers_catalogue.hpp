@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "actions/resource.hpp"
-#include "os_actions/printing.hpp"
+#include "os_actions/printing/printing.hpp"
 #include "resources/resource_tree.hpp"
 
 namespace settings::panes::printers {

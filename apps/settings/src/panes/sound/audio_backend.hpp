@@ -14,7 +14,7 @@
 #include "media/audio_control.hpp"
 #include "media/audio_graph.hpp"
 #include "media/audio_runtime.hpp"
-#include "os_actions/audio.hpp"
+#include "os_actions/audio/audio.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "panes/sound/wpctl.hpp"
 

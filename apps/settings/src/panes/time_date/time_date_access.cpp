@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "os_actions/time.hpp"
+#include "os_actions/time/time.hpp"
 
 namespace settings {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/time.hpp"
+#include "os_actions/time/time.hpp"
 #include "panes/time_date/zone_data.hpp"
 
 namespace settings::panes::time_date {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "os_actions/error.hpp"
-#include "os_actions/time.hpp"
+#include "os_actions/time/time.hpp"
 
 namespace settings::panes::time_date {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "os_actions/time.hpp"
+#include "os_actions/time/time.hpp"
 
 namespace settings::panes::updates {
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os_actions/firmware.hpp"
+#include "os_actions/firmware/firmware.hpp"
 #include "panes/updates/update_readers.hpp"
 
 namespace settings::panes::updates {

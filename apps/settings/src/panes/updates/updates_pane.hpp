@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "operation_state/operation_state.hpp"
-#include "os_actions/firmware.hpp"
+#include "os_actions/firmware/firmware.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"

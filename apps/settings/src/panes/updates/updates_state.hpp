@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/firmware.hpp"
+#include "os_actions/firmware/firmware.hpp"
 #include "panes/updates/update_backend.hpp"
 #include "panes/updates/update_readers.hpp"
 #include "preferences/device_prefs.hpp"

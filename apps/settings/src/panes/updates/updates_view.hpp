@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "collab/document.hpp"
-#include "os_actions/firmware.hpp"
+#include "os_actions/firmware/firmware.hpp"
 #include "panes/updates/updates_state.hpp"
 #include "toolkit/widget.hpp"
 #include "ui/controls/button.hpp"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "os_actions/users.hpp"
+#include "os_actions/users/users.hpp"
 
 namespace settings::panes::users {
 namespace {

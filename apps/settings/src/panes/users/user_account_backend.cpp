@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "log/log.hpp"
-#include "os_actions/users.hpp"
+#include "os_actions/users/users.hpp"
 
 namespace settings::panes::users {
 namespace {

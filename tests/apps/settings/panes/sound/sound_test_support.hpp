@@ -16,7 +16,7 @@
 
 #include "media/audio_control.hpp"
 #include "media/audio_runtime.hpp"
-#include "os_actions/audio.hpp"
+#include "os_actions/audio/audio.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "panes/sound/sound_pane.hpp"
 #include "payloads/command_of.hpp"

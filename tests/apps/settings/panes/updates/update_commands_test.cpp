@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/network.hpp"
+#include "os_actions/network/network.hpp"
 #include "panes/updates/backend_choice.hpp"
 #include "panes/updates/system_update_backend.hpp"
 #include "support/private_home.hpp"

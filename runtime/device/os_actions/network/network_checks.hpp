@@ -1,0 +1,29 @@
+#pragma once
+
+// For the implementation files of os_actions only: the checks every network backend makes
+// before it changes anything, so the simulated device and the system refuse the same input
+// with the same words.
+
+#include <expected>
+#include <string>
+
+#include "os_actions/error.hpp"
+#include "os_actions/network/network.hpp"
+#include "secret/secret_string.hpp"
+
+namespace mirn::os_actions::network::detail {
+
+std::expected<void, Error> check_ipv4(const Ipv4Settings& settings);
+bool valid_proxy_url(const std::string& url);
+std::expected<void, Error> check_policy_patch(const ConnectionPolicyPatch& patch);
+std::expected<void, Error> check_mobile_profile(const std::string& name, const std::string& apn);
+// A Wi-Fi passphrase is 8 to 63 characters.
+std::expected<void, Error> check_passphrase(const std::string& ssid,
+                                            const mirn::secret::SecretString& passphrase);
+// The CA file is mandatory: server certificate validation is never turned off.
+std::expected<void, Error> check_enterprise(const EnterpriseWifiConfiguration& configuration,
+                                            const mirn::secret::SecretString& password);
+// "peap", "ttls" or "tls".
+const char* method_name(EapMethod method);
+
+}  // namespace mirn::os_actions::network::detail

@@ -1,0 +1,463 @@
+#include <chrono>
+#include <thread>
+
+#include "os_actions/network/network_checks.hpp"
+#include "os_actions/network/network_manager.hpp"
+#include "os_actions/network/network_manager_bus.hpp"
+#include "os_actions/network/network_state.hpp"
+#include "uuid/uuid.hpp"
+
+// What the Network page changes, through NetworkManager. Secrets go to the service only inside
+// the call that saves or uses them; profiles are changed from the settings the service gives
+// back (which never hold secrets), so a stored password stays where the service keeps it.
+namespace mirn::os_actions::network::system {
+namespace {
+
+using mirn::secret::SecretString;
+using nm::kNoObject;
+using system_bus::ServiceCall;
+using system_bus::value_or;
+using Section = std::map<std::string, sdbus::Variant>;
+
+std::unexpected<Error> fail(ErrorKind kind, std::string text) {
+    return std::unexpected(Error{kind, std::move(text)});
+}
+
+std::unexpected<Error> wifi_off() { return fail(ErrorKind::Unavailable, "Wi-Fi is turned off"); }
+
+std::unexpected<Error> not_in_range(const std::string& ssid) {
+    return fail(ErrorKind::NotFound, "Wi-Fi network \"" + ssid + "\" is not in range");
+}
+
+sdbus::ObjectPath object(const std::string& path) { return sdbus::ObjectPath(path); }
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Sends a password inside one value and wipes the copy this program made of it.
+sdbus::Variant secret_value(const SecretString& secret) {
+    std::string plain(secret.view());
+    sdbus::Variant value(plain);
+    std::fill(plain.begin(), plain.end(), '\0');
+    return value;
+}
+
+void update(ServiceCall& call, const nm::Profile& profile) {
+    call.object(profile.path)
+        .callMethod("Update")
+        .onInterface(nm::kConnection)
+        .withArguments(profile.settings);
+}
+
+std::string activate(ServiceCall& call, const std::string& profile, const std::string& device,
+                     const std::string& specific) {
+    sdbus::ObjectPath active;
+    call.object(nm::kManagerPath)
+        .callMethod("ActivateConnection")
+        .onInterface(nm::kManager)
+        .withArguments(object(profile), object(device), object(specific))
+        .storeResultsTo(active);
+    return active;
+}
+
+// Waits, within the call's time limit, until an activation ends one way or the other. One
+// still under way at the limit was accepted: the page shows how it goes on at its next read.
+std::expected<void, Error> await_activation(ServiceCall& call, const std::string& active,
+                                            const std::string& failure) {
+    const auto deadline = std::chrono::steady_clock::now() + system_bus::kCallLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::uint32_t state = 0;
+        try {
+            state = call.property<std::uint32_t>(active, nm::kActive, "State");
+        } catch (const sdbus::Error&) {
+            // The service drops an activation that failed.
+            return fail(ErrorKind::Failed, failure);
+        }
+        if (state == nm::kActiveActivated) return {};
+        if (state > nm::kActiveActivated) return fail(ErrorKind::Failed, failure);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+std::optional<nm::Profile> wifi_profile_for(ServiceCall& call, const std::string& ssid) {
+    for (nm::Profile& profile : nm::profiles(call)) {
+        if (profile.type() == "802-11-wireless" && !profile.is_access_point() &&
+            profile.ssid() == ssid) {
+            return std::move(profile);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<nm::Profile> hotspot_profile(ServiceCall& call) {
+    for (nm::Profile& profile : nm::profiles(call)) {
+        if (profile.is_access_point()) return std::move(profile);
+    }
+    return std::nullopt;
+}
+
+std::optional<nm::ActiveConnection> active_of(ServiceCall& call, const std::string& uuid) {
+    for (nm::ActiveConnection& active : nm::active_connections(call)) {
+        if (active.uuid == uuid) return std::move(active);
+    }
+    return std::nullopt;
+}
+
+void deactivate(ServiceCall& call, const std::string& active) {
+    call.object(nm::kManagerPath)
+        .callMethod("DeactivateConnection")
+        .onInterface(nm::kManager)
+        .withArguments(object(active));
+}
+
+std::string add_and_activate(ServiceCall& call, const nm::Settings& settings,
+                             const nm::AccessPoint& ap) {
+    sdbus::ObjectPath profile;
+    sdbus::ObjectPath active;
+    call.object(nm::kManagerPath)
+        .callMethod("AddAndActivateConnection")
+        .onInterface(nm::kManager)
+        .withArguments(settings, object(ap.device), object(ap.path))
+        .storeResultsTo(profile, active);
+    return active;
+}
+
+template <class F>
+std::expected<void, Error> change_profile(const std::string& uuid, F&& edit) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        auto profile = nm::profile_by_uuid(call, uuid);
+        if (!profile) return detail::unknown_profile(uuid);
+        if (auto edited = edit(*profile); !edited) return edited;
+        update(call, *profile);
+        return {};
+    });
+}
+
+std::string address_of(const std::string& with_prefix, std::uint32_t& prefix) {
+    const auto slash = with_prefix.find('/');
+    prefix = static_cast<std::uint32_t>(std::stoul(with_prefix.substr(slash + 1)));
+    return with_prefix.substr(0, slash);
+}
+
+}  // namespace
+
+std::expected<void, Error> set_wifi(bool enabled) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        call.set_property(nm::kManagerPath, nm::kManager, "WirelessEnabled", enabled);
+        return {};
+    });
+}
+
+std::expected<void, Error> set_mobile_broadband(bool enabled) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        if (enabled && !nm::first_device_of_type(call, nm::kDeviceModem)) {
+            return fail(ErrorKind::Unavailable, "no mobile broadband modem is available");
+        }
+        call.set_property(nm::kManagerPath, nm::kManager, "WwanEnabled", enabled);
+        return {};
+    });
+}
+
+std::expected<void, Error> set_airplane_mode(bool enabled) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        // Airplane mode is every radio the service switches: both go off, and back on after.
+        call.set_property(nm::kManagerPath, nm::kManager, "WirelessEnabled", !enabled);
+        call.set_property(nm::kManagerPath, nm::kManager, "WwanEnabled", !enabled);
+        return {};
+    });
+}
+
+std::expected<void, Error> set_wired(bool enabled) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        auto device = nm::first_device_of_type(call, nm::kDeviceEthernet);
+        if (!device) return fail(ErrorKind::Unavailable, "the device has no wired network port");
+        const bool up = device->active_connection != kNoObject;
+        if (enabled == up) return {};
+        if (enabled) {
+            // The service picks the best profile the port has, as plugging the cable in does.
+            activate(call, kNoObject, device->path, kNoObject);
+        } else {
+            call.object(device->path).callMethod("Disconnect").onInterface(nm::kDevice);
+        }
+        return {};
+    });
+}
+
+std::expected<void, Error> set_hotspot(bool enabled) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        auto profile = hotspot_profile(call);
+        if (!enabled) {
+            if (profile) {
+                if (auto active = active_of(call, profile->uuid())) deactivate(call, active->path);
+            }
+            return {};
+        }
+        if (!nm::wireless_enabled(call)) return wifi_off();
+        if (!profile) {
+            return fail(ErrorKind::Conflict, "the hotspot has no network name and password yet");
+        }
+        auto device = nm::first_device_of_type(call, nm::kDeviceWifi);
+        if (!device) return fail(ErrorKind::Unavailable, "the device has no Wi-Fi adapter");
+        activate(call, profile->path, device->path, kNoObject);
+        return {};
+    });
+}
+
+std::expected<void, Error> configure_hotspot(const HotspotConfiguration& configuration) {
+    if (auto valid = configuration.validate(); !valid) return valid;
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        if (!nm::wireless_enabled(call)) return wifi_off();
+        auto device = nm::first_device_of_type(call, nm::kDeviceWifi);
+        if (!device) return fail(ErrorKind::Unavailable, "the device has no Wi-Fi adapter");
+        auto existing = hotspot_profile(call);
+        nm::Settings settings;
+        settings["connection"]["id"] = sdbus::Variant(std::string("Hotspot"));
+        settings["connection"]["type"] = sdbus::Variant(std::string("802-11-wireless"));
+        settings["connection"]["autoconnect"] = sdbus::Variant(false);
+        settings["connection"]["uuid"] =
+            sdbus::Variant(existing ? existing->uuid() : mirn::uuid::new_v4());
+        settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(configuration.ssid));
+        settings["802-11-wireless"]["mode"] = sdbus::Variant(std::string("ap"));
+        if (configuration.band != 0) {
+            settings["802-11-wireless"]["band"] =
+                sdbus::Variant(std::string(configuration.band == 1 ? "bg" : "a"));
+        }
+        settings["802-11-wireless-security"]["key-mgmt"] = sdbus::Variant(std::string("wpa-psk"));
+        settings["802-11-wireless-security"]["psk"] = secret_value(configuration.password);
+        settings["ipv4"]["method"] = sdbus::Variant(std::string("shared"));
+        settings["ipv6"]["method"] = sdbus::Variant(std::string("ignore"));
+        std::string path;
+        if (existing) {
+            path = existing->path;
+            call.object(path)
+                .callMethod("Update")
+                .onInterface(nm::kConnection)
+                .withArguments(settings);
+        } else {
+            sdbus::ObjectPath added;
+            call.object(nm::kSettingsPath)
+                .callMethod("AddConnection")
+                .onInterface(nm::kSettings)
+                .withArguments(settings)
+                .storeResultsTo(added);
+            path = added;
+        }
+        activate(call, path, device->path, kNoObject);
+        return {};
+    });
+}
+
+std::expected<void, Error> set_vpn_connection(const std::string& name, bool enabled) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        for (const nm::Profile& profile : nm::profiles(call)) {
+            if (profile.id() != name ||
+                (profile.type() != "vpn" && profile.type() != "wireguard")) {
+                continue;
+            }
+            auto active = active_of(call, profile.uuid());
+            if (!enabled) {
+                if (active) deactivate(call, active->path);
+                return {};
+            }
+            if (active) return {};
+            const std::string started = activate(call, profile.path, kNoObject, kNoObject);
+            return await_activation(call, started, "VPN \"" + name + "\" could not connect");
+        }
+        return fail(ErrorKind::NotFound, "VPN connection \"" + name + "\" does not exist");
+    });
+}
+
+std::expected<void, Error> connect_wifi(const std::string& ssid,
+                                        const std::optional<SecretString>& passphrase) {
+    const bool given = passphrase.has_value() && !passphrase->empty();
+    if (given) {
+        if (auto length = detail::check_passphrase(ssid, *passphrase); !length) return length;
+    }
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        if (!nm::wireless_enabled(call)) return wifi_off();
+        auto ap = nm::strongest_access_point(call, ssid);
+        if (!ap) return not_in_range(ssid);
+        if (ap->security == security_enterprise) {
+            return fail(
+                ErrorKind::Invalid,
+                "\"" + ssid + "\" uses enterprise sign-in; set it up as an enterprise network");
+        }
+        const std::string refused = given && ap->security != security_open
+                                        ? "the password for \"" + ssid + "\" was not accepted"
+                                        : "could not connect to \"" + ssid + "\"";
+        if (auto saved = wifi_profile_for(call, ssid)) {
+            if (given && ap->security != security_open) {
+                // A new password replaces the stored one.
+                saved->settings["802-11-wireless-security"]["psk"] = secret_value(*passphrase);
+                update(call, *saved);
+            }
+            // A saved network joins with the secret the service keeps for it.
+            return await_activation(call, activate(call, saved->path, ap->device, ap->path),
+                                    refused);
+        }
+        if (ap->security != security_open && !given) {
+            return fail(ErrorKind::Invalid, "a password is required to join \"" + ssid + "\"");
+        }
+        nm::Settings settings;
+        settings["connection"]["id"] = sdbus::Variant(ssid);
+        settings["connection"]["type"] = sdbus::Variant(std::string("802-11-wireless"));
+        settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(ssid));
+        settings["802-11-wireless"]["mode"] = sdbus::Variant(std::string("infrastructure"));
+        if (ap->security != security_open) {
+            settings["802-11-wireless-security"]["key-mgmt"] =
+                sdbus::Variant(std::string(ap->security == security_sae ? "sae" : "wpa-psk"));
+            settings["802-11-wireless-security"]["psk"] = secret_value(*passphrase);
+        }
+        return await_activation(call, add_and_activate(call, settings, *ap), refused);
+    });
+}
+
+std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfiguration& c,
+                                                   const SecretString& password) {
+    if (auto checked = detail::check_enterprise(c, password); !checked) return checked;
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        if (!nm::wireless_enabled(call)) return wifi_off();
+        auto ap = nm::strongest_access_point(call, c.ssid);
+        if (!ap) return not_in_range(c.ssid);
+        if (ap->security != security_enterprise) {
+            return fail(ErrorKind::Invalid, "\"" + c.ssid + "\" is not an enterprise network");
+        }
+        nm::Settings settings;
+        auto saved = wifi_profile_for(call, c.ssid);
+        if (saved) settings = saved->settings;
+        settings["connection"]["id"] =
+            sdbus::Variant(c.profile_name.empty() ? c.ssid : c.profile_name);
+        settings["connection"]["type"] = sdbus::Variant(std::string("802-11-wireless"));
+        settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(c.ssid));
+        settings["802-11-wireless"]["mode"] = sdbus::Variant(std::string("infrastructure"));
+        settings["802-11-wireless-security"]["key-mgmt"] = sdbus::Variant(std::string("wpa-eap"));
+        Section eap;
+        eap["eap"] = sdbus::Variant(std::vector<std::string>{detail::method_name(c.method)});
+        eap["identity"] = sdbus::Variant(c.identity);
+        if (c.anonymous_identity) eap["anonymous-identity"] = sdbus::Variant(*c.anonymous_identity);
+        // The server's certificate is always checked against the chosen CA.
+        eap["ca-cert"] = sdbus::Variant(nm::file_reference(c.ca_certificate));
+        if (c.phase2) eap["phase2-auth"] = sdbus::Variant(*c.phase2);
+        if (c.method == EapMethod::Tls) {
+            eap["client-cert"] = sdbus::Variant(nm::file_reference(*c.client_certificate));
+            eap["private-key"] = sdbus::Variant(nm::file_reference(*c.private_key));
+            if (!password.empty()) eap["private-key-password"] = secret_value(password);
+        } else {
+            eap["password"] = secret_value(password);
+        }
+        settings["802-1x"] = std::move(eap);
+        const std::string refused = "could not sign in to \"" + c.ssid + "\"";
+        if (saved) {
+            saved->settings = std::move(settings);
+            update(call, *saved);
+            return await_activation(call, activate(call, saved->path, ap->device, ap->path),
+                                    refused);
+        }
+        return await_activation(call, add_and_activate(call, settings, *ap), refused);
+    });
+}
+
+std::expected<void, Error> configure_ipv4(const std::string& uuid, const Ipv4Settings& settings) {
+    if (auto checked = detail::check_ipv4(settings); !checked) return checked;
+    return change_profile(uuid, [&](nm::Profile& profile) -> std::expected<void, Error> {
+        if (profile.type() != "802-11-wireless" && profile.type() != "802-3-ethernet") {
+            return fail(ErrorKind::Invalid,
+                        "IPv4 settings cannot be edited on a " + profile.type() + " profile");
+        }
+        Section& ipv4 = profile.settings["ipv4"];
+        ipv4.erase("addresses");
+        ipv4.erase("address-data");
+        ipv4.erase("gateway");
+        ipv4.erase("dns");
+        ipv4["method"] = sdbus::Variant(std::string(settings.automatic ? "auto" : "manual"));
+        std::vector<std::map<std::string, sdbus::Variant>> addresses;
+        for (const std::string& entry : settings.addresses) {
+            std::uint32_t prefix = 32;
+            std::string address = address_of(entry, prefix);
+            addresses.push_back(
+                {{"address", sdbus::Variant(address)}, {"prefix", sdbus::Variant(prefix)}});
+        }
+        if (!addresses.empty()) ipv4["address-data"] = sdbus::Variant(addresses);
+        if (settings.gateway) ipv4["gateway"] = sdbus::Variant(*settings.gateway);
+        std::vector<std::uint32_t> dns;
+        for (const std::string& server : settings.dns_servers) {
+            if (auto packed = nm::packed_ipv4(server)) dns.push_back(*packed);
+        }
+        if (!dns.empty()) ipv4["dns"] = sdbus::Variant(dns);
+        return {};
+    });
+}
+
+std::expected<void, Error> configure_connection_policy_patch(const std::string& uuid,
+                                                             const ConnectionPolicyPatch& patch) {
+    if (auto checked = detail::check_policy_patch(patch); !checked) return checked;
+    return change_profile(uuid, [&](nm::Profile& profile) -> std::expected<void, Error> {
+        if (patch.metered) {
+            const std::int32_t metered = *patch.metered == metered_yes  ? 1
+                                         : *patch.metered == metered_no ? 2
+                                                                        : 0;
+            profile.settings["connection"]["metered"] = sdbus::Variant(metered);
+        }
+        if (patch.mac_policy) {
+            const char* section =
+                profile.type() == "802-3-ethernet" ? "802-3-ethernet" : "802-11-wireless";
+            const char* policy = *patch.mac_policy == mac_random   ? "random"
+                                 : *patch.mac_policy == mac_stable ? "stable"
+                                                                   : "permanent";
+            profile.settings[section]["cloned-mac-address"] = sdbus::Variant(std::string(policy));
+        }
+        if (patch.proxy) {
+            // The service keeps a proxy per profile only as an automatic configuration address.
+            Section& proxy = profile.settings["proxy"];
+            proxy.clear();
+            if (*patch.proxy) {
+                proxy["method"] = sdbus::Variant(std::int32_t{1});
+                proxy["pac-url"] = sdbus::Variant(**patch.proxy);
+            } else {
+                proxy["method"] = sdbus::Variant(std::int32_t{0});
+            }
+        }
+        return {};
+    });
+}
+
+std::expected<void, Error> set_network_autoconnect(const std::string& uuid, bool enabled) {
+    return change_profile(uuid, [&](nm::Profile& profile) -> std::expected<void, Error> {
+        profile.settings["connection"]["autoconnect"] = sdbus::Variant(enabled);
+        return {};
+    });
+}
+
+std::expected<void, Error> forget_network_profile(const std::string& uuid) {
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        auto profile = nm::profile_by_uuid(call, uuid);
+        if (!profile) return detail::unknown_profile(uuid);
+        call.object(profile->path).callMethod("Delete").onInterface(nm::kConnection);
+        return {};
+    });
+}
+
+std::expected<void, Error> create_mobile_profile(const std::string& name, const std::string& apn) {
+    if (auto checked = detail::check_mobile_profile(name, apn); !checked) return checked;
+    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        if (!nm::first_device_of_type(call, nm::kDeviceModem)) {
+            return fail(ErrorKind::Unavailable, "no mobile broadband modem is available");
+        }
+        nm::Settings settings;
+        settings["connection"]["id"] = sdbus::Variant(name);
+        settings["connection"]["type"] = sdbus::Variant(std::string("gsm"));
+        settings["connection"]["uuid"] = sdbus::Variant(mirn::uuid::new_v4());
+        settings["connection"]["autoconnect"] = sdbus::Variant(true);
+        settings["gsm"]["apn"] = sdbus::Variant(apn);
+        settings["ipv4"]["method"] = sdbus::Variant(std::string("auto"));
+        sdbus::ObjectPath added;
+        call.object(nm::kSettingsPath)
+            .callMethod("AddConnection")
+            .onInterface(nm::kSettings)
+            .withArguments(settings)
+            .storeResultsTo(added);
+        return {};
+    });
+}
+
+}  // namespace mirn::os_actions::network::system

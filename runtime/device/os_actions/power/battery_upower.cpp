@@ -1,0 +1,348 @@
+#include "os_actions/power/battery_upower.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "os_actions/power/charge_sysfs.hpp"
+#include "os_actions/system_bus.hpp"
+
+// The battery on the machine, as UPower reports it.
+namespace mirn::os_actions::battery::system {
+namespace {
+
+using system_bus::Properties;
+using system_bus::ServiceCall;
+using system_bus::value_or;
+
+constexpr const char* kUPower = "org.freedesktop.UPower";
+constexpr const char* kUPowerTitle = "UPower";
+constexpr const char* kUPowerPath = "/org/freedesktop/UPower";
+constexpr const char* kUPowerDevice = "org.freedesktop.UPower.Device";
+
+// UPower's device types and states.
+constexpr std::uint32_t kLinePower = 1;
+constexpr std::uint32_t kBatteryType = 2;
+constexpr std::uint32_t kUpsType = 3;
+
+template <class F>
+auto with_upower(F&& fn) {
+    return system_bus::with_service(kUPower, kUPowerTitle, std::forward<F>(fn));
+}
+
+struct UpDevice {
+    std::string path;
+    Properties properties;
+
+    std::uint32_t type() const { return value_or<std::uint32_t>(properties, "Type", 0); }
+    bool flag(const std::string& name) const { return value_or<bool>(properties, name, false); }
+    std::string text(const std::string& name) const {
+        return value_or<std::string>(properties, name, {});
+    }
+    double number(const std::string& name) const { return value_or<double>(properties, name, 0.0); }
+    // The laptop's own battery, as against a mouse's or a UPS's.
+    bool is_system_battery() const {
+        return type() == kBatteryType && flag("PowerSupply") && flag("IsPresent");
+    }
+};
+
+std::vector<UpDevice> upower_devices(ServiceCall& call) {
+    std::vector<sdbus::ObjectPath> paths;
+    call.object(kUPowerPath)
+        .callMethod("EnumerateDevices")
+        .onInterface(kUPower)
+        .storeResultsTo(paths);
+    std::vector<UpDevice> devices;
+    devices.reserve(paths.size());
+    for (const auto& path : paths) {
+        devices.push_back({path, call.properties(path, kUPowerDevice)});
+    }
+    return devices;
+}
+
+std::optional<UpDevice> system_battery(ServiceCall& call) {
+    for (UpDevice& device : upower_devices(call)) {
+        if (device.is_system_battery()) return std::move(device);
+    }
+    return std::nullopt;
+}
+
+ChargeState upower_state(std::uint32_t state) {
+    switch (state) {
+        case 1:
+            return ChargeState::Charging;
+        case 2:
+            return ChargeState::Discharging;
+        case 3:
+            return ChargeState::Empty;
+        case 4:
+            return ChargeState::FullyCharged;
+        case 5:
+            return ChargeState::PendingCharge;
+        default:
+            return ChargeState::Unknown;
+    }
+}
+
+std::string upower_state_text(std::uint32_t state) {
+    switch (state) {
+        case 1:
+            return "charging";
+        case 2:
+            return "discharging";
+        case 3:
+            return "empty";
+        case 4:
+            return "fully-charged";
+        case 5:
+            return "pending-charge";
+        case 6:
+            return "pending-discharge";
+        default:
+            return "unknown";
+    }
+}
+
+std::string upower_kind_text(std::uint32_t type) {
+    switch (type) {
+        case kBatteryType:
+            return "battery";
+        case kUpsType:
+            return "ups";
+        case 5:
+            return "mouse";
+        case 6:
+            return "keyboard";
+        case 8:
+            return "phone";
+        case 10:
+            return "tablet";
+        case 12:
+            return "gaming-input";
+        case 13:
+            return "pen";
+        case 14:
+            return "touchpad";
+        case 17:
+            return "headset";
+        case 18:
+            return "speakers";
+        case 19:
+            return "headphones";
+        default:
+            return "other";
+    }
+}
+
+std::string upower_technology(std::uint32_t technology) {
+    switch (technology) {
+        case 1:
+            return "Li-ion";
+        case 2:
+            return "Li-polymer";
+        case 3:
+            return "LiFePO4";
+        case 4:
+            return "Lead acid";
+        case 5:
+            return "NiCd";
+        case 6:
+            return "NiMH";
+        default:
+            return {};
+    }
+}
+
+std::uint8_t percent_of(double value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 100.0));
+}
+
+std::optional<double> positive(double value) {
+    if (!std::isfinite(value) || value <= 0.0) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> positive_seconds(const Properties& properties,
+                                             const std::string& name) {
+    const auto seconds = value_or<std::int64_t>(properties, name, 0);
+    if (seconds <= 0) return std::nullopt;
+    return seconds;
+}
+
+Error no_cap_control() {
+    return {ErrorKind::Unavailable, "this device has no battery charge-cap control"};
+}
+
+// UPower enables or lifts the thresholds the system configured; it does not take others. Where
+// it offers that, the cap is its end threshold or none (100).
+std::optional<ChargeCapability> upower_capability(const UpDevice& battery) {
+    if (!battery.flag("ChargeThresholdSupported")) return std::nullopt;
+    const auto end = value_or<std::uint32_t>(battery.properties, "ChargeEndThreshold", 100);
+    const auto start = value_or<std::uint32_t>(battery.properties, "ChargeStartThreshold", 0);
+    if (end < 1 || end >= 100) return std::nullopt;
+    const bool enabled = battery.flag("ChargeThresholdEnabled");
+    const auto kind = start > 0 && start < end ? ChargeControlKind::PairedThresholds
+                                               : ChargeControlKind::DiscreteConservation;
+    return ChargeCapability{{end, 100}, enabled ? end : 100U, kind};
+}
+
+std::expected<ChargeCapability, Error> capability_of(const UpDevice& battery) {
+    if (auto offered = upower_capability(battery)) return *offered;
+    auto files = sysfs::read_capability(sysfs::kPowerSupplyFolder, battery.text("NativePath"));
+    if (!files) return std::unexpected(files.error());
+    if (!*files) return std::unexpected(no_cap_control());
+    return **files;
+}
+
+std::expected<ChargeCapability, Error> enable_upower_threshold(ServiceCall& call,
+                                                               const UpDevice& battery,
+                                                               bool enabled) {
+    try {
+        call.object(battery.path)
+            .callMethod("EnableChargeThreshold")
+            .onInterface(kUPowerDevice)
+            .withArguments(enabled);
+    } catch (const sdbus::Error& error) {
+        if (system_bus::is_refusal(error)) {
+            return std::unexpected(
+                Error{ErrorKind::Failed,
+                      "only an administrator may change the charge cap on this system (UPower "
+                      "refused this user)"});
+        }
+        throw;
+    }
+    const UpDevice after{battery.path, call.properties(battery.path, kUPowerDevice)};
+    auto readback = upower_capability(after);
+    if (!readback) return std::unexpected(no_cap_control());
+    return *readback;
+}
+
+}  // namespace
+
+std::expected<BatteryInfo, Error> read_battery() {
+    return with_upower([](ServiceCall& call) -> std::expected<BatteryInfo, Error> {
+        BatteryInfo info;
+        const auto battery = system_battery(call);
+        if (!battery) return info;
+        info.present = true;
+        // The display device sums every battery the machine runs on; the details are the
+        // system battery's own.
+        sdbus::ObjectPath display_path;
+        call.object(kUPowerPath)
+            .callMethod("GetDisplayDevice")
+            .onInterface(kUPower)
+            .storeResultsTo(display_path);
+        Properties display = call.properties(display_path, kUPowerDevice);
+        const bool composite = value_or<bool>(display, "IsPresent", false) &&
+                               value_or<std::uint32_t>(display, "Type", 0) == kBatteryType;
+        const Properties& charge = composite ? display : battery->properties;
+        info.percentage = percent_of(value_or<double>(charge, "Percentage", 0.0));
+        info.state = upower_state(value_or<std::uint32_t>(charge, "State", 0));
+        info.energy_wh = positive(value_or<double>(charge, "Energy", 0.0));
+        info.energy_rate_w = positive(value_or<double>(charge, "EnergyRate", 0.0));
+        info.seconds_to_empty = positive_seconds(charge, "TimeToEmpty");
+        info.seconds_to_full = positive_seconds(charge, "TimeToFull");
+        info.energy_full_wh = positive(battery->number("EnergyFull"));
+        info.energy_full_design_wh = positive(battery->number("EnergyFullDesign"));
+        if (const auto cycles = value_or<std::int32_t>(battery->properties, "ChargeCycles", -1);
+            cycles > 0) {
+            info.cycle_count = static_cast<std::uint32_t>(cycles);
+        }
+        info.vendor = battery->text("Vendor");
+        info.model = battery->text("Model");
+        info.technology =
+            upower_technology(value_or<std::uint32_t>(battery->properties, "Technology", 0));
+        if (auto cap = capability_of(*battery); cap && cap->current < 100) {
+            info.charge_limit = cap->current;
+        }
+        return info;
+    });
+}
+
+std::expected<std::vector<PowerDevice>, Error> power_devices() {
+    return with_upower([](ServiceCall& call) -> std::expected<std::vector<PowerDevice>, Error> {
+        std::vector<PowerDevice> list;
+        for (const UpDevice& device : upower_devices(call)) {
+            const auto type = device.type();
+            // Mains power has no charge; a battery bay without its battery shows nothing.
+            if (type == kLinePower || !device.properties.contains("Percentage")) continue;
+            if (type == kBatteryType && !device.flag("IsPresent")) continue;
+            PowerDevice entry;
+            entry.name = device.text("NativePath");
+            if (entry.name.empty()) entry.name = device.path.substr(device.path.rfind('/') + 1);
+            if (auto model = device.text("Model"); !model.empty()) entry.model = std::move(model);
+            entry.kind = upower_kind_text(type);
+            entry.is_ups = type == kUpsType;
+            entry.percentage = percent_of(device.number("Percentage"));
+            entry.state = upower_state_text(value_or<std::uint32_t>(device.properties, "State", 0));
+            list.push_back(std::move(entry));
+        }
+        return list;
+    });
+}
+
+std::expected<ChargeCapability, Error> charge_capability() {
+    return with_upower([](ServiceCall& call) -> std::expected<ChargeCapability, Error> {
+        const auto battery = system_battery(call);
+        if (!battery) return std::unexpected(no_cap_control());
+        return capability_of(*battery);
+    });
+}
+
+std::expected<ChargeCapability, Error> set_charge_limit_checked(std::uint32_t percent) {
+    return with_upower([percent](ServiceCall& call) -> std::expected<ChargeCapability, Error> {
+        const auto battery = system_battery(call);
+        if (!battery) return std::unexpected(no_cap_control());
+        auto capability = capability_of(*battery);
+        if (!capability) return capability;
+        if (std::ranges::find(capability->supported_percentages, percent) ==
+            capability->supported_percentages.end()) {
+            return std::unexpected(
+                Error{ErrorKind::Invalid,
+                      fmt::format("the hardware does not support a {}% charge cap", percent)});
+        }
+        std::expected<ChargeCapability, Error> after;
+        if (upower_capability(*battery)) {
+            after = enable_upower_threshold(call, *battery, percent < 100);
+        } else {
+            after = sysfs::set_end_threshold(sysfs::kPowerSupplyFolder, battery->text("NativePath"),
+                                             percent);
+        }
+        if (!after) return after;
+        // Only what the hardware reports afterwards counts as done.
+        if (after->current != percent) {
+            return std::unexpected(Error{
+                ErrorKind::Failed, fmt::format("the hardware kept a {}% charge cap instead of {}%",
+                                               after->current, percent)});
+        }
+        return after;
+    });
+}
+
+std::expected<std::vector<ChargeSample>, Error> charge_history() {
+    return with_upower([](ServiceCall& call) -> std::expected<std::vector<ChargeSample>, Error> {
+        std::vector<ChargeSample> samples;
+        const auto battery = system_battery(call);
+        if (!battery || !battery->flag("HasHistory")) return samples;
+        const auto span = std::chrono::duration_cast<std::chrono::seconds>(kHistorySpan);
+        const auto points = static_cast<std::uint32_t>(kHistorySpan / kHistoryStep);
+        std::vector<sdbus::Struct<std::uint32_t, double, std::uint32_t>> recorded;
+        call.object(battery->path)
+            .callMethod("GetHistory")
+            .onInterface(kUPowerDevice)
+            .withArguments(std::string("charge"), static_cast<std::uint32_t>(span.count()), points)
+            .storeResultsTo(recorded);
+        samples.reserve(recorded.size());
+        for (const auto& entry : recorded) {
+            const auto time = std::get<0>(entry);
+            const double percent = std::get<1>(entry);
+            if (time == 0 || !(percent >= 0.0 && percent <= 100.0)) continue;
+            samples.push_back({static_cast<std::int64_t>(time), percent});
+        }
+        return samples;
+    });
+}
+
+}  // namespace mirn::os_actions::battery::system

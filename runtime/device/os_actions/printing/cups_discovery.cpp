@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <set>
+
+#include "os_actions/printing/cups_server.hpp"
+#include "os_actions/printing/printing_names.hpp"
+#include "os_actions/printing/printing_system.hpp"
+#include "os_actions/system_bus.hpp"
+
+// Driverless printers: found on the network through DNS-SD (Avahi), added as IPP Everywhere
+// queues, whose description CUPS makes by asking the printer itself.
+namespace mirn::os_actions::printing::system {
+namespace {
+
+// How long the network is browsed; the answers of the printers come in within it.
+constexpr std::chrono::milliseconds kBrowseTime{4000};
+// What a printer takes that CUPS can print to without a driver of its own.
+constexpr std::array<std::string_view, 3> kDriverlessFormats = {"image/pwg-raster", "image/urf",
+                                                                "application/pdf"};
+
+struct Configured {
+    std::set<std::string> names;  // lower case: CUPS compares queue names without case
+    std::set<std::string> devices;
+};
+
+std::string lower(std::string text) {
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::expected<Configured, Error> configured_queues() {
+    return cups::with_server([](cups::Server& server) -> std::expected<Configured, Error> {
+        cups::Ipp request = cups::new_request(IPP_OP_CUPS_GET_PRINTERS);
+        const char* wanted[] = {"printer-name", "device-uri"};
+        ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                      nullptr, wanted);
+        auto reply = server.send(std::move(request), "/", true);
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        Configured configured;
+        for (const cups::Attributes& queue : cups::groups_of(reply->get(), IPP_TAG_PRINTER)) {
+            configured.names.insert(lower(cups::text_of(queue, "printer-name")));
+            configured.devices.insert(cups::text_of(queue, "device-uri"));
+        }
+        return configured;
+    });
+}
+
+bool ipp_address(std::string_view uri) {
+    return uri.starts_with("ipp://") || uri.starts_with("ipps://") || uri.starts_with("dnssd://");
+}
+
+struct Browse {
+    const Configured* configured = nullptr;
+    std::vector<DriverlessPrinter> found;
+};
+
+std::string option(const cups_dest_t* dest, const char* name) {
+    const char* value = cupsGetOption(name, dest->num_options, dest->options);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Called by libcups for every destination it knows or finds; keeps the IPP printers on the
+// network that no queue prints to yet.
+int on_destination(void* data, unsigned flags, cups_dest_t* dest) {
+    auto& browse = *static_cast<Browse*>(data);
+    std::string uri = option(dest, "device-uri");
+    if (uri.empty()) uri = option(dest, "printer-uri-supported");
+    const auto same = [&](const DriverlessPrinter& printer) { return printer.id == uri; };
+    if ((flags & CUPS_DEST_FLAGS_REMOVED) != 0) {
+        std::erase_if(browse.found, same);
+        return 1;
+    }
+    if (!ipp_address(uri) || browse.configured->devices.contains(uri) ||
+        browse.configured->names.contains(lower(dest->name)) ||
+        std::ranges::any_of(browse.found, same)) {
+        return 1;
+    }
+    DriverlessPrinter printer;
+    printer.id = uri;
+    printer.name = option(dest, "printer-info");
+    if (printer.name.empty()) printer.name = dest->name;
+    if (std::string model = option(dest, "printer-make-and-model"); !model.empty()) {
+        printer.model = std::move(model);
+    }
+    browse.found.push_back(std::move(printer));
+    return 1;
+}
+
+std::string unused_queue_name(const std::string& printer_name, const Configured& configured) {
+    const std::string base = names::queue_name_for(printer_name);
+    std::string name = base;
+    for (int n = 2; configured.names.contains(lower(name)); ++n) {
+        name = base + "_" + std::to_string(n);
+    }
+    return name;
+}
+
+std::unexpected<Error> printer_failure(const std::string& uri, const std::string& why) {
+    return std::unexpected(Error(ErrorKind::Unavailable, "The printer at " + uri + " " + why));
+}
+
+// Asks the printer at an ipp:// or ipps:// address what it takes, within the time limit: CUPS
+// adds a queue for a printer it cannot reach all the same, one that can never print.
+std::expected<void, Error> check_driverless(const std::string& uri) {
+    char scheme[32];
+    char user[256];
+    char host[256];
+    char resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user,
+                        sizeof(user), host, sizeof(host), &port, resource,
+                        sizeof(resource)) < HTTP_URI_STATUS_OK) {
+        return std::unexpected(
+            Error(ErrorKind::Invalid, "\"" + uri + "\" is not an IPP printer address"));
+    }
+    const http_encryption_t encryption =
+        std::string_view(scheme) == "ipps" ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
+    const int limit_ms = static_cast<int>(std::chrono::milliseconds(cups::kCallLimit).count());
+    std::unique_ptr<http_t, decltype(&httpClose)> printer(
+        httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, limit_ms, nullptr), &httpClose);
+    if (!printer) return printer_failure(uri, "does not answer");
+    bool gave_up = false;
+    httpSetTimeout(
+        printer.get(), static_cast<double>(cups::kCallLimit.count()),
+        [](http_t*, void* flag) {
+            *static_cast<bool*>(flag) = true;
+            return 0;
+        },
+        &gave_up);
+    cups::Ipp request = cups::new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 uri.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "document-format-supported");
+    cups::Ipp reply(cupsDoRequest(printer.get(), request.release(), resource));
+    if (!reply || gave_up || ippGetStatusCode(reply.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return printer_failure(uri, "did not answer as an IPP printer");
+    }
+    const auto groups = cups::groups_of(reply.get(), IPP_TAG_PRINTER);
+    const std::vector<std::string> formats =
+        groups.empty() ? std::vector<std::string>{}
+                       : cups::texts_of(groups.front(), "document-format-supported");
+    for (const std::string& format : formats) {
+        if (std::ranges::find(kDriverlessFormats, format) != kDriverlessFormats.end()) return {};
+    }
+    return std::unexpected(
+        Error(ErrorKind::Failed, "The printer at " + uri + " cannot print without a driver"));
+}
+
+}  // namespace
+
+std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless() {
+    // Without the DNS-SD daemon nothing on the network can be found: say so rather than show an
+    // empty list.
+    auto avahi = system_bus::ServiceCall::open("org.freedesktop.Avahi", "Avahi");
+    if (!avahi) return std::unexpected(std::move(avahi.error()));
+    auto configured = configured_queues();
+    if (!configured) return std::unexpected(std::move(configured.error()));
+    Browse browse{&*configured, {}};
+    cupsSetServer(nullptr);
+    cupsEnumDests(CUPS_DEST_FLAGS_NONE, static_cast<int>(kBrowseTime.count()), nullptr, 0, 0,
+                  on_destination, &browse);
+    return std::move(browse.found);
+}
+
+std::expected<void, Error> add_driverless(const std::string& id, const std::string& name) {
+    // The address becomes the queue's device: only a printer's IPP address is taken.
+    if (!ipp_address(id) || id.find_first_of(" \t\r\n") != std::string::npos) {
+        return std::unexpected(
+            Error(ErrorKind::Invalid, "\"" + id + "\" is not an IPP printer address"));
+    }
+    auto configured = configured_queues();
+    if (!configured) return std::unexpected(std::move(configured.error()));
+    if (configured->devices.contains(id)) {
+        return std::unexpected(Error(ErrorKind::Conflict, "this printer already has a queue"));
+    }
+    // A DNS-SD address is resolved by CUPS itself when it sets the queue up.
+    if (!id.starts_with("dnssd://")) {
+        if (auto checked = check_driverless(id); !checked) return checked;
+    }
+    const std::string queue = unused_queue_name(name.empty() ? id : name, *configured);
+    auto added = cups::with_server([&](cups::Server& server) -> std::expected<void, Error> {
+        cups::Ipp request = cups::new_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+        ipp_t* r = request.get();
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     cups::printer_uri(queue).c_str());
+        // CUPS makes the queue's description from what the printer says it can do.
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "ppd-name", nullptr, "everywhere");
+        ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, id.c_str());
+        ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                     (name.empty() ? queue : name).c_str());
+        ippAddBoolean(r, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+        ippAddInteger(r, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+        auto reply = server.send(std::move(request), "/admin/");
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        return {};
+    });
+    if (!added) return added;
+    return {};
+}
+
+}  // namespace mirn::os_actions::printing::system

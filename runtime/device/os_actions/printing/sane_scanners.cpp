@@ -1,0 +1,84 @@
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "bounded_command/command.hpp"
+#include "bounded_command/program_lookup.hpp"
+#include "bounded_command/run.hpp"
+#include "os_actions/printing/printing_system.hpp"
+
+// The scanners SANE sees, listed by its scanimage tool.
+namespace mirn::os_actions::printing::system {
+namespace {
+
+constexpr std::chrono::seconds kScanLimit{5};
+// Listing makes SANE probe every port and the network; the page reads the status every few
+// seconds, so a list is kept this long before the scanners are probed again.
+constexpr std::chrono::seconds kScannerListAge{30};
+
+struct KeptList {
+    std::mutex lock;
+    std::optional<std::chrono::steady_clock::time_point> taken;
+    std::vector<Scanner> scanners;
+};
+
+KeptList& kept_list() {
+    static KeptList kept;
+    return kept;
+}
+
+std::vector<Scanner> scanners_in(const std::string& listing) {
+    std::vector<Scanner> found;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        start = end + 1;
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) continue;
+        Scanner scanner{line.substr(0, tab), line.substr(tab + 1)};
+        if (scanner.name.find_first_not_of(' ') == std::string::npos) scanner.name = scanner.device;
+        found.push_back(std::move(scanner));
+    }
+    return found;
+}
+
+std::expected<std::vector<Scanner>, Error> probe_scanners() {
+    auto program = mirn::bounded_command::find_program_on_path("scanimage");
+    if (!program) {
+        return std::unexpected(
+            Error(ErrorKind::Unavailable, "SANE (scanimage) is not installed on this system"));
+    }
+    // One line per scanner: its device name, a tab, vendor and model.
+    const std::vector<std::string> args = {"--formatted-device-list=%d\t%v %m%n"};
+    auto ran = mirn::bounded_command::run(program->string(), args,
+                                          mirn::bounded_command::kDefaultOutputLimit,
+                                          std::chrono::milliseconds(kScanLimit));
+    if (!ran) return std::unexpected(Error(ErrorKind::Failed, ran.error().text()));
+    if (!ran->succeeded()) {
+        std::string said = ran->standard_error.substr(0, ran->standard_error.find('\n'));
+        if (said.empty()) said = "scanimage exited with status " + std::to_string(ran->exit_status);
+        return std::unexpected(Error(ErrorKind::Failed, said));
+    }
+    return scanners_in(ran->standard_output);
+}
+
+}  // namespace
+
+std::expected<std::vector<Scanner>, Error> scanners() {
+    KeptList& kept = kept_list();
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard guard(kept.lock);
+        if (kept.taken && now - *kept.taken < kScannerListAge) return kept.scanners;
+    }
+    auto probed = probe_scanners();
+    if (!probed) return probed;
+    std::lock_guard guard(kept.lock);
+    kept.taken = now;
+    kept.scanners = *probed;
+    return probed;
+}
+
+}  // namespace mirn::os_actions::printing::system

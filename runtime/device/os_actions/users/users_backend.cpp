@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "os_actions/device_backend.hpp"
+#include "os_actions/users/accounts_service.hpp"
+#include "os_actions/users/users.hpp"
+#include "os_actions/users/users_simulated.hpp"
+
+// Every users operation goes to the backend chosen for the process: the machine's account files
+// and AccountsService, or the simulated device when one was asked for. Both refuse the same
+// input here, with the same words, before either is asked.
+namespace mirn::os_actions::users {
+namespace {
+
+constexpr std::size_t kMinPassword = 10;
+
+std::unexpected<Error> refuse(ErrorKind kind, std::string text) {
+    return std::unexpected(Error{kind, std::move(text)});
+}
+
+std::expected<void, Error> check_name(std::string_view name) {
+    if (valid_login_name(name)) return {};
+    return refuse(ErrorKind::Invalid, invalid_login_name_text(name));
+}
+
+bool signed_in(const std::string& name) {
+    const char* user = std::getenv("USER");
+    return user != nullptr && name == user;
+}
+
+}  // namespace
+
+bool valid_login_name(std::string_view name) {
+    if (name.empty() || name.size() > 32) return false;
+    const auto lower = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!lower(name.front())) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return lower(c) || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+std::string invalid_login_name_text(std::string_view name) {
+    return "\"" + std::string(name) +
+           "\" is not a valid user name: use up to 32 lower-case letters, digits, '-' or '_', "
+           "starting with a letter";
+}
+
+std::expected<std::vector<UserAccount>, Error> list_users() {
+    if (simulated_device()) return simulated::list_users();
+    return system::list_users();
+}
+
+std::expected<void, Error> create_user(const std::string& name, const std::string& full_name,
+                                       bool administrator) {
+    if (auto checked = check_name(name); !checked) return checked;
+    if (full_name.find_first_of(":\n") != std::string::npos) {
+        return refuse(ErrorKind::Invalid, "a full name cannot contain ':' or a line break");
+    }
+    if (simulated_device()) return simulated::create_user(name, full_name, administrator);
+    return system::create_user(name, full_name, administrator);
+}
+
+std::expected<void, Error> set_password(const std::string& name,
+                                        const mirn::secret::SecretString& password) {
+    if (auto checked = check_name(name); !checked) return checked;
+    if (password.size() < kMinPassword) {
+        return refuse(ErrorKind::Invalid, "the password must be at least 10 characters");
+    }
+    if (simulated_device()) return simulated::set_password(name, password);
+    return system::set_password(name, password);
+}
+
+std::expected<void, Error> delete_user(const std::string& name, std::uint32_t uid,
+                                       bool remove_files) {
+    if (auto checked = check_name(name); !checked) return checked;
+    if (signed_in(name)) {
+        return refuse(ErrorKind::Conflict, "the signed-in user cannot be removed");
+    }
+    if (simulated_device()) return simulated::delete_user(name, uid, remove_files);
+    return system::delete_user(name, uid, remove_files);
+}
+
+std::expected<void, Error> set_role(const std::string& name, bool administrator) {
+    if (auto checked = check_name(name); !checked) return checked;
+    if (simulated_device()) return simulated::set_role(name, administrator);
+    return system::set_role(name, administrator);
+}
+
+std::expected<bool, Error> automatic_login(const std::string& name) {
+    if (auto checked = check_name(name); !checked) return std::unexpected(checked.error());
+    if (simulated_device()) return simulated::automatic_login(name);
+    return system::automatic_login(name);
+}
+
+std::expected<void, Error> set_automatic_login(const std::string& name, bool enabled) {
+    if (auto checked = check_name(name); !checked) return checked;
+    if (simulated_device()) return simulated::set_automatic_login(name, enabled);
+    return system::set_automatic_login(name, enabled);
+}
+
+}  // namespace mirn::os_actions::users

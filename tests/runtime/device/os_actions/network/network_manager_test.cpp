@@ -1,0 +1,386 @@
+// The network and modem operations against mocks of NetworkManager and ModemManager on a
+// system bus of the test's own.
+
+#include "os_actions/network/network_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "os_actions/modem/modem_manager.hpp"
+#include "os_actions/network/hotspot_leases.hpp"
+#include "os_actions/network/network_manager_bus.hpp"
+#include "shared/mock_system_bus.hpp"
+
+namespace {
+
+using mirn::secret::SecretString;
+using mirn::testing::MockSystemBus;
+namespace network = mirn::os_actions::network;
+namespace modem = mirn::os_actions::modem;
+namespace nm = mirn::os_actions::network::nm;
+
+constexpr const char* kNm = "org.freedesktop.NetworkManager";
+constexpr const char* kNmMockPath = "/org/freedesktop";
+constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
+constexpr std::uint32_t kActivated = 100;
+constexpr std::uint32_t kDisconnected = 30;
+constexpr std::uint32_t kPsk = 0x100;
+constexpr std::uint32_t kEnterprise = 0x200 | 0x8;
+
+// NetworkManager with a Wi-Fi adapter that sees four networks, one of them joined and saved.
+class NetworkManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        wifi_ = mock("AddWiFiDevice", std::string("wlan0"), std::string("wlan0"), kActivated);
+        home_ap_ = add_ap("home1", "Home", 80, kPsk);
+        add_ap("home2", "Home", 30, kPsk);
+        add_ap("cafe", "Cafe Libre", 55, 0);
+        add_ap("corp", "Corp", 40, kEnterprise);
+        add_ap("flat", "Flat 2", 20, kPsk);
+        home_profile_ = mock("AddWiFiConnection", wifi_, std::string("home"), std::string("Home"),
+                             std::string("wpa-psk"));
+        mock("AddActiveConnection", std::vector<std::string>{wifi_}, home_profile_, home_ap_,
+             std::string("0"), std::uint32_t{2});
+    }
+
+    template <class... Args>
+    std::string mock(const std::string& method, const Args&... args) {
+        std::string result;
+        auto nm = bus_.proxy(kNm, kNmMockPath);
+        auto call = nm->createMethodCall(MockSystemBus::kMock, method);
+        (call << ... << args);
+        auto reply = nm->callMethod(call);
+        if (method.starts_with("Add")) reply >> result;
+        return result;
+    }
+
+    std::string add_ap(const std::string& name, const std::string& ssid, std::uint8_t strength,
+                       std::uint32_t security) {
+        return mock("AddAccessPoint", wifi_, name, ssid, std::string("00:11:22:33:44:55"),
+                    std::uint32_t{2}, std::uint32_t{2437}, std::uint32_t{54000}, strength,
+                    security);
+    }
+
+    template <class T>
+    T manager_property(const std::string& name) {
+        const sdbus::Variant value =
+            bus_.proxy(kNm, kManagerPath)->getProperty(name).onInterface(kNm);
+        return value.get<T>();
+    }
+
+    std::vector<std::vector<sdbus::Variant>> calls(const std::string& method) {
+        return bus_.calls(kNm, kManagerPath, method);
+    }
+
+    MockSystemBus bus_;
+    std::string wifi_;
+    std::string home_ap_;
+    std::string home_profile_;
+};
+
+TEST_F(NetworkManagerTest, ListsTheNetworksTheAdapterSeesStrongestFirst) {
+    auto networks = network::system::list_wifi_networks();
+    ASSERT_TRUE(networks) << networks.error().message;
+    std::vector<std::string> names;
+    for (const auto& n : *networks) names.push_back(n.ssid);
+    // One row per network, however many access points carry it.
+    EXPECT_EQ(names, (std::vector<std::string>{"Home", "Cafe Libre", "Corp", "Flat 2"}));
+    const auto& home = networks->front();
+    EXPECT_TRUE(home.connected);
+    EXPECT_EQ(home.strength_percent, 80);
+    EXPECT_EQ(home.security, network::security_wpa_psk);
+    EXPECT_EQ(home.frequency_mhz, 2437U);
+    EXPECT_FALSE((*networks)[1].secured);
+    EXPECT_FALSE((*networks)[1].connected);
+    EXPECT_EQ((*networks)[2].security, network::security_enterprise);
+}
+
+TEST_F(NetworkManagerTest, SavedProfilesComeFromTheSettingsService) {
+    auto saved = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(saved) << saved.error().message;
+    ASSERT_EQ(saved->size(), 1U);
+    EXPECT_EQ(saved->front().name, "Home");
+    EXPECT_EQ(saved->front().connection_type, "802-11-wireless");
+    EXPECT_TRUE(saved->front().autoconnect);
+    EXPECT_FALSE(saved->front().uuid.empty());
+}
+
+TEST_F(NetworkManagerTest, ANewNetworkIsAddedAndActivatedWithTheTypedPassword) {
+    auto joined = network::system::connect_wifi("Flat 2", SecretString("flat-two-secret"));
+    ASSERT_TRUE(joined) << joined.error().message;
+    auto added = calls("AddAndActivateConnection");
+    ASSERT_EQ(added.size(), 1U);
+    auto settings = added[0][0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
+    auto ssid = settings["802-11-wireless"]["ssid"].get<std::vector<std::uint8_t>>();
+    EXPECT_EQ(std::string(ssid.begin(), ssid.end()), "Flat 2");
+    EXPECT_EQ(settings["802-11-wireless-security"]["key-mgmt"].get<std::string>(), "wpa-psk");
+    EXPECT_EQ(settings["802-11-wireless-security"]["psk"].get<std::string>(), "flat-two-secret");
+    EXPECT_EQ(added[0][1].get<sdbus::ObjectPath>(), wifi_);
+    EXPECT_TRUE(calls("ActivateConnection").empty());
+}
+
+TEST_F(NetworkManagerTest, ASavedNetworkJoinsWithItsStoredSecretWithoutAsking) {
+    auto joined = network::system::connect_wifi("Home", std::nullopt);
+    ASSERT_TRUE(joined) << joined.error().message;
+    auto activated = calls("ActivateConnection");
+    ASSERT_EQ(activated.size(), 1U);
+    EXPECT_EQ(activated[0][0].get<sdbus::ObjectPath>(), home_profile_);
+    EXPECT_EQ(activated[0][1].get<sdbus::ObjectPath>(), wifi_);
+    EXPECT_TRUE(calls("AddAndActivateConnection").empty());
+}
+
+TEST_F(NetworkManagerTest, JoinsThatCannotWorkAreRefusedBeforeTheServiceIsAsked) {
+    struct Case {
+        const char* network;
+        std::optional<SecretString> password;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Nowhere", SecretString("whatever1"), "Wi-Fi network \"Nowhere\" is not in range"},
+        {"Flat 2", std::nullopt, "a password is required to join \"Flat 2\""},
+        {"Flat 2", SecretString("short"), "the password for \"Flat 2\" must be 8 to 63 characters"},
+        {"Corp", SecretString("whatever1"),
+         "\"Corp\" uses enterprise sign-in; set it up as an enterprise network"},
+    };
+    for (const Case& c : cases) {
+        auto joined = network::system::connect_wifi(c.network, c.password);
+        ASSERT_FALSE(joined) << c.network;
+        EXPECT_EQ(joined.error().message, c.error);
+    }
+    EXPECT_TRUE(calls("AddAndActivateConnection").empty());
+    EXPECT_TRUE(calls("ActivateConnection").empty());
+}
+
+TEST_F(NetworkManagerTest, RadioSwitchesAreTheServicesOwn) {
+    ASSERT_TRUE(network::system::set_wifi(false));
+    EXPECT_FALSE(manager_property<bool>("WirelessEnabled"));
+    auto off = network::system::list_wifi_networks();
+    ASSERT_FALSE(off);
+    EXPECT_EQ(off.error().message, "Wi-Fi is turned off");
+
+    ASSERT_TRUE(network::system::set_airplane_mode(true));
+    auto radio = network::system::get_radio_state();
+    ASSERT_TRUE(radio);
+    EXPECT_EQ(radio->airplane_mode, 1);
+    EXPECT_EQ(radio->wifi_enabled, 0);
+    EXPECT_EQ(radio->mobile_broadband_enabled, 0);
+
+    ASSERT_TRUE(network::system::set_airplane_mode(false));
+    EXPECT_TRUE(manager_property<bool>("WirelessEnabled"));
+    EXPECT_TRUE(manager_property<bool>("WwanEnabled"));
+}
+
+TEST_F(NetworkManagerTest, ProfilesAreChangedAndForgottenThroughTheSettingsService) {
+    auto saved = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(saved && !saved->empty());
+    const std::string uuid = saved->front().uuid;
+
+    ASSERT_TRUE(network::system::set_network_autoconnect(uuid, false));
+    network::Ipv4Settings manual;
+    manual.automatic = false;
+    manual.addresses = {"192.168.7.20/24"};
+    manual.gateway = "192.168.7.1";
+    manual.dns_servers = {"9.9.9.9"};
+    ASSERT_TRUE(network::system::configure_ipv4(uuid, manual));
+    network::ConnectionPolicyPatch patch;
+    patch.metered = network::metered_yes;
+    patch.mac_policy = network::mac_random;
+    ASSERT_TRUE(network::system::configure_connection_policy_patch(uuid, patch));
+
+    auto settings = network::system::connection_profile_settings(uuid);
+    ASSERT_TRUE(settings) << settings.error().message;
+    ASSERT_TRUE(settings->ipv4);
+    EXPECT_FALSE(settings->ipv4->automatic);
+    EXPECT_EQ(settings->ipv4->addresses, std::vector<std::string>{"192.168.7.20/24"});
+    EXPECT_EQ(settings->ipv4->gateway, "192.168.7.1");
+    EXPECT_EQ(settings->ipv4->dns_servers, std::vector<std::string>{"9.9.9.9"});
+    EXPECT_EQ(settings->metered, network::metered_yes);
+    EXPECT_EQ(settings->mac_policy, network::mac_random);
+    auto listed = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(listed->front().autoconnect);
+
+    ASSERT_TRUE(network::system::forget_network_profile(uuid));
+    auto after = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->empty());
+    auto gone = network::system::set_network_autoconnect(uuid, true);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().kind, mirn::os_actions::ErrorKind::NotFound);
+}
+
+TEST_F(NetworkManagerTest, WiredPortStateAndDiagnosticsComeFromTheDevice) {
+    mock("AddEthernetDevice", std::string("eth0"), std::string("eth0"), kDisconnected);
+    auto wired = network::system::get_wired();
+    ASSERT_TRUE(wired) << wired.error().message;
+    ASSERT_TRUE(*wired);
+    EXPECT_EQ((*wired)->interface_name, "eth0");
+    EXPECT_FALSE((*wired)->enabled);
+
+    auto report = network::system::connection_diagnostics();
+    ASSERT_TRUE(report) << report.error().message;
+    EXPECT_EQ(report->networkmanager_state, "connected (global)");
+    EXPECT_EQ(report->connectivity, network::connectivity_full);
+    EXPECT_EQ(report->device, "wlan0");
+}
+
+TEST_F(NetworkManagerTest, VpnProfilesAreListedAndSwitched) {
+    nm::Settings vpn;
+    vpn["connection"]["id"] = sdbus::Variant(std::string("Office VPN"));
+    vpn["connection"]["type"] = sdbus::Variant(std::string("vpn"));
+    vpn["connection"]["uuid"] = sdbus::Variant(std::string("5d0c4a9e-3f0b-4d5c-9a43-1f3e2b6c7d80"));
+    vpn["vpn"]["service-type"] =
+        sdbus::Variant(std::string("org.freedesktop.NetworkManager.openvpn"));
+    vpn["vpn"]["data"] =
+        sdbus::Variant(std::map<std::string, std::string>{{"remote", "vpn.example.org"}});
+    sdbus::ObjectPath added;
+    bus_.proxy(kNm, "/org/freedesktop/NetworkManager/Settings")
+        ->callMethod("AddConnection")
+        .onInterface("org.freedesktop.NetworkManager.Settings")
+        .withArguments(vpn)
+        .storeResultsTo(added);
+
+    auto listed = network::system::list_vpn_connections();
+    ASSERT_TRUE(listed) << listed.error().message;
+    ASSERT_EQ(listed->size(), 1U);
+    EXPECT_EQ(listed->front().name, "Office VPN");
+    EXPECT_EQ(listed->front().vpn_type, "openvpn");
+    EXPECT_EQ(listed->front().gateway, "vpn.example.org");
+    EXPECT_FALSE(listed->front().active);
+
+    ASSERT_TRUE(network::system::set_vpn_connection("Office VPN", true));
+    auto activated = calls("ActivateConnection");
+    ASSERT_EQ(activated.size(), 1U);
+    EXPECT_EQ(activated[0][0].get<sdbus::ObjectPath>(), added);
+    auto up = network::system::list_vpn_connections();
+    ASSERT_TRUE(up);
+    EXPECT_TRUE(up->front().active);
+    ASSERT_TRUE(network::system::set_vpn_connection("Office VPN", false));
+    EXPECT_EQ(calls("DeactivateConnection").size(), 1U);
+    auto missing = network::system::set_vpn_connection("Nowhere", true);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "VPN connection \"Nowhere\" does not exist");
+}
+
+TEST_F(NetworkManagerTest, TheHotspotIsASharedAccessPointProfile) {
+    network::HotspotConfiguration hotspot;
+    hotspot.ssid = "Pocket";
+    hotspot.password = SecretString("pocket-password");
+    hotspot.band = 1;
+    ASSERT_TRUE(network::system::configure_hotspot(hotspot));
+    auto saved = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(saved);
+    const auto profile =
+        std::ranges::find(*saved, std::string("Hotspot"), &network::SavedProfile::name);
+    ASSERT_NE(profile, saved->end());
+    auto radio = network::system::get_radio_state();
+    ASSERT_TRUE(radio);
+    EXPECT_EQ(radio->hotspot_active, 1);
+    auto settings = network::system::connection_profile_settings(profile->uuid);
+    ASSERT_TRUE(settings);
+    // Shared mode is neither automatic nor manual addressing.
+    EXPECT_FALSE(settings->ipv4);
+
+    hotspot.password = SecretString("short");
+    auto refused = network::system::configure_hotspot(hotspot);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, mirn::os_actions::ErrorKind::Invalid);
+}
+
+TEST_F(NetworkManagerTest, EnterpriseWifiChecksTheServerAgainstTheChosenAuthority) {
+    const auto ca = std::filesystem::temp_directory_path() / "mirn-test-ca.pem";
+    std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n";
+    network::EnterpriseWifiConfiguration corp;
+    corp.ssid = "Corp";
+    corp.identity = "alex";
+    corp.ca_certificate = ca.string();
+    corp.method = network::EapMethod::Peap;
+    corp.phase2 = "mschapv2";
+    // The mock cannot activate an enterprise profile; what counts is what was sent.
+    (void)network::system::connect_enterprise_wifi(corp, SecretString("corp-secret"));
+    std::filesystem::remove(ca);
+    auto added = calls("AddAndActivateConnection");
+    ASSERT_EQ(added.size(), 1U);
+    auto settings = added[0][0].get<nm::Settings>();
+    EXPECT_EQ(settings["802-11-wireless-security"]["key-mgmt"].get<std::string>(), "wpa-eap");
+    EXPECT_EQ(settings["802-1x"]["eap"].get<std::vector<std::string>>(),
+              std::vector<std::string>{"peap"});
+    EXPECT_EQ(settings["802-1x"]["identity"].get<std::string>(), "alex");
+    EXPECT_EQ(settings["802-1x"]["phase2-auth"].get<std::string>(), "mschapv2");
+    EXPECT_EQ(settings["802-1x"]["password"].get<std::string>(), "corp-secret");
+    const auto reference = settings["802-1x"]["ca-cert"].get<std::vector<std::uint8_t>>();
+    EXPECT_EQ(std::string(reference.begin(), reference.end()),
+              std::string("file://") + ca.string() + std::string(1, '\0'));
+
+    corp.ssid = "Home";
+    std::ofstream(ca) << "x";
+    auto not_enterprise =
+        network::system::connect_enterprise_wifi(corp, SecretString("corp-secret"));
+    std::filesystem::remove(ca);
+    ASSERT_FALSE(not_enterprise);
+    EXPECT_EQ(not_enterprise.error().message, "\"Home\" is not an enterprise network");
+}
+
+TEST(NetworkManagerMissing, EveryCallSaysTheServiceIsNotRunning) {
+    MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    auto networks = network::system::list_wifi_networks();
+    ASSERT_FALSE(networks);
+    EXPECT_EQ(networks.error().message, "NetworkManager is not running on this system");
+    EXPECT_EQ(networks.error().kind, mirn::os_actions::ErrorKind::Unavailable);
+    auto wifi = network::system::set_wifi(true);
+    ASSERT_FALSE(wifi);
+    EXPECT_EQ(wifi.error().message, "NetworkManager is not running on this system");
+    auto sims = modem::system::list_mobile_sims();
+    ASSERT_FALSE(sims);
+    EXPECT_EQ(sims.error().message, "ModemManager is not running on this system");
+}
+
+TEST(ModemManager, ASimIsListedAndUnlockedWithItsPin) {
+    MockSystemBus bus;
+    const std::string tmpl = std::string(MIRN_TEST_FIXTURES) + "/os_actions/modemmanager.py";
+    ASSERT_TRUE(bus.start_mock(tmpl, "org.freedesktop.ModemManager1",
+                               R"({"locked": true, "pin": "4321", "retries": 3})"))
+        << bus.error();
+    auto sims = modem::system::list_mobile_sims();
+    ASSERT_TRUE(sims) << sims.error().message;
+    ASSERT_EQ(sims->size(), 1U);
+    EXPECT_EQ(sims->front().modem, "/org/freedesktop/ModemManager1/Modem/0");
+    EXPECT_EQ(sims->front().identifier, "8944110000000000001");
+    EXPECT_EQ(sims->front().operator_name, "Example Mobile");
+    EXPECT_TRUE(sims->front().locked);
+    EXPECT_EQ(sims->front().unlock_retries, 3U);
+
+    const std::string modem_path = sims->front().modem;
+    auto short_pin = modem::system::unlock_mobile_sim_on(modem_path, SecretString("12"));
+    ASSERT_FALSE(short_pin);
+    EXPECT_EQ(short_pin.error().message, "a SIM PIN has 4 to 8 digits");
+    auto wrong = modem::system::unlock_mobile_sim_on(modem_path, SecretString("1111"));
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().message, "incorrect PIN; 2 attempts left");
+    ASSERT_TRUE(modem::system::unlock_mobile_sim_on(modem_path, SecretString("4321")));
+    auto after = modem::system::list_mobile_sims();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->front().locked);
+    auto again = modem::system::unlock_mobile_sim_on(modem_path, SecretString("4321"));
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "the SIM is already unlocked");
+}
+
+TEST(HotspotLeases, ClientsAreReadFromTheLeasesFile) {
+    const auto clients = network::detail::hotspot_leases(
+        "1765900000 aa:bb:cc:dd:ee:01 10.42.0.17 pixel-7 01:aa:bb:cc:dd:ee:01\n"
+        "1765900000 aa:bb:cc:dd:ee:02 10.42.0.18 * *\n"
+        "garbage\n");
+    ASSERT_EQ(clients.size(), 2U);
+    EXPECT_EQ(clients[0].name, "pixel-7");
+    EXPECT_EQ(clients[0].ip_address, "10.42.0.17");
+    EXPECT_EQ(clients[1].name, "aa:bb:cc:dd:ee:02");
+    EXPECT_EQ(clients[1].mac_address, "aa:bb:cc:dd:ee:02");
+}
+
+}  // namespace
