@@ -44,7 +44,7 @@ std::vector<std::string> take_aside_files() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using mirn::agent_provider_config::ProviderConfig;
     const std::string_view input = mirn::fuzz::as_text(data, size);
-    const fs::path file = folder() / mirn::agent_provider_config::config_file_name;
+    const fs::path file = folder() / mirn::agent_provider_config::kConfigFileName;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(input.data(), static_cast<std::streamsize>(input.size()));

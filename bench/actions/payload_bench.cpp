@@ -11,11 +11,11 @@
 namespace settings::actions {
 namespace {
 
-const std::string display_payload =
+const std::string kDisplayPayload =
     R"({"SetMode":{"connector":"eDP-1","mode":{"width":1920,"height":1080,"refresh_mhz":60000}}})";
-const std::string audio_payload =
+const std::string kAudioPayload =
     R"({"RouteStream":{"stream_id":88,"playback":true,"device_id":57}})";
-const std::string audio_volume_payload = R"({"SetStreamVolume":{"stream_id":88,"value":0.75}})";
+const std::string kAudioVolumePayload = R"({"SetStreamVolume":{"stream_id":88,"value":0.75}})";
 
 template <class T>
 void read_payload(benchmark::State& state, const std::string& payload) {
@@ -36,23 +36,23 @@ void write_payload(benchmark::State& state, const std::string& payload) {
 }
 
 void BM_ReadDisplayOperation(benchmark::State& state) {
-    read_payload<DisplayOperation>(state, display_payload);
+    read_payload<DisplayOperation>(state, kDisplayPayload);
 }
 void BM_ReadAudioOperation(benchmark::State& state) {
-    read_payload<AudioOperation>(state, audio_payload);
+    read_payload<AudioOperation>(state, kAudioPayload);
 }
 void BM_ReadAudioVolume(benchmark::State& state) {
-    read_payload<AudioOperation>(state, audio_volume_payload);
+    read_payload<AudioOperation>(state, kAudioVolumePayload);
 }
 void BM_WriteDisplayOperation(benchmark::State& state) {
-    write_payload<DisplayOperation>(state, display_payload);
+    write_payload<DisplayOperation>(state, kDisplayPayload);
 }
 void BM_WriteAudioOperation(benchmark::State& state) {
-    write_payload<AudioOperation>(state, audio_payload);
+    write_payload<AudioOperation>(state, kAudioPayload);
 }
 void BM_CanonicalDisplayKey(benchmark::State& state) {
     for (auto _ : state) {
-        auto key = canonical_operation_key(command::display_operation, display_payload);
+        auto key = canonical_operation_key(command::kDisplayOperation, kDisplayPayload);
         benchmark::DoNotOptimize(key);
     }
 }

@@ -82,7 +82,7 @@ void BM_BluetoothPageBuild64(benchmark::State& state) {
     mirn::collab::Document document;
     const auto section = bluetooth_resource(page.devices);
     for (auto _ : state) {
-        auto binding = mirn::actions::ActionBinding<bool>::for_spec(section, power_action, nullptr);
+        auto binding = mirn::actions::ActionBinding<bool>::for_spec(section, kPowerAction, nullptr);
         benchmark::DoNotOptimize(bluetooth_page(page, document, std::move(binding)));
     }
 }

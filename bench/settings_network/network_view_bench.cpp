@@ -46,7 +46,7 @@ NetworkState seeded_state() {
     s.hotspot_active = true;
     s.mobile_available = true;
     s.sims = {{"/org/freedesktop/ModemManager1/Modem/0", "89314404000123456789", "Vodafone NL", true, 3}};
-    s.connectivity = os_net::connectivity_full;
+    s.connectivity = os_net::kConnectivityFull;
     s.diagnostics = os_net::DiagnosticsReport{"connected (global)", 4, "wlp0s20f3", "192.168.1.57/24",
                                               "192.168.1.1", {"192.168.1.1"}, {"All good."}};
     s.enterprise_editor_open = true;

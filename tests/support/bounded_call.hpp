@@ -20,8 +20,8 @@
 
 namespace mirn::testing {
 
-inline constexpr auto bounded_call_time = std::chrono::seconds(5);
-inline constexpr std::size_t bounded_call_memory = std::size_t{512} * 1024 * 1024;
+inline constexpr auto kBoundedCallTime = std::chrono::seconds(5);
+inline constexpr std::size_t kBoundedCallMemory = std::size_t{512} * 1024 * 1024;
 
 namespace bounded_call_detail {
 
@@ -56,8 +56,8 @@ inline void cap_memory(std::size_t more) {
 // bytes beyond what the test held already, threw or died. `call` runs in a child process: it
 // reports through its answer, never through test assertions.
 inline std::optional<std::string> bounded_call(const std::function<std::string()>& call,
-                                               std::chrono::milliseconds limit = bounded_call_time,
-                                               std::size_t memory = bounded_call_memory) {
+                                               std::chrono::milliseconds limit = kBoundedCallTime,
+                                               std::size_t memory = kBoundedCallMemory) {
     int ends[2];
     if (::pipe(ends) != 0) return std::nullopt;
     const pid_t child = ::fork();

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The temporary name adds a dot, a dot and six characters; keep it under NAME_MAX (255).
-constexpr std::size_t max_name_in_temporary = 240;
+constexpr std::size_t kMaxNameInTemporary = 240;
 
 std::mutex hook_mutex;
 std::shared_ptr<const BeforeRenameHookForTesting::Hook> hook;  // guarded by hook_mutex
@@ -100,9 +100,9 @@ int sync_folder(const fs::path& folder) {
 // The file a chain of symbolic links at `path` ends in (`path` itself when it is no link), so that
 // a linked-in document is replaced where it lives and the link stays.
 std::expected<fs::path, int> resolve_links(const fs::path& path) {
-    constexpr int max_links = 40;
+    constexpr int kMaxLinks = 40;
     fs::path current = path;
-    for (int followed = 0; followed <= max_links; ++followed) {
+    for (int followed = 0; followed <= kMaxLinks; ++followed) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
         std::error_code error;
@@ -126,7 +126,7 @@ std::expected<void, std::string> write(const fs::path& requested, std::string_vi
     }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
 
-    std::string pattern = "." + name.string().substr(0, max_name_in_temporary) + ".XXXXXX";
+    std::string pattern = "." + name.string().substr(0, kMaxNameInTemporary) + ".XXXXXX";
     std::string temporary_path = (folder / pattern).string();
     const int fd = ::mkostemp(temporary_path.data(), O_CLOEXEC);
     if (fd < 0) return failure(path, "creating a temporary file in " + folder.string(), errno);

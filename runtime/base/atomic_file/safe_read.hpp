@@ -16,9 +16,9 @@
 namespace mirn::atomic_file {
 
 // Preferences, account stores, device records and other JSON documents.
-inline constexpr std::size_t document_size_limit = std::size_t{16} * 1024 * 1024;
+inline constexpr std::size_t kDocumentSizeLimit = std::size_t{16} * 1024 * 1024;
 // Vault keys and other small secrets.
-inline constexpr std::size_t key_file_size_limit = 4096;
+inline constexpr std::size_t kKeyFileSizeLimit = 4096;
 
 enum class Links : std::uint8_t {
     follow,  // a link is read through, as a linked-in configuration file should be
@@ -26,7 +26,7 @@ enum class Links : std::uint8_t {
 };
 
 struct ReadOptions {
-    std::size_t size_limit = document_size_limit;
+    std::size_t size_limit = kDocumentSizeLimit;
     Links links = Links::follow;
 };
 

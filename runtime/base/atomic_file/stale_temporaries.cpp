@@ -14,17 +14,17 @@
 namespace mirn::atomic_file {
 namespace {
 
-constexpr std::size_t suffix_size = 7;  // ".XXXXXX"
+constexpr std::size_t kSuffixSize = 7;  // ".XXXXXX"
 
 // ".<name>.XXXXXX", with the six characters mkstemp chooses; `names` limits <name> unless empty.
 bool temporary_name(std::string_view name, std::span<const std::string_view> names) {
-    if (name.size() < 1 + 1 + suffix_size || name.front() != '.') return false;
-    const std::string_view tail = name.substr(name.size() - suffix_size);
+    if (name.size() < 1 + 1 + kSuffixSize || name.front() != '.') return false;
+    const std::string_view tail = name.substr(name.size() - kSuffixSize);
     if (tail.front() != '.') return false;
     for (const char c : tail.substr(1)) {
         if (std::isalnum(static_cast<unsigned char>(c)) == 0) return false;
     }
-    const std::string_view base = name.substr(1, name.size() - 1 - suffix_size);
+    const std::string_view base = name.substr(1, name.size() - 1 - kSuffixSize);
     return names.empty() || std::ranges::find(names, base) != names.end();
 }
 

@@ -47,13 +47,13 @@ bool is_valid(std::string_view text) {
 }
 
 std::string lossy(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t offset = 0; offset < bytes.size();) {
         const std::size_t step = sequence_length(bytes, offset);
         if (step == 0) {
-            text += replacement;
+            text += kReplacement;
             ++offset;
         } else {
             text.append(bytes.substr(offset, step));

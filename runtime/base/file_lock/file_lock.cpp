@@ -22,7 +22,7 @@ struct FileLock::Held {
 
 namespace {
 
-constexpr std::chrono::milliseconds retry_interval{20};
+constexpr std::chrono::milliseconds kRetryInterval{20};
 
 // Locks this thread holds, by lock file, so that nested operations share one lock instead of
 // waiting for themselves.
@@ -72,7 +72,7 @@ std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file
             return std::unexpected(
                 fmt::format("another program is changing {}; try again in a moment", what));
         }
-        std::this_thread::sleep_for(retry_interval);
+        std::this_thread::sleep_for(kRetryInterval);
     }
     return {};
 }

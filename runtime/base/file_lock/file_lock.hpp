@@ -16,13 +16,13 @@ namespace mirn::file_lock {
 // it again. Another thread or process waits for it, at most `patience`.
 class FileLock {
   public:
-    static constexpr std::chrono::milliseconds default_patience{3000};
+    static constexpr std::chrono::milliseconds kDefaultPatience{3000};
 
     // Creates the lock file (and its missing folders, mode 0700) when needed. `what` names what
     // the lock guards in the refusal after the wait: "another program is changing <what>; ...".
     static std::expected<FileLock, std::string> acquire(
         const std::filesystem::path& lock_file, std::string_view what,
-        std::chrono::milliseconds patience = default_patience);
+        std::chrono::milliseconds patience = kDefaultPatience);
 
     // "<document>.lock", beside the document.
     static std::filesystem::path beside(const std::filesystem::path& document);

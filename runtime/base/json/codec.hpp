@@ -34,14 +34,14 @@ concept Encodable = requires(Reader& r, Writer& w, T& value, const T& cvalue) {
 
 template <>
 struct Codec<bool> {
-    static std::string expecting() { return std::string(expected::boolean); }
+    static std::string expecting() { return std::string(expected::kBoolean); }
     static bool read(Reader& r, bool& out) { return r.read_bool(out); }
     static void write(Writer& w, bool value) { w.boolean(value); }
 };
 
 template <>
 struct Codec<std::string> {
-    static std::string expecting() { return std::string(expected::string); }
+    static std::string expecting() { return std::string(expected::kString); }
     static bool read(Reader& r, std::string& out) { return r.read_string(out); }
     static void write(Writer& w, const std::string& value) { w.string(value); }
 };
@@ -50,16 +50,16 @@ namespace detail {
 
 template <class I>
 constexpr std::string_view integer_name() {
-    constexpr bool is_signed = std::is_signed_v<I>;
+    constexpr bool kIsSigned = std::is_signed_v<I>;
     switch (sizeof(I)) {
         case 1:
-            return is_signed ? "i8" : "u8";
+            return kIsSigned ? "i8" : "u8";
         case 2:
-            return is_signed ? "i16" : "u16";
+            return kIsSigned ? "i16" : "u16";
         case 4:
-            return is_signed ? "i32" : "u32";
+            return kIsSigned ? "i32" : "u32";
         default:
-            return is_signed ? "i64" : "u64";
+            return kIsSigned ? "i64" : "u64";
     }
 }
 
@@ -146,10 +146,10 @@ struct Codec<std::optional<T>> {
 
 template <Encodable T>
 struct Codec<std::vector<T>> {
-    static std::string expecting() { return std::string(expected::sequence); }
+    static std::string expecting() { return std::string(expected::kSequence); }
     static bool read(Reader& r, std::vector<T>& out) {
         out.clear();
-        if (r.peek() != Kind::array) return r.fail_invalid_type(expected::sequence);
+        if (r.peek() != Kind::array) return r.fail_invalid_type(expected::kSequence);
         if (!r.begin_array()) return false;
         for (bool first = true;; first = false) {
             const auto step = r.next_element(first);
@@ -173,10 +173,10 @@ struct Codec<std::vector<T>> {
 template <Encodable T, class Compare>
 struct Codec<std::map<std::string, T, Compare>> {
     using Map = std::map<std::string, T, Compare>;
-    static std::string expecting() { return std::string(expected::map); }
+    static std::string expecting() { return std::string(expected::kMap); }
     static bool read(Reader& r, Map& out) {
         out.clear();
-        if (r.peek() != Kind::object) return r.fail_invalid_type(expected::map);
+        if (r.peek() != Kind::object) return r.fail_invalid_type(expected::kMap);
         if (!r.begin_object()) return false;
         std::string_view key;
         for (bool first = true;; first = false) {

@@ -118,7 +118,7 @@ void append_debug(std::string& out, const T& value) {
     } else if constexpr (DescribedVariant<T>) {
         std::visit(
             [&](const auto& alternative) {
-                constexpr std::size_t index = [] {
+                constexpr std::size_t kIndex = [] {
                     using A = std::decay_t<decltype(alternative)>;
                     return [&]<std::size_t... I>(std::index_sequence<I...>) {
                         std::size_t found = 0;
@@ -131,7 +131,7 @@ void append_debug(std::string& out, const T& value) {
                     (std::make_index_sequence<std::variant_size_v<T>>{});
                 }();
                 detail::append_debug_alternative(out, alternative,
-                                                 std::get<index>(Codec<T>::desc().alternatives));
+                                                 std::get<kIndex>(Codec<T>::desc().alternatives));
             },
             value);
     } else {

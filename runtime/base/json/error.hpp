@@ -21,11 +21,11 @@ struct Error {
 
 // How much of a caller's text a message quotes back: enough to recognise it, never a hostile
 // megabyte kept in every answer.
-inline constexpr std::size_t echoed_bytes = 64;
+inline constexpr std::size_t kEchoedBytes = 64;
 
 // `text` as a message quotes it: whole when it has at most `limit` bytes, else its first bytes,
 // cut between characters, followed by "...".
-std::string echo_prefix(std::string_view text, std::size_t limit = echoed_bytes);
+std::string echo_prefix(std::string_view text, std::size_t limit = kEchoedBytes);
 
 // The fixed message forms shared by every reader built on this kit.
 namespace message {
@@ -46,10 +46,10 @@ std::string one_of(std::span<const std::string_view> names);
 // Descriptions of a JSON value found where something else was expected.
 namespace found {
 
-inline constexpr std::string_view null = "null";
-inline constexpr std::string_view map = "map";
-inline constexpr std::string_view sequence = "sequence";
-inline constexpr std::string_view unit_variant = "unit variant";
+inline constexpr std::string_view kNull = "null";
+inline constexpr std::string_view kMap = "map";
+inline constexpr std::string_view kSequence = "sequence";
+inline constexpr std::string_view kUnitVariant = "unit variant";
 
 std::string string(std::string_view text);  // string "abc", quoted and escaped
 std::string boolean(bool value);            // boolean `true`
@@ -62,39 +62,39 @@ std::string floating(double value);         // floating point `2.0`
 // The syntax errors of the reader.
 namespace syntax {
 
-inline constexpr std::string_view eof_value = "EOF while parsing a value";
-inline constexpr std::string_view eof_object = "EOF while parsing an object";
-inline constexpr std::string_view eof_list = "EOF while parsing a list";
-inline constexpr std::string_view eof_string = "EOF while parsing a string";
-inline constexpr std::string_view expected_value = "expected value";
-inline constexpr std::string_view expected_ident = "expected ident";
-inline constexpr std::string_view key_must_be_string = "key must be a string";
-inline constexpr std::string_view expected_colon = "expected `:`";
-inline constexpr std::string_view expected_comma_or_brace = "expected `,` or `}`";
-inline constexpr std::string_view expected_comma_or_bracket = "expected `,` or `]`";
-inline constexpr std::string_view trailing_characters = "trailing characters";
-inline constexpr std::string_view trailing_comma = "trailing comma";
-inline constexpr std::string_view invalid_number = "invalid number";
-inline constexpr std::string_view number_out_of_range = "number out of range";
-inline constexpr std::string_view invalid_escape = "invalid escape";
-inline constexpr std::string_view invalid_code_point = "invalid unicode code point";
-inline constexpr std::string_view control_character =
+inline constexpr std::string_view kEofValue = "EOF while parsing a value";
+inline constexpr std::string_view kEofObject = "EOF while parsing an object";
+inline constexpr std::string_view kEofList = "EOF while parsing a list";
+inline constexpr std::string_view kEofString = "EOF while parsing a string";
+inline constexpr std::string_view kExpectedValue = "expected value";
+inline constexpr std::string_view kExpectedIdent = "expected ident";
+inline constexpr std::string_view kKeyMustBeString = "key must be a string";
+inline constexpr std::string_view kExpectedColon = "expected `:`";
+inline constexpr std::string_view kExpectedCommaOrBrace = "expected `,` or `}`";
+inline constexpr std::string_view kExpectedCommaOrBracket = "expected `,` or `]`";
+inline constexpr std::string_view kTrailingCharacters = "trailing characters";
+inline constexpr std::string_view kTrailingComma = "trailing comma";
+inline constexpr std::string_view kInvalidNumber = "invalid number";
+inline constexpr std::string_view kNumberOutOfRange = "number out of range";
+inline constexpr std::string_view kInvalidEscape = "invalid escape";
+inline constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
+inline constexpr std::string_view kControlCharacter =
     "control character (\\u0000-\\u001F) found while parsing a string";
-inline constexpr std::string_view recursion_limit = "recursion limit exceeded";
-inline constexpr std::string_view invalid_utf8 = "invalid UTF-8";
+inline constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
+inline constexpr std::string_view kInvalidUtf8 = "invalid UTF-8";
 
 }  // namespace syntax
 
 // The words for what a reader expected.
 namespace expected {
 
-inline constexpr std::string_view boolean = "a boolean";
-inline constexpr std::string_view string = "a string";
-inline constexpr std::string_view sequence = "a sequence";
-inline constexpr std::string_view map = "a map";
-inline constexpr std::string_view unit = "unit";
-inline constexpr std::string_view struct_variant = "struct variant";
-inline constexpr std::string_view newtype_variant = "newtype variant";
+inline constexpr std::string_view kBoolean = "a boolean";
+inline constexpr std::string_view kString = "a string";
+inline constexpr std::string_view kSequence = "a sequence";
+inline constexpr std::string_view kMap = "a map";
+inline constexpr std::string_view kUnit = "unit";
+inline constexpr std::string_view kStructVariant = "struct variant";
+inline constexpr std::string_view kNewtypeVariant = "newtype variant";
 
 }  // namespace expected
 

@@ -112,7 +112,7 @@ std::string write(const T& value) {
     return std::move(writer).text();
 }
 
-inline constexpr std::string_view non_finite_refused =
+inline constexpr std::string_view kNonFiniteRefused =
     "a number that is not finite cannot be written";
 
 // As write, but a float that is not finite fails instead of becoming null, so that different
@@ -123,7 +123,7 @@ std::expected<std::string, Error> write_strict(const T& value) {
     Codec<T>::write(writer, value);
     if (writer.failed()) {
         return std::unexpected(
-            Error{std::string(non_finite_refused), std::string(non_finite_refused), 0, 0});
+            Error{std::string(kNonFiniteRefused), std::string(kNonFiniteRefused), 0, 0});
     }
     return std::move(writer).text();
 }

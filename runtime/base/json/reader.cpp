@@ -175,20 +175,20 @@ bool Reader::fail_value(std::string reason) {
 bool Reader::literal(std::string_view rest) {
     ++pos_;
     for (const char expected : rest) {
-        if (at_end()) return fail_syntax(syntax::eof_value);
-        if (current() != expected) return fail_syntax(syntax::expected_ident);
+        if (at_end()) return fail_syntax(syntax::kEofValue);
+        if (current() != expected) return fail_syntax(syntax::kExpectedIdent);
         ++pos_;
     }
     return true;
 }
 
 bool Reader::read_null() {
-    if (peek() != Kind::null) return fail_invalid_type(expected::unit);
+    if (peek() != Kind::null) return fail_invalid_type(expected::kUnit);
     return literal("ull");
 }
 
 bool Reader::read_bool(bool& out) {
-    if (peek() != Kind::boolean) return fail_invalid_type(expected::boolean);
+    if (peek() != Kind::boolean) return fail_invalid_type(expected::kBoolean);
     out = current() == 't';
     return literal(out ? "rue" : "alse");
 }
@@ -202,29 +202,29 @@ bool Reader::scan_number(Number* out) {
     const std::size_t start = pos_;
     const bool negative = current() == '-';
     if (negative) ++pos_;
-    if (at_end()) return fail_syntax(syntax::eof_value);
+    if (at_end()) return fail_syntax(syntax::kEofValue);
     if (current() == '0') {
         ++pos_;
-        if (!at_end() && is_digit(current())) return fail_syntax(syntax::invalid_number);
+        if (!at_end() && is_digit(current())) return fail_syntax(syntax::kInvalidNumber);
     } else if (is_digit(current())) {
         while (!at_end() && is_digit(current())) ++pos_;
     } else {
-        return fail_syntax(syntax::invalid_number);
+        return fail_syntax(syntax::kInvalidNumber);
     }
     const std::size_t integer_end = pos_;
     bool is_float = false;
     if (!at_end() && current() == '.') {
         ++pos_;
-        if (at_end()) return fail_syntax(syntax::eof_value);
-        if (!is_digit(current())) return fail_syntax(syntax::invalid_number);
+        if (at_end()) return fail_syntax(syntax::kEofValue);
+        if (!is_digit(current())) return fail_syntax(syntax::kInvalidNumber);
         while (!at_end() && is_digit(current())) ++pos_;
         is_float = true;
     }
     if (!at_end() && (current() == 'e' || current() == 'E')) {
         ++pos_;
         if (!at_end() && (current() == '+' || current() == '-')) ++pos_;
-        if (at_end()) return fail_syntax(syntax::eof_value);
-        if (!is_digit(current())) return fail_syntax(syntax::invalid_number);
+        if (at_end()) return fail_syntax(syntax::kEofValue);
+        if (!is_digit(current())) return fail_syntax(syntax::kInvalidNumber);
         while (!at_end() && is_digit(current())) ++pos_;
         is_float = true;
     }
@@ -241,15 +241,15 @@ bool Reader::scan_number(Number* out) {
             }
             magnitude = magnitude * 10 + digit;
         }
-        constexpr auto negative_limit = std::uint64_t{1} << 63;
+        constexpr auto kNegativeLimit = std::uint64_t{1} << 63;
         if (fits && !negative) {
             out->form = Number::Form::unsigned_integer;
             out->unsigned_value = magnitude;
             return true;
         }
-        if (fits && magnitude <= negative_limit) {
+        if (fits && magnitude <= kNegativeLimit) {
             out->form = Number::Form::negative_integer;
-            out->negative_value = magnitude == negative_limit
+            out->negative_value = magnitude == kNegativeLimit
                                       ? std::numeric_limits<std::int64_t>::min()
                                       : -static_cast<std::int64_t>(magnitude);
             return true;
@@ -259,10 +259,10 @@ bool Reader::scan_number(Number* out) {
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        if (overflows(text)) return fail_value(std::string(syntax::number_out_of_range));
+        if (overflows(text)) return fail_value(std::string(syntax::kNumberOutOfRange));
         value = negative ? -0.0 : 0.0;
     } else if (ec != std::errc{} || ptr != text.data() + text.size()) {
-        return fail_value(std::string(syntax::invalid_number));
+        return fail_value(std::string(syntax::kInvalidNumber));
     }
     out->form = Number::Form::floating;
     out->float_value = value;
@@ -288,13 +288,13 @@ bool Reader::scan_utf8_sequence() {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return fail_syntax(syntax::invalid_utf8);
+        return fail_syntax(syntax::kInvalidUtf8);
     }
     for (std::size_t i = 1; i < length; ++i) {
         const unsigned b = byte(i);
         const unsigned min = i == 1 ? low : 0x80;
         const unsigned max = i == 1 ? high : 0xBF;
-        if (b < min || b > max) return fail_syntax(syntax::invalid_utf8);
+        if (b < min || b > max) return fail_syntax(syntax::kInvalidUtf8);
     }
     pos_ += length;
     return true;
@@ -302,7 +302,7 @@ bool Reader::scan_utf8_sequence() {
 
 bool Reader::scan_escape(bool decode) {
     ++pos_;  // the backslash
-    if (at_end()) return fail_syntax(syntax::eof_string);
+    if (at_end()) return fail_syntax(syntax::kEofString);
     const char c = current();
     char simple = 0;
     switch (c) {
@@ -333,7 +333,7 @@ bool Reader::scan_escape(bool decode) {
         case 'u':
             break;
         default:
-            return fail_syntax(syntax::invalid_escape);
+            return fail_syntax(syntax::kInvalidEscape);
     }
     ++pos_;
     if (simple != 0) {
@@ -343,9 +343,9 @@ bool Reader::scan_escape(bool decode) {
     const auto hex4 = [&](std::uint32_t& value) {
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            if (at_end()) return fail_syntax(syntax::eof_string);
+            if (at_end()) return fail_syntax(syntax::kEofString);
             const int digit = hex_value(current());
-            if (digit < 0) return fail_syntax(syntax::invalid_escape);
+            if (digit < 0) return fail_syntax(syntax::kInvalidEscape);
             value = value * 16 + static_cast<std::uint32_t>(digit);
             ++pos_;
         }
@@ -353,16 +353,16 @@ bool Reader::scan_escape(bool decode) {
     };
     std::uint32_t cp = 0;
     if (!hex4(cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_value(std::string(syntax::invalid_code_point));
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_value(std::string(syntax::kInvalidCodePoint));
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         if (input_.substr(pos_, 2) != "\\u") {
-            return fail_value(std::string(syntax::invalid_code_point));
+            return fail_value(std::string(syntax::kInvalidCodePoint));
         }
         pos_ += 2;
         std::uint32_t low = 0;
         if (!hex4(low)) return false;
         if (low < 0xDC00 || low > 0xDFFF) {
-            return fail_value(std::string(syntax::invalid_code_point));
+            return fail_value(std::string(syntax::kInvalidCodePoint));
         }
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
@@ -375,7 +375,7 @@ bool Reader::scan_string(std::string_view& out, bool decode) {
     const std::size_t start = pos_;
     // Fast path: no escapes, the string is a view into the input.
     while (true) {
-        if (at_end()) return fail_syntax(syntax::eof_string);
+        if (at_end()) return fail_syntax(syntax::kEofString);
         const auto c = static_cast<unsigned char>(current());
         if (c == '"') {
             out = input_.substr(start, pos_ - start);
@@ -383,7 +383,7 @@ bool Reader::scan_string(std::string_view& out, bool decode) {
             return true;
         }
         if (c == '\\') break;
-        if (c < 0x20) return fail_syntax(syntax::control_character);
+        if (c < 0x20) return fail_syntax(syntax::kControlCharacter);
         if (c >= 0x80 && options_.check_utf8) {
             if (!scan_utf8_sequence()) return false;
         } else {
@@ -392,7 +392,7 @@ bool Reader::scan_string(std::string_view& out, bool decode) {
     }
     if (decode) scratch_.assign(input_.substr(start, pos_ - start));
     while (true) {
-        if (at_end()) return fail_syntax(syntax::eof_string);
+        if (at_end()) return fail_syntax(syntax::kEofString);
         const auto c = static_cast<unsigned char>(current());
         if (c == '"') {
             ++pos_;
@@ -403,7 +403,7 @@ bool Reader::scan_string(std::string_view& out, bool decode) {
             if (!scan_escape(decode)) return false;
             continue;
         }
-        if (c < 0x20) return fail_syntax(syntax::control_character);
+        if (c < 0x20) return fail_syntax(syntax::kControlCharacter);
         const std::size_t from = pos_;
         if (c >= 0x80 && options_.check_utf8) {
             if (!scan_utf8_sequence()) return false;
@@ -415,7 +415,7 @@ bool Reader::scan_string(std::string_view& out, bool decode) {
 }
 
 bool Reader::read_string_view(std::string_view& out) {
-    if (peek() != Kind::string) return fail_invalid_type(expected::string);
+    if (peek() != Kind::string) return fail_invalid_type(expected::kString);
     return scan_string(out, true);
 }
 
@@ -427,20 +427,20 @@ bool Reader::read_string(std::string& out) {
 }
 
 bool Reader::enter() {
-    if (depth_ >= options_.max_depth) return fail_syntax(syntax::recursion_limit);
+    if (depth_ >= options_.max_depth) return fail_syntax(syntax::kRecursionLimit);
     ++depth_;
     return true;
 }
 
 bool Reader::begin_object() {
-    if (peek() != Kind::object) return fail_invalid_type(expected::map);
+    if (peek() != Kind::object) return fail_invalid_type(expected::kMap);
     if (!enter()) return false;
     ++pos_;
     return true;
 }
 
 bool Reader::begin_array() {
-    if (peek() != Kind::array) return fail_invalid_type(expected::sequence);
+    if (peek() != Kind::array) return fail_invalid_type(expected::kSequence);
     if (!enter()) return false;
     ++pos_;
     return true;
@@ -449,38 +449,38 @@ bool Reader::begin_array() {
 Reader::Step Reader::object_step(bool first) {
     if (failed()) return Step::error;
     skip_whitespace();
-    if (at_end()) return fail_syntax(syntax::eof_object), Step::error;
+    if (at_end()) return fail_syntax(syntax::kEofObject), Step::error;
     if (!first) {
         if (current() == '}') {
             ++pos_;
             return Step::end;
         }
-        if (current() != ',') return fail_syntax(syntax::expected_comma_or_brace), Step::error;
+        if (current() != ',') return fail_syntax(syntax::kExpectedCommaOrBrace), Step::error;
         ++pos_;
         skip_whitespace();
-        if (at_end()) return fail_syntax(syntax::eof_object), Step::error;
-        if (current() == '}') return fail_syntax(syntax::trailing_comma), Step::error;
+        if (at_end()) return fail_syntax(syntax::kEofObject), Step::error;
+        if (current() == '}') return fail_syntax(syntax::kTrailingComma), Step::error;
     } else if (current() == '}') {
         ++pos_;
         return Step::end;
     }
-    if (current() != '"') return fail_syntax(syntax::key_must_be_string), Step::error;
+    if (current() != '"') return fail_syntax(syntax::kKeyMustBeString), Step::error;
     return Step::item;
 }
 
 Reader::Step Reader::array_step(bool first) {
     if (failed()) return Step::error;
     skip_whitespace();
-    if (at_end()) return fail_syntax(syntax::eof_list), Step::error;
+    if (at_end()) return fail_syntax(syntax::kEofList), Step::error;
     if (current() == ']') {
         ++pos_;
         return Step::end;
     }
     if (first) return Step::item;
-    if (current() != ',') return fail_syntax(syntax::expected_comma_or_bracket), Step::error;
+    if (current() != ',') return fail_syntax(syntax::kExpectedCommaOrBracket), Step::error;
     ++pos_;
     skip_whitespace();
-    if (!at_end() && current() == ']') return fail_syntax(syntax::trailing_comma), Step::error;
+    if (!at_end() && current() == ']') return fail_syntax(syntax::kTrailingComma), Step::error;
     return Step::item;
 }
 
@@ -494,8 +494,8 @@ Reader::Step Reader::next_key(bool first, std::string_view& key) {
 bool Reader::expect_colon() {
     if (failed()) return false;
     skip_whitespace();
-    if (at_end()) return fail_syntax(syntax::eof_object);
-    if (current() != ':') return fail_syntax(syntax::expected_colon);
+    if (at_end()) return fail_syntax(syntax::kEofObject);
+    if (current() != ':') return fail_syntax(syntax::kExpectedColon);
     ++pos_;
     return true;
 }
@@ -503,8 +503,8 @@ bool Reader::expect_colon() {
 bool Reader::end_object_exact() {
     if (failed()) return false;
     skip_whitespace();
-    if (at_end()) return fail_syntax(syntax::eof_object);
-    if (current() != '}') return fail_syntax(syntax::trailing_characters);
+    if (at_end()) return fail_syntax(syntax::kEofObject);
+    if (current() != '}') return fail_syntax(syntax::kTrailingCharacters);
     ++pos_;
     leave();
     return true;
@@ -519,17 +519,17 @@ Reader::Step Reader::next_element(bool first) {
 bool Reader::end_array_exact() {
     if (failed()) return false;
     skip_whitespace();
-    if (at_end()) return fail_syntax(syntax::eof_list);
+    if (at_end()) return fail_syntax(syntax::kEofList);
     if (current() == ']') {
         ++pos_;
         leave();
         return true;
     }
-    if (current() != ',') return fail_syntax(syntax::expected_comma_or_bracket);
+    if (current() != ',') return fail_syntax(syntax::kExpectedCommaOrBracket);
     ++pos_;
     skip_whitespace();
-    if (!at_end() && current() == ']') return fail_syntax(syntax::trailing_comma);
-    return fail_syntax(syntax::trailing_characters);
+    if (!at_end() && current() == ']') return fail_syntax(syntax::kTrailingComma);
+    return fail_syntax(syntax::kTrailingCharacters);
 }
 
 bool Reader::skip_value() {
@@ -540,9 +540,9 @@ bool Reader::skip_value() {
     while (true) {
         switch (peek()) {
             case Kind::end:
-                return fail_syntax(syntax::eof_value);
+                return fail_syntax(syntax::kEofValue);
             case Kind::invalid:
-                return fail_syntax(syntax::expected_value);
+                return fail_syntax(syntax::kExpectedValue);
             case Kind::null:
                 literal("ull");
                 break;
@@ -591,7 +591,7 @@ bool Reader::skip_value() {
 bool Reader::finish() {
     if (failed()) return false;
     skip_whitespace();
-    if (!at_end()) return fail_syntax(syntax::trailing_characters);
+    if (!at_end()) return fail_syntax(syntax::kTrailingCharacters);
     return true;
 }
 
@@ -599,12 +599,12 @@ bool Reader::fail_invalid_type(std::string_view expected) {
     std::string what;
     switch (peek()) {
         case Kind::end:
-            return fail_syntax(syntax::eof_value);
+            return fail_syntax(syntax::kEofValue);
         case Kind::invalid:
-            return fail_syntax(syntax::expected_value);
+            return fail_syntax(syntax::kExpectedValue);
         case Kind::null:
             if (!literal("ull")) return false;
-            what = std::string(found::null);
+            what = std::string(found::kNull);
             break;
         case Kind::boolean: {
             const bool value = current() == 't';
@@ -626,11 +626,11 @@ bool Reader::fail_invalid_type(std::string_view expected) {
         }
         case Kind::object:
             ++pos_;
-            what = std::string(found::map);
+            what = std::string(found::kMap);
             break;
         case Kind::array:
             ++pos_;
-            what = std::string(found::sequence);
+            what = std::string(found::kSequence);
             break;
     }
     return fail_value(message::invalid_type(what, expected));

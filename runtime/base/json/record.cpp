@@ -25,7 +25,7 @@ std::size_t read_variant_name(Reader& r, std::span<const std::string_view> names
             const auto step = r.next_key(true, key);
             if (step == Reader::Step::error) return none;
             if (step == Reader::Step::end) {
-                r.fail_value(std::string(syntax::expected_value));
+                r.fail_value(std::string(syntax::kExpectedValue));
                 return none;
             }
             const std::size_t index = find(key);
@@ -34,10 +34,10 @@ std::size_t read_variant_name(Reader& r, std::span<const std::string_view> names
             return index;
         }
         case Kind::end:
-            r.fail_syntax(syntax::eof_value);
+            r.fail_syntax(syntax::kEofValue);
             return none;
         default:
-            r.fail_syntax(syntax::expected_value);
+            r.fail_syntax(syntax::kExpectedValue);
             return none;
     }
 }

@@ -226,7 +226,7 @@ std::array<std::string_view, sizeof...(Ts)> names_of(const std::tuple<Ts...>& tu
 template <class T, class... Fields>
 bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
                  const Expecting& expecting) {
-    constexpr std::size_t count = sizeof...(Fields);
+    constexpr std::size_t kCount = sizeof...(Fields);
     const Kind kind = r.peek();
     if (kind == Kind::object) {
         if (!r.begin_object()) return false;
@@ -237,9 +237,9 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
             if (step == Reader::Step::error) return false;
             if (step == Reader::Step::end) break;
             const std::size_t index = find_name(desc.fields, key);
-            if (index == count) {
+            if (index == kCount) {
                 if (desc.deny_unknown) {
-                    if constexpr (count == 0) {
+                    if constexpr (kCount == 0) {
                         return r.fail_value(message::unknown_field(key, {}));
                     } else {
                         return r.fail_value(message::unknown_field(key, names_of(desc.fields)));
@@ -260,7 +260,7 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
             }
             seen |= std::uint64_t{1} << index;
         }
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < kCount; ++i) {
             if ((seen >> i) & 1U) continue;
             std::string_view missing;
             const bool settled = at_index(desc.fields, i, [&](const auto& f) {
@@ -273,18 +273,18 @@ bool read_record(Reader& r, T& out, const RecordDesc<T, Fields...>& desc,
     }
     if (kind == Kind::array) {
         if (!r.begin_array()) return false;
-        if constexpr (count == 0) {
+        if constexpr (kCount == 0) {
             return r.end_array_exact();
         }
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < kCount; ++i) {
             const auto step = r.next_element(i == 0);
             if (step == Reader::Step::error) return false;
             if (step == Reader::Step::end) {
-                for (std::size_t j = i; j < count; ++j) {
+                for (std::size_t j = i; j < kCount; ++j) {
                     if (!at_index(desc.fields, j,
                                   [&](const auto& f) { return f.absent(out, true); })) {
                         return r.fail_value(
-                            message::invalid_length(i, expecting.with_length(count)));
+                            message::invalid_length(i, expecting.with_length(kCount)));
                     }
                 }
                 return true;
@@ -353,7 +353,7 @@ struct Codec<E> {
         if (index >= names().size()) return false;
         out = desc().names[index].first;
         if (!in_object) return true;
-        if (r.peek() != Kind::null) return r.fail_invalid_type(expected::unit);
+        if (r.peek() != Kind::null) return r.fail_invalid_type(expected::kUnit);
         return r.read_null() && r.end_object_exact();
     }
     static void write(Writer& w, E value) {
@@ -383,7 +383,7 @@ struct AlternativeCodec<V, UnitDesc<T>> {
     }
     template <std::size_t I>
     static bool read_body(Reader& r, V& out, const UnitDesc<T>&, std::string_view) {
-        if (r.peek() != Kind::null) return r.fail_invalid_type(expected::unit);
+        if (r.peek() != Kind::null) return r.fail_invalid_type(expected::kUnit);
         out.template emplace<I>();
         return r.read_null();
     }
@@ -395,12 +395,12 @@ struct AlternativeCodec<V, RecordDesc<T, Fields...>> {
     using Desc = RecordDesc<T, Fields...>;
     template <std::size_t I>
     static bool read_bare(Reader& r, V&, const Desc&) {
-        return r.fail_value(message::invalid_type(found::unit_variant, expected::struct_variant));
+        return r.fail_value(message::invalid_type(found::kUnitVariant, expected::kStructVariant));
     }
     template <std::size_t I>
     static bool read_body(Reader& r, V& out, const Desc& desc, std::string_view owner) {
         T& value = out.template emplace<I>();
-        return read_record(r, value, desc, {expected::struct_variant, owner, desc.name});
+        return read_record(r, value, desc, {expected::kStructVariant, owner, desc.name});
     }
     static void write(Writer& w, const T& value, const Desc& desc) {
         w.begin_object();
@@ -415,7 +415,7 @@ struct AlternativeCodec<V, NewtypeDesc<T, Member, C>> {
     using Desc = NewtypeDesc<T, Member, C>;
     template <std::size_t I>
     static bool read_bare(Reader& r, V&, const Desc&) {
-        return r.fail_value(message::invalid_type(found::unit_variant, expected::newtype_variant));
+        return r.fail_value(message::invalid_type(found::kUnitVariant, expected::kNewtypeVariant));
     }
     template <std::size_t I>
     static bool read_body(Reader& r, V& out, const Desc& desc, std::string_view) {

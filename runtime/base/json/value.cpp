@@ -100,11 +100,11 @@ bool Codec<Value>::read(Reader& r, Value& out) {
             return true;
         }
         case Kind::end:
-            return r.fail_syntax(syntax::eof_value);
+            return r.fail_syntax(syntax::kEofValue);
         case Kind::invalid:
             break;
     }
-    return r.fail_syntax(syntax::expected_value);
+    return r.fail_syntax(syntax::kExpectedValue);
 }
 
 void Codec<Value>::write(Writer& w, const Value& value) {

@@ -15,7 +15,7 @@ std::atomic<int> capture_count{0};
 
 std::optional<std::string> CapturedEvent::field(std::string_view name) const {
     for (const Field& f : fields) {
-        if (f.name == name) return f.redacted ? std::string(redacted_value) : f.value;
+        if (f.name == name) return f.redacted ? std::string(kRedactedValue) : f.value;
     }
     return std::nullopt;
 }

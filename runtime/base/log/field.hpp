@@ -15,21 +15,21 @@ namespace mirn::log {
 
 // The field names the system uses on its warning events.
 namespace field {
-inline constexpr std::string_view message = "message";
-inline constexpr std::string_view error = "error";
-inline constexpr std::string_view op = "op";
-inline constexpr std::string_view stream = "stream";
-inline constexpr std::string_view device = "device";
-inline constexpr std::string_view profile = "profile";
-inline constexpr std::string_view subject = "subject";
-inline constexpr std::string_view requested = "requested";
-inline constexpr std::string_view action = "action";
+inline constexpr std::string_view kMessage = "message";
+inline constexpr std::string_view kError = "error";
+inline constexpr std::string_view kOp = "op";
+inline constexpr std::string_view kStream = "stream";
+inline constexpr std::string_view kDevice = "device";
+inline constexpr std::string_view kProfile = "profile";
+inline constexpr std::string_view kSubject = "subject";
+inline constexpr std::string_view kRequested = "requested";
+inline constexpr std::string_view kAction = "action";
 }  // namespace field
 
 // Written in place of the value of a redacted field.
-inline constexpr std::string_view redacted_value = "<redacted>";
+inline constexpr std::string_view kRedactedValue = "<redacted>";
 
-// One named value on a warning event: `Field{field::error, text}`, `Field{"count", 3}`.
+// One named value on a warning event: `Field{field::kError, text}`, `Field{"count", 3}`.
 //
 // A secret type cannot become a field: those constructors are deleted. A field that names a
 // secret without holding it is made with `Field::secret(name)`; it is written as

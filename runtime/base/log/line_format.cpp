@@ -30,14 +30,14 @@ std::string format_line(std::string_view target, std::string_view message,
                         std::initializer_list<Field> fields) {
     std::string line(target);
     line += ": ";
-    line += field::message;
+    line += field::kMessage;
     line += '=';
     line += quoted(message);
     for (const Field& f : fields) {
         line += ' ';
         append_name(line, f.name);
         line += '=';
-        line += f.redacted ? std::string(redacted_value) : quoted(f.value);
+        line += f.redacted ? std::string(kRedactedValue) : quoted(f.value);
     }
     return line;
 }

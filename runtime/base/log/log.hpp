@@ -8,7 +8,7 @@
 namespace mirn::log {
 
 // The target of every event the system logs.
-inline constexpr std::string_view target = "mirn::settings";
+inline constexpr std::string_view kTarget = "mirn::settings";
 
 // Writes one warning event, one line on stderr:
 //   [time] [warning] mirn::settings: message="..." op="..." error="..."

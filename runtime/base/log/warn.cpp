@@ -14,7 +14,7 @@ spdlog::logger& stderr_logger() {
     // Not registered with spdlog's global registry, so no other logger can collide with it.
     static const std::shared_ptr<spdlog::logger> logger = [] {
         auto made = std::make_shared<spdlog::logger>(
-            std::string(target), std::make_shared<spdlog::sinks::stderr_sink_mt>());
+            std::string(kTarget), std::make_shared<spdlog::sinks::stderr_sink_mt>());
         made->set_pattern("[%Y-%m-%dT%H:%M:%S.%e%z] [%l] %v");
         made->set_level(spdlog::level::warn);
         made->flush_on(spdlog::level::warn);
@@ -27,10 +27,10 @@ spdlog::logger& stderr_logger() {
 
 void warn(std::string_view message, std::initializer_list<Field> fields) noexcept {
     try {
-        CapturedEvent event{std::string(target),
+        CapturedEvent event{std::string(kTarget),
                             std::string(message),
                             {},
-                            detail::format_line(target, message, fields)};
+                            detail::format_line(kTarget, message, fields)};
         stderr_logger().log(spdlog::level::warn, spdlog::string_view_t(event.line));
         event.fields.reserve(fields.size());
         for (const Field& f : fields) {

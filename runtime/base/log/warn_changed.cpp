@@ -19,7 +19,7 @@ void warn_when_changed(std::string_view message, std::string_view detail) noexce
             if (found != last.end() && found->second == detail) return;
             last.insert_or_assign(std::string(message), std::string(detail));
         }
-        warn(message, {Field{field::error, detail}});
+        warn(message, {Field{field::kError, detail}});
     } catch (...) {
         // As warn: the event is lost, the caller carries on.
     }

@@ -10,7 +10,7 @@
 namespace mirn::secret {
 namespace {
 
-constexpr std::size_t min_capacity = 15;  // with the terminator, a 16-byte block
+constexpr std::size_t kMinCapacity = 15;  // with the terminator, a 16-byte block
 
 }  // namespace
 
@@ -114,7 +114,7 @@ bool operator==(const SecretString& a, const SecretString& b) noexcept {
 
 void SecretString::grow_to(std::size_t needed) {
     if (needed <= capacity_) return;
-    const std::size_t capacity = std::max({needed, capacity_ * 2, min_capacity});
+    const std::size_t capacity = std::max({needed, capacity_ * 2, kMinCapacity});
     char* block = detail::allocate_block(capacity + 1);
     if (size_ > 0) std::memcpy(block, block_, size_);
     block[size_] = '\0';

@@ -64,7 +64,7 @@ std::expected<std::filesystem::path, std::string> move_aside(
         mirn::log::warn(
             "an unreadable file was moved aside before a save",
             {mirn::log::Field{"path", path.string()}, mirn::log::Field{"moved_to", target.string()},
-             mirn::log::Field{mirn::log::field::error, reason}});
+             mirn::log::Field{mirn::log::field::kError, reason}});
         return target;
     }
     return std::unexpected(

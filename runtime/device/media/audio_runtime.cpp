@@ -89,7 +89,7 @@ std::expected<std::unique_ptr<ChannelTest>, audio::Error> start_channel_test(
     if (sink->channels != 2) {
         return std::unexpected(audio::Error{"the channel test needs a stereo output"});
     }
-    return std::make_unique<TimedChannelTest>(Clock::now() + channel_test_length);
+    return std::make_unique<TimedChannelTest>(Clock::now() + kChannelTestLength);
 }
 
 std::expected<std::unique_ptr<MicrophoneMeter>, audio::Error> start_microphone_meter(

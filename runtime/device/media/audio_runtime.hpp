@@ -48,6 +48,6 @@ class AudioRuntimeControl {
 };
 
 // How long the speaker test's tone lasts.
-inline constexpr std::chrono::milliseconds channel_test_length{1200};
+inline constexpr std::chrono::milliseconds kChannelTestLength{1200};
 
 }  // namespace mirn::media::audio_runtime

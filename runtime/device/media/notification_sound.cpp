@@ -9,8 +9,8 @@
 namespace mirn::media::notification_sound {
 namespace {
 
-constexpr std::string_view theme_player = "canberra-gtk-play";
-constexpr std::string_view pipewire_player = "pw-play";
+constexpr std::string_view kThemePlayer = "canberra-gtk-play";
+constexpr std::string_view kPipewirePlayer = "pw-play";
 
 bool on_path(std::string_view search_path, std::string_view program) {
     std::size_t start = 0;
@@ -35,8 +35,8 @@ bool on_path(std::string_view search_path, std::string_view program) {
 }  // namespace
 
 SoundBackend sound_backend(std::string_view search_path) {
-    if (on_path(search_path, theme_player)) return SoundBackend::SessionSoundTheme;
-    if (on_path(search_path, pipewire_player)) return SoundBackend::PipeWireRoute;
+    if (on_path(search_path, kThemePlayer)) return SoundBackend::SessionSoundTheme;
+    if (on_path(search_path, kPipewirePlayer)) return SoundBackend::PipeWireRoute;
     return SoundBackend::Unavailable;
 }
 

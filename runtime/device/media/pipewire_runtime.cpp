@@ -122,7 +122,7 @@ std::expected<std::unique_ptr<audio_runtime::ChannelTest>, Error> start_channel_
     mirn::bounded_command::Command command{std::string(kPlayer),
                                            {"--playback", "--target", node_name, "--media-role",
                                             "Test", "-P", own_stream_properties(), "-"}};
-    const auto length = audio_runtime::channel_test_length;
+    const auto length = audio_runtime::kChannelTestLength;
     auto player = mirn::bounded_command::spawn_prepared(
         std::move(command), audio_signal::channel_tone_wav(left, length),
         mirn::bounded_command::kDefaultOutputLimit,

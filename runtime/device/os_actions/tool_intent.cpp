@@ -22,14 +22,14 @@ std::expected<Launch, Error> launch_for(const ToolIntent& intent) {
     return std::visit(
         Overloaded{
             [](const WorkspaceTool& tool) -> std::expected<Launch, Error> {
-                static constexpr const char* views[] = {"overview", "files", "access", "app-rules"};
-                if (tool.view >= std::size(views)) {
+                static constexpr const char* kViews[] = {"overview", "files", "access", "app-rules"};
+                if (tool.view >= std::size(kViews)) {
                     return std::unexpected(
                         Error{ErrorKind::Invalid, "unknown workspace tool view"});
                 }
                 return Launch{"The workspace tool",
                               "mirn-workspace",
-                              {std::string("--view=") + views[tool.view]}};
+                              {std::string("--view=") + kViews[tool.view]}};
             },
             [](const IdentityBackupTool&) -> std::expected<Launch, Error> {
                 return Launch{"The identity backup tool", "mirn-identity-backup", {}};

@@ -128,7 +128,7 @@ Json to_document(const mirn::json::Value& value) {
 // ordered objects search every member for every new one.
 std::expected<Json, std::string> parse_document(std::string_view bytes) {
     auto value = mirn::json::read<mirn::json::Value>(
-        bytes, mirn::json::ReadOptions{.check_utf8 = true, .max_depth = max_depth});
+        bytes, mirn::json::ReadOptions{.check_utf8 = true, .max_depth = kMaxDepth});
     if (!value) return std::unexpected(std::move(value.error().message));
     if (!value->as_object()) return std::unexpected(std::string("the document is not an object"));
     return to_document(*value);
@@ -193,7 +193,7 @@ std::expected<void, Error> refresh(Cache& c) {
         if (c.rejected != stamp) {
             c.rejected = stamp;
             mirn::log::warn("device state could not be loaded",
-                            {mirn::log::Field{mirn::log::field::error, detail}});
+                            {mirn::log::Field{mirn::log::field::kError, detail}});
         }
         return std::unexpected(Error{std::string(kDamaged)});
     }

@@ -9,8 +9,8 @@
 namespace mirn::sim_device {
 namespace {
 
-constexpr std::size_t salt_size = 16;
-constexpr std::size_t digest_size = 32;
+constexpr std::size_t kSaltSize = 16;
+constexpr std::size_t kDigestSize = 32;
 
 std::string to_hex(const unsigned char* bytes, std::size_t size) {
     std::string hex(size * 2 + 1, '\0');
@@ -31,12 +31,12 @@ std::optional<std::vector<unsigned char>> from_hex(std::string_view hex, std::si
     return bytes;
 }
 
-std::array<unsigned char, digest_size> hash(const unsigned char* salt,
+std::array<unsigned char, kDigestSize> hash(const unsigned char* salt,
                                             const mirn::secret::SecretString& secret) {
-    std::array<unsigned char, digest_size> out{};
+    std::array<unsigned char, kDigestSize> out{};
     crypto_generichash(out.data(), out.size(),
                        reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), salt,
-                       salt_size);
+                       kSaltSize);
     return out;
 }
 
@@ -44,7 +44,7 @@ std::array<unsigned char, digest_size> hash(const unsigned char* salt,
 
 std::string secret_digest(const mirn::secret::SecretString& secret) {
     if (sodium_init() < 0) return {};
-    std::array<unsigned char, salt_size> salt{};
+    std::array<unsigned char, kSaltSize> salt{};
     randombytes_buf(salt.data(), salt.size());
     const auto digest = hash(salt.data(), secret);
     return to_hex(salt.data(), salt.size()) + ":" + to_hex(digest.data(), digest.size());
@@ -54,11 +54,11 @@ bool secret_matches(std::string_view stored, const mirn::secret::SecretString& s
     if (sodium_init() < 0) return false;
     const auto colon = stored.find(':');
     if (colon == std::string_view::npos) return false;
-    const auto salt = from_hex(stored.substr(0, colon), salt_size);
-    const auto expected = from_hex(stored.substr(colon + 1), digest_size);
+    const auto salt = from_hex(stored.substr(0, colon), kSaltSize);
+    const auto expected = from_hex(stored.substr(colon + 1), kDigestSize);
     if (!salt || !expected) return false;
     const auto actual = hash(salt->data(), secret);
-    return sodium_memcmp(actual.data(), expected->data(), digest_size) == 0;
+    return sodium_memcmp(actual.data(), expected->data(), kDigestSize) == 0;
 }
 
 }  // namespace mirn::sim_device

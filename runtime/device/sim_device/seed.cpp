@@ -14,7 +14,7 @@ namespace {
 
 // The fixed part of the seeded device. Identifiers follow the forms the real services use
 // (object paths, profile UUIDs, IPP URIs, node ids) so that callers treat them as opaque.
-constexpr const char* seed_text = R"json({
+constexpr const char* kSeedText = R"json({
   "version": 1,
   "time": {"timezone": "UTC", "ntp": true, "ntp_server": "0.debian.pool.ntp.org",
            "synchronized": true},
@@ -327,7 +327,7 @@ Json seeded_history(std::int64_t now, double percent) {
 }  // namespace
 
 Json seed_document() {
-    Json document = Json::parse(seed_text);
+    Json document = Json::parse(kSeedText);
     if (auto zone = system_timezone()) document["time"]["timezone"] = *zone;
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())

@@ -10,7 +10,7 @@
 
 namespace mirn::agent_provider_config {
 
-inline constexpr std::string_view api_key_needs_secure_endpoint =
+inline constexpr std::string_view kApiKeyNeedsSecureEndpoint =
     "an API key is only sent over https, or over http to a loopback address";
 
 // Whether a provider at `endpoint` may be given an API key.

@@ -65,12 +65,12 @@ inline auto json_record(std::type_identity<ConfigDocument>) {
 
 namespace {
 
-constexpr std::string_view lock_subject = "the agent providers";
+constexpr std::string_view kLockSubject = "the agent providers";
 
 }  // namespace
 
 std::filesystem::path ProviderConfig::default_path() {
-    return mirn::xdg::config_home() / "mirn" / config_file_name;
+    return mirn::xdg::config_home() / "mirn" / kConfigFileName;
 }
 
 ProviderConfig ProviderConfig::load() { return load_from(default_path()); }
@@ -100,7 +100,7 @@ ProviderConfig ProviderConfig::load_from(std::filesystem::path path) {
 std::expected<mirn::file_lock::FileLock, std::string> ProviderConfig::lock(
     const std::filesystem::path& path) {
     return mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
-                                              lock_subject);
+                                              kLockSubject);
 }
 
 const ProviderProfile* ProviderConfig::find(std::string_view id) const {
@@ -156,7 +156,7 @@ std::vector<ConfigProblem> ProviderConfig::validation_errors(
         } else if (holds_key && !endpoint_carries_api_keys(profile.endpoint) &&
                    holds_key(profile.id)) {
             problems.push_back({fmt::format("{} holds an API key, but {}", profile.display_label(),
-                                            api_key_needs_secure_endpoint)});
+                                            kApiKeyNeedsSecureEndpoint)});
         }
     }
     if (default_provider_ && find(*default_provider_) == nullptr) {
@@ -170,7 +170,7 @@ std::expected<void, std::string> ProviderConfig::save() const {
     const std::string text = mirn::json::write(
         ConfigDocument{.default_provider = default_provider_, .providers = providers_});
     auto written = mirn::file_lock::with_document_lock(
-        path_, lock_subject, [&]() -> std::expected<void, std::string> {
+        path_, kLockSubject, [&]() -> std::expected<void, std::string> {
             if (unreadable_reason_) {
                 if (auto moved = set_aside_unusable_file(); !moved) return moved;
             }

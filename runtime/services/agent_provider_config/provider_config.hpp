@@ -23,7 +23,7 @@
 
 namespace mirn::agent_provider_config {
 
-inline constexpr std::string_view config_file_name = "agent-providers.json";
+inline constexpr std::string_view kConfigFileName = "agent-providers.json";
 
 // One thing wrong with a configuration, in words for the person.
 struct ConfigProblem {

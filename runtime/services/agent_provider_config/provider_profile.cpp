@@ -48,7 +48,7 @@ ProviderProfile ProviderProfile::hosted(ProviderProtocol protocol, std::string i
 
 ProviderProfile ProviderProfile::local_vllm() {
     ProviderProfile profile;
-    profile.id = std::string(local_vllm_id);
+    profile.id = std::string(kLocalVllmId);
     profile.label = "This device";
     profile.endpoint = "http://127.0.0.1:8000/v1";
     profile.protocol = ProviderProtocol::openai_compatible;

@@ -36,7 +36,7 @@ enum class ProviderKind : std::uint8_t { hosted = 0, local = 1, private_network 
 // "Hosted provider", "This device (local)", "Private network".
 std::string_view provider_kind_label(ProviderKind kind);
 
-inline constexpr std::string_view local_vllm_id = "local-vllm";
+inline constexpr std::string_view kLocalVllmId = "local-vllm";
 
 struct ProviderProfile {
     std::string id;

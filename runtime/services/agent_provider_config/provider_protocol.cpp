@@ -14,7 +14,7 @@ std::expected<ProviderProtocol, std::string> parse_provider_protocol(std::string
     for (const auto protocol : {ProviderProtocol::openai_compatible, ProviderProtocol::anthropic}) {
         if (id == protocol_id(protocol)) return protocol;
     }
-    return std::unexpected(std::string(unsupported_provider_protocol));
+    return std::unexpected(std::string(kUnsupportedProviderProtocol));
 }
 
 }  // namespace mirn::agent_provider_config

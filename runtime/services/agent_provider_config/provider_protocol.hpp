@@ -11,7 +11,7 @@ namespace mirn::agent_provider_config {
 
 enum class ProviderProtocol : std::uint8_t { openai_compatible = 0, anthropic = 1 };
 
-inline constexpr std::string_view unsupported_provider_protocol = "unsupported provider protocol";
+inline constexpr std::string_view kUnsupportedProviderProtocol = "unsupported provider protocol";
 
 // "openai-compatible" or "anthropic".
 std::string_view protocol_id(ProviderProtocol protocol);
@@ -19,7 +19,7 @@ std::string_view protocol_id(ProviderProtocol protocol);
 std::string_view protocol_label(ProviderProtocol protocol);
 
 // The protocol named by its id, compared exactly; any other text is refused with
-// unsupported_provider_protocol.
+// kUnsupportedProviderProtocol.
 std::expected<ProviderProtocol, std::string> parse_provider_protocol(std::string_view id);
 
 }  // namespace mirn::agent_provider_config

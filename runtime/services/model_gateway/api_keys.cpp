@@ -14,22 +14,22 @@ namespace mirn::model_gateway {
 
 namespace {
 
-constexpr std::string_view lock_subject = "the API keys";
+constexpr std::string_view kLockSubject = "the API keys";
 
 // What a person reads when the key file cannot be used; why exactly (the file, the cipher's or
 // the key store's words) goes to the log.
-constexpr std::string_view vault_unreadable =
+constexpr std::string_view kVaultUnreadable =
     "the API key vault cannot be opened: it is damaged or its key is not available";
-constexpr std::string_view no_key_place = "there is no place to keep the API key vault's key";
+constexpr std::string_view kNoKeyPlace = "there is no place to keep the API key vault's key";
 
 // Held around open, change and save, so that two programs saving keys at once both keep theirs.
 std::expected<mirn::file_lock::FileLock, std::string> lock_keys(const std::filesystem::path& dir) {
     return mirn::file_lock::FileLock::acquire(
-        mirn::file_lock::FileLock::beside(dir / key_file_name), lock_subject);
+        mirn::file_lock::FileLock::beside(dir / kKeyFileName), kLockSubject);
 }
 
 mirn::account_store::SecretVault open_keys(const std::filesystem::path& dir) {
-    return mirn::account_store::SecretVault::open_file(dir / key_file_name,
+    return mirn::account_store::SecretVault::open_file(dir / kKeyFileName,
                                                        mirn::account_store::key_providers_for(dir));
 }
 
@@ -55,7 +55,7 @@ std::unexpected<ClientError> unopened(const mirn::account_store::SecretVault& va
     const std::string where = vault.file_path() ? vault.file_path()->string() : std::string("-");
     mirn::log::warn_when_changed("API key vault could not be opened",
                                  where + ": " + vault.unreadable_reason().value_or(""));
-    return failure(std::string(vault.has_file() ? vault_unreadable : no_key_place));
+    return failure(std::string(vault.has_file() ? kVaultUnreadable : kNoKeyPlace));
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ std::expected<bool, ClientError> secret_configured_in(const std::filesystem::pat
 }
 
 bool keys_use_local_key_in(const std::filesystem::path& dir) {
-    const auto bytes = mirn::account_store::read_file_if_exists(dir / key_file_name,
+    const auto bytes = mirn::account_store::read_file_if_exists(dir / kKeyFileName,
                                                                 mirn::atomic_file::Links::refuse);
     if (!bytes || !*bytes) return false;
     const auto header = mirn::account_store::vault_file::read_header(**bytes);

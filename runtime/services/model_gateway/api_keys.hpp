@@ -16,7 +16,7 @@
 
 namespace mirn::model_gateway {
 
-inline constexpr std::string_view key_file_name = "api-keys.enc";
+inline constexpr std::string_view kKeyFileName = "api-keys.enc";
 
 struct ClientError {
     std::string message;

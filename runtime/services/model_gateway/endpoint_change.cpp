@@ -17,7 +17,7 @@ std::expected<EndpointChange, ClientError> change_endpoint(const std::filesystem
     EndpointChange change;
     if (*held) {
         if (!apc::endpoint_carries_api_keys(endpoint)) {
-            return std::unexpected(ClientError{std::string(apc::api_key_needs_secure_endpoint)});
+            return std::unexpected(ClientError{std::string(apc::kApiKeyNeedsSecureEndpoint)});
         }
         const auto before = apc::endpoint_origin(profile.endpoint);
         const auto after = apc::endpoint_origin(endpoint);
@@ -34,7 +34,7 @@ std::expected<EndpointChange, ClientError> change_endpoint(const std::filesystem
 
 std::expected<void, ClientError> check_key_destination(const apc::ProviderProfile& profile) {
     if (!apc::endpoint_carries_api_keys(profile.endpoint)) {
-        return std::unexpected(ClientError{std::string(apc::api_key_needs_secure_endpoint)});
+        return std::unexpected(ClientError{std::string(apc::kApiKeyNeedsSecureEndpoint)});
     }
     return {};
 }

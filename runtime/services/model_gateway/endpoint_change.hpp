@@ -13,7 +13,7 @@
 namespace mirn::model_gateway {
 
 // What a person is told when a change of endpoint removed the provider's key.
-inline constexpr std::string_view key_removed_notice =
+inline constexpr std::string_view kKeyRemovedNotice =
     "Provider details saved. The stored API key was removed because the endpoint moved to "
     "another server; enter the key again for the new endpoint.";
 

@@ -39,7 +39,7 @@ std::expected<Socket, std::string> attempt(const SocketAddress& address, Deadlin
             if (!deadline.passed()) {
                 continue;
             }
-            return std::unexpected(std::string(connection_timed_out_text));
+            return std::unexpected(std::string(kConnectionTimedOutText));
         }
         break;
     }
@@ -69,7 +69,7 @@ std::expected<Socket, std::string> connect_any(std::span<const SocketAddress> ad
         }
         last_error = std::move(connected.error());
     }
-    return std::unexpected(last_error.value_or(std::string(connection_timed_out_text)));
+    return std::unexpected(last_error.value_or(std::string(kConnectionTimedOutText)));
 }
 
 }  // namespace mirn::net

@@ -37,7 +37,7 @@ bool wait_for(int fd, short events, Deadline deadline) {
 void TlsStream::SslFree::operator()(SSL* ssl) const {
     // One non-blocking close_notify; the peer's answer is not awaited.
     if (SSL_is_init_finished(ssl)) {
-        const detail::SigpipeGuard guard;
+        const detail::SigpipeGuard kGuard;
         SSL_shutdown(ssl);
     }
     SSL_free(ssl);

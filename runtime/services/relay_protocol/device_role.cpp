@@ -80,9 +80,9 @@ std::optional<ReplicationPolicy> replication_from_label(std::string_view label) 
 namespace mirn::relay_protocol {
 
 std::optional<std::uint64_t> room_workspace_id(std::string_view room) {
-    constexpr std::string_view prefix = "workspace-";
-    if (!room.starts_with(prefix)) return std::nullopt;
-    const std::string_view digits = room.substr(prefix.size());
+    constexpr std::string_view kPrefix = "workspace-";
+    if (!room.starts_with(kPrefix)) return std::nullopt;
+    const std::string_view digits = room.substr(kPrefix.size());
     if (digits.empty() || digits.front() == '+') return std::nullopt;
     std::uint64_t id = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);

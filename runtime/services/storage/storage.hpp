@@ -34,8 +34,8 @@
 
 namespace mirn::storage {
 
-inline constexpr std::string_view default_socket_path = "/run/mirn/fs-storage.sock";
-inline constexpr std::string_view socket_variable = "MIRN_FS_STORAGE_SOCKET";
+inline constexpr std::string_view kDefaultSocketPath = "/run/mirn/fs-storage.sock";
+inline constexpr std::string_view kSocketVariable = "MIRN_FS_STORAGE_SOCKET";
 
 struct SyncedFileState {
     std::string path;  // the service's name for the entry

@@ -9,9 +9,9 @@ EvictionSelection eviction_selection(const SyncedFileState& entry) {
 }
 
 std::filesystem::path storage_socket_path() {
-    const char* chosen = std::getenv(socket_variable.data());
+    const char* chosen = std::getenv(kSocketVariable.data());
     if (chosen != nullptr && *chosen != '\0') return chosen;
-    return std::filesystem::path(default_socket_path);
+    return std::filesystem::path(kDefaultSocketPath);
 }
 
 }  // namespace mirn::storage

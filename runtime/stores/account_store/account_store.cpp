@@ -9,29 +9,29 @@ namespace mirn::account_store {
 
 namespace {
 
-constexpr std::string_view what = "account store";
+constexpr std::string_view kWhat = "account store";
 
 std::filesystem::path store_path(const std::filesystem::path& accounts_dir) {
-    return accounts_dir / account_store_file_name;
+    return accounts_dir / kAccountStoreFileName;
 }
 
 }  // namespace
 
 std::expected<AccountStore, std::string> AccountStore::load_in(
     const std::filesystem::path& accounts_dir) {
-    auto loaded = store_file::load<AccountStore>(what, store_path(accounts_dir));
+    auto loaded = store_file::load<AccountStore>(kWhat, store_path(accounts_dir));
     if (!loaded) return std::unexpected(loaded.error());
     return loaded->value_or(AccountStore{});
 }
 
 std::expected<void, std::string> AccountStore::save_in(
     const std::filesystem::path& accounts_dir) const {
-    return store_file::save(what, store_path(accounts_dir), *this);
+    return store_file::save(kWhat, store_path(accounts_dir), *this);
 }
 
 std::expected<void, std::string> AccountStore::check_replaceable_in(
     const std::filesystem::path& accounts_dir) {
-    return store_file::check_replaceable<AccountStore>(what, store_path(accounts_dir));
+    return store_file::check_replaceable<AccountStore>(kWhat, store_path(accounts_dir));
 }
 
 const Account* AccountStore::get(const AccountId& id) const {

@@ -12,7 +12,7 @@ namespace mirn::json {
 
 template <class Tag>
 struct Codec<::mirn::account_store::TextId<Tag>> {
-    static std::string expecting() { return std::string(expected::string); }
+    static std::string expecting() { return std::string(expected::kString); }
     static bool read(Reader& r, ::mirn::account_store::TextId<Tag>& out) {
         std::string text;
         if (!r.read_string(text)) return false;
@@ -29,10 +29,10 @@ struct Codec<::mirn::account_store::TextId<Tag>> {
 template <class Tag, Encodable T>
 struct Codec<std::map<::mirn::account_store::TextId<Tag>, T>> {
     using Map = std::map<::mirn::account_store::TextId<Tag>, T>;
-    static std::string expecting() { return std::string(expected::map); }
+    static std::string expecting() { return std::string(expected::kMap); }
     static bool read(Reader& r, Map& out) {
         out.clear();
-        if (r.peek() != Kind::object) return r.fail_invalid_type(expected::map);
+        if (r.peek() != Kind::object) return r.fail_invalid_type(expected::kMap);
         if (!r.begin_object()) return false;
         std::string_view key;
         for (bool first = true;; first = false) {

@@ -19,7 +19,7 @@ enum class KeySource : std::uint8_t {
 
 std::string_view key_source_name(KeySource source);
 
-inline constexpr std::size_t vault_key_size = 32;
+inline constexpr std::size_t kVaultKeySize = 32;
 
 // One place a vault key can be kept. Keys travel as SecretStrings holding the raw 32 bytes.
 class KeyProvider {

@@ -22,7 +22,7 @@ std::expected<std::optional<mirn::secret::SecretString>, std::string> LocalKeyFi
             fmt::format("could not read the vault key file {}: {}", path.string(), bytes.error()));
     }
     if (!bytes->has_value()) return std::nullopt;
-    if ((*bytes)->size() != vault_key_size) {
+    if ((*bytes)->size() != kVaultKeySize) {
         return std::unexpected(
             fmt::format("the vault key file {} does not hold a key", path.string()));
     }

@@ -41,7 +41,7 @@ std::filesystem::path local_key_path(const std::filesystem::path& vault_dir) {
 }
 
 std::filesystem::path legacy_local_key_path(const std::filesystem::path& vault_dir) {
-    return vault_dir / vault_key_file_name;
+    return vault_dir / kVaultKeyFileName;
 }
 
 }  // namespace mirn::account_store

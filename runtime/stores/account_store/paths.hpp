@@ -7,10 +7,10 @@
 
 namespace mirn::account_store {
 
-inline constexpr std::string_view account_store_file_name = "accounts.json";
-inline constexpr std::string_view sync_status_file_name = "sync-status.json";
-inline constexpr std::string_view vault_file_name = "vault.enc";
-inline constexpr std::string_view vault_key_file_name = "vault.key";
+inline constexpr std::string_view kAccountStoreFileName = "accounts.json";
+inline constexpr std::string_view kSyncStatusFileName = "sync-status.json";
+inline constexpr std::string_view kVaultFileName = "vault.enc";
+inline constexpr std::string_view kVaultKeyFileName = "vault.key";
 
 // The default accounts folder, "mirn/accounts" under the XDG configuration folder, or none when
 // no configuration folder is known.

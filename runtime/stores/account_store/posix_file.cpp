@@ -42,7 +42,7 @@ std::expected<std::optional<mirn::secret::SecretString>, std::string> read_secre
     mirn::secret::SecretString bytes;
     auto found =
         mirn::atomic_file::read_regular_file(path,
-                                             {.size_limit = mirn::atomic_file::key_file_size_limit,
+                                             {.size_limit = mirn::atomic_file::kKeyFileSizeLimit,
                                               .links = mirn::atomic_file::Links::refuse},
                                              [&](std::string_view part) { bytes.append(part); });
     if (!found) return std::unexpected(std::move(found.error().reason));

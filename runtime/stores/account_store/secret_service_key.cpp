@@ -19,10 +19,10 @@ namespace mirn::account_store {
 
 namespace {
 
-constexpr std::string_view service_name = "org.freedesktop.secrets";
-constexpr std::chrono::milliseconds bus_probe_timeout{1000};
-constexpr int bus_probe_timeout_ms = static_cast<int>(bus_probe_timeout.count());
-constexpr const char* item_label = "Mirn Settings account vault key";
+constexpr std::string_view kServiceName = "org.freedesktop.secrets";
+constexpr std::chrono::milliseconds kBusProbeTimeout{1000};
+constexpr int kBusProbeTimeoutMs = static_cast<int>(kBusProbeTimeout.count());
+constexpr const char* kItemLabel = "Mirn Settings account vault key";
 
 const SecretSchema* vault_key_schema() {
     static const SecretSchema schema = {
@@ -67,7 +67,7 @@ bool session_bus_configured() {
 bool call_bool(GDBusConnection* bus, const char* method, GVariant* parameters) {
     VariantPtr reply(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        parameters, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, bus_probe_timeout_ms, nullptr,
+        parameters, G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kBusProbeTimeoutMs, nullptr,
         nullptr));
     if (!reply) return false;
     gboolean answer = FALSE;
@@ -79,7 +79,7 @@ bool call_bool(GDBusConnection* bus, const char* method, GVariant* parameters) {
 bool greet_bus(GDBusConnection* bus) {
     VariantPtr reply(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello",
-        nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, bus_probe_timeout_ms, nullptr,
+        nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kBusProbeTimeoutMs, nullptr,
         nullptr));
     return reply != nullptr;
 }
@@ -88,13 +88,13 @@ bool service_activatable(GDBusConnection* bus) {
     VariantPtr reply(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-        bus_probe_timeout_ms, nullptr, nullptr));
+        kBusProbeTimeoutMs, nullptr, nullptr));
     if (!reply) return false;
     GVariantIter* names = nullptr;
     g_variant_get(reply.get(), "(as)", &names);
     bool found = false;
     const gchar* name = nullptr;
-    while (!found && g_variant_iter_next(names, "&s", &name)) found = name == service_name;
+    while (!found && g_variant_iter_next(names, "&s", &name)) found = name == kServiceName;
     g_variant_iter_free(names);
     return found;
 }
@@ -139,7 +139,7 @@ bool secret_service_answers() {
     // answers costs one bounded wait and leaves nothing behind.
     std::unique_ptr<GDBusConnection, ObjectUnref> bus;
     {
-        const Deadline deadline(bus_probe_timeout);
+        const Deadline deadline(kBusProbeTimeout);
         raw_error = nullptr;
         // Only authentication here: GIO's own greeting of the bus would wait without a limit.
         bus.reset(g_dbus_connection_new_for_address_sync(
@@ -149,7 +149,7 @@ bool secret_service_answers() {
     }
     g_free(address);
     if (!bus) return false;
-    const std::string name(service_name);
+    const std::string name(kServiceName);
     const bool answers = greet_bus(bus.get()) && (call_bool(bus.get(), "NameHasOwner",
                                                             g_variant_new("(s)", name.c_str())) ||
                                                   service_activatable(bus.get()));
@@ -180,21 +180,21 @@ int hex_value(char c) {
 // Hex text in and out of wiping storage, one character at a time, so that no plain buffer ever
 // holds the key.
 mirn::secret::SecretString to_hex(const mirn::secret::SecretString& key) {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char kDigits[] = "0123456789abcdef";
     mirn::secret::SecretString hex;
     hex.reserve(key.size() * 2);
     for (const char c : key.view()) {
         const auto byte = static_cast<unsigned char>(c);
-        hex.push_back(digits[byte >> 4]);
-        hex.push_back(digits[byte & 0x0f]);
+        hex.push_back(kDigits[byte >> 4]);
+        hex.push_back(kDigits[byte & 0x0f]);
     }
     return hex;
 }
 
 std::optional<mirn::secret::SecretString> from_hex(std::string_view hex) {
-    if (hex.size() != vault_key_size * 2) return std::nullopt;
+    if (hex.size() != kVaultKeySize * 2) return std::nullopt;
     mirn::secret::SecretString key;
-    key.reserve(vault_key_size);
+    key.reserve(kVaultKeySize);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const int high = hex_value(hex[i]);
         const int low = hex_value(hex[i + 1]);
@@ -221,7 +221,7 @@ std::expected<std::optional<mirn::secret::SecretString>, std::string> SecretServ
     gchar* hex = nullptr;
     {
         // An unlock prompt or a stuck service must not hold the caller (often the window).
-        const Deadline deadline(bus_probe_timeout);
+        const Deadline deadline(kBusProbeTimeout);
         hex = secret_password_lookup_nonpageable_sync(vault_key_schema(), deadline.cancellable(),
                                                       &raw_error, "vault", vault_attribute_.c_str(),
                                                       nullptr);
@@ -252,7 +252,7 @@ bool SecretServiceKey::locked_item_exists() const {
     GError* raw_error = nullptr;
     GList* items = nullptr;
     {
-        const Deadline deadline(bus_probe_timeout);
+        const Deadline deadline(kBusProbeTimeout);
         items = secret_password_search_sync(vault_key_schema(), SECRET_SEARCH_NONE,
                                             deadline.cancellable(), &raw_error, "vault",
                                             vault_attribute_.c_str(), nullptr);
@@ -278,9 +278,9 @@ std::expected<mirn::secret::SecretString, std::string> SecretServiceKey::store_n
     GError* raw_error = nullptr;
     gboolean stored = FALSE;
     {
-        const Deadline deadline(bus_probe_timeout);
+        const Deadline deadline(kBusProbeTimeout);
         stored = secret_password_store_sync(vault_key_schema(), SECRET_COLLECTION_DEFAULT,
-                                            item_label, hex.data(), deadline.cancellable(),
+                                            kItemLabel, hex.data(), deadline.cancellable(),
                                             &raw_error, "vault", vault_attribute_.c_str(), nullptr);
     }
     ErrorPtr error(raw_error);

@@ -16,7 +16,7 @@ namespace mirn::account_store {
 namespace {
 
 mirn::secret::SecretString random_key() {
-    std::array<unsigned char, vault_key_size> raw{};
+    std::array<unsigned char, kVaultKeySize> raw{};
     crypto_aead_xchacha20poly1305_ietf_keygen(raw.data());
     mirn::secret::SecretString key(
         std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
@@ -57,7 +57,7 @@ SecretVault SecretVault::open_in(const std::filesystem::path& accounts_dir) {
 
 SecretVault SecretVault::open_with(const std::filesystem::path& accounts_dir,
                                    KeyProviders providers) {
-    return open_file(vault_dir_in(accounts_dir) / vault_file_name, std::move(providers));
+    return open_file(vault_dir_in(accounts_dir) / kVaultFileName, std::move(providers));
 }
 
 SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProviders providers) {
@@ -169,8 +169,8 @@ std::expected<void, std::string> SecretVault::store_new_key() {
                                         "{} is used",
                                         key_source_name(provider_->source()),
                                         key_source_name(provider->source())),
-                            {{mirn::log::field::subject, file_path_->string()},
-                             {mirn::log::field::error, first_refusal.value_or("")}});
+                            {{mirn::log::field::kSubject, file_path_->string()},
+                             {mirn::log::field::kError, first_refusal.value_or("")}});
             provider_ = provider.get();
             key_source_ = provider->source();
         }

@@ -7,16 +7,16 @@ namespace mirn::account_store::status {
 
 namespace {
 
-constexpr std::string_view what = "account sync status file";
+constexpr std::string_view kWhat = "account sync status file";
 
 std::filesystem::path status_path(const std::filesystem::path& accounts_dir) {
-    return accounts_dir / sync_status_file_name;
+    return accounts_dir / kSyncStatusFileName;
 }
 
 }  // namespace
 
 AccountSyncStatusStore AccountSyncStatusStore::load_in(const std::filesystem::path& accounts_dir) {
-    auto loaded = store_file::load<AccountSyncStatusStore>(what, status_path(accounts_dir));
+    auto loaded = store_file::load<AccountSyncStatusStore>(kWhat, status_path(accounts_dir));
     if (!loaded) {
         AccountSyncStatusStore unreadable;
         unreadable.load_error = std::move(loaded.error());
@@ -27,12 +27,12 @@ AccountSyncStatusStore AccountSyncStatusStore::load_in(const std::filesystem::pa
 
 std::expected<void, std::string> AccountSyncStatusStore::save_in(
     const std::filesystem::path& accounts_dir) const {
-    return store_file::save(what, status_path(accounts_dir), *this);
+    return store_file::save(kWhat, status_path(accounts_dir), *this);
 }
 
 std::expected<void, std::string> AccountSyncStatusStore::check_replaceable_in(
     const std::filesystem::path& accounts_dir) {
-    return store_file::check_replaceable<AccountSyncStatusStore>(what, status_path(accounts_dir));
+    return store_file::check_replaceable<AccountSyncStatusStore>(kWhat, status_path(accounts_dir));
 }
 
 const AccountSyncStatus* AccountSyncStatusStore::get(const AccountId& id) const {

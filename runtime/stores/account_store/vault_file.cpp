@@ -10,9 +10,9 @@ namespace mirn::account_store::vault_file {
 
 namespace {
 
-static_assert(nonce_size == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-static_assert(tag_size == crypto_aead_xchacha20poly1305_ietf_ABYTES);
-static_assert(vault_key_size == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+static_assert(kNonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+static_assert(kTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+static_assert(kVaultKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
 bool sodium_ready() {
     static const bool ready = sodium_init() >= 0;
@@ -80,23 +80,23 @@ std::expected<Entries, std::string> parse_entries(std::string_view plain) {
 }  // namespace
 
 std::expected<Header, std::string> read_header(std::string_view file) {
-    if (file.size() < header_size || file.substr(0, magic.size()) != magic) {
+    if (file.size() < kHeaderSize || file.substr(0, kMagic.size()) != kMagic) {
         return std::unexpected(std::string("the file is not a credential vault"));
     }
     Header header;
-    header.version = static_cast<std::uint8_t>(file[magic.size()]);
-    if (header.version != current_version) {
+    header.version = static_cast<std::uint8_t>(file[kMagic.size()]);
+    if (header.version != kCurrentVersion) {
         return std::unexpected("the credential vault has the unsupported format version " +
                                std::to_string(header.version));
     }
-    const auto source = static_cast<std::uint8_t>(file[magic.size() + 1]);
+    const auto source = static_cast<std::uint8_t>(file[kMagic.size() + 1]);
     if (source != static_cast<std::uint8_t>(KeySource::secret_service) &&
         source != static_cast<std::uint8_t>(KeySource::local_key_file)) {
         return std::unexpected("the credential vault names the unknown key source " +
                                std::to_string(source));
     }
     header.key_source = static_cast<KeySource>(source);
-    if (file.size() < header_size + nonce_size + tag_size) {
+    if (file.size() < kHeaderSize + kNonceSize + kTagSize) {
         return std::unexpected(std::string("the credential vault is truncated"));
     }
     return header;
@@ -105,7 +105,7 @@ std::expected<Header, std::string> read_header(std::string_view file) {
 std::expected<std::string, std::string> seal(const Entries& entries, KeySource source,
                                              const mirn::secret::SecretString& key) {
     if (!sodium_ready()) return std::unexpected(std::string("the cipher library did not start"));
-    if (key.size() != vault_key_size) {
+    if (key.size() != kVaultKeySize) {
         return std::unexpected(std::string("the vault key has the wrong size"));
     }
     mirn::secret::SecretString plain;
@@ -121,17 +121,17 @@ std::expected<std::string, std::string> seal(const Entries& entries, KeySource s
         plain.append(secret.view());
     }
 
-    std::string file(header_size + nonce_size + plain.size() + tag_size, '\0');
-    std::memcpy(file.data(), magic.data(), magic.size());
-    file[magic.size()] = static_cast<char>(current_version);
-    file[magic.size() + 1] = static_cast<char>(source);
+    std::string file(kHeaderSize + kNonceSize + plain.size() + kTagSize, '\0');
+    std::memcpy(file.data(), kMagic.data(), kMagic.size());
+    file[kMagic.size()] = static_cast<char>(kCurrentVersion);
+    file[kMagic.size() + 1] = static_cast<char>(source);
     auto* out = reinterpret_cast<unsigned char*>(file.data());
-    randombytes_buf(out + header_size, nonce_size);
+    randombytes_buf(out + kHeaderSize, kNonceSize);
     unsigned long long written = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(
-        out + header_size + nonce_size, &written, bytes_of(plain.view()), plain.size(), out,
-        header_size, nullptr, out + header_size, bytes_of(key.view()));
-    file.resize(header_size + nonce_size + written);
+        out + kHeaderSize + kNonceSize, &written, bytes_of(plain.view()), plain.size(), out,
+        kHeaderSize, nullptr, out + kHeaderSize, bytes_of(key.view()));
+    file.resize(kHeaderSize + kNonceSize + written);
     return file;
 }
 
@@ -139,18 +139,18 @@ std::expected<Entries, std::string> open(std::string_view file,
                                          const mirn::secret::SecretString& key) {
     if (!sodium_ready()) return std::unexpected(std::string("the cipher library did not start"));
     if (auto header = read_header(file); !header) return std::unexpected(header.error());
-    if (key.size() != vault_key_size) {
+    if (key.size() != kVaultKeySize) {
         return std::unexpected(std::string("the vault key has the wrong size"));
     }
-    const std::string_view sealed = file.substr(header_size + nonce_size);
-    const std::size_t plain_size = sealed.size() - tag_size;
+    const std::string_view sealed = file.substr(kHeaderSize + kNonceSize);
+    const std::size_t plain_size = sealed.size() - kTagSize;
     // sodium_malloc refuses a zero size; an empty list is still four bytes.
     GuardedBlock plain(static_cast<unsigned char*>(sodium_malloc(plain_size + 1)));
     if (!plain) return std::unexpected(std::string("out of memory for the credential vault"));
     unsigned long long plain_length = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             plain.get(), &plain_length, nullptr, bytes_of(sealed), sealed.size(), bytes_of(file),
-            header_size, bytes_of(file.substr(header_size)), bytes_of(key.view())) != 0) {
+            kHeaderSize, bytes_of(file.substr(kHeaderSize)), bytes_of(key.view())) != 0) {
         return std::unexpected(std::string(
             "the credential vault could not be deciphered: it was altered or its key is not the "
             "one it was sealed with"));

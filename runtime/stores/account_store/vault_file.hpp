@@ -20,16 +20,16 @@
 
 namespace mirn::account_store::vault_file {
 
-inline constexpr std::string_view magic = "MIRNVLT\n";
-inline constexpr std::uint8_t current_version = 1;
-inline constexpr std::size_t header_size = 10;
-inline constexpr std::size_t nonce_size = 24;
-inline constexpr std::size_t tag_size = 16;
+inline constexpr std::string_view kMagic = "MIRNVLT\n";
+inline constexpr std::uint8_t kCurrentVersion = 1;
+inline constexpr std::size_t kHeaderSize = 10;
+inline constexpr std::size_t kNonceSize = 24;
+inline constexpr std::size_t kTagSize = 16;
 
 using Entries = std::map<std::string, mirn::secret::SecretString, std::less<>>;
 
 struct Header {
-    std::uint8_t version = current_version;
+    std::uint8_t version = kCurrentVersion;
     KeySource key_source = KeySource::local_key_file;
 };
 

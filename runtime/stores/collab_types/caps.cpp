@@ -37,8 +37,8 @@ bool is_uuid_text(std::string_view text) {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
         return is_hyphenated(text.substr(1, 36));
     }
-    constexpr std::string_view urn = "urn:uuid:";
-    return text.starts_with(urn) && is_hyphenated(text.substr(urn.size()));
+    constexpr std::string_view kUrn = "urn:uuid:";
+    return text.starts_with(kUrn) && is_hyphenated(text.substr(kUrn.size()));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ enum class StorageCategory : std::uint8_t {
     cache = 2,
     synced_files = 3,
 };
-inline constexpr std::size_t category_count = 4;
+inline constexpr std::size_t kCategoryCount = 4;
 
 struct StorageRoots {
     std::filesystem::path installed_apps;
@@ -60,7 +60,7 @@ struct StorageSnapshot {
     std::vector<StorageCategory> unmeasured;
 
     // The bytes per category, indexed by the category's value.
-    std::array<std::uint64_t, category_count> totals() const;
+    std::array<std::uint64_t, kCategoryCount> totals() const;
     bool measured(StorageCategory category) const;
 };
 

@@ -18,7 +18,7 @@ std::string errno_text(int error) { return std::strerror(error); }
 
 // Removes everything below the open folder, then nothing more; false when something stays.
 bool empty_folder(const DirFd& folder, int depth) {
-    if (depth >= detail::max_depth) return false;
+    if (depth >= detail::kMaxDepth) return false;
     const auto names = detail::entry_names(folder);
     if (!names) return false;
     bool emptied = true;

@@ -72,7 +72,7 @@ std::uint64_t measure_entry(int parent, const std::string& name, int depth) {
     struct stat info {};
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     if (S_ISREG(info.st_mode)) return static_cast<std::uint64_t>(info.st_size);
-    if (!S_ISDIR(info.st_mode) || depth >= max_depth) return 0;
+    if (!S_ISDIR(info.st_mode) || depth >= kMaxDepth) return 0;
     const DirFd folder = open_folder(parent, name.c_str());
     if (!folder.valid()) return 0;
     std::uint64_t total = 0;
@@ -101,8 +101,8 @@ bool scan_root(const std::filesystem::path& root, StorageCategory category,
 
 }  // namespace
 
-std::array<std::uint64_t, category_count> StorageSnapshot::totals() const {
-    std::array<std::uint64_t, category_count> sums{};
+std::array<std::uint64_t, kCategoryCount> StorageSnapshot::totals() const {
+    std::array<std::uint64_t, kCategoryCount> sums{};
     for (const StorageItem& item : items) {
         std::uint64_t& sum = sums[static_cast<std::size_t>(item.category)];
         sum = detail::saturating_add(sum, item.size);

@@ -12,7 +12,7 @@
 namespace mirn::desktop_policy::storage::detail {
 
 // Folders nested deeper than this are not entered.
-inline constexpr int max_depth = 256;
+inline constexpr int kMaxDepth = 256;
 
 // An open directory descriptor, closed when dropped.
 class DirFd {

@@ -30,9 +30,9 @@
 
 namespace mirn::identities {
 
-inline constexpr std::size_t public_key_size = 32;
-inline constexpr std::string_view index_file_name = "identities.json";
-inline constexpr std::string_view signing_key_file_name = "signing-key.bin";
+inline constexpr std::size_t kPublicKeySize = 32;
+inline constexpr std::string_view kIndexFileName = "identities.json";
+inline constexpr std::string_view kSigningKeyFileName = "signing-key.bin";
 
 enum class Protection : std::uint8_t {
     secret_service = 0,
@@ -45,7 +45,7 @@ enum class Protection : std::uint8_t {
 struct IdentityEntry {
     std::string id;
     std::string label;
-    std::vector<std::uint8_t> public_key;  // exactly public_key_size bytes
+    std::vector<std::uint8_t> public_key;  // exactly kPublicKeySize bytes
     std::uint16_t threshold = 0;
     std::uint16_t shares = 0;
     bool active = false;

@@ -22,9 +22,9 @@ namespace {
 using mirn::secret::SecretString;
 using Entries = std::vector<IdentityEntry>;
 
-constexpr std::size_t sealing_key_size = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
-constexpr std::size_t nonce_size = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-constexpr std::size_t signing_key_size = 32;
+constexpr std::size_t kSealingKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr std::size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t kSigningKeySize = 32;
 
 std::string unknown(std::string_view id) {
     return fmt::format("identity \"{}\" does not exist", id);
@@ -52,7 +52,7 @@ IdentityEntry* find(Entries& entries, std::string_view id) {
 std::expected<SecretString, std::string> read_signing_key(const std::filesystem::path& path) {
     SecretString key;
     const mirn::atomic_file::ReadOptions options{
-        .size_limit = mirn::atomic_file::key_file_size_limit,
+        .size_limit = mirn::atomic_file::kKeyFileSizeLimit,
         .links = mirn::atomic_file::Links::refuse};
     auto found = mirn::atomic_file::read_regular_file(
         path, options, [&](std::string_view piece) { key.append(piece); });
@@ -62,7 +62,7 @@ std::expected<SecretString, std::string> read_signing_key(const std::filesystem:
     }
     if (!*found)
         return std::unexpected(fmt::format("the signing key {} is missing", path.string()));
-    if (key.size() != signing_key_size) {
+    if (key.size() != kSigningKeySize) {
         return std::unexpected(
             fmt::format("the signing key {} does not hold a key", path.string()));
     }
@@ -73,23 +73,23 @@ std::expected<SecretString, std::string> read_signing_key(const std::filesystem:
 std::expected<SecretString, std::string> seal(const SecretString& key, const SecretString& sealing,
                                               std::string_view id) {
     if (sodium_init() < 0) return std::unexpected(std::string("the cipher library cannot start"));
-    if (sealing.size() != sealing_key_size) {
+    if (sealing.size() != kSealingKeySize) {
         return std::unexpected(std::string("the Secret Service holds a damaged sealing key"));
     }
-    std::string sealed(nonce_size + key.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
+    std::string sealed(kNonceSize + key.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-    randombytes_buf(out, nonce_size);
+    randombytes_buf(out, kNonceSize);
     unsigned long long written = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(
-        out + nonce_size, &written, reinterpret_cast<const unsigned char*>(key.data()), key.size(),
+        out + kNonceSize, &written, reinterpret_cast<const unsigned char*>(key.data()), key.size(),
         reinterpret_cast<const unsigned char*>(id.data()), id.size(), nullptr, out,
         reinterpret_cast<const unsigned char*>(sealing.data()));
-    sealed.resize(nonce_size + written);
+    sealed.resize(kNonceSize + written);
     return SecretString(sealed);
 }
 
 SecretString random_key() {
-    std::string bytes(sealing_key_size, '\0');
+    std::string bytes(kSealingKeySize, '\0');
     randombytes_buf(bytes.data(), bytes.size());
     SecretString key(bytes);
     sodium_memzero(bytes.data(), bytes.size());

@@ -22,10 +22,10 @@ std::optional<std::filesystem::path> identity_dir_from_env() {
     return mirn::xdg::data_home() / "mirn/identities";
 }
 
-std::filesystem::path index_path(const std::filesystem::path& dir) { return dir / index_file_name; }
+std::filesystem::path index_path(const std::filesystem::path& dir) { return dir / kIndexFileName; }
 
 std::filesystem::path signing_key_path(const std::filesystem::path& dir, std::string_view id) {
-    return dir / std::string(id) / signing_key_file_name;
+    return dir / std::string(id) / kSigningKeyFileName;
 }
 
 }  // namespace unix

@@ -38,11 +38,11 @@ std::expected<std::vector<IdentityEntry>, std::string> read_index(
                                            entries.error().message));
     }
     for (const IdentityEntry& entry : *entries) {
-        if (entry.public_key.size() != public_key_size) {
+        if (entry.public_key.size() != kPublicKeySize) {
             return std::unexpected(
                 fmt::format("the identity index {} is not valid: the public key of \"{}\" holds {} "
                             "bytes, expected {}",
-                            path.string(), entry.id, entry.public_key.size(), public_key_size));
+                            path.string(), entry.id, entry.public_key.size(), kPublicKeySize));
         }
     }
     return std::move(*entries);

@@ -22,7 +22,7 @@ std::string file_error(const std::filesystem::path& path, std::string_view what)
 
 // Wipes the buffer it guards on every path out.
 struct Wiped {
-    std::array<unsigned char, secret_key_size + 1>& bytes;
+    std::array<unsigned char, kSecretKeySize + 1>& bytes;
     ~Wiped() { sodium_memzero(bytes.data(), bytes.size()); }
 };
 
@@ -60,7 +60,7 @@ std::expected<SigningIdentity, std::string> load_from_path(const std::filesystem
         return std::unexpected(file_error(path, "not a regular file"));
     }
     // One byte more than the largest form, so that a longer file is seen as such.
-    std::array<unsigned char, secret_key_size + 1> bytes{};
+    std::array<unsigned char, kSecretKeySize + 1> bytes{};
     const Wiped wiped{bytes};
     std::size_t size = 0;
     while (size < bytes.size()) {
@@ -75,15 +75,15 @@ std::expected<SigningIdentity, std::string> load_from_path(const std::filesystem
         size += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    if (size != seed_size && size != secret_key_size) {
-        const std::string got = size > secret_key_size ? "more than 64" : std::to_string(size);
+    if (size != kSeedSize && size != kSecretKeySize) {
+        const std::string got = size > kSecretKeySize ? "more than 64" : std::to_string(size);
         return std::unexpected(file_error(
             path, "expected a 32-byte seed or a 64-byte secret key, got " + got + " bytes"));
     }
     SigningIdentity identity;
     crypto_sign_seed_keypair(identity.public_key_.data(), identity.secret_.data(), bytes.data());
-    if (size == secret_key_size &&
-        sodium_memcmp(identity.public_key_.data(), bytes.data() + seed_size, seed_size) != 0) {
+    if (size == kSecretKeySize &&
+        sodium_memcmp(identity.public_key_.data(), bytes.data() + kSeedSize, kSeedSize) != 0) {
         return std::unexpected(file_error(path, "the public key does not belong to the seed"));
     }
     return identity;
@@ -121,7 +121,7 @@ std::expected<std::optional<ActiveIdentity>, std::string> load(const std::filesy
     ActiveIdentity identity;
     identity.name = (*active)->label;
     // The index's reader holds every public key to 32 bytes.
-    std::ranges::copy((*active)->public_key | std::views::take(public_key_size),
+    std::ranges::copy((*active)->public_key | std::views::take(kPublicKeySize),
                       identity.identifier.begin());
     return std::optional<ActiveIdentity>(std::move(identity));
 }

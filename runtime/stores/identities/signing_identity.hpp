@@ -18,12 +18,12 @@
 
 namespace mirn::identities {
 
-inline constexpr std::size_t seed_size = 32;
-inline constexpr std::size_t secret_key_size = 64;
-inline constexpr std::size_t signature_size = 64;
+inline constexpr std::size_t kSeedSize = 32;
+inline constexpr std::size_t kSecretKeySize = 64;
+inline constexpr std::size_t kSignatureSize = 64;
 
 using PublicKey = std::array<std::uint8_t, 32>;
-using Signature = std::array<std::uint8_t, signature_size>;
+using Signature = std::array<std::uint8_t, kSignatureSize>;
 
 // An Ed25519 key in memory for signing. The secret is wiped when the identity goes; it is never
 // copied.
@@ -44,7 +44,7 @@ class SigningIdentity {
         const std::filesystem::path& path);
     SigningIdentity() = default;
 
-    std::array<unsigned char, secret_key_size> secret_{};
+    std::array<unsigned char, kSecretKeySize> secret_{};
     PublicKey public_key_{};
 };
 

@@ -60,7 +60,7 @@ class Writer {
                 save();
             } catch (const std::exception& error) {
                 mirn::log::warn("a deferred settings save failed",
-                                {{mirn::log::field::error, error.what()}});
+                                {{mirn::log::field::kError, error.what()}});
             }
             guard.lock();
             running_ = false;

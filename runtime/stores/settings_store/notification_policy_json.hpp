@@ -14,13 +14,13 @@ namespace mirn::settings_store::notification_policy {
 inline auto json_record(std::type_identity<AppNotificationRule>) {
     using namespace mirn::json;
     using R = AppNotificationRule;
-    constexpr std::optional<bool> follow = std::nullopt;
-    return record<R>("AppNotificationRule", field("banners", &R::banners).or_value(follow),
-                     field("sounds", &R::sounds).or_value(follow),
-                     field("badges", &R::badges).or_value(follow),
-                     field("previews", &R::previews).or_value(follow),
-                     field("lock_screen", &R::lock_screen).or_value(follow),
-                     field("cross_device", &R::cross_device).or_value(follow),
+    constexpr std::optional<bool> kFollow = std::nullopt;
+    return record<R>("AppNotificationRule", field("banners", &R::banners).or_value(kFollow),
+                     field("sounds", &R::sounds).or_value(kFollow),
+                     field("badges", &R::badges).or_value(kFollow),
+                     field("previews", &R::previews).or_value(kFollow),
+                     field("lock_screen", &R::lock_screen).or_value(kFollow),
+                     field("cross_device", &R::cross_device).or_value(kFollow),
                      field("priority", &R::priority).or_value(false),
                      field("priority_contacts", &R::priority_contacts).or_value(false),
                      field("muted_until", &R::muted_until).or_value(std::nullopt));

@@ -13,7 +13,7 @@ using mirn::json::Value;
 
 namespace {
 
-thread_local std::chrono::milliseconds lock_patience = mirn::file_lock::FileLock::default_patience;
+thread_local std::chrono::milliseconds lock_patience = mirn::file_lock::FileLock::kDefaultPatience;
 
 }  // namespace
 

@@ -40,11 +40,11 @@ std::string CanonicalError::message() const {
 }
 
 std::expected<Digest, CanonicalError> device_cert_digest(const DeviceCert& cert) {
-    return digest_of(device_cert_tag, cert);
+    return digest_of(kDeviceCertTag, cert);
 }
 
 std::expected<Digest, CanonicalError> revocation_digest(const RevocationEntry& entry) {
-    return digest_of(revocation_tag, entry);
+    return digest_of(kRevocationTag, entry);
 }
 
 bool valid_public_key(const PublicKey& key) {

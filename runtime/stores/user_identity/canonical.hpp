@@ -16,8 +16,8 @@
 
 namespace mirn::user_identity::canonical {
 
-inline constexpr std::string_view device_cert_tag = "mirn-device-cert-v1\n";
-inline constexpr std::string_view revocation_tag = "mirn-revocation-v1\n";
+inline constexpr std::string_view kDeviceCertTag = "mirn-device-cert-v1\n";
+inline constexpr std::string_view kRevocationTag = "mirn-revocation-v1\n";
 
 using Digest = std::array<std::uint8_t, 32>;
 

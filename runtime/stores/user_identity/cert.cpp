@@ -53,9 +53,9 @@ std::uint64_t now_unix_ns() {
     if (since.count() < 0) return 0;
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
-    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     const auto s = static_cast<std::uint64_t>(secs.count());
-    if (s > (max - static_cast<std::uint64_t>(nanos.count())) / 1'000'000'000ULL) return max;
+    if (s > (kMax - static_cast<std::uint64_t>(nanos.count())) / 1'000'000'000ULL) return kMax;
     return s * 1'000'000'000ULL + static_cast<std::uint64_t>(nanos.count());
 }
 

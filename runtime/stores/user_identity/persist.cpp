@@ -31,7 +31,7 @@ std::expected<DeviceSigningKey, PersistError> read_device_key(const std::filesys
     std::array<std::uint8_t, 65> buffer{};  // one byte more shows a file that is too long
     std::size_t filled = 0;
     auto read = mirn::atomic_file::read_regular_file(
-        path, {.size_limit = mirn::atomic_file::key_file_size_limit}, [&](std::string_view part) {
+        path, {.size_limit = mirn::atomic_file::kKeyFileSizeLimit}, [&](std::string_view part) {
             const std::size_t taken = std::min(part.size(), buffer.size() - filled);
             std::copy_n(part.begin(), taken, buffer.begin() + static_cast<std::ptrdiff_t>(filled));
             filled += taken;

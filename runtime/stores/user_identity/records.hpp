@@ -20,11 +20,11 @@
 
 namespace mirn::user_identity {
 
-inline constexpr std::size_t key_size = 32;
-inline constexpr std::size_t signature_size = 64;
+inline constexpr std::size_t kKeySize = 32;
+inline constexpr std::size_t kSignatureSize = 64;
 
-using PublicKey = std::array<std::uint8_t, key_size>;
-using Signature = std::array<std::uint8_t, signature_size>;
+using PublicKey = std::array<std::uint8_t, kKeySize>;
+using Signature = std::array<std::uint8_t, kSignatureSize>;
 
 struct KeyCodec {
     static std::string expecting();

@@ -6,7 +6,7 @@
 namespace settings::account_probe {
 namespace {
 
-constexpr std::uint16_t default_imap_port = 993;
+constexpr std::uint16_t kDefaultImapPort = 993;
 
 const std::string* text_at(const mirn::json::Value& config, std::string_view key) {
     const mirn::json::Value* value = config.find(key);
@@ -17,7 +17,7 @@ std::uint16_t imap_port(const mirn::json::Value& config) {
     const mirn::json::Value* value = config.find("imap_port");
     const std::uint64_t* port = value != nullptr ? value->as_unsigned() : nullptr;
     return port != nullptr && *port <= 65535 ? static_cast<std::uint16_t>(*port)
-                                             : default_imap_port;
+                                             : kDefaultImapPort;
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ std::uint16_t imap_port(const mirn::json::Value& config) {
 std::expected<ImapTarget, std::string> imap_target_from_config(const mirn::json::Value& config) {
     const std::string* host = text_at(config, "imap_host");
     if (host == nullptr || trim_white_space(*host).empty()) {
-        return std::unexpected(std::string(messages::no_imap_server));
+        return std::unexpected(std::string(messages::kNoImapServer));
     }
     ImapTarget target{*host, imap_port(config), {}};
     const std::string* username = text_at(config, "username");
@@ -35,7 +35,7 @@ std::expected<ImapTarget, std::string> imap_target_from_config(const mirn::json:
     }
     const std::string* email = text_at(config, "email");
     if (email == nullptr) {
-        return std::unexpected(std::string(messages::no_imap_login));
+        return std::unexpected(std::string(messages::kNoImapLogin));
     }
     target.login_name = std::string(trim_white_space(*email));
     return target;
@@ -45,7 +45,7 @@ std::expected<DavTarget, std::string> dav_target_from_config(std::string_view ty
                                                              const mirn::json::Value& config) {
     const std::string* url = text_at(config, type_id == "webdav" ? "base_url" : "server_url");
     if (url == nullptr) {
-        return std::unexpected(std::string(messages::no_server_url));
+        return std::unexpected(std::string(messages::kNoServerUrl));
     }
     DavTarget target{*url, std::nullopt};
     if (const std::string* username = text_at(config, "username")) {
@@ -71,7 +71,7 @@ ProbeOutcome probe_account_config(std::string_view type_id, const mirn::json::Va
         }
         return probe_dav_credentials(*target, secret, settings);
     }
-    return std::unexpected(std::string(messages::unsupported_account_type));
+    return std::unexpected(std::string(messages::kUnsupportedAccountType));
 }
 
 }  // namespace settings::account_probe

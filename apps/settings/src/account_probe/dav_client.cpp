@@ -10,7 +10,7 @@ namespace {
 
 using mirn::secret::SecretString;
 
-constexpr std::string_view dav_namespace = "DAV:";
+constexpr std::string_view kDavNamespace = "DAV:";
 
 std::string depth_text(PropfindDepth depth) {
     switch (depth) {
@@ -51,7 +51,7 @@ std::string escape_xml(std::string_view text) {
 }
 
 std::string prefix_for(std::string_view uri, std::size_t already_assigned) {
-    if (uri == dav_namespace) {
+    if (uri == kDavNamespace) {
         return "D";
     }
     if (uri == "urn:ietf:params:xml:ns:caldav") {
@@ -65,29 +65,29 @@ std::string prefix_for(std::string_view uri, std::size_t already_assigned) {
 
 // Appends the base64 form of `bytes` (RFC 4648, with padding) to `out`.
 void append_base64(SecretString& out, std::string_view bytes) {
-    static constexpr std::string_view alphabet =
+    static constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
         const auto c = static_cast<unsigned char>(bytes[i + 2]);
-        out.push_back(alphabet[a >> 2]);
-        out.push_back(alphabet[((a & 0x03) << 4) | (b >> 4)]);
-        out.push_back(alphabet[((b & 0x0F) << 2) | (c >> 6)]);
-        out.push_back(alphabet[c & 0x3F]);
+        out.push_back(kAlphabet[a >> 2]);
+        out.push_back(kAlphabet[((a & 0x03) << 4) | (b >> 4)]);
+        out.push_back(kAlphabet[((b & 0x0F) << 2) | (c >> 6)]);
+        out.push_back(kAlphabet[c & 0x3F]);
     }
     if (i + 1 == bytes.size()) {
         const auto a = static_cast<unsigned char>(bytes[i]);
-        out.push_back(alphabet[a >> 2]);
-        out.push_back(alphabet[(a & 0x03) << 4]);
+        out.push_back(kAlphabet[a >> 2]);
+        out.push_back(kAlphabet[(a & 0x03) << 4]);
         out.append("==");
     } else if (i + 2 == bytes.size()) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        out.push_back(alphabet[a >> 2]);
-        out.push_back(alphabet[((a & 0x03) << 4) | (b >> 4)]);
-        out.push_back(alphabet[(b & 0x0F) << 2]);
+        out.push_back(kAlphabet[a >> 2]);
+        out.push_back(kAlphabet[((a & 0x03) << 4) | (b >> 4)]);
+        out.push_back(kAlphabet[(b & 0x0F) << 2]);
         out.push_back('=');
     }
 }
@@ -157,7 +157,7 @@ std::string propfind_body(std::span<const DavProperty> properties) {
         namespaces.emplace_back(std::string(uri), prefix_for(uri, namespaces.size()));
         return namespaces.back().second;
     };
-    prefix_of(dav_namespace);
+    prefix_of(kDavNamespace);
     std::string list = "<D:prop>";
     for (const DavProperty& property : properties) {
         list += "<" + prefix_of(property.namespace_uri) + ":" + property.local_name + "/>";

@@ -23,16 +23,16 @@ ProbeOutcome probe_dav_credentials(const DavTarget& target,
                                    const ProbeSettings& settings) {
     const auto url = mirn::net::parse_absolute_url(target.server_url);
     if (!url) {
-        return failure(messages::invalid_server_url);
+        return failure(messages::kInvalidServerUrl);
     }
     if (url->scheme != "https") {
-        return failure(messages::https_required);
+        return failure(messages::kHttpsRequired);
     }
     if (url->has_credentials) {
-        return failure(messages::credentials_in_url);
+        return failure(messages::kCredentialsInUrl);
     }
     if (!target.username) {
-        return failure(messages::no_username);
+        return failure(messages::kNoUsername);
     }
 
     const DavClientOptions options{
@@ -43,7 +43,7 @@ ProbeOutcome probe_dav_credentials(const DavTarget& target,
     };
     auto http = dav_http_client(options, settings.roots);
     if (!http) {
-        return failure(messages::http_client_failed);
+        return failure(messages::kHttpClientFailed);
     }
     DavClient client{std::move(*http), std::make_shared<const DavCredential>(
                                            DavCredential{*target.username, secret})};
@@ -52,15 +52,15 @@ ProbeOutcome probe_dav_credentials(const DavTarget& target,
     client.credential.reset();  // the secret's copy goes as soon as the answer is in
     if (!head) {
         return std::unexpected(
-            fmt::format(fmt::runtime(messages::connection_failed_format), head.error().text));
+            fmt::format(fmt::runtime(messages::kConnectionFailedFormat), head.error().text));
     }
     if (head->status >= 200 && head->status <= 299) {
-        return std::string(messages::dav_succeeded);
+        return std::string(messages::kDavSucceeded);
     }
     if (head->status == 401) {
-        return failure(messages::dav_rejected);
+        return failure(messages::kDavRejected);
     }
-    return std::unexpected(fmt::format(fmt::runtime(messages::http_status_format), head->status));
+    return std::unexpected(fmt::format(fmt::runtime(messages::kHttpStatusFormat), head->status));
 }
 
 }  // namespace settings::account_probe

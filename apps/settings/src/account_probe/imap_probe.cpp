@@ -18,8 +18,8 @@ namespace {
 using mirn::net::Deadline;
 using mirn::secret::SecretString;
 
-constexpr std::string_view login_tag = "A1";
-constexpr std::string_view logout_tag = "A2";
+constexpr std::string_view kLoginTag = "A1";
+constexpr std::string_view kLogoutTag = "A2";
 
 std::unexpected<std::string> imap_failure(std::string_view text) {
     return std::unexpected(std::string(text));
@@ -28,45 +28,45 @@ std::unexpected<std::string> imap_failure(std::string_view text) {
 // Sends LOGIN and waits for its tagged answer.
 ProbeOutcome sign_in(mirn::net::TlsStream& stream, imap::ResponseReader& reader,
                      std::string_view login_name, const SecretString& secret, Deadline deadline) {
-    const auto command = imap::login_command(login_tag, login_name, secret);
+    const auto command = imap::login_command(kLoginTag, login_name, secret);
     if (!command) {
-        return imap_failure(messages::login_control_characters);
+        return imap_failure(messages::kLoginControlCharacters);
     }
     if (auto sent = stream.write_all(command->view(), deadline); !sent) {
         return imap_failure(sent.error() == mirn::net::TlsError::timed_out
-                                ? messages::imap_no_answer
-                                : messages::imap_closed);
+                                ? messages::kImapNoAnswer
+                                : messages::kImapClosed);
     }
     while (true) {
         const auto line = reader.read_line(deadline);
         if (!line) {
-            return imap_failure(line.error() == imap::ReadFailure::timed_out ? messages::imap_no_answer
-                                                                        : messages::imap_closed);
+            return imap_failure(line.error() == imap::ReadFailure::timed_out ? messages::kImapNoAnswer
+                                                                        : messages::kImapClosed);
         }
-        switch (imap::classify_response(*line, login_tag)) {
+        switch (imap::classify_response(*line, kLoginTag)) {
             case imap::Response::untagged:
                 continue;
             case imap::Response::tagged_ok:
-                return std::string(messages::imap_succeeded);
+                return std::string(messages::kImapSucceeded);
             case imap::Response::tagged_no:
             case imap::Response::tagged_bad:
-                return imap_failure(messages::imap_rejected);
+                return imap_failure(messages::kImapRejected);
             case imap::Response::continuation:
             case imap::Response::unparsable:
-                return imap_failure(messages::imap_closed);
+                return imap_failure(messages::kImapClosed);
         }
     }
 }
 
 // Says goodbye; whatever happens is of no interest any more.
 void log_out(mirn::net::TlsStream& stream, imap::ResponseReader& reader, Deadline deadline) {
-    const std::string command = fmt::format("{} LOGOUT\r\n", logout_tag);
+    const std::string command = fmt::format("{} LOGOUT\r\n", kLogoutTag);
     if (!stream.write_all(command, deadline)) {
         return;
     }
     while (true) {
         const auto line = reader.read_line(deadline);
-        if (!line || imap::classify_response(*line, logout_tag) != imap::Response::untagged) {
+        if (!line || imap::classify_response(*line, kLogoutTag) != imap::Response::untagged) {
             return;
         }
     }
@@ -77,7 +77,7 @@ void log_out(mirn::net::TlsStream& stream, imap::ResponseReader& reader, Deadlin
 ProbeOutcome probe_imap_credentials(const ImapTarget& target, const SecretString& secret,
                                     const ProbeSettings& settings) {
     if (secret.empty()) {
-        return imap_failure(messages::no_saved_password);
+        return imap_failure(messages::kNoSavedPassword);
     }
     const std::string_view login_name = trim_white_space(target.login_name);
     const SecretString trimmed_secret(trim_white_space(secret.view()));
@@ -89,11 +89,11 @@ ProbeOutcome probe_imap_credentials(const ImapTarget& target, const SecretString
     }
     const auto tls = mirn::net::client_config_with_roots(settings.roots);
     if (!tls) {
-        return imap_failure(messages::tls_setup_failed);
+        return imap_failure(messages::kTlsSetupFailed);
     }
     const auto server_name = mirn::net::parse_server_name(target.host);
     if (!server_name) {
-        return imap_failure(messages::invalid_imap_server_name);
+        return imap_failure(messages::kInvalidImapServerName);
     }
     ImapTarget trimmed_target = target;
     trimmed_target.login_name = std::string(login_name);
@@ -107,19 +107,19 @@ ProbeOutcome imap_probe(const ImapTarget& target, const mirn::net::ServerName& s
     if (!addresses) {
         switch (addresses.error()) {
             case mirn::net::ResolveError::timed_out:
-                return imap_failure(messages::resolution_timed_out);
+                return imap_failure(messages::kResolutionTimedOut);
             case mirn::net::ResolveError::failed:
-                return imap_failure(messages::resolution_failed);
+                return imap_failure(messages::kResolutionFailed);
             case mirn::net::ResolveError::no_address:
-                return imap_failure(messages::resolution_empty);
+                return imap_failure(messages::kResolutionEmpty);
             case mirn::net::ResolveError::no_thread:
-                return imap_failure(messages::imap_probe_start_failed);
+                return imap_failure(messages::kImapProbeStartFailed);
         }
     }
 
     auto socket = mirn::net::connect_any(*addresses, Deadline::after(step_limit));
     if (!socket) {
-        return std::unexpected(fmt::format(fmt::runtime(messages::unreachable_format), target.host,
+        return std::unexpected(fmt::format(fmt::runtime(messages::kUnreachableFormat), target.host,
                                            target.port, socket.error()));
     }
 
@@ -127,8 +127,8 @@ ProbeOutcome imap_probe(const ImapTarget& target, const mirn::net::ServerName& s
                                                 Deadline::after(step_limit));
     if (!stream) {
         return imap_failure(stream.error() == mirn::net::TlsError::timed_out
-                                ? messages::imap_no_answer
-                                : messages::tls_handshake_failed);
+                                ? messages::kImapNoAnswer
+                                : messages::kTlsHandshakeFailed);
     }
 
     imap::ResponseReader reader(*stream);
@@ -136,15 +136,15 @@ ProbeOutcome imap_probe(const ImapTarget& target, const mirn::net::ServerName& s
     if (!greeting) {
         switch (greeting.error()) {
             case imap::ReadFailure::timed_out:
-                return imap_failure(messages::greeting_timed_out);
+                return imap_failure(messages::kGreetingTimedOut);
             case imap::ReadFailure::closed:
-                return imap_failure(messages::imap_closed);
+                return imap_failure(messages::kImapClosed);
             case imap::ReadFailure::failed:
-                return imap_failure(messages::invalid_greeting);
+                return imap_failure(messages::kInvalidGreeting);
         }
     }
     if (!imap::is_ok_greeting(*greeting)) {
-        return imap_failure(messages::invalid_greeting);
+        return imap_failure(messages::kInvalidGreeting);
     }
 
     ProbeOutcome signed_in =

@@ -9,7 +9,7 @@
 namespace settings::account_probe::imap {
 namespace {
 
-constexpr std::size_t max_line = 64 * 1024;
+constexpr std::size_t kMaxLine = 64 * 1024;
 
 // The size of the literal announced at the end of `line` ("{12}" or "{12+}"), if any.
 std::optional<std::size_t> literal_size(std::string_view line) {
@@ -56,7 +56,7 @@ std::expected<std::string, ReadFailure> ResponseReader::read_line(mirn::net::Dea
     while (true) {
         const std::size_t end = pending_.find("\r\n");
         if (end == std::string::npos) {
-            if (line.size() + pending_.size() > max_line) {
+            if (line.size() + pending_.size() > kMaxLine) {
                 return std::unexpected(ReadFailure::failed);
             }
             if (auto filled = fill(deadline); !filled) {
@@ -67,7 +67,7 @@ std::expected<std::string, ReadFailure> ResponseReader::read_line(mirn::net::Dea
         const std::size_t segment = line.size();
         line.append(pending_, 0, end);
         pending_.erase(0, end + 2);
-        if (line.size() > max_line) {
+        if (line.size() > kMaxLine) {
             return std::unexpected(ReadFailure::failed);
         }
         auto literal = literal_size(std::string_view(line).substr(segment));

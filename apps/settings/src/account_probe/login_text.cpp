@@ -50,10 +50,10 @@ std::optional<Decoded> decode(std::string_view text) {
 
 bool is_white_space(char32_t c) {
     // Unicode's White_Space property.
-    static constexpr std::array<char32_t, 9> singles = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
+    static constexpr std::array<char32_t, 9> kSingles = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
                                                         0x2029, 0x202F, 0x205F, 0x3000};
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A) ||
-           std::ranges::find(singles, c) != singles.end();
+           std::ranges::find(kSingles, c) != kSingles.end();
 }
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
@@ -97,7 +97,7 @@ std::expected<void, std::string> check_login_text(std::string_view text) {
         const auto next = decode(text);
         const std::size_t length = next ? next->length : 1;
         if (next && is_control(next->code_point)) {
-            return std::unexpected(std::string(messages::login_control_characters));
+            return std::unexpected(std::string(messages::kLoginControlCharacters));
         }
         text.remove_prefix(length);
     }

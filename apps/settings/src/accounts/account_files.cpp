@@ -11,7 +11,7 @@ namespace settings::accounts {
 std::expected<void, std::string> save_account_store(
     const DirOverride& dir_override, const ::mirn::account_store::AccountStore& store) {
     const auto folder = AccountsFolder::resolve(dir_override);
-    if (!folder) return std::unexpected(std::string(no_config_dir));
+    if (!folder) return std::unexpected(std::string(kNoConfigDir));
     const auto locked = folder->lock();
     if (!locked) return std::unexpected(locked.error());
     return locked->save_store(store);

@@ -17,7 +17,7 @@
 
 namespace settings::accounts {
 
-inline constexpr std::string_view no_config_dir = "no config dir";
+inline constexpr std::string_view kNoConfigDir = "no config dir";
 
 // The stored accounts; an empty store when there is no folder or the file cannot be loaded.
 ::mirn::account_store::AccountStore load_account_store(const DirOverride& dir_override);

@@ -10,19 +10,19 @@ struct KindNames {
     std::string_view type;
 };
 
-constexpr std::array<KindNames, 4> kind_names = {{
-    {"mail", "Email", type_id::email},
-    {"caldav", "Calendar (CalDAV)", type_id::caldav},
-    {"webdav", "Files (WebDAV)", type_id::webdav},
-    {"nextcloud", "Nextcloud", type_id::nextcloud},
+constexpr std::array<KindNames, 4> kKindNames = {{
+    {"mail", "Email", type_id::kEmail},
+    {"caldav", "Calendar (CalDAV)", type_id::kCaldav},
+    {"webdav", "Files (WebDAV)", type_id::kWebdav},
+    {"nextcloud", "Nextcloud", type_id::kNextcloud},
 }};
 
-const KindNames& names_of(AccountKind kind) { return kind_names[static_cast<std::size_t>(kind)]; }
+const KindNames& names_of(AccountKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
 
 std::optional<AccountKind> account_kind_from_byte(std::uint8_t value) {
-    if (value >= kind_names.size()) return std::nullopt;
+    if (value >= kKindNames.size()) return std::nullopt;
     return static_cast<AccountKind>(value);
 }
 

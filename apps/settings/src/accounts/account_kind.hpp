@@ -11,16 +11,16 @@ namespace settings::accounts {
 
 // The account type ids this application stores.
 namespace type_id {
-inline constexpr std::string_view email = "email";
-inline constexpr std::string_view caldav = "caldav";
-inline constexpr std::string_view webdav = "webdav";
-inline constexpr std::string_view nextcloud = "nextcloud";
+inline constexpr std::string_view kEmail = "email";
+inline constexpr std::string_view kCaldav = "caldav";
+inline constexpr std::string_view kWebdav = "webdav";
+inline constexpr std::string_view kNextcloud = "nextcloud";
 }  // namespace type_id
 
 // The kinds of account the person manages; the order is the order of every list and card.
 enum class AccountKind : std::uint8_t { mail = 0, caldav = 1, webdav = 2, nextcloud = 3 };
 
-inline constexpr std::array<AccountKind, 4> all_account_kinds = {
+inline constexpr std::array<AccountKind, 4> kAllAccountKinds = {
     AccountKind::mail, AccountKind::caldav, AccountKind::webdav, AccountKind::nextcloud};
 
 // The kind of a byte, none for any value past nextcloud.

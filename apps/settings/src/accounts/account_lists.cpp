@@ -43,13 +43,13 @@ void list_file_accounts(const ::mirn::account_store::AccountStore& store, std::s
 AccountLists account_lists_of(const ::mirn::account_store::AccountStore& store) {
     AccountLists lists;
     for (const ::mirn::account_store::Account& account :
-         store.list(::mirn::account_store::AccountTypeId(type_id::email))) {
+         store.list(::mirn::account_store::AccountTypeId(type_id::kEmail))) {
         if (auto config = record_from_config<AccountConfig>(account.config)) {
             lists.mail.push_back({account.id.as_str(), std::move(*config), account.tint});
         }
     }
     for (const ::mirn::account_store::Account& account :
-         store.list(::mirn::account_store::AccountTypeId(type_id::caldav))) {
+         store.list(::mirn::account_store::AccountTypeId(type_id::kCaldav))) {
         lists.caldav.push_back(DavAccount{.id = account.id.as_str(),
                                           .label = account.display_name,
                                           .base_url = text_member(account.config, "server_url"),
@@ -57,8 +57,8 @@ AccountLists account_lists_of(const ::mirn::account_store::AccountStore& store) 
                                           .enabled = account.enabled,
                                           .tint = account.tint});
     }
-    list_file_accounts(store, type_id::webdav, lists.webdav);
-    list_file_accounts(store, type_id::nextcloud, lists.nextcloud);
+    list_file_accounts(store, type_id::kWebdav, lists.webdav);
+    list_file_accounts(store, type_id::kNextcloud, lists.nextcloud);
     return lists;
 }
 
@@ -68,7 +68,7 @@ AccountLists load_account_lists(const DirOverride& dir_override,
     if (!folder) return {};
     if (auto rolled_back = roll_back_account_mutation(*folder); !rolled_back) {
         mirn::log::warn("could not recover interrupted account mutation",
-                        {{mirn::log::field::error, rolled_back.error()}});
+                        {{mirn::log::field::kError, rolled_back.error()}});
     }
     ::mirn::account_store::AccountStore store = folder->load_store();
     import_legacy_accounts_once(*folder, store, settings_config);

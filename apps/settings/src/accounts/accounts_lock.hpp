@@ -9,18 +9,18 @@
 
 namespace settings::accounts {
 
-inline constexpr std::string_view accounts_lock_file_name = "accounts.lock";
+inline constexpr std::string_view kAccountsLockFileName = "accounts.lock";
 
 // An exclusive advisory lock on "accounts.lock" in an accounts folder, held while the account
 // files change, so that two programs never interleave their changes. Re-entrant on one thread.
 class AccountsLock {
   public:
-    static constexpr std::chrono::milliseconds default_patience =
-        mirn::file_lock::FileLock::default_patience;
+    static constexpr std::chrono::milliseconds kDefaultPatience =
+        mirn::file_lock::FileLock::kDefaultPatience;
 
     static std::expected<AccountsLock, std::string> acquire(
         const std::filesystem::path& accounts_dir,
-        std::chrono::milliseconds patience = default_patience);
+        std::chrono::milliseconds patience = kDefaultPatience);
 
   private:
     explicit AccountsLock(mirn::file_lock::FileLock lock) : lock_(std::move(lock)) {}

@@ -80,8 +80,8 @@ void account_config_from_record(::mirn::account_store::Account& account,
 bool merge_legacy_accounts(::mirn::account_store::AccountStore& store, const DavStore& dav,
                            const NextcloudStore& nextcloud) {
     const std::size_t before = store.accounts.size();
-    merge_records(store, dav.accounts, type_id::webdav);
-    merge_records(store, nextcloud.accounts, type_id::nextcloud);
+    merge_records(store, dav.accounts, type_id::kWebdav);
+    merge_records(store, nextcloud.accounts, type_id::kNextcloud);
     return store.accounts.size() != before;
 }
 
@@ -92,7 +92,7 @@ void import_legacy_accounts_once(const AccountsFolder& folder,
     // done either.
     if (!folder.overridden() && !settings_config) return;
     const std::filesystem::path marker =
-        ::mirn::account_store::accounts_dir_in(folder.path()) / legacy_import_marker;
+        ::mirn::account_store::accounts_dir_in(folder.path()) / kLegacyImportMarker;
     const auto marked = [&] {
         struct stat info {};
         return ::stat(marker.c_str(), &info) == 0;
@@ -104,27 +104,27 @@ void import_legacy_accounts_once(const AccountsFolder& folder,
     const auto locked = folder.lock();
     if (!locked) {
         mirn::log::warn("could not persist imported legacy accounts",
-                        {{mirn::log::field::error, locked.error()}});
+                        {{mirn::log::field::kError, locked.error()}});
         return;
     }
     if (marked()) return;
     store = locked->load_store();
     const DavStore dav =
-        load_legacy_dav_store(legacy_config_path(folder, legacy_dav_file, settings_config));
+        load_legacy_dav_store(legacy_config_path(folder, kLegacyDavFile, settings_config));
     const NextcloudStore nextcloud = load_legacy_nextcloud_store(
-        legacy_config_path(folder, legacy_nextcloud_file, settings_config));
+        legacy_config_path(folder, kLegacyNextcloudFile, settings_config));
     if (merge_legacy_accounts(store, dav, nextcloud)) {
         if (auto saved = locked->save_store(store); !saved) {
             mirn::log::warn("could not persist imported legacy accounts",
-                            {{mirn::log::field::error, saved.error()}});
+                            {{mirn::log::field::kError, saved.error()}});
             return;
         }
     }
     if (auto written =
-            ::mirn::account_store::file_ops().write(marker, legacy_import_marker_content, 0644);
+            ::mirn::account_store::file_ops().write(marker, kLegacyImportMarkerContent, 0644);
         !written) {
         mirn::log::warn("could not mark legacy account import complete",
-                        {{mirn::log::field::error, written.error()}});
+                        {{mirn::log::field::kError, written.error()}});
     }
 }
 

@@ -14,10 +14,10 @@
 
 namespace settings::accounts {
 
-inline constexpr std::string_view legacy_dav_file = "files/accounts.json";
-inline constexpr std::string_view legacy_nextcloud_file = "nextcloud/accounts.json";
-inline constexpr std::string_view legacy_import_marker = "legacy-settings-import-v1";
-inline constexpr std::string_view legacy_import_marker_content = "imported\n";
+inline constexpr std::string_view kLegacyDavFile = "files/accounts.json";
+inline constexpr std::string_view kLegacyNextcloudFile = "nextcloud/accounts.json";
+inline constexpr std::string_view kLegacyImportMarker = "legacy-settings-import-v1";
+inline constexpr std::string_view kLegacyImportMarkerContent = "imported\n";
 
 // Where the settings store keeps a named file of its configuration folder, if anywhere.
 using SettingsConfigPath = std::function<std::optional<std::filesystem::path>(std::string_view)>;

@@ -14,10 +14,10 @@ namespace settings::accounts {
 
 namespace {
 
-constexpr mode_t private_file_mode = 0600;
+constexpr mode_t kPrivateFileMode = 0600;
 
 std::filesystem::path vault_path_in(const std::filesystem::path& dir) {
-    return ::mirn::account_store::vault_dir_in(dir) / ::mirn::account_store::vault_file_name;
+    return ::mirn::account_store::vault_dir_in(dir) / ::mirn::account_store::kVaultFileName;
 }
 
 MutationResult fail(std::string text) { return std::unexpected(std::move(text)); }
@@ -43,7 +43,7 @@ MutationResult restore(const std::filesystem::path& dir, const AccountMutationJo
     }
     const auto& bytes = *journal.previous_vault_ciphertext;
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto written = ::mirn::account_store::file_ops().write(vault, view, private_file_mode);
+    if (auto written = ::mirn::account_store::file_ops().write(vault, view, kPrivateFileMode);
         !written) {
         return fail(fmt::format("could not recover credential vault: {}", written.error()));
     }
@@ -62,7 +62,7 @@ std::expected<AccountMutationJournal, mirn::json::Error> read_journal_json(std::
 }
 
 std::filesystem::path journal_path(const AccountsFolder& folder) {
-    return ::mirn::account_store::accounts_dir_in(folder.path()) / journal_file_name;
+    return ::mirn::account_store::accounts_dir_in(folder.path()) / kJournalFileName;
 }
 
 MutationResult begin_account_mutation(
@@ -99,7 +99,7 @@ MutationResult begin_account_mutation(
             fmt::format("could not serialize account transaction: {}", text.error().message));
     }
     if (auto written =
-            ::mirn::account_store::file_ops().write(journal_path(folder), *text, private_file_mode);
+            ::mirn::account_store::file_ops().write(journal_path(folder), *text, kPrivateFileMode);
         !written) {
         return fail(
             fmt::format("could not persist account transaction intent: {}", written.error()));
@@ -176,7 +176,7 @@ void recover_interrupted_account_mutation(const DirOverride& dir_override) {
     if (!folder) return;
     if (auto rolled_back = roll_back_account_mutation(*folder); !rolled_back) {
         mirn::log::warn("could not recover interrupted account mutation",
-                        {{mirn::log::field::error, rolled_back.error()}});
+                        {{mirn::log::field::kError, rolled_back.error()}});
         return;
     }
     move_vault_key_to_preferred_place(*folder);
@@ -197,7 +197,7 @@ void move_vault_key_to_preferred_place(const AccountsFolder& folder) {
     ::mirn::account_store::SecretVault vault = locked->open_vault();
     if (auto moved = vault.move_key_to_preferred_place(); !moved) {
         mirn::log::warn("could not move the credential vault's key to the Secret Service",
-                        {{mirn::log::field::error, moved.error()}});
+                        {{mirn::log::field::kError, moved.error()}});
     }
 }
 

@@ -26,7 +26,7 @@
 
 namespace settings::accounts {
 
-inline constexpr std::string_view journal_file_name = "mutation-journal.json";
+inline constexpr std::string_view kJournalFileName = "mutation-journal.json";
 
 struct AccountMutationJournal {
     ::mirn::account_store::AccountStore previous_store;

@@ -12,7 +12,7 @@ namespace settings::accounts {
 
 namespace {
 
-constexpr std::string_view operation_name = "account removal";
+constexpr std::string_view kOperationName = "account removal";
 
 MutationResult removal_failure(std::string text) { return std::unexpected(std::move(text)); }
 
@@ -21,7 +21,7 @@ MutationResult removal_failure(std::string text) { return std::unexpected(std::m
 std::expected<void, std::string> remove_account(const DirOverride& dir_override, AccountKind kind,
                                                 const ::mirn::account_store::AccountId& id) {
     const auto folder = AccountsFolder::resolve(dir_override);
-    if (!folder) return removal_failure(std::string(no_config_dir));
+    if (!folder) return removal_failure(std::string(kNoConfigDir));
     const auto locked = folder->lock();
     if (!locked) return removal_failure(locked.error());
     return remove_account(*locked, kind, id);
@@ -83,7 +83,7 @@ std::expected<void, std::string> remove_account(const LockedAccountsFolder& fold
             fmt::format("{}; rollback also failed: {}", message, fmt::join(undo_failures, "; ")));
     }
 
-    return commit_account_mutation(folder, operation_name);
+    return commit_account_mutation(folder, kOperationName);
 }
 
 }  // namespace settings::accounts

@@ -10,7 +10,7 @@ void move_api_keys_key_to_keyring() {
         mirn::model_gateway::move_key_to_keyring_in(mirn::model_gateway::default_key_dir());
     if (!moved) {
         mirn::log::warn("could not move the API keys' vault key to the Secret Service",
-                        {{mirn::log::field::error, moved.error().message}});
+                        {{mirn::log::field::kError, moved.error().message}});
     }
 }
 

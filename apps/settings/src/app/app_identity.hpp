@@ -7,7 +7,7 @@
 namespace settings {
 
 // The application's reverse-domain identifier: its bus name, window name and resource app id.
-inline constexpr std::string_view kAppId = actions::resource_app_id;
+inline constexpr std::string_view kAppId = actions::kResourceAppId;
 
 // The id of the search field above the navigation.
 inline constexpr std::string_view kSearchFieldId = "settings.search";

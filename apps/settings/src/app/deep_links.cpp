@@ -35,7 +35,7 @@ std::optional<Section> section_for_resource_id(std::string_view id) {
 std::optional<mirn::actions::Resource> resolve_deep_link(
     std::string_view id, const mirn::collab::Document& document,
     std::span<const ::mirn::account_store::Account> accounts) {
-    if (id == actions::root_resource_id) return actions::open_only_root();
+    if (id == actions::kRootResourceId) return actions::open_only_root();
     const std::optional<Section> section = section_for_resource_id(id);
     if (!section) return std::nullopt;
     const Preferences prefs = load_preferences();

@@ -14,7 +14,7 @@ namespace settings {
 
 // The prefix of the resource ids that name a pane's preferences ("settings.preference:" and
 // the pane id); such an id leads to its section's resource.
-inline constexpr std::string_view kPreferencePrefix = actions::preference_resource_prefix;
+inline constexpr std::string_view kPreferencePrefix = actions::kPreferenceResourcePrefix;
 
 // The section that can build the resource `id`: a section's own resource id, else the first
 // item-id prefix the id starts with (bytes, case-sensitive); none for any other id.

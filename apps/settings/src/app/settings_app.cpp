@@ -211,7 +211,7 @@ void SettingsApp::children_mut(mirn::toolkit::ChildVisitorMut visit) {
 }
 
 std::span<const std::string_view> SettingsApp::resource_operation_names() const {
-    return served_operation_names;
+    return kServedOperationNames;
 }
 
 std::optional<mirn::toolkit::AccessibilityNode> SettingsApp::accessibility() const {

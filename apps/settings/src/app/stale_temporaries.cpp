@@ -17,12 +17,12 @@ namespace settings {
 
 void remove_stale_temporaries() {
     using mirn::atomic_file::remove_stale_temporaries;
-    const std::string_view provider_files[] = {mirn::agent_provider_config::config_file_name};
+    const std::string_view provider_files[] = {mirn::agent_provider_config::kConfigFileName};
     const std::string_view account_files[] = {
-        ::mirn::account_store::account_store_file_name,
-        ::mirn::account_store::sync_status_file_name, ::mirn::account_store::vault_file_name,
-        accounts::journal_file_name, accounts::legacy_import_marker};
-    const std::string_view key_files[] = {mirn::model_gateway::key_file_name};
+        ::mirn::account_store::kAccountStoreFileName,
+        ::mirn::account_store::kSyncStatusFileName, ::mirn::account_store::kVaultFileName,
+        accounts::kJournalFileName, accounts::kLegacyImportMarker};
+    const std::string_view key_files[] = {mirn::model_gateway::kKeyFileName};
     const std::filesystem::path device = mirn::sim_device::state_path();
     const std::string device_name = device.filename().string();
     const std::string_view device_files[] = {device_name};

@@ -6,33 +6,33 @@
 
 namespace settings::command_messages {
 
-inline constexpr std::string_view account_kind_mismatch =
+inline constexpr std::string_view kAccountKindMismatch =
     "operation kind does not match account operation";
-inline constexpr std::string_view update_kind_mismatch =
+inline constexpr std::string_view kUpdateKindMismatch =
     "operation kind does not match update operation";
-inline constexpr std::string_view provider_needs_effect =
+inline constexpr std::string_view kProviderNeedsEffect =
     "provider configuration requires an effect operation";
-inline constexpr std::string_view provider_unavailable = "provider is no longer available";
-inline constexpr std::string_view provider_not_defaultable =
+inline constexpr std::string_view kProviderUnavailable = "provider is no longer available";
+inline constexpr std::string_view kProviderNotDefaultable =
     "provider cannot currently be selected as default";
-inline constexpr std::string_view provider_details_required =
+inline constexpr std::string_view kProviderDetailsRequired =
     "provider name and endpoint are required";
-inline constexpr std::string_view provider_key_not_removed = "provider vault key was not removed: ";
-inline constexpr std::string_view provider_not_saved = "provider settings were not saved: ";
-inline constexpr std::string_view provider_details_not_saved =
+inline constexpr std::string_view kProviderKeyNotRemoved = "provider vault key was not removed: ";
+inline constexpr std::string_view kProviderNotSaved = "provider settings were not saved: ";
+inline constexpr std::string_view kProviderDetailsNotSaved =
     "Provider details were not saved: ";
-inline constexpr std::string_view unknown_account_kind = "unknown account kind";
-inline constexpr std::string_view unsupported_account_type = "unsupported account type";
-inline constexpr std::string_view account_gone = "account no longer exists";
-inline constexpr std::string_view no_saved_credential =
+inline constexpr std::string_view kUnknownAccountKind = "unknown account kind";
+inline constexpr std::string_view kUnsupportedAccountType = "unsupported account type";
+inline constexpr std::string_view kAccountGone = "account no longer exists";
+inline constexpr std::string_view kNoSavedCredential =
     "this account has no saved credential; sign in again first";
-inline constexpr std::string_view check_already_running =
+inline constexpr std::string_view kCheckAlreadyRunning =
     "an account connection check is already running";
-inline constexpr std::string_view pane_unavailable = "Settings pane is no longer available";
+inline constexpr std::string_view kPaneUnavailable = "Settings pane is no longer available";
 
-inline constexpr std::string_view device_local_failed_code = "device_local_operation_failed";
-inline constexpr std::string_view account_connection_failed_code = "account_connection_failed";
-inline constexpr std::string_view check_cancelled = "connection check cancelled";
-inline constexpr std::string_view device_local_cancelled = "the operation was cancelled";
+inline constexpr std::string_view kDeviceLocalFailedCode = "device_local_operation_failed";
+inline constexpr std::string_view kAccountConnectionFailedCode = "account_connection_failed";
+inline constexpr std::string_view kCheckCancelled = "connection check cancelled";
+inline constexpr std::string_view kDeviceLocalCancelled = "the operation was cancelled";
 
 }  // namespace settings::command_messages

@@ -32,7 +32,7 @@ bool navigation_or_above(OperationKind kind) {
 }
 
 std::optional<std::uint8_t> account_kind_byte(std::string_view text) {
-    for (const auto kind : accounts::all_account_kinds) {
+    for (const auto kind : accounts::kAllAccountKinds) {
         if (accounts::account_kind_id(kind) == text) return static_cast<std::uint8_t>(kind);
     }
     return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<std::uint8_t> account_kind_byte(std::string_view text) {
 
 std::optional<accounts::AccountKind> kind_of_type(
     const ::mirn::account_store::AccountTypeId& type) {
-    for (const auto kind : accounts::all_account_kinds) {
+    for (const auto kind : accounts::kAllAccountKinds) {
         if (accounts::account_type_id(kind) == type) return kind;
     }
     return std::nullopt;
@@ -69,7 +69,7 @@ StartOutcome OperationCommands::start(InvocationId invocation, OperationKind kin
         }
         return start_outcome(answer);
     }
-    if (name == actions::command::account_operation) {
+    if (name == actions::command::kAccountOperation) {
         return start_account_operation(invocation, kind, payload);
     }
     return host_.default_start(invocation, kind, name, payload, origin);
@@ -80,14 +80,14 @@ StartOutcome OperationCommands::start_account_operation(InvocationId invocation,
     auto operation = actions::parse_operation<actions::AccountOperation>(payload);
     if (!operation) return StartOutcome::failed(std::move(operation.error().message));
     host_.select_section(Section::ExternalAccounts);
-    if (kind == OperationKind::Configuration) return start_failed(msg::account_kind_mismatch);
+    if (kind == OperationKind::Configuration) return start_failed(msg::kAccountKindMismatch);
 
     const bool effect = kind == OperationKind::Effect;
     const bool navigation = navigation_or_above(kind);
     // Requests for the pane travel through the invoke entry.
     const auto forward = [&](OperationKind as) {
         const InvokeOutcome invoked =
-            invoke(as, actions::command::account_operation, actions::operation_json(*operation));
+            invoke(as, actions::command::kAccountOperation, actions::operation_json(*operation));
         if (invoked.state == InvokeOutcome::State::Failed) {
             return StartOutcome::failed(invoked.message);
         }
@@ -97,22 +97,22 @@ StartOutcome OperationCommands::start_account_operation(InvocationId invocation,
         Overloaded{
             [&](const account::Test& test) {
                 return effect ? start_account_check(invocation, test.id)
-                              : start_failed(msg::account_kind_mismatch);
+                              : start_failed(msg::kAccountKindMismatch);
             },
             [&](const account::Remove& remove) {
                 return effect ? remove_account(remove.id)
-                              : start_failed(msg::account_kind_mismatch);
+                              : start_failed(msg::kAccountKindMismatch);
             },
             [&]<class V>(const V&)
                 requires(std::same_as<V, account::SubmitForm> ||
                          std::same_as<V, account::SubmitReauthentication>)
             {
                 return effect ? forward(OperationKind::Effect)
-                              : start_failed(msg::account_kind_mismatch);
+                              : start_failed(msg::kAccountKindMismatch);
             },
             [&](const auto&) {
                 return navigation ? forward(OperationKind::Navigation)
-                                  : start_failed(msg::account_kind_mismatch);
+                                  : start_failed(msg::kAccountKindMismatch);
             },
         },
         *operation);
@@ -120,13 +120,13 @@ StartOutcome OperationCommands::start_account_operation(InvocationId invocation,
 
 StartOutcome OperationCommands::start_account_check(InvocationId invocation,
                                                     const std::string& id) {
-    if (pending_account_check_) return start_failed(msg::check_already_running);
+    if (pending_account_check_) return start_failed(msg::kCheckAlreadyRunning);
     const auto dir = host_.accounts_dir_override();
     const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
     const ::mirn::account_store::Account* account = store.get(::mirn::account_store::AccountId(id));
-    if (account == nullptr) return start_failed(msg::account_gone);
+    if (account == nullptr) return start_failed(msg::kAccountGone);
     const auto secret = accounts::open_secret_vault(dir).get(::mirn::account_store::AccountId(id));
-    if (!secret) return start_failed(msg::no_saved_credential);
+    if (!secret) return start_failed(msg::kNoSavedCredential);
 
     pending_account_check_.emplace(PendingAccountCheck{
         invocation, account_probe::start_account_check(host_.account_prober(), *account, *secret)});
@@ -137,9 +137,9 @@ StartOutcome OperationCommands::remove_account(const std::string& id) {
     const auto dir = host_.accounts_dir_override();
     const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
     const ::mirn::account_store::Account* account = store.get(::mirn::account_store::AccountId(id));
-    if (account == nullptr) return start_failed(msg::account_gone);
+    if (account == nullptr) return start_failed(msg::kAccountGone);
     const auto kind = kind_of_type(account->type_id);
-    if (!kind) return start_failed(msg::unsupported_account_type);
+    if (!kind) return start_failed(msg::kUnsupportedAccountType);
     if (auto removed = accounts::remove_account(dir, *kind, account->id); !removed) {
         return StartOutcome::failed(std::move(removed.error()));
     }
@@ -152,11 +152,11 @@ StartOutcome OperationCommands::remove_account(const std::string& id) {
 
 InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view name,
                                         std::string_view payload) {
-    if (name == actions::command::update_operation && kind == OperationKind::Navigation) {
+    if (name == actions::command::kUpdateOperation && kind == OperationKind::Navigation) {
         auto operation = actions::parse_operation<actions::UpdateOperation>(payload);
         if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
         if (!std::holds_alternative<actions::update::ReviewRollback>(*operation)) {
-            return invoke_failed(msg::update_kind_mismatch);
+            return invoke_failed(msg::kUpdateKindMismatch);
         }
         host_.select_section(Section::Updates);
         // The pane opens the review; with no status running under the key, its report is
@@ -166,18 +166,18 @@ InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view nam
         }
         return InvokeOutcome::handled();
     }
-    if (name == actions::command::agent_provider_operation) {
+    if (name == actions::command::kAgentProviderOperation) {
         return invoke_provider_operation(kind, payload);
     }
-    if (name == actions::command::account_operation) {
+    if (name == actions::command::kAccountOperation) {
         return invoke_account_operation(kind, payload);
     }
     if (kind != OperationKind::Navigation) return InvokeOutcome::not_handled();
-    if (name == actions::command::open_pane) {
+    if (name == actions::command::kOpenPane) {
         auto id = mirn::json::read_bytes<std::string>(payload);
         if (!id) return InvokeOutcome::failed(std::move(id.error().message));
         const auto found = std::ranges::find(kSidebarOrder, *id, section_id);
-        if (found == kSidebarOrder.end()) return invoke_failed(msg::pane_unavailable);
+        if (found == kSidebarOrder.end()) return invoke_failed(msg::kPaneUnavailable);
         host_.select_section(*found);
         return InvokeOutcome::handled();
     }
@@ -186,7 +186,7 @@ InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view nam
 
 InvokeOutcome OperationCommands::invoke_provider_operation(OperationKind kind,
                                                            std::string_view payload) {
-    if (kind != OperationKind::Effect) return invoke_failed(msg::provider_needs_effect);
+    if (kind != OperationKind::Effect) return invoke_failed(msg::kProviderNeedsEffect);
     auto operation = actions::parse_operation<actions::AgentProviderOperation>(payload);
     if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
     auto applied = apply_provider_operation(host_.provider_files(), *operation);
@@ -202,14 +202,14 @@ InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
     auto operation = actions::parse_operation<actions::AccountOperation>(payload);
     if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
     host_.select_section(Section::ExternalAccounts);
-    if (kind == OperationKind::Configuration) return invoke_failed(msg::account_kind_mismatch);
+    if (kind == OperationKind::Configuration) return invoke_failed(msg::kAccountKindMismatch);
 
     using Tag = AccountRequest::Tag;
     const auto publish = [&](Tag tag, std::uint8_t kind_byte = 0, std::string id = {}) {
         host_.publish_account_request(AccountRequest{tag, kind_byte, std::move(id)});
         return InvokeOutcome::handled();
     };
-    const auto mismatch = [] { return invoke_failed(msg::account_kind_mismatch); };
+    const auto mismatch = [] { return invoke_failed(msg::kAccountKindMismatch); };
 
     if (kind == OperationKind::Effect) {
         if (std::holds_alternative<account::SubmitForm>(*operation)) {
@@ -223,7 +223,7 @@ InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
     return std::visit(Overloaded{
                           [&](const account::Add& add) {
                               const auto byte = account_kind_byte(add.kind);
-                              if (!byte) return invoke_failed(msg::unknown_account_kind);
+                              if (!byte) return invoke_failed(msg::kUnknownAccountKind);
                               return publish(Tag::Add, *byte);
                           },
                           [&](const account::Open& open) { return publish(Tag::Open, 0, open.id); },
@@ -270,13 +270,13 @@ std::optional<PollOutcome> OperationCommands::poll_device_local(DeviceLocalLane 
     if (!ended) {
         // Cancelled while still running: the operation ends as Failed, so a pane that answers
         // later cannot bring it back, and later device-local operations are accepted again.
-        host_.abandon_device_local_operation(key, msg::device_local_cancelled);
+        host_.abandon_device_local_operation(key, msg::kDeviceLocalCancelled);
         host_.publish_idle_status(lane);
-        return PollOutcome::cancelled(invocation, std::string(msg::device_local_cancelled));
+        return PollOutcome::cancelled(invocation, std::string(msg::kDeviceLocalCancelled));
     }
     host_.publish_idle_status(lane);
     if (succeeded != nullptr) return PollOutcome::completed(invocation, succeeded->message);
-    return PollOutcome::failed(invocation, std::string(msg::device_local_failed_code),
+    return PollOutcome::failed(invocation, std::string(msg::kDeviceLocalFailedCode),
                                failed->message);
 }
 
@@ -285,13 +285,13 @@ std::optional<PollOutcome> OperationCommands::poll_account_check(bool cancel) {
     const auto cancelled = [&] {
         // Dropping the receiving end makes the worker's later send a no-op.
         pending_account_check_.reset();
-        return PollOutcome::cancelled(invocation, std::string(msg::check_cancelled));
+        return PollOutcome::cancelled(invocation, std::string(msg::kCheckCancelled));
     };
     if (cancel) return cancelled();
     if (auto outcome = pending_account_check_->receiver.try_receive()) {
         pending_account_check_.reset();
         if (*outcome) return PollOutcome::completed(invocation, std::move(**outcome));
-        return PollOutcome::failed(invocation, std::string(msg::account_connection_failed_code),
+        return PollOutcome::failed(invocation, std::string(msg::kAccountConnectionFailedCode),
                                    std::move(outcome->error()));
     }
     // A worker that ended without answering (it failed to start or did not finish) will never

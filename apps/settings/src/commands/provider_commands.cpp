@@ -36,7 +36,7 @@ std::unexpected<std::string> refuse(std::string_view message) {
 
 Result save(const ProviderConfig& config) {
     if (auto saved = config.save(); !saved) {
-        return std::unexpected(std::string(msg::provider_not_saved) + saved.error());
+        return std::unexpected(std::string(msg::kProviderNotSaved) + saved.error());
     }
     return {};
 }
@@ -58,7 +58,7 @@ struct Apply {
 
     Result operator()(const provider::SetProtocol& change) const {
         ProviderProfile* profile = config.find(change.id);
-        if (profile == nullptr) return refuse(msg::provider_unavailable);
+        if (profile == nullptr) return refuse(msg::kProviderUnavailable);
         const auto protocol = mirn::agent_provider_config::parse_provider_protocol(change.protocol);
         if (!protocol) return std::unexpected(protocol.error());
         profile->protocol = *protocol;
@@ -67,7 +67,7 @@ struct Apply {
 
     Result operator()(const provider::SetEnabled& change) const {
         ProviderProfile* profile = config.find(change.id);
-        if (profile == nullptr) return refuse(msg::provider_unavailable);
+        if (profile == nullptr) return refuse(msg::kProviderUnavailable);
         profile->enabled = change.enabled;
         return {};
     }
@@ -75,7 +75,7 @@ struct Apply {
     Result operator()(const provider::SetDefault& change) const {
         const ProviderProfile* profile = config.find(change.id);
         if (profile == nullptr || !profile->enabled || !profile->model) {
-            return refuse(msg::provider_not_defaultable);
+            return refuse(msg::kProviderNotDefaultable);
         }
         config.set_default_provider(change.id);
         return {};
@@ -83,17 +83,17 @@ struct Apply {
 
     Result operator()(const provider::SetDetails& change) const {
         if (blank(change.label) || blank(change.endpoint)) {
-            return refuse(msg::provider_details_required);
+            return refuse(msg::kProviderDetailsRequired);
         }
         ProviderProfile* profile = config.find(change.id);
-        if (profile == nullptr) return refuse(msg::provider_unavailable);
+        if (profile == nullptr) return refuse(msg::kProviderUnavailable);
         // The key never follows the provider to another server, nor anywhere in the clear.
         auto moved = mirn::model_gateway::change_endpoint(files.key_dir, *profile, change.endpoint);
         if (!moved) {
-            return std::unexpected(std::string(msg::provider_details_not_saved) +
+            return std::unexpected(std::string(msg::kProviderDetailsNotSaved) +
                                    moved.error().message);
         }
-        if (moved->key_removed) notice = std::string(mirn::model_gateway::key_removed_notice);
+        if (moved->key_removed) notice = std::string(mirn::model_gateway::kKeyRemovedNotice);
         profile->label = change.label;
         if (change.model && !blank(*change.model)) {
             profile->model = *change.model;
@@ -115,11 +115,11 @@ struct Apply {
 // back.
 Result remove_provider(const ProviderFiles& files, ProviderConfig config, const std::string& id) {
     const ProviderConfig before = config;
-    if (!config.remove(id)) return refuse(msg::provider_unavailable);
+    if (!config.remove(id)) return refuse(msg::kProviderUnavailable);
     if (auto saved = save(config); !saved) return saved;
     if (auto removed = mirn::model_gateway::remove_api_key_in(files.key_dir, id); !removed) {
         (void)before.save();
-        return std::unexpected(std::string(msg::provider_key_not_removed) +
+        return std::unexpected(std::string(msg::kProviderKeyNotRemoved) +
                                removed.error().message);
     }
     return {};
@@ -130,7 +130,7 @@ Result remove_provider(const ProviderFiles& files, ProviderConfig config, const 
 std::expected<Notice, std::string> apply_provider_operation(
     const ProviderFiles& files, const actions::AgentProviderOperation& operation) {
     const auto lock = ProviderConfig::lock(files.config);
-    if (!lock) return std::unexpected(std::string(msg::provider_not_saved) + lock.error());
+    if (!lock) return std::unexpected(std::string(msg::kProviderNotSaved) + lock.error());
     ProviderConfig config = ProviderConfig::load_from(files.config);
     if (const auto* remove = std::get_if<provider::Remove>(&operation)) {
         if (auto removed = remove_provider(files, std::move(config), remove->id); !removed) {

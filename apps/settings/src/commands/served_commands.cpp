@@ -6,7 +6,7 @@ namespace {
 
 template <class... Entries>
 bool names_device_local(actions::detail::TypeList<Entries...>, std::string_view name) {
-    return ((actions::DeviceLocalOperation<typename Entries::type> && Entries::command == name) ||
+    return ((actions::DeviceLocalOperation<typename Entries::type> && Entries::kCommand == name) ||
             ...);
 }
 

@@ -14,12 +14,12 @@ namespace settings {
 namespace served_detail {
 template <class... Entries>
 constexpr auto served_names(actions::detail::TypeList<Entries...>) {
-    return std::array<std::string_view, 1 + sizeof...(Entries)>{actions::command::open_pane,
-                                                                Entries::command...};
+    return std::array<std::string_view, 1 + sizeof...(Entries)>{actions::command::kOpenPane,
+                                                                Entries::kCommand...};
 }
 }  // namespace served_detail
 
-inline constexpr auto served_operation_names =
+inline constexpr auto kServedOperationNames =
     served_detail::served_names(actions::OperationTypes{});
 
 // The commands that the device-local executor runs ("settings.update-operation" to

@@ -7,14 +7,14 @@
 namespace settings::display {
 namespace {
 
-constexpr std::string_view mirror_prefix = "Mirror ";
-constexpr std::string_view position_joint = " of ";
+constexpr std::string_view kMirrorPrefix = "Mirror ";
+constexpr std::string_view kPositionJoint = " of ";
 
 struct DirectionWord {
     std::string_view word;
     PlacementDirection direction;
 };
-constexpr std::array<DirectionWord, 4> direction_words{{
+constexpr std::array<DirectionWord, 4> kDirectionWords{{
     {"Left", PlacementDirection::Left},
     {"Right", PlacementDirection::Right},
     {"Above", PlacementDirection::Above},
@@ -24,8 +24,8 @@ constexpr std::array<DirectionWord, 4> direction_words{{
 }  // namespace
 
 std::string_view scale_label(double factor) {
-    const ScalePreset* nearest = &scale_presets.front();
-    for (const auto& preset : scale_presets) {
+    const ScalePreset* nearest = &kScalePresets.front();
+    for (const auto& preset : kScalePresets) {
         if (std::abs(preset.factor - factor) < std::abs(nearest->factor - factor)) {
             nearest = &preset;
         }
@@ -34,20 +34,20 @@ std::string_view scale_label(double factor) {
 }
 
 std::optional<double> scale_from_label(std::string_view label) {
-    const auto found = std::ranges::find(scale_presets, label, &ScalePreset::label);
-    if (found == scale_presets.end()) return std::nullopt;
+    const auto found = std::ranges::find(kScalePresets, label, &ScalePreset::label);
+    if (found == kScalePresets.end()) return std::nullopt;
     return found->factor;
 }
 
 std::string_view orientation_label(OutputTransform transform) {
     const auto found =
-        std::ranges::find(orientation_labels, transform, &OrientationLabel::transform);
-    return found == orientation_labels.end() ? orientation_labels.front().label : found->label;
+        std::ranges::find(kOrientationLabels, transform, &OrientationLabel::transform);
+    return found == kOrientationLabels.end() ? kOrientationLabels.front().label : found->label;
 }
 
 std::optional<OutputTransform> orientation_from_label(std::string_view label) {
-    const auto found = std::ranges::find(orientation_labels, label, &OrientationLabel::label);
-    if (found == orientation_labels.end()) return std::nullopt;
+    const auto found = std::ranges::find(kOrientationLabels, label, &OrientationLabel::label);
+    if (found == kOrientationLabels.end()) return std::nullopt;
     return found->transform;
 }
 
@@ -55,16 +55,16 @@ std::string_view warmth_label(std::uint32_t kelvin) {
     const auto distance = [&](const WarmthPreset& preset) {
         return std::llabs(static_cast<long long>(preset.kelvin) - static_cast<long long>(kelvin));
     };
-    const WarmthPreset* nearest = &warmth_presets.front();
-    for (const auto& preset : warmth_presets) {
+    const WarmthPreset* nearest = &kWarmthPresets.front();
+    for (const auto& preset : kWarmthPresets) {
         if (distance(preset) < distance(*nearest)) nearest = &preset;
     }
     return nearest->label;
 }
 
 std::optional<std::uint32_t> warmth_from_label(std::string_view label) {
-    const auto found = std::ranges::find(warmth_presets, label, &WarmthPreset::label);
-    if (found == warmth_presets.end()) return std::nullopt;
+    const auto found = std::ranges::find(kWarmthPresets, label, &WarmthPreset::label);
+    if (found == kWarmthPresets.end()) return std::nullopt;
     return found->kelvin;
 }
 
@@ -77,30 +77,30 @@ std::optional<OutputMode> find_mode_by_label(std::span<const OutputMode> modes,
 }
 
 std::string mirror_label(std::string_view output_name) {
-    return std::string(mirror_prefix).append(output_name);
+    return std::string(kMirrorPrefix).append(output_name);
 }
 
 std::optional<MirrorChoice> mirror_from_label(std::string_view label) {
-    if (label == extend_workspace_label) return MirrorChoice{};
-    if (!label.starts_with(mirror_prefix) || label.size() == mirror_prefix.size()) {
+    if (label == kExtendWorkspaceLabel) return MirrorChoice{};
+    if (!label.starts_with(kMirrorPrefix) || label.size() == kMirrorPrefix.size()) {
         return std::nullopt;
     }
-    return MirrorChoice{std::string(label.substr(mirror_prefix.size()))};
+    return MirrorChoice{std::string(label.substr(kMirrorPrefix.size()))};
 }
 
 std::string position_label(PlacementDirection direction, std::string_view output_name) {
-    const auto found = std::ranges::find(direction_words, direction, &DirectionWord::direction);
-    return std::string(found->word).append(position_joint).append(output_name);
+    const auto found = std::ranges::find(kDirectionWords, direction, &DirectionWord::direction);
+    return std::string(found->word).append(kPositionJoint).append(output_name);
 }
 
 std::optional<Placement> position_from_label(std::string_view label) {
-    for (const auto& [word, direction] : direction_words) {
+    for (const auto& [word, direction] : kDirectionWords) {
         if (!label.starts_with(word)) continue;
         const std::string_view rest = label.substr(word.size());
-        if (!rest.starts_with(position_joint) || rest.size() == position_joint.size()) {
+        if (!rest.starts_with(kPositionJoint) || rest.size() == kPositionJoint.size()) {
             return std::nullopt;
         }
-        return Placement{direction, std::string(rest.substr(position_joint.size()))};
+        return Placement{direction, std::string(rest.substr(kPositionJoint.size()))};
     }
     return std::nullopt;
 }
@@ -111,7 +111,7 @@ std::string color_profile_label(std::string_view profile_id, std::string_view pr
 
 std::optional<ColorProfileChoice> color_profile_from_label(
     std::string_view label, const std::map<std::string, std::string>& profile_names) {
-    if (label == system_default_profile_label) return ColorProfileChoice{};
+    if (label == kSystemDefaultProfileLabel) return ColorProfileChoice{};
     for (const auto& [id, name] : profile_names) {
         if (color_profile_label(id, name) == label) return ColorProfileChoice{id};
     }

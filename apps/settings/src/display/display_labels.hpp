@@ -22,7 +22,7 @@ struct ScalePreset {
     std::string_view label;
     double factor;
 };
-inline constexpr std::array<ScalePreset, 5> scale_presets{{
+inline constexpr std::array<ScalePreset, 5> kScalePresets{{
     {"100%", 1.0},
     {"125%", 1.25},
     {"150%", 1.5},
@@ -38,7 +38,7 @@ struct OrientationLabel {
     std::string_view label;
     OutputTransform transform;
 };
-inline constexpr std::array<OrientationLabel, 4> orientation_labels{{
+inline constexpr std::array<OrientationLabel, 4> kOrientationLabels{{
     {"Landscape", OutputTransform::normal},
     {"Portrait right", OutputTransform::rotate90},
     {"Upside down", OutputTransform::rotate180},
@@ -52,7 +52,7 @@ struct WarmthPreset {
     std::string_view label;
     std::uint32_t kelvin;
 };
-inline constexpr std::array<WarmthPreset, 3> warmth_presets{{
+inline constexpr std::array<WarmthPreset, 3> kWarmthPresets{{
     {"Subtle · 4500 K", 4500},
     {"Warm · 3700 K", 3700},
     {"Very warm · 2800 K", 2800},
@@ -63,7 +63,7 @@ std::string_view warmth_label(std::uint32_t kelvin);
 std::optional<std::uint32_t> warmth_from_label(std::string_view label);
 
 // Shown when no mode is chosen and none is running.
-inline constexpr std::string_view preferred_mode_label = "Preferred";
+inline constexpr std::string_view kPreferredModeLabel = "Preferred";
 
 // The first mode whose OutputMode::label is the text.
 std::optional<OutputMode> find_mode_by_label(std::span<const OutputMode> modes,
@@ -71,9 +71,9 @@ std::optional<OutputMode> find_mode_by_label(std::span<const OutputMode> modes,
 
 // Mirror and position labels name an output by its display name; longer ones are refused
 // before they reach a pane.
-inline constexpr std::size_t max_output_label_bytes = 160;
+inline constexpr std::size_t kMaxOutputLabelBytes = 160;
 
-inline constexpr std::string_view extend_workspace_label = "Extend workspace";
+inline constexpr std::string_view kExtendWorkspaceLabel = "Extend workspace";
 
 std::string mirror_label(std::string_view output_name);
 
@@ -97,7 +97,7 @@ struct Placement {
 };
 std::optional<Placement> position_from_label(std::string_view label);
 
-inline constexpr std::string_view system_default_profile_label = "System default";
+inline constexpr std::string_view kSystemDefaultProfileLabel = "System default";
 
 // "<name> · <identifier>".
 std::string color_profile_label(std::string_view profile_id, std::string_view profile_name);

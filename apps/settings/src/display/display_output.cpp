@@ -9,7 +9,7 @@ namespace hw = mirn::settings_store::hardware;
 DisplayOutput make_display_output(const hw::OutputDescriptor& descriptor) {
     const std::string& model =
         descriptor.display_name.empty() ? descriptor.connector : descriptor.display_name;
-    std::string name = descriptor.built_in ? std::string(built_in_display_name) : model;
+    std::string name = descriptor.built_in ? std::string(kBuiltInDisplayName) : model;
     if (const auto qualifier = descriptor.card_qualifier()) name += " · " + *qualifier;
     return DisplayOutput{
         .name = std::move(name),

@@ -18,7 +18,7 @@ namespace settings::display {
 
 using mirn::settings_store::hardware::OutputMode;
 
-inline constexpr std::string_view built_in_display_name = "Built-in display";
+inline constexpr std::string_view kBuiltInDisplayName = "Built-in display";
 
 struct DisplayOutput {
     // What the person sees: "Built-in display", the display's name or its connector, with the

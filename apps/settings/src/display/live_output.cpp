@@ -7,10 +7,10 @@ namespace settings::display {
 std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string>
 require_live_display_output(const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot,
                             std::string_view connector) {
-    if (!snapshot.outputs) return std::unexpected(std::string(live_capabilities_unavailable));
+    if (!snapshot.outputs) return std::unexpected(std::string(kLiveCapabilitiesUnavailable));
     const auto found = std::ranges::find(
         *snapshot.outputs, connector, &mirn::settings_store::hardware::OutputDescriptor::connector);
-    if (found == snapshot.outputs->end()) return std::unexpected(std::string(display_output_gone));
+    if (found == snapshot.outputs->end()) return std::unexpected(std::string(kDisplayOutputGone));
     return *found;
 }
 

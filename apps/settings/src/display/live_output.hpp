@@ -8,9 +8,9 @@
 
 namespace settings::display {
 
-inline constexpr std::string_view live_capabilities_unavailable =
+inline constexpr std::string_view kLiveCapabilitiesUnavailable =
     "live display capabilities are unavailable";
-inline constexpr std::string_view display_output_gone = "display output is no longer available";
+inline constexpr std::string_view kDisplayOutputGone = "display output is no longer available";
 
 // The snapshot's first output with exactly that connector, or the refusal for a per-output
 // display request.

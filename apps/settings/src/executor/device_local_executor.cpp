@@ -81,10 +81,10 @@ DeviceLocalExecutor::DeviceLocalExecutor(DeviceLocalCells cells, DeviceLocalHost
 DeviceLocalAnswer DeviceLocalExecutor::apply(std::string_view command, std::uint8_t kind,
                                              std::string_view payload, bool in_flight,
                                              bool staging_in_flight) {
-    if (kind != kEffectKind) return refused(std::string(msg::not_effect));
+    if (kind != kEffectKind) return refused(std::string(msg::kNotEffect));
     const DeviceLocalLane lane = lane_of(command, payload);
     const bool lane_busy = lane == DeviceLocalLane::staging ? staging_in_flight : in_flight;
-    if (lane_busy) return refused(std::string(msg::still_running));
+    if (lane_busy) return refused(std::string(msg::kStillRunning));
     for (const OwnedOperation& owned : operations_) {
         if (owned.operation.command != command) continue;
         Run run(*this, owned.section, lane);
@@ -115,7 +115,7 @@ DeviceLocalAnswer DeviceLocalExecutor::hand_off(OperationRequest request, Sectio
     // Both lanes share the request cell: a request of the other lane that no pane has taken yet
     // is not overwritten.
     const auto& other = lane == DeviceLocalLane::staging ? handed_off_ : staging_handed_off_;
-    if (other && request_waiting(other->key)) return refused(std::string(msg::still_running));
+    if (other && request_waiting(other->key)) return refused(std::string(msg::kStillRunning));
     std::string key = request.key;
     cells_.requests.publish(std::move(request));
     return running(std::move(key), section, lane);
@@ -142,7 +142,7 @@ DeviceLocalAnswer DeviceLocalExecutor::finish_on_worker(std::string key,
         [work = std::move(work)](JobTicket<DeviceLocalOutcome> ticket, std::stop_token) {
             std::move(ticket).publish(work());
         });
-    if (!started) return refused(std::string(msg::window_closing));
+    if (!started) return refused(std::string(msg::kWindowClosing));
     handed_off_.reset();
     on_worker_ = OnWorker{key, false};
     cells_.status.publish(operation_status::Running{key});
@@ -156,7 +156,7 @@ DeviceLocalAnswer DeviceLocalExecutor::check_on_worker(
         checks_.spawn([check = std::move(check)](JobTicket<Refusal> ticket, std::stop_token) {
             std::move(ticket).publish(check());
         });
-    if (!started) return refused(std::string(msg::window_closing));
+    if (!started) return refused(std::string(msg::kWindowClosing));
     if (lane == DeviceLocalLane::shared) handed_off_.reset();
     checking_ = Checking{key, section, lane, std::move(then)};
     return device_local::Started{std::move(key), lane};
@@ -222,7 +222,7 @@ void DeviceLocalExecutor::settle_staging(bool pane_may_take) {
         staging_handed_off_.reset();
         return;
     }
-    if (!pane_may_take) fail_handed_off(staging_handed_off_, msg::request_not_taken);
+    if (!pane_may_take) fail_handed_off(staging_handed_off_, msg::kRequestNotTaken);
 }
 
 void DeviceLocalExecutor::content_replaced(Section shown) {
@@ -235,7 +235,7 @@ void DeviceLocalExecutor::content_replaced(Section shown) {
     // The new pane of the owning section takes a request that is still waiting.
     if (request_waiting(handed_off_->key) && shown == handed_off_->section) return;
     fail_handed_off(handed_off_,
-                    request_waiting(handed_off_->key) ? msg::request_not_taken : msg::pane_closed);
+                    request_waiting(handed_off_->key) ? msg::kRequestNotTaken : msg::kPaneClosed);
 }
 
 void DeviceLocalExecutor::content_synced() {
@@ -245,7 +245,7 @@ void DeviceLocalExecutor::content_synced() {
         handed_off_.reset();
         return;
     }
-    if (request_waiting(handed_off_->key)) fail_handed_off(handed_off_, msg::request_not_taken);
+    if (request_waiting(handed_off_->key)) fail_handed_off(handed_off_, msg::kRequestNotTaken);
 }
 
 void DeviceLocalExecutor::abandon(const std::string& key, std::string_view message) {

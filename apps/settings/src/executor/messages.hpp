@@ -8,14 +8,14 @@
 namespace settings::executor_message {
 
 // Frame.
-inline constexpr std::string_view not_effect =
+inline constexpr std::string_view kNotEffect =
     "device-local settings commands must be effect operations";
-inline constexpr std::string_view still_running =
+inline constexpr std::string_view kStillRunning =
     "another device-local Settings operation is still running";
-inline constexpr std::string_view pane_closed =
+inline constexpr std::string_view kPaneClosed =
     "the settings page closed before the operation finished";
-inline constexpr std::string_view request_not_taken = "no settings page took the operation";
-inline constexpr std::string_view window_closing =
+inline constexpr std::string_view kRequestNotTaken = "no settings page took the operation";
+inline constexpr std::string_view kWindowClosing =
     "the settings window is closing and takes no more operations";
 
 }  // namespace settings::executor_message

@@ -5,17 +5,17 @@
 namespace settings::input {
 
 const ComposeKey* compose_key_for_label(std::string_view label) {
-    const auto* key = std::ranges::find(compose_keys, label, &ComposeKey::label);
-    return key == compose_keys.end() ? nullptr : key;
+    const auto* key = std::ranges::find(kComposeKeys, label, &ComposeKey::label);
+    return key == kComposeKeys.end() ? nullptr : key;
 }
 
 std::string_view compose_label(const std::optional<std::string>& stored) {
     if (stored) {
-        for (const ComposeKey& key : compose_keys) {
+        for (const ComposeKey& key : kComposeKeys) {
             if (key.stored == *stored) return key.label;
         }
     }
-    return compose_keys.front().label;
+    return kComposeKeys.front().label;
 }
 
 }  // namespace settings::input

@@ -15,7 +15,7 @@ struct ComposeKey {
     std::optional<std::string_view> stored;
 };
 
-inline constexpr std::array<ComposeKey, 6> compose_keys = {{
+inline constexpr std::array<ComposeKey, 6> kComposeKeys = {{
     {"Disabled", std::nullopt},
     {"Right Alt", "ralt"},
     {"Menu", "menu"},
@@ -25,9 +25,9 @@ inline constexpr std::array<ComposeKey, 6> compose_keys = {{
 }};
 
 // The labels in the order they are offered.
-inline constexpr std::array<std::string_view, compose_keys.size()> compose_key_labels = [] {
-    std::array<std::string_view, compose_keys.size()> labels{};
-    for (std::size_t i = 0; i < compose_keys.size(); ++i) labels[i] = compose_keys[i].label;
+inline constexpr std::array<std::string_view, kComposeKeys.size()> kComposeKeyLabels = [] {
+    std::array<std::string_view, kComposeKeys.size()> labels{};
+    for (std::size_t i = 0; i < kComposeKeys.size(); ++i) labels[i] = kComposeKeys[i].label;
     return labels;
 }();
 

@@ -76,10 +76,10 @@ void encode(char32_t c, std::string& out) {
 }  // namespace
 
 std::string_view trim_space(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(space);
+    constexpr std::string_view kSpace = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(space);
+    const auto last = text.find_last_not_of(kSpace);
     return text.substr(first, last - first + 1);
 }
 

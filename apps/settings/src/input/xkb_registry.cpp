@@ -95,14 +95,14 @@ std::optional<std::vector<KeyboardLayoutEntry>> read_xkb_registry(
     const std::filesystem::path& path) {
     // No XML_PARSE_NOENT and no XML_PARSE_DTDLOAD: declared entities stay unexpanded and the
     // external DTD is never fetched.
-    constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     // libxml2 reports a file it cannot open on stderr before any handler can be set.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     // libxml2 must be initialised once before any thread uses it.
     static const bool initialised = (xmlInitParser(), true);
     (void)initialised;
-    const Reader reader(xmlReaderForFile(path.c_str(), "UTF-8", options));
+    const Reader reader(xmlReaderForFile(path.c_str(), "UTF-8", kOptions));
     if (!reader) return std::nullopt;
     xmlTextReaderSetStructuredErrorHandler(reader.get(), ignore_error, nullptr);
 

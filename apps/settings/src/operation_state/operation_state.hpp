@@ -77,11 +77,11 @@ struct WithListed<std::variant<Held...>, actions::detail::TypeList<>> {
 template <class... Held, class Entry, class... Rest>
 struct WithListed<std::variant<Held...>, actions::detail::TypeList<Entry, Rest...>> {
     using T = typename Entry::type;
-    static constexpr bool added = actions::DeviceLocalOperation<T> &&
+    static constexpr bool kAdded = actions::DeviceLocalOperation<T> &&
                                   !std::same_as<T, actions::DeviceMeshOperation> &&
                                   !(std::same_as<T, Held> || ...);
     using type = typename WithListed<
-        std::conditional_t<added, std::variant<Held..., T>, std::variant<Held...>>,
+        std::conditional_t<kAdded, std::variant<Held..., T>, std::variant<Held...>>,
         actions::detail::TypeList<Rest...>>::type;
 };
 

@@ -7,12 +7,12 @@
 
 namespace settings::actions {
 
-inline constexpr std::string_view unlisted_action_id =
+inline constexpr std::string_view kUnlistedActionId =
     "action id is validated before constructing the closure";
-inline constexpr std::string_view input_bool_kind_mismatch =
+inline constexpr std::string_view kInputBoolKindMismatch =
     "input bool resources only contain boolean operations";
-inline constexpr std::string_view input_number_kind_mismatch =
+inline constexpr std::string_view kInputNumberKindMismatch =
     "input number resources only contain numeric operations";
-inline constexpr std::string_view time_bool_kind_mismatch = "time boolean resource must be boolean";
+inline constexpr std::string_view kTimeBoolKindMismatch = "time boolean resource must be boolean";
 
 }  // namespace settings::actions

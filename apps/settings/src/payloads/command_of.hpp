@@ -13,7 +13,7 @@ namespace detail {
 template <class T, class... Entries>
 constexpr std::string_view command_in(TypeList<Entries...>) {
     std::string_view name;
-    ((std::same_as<T, typename Entries::type> ? (name = Entries::command, true) : false) || ...);
+    ((std::same_as<T, typename Entries::type> ? (name = Entries::kCommand, true) : false) || ...);
     return name;
 }
 }  // namespace detail

@@ -26,8 +26,8 @@ std::expected<std::string, std::string> key_among(detail::TypeList<Entries...>,
                                                   std::string_view command,
                                                   std::string_view payload) {
     std::expected<std::string, std::string> key =
-        std::unexpected(std::string(unknown_device_local_operation));
-    (key_if_named<typename Entries::type>(command, Entries::command, payload, key) || ...);
+        std::unexpected(std::string(kUnknownDeviceLocalOperation));
+    (key_if_named<typename Entries::type>(command, Entries::kCommand, payload, key) || ...);
     return key;
 }
 

@@ -14,7 +14,7 @@
 
 namespace settings::actions {
 
-inline constexpr std::string_view unknown_device_local_operation =
+inline constexpr std::string_view kUnknownDeviceLocalOperation =
     "unknown device-local operation type";
 
 // The key of `operation` under `command`. Refused when the operation holds a float that is not
@@ -33,7 +33,7 @@ std::expected<std::string, std::string> operation_key(std::string_view command,
 }
 
 // Reads `payload` as the enumeration of `command`, one of the device-local commands, and answers
-// its key; otherwise the reader's error text or unknown_device_local_operation.
+// its key; otherwise the reader's error text or kUnknownDeviceLocalOperation.
 std::expected<std::string, std::string> canonical_operation_key(std::string_view command,
                                                                 std::string_view payload);
 

@@ -44,29 +44,29 @@ inline constexpr bool listed<T, TypeList<Entries...>> = (std::same_as<T, typenam
 template <class T, const std::string_view& Command>
 struct OperationType {
     using type = T;
-    static constexpr std::string_view command = Command;
+    static constexpr std::string_view kCommand = Command;
 };
 
 // The operation enumerations, in the order the application serves their commands. A new
 // operation type is described in a file of its own and named here once; its command, its key,
 // its place in the request cell and the served list follow from this line.
 using OperationTypes =
-    detail::TypeList<OperationType<AccountOperation, command::account_operation>,
-                     OperationType<UpdateOperation, command::update_operation>,
-                     OperationType<KeyboardSourceOperation, command::keyboard_source_operation>,
-                     OperationType<InputOperation, command::input_operation>,
-                     OperationType<TimeDateOperation, command::time_date_operation>,
-                     OperationType<PowerOperation, command::power_operation>,
-                     OperationType<NetworkOperation, command::network_operation>,
-                     OperationType<BluetoothOperation, command::bluetooth_operation>,
-                     OperationType<StorageOperation, command::storage_operation>,
-                     OperationType<AudioOperation, command::audio_operation>,
-                     OperationType<DisplayOperation, command::display_operation>,
-                     OperationType<PrinterOperation, command::printer_operation>,
-                     OperationType<UserOperation, command::user_operation>,
-                     OperationType<AgentModelOperation, command::agent_model_operation>,
-                     OperationType<DeviceMeshOperation, command::device_mesh_operation>,
-                     OperationType<AgentProviderOperation, command::agent_provider_operation>>;
+    detail::TypeList<OperationType<AccountOperation, command::kAccountOperation>,
+                     OperationType<UpdateOperation, command::kUpdateOperation>,
+                     OperationType<KeyboardSourceOperation, command::kKeyboardSourceOperation>,
+                     OperationType<InputOperation, command::kInputOperation>,
+                     OperationType<TimeDateOperation, command::kTimeDateOperation>,
+                     OperationType<PowerOperation, command::kPowerOperation>,
+                     OperationType<NetworkOperation, command::kNetworkOperation>,
+                     OperationType<BluetoothOperation, command::kBluetoothOperation>,
+                     OperationType<StorageOperation, command::kStorageOperation>,
+                     OperationType<AudioOperation, command::kAudioOperation>,
+                     OperationType<DisplayOperation, command::kDisplayOperation>,
+                     OperationType<PrinterOperation, command::kPrinterOperation>,
+                     OperationType<UserOperation, command::kUserOperation>,
+                     OperationType<AgentModelOperation, command::kAgentModelOperation>,
+                     OperationType<DeviceMeshOperation, command::kDeviceMeshOperation>,
+                     OperationType<AgentProviderOperation, command::kAgentProviderOperation>>;
 
 template <class T>
 concept Operation = detail::listed<T, OperationTypes>;

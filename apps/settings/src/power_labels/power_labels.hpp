@@ -16,14 +16,14 @@ namespace settings {
 
 // Why a power operation is refused before it reaches the pane.
 namespace power_refusal {
-inline constexpr std::string_view charge_cap_unavailable =
+inline constexpr std::string_view kChargeCapUnavailable =
     "battery charge-cap control is unavailable on this device";
-inline constexpr std::string_view unsupported_profile = "unsupported power profile";
-inline constexpr std::string_view unsupported_blank = "unsupported screen blank timeout";
-inline constexpr std::string_view unsupported_lock = "unsupported automatic lock timeout";
-inline constexpr std::string_view unsupported_suspend = "unsupported suspend timeout";
-inline constexpr std::string_view unsupported_profile_timeout = "unsupported power profile timeout";
-inline constexpr std::string_view unsupported_power_action = "unsupported power action";
+inline constexpr std::string_view kUnsupportedProfile = "unsupported power profile";
+inline constexpr std::string_view kUnsupportedBlank = "unsupported screen blank timeout";
+inline constexpr std::string_view kUnsupportedLock = "unsupported automatic lock timeout";
+inline constexpr std::string_view kUnsupportedSuspend = "unsupported suspend timeout";
+inline constexpr std::string_view kUnsupportedProfileTimeout = "unsupported power profile timeout";
+inline constexpr std::string_view kUnsupportedPowerAction = "unsupported power action";
 }  // namespace power_refusal
 
 // "Power Saver", "Balanced", "Performance"; an unknown value reads "Balanced".

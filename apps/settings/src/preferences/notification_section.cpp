@@ -60,7 +60,7 @@ NotificationPrefs read_notification_section(const Value& section) {
         } else {
             prefs.unreadable_focus = *focus;
             mirn::log::warn("unreadable focus schedule kept aside",
-                            {{mirn::log::field::op, "notifications_load"}});
+                            {{mirn::log::field::kOp, "notifications_load"}});
         }
     }
 
@@ -71,7 +71,7 @@ NotificationPrefs read_notification_section(const Value& section) {
         // application has.
         prefs.unreadable_rules.emplace("", *per_app);
         mirn::log::warn("unreadable notification rules kept aside",
-                        {{mirn::log::field::op, "notifications_load"}});
+                        {{mirn::log::field::kOp, "notifications_load"}});
         return prefs;
     }
     for (const auto& [id, value] : *per_app->as_object()) {
@@ -82,7 +82,7 @@ NotificationPrefs read_notification_section(const Value& section) {
             prefs.unreadable_rules.emplace(id, value);
             mirn::log::warn(
                 "unreadable notification rule kept aside",
-                {{mirn::log::field::op, "notifications_load"}, {mirn::log::field::subject, id}});
+                {{mirn::log::field::kOp, "notifications_load"}, {mirn::log::field::kSubject, id}});
         }
     }
     return prefs;

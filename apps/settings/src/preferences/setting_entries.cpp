@@ -14,7 +14,7 @@ using mirn::collab::ObjRef;
 using mirn::collab::ObjType;
 
 std::optional<ObjId> unapplied_map(const Document& document) {
-    auto entry = document.get(ObjId::root(), unapplied_settings_key);
+    auto entry = document.get(ObjId::root(), kUnappliedSettingsKey);
     if (!entry || !*entry) return std::nullopt;
     const auto* ref = std::get_if<ObjRef>(&**entry);
     if (ref == nullptr || ref->type != ObjType::Map) return std::nullopt;
@@ -32,7 +32,7 @@ void clear_mark(Document& document, std::string_view key) {
 std::expected<void, std::string> mark_setting_unapplied(Document& document, std::string_view key) {
     std::optional<ObjId> map = unapplied_map(document);
     if (!map) {
-        auto made = document.put_object(ObjId::root(), unapplied_settings_key, ObjType::Map);
+        auto made = document.put_object(ObjId::root(), kUnappliedSettingsKey, ObjType::Map);
         if (!made) return std::unexpected(made.error().message);
         map = *made;
     }

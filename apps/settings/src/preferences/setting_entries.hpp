@@ -3,7 +3,7 @@
 // Setting keys in the application's control document. A setting action from outside writes its
 // value under the key at the root, where the pane that owns the key applies it at its next
 // sync, whether or not that pane is shown when the action arrives. Until a pane has applied
-// it, the key stays marked unapplied in the map under `unapplied_settings_key`, so that a
+// it, the key stays marked unapplied in the map under `kUnappliedSettingsKey`, so that a
 // pane's first writing of its current values never overwrites a requested value.
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace settings {
 
-inline constexpr std::string_view unapplied_settings_key = "settings.unapplied";
+inline constexpr std::string_view kUnappliedSettingsKey = "settings.unapplied";
 
 // Marks `key` as holding a value that no pane has applied yet.
 std::expected<void, std::string> mark_setting_unapplied(mirn::collab::Document& document,

@@ -35,8 +35,8 @@ std::optional<ma::ActionBinding<std::string>> choice_binding_by_id(const ma::Res
 std::optional<ma::Resource> find_item_resource(std::vector<ma::Resource> children,
                                                std::string_view item_id) {
     for (ma::Resource& child : children) {
-        if (is_item(child.id(), input_source_prefix, item_id) ||
-            is_item(child.id(), device_mesh_workspace_prefix, item_id)) {
+        if (is_item(child.id(), kInputSourcePrefix, item_id) ||
+            is_item(child.id(), kDeviceMeshWorkspacePrefix, item_id)) {
             return std::move(child);
         }
     }

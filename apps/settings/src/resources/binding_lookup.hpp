@@ -13,8 +13,8 @@
 
 namespace settings::actions {
 
-inline constexpr std::string_view input_source_prefix = "settings.input-source:";
-inline constexpr std::string_view device_mesh_workspace_prefix = "settings.device-mesh-workspace:";
+inline constexpr std::string_view kInputSourcePrefix = "settings.input-source:";
+inline constexpr std::string_view kDeviceMeshWorkspacePrefix = "settings.device-mesh-workspace:";
 
 // The first action of `resource` with that id, bound so that a switch's value b is sent as
 // {"value": b}; none when the resource has no such action.

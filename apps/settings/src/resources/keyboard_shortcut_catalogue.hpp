@@ -18,9 +18,9 @@ struct KeyboardShortcutDefinition {
     std::string_view description;
 };
 
-inline constexpr std::string_view shortcut_key_prefix = "shortcuts.";
+inline constexpr std::string_view kShortcutKeyPrefix = "shortcuts.";
 // Shortcuts with a lower action number form the "System" group, the others "Desktop navigation".
-inline constexpr std::uint8_t first_navigation_shortcut = 5;
+inline constexpr std::uint8_t kFirstNavigationShortcut = 5;
 
 const std::array<KeyboardShortcutDefinition, 21>& keyboard_shortcut_catalogue();
 

@@ -20,7 +20,7 @@ ma::ActionContract provider_contract() {
 std::expected<ma::ActionSpec, ma::ActionError> operation_spec(
     std::string id, std::string label, const KeyboardSourceOperation& operation) {
     auto spec = operation_action_spec(std::move(id), std::move(label), ma::OperationKind::Effect,
-                                      command::keyboard_source_operation, operation);
+                                      command::kKeyboardSourceOperation, operation);
     if (!spec) return spec;
     return std::move(*spec).with_contract(operation_contract({"device-local", "input-source"}));
 }
@@ -29,7 +29,7 @@ std::expected<ma::ActionSpec, ma::ActionError> operation_spec(std::string id, st
                                                               ma::OperationKind kind,
                                                               const AccountOperation& operation) {
     auto spec = operation_action_spec(std::move(id), std::move(label), kind,
-                                      command::account_operation, operation);
+                                      command::kAccountOperation, operation);
     if (!spec || !std::holds_alternative<account::Test>(operation)) return spec;
     return std::move(*spec).with_contract(
         operation_contract({"device-local", "accounts", "network-probe"}));
@@ -38,7 +38,7 @@ std::expected<ma::ActionSpec, ma::ActionError> operation_spec(std::string id, st
 std::expected<ma::ActionSpec, ma::ActionError> operation_spec(
     std::string id, std::string label, const AgentProviderOperation& operation) {
     auto spec = operation_action_spec(std::move(id), std::move(label), ma::OperationKind::Effect,
-                                      command::agent_provider_operation, operation);
+                                      command::kAgentProviderOperation, operation);
     if (!spec) return spec;
     return std::move(*spec).with_contract(provider_contract());
 }

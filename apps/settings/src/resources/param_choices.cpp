@@ -8,13 +8,13 @@ namespace settings::actions {
 namespace ma = mirn::actions;
 
 ma::ActionParam set_param_choices(ma::ActionParam param, std::vector<std::string> choices) {
-    if (choices.size() > max_param_choices) choices.resize(max_param_choices);
+    if (choices.size() > kMaxParamChoices) choices.resize(kMaxParamChoices);
     return std::move(param).with_choices(std::move(choices));
 }
 
 ma::ActionParam set_param_choices(ma::ActionParam param,
                                   std::span<const std::string_view> choices) {
-    const auto kept = choices.first(std::min(choices.size(), max_param_choices));
+    const auto kept = choices.first(std::min(choices.size(), kMaxParamChoices));
     return std::move(param).with_choices(std::vector<std::string>(kept.begin(), kept.end()));
 }
 

@@ -13,9 +13,9 @@
 namespace settings::actions {
 
 // A choice parameter offers at most this many choices; the rest of a longer list is left out.
-inline constexpr std::size_t max_param_choices = 128;
+inline constexpr std::size_t kMaxParamChoices = 128;
 
-// The parameter with its choice list replaced by the first max_param_choices texts, in order.
+// The parameter with its choice list replaced by the first kMaxParamChoices texts, in order.
 mirn::actions::ActionParam set_param_choices(mirn::actions::ActionParam param,
                                              std::vector<std::string> choices);
 mirn::actions::ActionParam set_param_choices(mirn::actions::ActionParam param,

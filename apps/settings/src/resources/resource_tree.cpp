@@ -12,8 +12,8 @@ namespace ma = mirn::actions;
 namespace {
 
 ma::Resource empty_root() {
-    return ma::Resource{std::string(root_resource_id), std::string(root_resource_kind),
-                        std::string(root_resource_label)};
+    return ma::Resource{std::string(kRootResourceId), std::string(kRootResourceKind),
+                        std::string(kRootResourceLabel)};
 }
 
 }  // namespace
@@ -27,16 +27,16 @@ std::string_view full_section_kind(Section section) {
         case Section::AgentModels:
             return "settings.agent-models";
         default:
-            return section_resource_kind;
+            return kSectionResourceKind;
     }
 }
 
 ma::Resource section_open_resource(Section section) {
-    ma::Resource resource(section_resource_id(section), std::string(section_resource_kind),
+    ma::Resource resource(section_resource_id(section), std::string(kSectionResourceKind),
                           std::string(section_title(section)));
     std::string label = "Open " + std::string(section_title(section));
     return std::move(resource).with_action(
-        fixed_action_spec(std::string(open_action_id), std::move(label),
+        fixed_action_spec(std::string(kOpenActionId), std::move(label),
                           ma::OperationKind::Navigation, encode_open_pane(section_id(section))));
 }
 
@@ -81,12 +81,12 @@ std::optional<ma::ActionContext> preference_pane_context(bool changed, std::stri
                                                          std::string_view summary) {
     if (!changed) return std::nullopt;
     ma::ActionContext context;
-    context.resource_id = std::string(preference_resource_prefix) + std::string(pane_id);
-    context.resource_kind = std::string(preference_pane_kind);
+    context.resource_id = std::string(kPreferenceResourcePrefix) + std::string(pane_id);
+    context.resource_kind = std::string(kPreferencePaneKind);
     context.title = std::string(title);
     context.summary = std::string(summary);
-    return std::move(context).with_app(std::string(resource_app_id),
-                                       std::string(resource_app_name));
+    return std::move(context).with_app(std::string(kResourceAppId),
+                                       std::string(kResourceAppName));
 }
 
 }  // namespace settings::actions

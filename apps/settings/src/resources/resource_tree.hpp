@@ -19,16 +19,16 @@
 namespace settings::actions {
 
 // The application identifier that resources and action contexts carry.
-inline constexpr std::string_view resource_app_id = "io.mirn.settings";
-inline constexpr std::string_view resource_app_name = "Settings";
-inline constexpr std::string_view preference_resource_prefix = "settings.preference:";
-inline constexpr std::string_view preference_pane_kind = "settings.preference-pane";
+inline constexpr std::string_view kResourceAppId = "io.mirn.settings";
+inline constexpr std::string_view kResourceAppName = "Settings";
+inline constexpr std::string_view kPreferenceResourcePrefix = "settings.preference:";
+inline constexpr std::string_view kPreferencePaneKind = "settings.preference-pane";
 
-inline constexpr std::string_view root_resource_id = "settings.root";
-inline constexpr std::string_view root_resource_kind = "settings.root";
-inline constexpr std::string_view root_resource_label = "Settings";
-inline constexpr std::string_view section_resource_kind = "settings.section";
-inline constexpr std::string_view open_action_id = "open";
+inline constexpr std::string_view kRootResourceId = "settings.root";
+inline constexpr std::string_view kRootResourceKind = "settings.root";
+inline constexpr std::string_view kRootResourceLabel = "Settings";
+inline constexpr std::string_view kSectionResourceKind = "settings.section";
+inline constexpr std::string_view kOpenActionId = "open";
 
 // What a section's catalogue reads to build its actions and items: the document where setting
 // actions read current values, the preferences read afresh, and the cached account list.

@@ -62,7 +62,7 @@ class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
         }
         auto held = document.get(mirn::collab::ObjId::root(), key);
         if (held && *held) return true;
-        return unapplied_setting_count(document) < max_unapplied_settings;
+        return unapplied_setting_count(document) < kMaxUnappliedSettings;
     }
 
     actions::SettingsAction action_;
@@ -77,7 +77,7 @@ std::optional<mirn::collab::ScalarValue> written_form(const actions::setting::Se
         if (kind == SettingKeyKind::Bool) return mirn::collab::ScalarValue(flag->value);
     } else if (const auto* text = std::get_if<actions::setting_value::Text>(&set.value)) {
         const std::size_t bytes = text->value.size();
-        if (kind == SettingKeyKind::Text && bytes >= 1 && bytes <= max_setting_text_bytes) {
+        if (kind == SettingKeyKind::Text && bytes >= 1 && bytes <= kMaxSettingTextBytes) {
             return mirn::collab::ScalarValue(text->value);
         }
     }
@@ -87,20 +87,20 @@ std::optional<mirn::collab::ScalarValue> written_form(const actions::setting::Se
 }  // namespace
 
 std::string setting_key_too_long_text(std::size_t key_bytes) {
-    return std::string(setting_refused_prefix) + "a key of " + std::to_string(key_bytes) +
-           " bytes, longer than the " + std::to_string(max_setting_key_bytes) +
+    return std::string(kSettingRefusedPrefix) + "a key of " + std::to_string(key_bytes) +
+           " bytes, longer than the " + std::to_string(kMaxSettingKeyBytes) +
            " bytes a key may have";
 }
 
 std::string too_many_unapplied_settings_text(std::string_view key) {
-    return std::to_string(max_unapplied_settings) +
+    return std::to_string(kMaxUnappliedSettings) +
            " settings already wait for the section that applies them; no new key is taken "
            "until one of them is applied: " +
            std::string(key);
 }
 
 void register_settings_action_handler(SettingsRegistry& registry, SettingStore store) {
-    registry.insert(std::string(actions::command::settings_action),
+    registry.insert(std::string(actions::command::kSettingsAction),
                     [store = std::move(store)](std::string_view args_json) {
                         return decode_settings_action(args_json, store);
                     });
@@ -110,7 +110,7 @@ std::expected<mirn::actions::TypedActionPtr<Document>, ActionError> decode_setti
     std::string_view args_json, const SettingStore& store) {
     auto action = actions::parse_operation<actions::SettingsAction>(args_json);
     if (!action) {
-        return std::unexpected(ActionError::invalid_arguments(actions::command::settings_action,
+        return std::unexpected(ActionError::invalid_arguments(actions::command::kSettingsAction,
                                                               action.error().message));
     }
     return std::make_unique<SettingsTypedAction>(std::move(*action), SettingSource::Outside, store);
@@ -119,13 +119,13 @@ std::expected<mirn::actions::TypedActionPtr<Document>, ActionError> decode_setti
 std::expected<void, ActionError> classify_setting_key(const actions::SettingsAction& action,
                                                       Document& document) {
     const auto& set = std::get<actions::setting::SetSetting>(action);
-    if (set.key.size() > max_setting_key_bytes) {
+    if (set.key.size() > kMaxSettingKeyBytes) {
         return std::unexpected(ActionError::rejected(setting_key_too_long_text(set.key.size())));
     }
     auto scalar = written_form(set);
     if (!scalar) {
         return std::unexpected(
-            ActionError::rejected(std::string(setting_refused_prefix) + set.key));
+            ActionError::rejected(std::string(kSettingRefusedPrefix) + set.key));
     }
     const auto root = mirn::collab::ObjId::root();
     auto current = document.get(root, set.key);
@@ -184,8 +184,8 @@ std::expected<mirn::actions::DispatchReceipt, ActionError> dispatch_with_context
     }();
     if (!receipt) {
         mirn::log::warn("action dispatch failed",
-                        {{mirn::log::field::error, receipt.error().text()},
-                         {mirn::log::field::action, action_name}});
+                        {{mirn::log::field::kError, receipt.error().text()},
+                         {mirn::log::field::kAction, action_name}});
     }
     return receipt;
 }

@@ -18,17 +18,17 @@
 
 namespace settings {
 
-inline constexpr std::string_view setting_refused_prefix =
+inline constexpr std::string_view kSettingRefusedPrefix =
     "settings target is stale, unknown, or has an invalid value: ";
 
 // A setting action from outside adds a new key of a family (default applications, notification
 // rules) only while fewer keys than this wait for the section that applies them: keys that no
 // section owns would otherwise pile up for as long as the program runs.
-inline constexpr std::size_t max_unapplied_settings = 256;
+inline constexpr std::size_t kMaxUnappliedSettings = 256;
 
 // The refusal of a key longer than `max_setting_key_bytes`, which is not repeated in it.
 std::string setting_key_too_long_text(std::size_t key_bytes);
-// The refusal of a new family key while `max_unapplied_settings` keys wait.
+// The refusal of a new family key while `kMaxUnappliedSettings` keys wait.
 std::string too_many_unapplied_settings_text(std::string_view key);
 
 using SettingsRegistry = mirn::actions::ActionRegistry<mirn::collab::Document>;

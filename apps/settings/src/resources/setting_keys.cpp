@@ -9,7 +9,7 @@ namespace settings {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> text_keys = {
+constexpr std::array<std::string_view, 20> kTextKeys = {
     "appearance.theme",        "appearance.text_size",     "appearance.ui_scale",
     "region.currency",         "region.date_format",       "region.time_format",
     "region.measurement",      "region.number_style",      "region.first_day",
@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 20> text_keys = {
     "notifications.focus.end", "notifications.focus.days",
 };
 
-constexpr std::array<std::string_view, 23> bool_keys = {
+constexpr std::array<std::string_view, 23> kBoolKeys = {
     "appearance.high_contrast",
     "appearance.reduce_motion",
     "a11y.high_contrast",
@@ -45,9 +45,9 @@ constexpr std::array<std::string_view, 23> bool_keys = {
     "text.auto_correct",
 };
 
-constexpr std::string_view app_rule_prefix = "notifications.app.";
-constexpr std::string_view default_app_prefix = "default_apps.";
-constexpr std::size_t max_app_id_bytes = 160;
+constexpr std::string_view kAppRulePrefix = "notifications.app.";
+constexpr std::string_view kDefaultAppPrefix = "default_apps.";
+constexpr std::size_t kMaxAppIdBytes = 160;
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& keys, std::string_view key) {
@@ -67,12 +67,12 @@ bool app_id_byte(char c) {
 
 // "notifications.app." + application id + "." + field.
 SettingKeyKind app_rule_kind(std::string_view key) {
-    const std::string_view rest = key.substr(app_rule_prefix.size());
+    const std::string_view rest = key.substr(kAppRulePrefix.size());
     const auto dot = rest.rfind('.');
     if (dot == std::string_view::npos) return SettingKeyKind::Refused;
     const std::string_view app_id = rest.substr(0, dot);
     const std::string_view field = rest.substr(dot + 1);
-    if (app_id.empty() || app_id.size() > max_app_id_bytes ||
+    if (app_id.empty() || app_id.size() > kMaxAppIdBytes ||
         !std::ranges::all_of(app_id, app_id_byte)) {
         return SettingKeyKind::Refused;
     }
@@ -92,16 +92,16 @@ SettingKeyKind default_app_kind(std::string_view key) {
 }  // namespace
 
 SettingKeyKind setting_key_kind(std::string_view key) {
-    if (key.size() > max_setting_key_bytes) return SettingKeyKind::Refused;
-    if (listed(bool_keys, key)) return SettingKeyKind::Bool;
-    if (listed(text_keys, key) || is_shortcut_key(key)) return SettingKeyKind::Text;
-    if (key.starts_with(app_rule_prefix)) return app_rule_kind(key);
-    if (key.starts_with(default_app_prefix)) return default_app_kind(key);
+    if (key.size() > kMaxSettingKeyBytes) return SettingKeyKind::Refused;
+    if (listed(kBoolKeys, key)) return SettingKeyKind::Bool;
+    if (listed(kTextKeys, key) || is_shortcut_key(key)) return SettingKeyKind::Text;
+    if (key.starts_with(kAppRulePrefix)) return app_rule_kind(key);
+    if (key.starts_with(kDefaultAppPrefix)) return default_app_kind(key);
     return SettingKeyKind::Refused;
 }
 
 bool is_family_setting_key(std::string_view key) {
-    return key.starts_with(app_rule_prefix) || key.starts_with(default_app_prefix);
+    return key.starts_with(kAppRulePrefix) || key.starts_with(kDefaultAppPrefix);
 }
 
 }  // namespace settings

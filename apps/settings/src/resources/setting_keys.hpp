@@ -12,8 +12,8 @@ namespace settings {
 
 enum class SettingKeyKind : std::uint8_t { Refused, Bool, Text };
 
-inline constexpr std::size_t max_setting_text_bytes = 1024;
-inline constexpr std::size_t max_setting_key_bytes = 256;
+inline constexpr std::size_t kMaxSettingTextBytes = 1024;
+inline constexpr std::size_t kMaxSettingKeyBytes = 256;
 
 SettingKeyKind setting_key_kind(std::string_view key);
 

@@ -34,7 +34,7 @@ ma::ActionSpec setting_param_spec(std::string id, std::string label, std::string
                                   std::vector<ma::ActionParam> params, ActionClosure closure) {
     return with_setting_contract(param_action_spec(
         std::move(id), std::move(label), std::move(description), ma::OperationKind::Configuration,
-        std::string(command::settings_action), std::move(params), std::move(closure)));
+        std::string(command::kSettingsAction), std::move(params), std::move(closure)));
 }
 
 // Sends the key with the "choice" argument, or with `absent` when there is none.
@@ -42,7 +42,7 @@ ActionClosure choice_closure(std::string key, std::string absent) {
     return [key = std::move(key),
             absent = std::move(absent)](const ma::ActionArgs& args) -> ClosureResult {
         return encode_set(key,
-                          setting_value::Text{args.text(setting_choice_param).value_or(absent)});
+                          setting_value::Text{args.text(kSettingChoiceParam).value_or(absent)});
     };
 }
 
@@ -57,20 +57,20 @@ ma::ActionContract setting_contract() {
 }
 
 ma::EncodedAction encode_setting_action(const SettingsAction& action) {
-    auto encoded = encode_fixed_operation(action, command::settings_action);
-    if (!encoded) return ma::EncodedAction{std::string(command::settings_action), std::string()};
+    auto encoded = encode_fixed_operation(action, command::kSettingsAction);
+    if (!encoded) return ma::EncodedAction{std::string(command::kSettingsAction), std::string()};
     return std::move(*encoded);
 }
 
 ma::ActionSpec setting_switch_spec(std::string id, std::string label, std::string key) {
     std::vector<ma::ActionParam> params{ma::ActionParam::boolean(
-        std::string(setting_switch_param), std::string(setting_switch_param_label))};
+        std::string(kSettingSwitchParam), std::string(kSettingSwitchParamLabel))};
     auto closure = [key = std::move(key)](const ma::ActionArgs& args) -> ClosureResult {
         return encode_set(key,
-                          setting_value::Bool{args.boolean(setting_switch_param).value_or(false)});
+                          setting_value::Bool{args.boolean(kSettingSwitchParam).value_or(false)});
     };
     return setting_param_spec(std::move(id), std::move(label),
-                              std::string(setting_switch_description), std::move(params),
+                              std::string(kSettingSwitchDescription), std::move(params),
                               std::move(closure));
 }
 
@@ -86,8 +86,8 @@ ma::ActionSpec setting_choice_spec(std::string id, std::string label, std::strin
                                    std::string description, std::vector<std::string> choices,
                                    std::string current) {
     std::vector<ma::ActionParam> params{
-        set_param_choices(ma::ActionParam::choice(std::string(setting_choice_param),
-                                                  std::string(setting_choice_param_label)),
+        set_param_choices(ma::ActionParam::choice(std::string(kSettingChoiceParam),
+                                                  std::string(kSettingChoiceParamLabel)),
                           std::move(choices))};
     return setting_choice_spec_with_params(std::move(id), std::move(label), std::move(description),
                                            std::move(params), std::move(current), std::move(key));

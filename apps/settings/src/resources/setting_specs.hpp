@@ -16,11 +16,11 @@
 
 namespace settings::actions {
 
-inline constexpr std::string_view setting_switch_description = "On or off";
-inline constexpr std::string_view setting_switch_param = "value";
-inline constexpr std::string_view setting_switch_param_label = "Whether this setting is on";
-inline constexpr std::string_view setting_choice_param = "choice";
-inline constexpr std::string_view setting_choice_param_label = "New setting value";
+inline constexpr std::string_view kSettingSwitchDescription = "On or off";
+inline constexpr std::string_view kSettingSwitchParam = "value";
+inline constexpr std::string_view kSettingSwitchParamLabel = "Whether this setting is on";
+inline constexpr std::string_view kSettingChoiceParam = "choice";
+inline constexpr std::string_view kSettingChoiceParamLabel = "New setting value";
 
 // Attached to every setting action: tags "configuration" and "system-setting", no output schema.
 mirn::actions::ActionContract setting_contract();

@@ -14,7 +14,7 @@ namespace ma = mirn::actions;
 ma::EncodedAction encode_open_pane(std::string_view section_id) {
     std::string payload;
     mirn::json::append_quoted(payload, section_id);
-    return ma::EncodedAction{std::string(command::open_pane), std::move(payload)};
+    return ma::EncodedAction{std::string(command::kOpenPane), std::move(payload)};
 }
 
 ma::ActionSpec fixed_action_spec(std::string id, std::string label, ma::OperationKind kind,

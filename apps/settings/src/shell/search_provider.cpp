@@ -50,7 +50,7 @@ mirn::ui::SearchPage SettingsSearchProvider::query_page(
 
 std::optional<mirn::actions::Resource> SettingsSearchProvider::resource_for_action(
     const mirn::actions::ActionAddress& address) const {
-    if (address.action != actions::open_action_id) return std::nullopt;
+    if (address.action != actions::kOpenActionId) return std::nullopt;
     for (Section section : kSidebarOrder) {
         if (address.resource == section_resource_id(section)) {
             return actions::section_open_resource(section);

@@ -13,7 +13,7 @@ using stored::Bluetooth;
 using stored::Device;
 
 constexpr std::string_view kBluetoothSection = "bluetooth";
-constexpr std::size_t max_alias_bytes = 248;
+constexpr std::size_t kMaxAliasBytes = 248;
 
 std::unexpected<Error> unknown_device(const std::string& path) {
     return fail(ErrorKind::NotFound, "Bluetooth device " + path + " is not known");
@@ -149,7 +149,7 @@ std::expected<void, Error> set_trusted(const std::string& path, bool trusted) {
 }
 
 std::expected<void, Error> set_alias(const std::string& path, const std::string& alias) {
-    if (alias.size() > max_alias_bytes) {
+    if (alias.size() > kMaxAliasBytes) {
         return fail(ErrorKind::Invalid, "a Bluetooth name is at most 248 bytes");
     }
     return with_device(path, false, [&](Bluetooth&, Device& d) -> std::expected<void, Error> {

@@ -74,7 +74,7 @@ void run_install(std::stop_token stop, std::shared_ptr<FirmwareInstallStream::St
                  std::vector<FirmwareUpdate> updates) {
     const auto pause = [&] {
         std::unique_lock lock(state->mutex);
-        state->wake.wait_for(lock, stop, install_step, [] { return false; });
+        state->wake.wait_for(lock, stop, kInstallStep, [] { return false; });
     };
     state->push(InstallStarted{static_cast<std::uint32_t>(updates.size())});
     bool restart = false;
@@ -114,7 +114,7 @@ std::expected<void, Error> refresh_firmware_metadata() {
     return detail::change_device([](Json& doc) -> std::expected<void, Error> {
         auto online = network::detail::connectivity(doc);
         if (!online) return std::unexpected(std::move(online.error()));
-        if (*online != network::connectivity_full) {
+        if (*online != network::kConnectivityFull) {
             return fail(
                 ErrorKind::Unavailable,
                 "firmware metadata could not be downloaded: the device has no internet connection");

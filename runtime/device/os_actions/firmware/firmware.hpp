@@ -79,6 +79,6 @@ std::expected<FirmwareInstallStream, Error> start_firmware_install(
     const std::vector<FirmwareUpdate>& updates);
 
 // The pause between two progress steps of an installation.
-inline constexpr std::chrono::milliseconds install_step{80};
+inline constexpr std::chrono::milliseconds kInstallStep{80};
 
 }  // namespace mirn::os_actions::firmware

@@ -109,10 +109,10 @@ std::string plain_text(std::string_view markup) {
         }
         if (space && !out.empty()) out.push_back(' ');
         space = false;
-        static constexpr std::array<std::pair<std::string_view, char>, 5> entities{
+        static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
             {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
         bool decoded = false;
-        for (const auto& [entity, character] : entities) {
+        for (const auto& [entity, character] : kEntities) {
             if (markup.substr(i).starts_with(entity)) {
                 out.push_back(character);
                 i += entity.size() - 1;

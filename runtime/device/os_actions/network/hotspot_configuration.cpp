@@ -5,9 +5,9 @@
 namespace mirn::os_actions::network {
 namespace {
 
-constexpr std::size_t max_ssid_bytes = 32;
-constexpr std::size_t min_password = 8;
-constexpr std::size_t max_password = 63;
+constexpr std::size_t kMaxSsidBytes = 32;
+constexpr std::size_t kMinPassword = 8;
+constexpr std::size_t kMaxPassword = 63;
 
 // Characters the Wi-Fi QR format reserves are escaped with a backslash.
 template <class Sink>
@@ -21,11 +21,11 @@ void append_escaped(Sink& out, std::string_view text) {
 }  // namespace
 
 std::expected<void, Error> HotspotConfiguration::validate() const {
-    if (ssid.empty() || ssid.size() > max_ssid_bytes) {
+    if (ssid.empty() || ssid.size() > kMaxSsidBytes) {
         return std::unexpected(Error{ErrorKind::Invalid, "the hotspot name must be 1 to 32 bytes"});
     }
     const std::string_view pw = password.view();
-    if (pw.size() < min_password || pw.size() > max_password) {
+    if (pw.size() < kMinPassword || pw.size() > kMaxPassword) {
         return std::unexpected(
             Error{ErrorKind::Invalid, "the hotspot password must be 8 to 63 characters"});
     }

@@ -112,16 +112,16 @@ struct RadioState {
 
 // 0 not checked, 1 offline, 2 sign-in required, 3 limited, 4 connected to the internet.
 using Connectivity = std::uint8_t;
-inline constexpr Connectivity connectivity_unknown = 0;
-inline constexpr Connectivity connectivity_none = 1;
-inline constexpr Connectivity connectivity_portal = 2;
-inline constexpr Connectivity connectivity_limited = 3;
-inline constexpr Connectivity connectivity_full = 4;
+inline constexpr Connectivity kConnectivityUnknown = 0;
+inline constexpr Connectivity kConnectivityNone = 1;
+inline constexpr Connectivity kConnectivityPortal = 2;
+inline constexpr Connectivity kConnectivityLimited = 3;
+inline constexpr Connectivity kConnectivityFull = 4;
 
 struct DiagnosticsReport {
     // "connected (global)", "connected (site only)", "connecting", "disconnected", "asleep".
     std::string networkmanager_state;
-    Connectivity connectivity = connectivity_unknown;
+    Connectivity connectivity = kConnectivityUnknown;
     std::optional<std::string> device;
     std::optional<std::string> address;
     std::optional<std::string> gateway;

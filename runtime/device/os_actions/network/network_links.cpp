@@ -18,7 +18,7 @@ using mirn::os_actions::detail::Json;
 
 // A VPN cannot stay up once the device has no way out.
 void drop_vpns_when_offline(NetworkState& state) {
-    if (detail::connectivity(state) == connectivity_full) return;
+    if (detail::connectivity(state) == kConnectivityFull) return;
     for (stored::Vpn& vpn : state.net.vpn) vpn.active = false;
 }
 
@@ -185,7 +185,7 @@ std::expected<void, Error> set_vpn_connection(const std::string& name, bool enab
         if (vpn == state.net.vpn.end()) {
             return fail(ErrorKind::NotFound, "VPN connection \"" + name + "\" does not exist");
         }
-        if (enabled && detail::connectivity(state) != connectivity_full) {
+        if (enabled && detail::connectivity(state) != kConnectivityFull) {
             return fail(ErrorKind::Unavailable,
                         "cannot start \"" + name + "\": the device has no internet connection");
         }
@@ -220,11 +220,11 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
                 report.device = net.wifi_device.interface_name;
             }
             switch (report.connectivity) {
-                case connectivity_full:
+                case kConnectivityFull:
                     report.networkmanager_state = "connected (global)";
                     break;
-                case connectivity_portal:
-                case connectivity_limited:
+                case kConnectivityPortal:
+                case kConnectivityLimited:
                     report.networkmanager_state = "connected (site only)";
                     break;
                 default:
@@ -245,7 +245,7 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
             } else {
                 report.notes.emplace_back("No network connection is active.");
             }
-            if (report.connectivity == connectivity_portal) {
+            if (report.connectivity == kConnectivityPortal) {
                 report.notes.emplace_back(
                     "This network requires sign-in before it reaches the internet.");
             }

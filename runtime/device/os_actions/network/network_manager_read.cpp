@@ -301,7 +301,7 @@ std::expected<Connectivity, Error> get_connectivity() {
         const auto state =
             call.property<std::uint32_t>(nm::kManagerPath, nm::kManager, "Connectivity");
         // The service's connectivity states are the page's, from "unknown" to "full".
-        return state <= connectivity_full ? static_cast<Connectivity>(state) : connectivity_unknown;
+        return state <= kConnectivityFull ? static_cast<Connectivity>(state) : kConnectivityUnknown;
     });
 }
 
@@ -309,7 +309,7 @@ std::expected<std::string, Error> captive_portal_uri() {
     return nm::with_networkmanager([](ServiceCall& call) -> std::expected<std::string, Error> {
         const auto manager = call.properties(nm::kManagerPath, nm::kManager);
         const std::string check = value_or<std::string>(manager, "ConnectivityCheckUri", {});
-        if (value_or<std::uint32_t>(manager, "Connectivity", 0) != connectivity_portal ||
+        if (value_or<std::uint32_t>(manager, "Connectivity", 0) != kConnectivityPortal ||
             check.empty()) {
             return std::unexpected(Error{ErrorKind::NotFound,
                                          "no captive portal was detected on the current network"});
@@ -326,9 +326,9 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
             DiagnosticsReport report;
             report.networkmanager_state = state_text(value_or<std::uint32_t>(manager, "State", 0));
             const auto connectivity = value_or<std::uint32_t>(manager, "Connectivity", 0);
-            report.connectivity = connectivity <= connectivity_full
+            report.connectivity = connectivity <= kConnectivityFull
                                       ? static_cast<Connectivity>(connectivity)
-                                      : connectivity_unknown;
+                                      : kConnectivityUnknown;
             const std::string primary = value_or<sdbus::ObjectPath>(manager, "PrimaryConnection",
                                                                     sdbus::ObjectPath(kNoObject));
             std::optional<nm::Device> device;
@@ -346,7 +346,7 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
             } else {
                 report.notes.emplace_back("No network connection is active.");
             }
-            if (report.connectivity == connectivity_portal) {
+            if (report.connectivity == kConnectivityPortal) {
                 report.notes.emplace_back(
                     "This network requires sign-in before it reaches the internet.");
             }

@@ -54,17 +54,17 @@ bool modem_ready(const modem::stored::Modems& modems) {
 
 Connectivity connectivity(const NetworkState& state) {
     const stored::Network& net = state.net;
-    if (wired_up(net)) return connectivity_full;
+    if (wired_up(net)) return kConnectivityFull;
     if (const stored::Profile* profile = active_wifi_profile(net)) {
         const stored::Scan* scan = visible_network(net, profile->ssid.value_or(""));
-        if (scan == nullptr) return connectivity_none;
-        if (scan->captive_portal) return connectivity_portal;
-        return connectivity_full;
+        if (scan == nullptr) return kConnectivityNone;
+        if (scan->captive_portal) return kConnectivityPortal;
+        return kConnectivityFull;
     }
     if (net.mobile_broadband_enabled && !net.airplane_mode && modem_ready(state.modems)) {
-        return connectivity_full;
+        return kConnectivityFull;
     }
-    return connectivity_none;
+    return kConnectivityNone;
 }
 
 std::expected<Connectivity, Error> connectivity(const Json& doc) {

@@ -138,7 +138,7 @@ std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless() {
         [](Json& doc) -> std::expected<std::vector<DriverlessPrinter>, Error> {
             auto online = network::detail::connectivity(doc);
             if (!online) return std::unexpected(std::move(online.error()));
-            if (*online == network::connectivity_none) {
+            if (*online == network::kConnectivityNone) {
                 return fail(ErrorKind::Unavailable, "printer discovery needs a network connection");
             }
             auto printing = detail::read_record<Printing>(doc, kSection);

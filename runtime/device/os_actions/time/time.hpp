@@ -22,7 +22,7 @@ struct TimeSyncStatus {
     std::optional<bool> synchronized;
 };
 
-inline const std::filesystem::path default_zoneinfo_dir = "/usr/share/zoneinfo";
+inline const std::filesystem::path kDefaultZoneinfoDir = "/usr/share/zoneinfo";
 
 std::expected<TimeSyncStatus, Error> get_time_sync_status();
 
@@ -38,7 +38,7 @@ std::expected<void, Error> set_ntp(bool enabled);
 // own take the zone names of `zoneinfo_dir`/zone1970.tab, else of zone.tab, plus "UTC"; sorted,
 // each once.
 std::expected<std::vector<std::string>, Error> list_timezones(
-    const std::filesystem::path& zoneinfo_dir = default_zoneinfo_dir);
+    const std::filesystem::path& zoneinfo_dir = kDefaultZoneinfoDir);
 
 // Refuses, as NotFound, a zone the service does not accept. On the machine, timedated may have
 // polkit ask the person first.
@@ -52,6 +52,6 @@ std::expected<std::string, Error> now_clock(bool h24);
 // The offset from UTC of `zone` at `when`, from its tzdata file.
 std::expected<std::chrono::seconds, Error> utc_offset(
     const std::string& zone, std::chrono::system_clock::time_point when,
-    const std::filesystem::path& zoneinfo_dir = default_zoneinfo_dir);
+    const std::filesystem::path& zoneinfo_dir = kDefaultZoneinfoDir);
 
 }  // namespace mirn::os_actions::time

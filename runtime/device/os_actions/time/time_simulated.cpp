@@ -48,7 +48,7 @@ std::expected<std::vector<std::string>, Error> list_timezones(
 }
 
 std::expected<void, Error> set_timezone(const std::string& timezone) {
-    auto zones = list_timezones(default_zoneinfo_dir);
+    auto zones = list_timezones(kDefaultZoneinfoDir);
     if (!zones) return std::unexpected(zones.error());
     if (!std::binary_search(zones->begin(), zones->end(), timezone)) {
         return fail(ErrorKind::NotFound, "unknown time zone \"" + timezone + "\"");

@@ -71,9 +71,9 @@ std::expected<std::tm, Error> local_now(const std::string& zone) {
     return parts;
 }
 
-constexpr std::array<const char*, 7> weekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+constexpr std::array<const char*, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                  "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> months = {"January",   "February", "March",    "April",
+constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
                                                 "May",       "June",     "July",     "August",
                                                 "September", "October",  "November", "December"};
 
@@ -93,8 +93,8 @@ std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,
     };
     if (!plausible_zone_name(zone)) return unreadable();
     const auto data = read_file(zoneinfo_dir / zone);
-    constexpr std::size_t header = 44;
-    if (!data || data->size() < header || data->compare(0, 4, "TZif") != 0) return unreadable();
+    constexpr std::size_t kHeader = 44;
+    if (!data || data->size() < kHeader || data->compare(0, 4, "TZif") != 0) return unreadable();
     const auto counts = [&](std::size_t base) {
         std::array<std::int64_t, 6> c{};
         for (std::size_t i = 0; i < 6; ++i) c[i] = big_endian(*data, base + 20 + i * 4, 4);
@@ -105,12 +105,12 @@ std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,
     auto c = counts(0);
     if ((*data)[4] >= '2') {
         // Skip the 32-bit block; the 64-bit one after it covers every date.
-        base = header + c[3] * 4 + c[3] + c[4] * 6 + c[5] + c[2] * 8 + c[1] + c[0];
-        if (data->size() < base + header) return unreadable();
+        base = kHeader + c[3] * 4 + c[3] + c[4] * 6 + c[5] + c[2] * 8 + c[1] + c[0];
+        if (data->size() < base + kHeader) return unreadable();
         c = counts(base);
         time_width = 8;
     }
-    const std::size_t times_at = base + header;
+    const std::size_t times_at = base + kHeader;
     const std::size_t indexes_at = times_at + c[3] * time_width;
     const std::size_t types_at = indexes_at + c[3];
     if (c[4] < 1 || data->size() < types_at + c[4] * 6) return unreadable();
@@ -147,8 +147,8 @@ std::expected<std::vector<std::string>, Error> zone_names(
 std::expected<std::string, Error> date_text(const std::string& zone) {
     auto parts = local_now(zone);
     if (!parts) return std::unexpected(parts.error());
-    return fmt::format("{} {} {} {}", weekdays[parts->tm_wday], parts->tm_mday,
-                       months[parts->tm_mon], parts->tm_year + 1900);
+    return fmt::format("{} {} {} {}", kWeekdays[parts->tm_wday], parts->tm_mday,
+                       kMonths[parts->tm_mon], parts->tm_year + 1900);
 }
 
 std::expected<std::string, Error> clock_text(const std::string& zone, bool h24) {

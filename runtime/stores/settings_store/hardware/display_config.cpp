@@ -15,7 +15,7 @@ namespace {
 
 using Kind = DisplayConfigError::Kind;
 
-constexpr std::array<std::string_view, 10> kind_names = {
+constexpr std::array<std::string_view, 10> kKindNames = {
     "NoEnabledOutput",         "MultiplePrimary",         "UnknownMirrorTarget", "MirrorCycle",
     "IncompatibleMirrorModes", "UnsupportedMode",         "InvalidScale",        "UnsupportedHdr",
     "UnsupportedVrr",          "UnsupportedColorProfile",
@@ -96,7 +96,7 @@ class Validation {
         if (e.mode && std::ranges::find(output.modes, *e.mode) == output.modes.end()) {
             return std::unexpected(error(Kind::UnsupportedMode, output.connector));
         }
-        if (!std::isfinite(e.scale) || e.scale < min_output_scale || e.scale > max_output_scale) {
+        if (!std::isfinite(e.scale) || e.scale < kMinOutputScale || e.scale > kMaxOutputScale) {
             return std::unexpected(error(Kind::InvalidScale, output.connector));
         }
         if (e.hdr && !output.hdr_available) {
@@ -119,7 +119,7 @@ class Validation {
 }  // namespace
 
 std::string DisplayConfigError::text() const {
-    std::string out(kind_names[static_cast<std::size_t>(kind)]);
+    std::string out(kKindNames[static_cast<std::size_t>(kind)]);
     switch (kind) {
         case Kind::NoEnabledOutput:
         case Kind::MultiplePrimary:

@@ -75,8 +75,8 @@ struct DisplayConfigError {
 };
 
 // Scale factors outside this range are refused.
-inline constexpr double min_output_scale = 0.5;
-inline constexpr double max_output_scale = 4.0;
+inline constexpr double kMinOutputScale = 0.5;
+inline constexpr double kMaxOutputScale = 4.0;
 
 // The device's display configuration, by connector.
 struct DisplayConfig {

@@ -12,17 +12,17 @@ namespace mirn::settings_store::hardware {
 
 // The phases of a display transaction, by the byte value callers compare. 4 to 6 are final.
 namespace transaction_phase {
-inline constexpr std::uint8_t requested = 0;
-inline constexpr std::uint8_t awaiting_keep = 1;
-inline constexpr std::uint8_t applying = 2;
-inline constexpr std::uint8_t committing = 3;
-inline constexpr std::uint8_t kept = 4;
-inline constexpr std::uint8_t reverted = 5;
-inline constexpr std::uint8_t rejected = 6;
+inline constexpr std::uint8_t kRequested = 0;
+inline constexpr std::uint8_t kAwaitingKeep = 1;
+inline constexpr std::uint8_t kApplying = 2;
+inline constexpr std::uint8_t kCommitting = 3;
+inline constexpr std::uint8_t kKept = 4;
+inline constexpr std::uint8_t kReverted = 5;
+inline constexpr std::uint8_t kRejected = 6;
 }  // namespace transaction_phase
 
 // How long an applied configuration waits for Keep when the device names no other time.
-inline constexpr std::uint64_t default_confirm_timeout_ms = 15000;
+inline constexpr std::uint64_t kDefaultConfirmTimeoutMs = 15000;
 
 // The record of a pending (or the last finished) display change. The compositor applies the
 // requested configuration, then waits for Keep until the deadline; without Keep in time the
@@ -30,7 +30,7 @@ inline constexpr std::uint64_t default_confirm_timeout_ms = 15000;
 // happens at the deadline, or at the next load by any process when none was running then.
 struct DisplayTransaction {
     std::uint64_t id = 0;
-    std::uint8_t phase = transaction_phase::requested;
+    std::uint8_t phase = transaction_phase::kRequested;
     // A status while the change is applied; the reason when it was rejected.
     std::optional<std::string> message = std::nullopt;
     // When the previous configuration comes back, in milliseconds on unix_ms().

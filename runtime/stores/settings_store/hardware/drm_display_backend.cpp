@@ -27,8 +27,8 @@ std::vector<unsigned char> bytes_of(const std::filesystem::path& path) {
 }
 
 bool panel(std::string_view connector) {
-    constexpr std::array<std::string_view, 3> panels = {"eDP", "LVDS", "DSI"};
-    return std::ranges::any_of(panels,
+    constexpr std::array<std::string_view, 3> kPanels = {"eDP", "LVDS", "DSI"};
+    return std::ranges::any_of(kPanels,
                                [&](std::string_view p) { return connector.starts_with(p); });
 }
 

@@ -40,9 +40,9 @@ std::string edid_display_name(std::span<const unsigned char> edid) {
         code.push_back(static_cast<char>('A' + letter - 1));
     }
     const unsigned product = edid[10] | (unsigned{edid[11]} << 8);
-    constexpr std::string_view digits = "0123456789ABCDEF";
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
     code += " 0x";
-    for (unsigned shift : {12U, 8U, 4U, 0U}) code.push_back(digits[(product >> shift) & 0xF]);
+    for (unsigned shift : {12U, 8U, 4U, 0U}) code.push_back(kDigits[(product >> shift) & 0xF]);
     return code;
 }
 

@@ -9,7 +9,7 @@
 namespace mirn::settings_store::hardware {
 namespace {
 
-constexpr const char* fallback_source = "us";
+constexpr const char* kFallbackSource = "us";
 
 }  // namespace
 
@@ -28,8 +28,8 @@ void RichInputConfig::normalise_sources() {
     } else if (!canonical.empty()) {
         active_source = canonical.front();
     } else {
-        active_source = fallback_source;
-        canonical.emplace_back(fallback_source);
+        active_source = kFallbackSource;
+        canonical.emplace_back(kFallbackSource);
     }
     sources = std::move(canonical);
 }

@@ -6,14 +6,14 @@ namespace mirn::settings_store::hardware {
 namespace {
 
 // Longer than any name the installed rules use, short enough to keep a source a label.
-constexpr std::size_t max_name_length = 64;
+constexpr std::size_t kMaxNameLength = 64;
 
 bool is_ascii_alnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 bool is_valid_name(std::string_view name) {
-    if (name.empty() || name.size() > max_name_length || !is_ascii_alnum(name.front())) {
+    if (name.empty() || name.size() > kMaxNameLength || !is_ascii_alnum(name.front())) {
         return false;
     }
     for (const char c : name) {
@@ -23,10 +23,10 @@ bool is_valid_name(std::string_view name) {
 }
 
 std::string_view trim_code(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(space);
+    constexpr std::string_view kSpace = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(space);
+    const auto last = text.find_last_not_of(kSpace);
     return text.substr(first, last - first + 1);
 }
 

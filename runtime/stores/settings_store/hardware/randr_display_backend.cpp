@@ -131,10 +131,10 @@ struct RandrDisplayBackend::State {
             bump();
         }
         if (transaction &&
-            (transaction->phase == phase::requested || transaction->phase == phase::applying) &&
+            (transaction->phase == phase::kRequested || transaction->phase == phase::kApplying) &&
             now - record_since > kAnswerLimit) {
             abandoned = transaction->id;
-            transaction->phase = phase::rejected;
+            transaction->phase = phase::kRejected;
             transaction->message = server + std::string(kNoAnswer);
             transaction->deadline_ms.reset();
             bump();
@@ -232,7 +232,7 @@ class Worker {
         if (!saved || saved->display != state_->options.display_name) return;
         if (auto restored = put_back(saved->previous); !restored) {
             mirn::log::warn("could not restore the display layout of an unkept change",
-                            {{mirn::log::field::error, restored.error()}});
+                            {{mirn::log::field::kError, restored.error()}});
         }
         forget_saved(state_->options.restore_file);
     }
@@ -273,7 +273,7 @@ class Worker {
         std::scoped_lock lock(state_->mutex);
         if (state_->abandoned == id) {
             // Given up on already: a layout that came up late goes back at once.
-            if (final_phase == phase::awaiting_keep) state_->push(RestoreJob{id});
+            if (final_phase == phase::kAwaitingKeep) state_->push(RestoreJob{id});
             return;
         }
         if (!state_->transaction || state_->transaction->id != id) return;
@@ -285,18 +285,18 @@ class Worker {
 
     void handle(ApplyJob& job) {
         if (!x_) {
-            finish(job.id, phase::rejected, unavailable_text());
+            finish(job.id, phase::kRejected, unavailable_text());
             return;
         }
         auto screen = x_->read();
         if (!screen) {
-            finish(job.id, phase::rejected,
+            finish(job.id, phase::kRejected,
                    "The displays of the X server could not be read: " + screen.error());
             return;
         }
         auto plan = randr::plan_layout(*screen, job.config);
         if (!plan) {
-            finish(job.id, phase::rejected, plan.error());
+            finish(job.id, phase::kRejected, plan.error());
             return;
         }
         // Going back always returns to the layout from before the first unkept change.
@@ -306,7 +306,7 @@ class Worker {
                               ? waiting->previous
                               : randr::config_of(*screen)};
         if (auto written = write_saved(state_->options.restore_file, saved); !written) {
-            finish(job.id, phase::rejected,
+            finish(job.id, phase::kRejected,
                    "The layout to go back to could not be saved, so nothing was changed: " +
                        written.error());
             return;
@@ -315,13 +315,13 @@ class Worker {
             if (x_->alive()) (void)put_back(saved.previous);
             forget_saved(state_->options.restore_file);
             reread();
-            finish(job.id, phase::rejected,
+            finish(job.id, phase::kRejected,
                    "The X server did not take the layout: " + applied.error());
             return;
         }
         reread();
         const std::uint64_t deadline = unix_ms() + state_->options.confirm_timeout_ms;
-        finish(job.id, phase::awaiting_keep, std::nullopt, deadline);
+        finish(job.id, phase::kAwaitingKeep, std::nullopt, deadline);
         std::scoped_lock lock(state_->mutex);
         if (state_->timer != nullptr) state_->timer->arm(deadline);
     }
@@ -329,7 +329,7 @@ class Worker {
     void handle(RestoreJob& job) {
         const auto saved = read_saved(state_->options.restore_file);
         if (!saved) {
-            finish(job.id, phase::rejected,
+            finish(job.id, phase::kRejected,
                    std::string("The previous layout could not be put back: it was not saved."));
             return;
         }
@@ -337,12 +337,12 @@ class Worker {
             x_ ? put_back(saved->previous) : std::unexpected(unavailable_text());
         if (x_) reread();
         if (!restored) {
-            finish(job.id, phase::rejected,
+            finish(job.id, phase::kRejected,
                    "The previous layout could not be put back: " + restored.error());
             return;
         }
         forget_saved(state_->options.restore_file);
-        finish(job.id, phase::reverted);
+        finish(job.id, phase::kReverted);
     }
 
     void handle(ForgetJob&) { forget_saved(state_->options.restore_file); }
@@ -401,11 +401,11 @@ RandrDisplayBackend::RandrDisplayBackend(Options options) : state_(std::make_sha
     timer_ = std::make_unique<RestoreTimer>([state = state_] {
         std::scoped_lock lock(state->mutex);
         auto& record = state->transaction;
-        if (!record || record->phase != phase::awaiting_keep || !record->deadline_ms ||
+        if (!record || record->phase != phase::kAwaitingKeep || !record->deadline_ms ||
             *record->deadline_ms > unix_ms()) {
             return;
         }
-        record->phase = phase::applying;
+        record->phase = phase::kApplying;
         record->message = std::string(kRestoring);
         record->deadline_ms.reset();
         state->start_record();
@@ -480,13 +480,13 @@ std::expected<void, std::string> RandrDisplayBackend::request_transaction(
     const DisplayConfig& config) const {
     std::scoped_lock lock(state_->mutex);
     auto& record = state_->transaction;
-    if (record && record->phase <= phase::committing) {
+    if (record && record->phase <= phase::kCommitting) {
         // The same request again is the one already under way.
         if (state_->requested == config) return {};
-        if (record->phase != phase::awaiting_keep) return std::unexpected(std::string(kBusy));
+        if (record->phase != phase::kAwaitingKeep) return std::unexpected(std::string(kBusy));
     }
     const std::uint64_t id = (record ? record->id : 0) + 1;
-    record = DisplayTransaction{id, phase::requested, std::string(kApplying), std::nullopt};
+    record = DisplayTransaction{id, phase::kRequested, std::string(kApplying), std::nullopt};
     state_->start_record();
     state_->requested = config;
     state_->push(ApplyJob{id, config});
@@ -505,15 +505,15 @@ std::expected<void, std::string> RandrDisplayBackend::revert_transaction(std::ui
 std::expected<void, std::string> RandrDisplayBackend::decide(std::uint64_t id, bool keep) const {
     std::scoped_lock lock(state_->mutex);
     auto& record = state_->transaction;
-    if (!record || record->id != id || record->phase != phase::awaiting_keep) {
+    if (!record || record->id != id || record->phase != phase::kAwaitingKeep) {
         return std::unexpected(std::string(kNoLongerWaiting));
     }
     record->deadline_ms.reset();
     if (keep) {
-        record->phase = phase::kept;
+        record->phase = phase::kKept;
         state_->push(ForgetJob{});
     } else {
-        record->phase = phase::applying;
+        record->phase = phase::kApplying;
         record->message = std::string(kRestoring);
         state_->start_record();
         state_->push(RestoreJob{id});

@@ -27,7 +27,7 @@ class RandrDisplayBackend final : public DisplayBackend {
         // As DISPLAY gives it.
         std::string display_name;
         std::filesystem::path restore_file;
-        std::uint64_t confirm_timeout_ms = default_confirm_timeout_ms;
+        std::uint64_t confirm_timeout_ms = kDefaultConfirmTimeoutMs;
     };
 
     explicit RandrDisplayBackend(Options options);

@@ -11,8 +11,8 @@ namespace {
 constexpr std::string_view kNotOnX = "Not available on the X server";
 
 bool panel_connector(std::string_view name) {
-    constexpr std::array<std::string_view, 3> panels = {"eDP", "LVDS", "DSI"};
-    return std::ranges::any_of(panels, [&](std::string_view p) { return name.starts_with(p); });
+    constexpr std::array<std::string_view, 3> kPanels = {"eDP", "LVDS", "DSI"};
+    return std::ranges::any_of(kPanels, [&](std::string_view p) { return name.starts_with(p); });
 }
 
 std::optional<OutputMode> mode_of(const XOutput& output, Id id) {

@@ -25,14 +25,14 @@ std::optional<DisplayTransaction> record_of(const Json* record) {
     const auto stored_phase = sim_records::u64_member(*record, "phase");
     transaction.phase = stored_phase && *stored_phase <= UINT8_MAX
                             ? static_cast<std::uint8_t>(*stored_phase)
-                            : phase::rejected + 1;
+                            : phase::kRejected + 1;
     transaction.message = sim_records::text_member(*record, "message");
     transaction.deadline_ms = sim_records::u64_member(*record, "deadline_ms");
     return transaction;
 }
 
 bool expired(const std::optional<DisplayTransaction>& record, std::uint64_t now) {
-    return record && record->phase == phase::awaiting_keep && record->deadline_ms &&
+    return record && record->phase == phase::kAwaitingKeep && record->deadline_ms &&
            *record->deadline_ms <= now;
 }
 
@@ -42,7 +42,7 @@ bool resolve_expired(Json& doc, std::uint64_t now) {
     Json& display = doc["display"];
     Json& record = display["transaction"];
     display["config"] = record.contains("previous") ? record["previous"] : Json::object();
-    record["phase"] = phase::reverted;
+    record["phase"] = phase::kReverted;
     return true;
 }
 
@@ -77,7 +77,7 @@ void SimDisplayBackend::on_deadline() const {
     restore_expired();
     // A later request may have moved the deadline meanwhile.
     const auto waiting = transaction();
-    if (waiting && waiting->phase == phase::awaiting_keep && waiting->deadline_ms &&
+    if (waiting && waiting->phase == phase::kAwaitingKeep && waiting->deadline_ms &&
         *waiting->deadline_ms > unix_ms()) {
         timer_->arm(*waiting->deadline_ms);
     }
@@ -126,7 +126,7 @@ std::expected<void, std::string> SimDisplayBackend::request_transaction(
         Json& display = doc["display"];
         const Json* current = sim_records::display_member(doc, "transaction");
         const auto waiting = record_of(current);
-        const bool awaiting = waiting && waiting->phase == phase::awaiting_keep;
+        const bool awaiting = waiting && waiting->phase == phase::kAwaitingKeep;
         if (awaiting && current->contains("requested") &&
             sim_records::config(&(*current)["requested"]) == config) {
             return restored;  // already applied and waiting for Keep
@@ -135,10 +135,10 @@ std::expected<void, std::string> SimDisplayBackend::request_transaction(
         Json record = {{"id", (waiting ? waiting->id : 0) + 1}};
         if (auto rejects = sim_records::text_member(display, "compositor_rejects")) {
             display.erase("compositor_rejects");
-            record["phase"] = phase::rejected;
+            record["phase"] = phase::kRejected;
             record["message"] = *rejects;
         } else if (auto valid = config.validate_for(capabilities); !valid) {
-            record["phase"] = phase::rejected;
+            record["phase"] = phase::kRejected;
             record["message"] = valid.error().text();
         } else {
             // Going back always returns to the layout from before the first unkept change.
@@ -146,8 +146,8 @@ std::expected<void, std::string> SimDisplayBackend::request_transaction(
                                 ? (*current)["previous"]
                                 : (display.contains("config") ? display["config"] : Json::object());
             const std::uint64_t timeout = sim_records::u64_member(display, "confirm_timeout_ms")
-                                              .value_or(default_confirm_timeout_ms);
-            record["phase"] = phase::awaiting_keep;
+                                              .value_or(kDefaultConfirmTimeoutMs);
+            record["phase"] = phase::kAwaitingKeep;
             record["deadline_ms"] = now + timeout;
             record["previous"] = std::move(previous);
             record["requested"] = sim_records::config_json(config);
@@ -168,14 +168,14 @@ std::expected<void, std::string> SimDisplayBackend::decide(std::uint64_t id,
     const auto written = mirn::sim_device::update([&](Json& doc) {
         const bool restored = resolve_expired(doc, unix_ms());
         const auto waiting = record_of(sim_records::display_member(doc, "transaction"));
-        if (!waiting || waiting->id != id || waiting->phase != phase::awaiting_keep) {
+        if (!waiting || waiting->id != id || waiting->phase != phase::kAwaitingKeep) {
             outcome = std::unexpected(std::string(kNotWaiting));
             return restored;
         }
         Json& display = doc["display"];
         Json& record = display["transaction"];
         record["phase"] = decided;
-        if (decided == phase::reverted) {
+        if (decided == phase::kReverted) {
             display["config"] = record.contains("previous") ? record["previous"] : Json::object();
         }
         return true;
@@ -185,11 +185,11 @@ std::expected<void, std::string> SimDisplayBackend::decide(std::uint64_t id,
 }
 
 std::expected<void, std::string> SimDisplayBackend::confirm_transaction(std::uint64_t id) const {
-    return decide(id, phase::kept);
+    return decide(id, phase::kKept);
 }
 
 std::expected<void, std::string> SimDisplayBackend::revert_transaction(std::uint64_t id) const {
-    return decide(id, phase::reverted);
+    return decide(id, phase::kReverted);
 }
 
 std::optional<std::filesystem::path> SimDisplayBackend::snapshot_path() const {

@@ -46,8 +46,8 @@ std::optional<OutputMode> mode(const Json* value) {
 }
 
 bool internal_connector(std::string_view connector) {
-    constexpr std::array<std::string_view, 3> panels = {"eDP", "LVDS", "DSI"};
-    for (const auto prefix : panels) {
+    constexpr std::array<std::string_view, 3> kPanels = {"eDP", "LVDS", "DSI"};
+    for (const auto prefix : kPanels) {
         if (connector.starts_with(prefix)) return true;
     }
     return false;

@@ -45,7 +45,7 @@ void Bridge::Impl::find(std::stop_token stop) {
         handover = std::move(ready);
     } catch (const sdbus::Error& error) {
         log::warn("screen readers cannot reach the window: the accessibility bus cannot be used",
-                  {{log::field::op, "atspi"}, {log::field::error, error.what()}});
+                  {{log::field::kOp, "atspi"}, {log::field::kError, error.what()}});
         return;
     }
     if (options.wake) options.wake();
@@ -79,7 +79,7 @@ void Bridge::Impl::embed() {
         .uponReplyInvoke([this](const sdbus::Error* error, Reference parent) {
             if (error != nullptr) {
                 log::warn("the accessibility registry refused the application",
-                          {{log::field::op, "atspi"}, {log::field::error, error->what()}});
+                          {{log::field::kOp, "atspi"}, {log::field::kError, error->what()}});
                 return;
             }
             parent_of_root = std::move(parent);
@@ -245,7 +245,7 @@ void Bridge::process(const BridgeTurn& turn) {
     } catch (const sdbus::Error& error) {
         self.serving = false;
         log::warn("screen readers lost the window: the accessibility bus broke",
-                  {{log::field::op, "atspi"}, {log::field::error, error.what()}});
+                  {{log::field::kOp, "atspi"}, {log::field::kError, error.what()}});
     }
     self.root = nullptr;
     self.turn_activate = nullptr;
@@ -272,7 +272,7 @@ void Bridge::turn_ended(const BridgeTurn& turn, bool drawn) {
             for (const Event& event : changes(*self.announced, self.snapshot)) self.emit(event);
         } catch (const sdbus::Error& error) {
             log::warn("an accessibility event could not be sent",
-                      {{log::field::op, "atspi"}, {log::field::error, error.what()}});
+                      {{log::field::kOp, "atspi"}, {log::field::kError, error.what()}});
         }
     }
     self.announced = self.snapshot;

@@ -8,7 +8,7 @@
 namespace mirn::ui::controls {
 
 void warn_refused_invocation(const actions::ActionError& error) {
-    log::warn("control invocation refused", {log::Field{log::field::error, error.text()}});
+    log::warn("control invocation refused", {log::Field{log::field::kError, error.text()}});
 }
 
 std::optional<std::string_view> Control::id() const { return own_id(); }

@@ -26,7 +26,7 @@ Path& Path::close() {
 }
 
 Path Path::rounded_rect(Rect r, double radius) {
-    constexpr double pi = std::numbers::pi;
+    constexpr double kPi = std::numbers::pi;
     const double rad = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2.0);
     Path path;
     if (rad <= 0.0) {
@@ -36,10 +36,10 @@ Path Path::rounded_rect(Rect r, double radius) {
             .line_to({r.x0, r.y1})
             .close();
     }
-    path.arc({r.x1 - rad, r.y0 + rad}, rad, -pi / 2.0, 0.0);
-    path.arc({r.x1 - rad, r.y1 - rad}, rad, 0.0, pi / 2.0);
-    path.arc({r.x0 + rad, r.y1 - rad}, rad, pi / 2.0, pi);
-    path.arc({r.x0 + rad, r.y0 + rad}, rad, pi, 3.0 * pi / 2.0);
+    path.arc({r.x1 - rad, r.y0 + rad}, rad, -kPi / 2.0, 0.0);
+    path.arc({r.x1 - rad, r.y1 - rad}, rad, 0.0, kPi / 2.0);
+    path.arc({r.x0 + rad, r.y1 - rad}, rad, kPi / 2.0, kPi);
+    path.arc({r.x0 + rad, r.y0 + rad}, rad, kPi, 3.0 * kPi / 2.0);
     return path.close();
 }
 

@@ -42,7 +42,7 @@ Outcome from_start(const actions::InvocationId& id, const mirn::toolkit::StartOu
         case mirn::toolkit::StartOutcome::State::NotHandled:
             return Outcome::not_handled(id);
         case mirn::toolkit::StartOutcome::State::Failed:
-            return Outcome::failed(id, code::operation_failed, started.message);
+            return Outcome::failed(id, code::kOperationFailed, started.message);
     }
     return Outcome::not_handled(id);
 }
@@ -52,12 +52,12 @@ Outcome from_poll(const actions::InvocationId& id, const mirn::toolkit::PollOutc
         case mirn::toolkit::PollOutcome::State::Completed:
             return Outcome::completed(id, json::Value(polled.message));
         case mirn::toolkit::PollOutcome::State::Failed:
-            return Outcome::failed(id, polled.code.empty() ? code::operation_failed : polled.code,
+            return Outcome::failed(id, polled.code.empty() ? code::kOperationFailed : polled.code,
                                    polled.message);
         case mirn::toolkit::PollOutcome::State::Cancelled:
             return Outcome::cancelled(id, polled.message);
     }
-    return Outcome::failed(id, code::operation_failed, polled.message);
+    return Outcome::failed(id, code::kOperationFailed, polled.message);
 }
 
 void write_hit(json::Writer& out, std::string_view provider, const SearchHit& hit) {
@@ -121,9 +121,9 @@ std::expected<actions::InvocationId, Outcome> ActionHost::next_id() {
     auto id = ids_();
     if (!id) {
         log::warn("no invocation id",
-                  {{log::field::op, "action_host"}, {log::field::error, id.error()}});
+                  {{log::field::kOp, "action_host"}, {log::field::kError, id.error()}});
         return std::unexpected(
-            Outcome::failed({}, code::invocation_id_unavailable, std::move(id).error()));
+            Outcome::failed({}, code::kInvocationIdUnavailable, std::move(id).error()));
     }
     return *id;
 }
@@ -141,7 +141,7 @@ Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& inv
     std::optional<actions::Resource> resource = resolve_resource(turn.root, resource_id);
     if (!resource) {
         return finish(Outcome::failed(
-            invocation, code::unknown_resource,
+            invocation, code::kUnknownResource,
             "no resource is known by the id \"" + json::echo_prefix(resource_id) + "\""));
     }
     const actions::ActionSpec* spec = resource->find_action(action_id);
@@ -155,9 +155,9 @@ Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& inv
     if (turn.dispatcher != nullptr && turn.dispatcher->handles(encoded->operation)) {
         return run_dispatch(*turn.dispatcher, invocation, encoded->operation, encoded->payload);
     }
-    if (encoded->operation == settings_action) {
+    if (encoded->operation == kSettingsAction) {
         return finish(
-            Outcome::failed(invocation, code::no_action_registry,
+            Outcome::failed(invocation, code::kNoActionRegistry,
                             "the application has no registry for \"" + encoded->operation + "\""));
     }
     actions::ActionContext context{spec->label(),    spec->description(), resource->id(),
@@ -194,7 +194,7 @@ Outcome ActionHost::dispatch(const Turn& turn, std::string_view action, std::str
     auto id = next_id();
     if (!id) return std::move(id).error();
     if (turn.dispatcher == nullptr) {
-        return finish(Outcome::failed(*id, code::no_action_registry,
+        return finish(Outcome::failed(*id, code::kNoActionRegistry,
                                       "the application registered no actions"));
     }
     return run_dispatch(*turn.dispatcher, *id, action, payload);
@@ -232,7 +232,7 @@ namespace {
 std::expected<actions::InvocationId, Outcome> parse_polled(std::string_view invocation) {
     std::optional<actions::InvocationId> id = parse_invocation_hex(invocation);
     if (!id) {
-        return std::unexpected(Outcome::failed({}, code::unknown_invocation,
+        return std::unexpected(Outcome::failed({}, code::kUnknownInvocation,
                                                "\"" + json::echo_prefix(invocation) +
                                                    "\" is not an invocation id (32 hexadecimal "
                                                    "digits)"));
@@ -241,7 +241,7 @@ std::expected<actions::InvocationId, Outcome> parse_polled(std::string_view invo
 }
 
 Outcome unknown(const actions::InvocationId& id) {
-    return Outcome::failed(id, code::unknown_invocation, "no invocation with this id is known");
+    return Outcome::failed(id, code::kUnknownInvocation, "no invocation with this id is known");
 }
 
 }  // namespace
@@ -263,7 +263,7 @@ Outcome ActionHost::cancel(mirn::toolkit::Widget& root, std::string_view invocat
     const auto running = std::ranges::find(pending_, *id, &Running::id);
     if (running == pending_.end()) return poll(invocation);
     if (running->caller != caller_) {
-        return Outcome::failed(*id, code::unknown_invocation,
+        return Outcome::failed(*id, code::kUnknownInvocation,
                                "this invocation was started by another caller");
     }
     std::optional<mirn::toolkit::PollOutcome> answer =
@@ -324,8 +324,8 @@ std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
         if (!next) break;
         Outcome outcome = invoke(turn, next->resource, next->action, next->arguments.to_json());
         if (outcome.state == OutcomeState::Failed) {
-            log::warn("action dispatch failed", {{log::field::error, outcome.message.value_or("")},
-                                                 {log::field::action, next->action}});
+            log::warn("action dispatch failed", {{log::field::kError, outcome.message.value_or("")},
+                                                 {log::field::kAction, next->action}});
         }
         outcomes.push_back(std::move(outcome));
     }
@@ -337,11 +337,11 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
     auto id = next_id();
     if (!id) return std::move(id).error();
     if (turn.activate == nullptr || !*turn.activate) {
-        return finish(Outcome::failed(*id, code::activation_failed,
+        return finish(Outcome::failed(*id, code::kActivationFailed,
                                       "this window cannot be operated from outside"));
     }
     if (auto done = (*turn.activate)(element, action, value); !done) {
-        return finish(Outcome::failed(*id, code::activation_failed, std::move(done).error()));
+        return finish(Outcome::failed(*id, code::kActivationFailed, std::move(done).error()));
     }
     std::vector<Outcome> invoked = serve_control_invocations(turn);
     if (!invoked.empty()) return invoked.front();
@@ -356,7 +356,7 @@ std::expected<void, std::string> ActionHost::save_frame(const Turn& turn,
     auto saved = save_new_frame(*turn.save_frame, path);
     if (!saved) {
         log::warn("frame not saved",
-                  {{log::field::op, "save_frame"}, {log::field::error, saved.error()}});
+                  {{log::field::kOp, "save_frame"}, {log::field::kError, saved.error()}});
     }
     return saved;
 }

@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kRequestsPerTurn = 64;
 constexpr int kPendingPollMs = 50;
-constexpr std::string_view failed_error = "org.freedesktop.DBus.Error.Failed";
-constexpr std::string_view limits_error = "org.freedesktop.DBus.Error.LimitsExceeded";
-constexpr std::string_view file_exists_error = "org.freedesktop.DBus.Error.FileExists";
+constexpr std::string_view kFailedError = "org.freedesktop.DBus.Error.Failed";
+constexpr std::string_view kLimitsError = "org.freedesktop.DBus.Error.LimitsExceeded";
+constexpr std::string_view kFileExistsError = "org.freedesktop.DBus.Error.FileExists";
 // The bus lets a caller send a string of up to a gigabyte; none of the host's arguments needs
 // more than this, and refusing before parsing keeps one call from holding the program up.
 constexpr std::size_t kMaxArgumentBytes = 1024 * 1024;
@@ -50,7 +50,7 @@ std::string sender_name(const sdbus::Message* message) {
 void refuse_oversized(std::initializer_list<std::string_view> arguments) {
     for (std::string_view argument : arguments) {
         if (argument.size() > kMaxArgumentBytes) {
-            throw sdbus::Error(std::string(limits_error),
+            throw sdbus::Error(std::string(kLimitsError),
                                "an argument of " + std::to_string(argument.size()) +
                                    " bytes is over the limit of 1 MiB (" +
                                    std::to_string(kMaxArgumentBytes) + " bytes)");
@@ -78,7 +78,7 @@ bool request_name_in_queue(sdbus::IConnection& connection, const std::string& na
 struct BusHost::Impl {
     Impl(std::unique_ptr<sdbus::IConnection> bus, ActionHost& served, const BusHostOptions& options)
         : connection(std::move(bus)),
-          object(sdbus::createObject(*connection, std::string(object_path))),
+          object(sdbus::createObject(*connection, std::string(kObjectPath))),
           daemon(sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus")),
           host(served),
           own_uid(geteuid()),
@@ -102,9 +102,9 @@ struct BusHost::Impl {
     template <class Body>
     auto serve(Body&& body) {
         auto allowed = check_caller(sender_uid(object->getCurrentlyProcessedMessage()), own_uid);
-        if (!allowed) throw sdbus::Error(std::string(access_denied_error), allowed.error());
+        if (!allowed) throw sdbus::Error(std::string(kAccessDeniedError), allowed.error());
         if (turn == nullptr) {
-            throw sdbus::Error(std::string(failed_error), "the host is between turns");
+            throw sdbus::Error(std::string(kFailedError), "the host is between turns");
         }
         // The request's sender owns what it starts; the program itself is the caller otherwise.
         host.set_caller(sender_name(object->getCurrentlyProcessedMessage()));
@@ -117,7 +117,7 @@ struct BusHost::Impl {
         } catch (const sdbus::Error&) {
             throw;
         } catch (const std::exception& error) {
-            throw sdbus::Error(std::string(failed_error), error.what());
+            throw sdbus::Error(std::string(kFailedError), error.what());
         }
     }
 
@@ -134,13 +134,13 @@ struct BusHost::Impl {
         if (saved) return true;
         const bool exists =
             std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found;
-        throw sdbus::Error(std::string(exists ? file_exists_error : failed_error), saved.error());
+        throw sdbus::Error(std::string(exists ? kFileExistsError : kFailedError), saved.error());
     }
 
     void stop(const char* error) {
         serving = false;
         log::warn("the action host stopped serving",
-                  {{log::field::op, "action_host"}, {log::field::error, error}});
+                  {{log::field::kOp, "action_host"}, {log::field::kError, error}});
     }
 
     // Declared in the order of destruction's needs: the watcher stops first, then the proxy of
@@ -156,7 +156,7 @@ struct BusHost::Impl {
 };
 
 void BusHost::Impl::register_methods() {
-    const std::string iface(interface_name);
+    const std::string iface(kInterfaceName);
     object->registerMethod("Resources").onInterface(iface).implementedAs([this]() {
         return serve([&](const Turn& t) { return host.resources(t.root); });
     });
@@ -239,12 +239,12 @@ std::unique_ptr<BusHost> BusHost::open(ActionHost& host, BusHostOptions options)
             log::warn(
                 "another instance holds the action host's bus name; this one serves once "
                 "it is released",
-                {{log::field::op, "action_host"}, {"name", options.app_id}});
+                {{log::field::kOp, "action_host"}, {"name", options.app_id}});
         }
         return std::unique_ptr<BusHost>(new BusHost(std::move(impl)));
     } catch (const sdbus::Error& error) {
         log::warn("running without the action host: the session bus cannot be used",
-                  {{log::field::op, "action_host"}, {log::field::error, error.what()}});
+                  {{log::field::kOp, "action_host"}, {log::field::kError, error.what()}});
         return nullptr;
     }
 }

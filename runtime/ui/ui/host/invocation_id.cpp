@@ -34,12 +34,12 @@ std::expected<actions::InvocationId, std::string> random_invocation_id() {
 }
 
 std::string invocation_hex(const actions::InvocationId& id) {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(id.bytes.size() * 2);
     for (std::uint8_t byte : id.bytes) {
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 0x0f]);
+        out.push_back(kDigits[byte >> 4]);
+        out.push_back(kDigits[byte & 0x0f]);
     }
     return out;
 }

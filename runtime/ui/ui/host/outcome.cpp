@@ -14,21 +14,21 @@ namespace {
 std::string_view error_code(actions::ActionErrorKind kind) {
     switch (kind) {
         case actions::ActionErrorKind::InvalidArguments:
-            return code::invalid_arguments;
+            return code::kInvalidArguments;
         case actions::ActionErrorKind::ActionNotExported:
-            return code::action_not_exported;
+            return code::kActionNotExported;
         case actions::ActionErrorKind::UnknownAction:
-            return code::unknown_action;
+            return code::kUnknownAction;
         case actions::ActionErrorKind::OperationMismatch:
-            return code::operation_mismatch;
+            return code::kOperationMismatch;
         case actions::ActionErrorKind::Rejected:
-            return code::rejected;
+            return code::kRejected;
         case actions::ActionErrorKind::Transport:
-            return code::transport;
+            return code::kTransport;
         case actions::ActionErrorKind::Internal:
-            return code::internal;
+            return code::kInternal;
     }
-    return code::internal;
+    return code::kInternal;
 }
 
 }  // namespace
@@ -61,17 +61,17 @@ Outcome Outcome::from_error(const actions::InvocationId& id, const actions::Acti
 std::string_view state_text(OutcomeState state) {
     switch (state) {
         case OutcomeState::Completed:
-            return state_completed;
+            return kStateCompleted;
         case OutcomeState::Pending:
-            return state_pending;
+            return kStatePending;
         case OutcomeState::Failed:
-            return state_failed;
+            return kStateFailed;
         case OutcomeState::Cancelled:
-            return state_cancelled;
+            return kStateCancelled;
         case OutcomeState::NotHandled:
-            return state_not_handled;
+            return kStateNotHandled;
     }
-    return state_failed;
+    return kStateFailed;
 }
 
 std::string outcome_json(const Outcome& outcome) {

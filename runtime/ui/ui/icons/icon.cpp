@@ -233,13 +233,13 @@ constexpr std::array kGlyphs = {
     Entry{76, download},
     Entry{85, clock},
     Entry{89, speaker},
-    Entry{glyph::wifi_signal_0, signal_0},
-    Entry{glyph::wifi_signal_1, signal_1},
-    Entry{glyph::wifi_signal_2, signal_2},
-    Entry{glyph::wifi_signal_3, signal_3},
-    Entry{glyph::wifi_signal_unknown, signal_unknown},
-    Entry{glyph::secured, lock_closed},
-    Entry{glyph::open, lock_open},
+    Entry{glyph::kWifiSignal0, signal_0},
+    Entry{glyph::kWifiSignal1, signal_1},
+    Entry{glyph::kWifiSignal2, signal_2},
+    Entry{glyph::kWifiSignal3, signal_3},
+    Entry{glyph::kWifiSignalUnknown, signal_unknown},
+    Entry{glyph::kSecured, lock_closed},
+    Entry{glyph::kOpen, lock_open},
 };
 
 Glyph glyph_for(std::uint8_t code) {

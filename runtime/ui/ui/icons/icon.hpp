@@ -10,14 +10,14 @@ namespace mirn::ui::icons {
 
 // Codes of the glyphs that rows of lists draw beside their text.
 namespace glyph {
-inline constexpr std::uint8_t wifi_signal_0 = 120;
-inline constexpr std::uint8_t wifi_signal_1 = 121;
-inline constexpr std::uint8_t wifi_signal_2 = 122;
-inline constexpr std::uint8_t wifi_signal_3 = 123;
+inline constexpr std::uint8_t kWifiSignal0 = 120;
+inline constexpr std::uint8_t kWifiSignal1 = 121;
+inline constexpr std::uint8_t kWifiSignal2 = 122;
+inline constexpr std::uint8_t kWifiSignal3 = 123;
 // A signal level outside 0 to 3.
-inline constexpr std::uint8_t wifi_signal_unknown = 124;
-inline constexpr std::uint8_t secured = 125;
-inline constexpr std::uint8_t open = 126;
+inline constexpr std::uint8_t kWifiSignalUnknown = 124;
+inline constexpr std::uint8_t kSecured = 125;
+inline constexpr std::uint8_t kOpen = 126;
 }  // namespace glyph
 
 // An icon of the toolkit's set, chosen by its code. The glyphs are line drawings on a 24-unit

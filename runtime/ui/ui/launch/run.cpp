@@ -66,7 +66,7 @@ void run_or_exit(LaunchDescriptor d) {
     if (d.persistence != nullptr) {
         if (auto store = d.persistence(d.app_id); !store) {
             mirn::log::warn("cannot open the application's state folder",
-                            {{mirn::log::field::error, store.error()}});
+                            {{mirn::log::field::kError, store.error()}});
         }
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

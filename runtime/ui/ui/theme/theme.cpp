@@ -159,8 +159,8 @@ Theme Theme::configured() {
 Theme Theme::configured_from(const std::filesystem::path& file) {
     Theme t = dark();
     // Never waits on a FIFO or reads a device at the file's place; such a file is no theme.
-    constexpr std::size_t theme_size_limit = 64 * 1024;
-    auto text = mirn::atomic_file::read_document(file, {.size_limit = theme_size_limit});
+    constexpr std::size_t kThemeSizeLimit = 64 * 1024;
+    auto text = mirn::atomic_file::read_document(file, {.size_limit = kThemeSizeLimit});
     std::istringstream in(text && *text ? std::move(**text) : std::string());
     std::string line;
     std::optional<Color> accent;

@@ -22,10 +22,10 @@ using settings::account_probe::probe_dav_credentials;
 
 class DavProbeTest : public probe_test::LoopbackTest {};
 
-const std::string password = "s3cr\"et: p\xC3\xA4ss";
+const std::string kPassword = "s3cr\"et: p\xC3\xA4ss";
 
 TEST_F(DavProbeTest, JudgesApacheAnswersByStatus) {
-    auto server = loopback::ApacheDavServer::start(folder() / "apache", ca(), {"alice", password});
+    auto server = loopback::ApacheDavServer::start(folder() / "apache", ca(), {"alice", kPassword});
     if (!server && server.error().program_missing) {
         GTEST_SKIP() << server.error().text;
     }
@@ -38,12 +38,12 @@ TEST_F(DavProbeTest, JudgesApacheAnswersByStatus) {
         std::string expected;
     };
     const Case cases[] = {
-        {"207 Multi-Status", "/dav/", password, "ok: Server accepted the signed-in DAV request"},
+        {"207 Multi-Status", "/dav/", kPassword, "ok: Server accepted the signed-in DAV request"},
         {"wrong password", "/dav/", "not the password",
          "error: server rejected the saved credential"},
-        {"forbidden", "/forbidden/", password, "error: server returned HTTP 403"},
+        {"forbidden", "/forbidden/", kPassword, "error: server returned HTTP 403"},
         // Following it would end at /dav/ with 207.
-        {"redirect not followed", "/moved", password, "error: server returned HTTP 302"},
+        {"redirect not followed", "/moved", kPassword, "error: server returned HTTP 302"},
     };
     const mirn::log::CaptureForTesting log;
     for (const Case& c : cases) {
@@ -51,7 +51,7 @@ TEST_F(DavProbeTest, JudgesApacheAnswersByStatus) {
                                                    SecretString(c.secret), trusting_test_ca(5s));
         EXPECT_EQ(describe(outcome), c.expected) << c.name;
     }
-    EXPECT_FALSE(log.mentions(password));
+    EXPECT_FALSE(log.mentions(kPassword));
     EXPECT_FALSE(log.mentions("not the password"));
 }
 

@@ -24,11 +24,11 @@ using settings::account_probe::probe_imap_credentials;
 class ImapProbeTest : public probe_test::LoopbackTest {};
 
 // A password that needs quoting and is not plain ASCII.
-const std::string tricky_password = "s3cr\"et \\ p\xC3\xA4ss";
+const std::string kTrickyPassword = "s3cr\"et \\ p\xC3\xA4ss";
 
 TEST_F(ImapProbeTest, SignsInToDovecot) {
     auto server = loopback::DovecotServer::start(folder() / "dovecot", ca(),
-                                                 {{"alice", tricky_password}, {"bob", ""}});
+                                                 {{"alice", kTrickyPassword}, {"bob", ""}});
     if (!server && server.error().program_missing) {
         GTEST_SKIP() << server.error().text;
     }
@@ -44,17 +44,17 @@ TEST_F(ImapProbeTest, SignsInToDovecot) {
         std::string expected;
     };
     const Case cases[] = {
-        {"good login by name", "localhost", "alice", tricky_password, true,
+        {"good login by name", "localhost", "alice", kTrickyPassword, true,
          "ok: IMAP sign-in succeeded"},
-        {"good login by address", "127.0.0.1", "alice", tricky_password, true,
+        {"good login by address", "127.0.0.1", "alice", kTrickyPassword, true,
          "ok: IMAP sign-in succeeded"},
-        {"login and secret are trimmed", "localhost", "  alice\t", " " + tricky_password + "\t",
+        {"login and secret are trimmed", "localhost", "  alice\t", " " + kTrickyPassword + "\t",
          true, "ok: IMAP sign-in succeeded"},
         {"wrong password", "localhost", "alice", "not the password", true,
          "error: IMAP server rejected the saved credential"},
         {"a secret of only spaces is sent empty", "localhost", "alice", "   ", true,
          "error: IMAP server rejected the saved credential"},
-        {"certificate not from a system root", "localhost", "alice", tricky_password, false,
+        {"certificate not from a system root", "localhost", "alice", kTrickyPassword, false,
          "error: could not establish the secure IMAP connection"},
     };
     const mirn::log::CaptureForTesting log;
@@ -67,7 +67,7 @@ TEST_F(ImapProbeTest, SignsInToDovecot) {
                                                     SecretString(c.secret), settings);
         EXPECT_EQ(describe(outcome), c.expected) << c.name;
     }
-    EXPECT_FALSE(log.mentions(tricky_password));
+    EXPECT_FALSE(log.mentions(kTrickyPassword));
     EXPECT_FALSE(log.mentions("not the password"));
 }
 

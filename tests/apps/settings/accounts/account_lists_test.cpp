@@ -21,26 +21,26 @@ Account account_with(const char* id, std::string_view type, std::string_view con
     return made;
 }
 
-constexpr std::string_view mail_config =
+constexpr std::string_view kMailConfig =
     R"({"display_name":"Ada","email":"ada@example.org","imap_host":"imap.example.org",)"
     R"("imap_port":993,"imap_tls":true,"smtp_host":"smtp.example.org","smtp_port":465,)"
     R"("smtp_tls":true,"username":"ada"})";
 
 TEST(AccountLists, ListsEachKindFromItsConfigAndSkipsWhatDoesNotRead) {
     ::mirn::account_store::AccountStore store;
-    store.upsert(account_with("m1", type_id::email, mail_config, 3));
-    store.upsert(account_with("m2", type_id::email, R"({"email":"no-smtp_tls@example.org"})"));
+    store.upsert(account_with("m1", type_id::kEmail, kMailConfig, 3));
+    store.upsert(account_with("m2", type_id::kEmail, R"({"email":"no-smtp_tls@example.org"})"));
     store.upsert(
-        account_with("c1", type_id::caldav,
+        account_with("c1", type_id::kCaldav,
                      R"({"display_name":"x","server_url":"https://cal/","username":"u"})"));
-    store.upsert(account_with("c2", type_id::caldav, R"({"server_url":7})"));
-    store.upsert(account_with("c3", type_id::caldav, "null"));
+    store.upsert(account_with("c2", type_id::kCaldav, R"({"server_url":7})"));
+    store.upsert(account_with("c3", type_id::kCaldav, "null"));
     store.upsert(account_with(
-        "w1", type_id::webdav,
+        "w1", type_id::kWebdav,
         R"({"id":"old","label":"Old","base_url":"https://w","username":"u","enabled":true})", 5));
-    store.upsert(account_with("w2", type_id::webdav, R"({"label":"no id"})"));
+    store.upsert(account_with("w2", type_id::kWebdav, R"({"label":"no id"})"));
     store.upsert(account_with(
-        "n1", type_id::nextcloud,
+        "n1", type_id::kNextcloud,
         R"({"id":"old","label":"Old","server_url":"https://n","username":"u","use_files":false})"));
     store.upsert(account_with("x1", "matrix", "{}"));
     store.accounts[5].enabled = false;  // w1
@@ -75,7 +75,7 @@ class LoadAccountLists : public testing::AccountsFixture {};
 
 TEST_F(LoadAccountLists, RecoversAnInterruptedChangeBeforeListing) {
     ::mirn::account_store::AccountStore store;
-    store.upsert(account_with("m1", type_id::email, mail_config));
+    store.upsert(account_with("m1", type_id::kEmail, kMailConfig));
     ASSERT_TRUE(save_account_store(dir, store));
     ASSERT_TRUE(begin_account_mutation(locked(), store, {}));
     ASSERT_TRUE(save_account_store(dir, {}));
@@ -100,7 +100,7 @@ TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
         {"folder", [](const Path& p) { std::filesystem::create_directory(p); }},
     };
     for (const std::string_view name :
-         {::mirn::account_store::account_store_file_name, journal_file_name}) {
+         {::mirn::account_store::kAccountStoreFileName, kJournalFileName}) {
         for (const Placement& placement : placements) {
             SCOPED_TRACE(std::string(name) + ": " + placement.name);
             std::filesystem::remove_all(*dir);
@@ -108,7 +108,7 @@ TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
             placement.place(file(name));
             const auto type = std::filesystem::symlink_status(file(name)).type();
             EXPECT_EQ(load_account_lists(dir), AccountLists{});
-            if (name == ::mirn::account_store::account_store_file_name) {
+            if (name == ::mirn::account_store::kAccountStoreFileName) {
                 EXPECT_FALSE(save_account_store(dir, {}).has_value());
             }
             EXPECT_EQ(std::filesystem::symlink_status(file(name)).type(), type);

@@ -57,10 +57,10 @@ class AccountsFixture : public ::testing::Test {
     LockedAccountsFolder locked() const { return *folder().lock(); }
 
     Snapshot snapshot() const {
-        Snapshot taken{read_bytes(file(::mirn::account_store::account_store_file_name)),
-                       read_bytes(file(::mirn::account_store::sync_status_file_name)), std::nullopt,
-                       read_bytes(file(journal_file_name)),
-                       read_bytes(file(::mirn::account_store::vault_file_name))};
+        Snapshot taken{read_bytes(file(::mirn::account_store::kAccountStoreFileName)),
+                       read_bytes(file(::mirn::account_store::kSyncStatusFileName)), std::nullopt,
+                       read_bytes(file(kJournalFileName)),
+                       read_bytes(file(::mirn::account_store::kVaultFileName))};
         if (taken.vault_bytes) {
             const auto vault = open_secret_vault(dir);
             auto& secrets = taken.vault_secrets.emplace();
@@ -83,8 +83,8 @@ class AccountsFixture : public ::testing::Test {
     // Two accounts, each with a status and a secret.
     void seed() {
         ::mirn::account_store::AccountStore store;
-        store.upsert(account("m1", type_id::email));
-        store.upsert(account("d1", type_id::webdav));
+        store.upsert(account("m1", type_id::kEmail));
+        store.upsert(account("d1", type_id::kWebdav));
         ASSERT_TRUE(save_account_store(dir, store).has_value());
         ::mirn::account_store::status::AccountSyncStatusStore statuses;
         statuses.statuses[AccountId("m1")].health =

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 class ForeignHolder {
   public:
     explicit ForeignHolder(const std::filesystem::path& dir)
-        : fd_(::open((dir / accounts_lock_file_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : fd_(::open((dir / kAccountsLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
     }
     ~ForeignHolder() { ::close(fd_); }
@@ -35,7 +35,7 @@ TEST(AccountsLock, IsReentrantOnOneThreadAndCreatesAnOwnerOnlyLockFile) {
     ASSERT_TRUE(outer.has_value()) << outer.error();
     auto inner = AccountsLock::acquire(folder, 0ms);
     EXPECT_TRUE(inner.has_value());
-    EXPECT_EQ(::mirn::account_store::testing::file_mode(folder / accounts_lock_file_name), 0600);
+    EXPECT_EQ(::mirn::account_store::testing::file_mode(folder / kAccountsLockFileName), 0600);
     EXPECT_EQ(::mirn::account_store::testing::file_mode(folder), 0700);
 }
 

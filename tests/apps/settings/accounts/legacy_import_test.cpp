@@ -15,48 +15,48 @@ using ::mirn::account_store::AccountId;
 using ::mirn::account_store::testing::read_bytes;
 using ::mirn::account_store::testing::write_bytes;
 
-constexpr std::string_view dav_file = R"({"accounts":[
+constexpr std::string_view kDavFile = R"({"accounts":[
   {"id":"files-1","label":"Office files","base_url":"https://dav.example.org/","username":"ada",
    "enabled":false,"tint":4},
   {"id":"m1","label":"Clashes with a mail account","base_url":"https://x","username":"u"}]})";
-constexpr std::string_view nextcloud_file = R"({"version":2,"accounts":[
+constexpr std::string_view kNextcloudFile = R"({"version":2,"accounts":[
   {"id":"cloud-1","label":"Cloud","server_url":"https://cloud.example.org","username":"ada",
    "use_mail":false}]})";
 
 class LegacyImport : public testing::AccountsFixture {
   protected:
     void write_legacy(std::string_view dav, std::string_view nextcloud) {
-        if (!dav.empty()) write_bytes(file(legacy_dav_file), dav);
-        if (!nextcloud.empty()) write_bytes(file(legacy_nextcloud_file), nextcloud);
+        if (!dav.empty()) write_bytes(file(kLegacyDavFile), dav);
+        if (!nextcloud.empty()) write_bytes(file(kLegacyNextcloudFile), nextcloud);
     }
     std::vector<std::string> stored_ids() {
         std::vector<std::string> ids;
         for (const auto& a : load_account_store(dir).accounts) ids.push_back(a.id.as_str());
         return ids;
     }
-    bool marked() const { return std::filesystem::exists(file(legacy_import_marker)); }
+    bool marked() const { return std::filesystem::exists(file(kLegacyImportMarker)); }
 };
 
 TEST_F(LegacyImport, ImportsNewRecordsOnceAndNeverOverwritesAnExistingId) {
     seed();
-    write_legacy(dav_file, nextcloud_file);
+    write_legacy(kDavFile, kNextcloudFile);
     const auto lists = load_account_lists(dir);
 
     EXPECT_EQ(stored_ids(), (std::vector<std::string>{"m1", "d1", "files-1", "cloud-1"}));
     const ::mirn::account_store::AccountStore store = load_account_store(dir);
-    EXPECT_EQ(store.get(AccountId("m1"))->type_id.as_str(), type_id::email);
+    EXPECT_EQ(store.get(AccountId("m1"))->type_id.as_str(), type_id::kEmail);
     const ::mirn::account_store::Account& files = *store.get(AccountId("files-1"));
-    EXPECT_EQ(files.type_id.as_str(), type_id::webdav);
+    EXPECT_EQ(files.type_id.as_str(), type_id::kWebdav);
     EXPECT_EQ(files.display_name, "Office files");
     EXPECT_FALSE(files.enabled);
     EXPECT_EQ(files.tint, 4);
     EXPECT_EQ(mirn::json::write(files.config),
               R"({"id":"files-1","label":"Office files","base_url":"https://dav.example.org/",)"
               R"("username":"ada","enabled":false,"tint":4})");
-    EXPECT_EQ(store.get(AccountId("cloud-1"))->type_id.as_str(), type_id::nextcloud);
+    EXPECT_EQ(store.get(AccountId("cloud-1"))->type_id.as_str(), type_id::kNextcloud);
     ASSERT_EQ(lists.nextcloud.size(), 1U);
     EXPECT_FALSE(lists.nextcloud[0].use_mail);
-    EXPECT_EQ(read_bytes(file(legacy_import_marker)), "imported\n");
+    EXPECT_EQ(read_bytes(file(kLegacyImportMarker)), "imported\n");
 
     // The marker stops the import: a record added to the legacy file later stays there.
     write_legacy(R"({"accounts":[{"id":"late","label":"l","base_url":"b","username":"u"}]})", "");
@@ -67,7 +67,7 @@ TEST_F(LegacyImport, ImportsNewRecordsOnceAndNeverOverwritesAnExistingId) {
 TEST_F(LegacyImport, WithNothingToImportOnlyTheMarkerIsWritten) {
     load_account_lists(dir);
     EXPECT_TRUE(marked());
-    EXPECT_FALSE(std::filesystem::exists(file(::mirn::account_store::account_store_file_name)));
+    EXPECT_FALSE(std::filesystem::exists(file(::mirn::account_store::kAccountStoreFileName)));
 }
 
 TEST_F(LegacyImport, AFileThatDoesNotParseImportsNothingButTheOtherStillDoes) {
@@ -78,14 +78,14 @@ TEST_F(LegacyImport, AFileThatDoesNotParseImportsNothingButTheOtherStillDoes) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"DAV file without accounts", R"({"version":1})", nextcloud_file, {"cloud-1"}},
-        {"DAV file not JSON", "{", nextcloud_file, {"cloud-1"}},
+        {"DAV file without accounts", R"({"version":1})", kNextcloudFile, {"cloud-1"}},
+        {"DAV file not JSON", "{", kNextcloudFile, {"cloud-1"}},
         {"Nextcloud record without a label",
-         dav_file,
+         kDavFile,
          R"({"accounts":[{"id":"c","server_url":"s","username":"u"}]})",
          {"files-1", "m1"}},
         {"Nextcloud file with invalid UTF-8",
-         dav_file,
+         kDavFile,
          "{\"accounts\":[{\"id\":\"\xff\"}]}",
          {"files-1", "m1"}},
     };
@@ -100,45 +100,45 @@ TEST_F(LegacyImport, AFileThatDoesNotParseImportsNothingButTheOtherStillDoes) {
 }
 
 TEST_F(LegacyImport, AStoreThatCannotBeReadIsNotReplacedAndTheImportWaits) {
-    write_legacy(dav_file, "");
-    write_bytes(file(::mirn::account_store::account_store_file_name), "not json");
+    write_legacy(kDavFile, "");
+    write_bytes(file(::mirn::account_store::kAccountStoreFileName), "not json");
     mirn::log::CaptureForTesting log;
     const auto lists = load_account_lists(dir);
     EXPECT_EQ(log.count("could not persist imported legacy accounts"), 1U);
-    EXPECT_EQ(read_bytes(file(::mirn::account_store::account_store_file_name)), "not json");
+    EXPECT_EQ(read_bytes(file(::mirn::account_store::kAccountStoreFileName)), "not json");
     EXPECT_FALSE(marked());
     // The lists show what is in memory.
     EXPECT_EQ(lists.webdav.size(), 2U);
 }
 
 TEST_F(LegacyImport, AMarkerThatCannotBeWrittenIsLoggedAndTheNextRunAddsNothing) {
-    write_legacy(dav_file, "");
+    write_legacy(kDavFile, "");
     {
         ::mirn::account_store::testing::ScriptedFileOps ops;
-        ops.fail_file(std::string(legacy_import_marker));
+        ops.fail_file(std::string(kLegacyImportMarker));
         mirn::log::CaptureForTesting log;
         load_account_lists(dir);
         EXPECT_EQ(log.count("could not mark legacy account import complete"), 1U);
     }
     EXPECT_FALSE(marked());
-    const auto saved = read_bytes(file(::mirn::account_store::account_store_file_name));
+    const auto saved = read_bytes(file(::mirn::account_store::kAccountStoreFileName));
     load_account_lists(dir);
-    EXPECT_EQ(read_bytes(file(::mirn::account_store::account_store_file_name)), saved);
+    EXPECT_EQ(read_bytes(file(::mirn::account_store::kAccountStoreFileName)), saved);
     EXPECT_TRUE(marked());
 }
 
 TEST_F(LegacyImport, WithoutOverrideTheLegacyFilesAreFoundBesideTheSettings) {
     ::mirn::account_store::testing::ScopedEnv config_home("XDG_CONFIG_HOME", temp.path().c_str());
     const auto default_dir = temp.path() / "mirn" / "accounts";
-    write_bytes(temp.path() / "mirn" / legacy_dav_file, dav_file);
+    write_bytes(temp.path() / "mirn" / kLegacyDavFile, kDavFile);
 
     // With no way to find the legacy files the import waits rather than marking itself done.
     load_account_lists(std::nullopt, SettingsConfigPath{});
-    EXPECT_FALSE(std::filesystem::exists(default_dir / legacy_import_marker));
+    EXPECT_FALSE(std::filesystem::exists(default_dir / kLegacyImportMarker));
 
     const auto lists = load_account_lists(std::nullopt);
     EXPECT_EQ(lists.webdav.size(), 2U);
-    EXPECT_TRUE(std::filesystem::exists(default_dir / legacy_import_marker));
+    EXPECT_TRUE(std::filesystem::exists(default_dir / kLegacyImportMarker));
 }
 
 TEST(LegacyConfigPath, TheOverrideWinsOverTheSettingsFolder) {
@@ -147,11 +147,11 @@ TEST(LegacyConfigPath, TheOverrideWinsOverTheSettingsFolder) {
     };
     const auto overridden = *AccountsFolder::resolve(std::filesystem::path("/o"));
     const auto default_place = *AccountsFolder::resolve(std::nullopt);
-    EXPECT_EQ(legacy_config_path(overridden, legacy_dav_file, settings),
+    EXPECT_EQ(legacy_config_path(overridden, kLegacyDavFile, settings),
               std::filesystem::path("/o/files/accounts.json"));
-    EXPECT_EQ(legacy_config_path(default_place, legacy_nextcloud_file, settings),
+    EXPECT_EQ(legacy_config_path(default_place, kLegacyNextcloudFile, settings),
               std::filesystem::path("/settings/nextcloud/accounts.json"));
-    EXPECT_EQ(legacy_config_path(default_place, legacy_dav_file, {}), std::nullopt);
+    EXPECT_EQ(legacy_config_path(default_place, kLegacyDavFile, {}), std::nullopt);
 }
 
 TEST(MergeLegacyAccounts, AnswersWhetherTheStoreGrew) {
@@ -162,9 +162,9 @@ TEST(MergeLegacyAccounts, AnswersWhetherTheStoreGrew) {
     // Nextcloud records are merged after DAV ones, so the DAV record with a shared id wins.
     NextcloudStore nextcloud{1, {{"a", "N", "s", "u"}, {"b", "B", "s", "u"}}};
     EXPECT_TRUE(merge_legacy_accounts(store, dav, nextcloud));
-    EXPECT_EQ(store.get(::mirn::account_store::AccountId("a"))->type_id.as_str(), type_id::webdav);
+    EXPECT_EQ(store.get(::mirn::account_store::AccountId("a"))->type_id.as_str(), type_id::kWebdav);
     EXPECT_EQ(store.get(::mirn::account_store::AccountId("b"))->type_id.as_str(),
-              type_id::nextcloud);
+              type_id::kNextcloud);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestores
     seed();
     const Snapshot before = snapshot();
     ASSERT_TRUE(begin_account_mutation(locked(), load_account_store(dir), folder().load_statuses()));
-    EXPECT_EQ(::mirn::account_store::testing::file_mode(file(journal_file_name)), 0600);
-    const auto journal = read_journal_json(*read_bytes(file(journal_file_name)));
+    EXPECT_EQ(::mirn::account_store::testing::file_mode(file(kJournalFileName)), 0600);
+    const auto journal = read_journal_json(*read_bytes(file(kJournalFileName)));
     ASSERT_TRUE(journal.has_value());
     EXPECT_EQ(journal->previous_store, load_account_store(dir));
     const std::string vault = *before.vault_bytes;
@@ -38,7 +38,7 @@ TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestores
 
     // Every store changes, then the change is abandoned.
     ::mirn::account_store::AccountStore changed;
-    changed.upsert(account("x", type_id::caldav));
+    changed.upsert(account("x", type_id::kCaldav));
     ASSERT_TRUE(save_account_store(dir, changed));
     ASSERT_TRUE(locked().save_statuses({}));
     ASSERT_TRUE(store_vault_secret(locked(), AccountId("m1"), std::nullopt));
@@ -48,13 +48,13 @@ TEST_F(MutationJournal, BeginRecordsTheStateInAnOwnerOnlyFileAndRollbackRestores
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(snapshot().vault_bytes, before.vault_bytes);
     EXPECT_EQ(
-        ::mirn::account_store::testing::file_mode(file(::mirn::account_store::vault_file_name)),
+        ::mirn::account_store::testing::file_mode(file(::mirn::account_store::kVaultFileName)),
         0600);
 }
 
 TEST_F(MutationJournal, AJournalTakenWithoutAVaultRemovesTheVaultOnRollback) {
     ASSERT_TRUE(begin_account_mutation(locked(), {}, {}));
-    const auto journal = read_journal_json(*read_bytes(file(journal_file_name)));
+    const auto journal = read_journal_json(*read_bytes(file(kJournalFileName)));
     EXPECT_EQ(journal->previous_vault_ciphertext, std::nullopt);
     ASSERT_TRUE(store_vault_secret(locked(), AccountId("m1"), mirn::secret::SecretString("pw")));
 
@@ -88,9 +88,9 @@ TEST_F(MutationJournal, BeginRefusesToRecordFilesItCannotRead) {
         bool as_folder;
     };
     const Case cases[] = {
-        {"unparsable store", ::mirn::account_store::account_store_file_name, false},
-        {"unparsable statuses", ::mirn::account_store::sync_status_file_name, false},
-        {"unreadable vault", ::mirn::account_store::vault_file_name, true},
+        {"unparsable store", ::mirn::account_store::kAccountStoreFileName, false},
+        {"unparsable statuses", ::mirn::account_store::kSyncStatusFileName, false},
+        {"unreadable vault", ::mirn::account_store::kVaultFileName, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +110,7 @@ TEST_F(MutationJournal, BeginRefusesToRecordFilesItCannotRead) {
 
 TEST_F(MutationJournal, AnInvalidJournalBlocksChangesAndIsReportedOnceAtRecovery) {
     seed();
-    ::mirn::account_store::testing::write_bytes(file(journal_file_name), "{\"previous_store\":");
+    ::mirn::account_store::testing::write_bytes(file(kJournalFileName), "{\"previous_store\":");
     const Snapshot before = snapshot();
 
     const auto rolled_back = roll_back_account_mutation(folder());
@@ -134,12 +134,12 @@ TEST_F(MutationJournal, RollbackStopsAtTheFirstFailureAndKeepsTheJournal) {
         const char* expected_prefix;
     };
     const Case cases[] = {
-        {"store", ::mirn::account_store::account_store_file_name,
+        {"store", ::mirn::account_store::kAccountStoreFileName,
          "could not recover account metadata: "},
-        {"statuses", ::mirn::account_store::sync_status_file_name,
+        {"statuses", ::mirn::account_store::kSyncStatusFileName,
          "could not recover account sync status: "},
-        {"vault", ::mirn::account_store::vault_file_name, "could not recover credential vault: "},
-        {"journal", journal_file_name, "could not clear account transaction intent: "},
+        {"vault", ::mirn::account_store::kVaultFileName, "could not recover credential vault: "},
+        {"journal", kJournalFileName, "could not clear account transaction intent: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +185,7 @@ TEST_F(MutationJournal, CommitRemovesTheJournalOrRollsTheChangeBack) {
     change();
     {
         ScriptedFileOps ops;
-        ops.fail_file(std::string(journal_file_name));
+        ops.fail_file(std::string(kJournalFileName));
         const auto committed = commit_account_mutation(locked(), "account save");
         ASSERT_FALSE(committed.has_value());
         EXPECT_EQ(committed.error(),

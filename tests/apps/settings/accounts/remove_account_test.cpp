@@ -62,7 +62,7 @@ TEST_F(RemoveAccount, RefusesWhenTheAccountChangedTypeAndChangesNothing) {
 TEST_F(RemoveAccount, WaitsWhileAnotherProgramChangesTheAccounts) {
     seed();
     const Snapshot before = snapshot();
-    const int other = ::open(file(accounts_lock_file_name).c_str(), O_RDWR | O_CREAT, 0600);
+    const int other = ::open(file(kAccountsLockFileName).c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     auto removal = std::async(std::launch::async, [&] {
         return remove_account(dir, AccountKind::webdav, AccountId("d1"));
@@ -81,7 +81,7 @@ TEST_F(RemoveAccount, AnUnreadableVaultFailsTheRemovalAndChangesNothing) {
     seed();
     std::string vault = *snapshot().vault_bytes;
     vault.back() ^= 0x01;
-    ::mirn::account_store::testing::write_bytes(file(::mirn::account_store::vault_file_name),
+    ::mirn::account_store::testing::write_bytes(file(::mirn::account_store::kVaultFileName),
                                                 vault);
     const Snapshot before = snapshot();
 
@@ -92,16 +92,16 @@ TEST_F(RemoveAccount, AnUnreadableVaultFailsTheRemovalAndChangesNothing) {
     EXPECT_TRUE(removed.error().ends_with("; the account was kept")) << removed.error();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(
-        ::mirn::account_store::testing::read_bytes(file(::mirn::account_store::vault_file_name)),
+        ::mirn::account_store::testing::read_bytes(file(::mirn::account_store::kVaultFileName)),
         vault);
 }
 
 // The four steps of a removal, each a file operation: 0 journal written, 1 vault written, 2 store
 // written, 3 statuses written, 4 journal removed (the commit).
-constexpr std::size_t removal_steps = 5;
+constexpr std::size_t kRemovalSteps = 5;
 
 TEST_F(RemoveAccount, ACrashAtAnyStepIsRecoveredToTheStateBefore) {
-    for (std::size_t step = 0; step < removal_steps; ++step) {
+    for (std::size_t step = 0; step < kRemovalSteps; ++step) {
         SCOPED_TRACE("crash at step " + std::to_string(step));
         std::filesystem::remove_all(*dir);
         seed();
@@ -160,10 +160,10 @@ TEST_F(RemoveAccount, AFileThatKeepsFailingIsRecoveredLater) {
         const char* expected_prefix;
     };
     const Case cases[] = {
-        {journal_file_name, "could not persist account transaction intent: "},
-        {::mirn::account_store::vault_file_name, "could not remove saved credential: "},
-        {::mirn::account_store::account_store_file_name, "could not remove account metadata: "},
-        {::mirn::account_store::sync_status_file_name, "could not remove account sync status: "},
+        {kJournalFileName, "could not persist account transaction intent: "},
+        {::mirn::account_store::kVaultFileName, "could not remove saved credential: "},
+        {::mirn::account_store::kAccountStoreFileName, "could not remove account metadata: "},
+        {::mirn::account_store::kSyncStatusFileName, "could not remove account sync status: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -188,7 +188,7 @@ TEST_F(RemoveAccount, AFailedUndoIsReportedAndLeavesTheJournalForRecovery) {
     {
         // The store write fails, and so does the vault write that would undo the credential.
         ScriptedFileOps ops;
-        ops.fail_file(std::string(::mirn::account_store::account_store_file_name));
+        ops.fail_file(std::string(::mirn::account_store::kAccountStoreFileName));
         ops.act_on_call(3, ScriptedFileOps::Action::fail);
         const auto removed = remove_account(dir, AccountKind::webdav, AccountId("d1"));
         ASSERT_FALSE(removed.has_value());

@@ -80,7 +80,7 @@ TEST(PaneTable, EachDeviceLocalCommandHasOneOwningPane) {
         EXPECT_EQ(listed[command], 1) << command;
         EXPECT_TRUE(is_device_local_command(command)) << command;
     }
-    for (std::string_view name : served_operation_names) {
+    for (std::string_view name : kServedOperationNames) {
         EXPECT_EQ(is_device_local_command(name), owners.contains(name)) << name;
     }
 }

@@ -82,8 +82,8 @@ TEST(SettingsApp, BeforeTheFirstLayoutItAnswersAsAWidgetWithoutChildren) {
 
     // All 17 served names, with or without a pane.
     const auto handlers = app.resource_operation_handlers();
-    EXPECT_EQ(handlers.size(), served_operation_names.size());
-    for (std::string_view name : served_operation_names)
+    EXPECT_EQ(handlers.size(), kServedOperationNames.size());
+    for (std::string_view name : kServedOperationNames)
         EXPECT_TRUE(handlers.contains(name)) << name;
 }
 

@@ -195,7 +195,7 @@ TEST_F(ProviderCommandsTest, DetailsNeverSendAKeyInTheClear) {
     ASSERT_EQ(run(R"({"SetDetails":{"id":"a","label":"A","endpoint":"https://proxy.example/v1","model":null}})"),
               InvokeOutcome::handled());
     EXPECT_EQ(host.provider_notices,
-              std::vector<std::string>{std::string(mirn::model_gateway::key_removed_notice)});
+              std::vector<std::string>{std::string(mirn::model_gateway::kKeyRemovedNotice)});
     EXPECT_FALSE(has_key("a"));
     // A move that finds no key has nothing to tell.
     ASSERT_EQ(

@@ -23,15 +23,15 @@ TEST(ScaleLabel, NearestPresetWithTiesToTheSmaller) {
 }
 
 TEST(DisplayLabels, PresetsConvertBothWaysAndRefuseOtherTexts) {
-    for (const auto& preset : scale_presets) {
+    for (const auto& preset : kScalePresets) {
         EXPECT_EQ(scale_from_label(preset.label), preset.factor);
         EXPECT_EQ(scale_label(preset.factor), preset.label);
     }
-    for (const auto& row : orientation_labels) {
+    for (const auto& row : kOrientationLabels) {
         EXPECT_EQ(orientation_from_label(row.label), row.transform);
         EXPECT_EQ(orientation_label(row.transform), row.label);
     }
-    for (const auto& preset : warmth_presets) {
+    for (const auto& preset : kWarmthPresets) {
         EXPECT_EQ(warmth_from_label(preset.label), preset.kelvin);
         EXPECT_EQ(warmth_label(preset.kelvin), preset.label);
     }
@@ -66,7 +66,7 @@ TEST(FindModeByLabel, FirstModeWithThatLabel) {
         {1920, 1080, 60000}, {1920, 1080, 59940}, {2560, 1440, 60000}};
     EXPECT_EQ(find_mode_by_label(modes, modes[1].label()), modes[1]);
     EXPECT_EQ(find_mode_by_label(modes, modes[2].label()), modes[2]);
-    EXPECT_EQ(find_mode_by_label(modes, preferred_mode_label), std::nullopt);
+    EXPECT_EQ(find_mode_by_label(modes, kPreferredModeLabel), std::nullopt);
     EXPECT_EQ(find_mode_by_label(modes, OutputMode{1280, 720, 60000}.label()), std::nullopt);
     EXPECT_EQ(find_mode_by_label({}, modes[0].label()), std::nullopt);
 }

@@ -107,10 +107,10 @@ class DevicesSyncPairingEndToEnd : public ::testing::Test {
     std::filesystem::path root() const { return app_.home() / "identity-root"; }
     std::string tablet_id() const {
         std::string hex;
-        static constexpr char digits[] = "0123456789abcdef";
+        static constexpr char kDigits[] = "0123456789abcdef";
         for (const std::uint8_t byte : tablet_.public_key) {
-            hex += digits[byte >> 4];
-            hex += digits[byte & 0x0f];
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 0x0f];
         }
         return hex;
     }

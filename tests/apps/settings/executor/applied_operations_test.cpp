@@ -56,7 +56,7 @@ TEST(InputChange, EachVariantChangesItsField) {
          DeviceLocalOutcome::success("touchpad speed updated"),
          [](const InputPrefs& p) { EXPECT_EQ(p.touchpad_pointer_speed, 0.0); }},
         {R"({"SetMousePointerSpeed":{"value":-0.1}})",
-         DeviceLocalOutcome::failure(std::string(msg::unit_interval)),
+         DeviceLocalOutcome::failure(std::string(msg::kUnitInterval)),
          [](const InputPrefs& p) { EXPECT_EQ(p.mouse_pointer_speed, std::nullopt); }},
         {R"({"SetKeyRepeat":{"value":1.0}})", DeviceLocalOutcome::success("key repeat updated"),
          [](const InputPrefs& p) {
@@ -65,7 +65,7 @@ TEST(InputChange, EachVariantChangesItsField) {
              EXPECT_EQ(p.key_repeat_rate_hz, std::nullopt);
          }},
         {R"({"SetKeyRepeat":{"value":1.5}})",
-         DeviceLocalOutcome::failure(std::string(msg::unit_interval)),
+         DeviceLocalOutcome::failure(std::string(msg::kUnitInterval)),
          [](const InputPrefs& p) { EXPECT_EQ(p.key_repeat_delay_ms, 400u); }},
         {R"({"SetMiddleEmulation":{"enabled":false}})",
          DeviceLocalOutcome::success("middle-button emulation updated"),
@@ -77,7 +77,7 @@ TEST(InputChange, EachVariantChangesItsField) {
          DeviceLocalOutcome::success("pointer acceleration updated"),
          [](const InputPrefs& p) { EXPECT_EQ(p.accel_profile, "flat"); }},
         {R"({"SetAccelerationProfile":{"profile":"adaptive"}})",
-         DeviceLocalOutcome::failure(std::string(msg::unsupported_acceleration)),
+         DeviceLocalOutcome::failure(std::string(msg::kUnsupportedAcceleration)),
          [](const InputPrefs& p) { EXPECT_EQ(p.accel_profile, "adaptive"); }},
         {R"({"SetComposeKey":{"key":"Disabled"}})",
          DeviceLocalOutcome::success("compose key updated"),
@@ -86,16 +86,16 @@ TEST(InputChange, EachVariantChangesItsField) {
          DeviceLocalOutcome::success("compose key updated"),
          [](const InputPrefs& p) { EXPECT_EQ(p.compose_key, "rwin"); }},
         {R"({"SetComposeKey":{"key":"Scroll Lock"}})",
-         DeviceLocalOutcome::failure(std::string(msg::unsupported_compose_key)),
+         DeviceLocalOutcome::failure(std::string(msg::kUnsupportedComposeKey)),
          [](const InputPrefs& p) { EXPECT_EQ(p.compose_key, "caps"); }},
         {R"({"SetActiveSource":{"label":"French"}})",
          DeviceLocalOutcome::success("active keyboard source updated"),
          [](const InputPrefs& p) { EXPECT_EQ(p.keyboard_layout, "fr"); }},
         {R"({"SetActiveSource":{"label":"German"}})",
-         DeviceLocalOutcome::failure(std::string(msg::source_not_active)),
+         DeviceLocalOutcome::failure(std::string(msg::kSourceNotActive)),
          [](const InputPrefs& p) { EXPECT_EQ(p.keyboard_layout, "us"); }},
         {R"({"SetActiveSource":{"label":"french"}})",
-         DeviceLocalOutcome::failure(std::string(msg::source_not_installed)),
+         DeviceLocalOutcome::failure(std::string(msg::kSourceNotInstalled)),
          [](const InputPrefs& p) { EXPECT_EQ(p.keyboard_layout, "us"); }},
     };
     const InputAccess device = with_catalogue();
@@ -140,21 +140,21 @@ TEST(KeyboardSourceChange, OrderAndActiveSource) {
          {"us", "fr", "gb", "us:intl"},
          "us",
          R"({"Add":{"label":"German"}})",
-         refused(msg::source_limit),
+         refused(msg::kSourceLimit),
          {"us", "fr", "gb", "us:intl"},
          "us"},
         {"add one in use with four",
          {"us", "fr", "gb", "de"},
          "us",
          R"({"Add":{"label":"French"}})",
-         refused(msg::source_already_active),
+         refused(msg::kSourceAlreadyActive),
          {"us", "fr", "gb", "de"},
          "us"},
         {"add one not installed",
          {"us"},
          "us",
          R"({"Add":{"label":"Klingon"}})",
-         refused(msg::source_not_installed),
+         refused(msg::kSourceNotInstalled),
          {"us"},
          "us"},
         {"move up",
@@ -168,7 +168,7 @@ TEST(KeyboardSourceChange, OrderAndActiveSource) {
          {"us", "fr"},
          "us",
          R"({"MoveUp":{"index":0}})",
-         refused(msg::source_cannot_move_up),
+         refused(msg::kSourceCannotMoveUp),
          {"us", "fr"},
          "us"},
         {"move down",
@@ -182,28 +182,28 @@ TEST(KeyboardSourceChange, OrderAndActiveSource) {
          {"us", "fr"},
          "us",
          R"({"MoveDown":{"index":1}})",
-         refused(msg::source_cannot_move_down),
+         refused(msg::kSourceCannotMoveDown),
          {"us", "fr"},
          "us"},
         {"move down past the end",
          {"us"},
          "us",
          R"({"MoveDown":{"index":18446744073709551615}})",
-         refused(msg::source_cannot_move_down),
+         refused(msg::kSourceCannotMoveDown),
          {"us"},
          "us"},
         {"remove the only one",
          {"us"},
          "us",
          R"({"Remove":{"index":0}})",
-         refused(msg::source_cannot_remove),
+         refused(msg::kSourceCannotRemove),
          {"us"},
          "us"},
         {"remove past the end",
          {"us", "fr"},
          "us",
          R"({"Remove":{"index":2}})",
-         refused(msg::source_cannot_remove),
+         refused(msg::kSourceCannotRemove),
          {"us", "fr"},
          "us"},
         {"remove the active last one",
@@ -252,7 +252,7 @@ class SavedOperations : public ::testing::Test {
 TEST_F(SavedOperations, InputChangesAreSavedAndRefusalsSaveNothing) {
     auto refused = run_input_operation(
         read<act::InputOperation>(R"({"SetKeyRepeat":{"value":1.5}})"), input_);
-    EXPECT_EQ(refused, DeviceLocalOutcome::failure(std::string(msg::unit_interval)));
+    EXPECT_EQ(refused, DeviceLocalOutcome::failure(std::string(msg::kUnitInterval)));
     EXPECT_FALSE(std::filesystem::exists(home_.settings_file()));
 
     auto done = run_input_operation(
@@ -283,11 +283,11 @@ TEST_F(SavedOperations, ABrokenDocumentIsMovedAsideAndAnUnreadableOneRefusesTheS
     auto input = run_input_operation(
         read<act::InputOperation>(R"({"SetTapToClick":{"enabled":true}})"), input_);
     EXPECT_FALSE(input.succeeded);
-    EXPECT_TRUE(input.message.starts_with(msg::persist_input)) << input.message;
+    EXPECT_TRUE(input.message.starts_with(msg::kPersistInput)) << input.message;
     auto sources = run_keyboard_source_operation(
         read<act::KeyboardSourceOperation>(R"({"Add":{"label":"German"}})"), input_);
     EXPECT_FALSE(sources.succeeded);
-    EXPECT_TRUE(sources.message.starts_with(msg::persist_sources)) << sources.message;
+    EXPECT_TRUE(sources.message.starts_with(msg::kPersistSources)) << sources.message;
     EXPECT_TRUE(std::filesystem::is_directory(settings));
 }
 
@@ -332,7 +332,7 @@ TEST_F(SavedOperations, AZoneMissingFromTheListIsNeverSet) {
     auto outcome = run_time_date_operation(
         read<act::TimeDateOperation>(R"({"SetTimezone":{"timezone":"Mars/Olympus_Mons"}})"),
         clock_);
-    EXPECT_EQ(outcome, DeviceLocalOutcome::failure(std::string(msg::timezone_unavailable)));
+    EXPECT_EQ(outcome, DeviceLocalOutcome::failure(std::string(msg::kTimezoneUnavailable)));
     EXPECT_FALSE(set_called);
 }
 

@@ -89,11 +89,11 @@ TEST_F(Executor, RefusalsBeforeTheBranchChangeNothing) {
     };
     const Case cases[] = {
         {"configuration kind", "settings.power-operation", 0,
-         R"({"SetAutoSuspend":{"enabled":true}})", false, msg::not_effect},
+         R"({"SetAutoSuspend":{"enabled":true}})", false, msg::kNotEffect},
         {"navigation kind while in flight", "settings.power-operation", 2,
-         R"({"SetAutoSuspend":{"enabled":true}})", true, msg::not_effect},
+         R"({"SetAutoSuspend":{"enabled":true}})", true, msg::kNotEffect},
         {"second operation while one runs", "settings.audio-operation", 1,
-         R"({"SetMono":{"enabled":true}})", true, msg::still_running},
+         R"({"SetMono":{"enabled":true}})", true, msg::kStillRunning},
         {"missing field", "settings.audio-operation", 1, R"({"SetMono":{}})", false,
          "missing field `enabled` at line 1 column 13"},
         {"unknown variant", "settings.power-operation", 1, R"("Reboot")", false,
@@ -235,18 +235,18 @@ TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
     };
     const Case cases[] = {
         {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", nullptr,
-         Section::Updates, msg::unsupported_schedule, false},
+         Section::Updates, msg::kUnsupportedSchedule, false},
         {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})", nullptr,
-         Section::Power, msg::unsupported_blank, false},
+         Section::Power, msg::kUnsupportedBlank, false},
         {"settings.audio-operation", R"({"SetStreamVolume":{"stream_id":101,"value":1.5}})",
-         nullptr, Section::Sound, msg::stream_volume, false},
+         nullptr, Section::Sound, msg::kStreamVolume, false},
         {"settings.bluetooth-operation",
          R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", nullptr,
-         Section::Bluetooth, msg::bluetooth_changed, true},
+         Section::Bluetooth, msg::kBluetoothChanged, true},
         {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", nullptr, Section::Sound,
-         msg::audio_input_gone, true},
+         msg::kAudioInputGone, true},
         {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
-         std::make_shared<OneOutput>(), Section::Displays, msg::hdr_unavailable, true},
+         std::make_shared<OneOutput>(), Section::Displays, msg::kHdrUnavailable, true},
         {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-1","enabled":true}})",
          nullptr, Section::Displays, "display output is no longer available", true},
         {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
@@ -322,15 +322,15 @@ TEST_F(SlowDevice, ACheckThatWaitsForTheDeviceNeverHoldsTheCaller) {
         {"settings.bluetooth-operation", R"({"Connect":{"path":"/org/bluez/hci0/dev_1"}})",
          "BlueZ is not running on this system"},
         {"settings.printer-operation", R"({"SetEnabled":{"name":"Office","enabled":true}})",
-         msg::queue_changed},
+         msg::kQueueChanged},
         {"settings.printer-operation", R"({"CancelJob":{"id":"Office-7"}})", {}},
         {"settings.power-operation", R"({"SetChargeLimit":{"percent":75}})",
-         msg::charge_cap_unavailable},
+         msg::kChargeCapUnavailable},
         {"settings.power-operation", R"({"SetChargeLimit":{"percent":80}})", {}},
         {"settings.network-operation", R"({"SetWiredEnabled":{"enabled":true}})",
-         msg::wired_unavailable},
+         msg::kWiredUnavailable},
         {"settings.audio-operation", R"({"RoutePlayback":{"stream_id":101,"device_id":48}})", {}},
-        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", msg::audio_input_gone},
+        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", msg::kAudioInputGone},
         {"settings.display-operation", R"({"SetHdr":{"connector":"DP-2","enabled":true}})",
          "display output is no longer available"},
     };
@@ -473,7 +473,7 @@ TEST_F(TimeServiceChange, ACancelledChangeFailsAtOnceAndItsPageIsStillReadAgain)
 TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesText) {
     release_.set_value();
     device_.set_timezone = [](const std::string&) -> std::expected<void, std::string> {
-        return std::unexpected(std::string(msg::timezone_unavailable));
+        return std::unexpected(std::string(msg::kTimezoneUnavailable));
     };
     DeviceLocalExecutor executor{cells_, host_, pane_operations(), testing::standing_in(device_)};
     auto answer = executor.apply("settings.time-date-operation", kEffectKind,
@@ -485,7 +485,7 @@ TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesTe
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
-                                       key, std::string(msg::timezone_unavailable)}));
+                                       key, std::string(msg::kTimezoneUnavailable)}));
 }
 
 TEST_F(Executor, AFailureOfAnOperationCarriedOutAtOnceArrivesAsItsStatus) {
@@ -493,7 +493,7 @@ TEST_F(Executor, AFailureOfAnOperationCarriedOutAtOnceArrivesAsItsStatus) {
     ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer));
     const std::string key = std::get<device_local::Started>(answer).key;
     EXPECT_EQ(cells_.status.get(),
-              OperationStatus(operation_status::Failed{key, std::string(msg::unit_interval)}));
+              OperationStatus(operation_status::Failed{key, std::string(msg::kUnitInterval)}));
     EXPECT_FALSE(std::filesystem::exists(home_.settings_file()));
 }
 
@@ -512,19 +512,19 @@ TEST_F(Executor, AHandedOffOperationNeverStaysRunning) {
          [](DeviceLocalExecutor& executor, const DeviceLocalCells&, const std::string&) {
              executor.content_replaced(Section::About);
          },
-         msg::request_not_taken},
+         msg::kRequestNotTaken},
         {"the pane shown did not take it at its sync",
          [](DeviceLocalExecutor& executor, const DeviceLocalCells&, const std::string&) {
              executor.content_synced();
          },
-         msg::request_not_taken},
+         msg::kRequestNotTaken},
         {"the pane took it and was dropped before it finished",
          [](DeviceLocalExecutor& executor, const DeviceLocalCells& cells, const std::string&) {
              ASSERT_TRUE(take_operation_request<actions::PowerOperation>(cells.requests));
              executor.content_synced();
              executor.content_replaced(Section::Power);
          },
-         msg::pane_closed},
+         msg::kPaneClosed},
         {"the caller cancelled it",
          [](DeviceLocalExecutor& executor, const DeviceLocalCells&, const std::string& key) {
              executor.abandon(key, "operation cancelled");
@@ -593,7 +593,7 @@ TEST_F(Executor, StagingHoldsOnlyItsOwnLane) {
     const std::string_view power = R"({"SetAutoSuspend":{"enabled":true}})";
     EXPECT_EQ(refusal_of(executor_.apply("settings.power-operation", kEffectKind, power, false,
                                          true)),
-              msg::still_running);
+              msg::kStillRunning);
     ASSERT_TRUE(take_operation_request<actions::AgentModelOperation>(cells_.requests));
     executor_.content_synced();
     // Taken: the pane answers it from now on, even once it has closed.
@@ -611,9 +611,9 @@ TEST_F(Executor, StagingHoldsOnlyItsOwnLane) {
         {"a change of another pane", "settings.power-operation", power, false, {}},
         {"another model manager command", kAgentModelCommand, R"({"Start":{"id":"m1"}})", false,
          {}},
-        {"a second staging", kAgentModelCommand, kStaging, false, msg::still_running},
+        {"a second staging", kAgentModelCommand, kStaging, false, msg::kStillRunning},
         {"a change while the shared lane is busy", "settings.power-operation", power, true,
-         msg::still_running},
+         msg::kStillRunning},
     };
     for (const Case& c : cases) {
         auto next = executor_.apply(c.command, kEffectKind, c.payload, c.shared_in_flight, true);
@@ -639,7 +639,7 @@ TEST_F(Executor, AStagingNoPaneTakesOrTheCallerCancelsEndsInItsLane) {
     std::string key = hand_off(kAgentModelCommand, kStaging);
     executor_.content_synced();
     EXPECT_EQ(cells_.staging_status.get(),
-              OperationStatus(operation_status::Failed{key, std::string(msg::request_not_taken)}));
+              OperationStatus(operation_status::Failed{key, std::string(msg::kRequestNotTaken)}));
     EXPECT_TRUE(cells_.requests.get().empty());
     EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Idle{}));
 
@@ -684,7 +684,7 @@ TEST(SilentDevice, TheLoopTurnsWhileACheckWaitsForTheDevice) {
     const auto second = fixture.start_operation("settings.power-operation", kEffectKind,
                                                 R"({"SetAutoSuspend":{"enabled":true}})");
     EXPECT_EQ(second.state, OutcomeState::Failed);
-    EXPECT_EQ(second.message, std::string(msg::still_running));
+    EXPECT_EQ(second.message, std::string(msg::kStillRunning));
 
     release.set_value();
     auto ended = fixture.poll(started);

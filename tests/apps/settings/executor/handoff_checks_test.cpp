@@ -60,20 +60,20 @@ class SeededDevice : public ::testing::Test {
 TEST_F(SeededDevice, Power) {
     const Case cases[] = {
         {R"({"SetChargeLimit":{"percent":80}})", ""},
-        {R"({"SetChargeLimit":{"percent":75}})", msg::charge_cap_unavailable},
+        {R"({"SetChargeLimit":{"percent":75}})", msg::kChargeCapUnavailable},
         {R"({"SetProfile":{"profile":"Performance"}})", ""},
-        {R"({"SetProfile":{"profile":"performance"}})", msg::unsupported_profile},
+        {R"({"SetProfile":{"profile":"performance"}})", msg::kUnsupportedProfile},
         {R"({"SetAutoSuspend":{"enabled":false}})", ""},
         {R"({"SetBlankTimeout":{"label":"1 minute"}})", ""},
-        {R"({"SetBlankTimeout":{"label":"45 minutes"}})", msg::unsupported_blank},
-        {R"({"SetLockTimeout":{"label":"1 hour"}})", msg::unsupported_lock},
+        {R"({"SetBlankTimeout":{"label":"45 minutes"}})", msg::kUnsupportedBlank},
+        {R"({"SetLockTimeout":{"label":"1 hour"}})", msg::kUnsupportedLock},
         {R"({"SetSuspendTimeout":{"profile":"saver","label":"45 minutes"}})", ""},
         {R"({"SetSuspendTimeout":{"profile":"turbo","label":"2 hours"}})",
-         msg::unsupported_suspend},
+         msg::kUnsupportedSuspend},
         {R"({"SetSuspendTimeout":{"profile":"turbo","label":"Never"}})",
-         msg::unsupported_profile_timeout},
+         msg::kUnsupportedProfileTimeout},
         {R"({"SetLidAction":{"action":"Lock screen"}})", ""},
-        {R"({"SetPowerKeyAction":{"action":"Hibernate"}})", msg::unsupported_power_action},
+        {R"({"SetPowerKeyAction":{"action":"Hibernate"}})", msg::kUnsupportedPowerAction},
         {R"({"SetCriticalAction":{"action":"Do nothing"}})", ""},
     };
     expect_cases<act::PowerOperation>(
@@ -88,7 +88,7 @@ TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
     ASSERT_TRUE(removed.has_value());
     EXPECT_EQ(text(check_power(parsed<act::PowerOperation>(R"({"SetChargeLimit":{"percent":80}})"),
                                power_)),
-              msg::charge_cap_unavailable);
+              msg::kChargeCapUnavailable);
 }
 
 TEST_F(SeededDevice, Network) {
@@ -101,7 +101,7 @@ TEST_F(SeededDevice, Network) {
                     return true;
                 }).has_value());
     EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wired), network_)),
-              msg::wired_unavailable);
+              msg::kWiredUnavailable);
     EXPECT_EQ(text(check_network(parsed<act::NetworkOperation>(wifi), network_)), "");
 
     NetworkAccess failing = network_;
@@ -116,16 +116,16 @@ TEST_F(SeededDevice, Bluetooth) {
     // Seeded: AC_80 paired and connected, F4_73 paired only, 00_1B neither.
     const Case cases[] = {
         {R"({"Pair":{"path":"/org/bluez/hci0/dev_00_1B_66_C4_52_8E"}})", ""},
-        {R"({"Pair":{"path":"/org/bluez/hci0/dev_F4_73_35_9A_10_C2"}})", msg::bluetooth_changed},
+        {R"({"Pair":{"path":"/org/bluez/hci0/dev_F4_73_35_9A_10_C2"}})", msg::kBluetoothChanged},
         {R"({"Connect":{"path":"/org/bluez/hci0/dev_F4_73_35_9A_10_C2"}})", ""},
-        {R"({"Connect":{"path":"/org/bluez/hci0/dev_00_1B_66_C4_52_8E"}})", msg::bluetooth_changed},
-        {R"({"Connect":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", msg::bluetooth_changed},
+        {R"({"Connect":{"path":"/org/bluez/hci0/dev_00_1B_66_C4_52_8E"}})", msg::kBluetoothChanged},
+        {R"({"Connect":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", msg::kBluetoothChanged},
         {R"({"Disconnect":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", ""},
         {R"({"Disconnect":{"path":"/org/bluez/hci0/dev_F4_73_35_9A_10_C2"}})",
-         msg::bluetooth_changed},
+         msg::kBluetoothChanged},
         {R"({"Forget":{"path":"/org/bluez/hci0/dev_F4_73_35_9A_10_C2"}})", ""},
-        {R"({"Forget":{"path":"/org/bluez/hci0/dev_00_1B_66_C4_52_8E"}})", msg::bluetooth_changed},
-        {R"({"Forget":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_3"}})", msg::bluetooth_gone},
+        {R"({"Forget":{"path":"/org/bluez/hci0/dev_00_1B_66_C4_52_8E"}})", msg::kBluetoothChanged},
+        {R"({"Forget":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_3"}})", msg::kBluetoothGone},
         {R"({"SetPowered":{"enabled":false}})", ""},
         {R"("StartScan")", ""},
     };
@@ -147,14 +147,14 @@ TEST_F(SeededDevice, Printers) {
     // Seeded: Office_LaserJet enabled, Photo_Inkjet paused.
     const Case cases[] = {
         {R"({"SetDefault":{"name":"Photo_Inkjet"}})", ""},
-        {R"({"Remove":{"name":"photo_inkjet"}})", msg::queue_gone},
+        {R"({"Remove":{"name":"photo_inkjet"}})", msg::kQueueGone},
         {R"({"SetEnabled":{"name":"Photo_Inkjet","enabled":true}})", ""},
-        {R"({"SetEnabled":{"name":"Photo_Inkjet","enabled":false}})", msg::queue_changed},
-        {R"({"SetEnabled":{"name":"Office_LaserJet","enabled":true}})", msg::queue_changed},
+        {R"({"SetEnabled":{"name":"Photo_Inkjet","enabled":false}})", msg::kQueueChanged},
+        {R"({"SetEnabled":{"name":"Office_LaserJet","enabled":true}})", msg::kQueueChanged},
         {R"({"SetEnabled":{"name":"Office_LaserJet","enabled":false}})", ""},
-        {R"({"SetEnabled":{"name":"Gone","enabled":false}})", msg::queue_gone},
+        {R"({"SetEnabled":{"name":"Gone","enabled":false}})", msg::kQueueGone},
         {R"({"CancelJob":{"id":"Office_LaserJet-143"}})", ""},
-        {R"({"RetryJob":{"id":"Office_LaserJet-14"}})", msg::job_gone},
+        {R"({"RetryJob":{"id":"Office_LaserJet-14"}})", msg::kJobGone},
         {R"("Discover")", ""},
     };
     expect_cases<act::PrinterOperation>(
@@ -167,11 +167,11 @@ TEST_F(SeededDevice, PrintListsThatCannotBeReadAreEmpty) {
     EXPECT_EQ(
         text(check_printer(
             parsed<act::PrinterOperation>(R"({"CancelJob":{"id":"Office_LaserJet-143"}})"), printers_)),
-        msg::job_gone);
+        msg::kJobGone);
     EXPECT_EQ(
         text(check_printer(
             parsed<act::PrinterOperation>(R"({"SetDefault":{"name":"Office_LaserJet"}})"), printers_)),
-        msg::queue_gone);
+        msg::kQueueGone);
 }
 
 TEST_F(SeededDevice, Sound) {
@@ -180,32 +180,32 @@ TEST_F(SeededDevice, Sound) {
     const Case cases[] = {
         {R"({"SetOutputVolume":{"value":1.0}})", ""},
         {R"({"SetOutputVolume":{"value":0.0}})", ""},
-        {R"({"SetOutputVolume":{"value":-0.1}})", msg::output_volume},
-        {R"({"SetOutputVolume":{"value":1.01}})", msg::output_volume},
-        {R"({"SetInputVolume":{"value":2}})", msg::input_volume},
-        {R"({"SetBalance":{"value":-1}})", msg::balance},
+        {R"({"SetOutputVolume":{"value":-0.1}})", msg::kOutputVolume},
+        {R"({"SetOutputVolume":{"value":1.01}})", msg::kOutputVolume},
+        {R"({"SetInputVolume":{"value":2}})", msg::kInputVolume},
+        {R"({"SetBalance":{"value":-1}})", msg::kBalance},
         {R"({"SetDeviceProfile":{"device_id":40,"profile_index":2}})", ""},
-        {R"({"SetDeviceProfile":{"device_id":40,"profile_index":3}})", msg::audio_profile_gone},
-        {R"({"SetDeviceProfile":{"device_id":40,"profile_index":9}})", msg::audio_profile_gone},
-        {R"({"SetDeviceProfile":{"device_id":42,"profile_index":0}})", msg::audio_hardware_gone},
+        {R"({"SetDeviceProfile":{"device_id":40,"profile_index":3}})", msg::kAudioProfileGone},
+        {R"({"SetDeviceProfile":{"device_id":40,"profile_index":9}})", msg::kAudioProfileGone},
+        {R"({"SetDeviceProfile":{"device_id":42,"profile_index":0}})", msg::kAudioHardwareGone},
         {R"({"RouteStream":{"stream_id":101,"playback":true,"device_id":63}})", ""},
         {R"({"RouteStream":{"stream_id":101,"playback":true,"device_id":null}})", ""},
         {R"({"RouteStream":{"stream_id":120,"playback":true,"device_id":null}})",
-         msg::audio_stream_gone},
+         msg::kAudioStreamGone},
         {R"({"RouteStream":{"stream_id":120,"playback":false,"device_id":52}})", ""},
         {R"({"RouteStream":{"stream_id":120,"playback":false,"device_id":63}})",
-         msg::audio_route_gone},
-        {R"({"SetStreamVolume":{"stream_id":999,"value":1.5}})", msg::stream_volume},
-        {R"({"SetStreamVolume":{"stream_id":999,"value":0.5}})", msg::audio_stream_gone},
+         msg::kAudioRouteGone},
+        {R"({"SetStreamVolume":{"stream_id":999,"value":1.5}})", msg::kStreamVolume},
+        {R"({"SetStreamVolume":{"stream_id":999,"value":0.5}})", msg::kAudioStreamGone},
         {R"({"SetStreamMuted":{"stream_id":120,"muted":true}})", ""},
         {R"({"SelectOutput":{"device_id":71}})", ""},
-        {R"({"SelectOutput":{"device_id":50}})", msg::audio_output_gone},
-        {R"({"SelectInput":{"device_id":48}})", msg::audio_input_gone},
-        {R"({"RoutePlayback":{"stream_id":120,"device_id":48}})", msg::playback_gone},
-        {R"({"RoutePlayback":{"stream_id":102,"device_id":52}})", msg::audio_output_gone},
+        {R"({"SelectOutput":{"device_id":50}})", msg::kAudioOutputGone},
+        {R"({"SelectInput":{"device_id":48}})", msg::kAudioInputGone},
+        {R"({"RoutePlayback":{"stream_id":120,"device_id":48}})", msg::kPlaybackGone},
+        {R"({"RoutePlayback":{"stream_id":102,"device_id":52}})", msg::kAudioOutputGone},
         {R"({"RouteRecording":{"stream_id":120,"device_id":52}})", ""},
-        {R"({"RouteRecording":{"stream_id":101,"device_id":52}})", msg::recording_gone},
-        {R"({"RouteRecording":{"stream_id":120,"device_id":48}})", msg::audio_input_gone},
+        {R"({"RouteRecording":{"stream_id":101,"device_id":52}})", msg::kRecordingGone},
+        {R"({"RouteRecording":{"stream_id":120,"device_id":48}})", msg::kAudioInputGone},
         {R"("ToggleDiagnostics")", ""},
     };
     const AudioInventory graph = sound_.audio_inventory();
@@ -217,8 +217,8 @@ TEST(AudioRange, NotANumberIsOutOfRange) {
     const double values[] = {std::nan(""), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
     for (double value : values) {
-        EXPECT_EQ(text(check_audio(act::audio::SetOutputVolume{value}, {})), msg::output_volume);
-        EXPECT_EQ(text(check_display(act::display::SetBrightness{value}, {})), msg::brightness);
+        EXPECT_EQ(text(check_audio(act::audio::SetOutputVolume{value}, {})), msg::kOutputVolume);
+        EXPECT_EQ(text(check_display(act::display::SetBrightness{value}, {})), msg::kBrightness);
     }
 }
 
@@ -226,8 +226,8 @@ TEST(UpdateChecks, OnlyTheScheduleIsChecked) {
     const Case cases[] = {
         {R"({"SetSchedule":{"schedule":"System schedule"}})", ""},
         {R"({"SetSchedule":{"schedule":"Daily"}})", ""},
-        {R"({"SetSchedule":{"schedule":"daily"}})", msg::unsupported_schedule},
-        {R"({"SetSchedule":{"schedule":"Monthly"}})", msg::unsupported_schedule},
+        {R"({"SetSchedule":{"schedule":"daily"}})", msg::kUnsupportedSchedule},
+        {R"({"SetSchedule":{"schedule":"Monthly"}})", msg::kUnsupportedSchedule},
         {R"("Rollback")", ""},
         {R"({"SetMetered":{"allowed":true}})", ""},
     };
@@ -275,43 +275,43 @@ TEST(DisplayChecks, AgainstTheLiveOutput) {
     const DisplayCase cases[] = {
         {R"({"SetBrightness":{"value":0.5}})", "", false},
         {R"({"SetNightLightTemperature":{"label":"Warm · 3700 K"}})", "", false},
-        {R"({"SetNightLightTemperature":{"label":"Warm"}})", msg::unsupported_warmth, false},
-        {R"({"SetScale":{"label":"110%"}})", msg::unsupported_scale, false},
+        {R"({"SetNightLightTemperature":{"label":"Warm"}})", msg::kUnsupportedWarmth, false},
+        {R"({"SetScale":{"label":"110%"}})", msg::kUnsupportedScale, false},
         {R"({"SetScale":{"label":"175%"}})", "", false},
         {R"("Revert")", "", false},
         {R"({"SetPrimary":{"connector":"HDMI-1","primary":true}})",
          "display output is no longer available", true},
         {R"({"SetEnabled":{"connector":"DP-2","enabled":false}})", "", true},
-        {R"({"SetOutputScale":{"connector":"DP-2","label":"110%"}})", msg::unsupported_output_scale,
+        {R"({"SetOutputScale":{"connector":"DP-2","label":"110%"}})", msg::kUnsupportedOutputScale,
          true},
         {position160, "", true},
-        {position161, msg::position_too_long, true},
+        {position161, msg::kPositionTooLong, true},
         {R"({"SetMirror":{"connector":"DP-2","label":")" + label161 + R"("}})",
-         msg::mirror_too_long, true},
+         msg::kMirrorTooLong, true},
         {R"({"SetModeLabel":{"connector":"eDP-1","label":")" + mode_label + R"("}})", "", true},
         {R"({"SetModeLabel":{"connector":"DP-2","label":")" + mode_label + R"("}})",
-         msg::mode_unsupported, true},
-        {R"({"SetModeLabel":{"connector":"eDP-1","label":"1920 × 1200"}})", msg::mode_unsupported,
+         msg::kModeUnsupported, true},
+        {R"({"SetModeLabel":{"connector":"eDP-1","label":"1920 × 1200"}})", msg::kModeUnsupported,
          true},
         {R"({"SetTransformLabel":{"connector":"DP-2","label":"Portrait left"}})", "", true},
         {R"({"SetTransformLabel":{"connector":"DP-2","label":"portrait"}})",
-         msg::unsupported_orientation, true},
+         msg::kUnsupportedOrientation, true},
         {R"({"SetColorProfileLabel":{"connector":"DP-2","label":"System default"}})", "", true},
         {R"({"SetColorProfileLabel":{"connector":"eDP-1","label":"sRGB · srgb.icc"}})", "", true},
         {R"({"SetColorProfileLabel":{"connector":"eDP-1","label":"srgb.icc · sRGB"}})",
-         msg::colour_profile_gone, true},
+         msg::kColourProfileGone, true},
         {R"({"SetMode":{"connector":"eDP-1","mode":{"width":2560,"height":1600,"refresh_mhz":165000}}})",
          "", true},
         {R"({"SetMode":{"connector":"eDP-1","mode":{"width":2560,"height":1600,"refresh_mhz":60000}}})",
-         msg::mode_unsupported, true},
+         msg::kModeUnsupported, true},
         {R"({"SetTransform":{"connector":"DP-2","transform":"rotate90"}})", "", true},
-        {R"({"SetHdr":{"connector":"DP-2","enabled":false}})", msg::hdr_unavailable, true},
+        {R"({"SetHdr":{"connector":"DP-2","enabled":false}})", msg::kHdrUnavailable, true},
         {R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", "", true},
-        {R"({"SetVrr":{"connector":"eDP-1","enabled":true}})", msg::vrr_unavailable, true},
+        {R"({"SetVrr":{"connector":"eDP-1","enabled":true}})", msg::kVrrUnavailable, true},
         {R"({"SetColorProfile":{"connector":"DP-2","profile":null}})", "", true},
         {R"({"SetColorProfile":{"connector":"eDP-1","profile":"p3.icc"}})", "", true},
         {R"({"SetColorProfile":{"connector":"eDP-1","profile":"Display P3"}})",
-         msg::colour_profile_gone, true},
+         msg::kColourProfileGone, true},
     };
     for (const DisplayCase& c : cases) {
         int lookups = 0;

@@ -21,7 +21,7 @@ fs::path fixture(const char* name) {
 
 // What rich.xml gives: duplicates, rejected names and nameless variants gone, sorted by the
 // case-folded label, shared labels told apart.
-const std::vector<KeyboardLayoutEntry> rich_catalogue = {
+const std::vector<KeyboardLayoutEntry> kRichCatalogue = {
     {"cd", "Cdata <text>"},
     {"us", "English (US)"},
     {"us:colemak", "English (US) — colemak"},
@@ -35,7 +35,7 @@ const std::vector<KeyboardLayoutEntry> rich_catalogue = {
     {"ya", "Ålesund"},
 };
 
-const std::vector<KeyboardLayoutEntry> second_catalogue = {{"fi", "Finnish"}};
+const std::vector<KeyboardLayoutEntry> kSecondCatalogue = {{"fi", "Finnish"}};
 
 TEST(LoadXkbLayouts, TakesTheFirstRegistryThatYieldsAnEntry) {
     struct Case {
@@ -44,21 +44,21 @@ TEST(LoadXkbLayouts, TakesTheFirstRegistryThatYieldsAnEntry) {
         std::vector<KeyboardLayoutEntry> expected;
     };
     const Case cases[] = {
-        {"first registry wins", {fixture("rich.xml"), fixture("second.xml")}, rich_catalogue},
-        {"missing file", {fixture("absent.xml"), fixture("second.xml")}, second_catalogue},
-        {"empty file", {fixture("empty.xml"), fixture("second.xml")}, second_catalogue},
+        {"first registry wins", {fixture("rich.xml"), fixture("second.xml")}, kRichCatalogue},
+        {"missing file", {fixture("absent.xml"), fixture("second.xml")}, kSecondCatalogue},
+        {"empty file", {fixture("empty.xml"), fixture("second.xml")}, kSecondCatalogue},
         {"broken file yields nothing of its entries",
          {fixture("broken.xml"), fixture("second.xml")},
-         second_catalogue},
-        {"bad encoding", {fixture("bad_utf8.xml"), fixture("second.xml")}, second_catalogue},
-        {"no layouts", {fixture("no_layouts.xml"), fixture("second.xml")}, second_catalogue},
+         kSecondCatalogue},
+        {"bad encoding", {fixture("bad_utf8.xml"), fixture("second.xml")}, kSecondCatalogue},
+        {"no layouts", {fixture("no_layouts.xml"), fixture("second.xml")}, kSecondCatalogue},
         {"only rejected names",
          {fixture("rejected_names.xml"), fixture("second.xml")},
-         second_catalogue},
-        {"a directory", {fixture(""), fixture("second.xml")}, second_catalogue},
+         kSecondCatalogue},
+        {"a directory", {fixture(""), fixture("second.xml")}, kSecondCatalogue},
         {"entity expansion bomb",
          {fixture("entity_expansion.xml"), fixture("second.xml")},
-         second_catalogue},
+         kSecondCatalogue},
         {"nothing usable",
          {fixture("absent.xml"), fixture("broken.xml"), fixture("no_layouts.xml")},
          builtin_keyboard_layouts()},

@@ -16,21 +16,21 @@ TEST(OperationKey, IsTheCommandAndTheRewrittenPayload) {
         std::string payload;
         std::string key;
     } cases[] = {
-        {"spacing leaves no trace", command::audio_operation,
+        {"spacing leaves no trace", command::kAudioOperation,
          R"( { "SetMono" : { "enabled" : true } } )",
          R"(settings.audio-operation:{"SetMono":{"enabled":true}})"},
-        {"unit variant keeps its quotes", command::network_operation, R"({"Refresh":null})",
+        {"unit variant keeps its quotes", command::kNetworkOperation, R"({"Refresh":null})",
          R"(settings.network-operation:"Refresh")"},
-        {"member order and unknown members leave no trace", command::display_operation,
+        {"member order and unknown members leave no trace", command::kDisplayOperation,
          R"({"SetMode":{"x":1,"mode":[1,2,3],"connector":"eDP-1"}})",
          R"(settings.display-operation:{"SetMode":{"connector":"eDP-1","mode":{"width":1,"height":2,"refresh_mhz":3}}})"},
-        {"escapes are normalised", command::printer_operation,
+        {"escapes are normalised", command::kPrinterOperation,
          R"({"SetDefault":{"name":"\u004fffice\/1"}})",
          R"(settings.printer-operation:{"SetDefault":{"name":"Office/1"}})"},
-        {"number spelling is normalised", command::input_operation,
+        {"number spelling is normalised", command::kInputOperation,
          R"({"SetKeyRepeat":{"value":5E-1}})",
          R"(settings.input-operation:{"SetKeyRepeat":{"value":0.5}})"},
-        {"device mesh", command::device_mesh_operation, R"({"SetWorkspace":[7,true]})",
+        {"device mesh", command::kDeviceMeshOperation, R"({"SetWorkspace":[7,true]})",
          R"(settings.device-mesh-operation:{"SetWorkspace":{"id":7,"enabled":true}})"},
     };
     for (const auto& c : cases) {
@@ -42,15 +42,15 @@ TEST(OperationKey, IsTheCommandAndTheRewrittenPayload) {
 
 TEST(OperationKey, PaneAndExecutorFormTheSameKey) {
     const DisplayOperation mode = display::SetMode{"eDP-1", OutputMode{2560, 1440, 165000}};
-    const auto pane = operation_key(command::display_operation, mode);
+    const auto pane = operation_key(command::kDisplayOperation, mode);
     ASSERT_TRUE(pane.has_value());
-    const auto payload = pane->substr(command::display_operation.size() + 1);
-    EXPECT_EQ(canonical_operation_key(command::display_operation, payload), *pane);
+    const auto payload = pane->substr(command::kDisplayOperation.size() + 1);
+    EXPECT_EQ(canonical_operation_key(command::kDisplayOperation, payload), *pane);
     // The display pane reads the operation back out of the key, as text.
     EXPECT_EQ(parse_operation_text<DisplayOperation>(payload), mode);
 
     const UpdateOperation rollback = update::Rollback{};
-    EXPECT_EQ(operation_key(command::update_operation, rollback),
+    EXPECT_EQ(operation_key(command::kUpdateOperation, rollback),
               R"(settings.update-operation:"Rollback")");
 }
 
@@ -61,19 +61,19 @@ TEST(OperationKey, Refusals) {
         std::string payload;
         std::string error;
     } cases[] = {
-        {"account operations have no key", command::account_operation, R"("SubmitForm")",
+        {"account operations have no key", command::kAccountOperation, R"("SubmitForm")",
          "unknown device-local operation type"},
-        {"provider operations have no key", command::agent_provider_operation,
+        {"provider operations have no key", command::kAgentProviderOperation,
          R"({"Remove":{"id":"p"}})", "unknown device-local operation type"},
-        {"generic action has no key", command::settings_action, "{}",
+        {"generic action has no key", command::kSettingsAction, "{}",
          "unknown device-local operation type"},
         {"command names are exact", "settings.audio-operation ", R"("ToggleDiagnostics")",
          "unknown device-local operation type"},
-        {"payload of another enumeration", command::printer_operation, R"({"Remove":{"id":"17"}})",
+        {"payload of another enumeration", command::kPrinterOperation, R"({"Remove":{"id":"17"}})",
          "missing field `name` at line 1 column 21"},
-        {"literal beyond the double range", command::audio_operation,
+        {"literal beyond the double range", command::kAudioOperation,
          R"({"SetBalance":{"value":1e400}})", "number out of range at line 1 column 28"},
-        {"invalid UTF-8", command::bluetooth_operation, "{\"Pair\":{\"path\":\"\x80\"}}",
+        {"invalid UTF-8", command::kBluetoothOperation, "{\"Pair\":{\"path\":\"\x80\"}}",
          "invalid UTF-8 at line 1 column 18"},
     };
     for (const auto& c : cases) {
@@ -89,12 +89,12 @@ TEST(OperationKey, NonFiniteFloatsGetNoKey) {
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
     for (const double value : values) {
-        const auto key = operation_key(command::audio_operation,
+        const auto key = operation_key(command::kAudioOperation,
                                        AudioOperation{audio::SetStreamVolume{88, value}});
         ASSERT_FALSE(key.has_value()) << value;
         EXPECT_EQ(key.error(), "a number that is not finite cannot be written");
     }
-    EXPECT_EQ(operation_key(command::input_operation, InputOperation{input::SetKeyRepeat{0.1}}),
+    EXPECT_EQ(operation_key(command::kInputOperation, InputOperation{input::SetKeyRepeat{0.1}}),
               R"(settings.input-operation:{"SetKeyRepeat":{"value":0.1}})");
 }
 

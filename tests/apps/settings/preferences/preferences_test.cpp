@@ -570,8 +570,8 @@ TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
 // Two programs changing the preferences at once, each as the application does (load, change,
 // save): every change each was told was saved is in the document afterwards.
 TEST_F(SavePreferences, NoChangeIsLostWhenTwoProgramsSaveAtOnce) {
-    constexpr int rounds = 100;
-    ASSERT_TRUE(mirn::testing::run_programs_at_once({"a", "b"}, rounds, [](std::string who, int i) {
+    constexpr int kRounds = 100;
+    ASSERT_TRUE(mirn::testing::run_programs_at_once({"a", "b"}, kRounds, [](std::string who, int i) {
         const auto lock = lock_preferences();
         if (!lock) return false;
         Preferences prefs = load_preferences();
@@ -580,7 +580,7 @@ TEST_F(SavePreferences, NoChangeIsLostWhenTwoProgramsSaveAtOnce) {
     })) << "a save was refused";
     const Preferences saved = load_preferences();
     for (const char* who : {"a", "b"}) {
-        for (int i = 0; i < rounds; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
             const std::string app = std::string(who) + std::to_string(i);
             EXPECT_TRUE(saved.notifications.per_app.contains(app)) << app;
         }

@@ -250,9 +250,9 @@ TEST(HostileSettingActions, KeysAndTheKeysWaitingForASectionAreBounded) {
         return (*typed)->apply(doc);
     };
 
-    const std::string longest = "default_apps." + std::string(max_setting_key_bytes - 13, 'k');
+    const std::string longest = "default_apps." + std::string(kMaxSettingKeyBytes - 13, 'k');
     EXPECT_TRUE(send(longest, "firefox.desktop").has_value());
-    for (const std::size_t bytes : {max_setting_key_bytes + 1, std::size_t{100 * 1024}}) {
+    for (const std::size_t bytes : {kMaxSettingKeyBytes + 1, std::size_t{100 * 1024}}) {
         const std::string key = "default_apps." + std::string(bytes - 13, 'k');
         const auto refused = send(key, "firefox.desktop");
         ASSERT_FALSE(refused.has_value());
@@ -264,10 +264,10 @@ TEST(HostileSettingActions, KeysAndTheKeysWaitingForASectionAreBounded) {
 
     // Keys no section takes wait up to the bound; past it a new one is refused, while the keys
     // already there and the fixed keys still take their values.
-    for (std::size_t i = 1; i < max_unapplied_settings; ++i) {
+    for (std::size_t i = 1; i < kMaxUnappliedSettings; ++i) {
         ASSERT_TRUE(send("default_apps.mime.x/" + std::to_string(i), "a").has_value()) << i;
     }
-    EXPECT_EQ(unapplied_setting_count(doc), max_unapplied_settings);
+    EXPECT_EQ(unapplied_setting_count(doc), kMaxUnappliedSettings);
     const auto full = send("default_apps.mime.x/more", "a");
     ASSERT_FALSE(full.has_value());
     EXPECT_EQ(full.error().message,
@@ -276,7 +276,7 @@ TEST(HostileSettingActions, KeysAndTheKeysWaitingForASectionAreBounded) {
     EXPECT_FALSE(send("notifications.app.org.example.mute", "1h").has_value());
     EXPECT_TRUE(send("default_apps.mime.x/1", "b").has_value());
     EXPECT_TRUE(send("appearance.theme", "Light").has_value());
-    EXPECT_EQ(unapplied_setting_count(doc), max_unapplied_settings + 1);
+    EXPECT_EQ(unapplied_setting_count(doc), kMaxUnappliedSettings + 1);
 
     // Once a section applies one of them, there is room for one more.
     EXPECT_EQ(take_setting_change(doc, "default_apps.mime.x/1", std::string_view("a")), "b");
@@ -289,7 +289,7 @@ TEST(HostileSettingActions, KeysAndTheKeysWaitingForASectionAreBounded) {
         const std::string key = "default_apps." + std::to_string(i) + std::string(100 * 1024, 'k');
         EXPECT_FALSE(send(key, "a").has_value());
     }
-    EXPECT_EQ(unapplied_setting_count(doc), max_unapplied_settings);
+    EXPECT_EQ(unapplied_setting_count(doc), kMaxUnappliedSettings);
 }
 
 }  // namespace

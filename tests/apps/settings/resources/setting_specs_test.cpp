@@ -145,7 +145,7 @@ TEST(SettingSpecs, AChoiceSettingOffersAtMostTheChoiceLimit) {
     for (int i = 0; i < 200; ++i) voices.push_back("voice-" + std::to_string(i));
     const auto spec =
         setting_choice_spec("reader-voice", "Voice", "a11y.reader_voice", "", voices, "voice-0");
-    EXPECT_EQ(spec.params().front().choices.size(), max_param_choices);
+    EXPECT_EQ(spec.params().front().choices.size(), kMaxParamChoices);
 }
 
 TEST(SettingContract, IsTaggedAsASystemSettingWithoutOutput) {

@@ -335,8 +335,8 @@ TEST_F(AtomicFileTest, OnlyTheTemporariesOfWritesThatEndedAreRemoved) {
     ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
 
     // Given the names of the files written there, only their temporaries go.
-    constexpr std::string_view written[] = {"settings.json", "device.json"};
-    EXPECT_EQ(remove_stale_temporaries(dir_, written), 1U);
+    constexpr std::string_view kWritten[] = {"settings.json", "device.json"};
+    EXPECT_EQ(remove_stale_temporaries(dir_, kWritten), 1U);
     EXPECT_TRUE(fs::exists(dir_ / ".vault.enc.zzzzzz"));
     // In a folder that is wholly this program's, any name.
     EXPECT_EQ(remove_stale_temporaries(dir_), 1U);

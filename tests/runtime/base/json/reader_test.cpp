@@ -170,7 +170,7 @@ TEST(HostileJsonDocuments, ReadOrFailWithAShortMessage) {
         {"the first name again as the 100,000th", first_name_again(100'000),
          "duplicate field `m0` at line 1 column 1088884"},
         {"a repeated name of 1 MiB", R"({")" + long_text + R"(":0,")" + long_text + R"(":1})",
-         "duplicate field `" + long_text.substr(0, echoed_bytes) + "...` at line 1 column " +
+         "duplicate field `" + long_text.substr(0, kEchoedBytes) + "...` at line 1 column " +
              std::to_string(2 * long_text.size() + 8)},
     };
     for (const auto& c : cases) {

@@ -98,19 +98,19 @@ namespace {
 using sample::Command;
 using sample::Panel;
 
-const std::string full_panel =
+const std::string kFullPanel =
     R"({"shown":true,"title":"Main \"one\"","serial":18446744073709551615,"slot":3,)"
     R"("offset":-9223372036854775808,"scale":1.5,"size":{"width":1920,"height":1080},)"
     R"("side":"Right","tags":["a","b"],"levels":{"x":255}})";
 
 TEST(Record, WritesEveryFieldInDeclarationOrderAndReadsBack) {
-    const auto panel = read<Panel>(full_panel);
+    const auto panel = read<Panel>(kFullPanel);
     ASSERT_TRUE(panel.has_value()) << panel.error().message;
     EXPECT_EQ(panel->title, "Main \"one\"");
     EXPECT_EQ(panel->offset, INT64_MIN);
     EXPECT_EQ(panel->size, (sample::Size{1920, 1080}));
     EXPECT_EQ(panel->side, sample::Side::right);
-    EXPECT_EQ(write(*panel), full_panel);
+    EXPECT_EQ(write(*panel), kFullPanel);
 
     Panel empty;
     EXPECT_EQ(write(empty),
@@ -121,7 +121,7 @@ TEST(Record, WritesEveryFieldInDeclarationOrderAndReadsBack) {
 struct RecordCase {
     const char* name;
     std::string input;
-    std::string error;  // empty: reads like full_panel
+    std::string error;  // empty: reads like kFullPanel
 };
 
 TEST(Record, AcceptsOtherFormsOfTheSameValue) {
@@ -142,7 +142,7 @@ TEST(Record, AcceptsOtherFormsOfTheSameValue) {
          R"([1920,1080],"Right",["a","b"],{"x":255}])",
          ""},
     };
-    const auto expected = read<Panel>(full_panel);
+    const auto expected = read<Panel>(kFullPanel);
     ASSERT_TRUE(expected.has_value());
     for (const auto& c : cases) {
         const auto panel = read<Panel>(c.input);
@@ -151,9 +151,9 @@ TEST(Record, AcceptsOtherFormsOfTheSameValue) {
     }
 }
 
-// full_panel with the value of member `name` replaced by the text `json`.
+// kFullPanel with the value of member `name` replaced by the text `json`.
 std::string panel_with(const std::string& name, const std::string& json) {
-    const auto tree = read<Value>(full_panel);
+    const auto tree = read<Value>(kFullPanel);
     std::string out = "{";
     for (const auto& [key, value] : *tree->as_object()) {
         if (out.size() > 1) out += ',';
@@ -213,7 +213,7 @@ TEST(Record, RefusesWithTheMessageForms) {
          "invalid type: string \"Panel\", expected struct Panel at line 1 column 7"},
         {"repeated map key", panel_with("levels", R"({"x":1,"x":2})"),
          "duplicate field `x` at line 1 column 205"},
-        {"content after the record", full_panel + " {}",
+        {"content after the record", kFullPanel + " {}",
          "trailing characters at line 1 column 207"},
     };
     for (const auto& c : cases) {
@@ -259,23 +259,23 @@ TEST(Record, AFailedReadTellsWhichMemberItRefused) {
 }
 
 TEST(Record, DeeplyNestedUnknownMemberIsSkippedWithoutTheBudget) {
-    constexpr std::size_t depth = 100'000;
+    constexpr std::size_t kDepth = 100'000;
     std::string deep;
-    for (std::size_t i = 0; i < depth; ++i) deep += i % 2 == 0 ? "{\"k\":[" : "";
+    for (std::size_t i = 0; i < kDepth; ++i) deep += i % 2 == 0 ? "{\"k\":[" : "";
     deep += "1";
-    for (std::size_t i = 0; i < depth; ++i) deep += i % 2 == 0 ? "]}" : "";
-    std::string lists = std::string(depth, '[') + std::string(depth, ']');
+    for (std::size_t i = 0; i < kDepth; ++i) deep += i % 2 == 0 ? "]}" : "";
+    std::string lists = std::string(kDepth, '[') + std::string(kDepth, ']');
 
     const auto size = read<sample::Size>(R"({"deep":)" + deep + R"(,"width":1,"lists":)" + lists +
                                          R"(,"height":2})");
     ASSERT_TRUE(size.has_value()) << size.error().message;
     EXPECT_EQ(*size, (sample::Size{1, 2}));
 
-    const auto unclosed = read<sample::Size>(R"({"deep":)" + std::string(depth, '['));
+    const auto unclosed = read<sample::Size>(R"({"deep":)" + std::string(kDepth, '['));
     ASSERT_FALSE(unclosed.has_value());
     EXPECT_EQ(unclosed.error().reason, "EOF while parsing a list");
 
-    const auto malformed = read<sample::Size>(R"({"deep":)" + std::string(depth, '[') + "1}");
+    const auto malformed = read<sample::Size>(R"({"deep":)" + std::string(kDepth, '[') + "1}");
     ASSERT_FALSE(malformed.has_value());
     EXPECT_EQ(malformed.error().reason, "expected `,` or `]`");
 }

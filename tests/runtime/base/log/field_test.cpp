@@ -34,9 +34,9 @@ TEST(Field, WritesValuesInTheirPlainForm) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"string", Field{field::error, owned}, "owned text"},
-        {"literal is text, not bool", Field{field::op, "connect"}, "connect"},
-        {"null text", Field{field::op, null_text}, ""},
+        {"string", Field{field::kError, owned}, "owned text"},
+        {"literal is text, not bool", Field{field::kOp, "connect"}, "connect"},
+        {"null text", Field{field::kOp, null_text}, ""},
         {"negative int", Field{"n", -42}, "-42"},
         {"largest unsigned", Field{"n", std::numeric_limits<std::uint64_t>::max()},
          "18446744073709551615"},
@@ -46,10 +46,10 @@ TEST(Field, WritesValuesInTheirPlainForm) {
         {"uint8_t is a number", Field{"tag", std::uint8_t{255}}, "255"},
         {"true", Field{"b", true}, "true"},
         {"false", Field{"b", false}, "false"},
-        {"double shortest", Field{field::requested, 0.1}, "0.1"},
-        {"float shortest", Field{field::requested, 0.1f}, "0.1"},
-        {"whole double", Field{field::requested, 1.0}, "1"},
-        {"large double", Field{field::requested, 1e21}, "1e+21"},
+        {"double shortest", Field{field::kRequested, 0.1}, "0.1"},
+        {"float shortest", Field{field::kRequested, 0.1f}, "0.1"},
+        {"whole double", Field{field::kRequested, 1.0}, "1"},
+        {"large double", Field{field::kRequested, 1e21}, "1e+21"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

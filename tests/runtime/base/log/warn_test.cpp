@@ -27,18 +27,18 @@ TEST(Warn, LinesQuoteAndEscapeSoNoValueCanForgeAnotherEvent) {
     Field hidden{"password", "hunter2"};
     hidden.redacted = true;
     const Case cases[] = {
-        {"plain", "could not save", Field{field::error, "disk full"},
+        {"plain", "could not save", Field{field::kError, "disk full"},
          R"(mirn::settings: message="could not save" error="disk full")"},
         {"newline in value", "x",
-         Field{field::error, "oops\n[warning] mirn::settings: message=\"forged\""},
+         Field{field::kError, "oops\n[warning] mirn::settings: message=\"forged\""},
          R"(mirn::settings: message="x" error="oops\n[warning] mirn::settings: message=\"forged\"")"},
-        {"newline in message", "line one\r\nline two", Field{field::op, "save"},
+        {"newline in message", "line one\r\nline two", Field{field::kOp, "save"},
          R"(mirn::settings: message="line one\r\nline two" op="save")"},
-        {"quote, backslash, tab", "m", Field{field::device, "a\"b\\c\td"},
+        {"quote, backslash, tab", "m", Field{field::kDevice, "a\"b\\c\td"},
          R"(mirn::settings: message="m" device="a\"b\\c\td")"},
-        {"terminal escape and delete", "m", Field{field::stream, "\x1b[31mred\x7f"},
+        {"terminal escape and delete", "m", Field{field::kStream, "\x1b[31mred\x7f"},
          R"(mirn::settings: message="m" stream="\x1b[31mred\x7f")"},
-        {"utf-8 kept", "m", Field{field::profile, "Café ☕"},
+        {"utf-8 kept", "m", Field{field::kProfile, "Café ☕"},
          R"(mirn::settings: message="m" profile="Café ☕")"},
         {"name cannot add a field", "m", Field{"op=\"x\" error", "v"},
          R"(mirn::settings: message="m" op__x__error="v")"},
@@ -47,7 +47,7 @@ TEST(Warn, LinesQuoteAndEscapeSoNoValueCanForgeAnotherEvent) {
          R"(mirn::settings: message="m" pin=<redacted>)"},
         {"redacted flag drops the value", "m", hidden,
          R"(mirn::settings: message="m" password=<redacted>)"},
-        {"literal <redacted> stays quoted", "m", Field{field::subject, "<redacted>"},
+        {"literal <redacted> stays quoted", "m", Field{field::kSubject, "<redacted>"},
          R"(mirn::settings: message="m" subject="<redacted>")"},
     };
     for (const Case& c : cases) {
@@ -66,19 +66,19 @@ TEST(Warn, CaptureRecordsEventsWithTheirFieldsButNoRedactedValue) {
     Field hidden{"api_key", "sk-live-123"};
     hidden.redacted = true;
     warn("could not apply profile",
-         {{field::op, "set-profile"}, {field::requested, 3}, hidden, Field::secret("pin")});
-    warn("could not apply profile", {{field::error, "busy"}});
+         {{field::kOp, "set-profile"}, {field::kRequested, 3}, hidden, Field::secret("pin")});
+    warn("could not apply profile", {{field::kError, "busy"}});
     warn("other");
 
     const auto events = capture.events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].target, "mirn::settings");
     EXPECT_EQ(events[0].message, "could not apply profile");
-    EXPECT_EQ(events[0].field(field::op), "set-profile");
-    EXPECT_EQ(events[0].field(field::requested), "3");
+    EXPECT_EQ(events[0].field(field::kOp), "set-profile");
+    EXPECT_EQ(events[0].field(field::kRequested), "3");
     EXPECT_EQ(events[0].field("api_key"), "<redacted>");
-    EXPECT_EQ(events[0].field(field::error), std::nullopt);
-    EXPECT_EQ(events[1].field(field::error), "busy");
+    EXPECT_EQ(events[0].field(field::kError), std::nullopt);
+    EXPECT_EQ(events[1].field(field::kError), "busy");
     EXPECT_TRUE(events[2].fields.empty());
 
     EXPECT_EQ(capture.count("could not apply profile"), 2u);
@@ -106,25 +106,25 @@ TEST(Warn, CapturesSeeOnlyTheirOwnLifetime) {
 
 TEST(Warn, EventsFromManyThreadsAreAllRecorded) {
     CaptureForTesting capture;
-    constexpr int threads = 4;
-    constexpr int per_thread = 200;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 200;
     {
         std::vector<std::jthread> workers;
-        workers.reserve(threads);
-        for (int t = 0; t < threads; ++t) {
+        workers.reserve(kThreads);
+        for (int t = 0; t < kThreads; ++t) {
             workers.emplace_back([t] {
-                for (int i = 0; i < per_thread; ++i) warn("tick", {{field::stream, t}});
+                for (int i = 0; i < kPerThread; ++i) warn("tick", {{field::kStream, t}});
             });
         }
     }
     const auto events = capture.events();
-    ASSERT_EQ(events.size(), std::size_t{threads} * per_thread);
-    for (int t = 0; t < threads; ++t) {
+    ASSERT_EQ(events.size(), std::size_t{kThreads} * kPerThread);
+    for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(std::ranges::count_if(events,
                                         [t](const CapturedEvent& e) {
-                                            return e.field(field::stream) == std::to_string(t);
+                                            return e.field(field::kStream) == std::to_string(t);
                                         }),
-                  per_thread);
+                  kPerThread);
     }
 }
 
@@ -154,7 +154,7 @@ TEST(Warn, WritesOneWarningLinePerEventToStderr) {
     const std::string path = ::testing::TempDir() + "mirn_log_stderr.txt";
     {
         StderrToFile redirect(path);
-        warn("first\nsecond", {{field::error, "a\nb"}});
+        warn("first\nsecond", {{field::kError, "a\nb"}});
         warn("third");
     }
     std::ifstream in(path);

@@ -57,14 +57,14 @@ TEST(SecretBuffer, EditChangesTheSecretOnlyWhenItCompletes) {
 
 TEST(SecretBuffer, ConcurrentEditsAreNotLost) {
     SecretBuffer buffer;
-    constexpr int threads = 4;
-    constexpr int edits_per_thread = 500;
+    constexpr int kThreads = 4;
+    constexpr int kEditsPerThread = 500;
     {
         std::vector<std::jthread> workers;
-        workers.reserve(threads);
-        for (int t = 0; t < threads; ++t) {
+        workers.reserve(kThreads);
+        for (int t = 0; t < kThreads; ++t) {
             workers.emplace_back([buffer, t]() mutable {
-                for (int i = 0; i < edits_per_thread; ++i) {
+                for (int i = 0; i < kEditsPerThread; ++i) {
                     buffer.edit([t](SecretString& s) { s.push_back(static_cast<char>('a' + t)); });
                     (void)buffer.get();
                 }
@@ -72,10 +72,10 @@ TEST(SecretBuffer, ConcurrentEditsAreNotLost) {
         }
     }
     const SecretString result = buffer.get();
-    ASSERT_EQ(result.size(), std::size_t{threads} * edits_per_thread);
-    for (int t = 0; t < threads; ++t) {
+    ASSERT_EQ(result.size(), std::size_t{kThreads} * kEditsPerThread);
+    for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(std::count(result.view().begin(), result.view().end(), 'a' + t),
-                  edits_per_thread);
+                  kEditsPerThread);
     }
 }
 

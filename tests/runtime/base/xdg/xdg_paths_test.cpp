@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> variables = {"HOME",           "XDG_DATA_HOME",  "XDG_CONFIG_HOME",
+const std::vector<std::string> kVariables = {"HOME",           "XDG_DATA_HOME",  "XDG_CONFIG_HOME",
                                             "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
                                             "XDG_DATA_DIRS"};
 
@@ -23,7 +23,7 @@ const std::vector<std::string> variables = {"HOME",           "XDG_DATA_HOME",  
 class ScopedEnvironment {
   public:
     explicit ScopedEnvironment(const std::map<std::string, std::string>& values) {
-        for (const std::string& name : variables) {
+        for (const std::string& name : kVariables) {
             const char* old = std::getenv(name.c_str());
             saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
             const auto it = values.find(name);

@@ -15,8 +15,8 @@ using mirn::media::audio_runtime::AudioRuntimeControl;
 using mirn::sim_device::Json;
 using namespace std::chrono_literals;
 
-constexpr const char* speakers = "alsa_output.pci-0000_00_1f.3.analog-stereo";
-constexpr const char* microphone = "alsa_input.pci-0000_00_1f.3.analog-stereo";
+constexpr const char* kSpeakers = "alsa_output.pci-0000_00_1f.3.analog-stereo";
+constexpr const char* kMicrophone = "alsa_input.pci-0000_00_1f.3.analog-stereo";
 
 TEST(AudioRuntime, ChannelTestNeedsAKnownStereoOutput) {
     mirn::sim_device::ScopedDeviceState device;
@@ -24,7 +24,7 @@ TEST(AudioRuntime, ChannelTestNeedsAKnownStereoOutput) {
     const auto caps = runtime.capabilities();
     EXPECT_TRUE(caps.balance && caps.mono && caps.channel_test && caps.microphone_meter);
 
-    auto test = runtime.start_channel_test(speakers, true);
+    auto test = runtime.start_channel_test(kSpeakers, true);
     ASSERT_TRUE(test);
     EXPECT_TRUE((*test)->is_running());
 
@@ -33,7 +33,7 @@ TEST(AudioRuntime, ChannelTestNeedsAKnownStereoOutput) {
     EXPECT_EQ(unknown.error().message, "audio output alsa_output.gone is no longer available");
 
     edit_audio([](Json& audio) { audio.at("sinks")[0]["channels"] = 1; });
-    auto mono = runtime.start_channel_test(speakers, true);
+    auto mono = runtime.start_channel_test(kSpeakers, true);
     ASSERT_FALSE(mono);
     EXPECT_EQ(mono.error().message, "the channel test needs a stereo output");
 
@@ -46,25 +46,25 @@ TEST(AudioRuntime, MeterReadsLevelsUntilItsTimeIsUp) {
     mirn::sim_device::ScopedDeviceState device;
     const AudioRuntimeControl runtime;
 
-    auto meter = runtime.start_microphone_meter(microphone, 8s);
+    auto meter = runtime.start_microphone_meter(kMicrophone, 8s);
     ASSERT_TRUE(meter);
     EXPECT_TRUE((*meter)->is_running());
     const float level = (*meter)->level();
     EXPECT_GT(level, 0.0F);
     EXPECT_LE(level, 1.0F);
 
-    auto finished = runtime.start_microphone_meter(microphone, 1ms);
+    auto finished = runtime.start_microphone_meter(kMicrophone, 1ms);
     ASSERT_TRUE(finished);
     while ((*finished)->is_running()) {
     }
     EXPECT_EQ((*finished)->level(), 0.0F);
 
     edit_audio([](Json& audio) { audio.at("sources")[0]["muted"] = true; });
-    auto muted = runtime.start_microphone_meter(microphone, 8s);
+    auto muted = runtime.start_microphone_meter(kMicrophone, 8s);
     ASSERT_TRUE(muted);
     EXPECT_EQ((*muted)->level(), 0.0F);
 
-    EXPECT_FALSE(runtime.start_microphone_meter(speakers, 8s));  // an output is no microphone
+    EXPECT_FALSE(runtime.start_microphone_meter(kSpeakers, 8s));  // an output is no microphone
 }
 
 }  // namespace

@@ -175,12 +175,12 @@ TEST(DeviceState, ConcurrentChangesAreNotLost) {
         doc["counter"] = 0;
         return true;
     }));
-    constexpr int threads = 4;
-    constexpr int rounds = 25;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([] {
-            for (int i = 0; i < rounds; ++i) {
+            for (int i = 0; i < kRounds; ++i) {
                 ASSERT_TRUE(mirn::sim_device::update([](Json& doc) {
                     doc["counter"] = doc.at("counter").get<int>() + 1;
                     return true;
@@ -189,7 +189,7 @@ TEST(DeviceState, ConcurrentChangesAreNotLost) {
         });
     }
     for (auto& w : workers) w.join();
-    EXPECT_EQ(Json::parse(file_text(device.path())).at("counter"), threads * rounds);
+    EXPECT_EQ(Json::parse(file_text(device.path())).at("counter"), kThreads * kRounds);
 }
 
 TEST(DeviceState, ChangesFromTwoProcessesAreNotLost) {
@@ -239,8 +239,8 @@ TEST(HostileDeviceDocuments, AreReadOrRefusedAndNeverOverwrittenOrBloated) {
     const Case cases[] = {
         {"a member nested 100,000 deep", nested_member(100'000), false},
         {"a member nested 10,000 deep", nested_member(10'000), false},
-        {"one level over the budget", nested_member(mirn::sim_device::max_depth), false},
-        {"as deep as the budget allows", nested_member(mirn::sim_device::max_depth - 1), true},
+        {"one level over the budget", nested_member(mirn::sim_device::kMaxDepth), false},
+        {"as deep as the budget allows", nested_member(mirn::sim_device::kMaxDepth - 1), true},
         {"an object of 100,000 members", wide_member(100'000, true), true},
         {"one member named 100,000 times", wide_member(100'000, false), false},
         {"not an object", "[1,2,3]", false},

@@ -73,9 +73,9 @@ TEST(ApiKeysBetweenProcesses, NoKeyIsLostWhenTwoProgramsSaveAtOnce) {
         providers.push_back(std::make_unique<::mirn::account_store::LocalKeyFile>(key));
         return providers;
     });
-    constexpr int rounds = 100;
+    constexpr int kRounds = 100;
     ASSERT_TRUE(mirn::testing::run_programs_at_once(
-        {"a", "b"}, rounds,
+        {"a", "b"}, kRounds,
         [&](std::string who, int i) {
             return set_api_key_in(dir, who + "-" + std::to_string(i),
                                   mirn::secret::SecretString("k"))
@@ -83,7 +83,7 @@ TEST(ApiKeysBetweenProcesses, NoKeyIsLostWhenTwoProgramsSaveAtOnce) {
         }))
         << "a save was refused";
     for (const char* who : {"a", "b"}) {
-        for (int i = 0; i < rounds; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
             const std::string id = std::string(who) + "-" + std::to_string(i);
             EXPECT_TRUE(secret_configured_in(dir, id).value_or(false)) << id;
         }

@@ -107,13 +107,13 @@ TEST_F(StorageClientTest, NoServiceIsTheSystemsText) {
 }
 
 TEST(StorageSocketPath, TheVariableReplacesTheDefault) {
-    ::unsetenv(socket_variable.data());
+    ::unsetenv(kSocketVariable.data());
     EXPECT_EQ(storage_socket_path(), "/run/mirn/fs-storage.sock");
-    ::setenv(socket_variable.data(), "", 1);
+    ::setenv(kSocketVariable.data(), "", 1);
     EXPECT_EQ(storage_socket_path(), "/run/mirn/fs-storage.sock");
-    ::setenv(socket_variable.data(), "/tmp/elsewhere.sock", 1);
+    ::setenv(kSocketVariable.data(), "/tmp/elsewhere.sock", 1);
     EXPECT_EQ(storage_socket_path(), "/tmp/elsewhere.sock");
-    ::unsetenv(socket_variable.data());
+    ::unsetenv(kSocketVariable.data());
 }
 
 }  // namespace

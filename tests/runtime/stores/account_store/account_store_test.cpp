@@ -50,7 +50,7 @@ TEST(AccountStore, SavesWholeAndLoadsBack) {
     store.upsert(account("m1", "email", "Mail"));
     store.active.emplace(AccountTypeId("email"), AccountId("m1"));
     ASSERT_TRUE(store.save_in(dir.path() / "new").has_value());
-    EXPECT_EQ(testing::file_mode(dir.path() / "new" / account_store_file_name), 0600);
+    EXPECT_EQ(testing::file_mode(dir.path() / "new" / kAccountStoreFileName), 0600);
     EXPECT_EQ(AccountStore::load_in(dir.path() / "new").value(), store);
 }
 
@@ -71,8 +71,8 @@ TEST(AccountFiles, AFileThatCannotBeReadIsReportedAndNeverReplaced) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto store_file = dir.path() / account_store_file_name;
-        const auto status_file = dir.path() / sync_status_file_name;
+        const auto store_file = dir.path() / kAccountStoreFileName;
+        const auto status_file = dir.path() / kSyncStatusFileName;
         testing::write_bytes(store_file, c.content);
         testing::write_bytes(status_file, c.content);
 
@@ -102,7 +102,7 @@ TEST(AccountSyncStatusStore, SavesWholeAndLoadsBack) {
     statuses.statuses[AccountId("a")] = {status::AccountSyncHealth::healthy, 10, 9, std::nullopt};
     statuses.statuses[AccountId("b")] = {};
     ASSERT_TRUE(statuses.save_in(dir.path()).has_value());
-    EXPECT_EQ(testing::file_mode(dir.path() / sync_status_file_name), 0600);
+    EXPECT_EQ(testing::file_mode(dir.path() / kSyncStatusFileName), 0600);
 
     auto loaded = status::AccountSyncStatusStore::load_in(dir.path());
     EXPECT_EQ(loaded, statuses);

@@ -18,7 +18,7 @@ namespace {
 using mirn::secret::SecretString;
 using testing::TempDir;
 
-SecretString key_of(char fill) { return SecretString(std::string(vault_key_size, fill)); }
+SecretString key_of(char fill) { return SecretString(std::string(kVaultKeySize, fill)); }
 
 class KeyPlace : public ::testing::Test {
   protected:
@@ -66,20 +66,20 @@ TEST_F(KeyPlace, AKeyBesideTheVaultMovesOnceAndTheVaultStillOpens) {
 }
 
 TEST_F(KeyPlace, AMoveCutShortAfterTheCopyFinishesAndADifferentOldKeyIsLeftAlone) {
-    testing::write_bytes(legacy, std::string(vault_key_size, 'a'));
+    testing::write_bytes(legacy, std::string(kVaultKeySize, 'a'));
     std::filesystem::create_directories(key_file.parent_path());
-    testing::write_bytes(key_file, std::string(vault_key_size, 'a'));
+    testing::write_bytes(key_file, std::string(kVaultKeySize, 'a'));
     EXPECT_EQ(LocalKeyFile(key_file, legacy).load_key().value()->view(), key_of('a').view());
     EXPECT_FALSE(std::filesystem::exists(legacy));
 
-    testing::write_bytes(legacy, std::string(vault_key_size, 'b'));
+    testing::write_bytes(legacy, std::string(kVaultKeySize, 'b'));
     EXPECT_EQ(LocalKeyFile(key_file, legacy).load_key().value()->view(), key_of('a').view());
-    EXPECT_EQ(testing::read_bytes(legacy), std::string(vault_key_size, 'b'));
+    EXPECT_EQ(testing::read_bytes(legacy), std::string(kVaultKeySize, 'b'));
 }
 
 TEST_F(KeyPlace, ALinkInPlaceOfAKeyOrAVaultIsRefused) {
     const auto elsewhere = config.path() / "elsewhere";
-    testing::write_bytes(elsewhere, std::string(vault_key_size, 'a'));
+    testing::write_bytes(elsewhere, std::string(kVaultKeySize, 'a'));
     std::filesystem::create_directories(key_file.parent_path());
     std::filesystem::create_symlink(elsewhere, key_file);
     LocalKeyFile keys(key_file);
@@ -87,7 +87,7 @@ TEST_F(KeyPlace, ALinkInPlaceOfAKeyOrAVaultIsRefused) {
     ASSERT_FALSE(loaded.has_value());
     EXPECT_NE(loaded.error().find("symbolic link"), std::string::npos) << loaded.error();
     EXPECT_FALSE(keys.store_new_key(key_of('b')).has_value());
-    EXPECT_EQ(testing::read_bytes(elsewhere), std::string(vault_key_size, 'a'));
+    EXPECT_EQ(testing::read_bytes(elsewhere), std::string(kVaultKeySize, 'a'));
 
     // The old place is no back door either.
     std::filesystem::remove(key_file);
@@ -99,7 +99,7 @@ TEST_F(KeyPlace, ALinkInPlaceOfAKeyOrAVaultIsRefused) {
     // A vault file that is a link opens unreadable and is never written through.
     const auto vault_target = config.path() / "vault-target";
     testing::write_bytes(vault_target, "not a vault");
-    std::filesystem::create_symlink(vault_target, vault_dir / vault_file_name);
+    std::filesystem::create_symlink(vault_target, vault_dir / kVaultFileName);
     testing::MemoryKeys memory;
     SecretVault vault = SecretVault::open_in(vault_dir);
     EXPECT_FALSE(vault.readable());
@@ -138,7 +138,7 @@ TEST_F(KeyPlace, TheLocalKeyMovesIntoTheSecretServiceOnceItAnswers) {
         EXPECT_EQ(vault.key_source(), KeySource::secret_service);
     }
     EXPECT_FALSE(std::filesystem::exists(key_file));
-    const auto bytes = testing::read_bytes(vault_dir / vault_file_name);
+    const auto bytes = testing::read_bytes(vault_dir / kVaultFileName);
     EXPECT_EQ(vault_file::read_header(*bytes)->key_source, KeySource::secret_service);
     SecretVault reopened = SecretVault::open_with(vault_dir, service_then_file(service, key_file));
     ASSERT_TRUE(reopened.readable());
@@ -191,7 +191,7 @@ TEST_F(KeyPlace, WhenNoPlaceKeepsTheKeyTheKeyringsReasonIsTheError) {
     const auto saved = vault.try_save();
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error(), "Object does not exist at path");
-    EXPECT_FALSE(std::filesystem::exists(vault_dir / vault_file_name));
+    EXPECT_FALSE(std::filesystem::exists(vault_dir / kVaultFileName));
 }
 
 TEST_F(KeyPlace, ASecretServiceHoldingAnotherKeyLeavesTheLocalKeyInUse) {
@@ -202,14 +202,14 @@ TEST_F(KeyPlace, ASecretServiceHoldingAnotherKeyLeavesTheLocalKeyInUse) {
         vault.put(AccountId("a"), SecretString("pw"));
         ASSERT_TRUE(vault.try_save().has_value());
     }
-    const auto before = testing::read_bytes(vault_dir / vault_file_name);
+    const auto before = testing::read_bytes(vault_dir / kVaultFileName);
     service->available = true;
     service->key = key_of('z');
 
     SecretVault vault = SecretVault::open_with(vault_dir, service_then_file(service, key_file));
     EXPECT_FALSE(vault.move_key_to_preferred_place().has_value());
     EXPECT_TRUE(std::filesystem::exists(key_file));
-    EXPECT_EQ(testing::read_bytes(vault_dir / vault_file_name), before);
+    EXPECT_EQ(testing::read_bytes(vault_dir / kVaultFileName), before);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ namespace {
 using mirn::secret::SecretString;
 using testing::TempDir;
 
-SecretString filled_key(char fill) { return SecretString(std::string(vault_key_size, fill)); }
+SecretString filled_key(char fill) { return SecretString(std::string(kVaultKeySize, fill)); }
 
 TEST(LocalKeyFile, CreatesAnOwnerOnlyKeyOnceAndNeverReplacesIt) {
     TempDir dir;
@@ -46,7 +46,7 @@ TEST(LocalKeyFile, CreatesAnOwnerOnlyKeyOnceAndNeverReplacesIt) {
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->view(), filled_key('a').view());
     EXPECT_EQ(keys.load_key().value()->view(), filled_key('a').view());
-    EXPECT_EQ(testing::read_bytes(keys.path()), std::string(vault_key_size, 'a'));
+    EXPECT_EQ(testing::read_bytes(keys.path()), std::string(kVaultKeySize, 'a'));
 }
 
 TEST(LocalKeyFile, AFileThatHoldsNoKeyIsAnError) {
@@ -56,8 +56,8 @@ TEST(LocalKeyFile, AFileThatHoldsNoKeyIsAnError) {
     };
     const Case cases[] = {
         {"empty", ""},
-        {"short", std::string(vault_key_size - 1, 'x')},
-        {"long", std::string(vault_key_size + 1, 'x')},
+        {"short", std::string(kVaultKeySize - 1, 'x')},
+        {"long", std::string(kVaultKeySize + 1, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +92,7 @@ TEST(LocalKeyFile, ServesARealVaultAcrossReopening) {
 }
 
 // Lets every call through and answers it.
-const std::string answering_policy = mirn::testing::BusConfig{}.policy;
+const std::string kAnsweringPolicy = mirn::testing::BusConfig{}.policy;
 
 // A session bus of the test's own, with no services to activate, so that no Secret Service can
 // answer on it whatever the machine has installed. `policy` decides what the bus lets through.
@@ -144,7 +144,7 @@ TEST(SecretServiceKey, OnABusWithoutASecretServiceItIsUnavailable) {
         std::string policy;
     };
     const Case cases[] = {
-        {"bus that answers", answering_policy},
+        {"bus that answers", kAnsweringPolicy},
         // Replies are dropped, so every call would wait for the bus's full timeout.
         {"bus that never answers", R"(<allow send_destination="*"/><allow own="*"/>)"},
     };
@@ -164,7 +164,7 @@ TEST(SecretServiceKey, OnABusWithoutASecretServiceItIsUnavailable) {
 
 TEST(SecretServiceKey, ANameOwnerOnTheBusCountsAsASecretService) {
     TempDir dir;
-    PrivateBus bus(dir.path(), answering_policy);
+    PrivateBus bus(dir.path(), kAnsweringPolicy);
     if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon could not be started";
     testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
     // Another client takes the service's name, as a keyring daemon would.
@@ -243,7 +243,7 @@ class RealKeyring : public ::testing::Test {
     bool key_file_exists() const { return std::filesystem::exists(local_key_path(vault_dir)); }
 
     TempDir dir;
-    PrivateBus bus{dir.path(), answering_policy};
+    PrivateBus bus{dir.path(), kAnsweringPolicy};
     testing::ScopedEnv address{"DBUS_SESSION_BUS_ADDRESS", bus.address().c_str()};
     testing::ScopedEnv state_home{"XDG_STATE_HOME", (dir.path() / "state").c_str()};
     std::filesystem::path accounts_dir = dir.path() / "accounts";
@@ -313,7 +313,7 @@ TEST_F(RealKeyring, AKeyInALockedCollectionIsLockedAwayNotGone) {
         vault.put(AccountId("mail"), SecretString("mail password"));
         ASSERT_TRUE(vault.try_save().has_value());
     }
-    const auto before = testing::read_bytes(vault_dir / vault_file_name);
+    const auto before = testing::read_bytes(vault_dir / kVaultFileName);
     ASSERT_TRUE(keyring->lock_default_collection());
 
     // The unlock prompt cannot be shown: the vault opens unreadable, says why, and keeps its file.
@@ -323,7 +323,7 @@ TEST_F(RealKeyring, AKeyInALockedCollectionIsLockedAwayNotGone) {
               "the desktop keyring that keeps the vault key is locked and was not unlocked");
     vault.put(AccountId("dav"), SecretString("dav password"));
     EXPECT_FALSE(vault.try_save().has_value());
-    EXPECT_EQ(testing::read_bytes(vault_dir / vault_file_name), before);
+    EXPECT_EQ(testing::read_bytes(vault_dir / kVaultFileName), before);
     EXPECT_FALSE(key_file_exists());
 }
 

@@ -103,8 +103,8 @@ TEST(SecretVault, AnUnreadableVaultRefusesToSaveAndStaysUntouched) {
             file[offset] = static_cast<char>(file[offset] ^ 0x01);
         };
     };
-    const std::size_t nonce = vault_file::header_size;
-    const std::size_t body = vault_file::header_size + vault_file::nonce_size;
+    const std::size_t nonce = vault_file::kHeaderSize;
+    const std::size_t body = vault_file::kHeaderSize + vault_file::kNonceSize;
     const Case cases[] = {
         {"magic byte flipped", flip(0)},
         {"version byte flipped", flip(8)},

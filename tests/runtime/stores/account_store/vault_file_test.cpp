@@ -9,7 +9,7 @@ namespace {
 
 using mirn::secret::SecretString;
 
-const SecretString key{std::string(32, '\x11')};
+const SecretString kKey{std::string(32, '\x11')};
 
 Entries entries_of(std::initializer_list<std::pair<std::string_view, std::string_view>> items) {
     Entries entries;
@@ -31,11 +31,11 @@ TEST(VaultFile, RoundTripsEveryKindOfEntryList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto sealed = seal(c.entries, KeySource::secret_service, key);
+        const auto sealed = seal(c.entries, KeySource::secret_service, kKey);
         ASSERT_TRUE(sealed.has_value());
-        EXPECT_EQ(sealed->substr(0, magic.size()), magic);
+        EXPECT_EQ(sealed->substr(0, kMagic.size()), kMagic);
         EXPECT_EQ(read_header(*sealed)->key_source, KeySource::secret_service);
-        const auto opened = open(*sealed, key);
+        const auto opened = open(*sealed, kKey);
         ASSERT_TRUE(opened.has_value()) << opened.error();
         ASSERT_EQ(opened->size(), c.entries.size());
         for (const auto& [id, secret] : c.entries) EXPECT_EQ(opened->at(id), secret) << id;
@@ -44,16 +44,16 @@ TEST(VaultFile, RoundTripsEveryKindOfEntryList) {
 
 TEST(VaultFile, EverySealUsesAFreshNonce) {
     const Entries entries = entries_of({{"a", "pw"}});
-    const std::string first = *seal(entries, KeySource::local_key_file, key);
-    const std::string second = *seal(entries, KeySource::local_key_file, key);
-    EXPECT_NE(first.substr(header_size, nonce_size), second.substr(header_size, nonce_size));
+    const std::string first = *seal(entries, KeySource::local_key_file, kKey);
+    const std::string second = *seal(entries, KeySource::local_key_file, kKey);
+    EXPECT_NE(first.substr(kHeaderSize, kNonceSize), second.substr(kHeaderSize, kNonceSize));
     EXPECT_NE(first, second);
 }
 
 TEST(VaultFile, RefusesAKeyOfTheWrongSize) {
     const SecretString short_key{std::string(31, 'k')};
     EXPECT_FALSE(seal({}, KeySource::local_key_file, short_key).has_value());
-    const std::string sealed = *seal({}, KeySource::local_key_file, key);
+    const std::string sealed = *seal({}, KeySource::local_key_file, kKey);
     EXPECT_FALSE(open(sealed, short_key).has_value());
 }
 

@@ -347,9 +347,9 @@ TEST_F(SettingsDocumentTest, ALockHeldElsewhereIsWaitedForOnlyWhereWaitingIsAllo
 // Two programs each replacing sections of one document at once: every section either was told
 // was saved is there afterwards.
 TEST_F(SettingsDocumentTest, NoSectionIsLostWhenTwoProgramsUpdateAtOnce) {
-    constexpr int rounds = 100;
+    constexpr int kRounds = 100;
     ASSERT_TRUE(mirn::testing::run_programs_at_once(
-        {"a", "b"}, rounds,
+        {"a", "b"}, kRounds,
         [&](std::string who, int i) {
             return update_section_at(path_, who + std::to_string(i), kContinuity).has_value();
         }))
@@ -357,7 +357,7 @@ TEST_F(SettingsDocumentTest, NoSectionIsLostWhenTwoProgramsUpdateAtOnce) {
     const auto doc = load_at(path_);
     ASSERT_TRUE(doc.has_value()) << doc.error();
     for (const char* who : {"a", "b"}) {
-        for (int i = 0; i < rounds; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
             const std::string name = std::string(who) + std::to_string(i);
             EXPECT_NE(doc->find(name), nullptr) << name;
         }

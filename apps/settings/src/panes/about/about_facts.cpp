@@ -28,10 +28,10 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
 }
 
 std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const std::size_t first = text.find_first_not_of(blanks);
+    constexpr std::string_view kBlanks = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 // The trimmed file, or the fallback when it is unreadable or blank.
@@ -126,13 +126,13 @@ std::string identity_fingerprint_text(const AboutFacts& facts) {
             value *= kFnvPrime;
         }
     }
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     for (int group = 0; group < 4; ++group) {
         if (group > 0) text += "\u00b7";
         for (int nibble = 0; nibble < 4; ++nibble) {
             const int shift = 60 - 4 * (group * 4 + nibble);
-            text += digits[(value >> shift) & 0xF];
+            text += kDigits[(value >> shift) & 0xF];
         }
     }
     return text;

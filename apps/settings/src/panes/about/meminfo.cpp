@@ -22,8 +22,8 @@ std::optional<std::uint64_t> meminfo_bytes(std::string_view text, std::string_vi
         std::uint64_t kib = 0;
         const auto [ptr, error] = std::from_chars(token.data(), token.data() + token.size(), kib);
         if (error != std::errc{} || ptr != token.data() + token.size()) return std::nullopt;
-        constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-        return kib > most / 1024 ? most : kib * 1024;
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+        return kib > kMost / 1024 ? kMost : kib * 1024;
     }
     return std::nullopt;
 }

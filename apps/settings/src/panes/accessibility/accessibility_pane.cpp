@@ -157,8 +157,8 @@ void AccessibilityPane::save(const AppearancePrefs& appearance_before,
         },
         [](std::expected<Preferences, std::string> saved) {
             if (saved) return;
-            mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
-                                          {mirn::log::field::error, saved.error()}});
+            mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
+                                          {mirn::log::field::kError, saved.error()}});
         });
 }
 

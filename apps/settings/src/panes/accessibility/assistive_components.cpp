@@ -20,7 +20,7 @@ bool names_file(const fs::path& path) {
 
 }  // namespace
 
-std::string osk_package_id() { return std::string(actions::resource_app_id) + ".osk"; }
+std::string osk_package_id() { return std::string(actions::kResourceAppId) + ".osk"; }
 
 bool find_on_path(std::string_view program) {
     const char* path = std::getenv("PATH");

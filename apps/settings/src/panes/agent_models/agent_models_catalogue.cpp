@@ -24,7 +24,7 @@ using actions::AgentProviderOperation;
 auto model_action(std::string_view id, std::string_view label,
                   const AgentModelOperation& operation, std::vector<std::string> tags) {
     return actions::operation_spec(std::string(id), std::string(label),
-                                   actions::command::agent_model_operation, operation,
+                                   actions::command::kAgentModelOperation, operation,
                                    std::move(tags));
 }
 
@@ -41,14 +41,14 @@ std::expected<ma::ActionSpec, ma::ActionError> set_details_action(const std::str
             provider_id, args.text("label").value_or(""), args.text("endpoint").value_or(""),
             args.text("model")};
         auto encoded =
-            actions::encode_fixed_operation(operation, actions::command::agent_provider_operation);
+            actions::encode_fixed_operation(operation, actions::command::kAgentProviderOperation);
         if (encoded) return encoded;
         return std::expected<ma::EncodedAction, ma::ActionError>(
-            ma::EncodedAction{std::string(actions::command::agent_provider_operation), ""});
+            ma::EncodedAction{std::string(actions::command::kAgentProviderOperation), ""});
     };
     return actions::param_action_spec(
                "set-details", "Update provider details", "Provider name",
-               ma::OperationKind::Effect, std::string(actions::command::agent_provider_operation),
+               ma::OperationKind::Effect, std::string(actions::command::kAgentProviderOperation),
                {ma::ActionParam::choice("label", "Provider name"),
                 ma::ActionParam::choice("endpoint", "HTTPS API endpoint"),
                 ma::ActionParam::choice("model", "Default model id").optional()},
@@ -62,8 +62,8 @@ ma::Resource provider_item(const apc::ProviderProfile& profile) {
                                        ? ProviderProtocol::openai_compatible
                                        : ProviderProtocol::anthropic;
     const std::string other_id(apc::protocol_id(other));
-    ma::Resource item(std::string(provider_item_prefix) + profile.id,
-                      std::string(provider_item_kind), std::string(profile.display_label()));
+    ma::Resource item(std::string(kProviderItemPrefix) + profile.id,
+                      std::string(kProviderItemKind), std::string(profile.display_label()));
     item = std::move(item).with_action(provider_action(
         "set-protocol", "Use " + other_id + " protocol",
         provider_op::SetProtocol{profile.id, other_id}));
@@ -83,8 +83,8 @@ ma::Resource provider_item(const apc::ProviderProfile& profile) {
 }
 
 ma::Resource recommendation_item(const LocalModelPackage& package, bool installable) {
-    ma::Resource item(std::string(recommendation_item_prefix) + package.id,
-                      std::string(recommendation_item_kind), package.name);
+    ma::Resource item(std::string(kRecommendationItemPrefix) + package.id,
+                      std::string(kRecommendationItemKind), package.name);
     if (!installable) return item;
     return std::move(item).with_action(
         model_action("install", "Accept license and install on this device",
@@ -94,7 +94,7 @@ ma::Resource recommendation_item(const LocalModelPackage& package, bool installa
 
 ma::Resource model_item(const InstalledLocalModel& model) {
     const LocalModelPackage& package = model.package;
-    ma::Resource item(std::string(model_item_prefix) + package.id, std::string(model_item_kind),
+    ma::Resource item(std::string(kModelItemPrefix) + package.id, std::string(kModelItemKind),
                       package.name);
     if (is_busy(model.phase)) return item;
     if (const auto* ready = std::get_if<phase::Ready>(&model.phase)) {
@@ -139,7 +139,7 @@ void add_agent_models_catalogue(ma::Resource& resource, const apc::ProviderConfi
     std::size_t providers = 0;
     for (const apc::ProviderProfile& profile : config.providers()) {
         if (profile.kind == apc::ProviderKind::local) continue;
-        if (providers++ == max_items) break;
+        if (providers++ == kMaxItems) break;
         built = std::move(built).with_child(provider_item(profile));
     }
     if (snapshot) {
@@ -149,7 +149,7 @@ void add_agent_models_catalogue(ma::Resource& resource, const apc::ProviderConfi
         }
         const auto& models = snapshot->models;
         for (const InstalledLocalModel& model :
-             std::span(models).first(std::min(models.size(), max_items))) {
+             std::span(models).first(std::min(models.size(), kMaxItems))) {
             built = std::move(built).with_child(model_item(model));
         }
     }
@@ -171,7 +171,7 @@ std::optional<ma::ActionBinding<ma::Unit>> agent_provider_action_binding(
     const ma::Resource& resource, const std::optional<std::string_view>& provider_id,
     std::string_view action_id) {
     if (!provider_id) return ma::ActionBinding<ma::Unit>::unit_for(resource, action_id);
-    const std::string child_id = std::string(provider_item_prefix) + std::string(*provider_id);
+    const std::string child_id = std::string(kProviderItemPrefix) + std::string(*provider_id);
     for (const ma::Resource& child : resource.children()) {
         if (child.id() == child_id) return ma::ActionBinding<ma::Unit>::unit_for(child, action_id);
     }

@@ -16,14 +16,14 @@
 
 namespace settings::panes::agent_models {
 
-inline constexpr std::string_view provider_item_prefix = "settings.agent-provider:";
-inline constexpr std::string_view provider_item_kind = "settings.agent-provider";
-inline constexpr std::string_view recommendation_item_prefix =
+inline constexpr std::string_view kProviderItemPrefix = "settings.agent-provider:";
+inline constexpr std::string_view kProviderItemKind = "settings.agent-provider";
+inline constexpr std::string_view kRecommendationItemPrefix =
     "settings.agent-model-recommendation:";
-inline constexpr std::string_view recommendation_item_kind = "settings.agent-model-package";
-inline constexpr std::string_view model_item_prefix = "settings.agent-model:";
-inline constexpr std::string_view model_item_kind = "settings.agent-model";
-inline constexpr std::size_t max_items = 256;
+inline constexpr std::string_view kRecommendationItemKind = "settings.agent-model-package";
+inline constexpr std::string_view kModelItemPrefix = "settings.agent-model:";
+inline constexpr std::string_view kModelItemKind = "settings.agent-model";
+inline constexpr std::size_t kMaxItems = 256;
 
 // Adds the section's actions and items; `snapshot` none leaves the local part out.
 void add_agent_models_catalogue(mirn::actions::Resource& resource,

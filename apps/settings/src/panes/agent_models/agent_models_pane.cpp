@@ -26,7 +26,7 @@ namespace op = actions::agent_model;
 using actions::AgentModelOperation;
 using mirn::ui::controls::ControlDocument;
 
-constexpr std::string_view kCommand = actions::command::agent_model_operation;
+constexpr std::string_view kCommand = actions::command::kAgentModelOperation;
 constexpr std::string_view kModelGone = "local model is no longer available; refresh and try again";
 constexpr std::string_view kRecommendationChanged =
     "the recommended model changed; refresh and try again";
@@ -229,7 +229,7 @@ void AgentModelsPane::take_notice() {
 
 void AgentModelsPane::watch_provider_files() {
     std::string stamp = file_stamp(store_.config) + "|" +
-                        file_stamp(store_.key_dir / mirn::model_gateway::key_file_name);
+                        file_stamp(store_.key_dir / mirn::model_gateway::kKeyFileName);
     if (stamp == provider_files_stamp_) return;
     const bool first = provider_files_stamp_.empty();
     provider_files_stamp_ = std::move(stamp);

@@ -71,7 +71,7 @@ std::string save_provider_details(const ProviderStore& store, std::string_view p
         profile->model = model;
     }
     if (auto saved = config.save(); !saved) return details_not_saved(saved.error());
-    if (moved->key_removed) return std::string(gateway::key_removed_notice);
+    if (moved->key_removed) return std::string(gateway::kKeyRemovedNotice);
     return "Provider details saved.";
 }
 

@@ -131,8 +131,8 @@ void AppearancePane::save(const AppearancePrefs& before) {
 
 void AppearancePane::adopt(std::expected<Preferences, std::string> saved) {
     if (!saved) {
-        mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
-                                      {mirn::log::field::error, saved.error()}});
+        mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
+                                      {mirn::log::field::kError, saved.error()}});
         return;
     }
     // The page follows the store, whose other members another program may have changed.

@@ -16,7 +16,7 @@ namespace ma = mirn::actions;
 namespace op = actions::bluetooth;
 using actions::BluetoothOperation;
 
-constexpr std::string_view kCommand = actions::command::bluetooth_operation;
+constexpr std::string_view kCommand = actions::command::kBluetoothOperation;
 
 std::vector<std::string> tags(std::initializer_list<std::string_view> extra) {
     std::vector<std::string> all{"device-local", "bluetooth"};
@@ -36,7 +36,7 @@ std::expected<ma::ActionSpec, ma::ActionError> power_switch() {
             op::SetPowered{args.boolean("value").value_or(false)};
         return actions::encode_fixed_operation(operation, kCommand);
     };
-    return actions::effect_param_spec(power_action, "Set Bluetooth power",
+    return actions::effect_param_spec(kPowerAction, "Set Bluetooth power",
                                       actions::kSwitchDescription, kCommand,
                                       actions::switch_param(), closure, tags({"hardware"}));
 }
@@ -44,24 +44,24 @@ std::expected<ma::ActionSpec, ma::ActionError> power_switch() {
 }  // namespace
 
 std::string device_item_id(std::string_view path) {
-    return std::string(device_item_prefix) + std::string(path);
+    return std::string(kDeviceItemPrefix) + std::string(path);
 }
 
 ma::Resource device_item(const BluetoothDevice& device) {
-    ma::Resource item(device_item_id(device.path), std::string(device_item_kind), device.name);
+    ma::Resource item(device_item_id(device.path), std::string(kDeviceItemKind), device.name);
     const std::vector<std::string> live = tags({"live-device"});
     if (!device.paired) {
         return std::move(item).with_action(
-            fixed(pair_action, "Pair", op::Pair{device.path}, live));
+            fixed(kPairAction, "Pair", op::Pair{device.path}, live));
     }
     if (device.connected) {
         item = std::move(item).with_action(
-            fixed(disconnect_action, "Disconnect", op::Disconnect{device.path}, live));
+            fixed(kDisconnectAction, "Disconnect", op::Disconnect{device.path}, live));
     } else {
         item = std::move(item).with_action(
-            fixed(connect_action, "Connect", op::Connect{device.path}, live));
+            fixed(kConnectAction, "Connect", op::Connect{device.path}, live));
     }
-    auto forget = fixed(forget_action, "Forget device", op::Forget{device.path},
+    auto forget = fixed(kForgetAction, "Forget device", op::Forget{device.path},
                         tags({"destructive", "live-device"}));
     if (forget) item = std::move(item).with_action(std::move(*forget).destructive());
     return item;
@@ -70,11 +70,11 @@ ma::Resource device_item(const BluetoothDevice& device) {
 void add_bluetooth_catalogue(ma::Resource& resource, std::span<const BluetoothDevice> devices) {
     ma::Resource built = std::move(resource)
                              .with_action(power_switch())
-                             .with_action(fixed(scan_action, "Scan for Bluetooth devices",
+                             .with_action(fixed(kScanAction, "Scan for Bluetooth devices",
                                                 op::StartScan{}, tags({})))
-                             .with_action(fixed(refresh_action, "Refresh Bluetooth devices",
+                             .with_action(fixed(kRefreshAction, "Refresh Bluetooth devices",
                                                 op::Refresh{}, tags({})));
-    for (const BluetoothDevice& device : devices.first(std::min(devices.size(), max_device_items))) {
+    for (const BluetoothDevice& device : devices.first(std::min(devices.size(), kMaxDeviceItems))) {
         built = std::move(built).with_child(device_item(device));
     }
     resource = std::move(built);

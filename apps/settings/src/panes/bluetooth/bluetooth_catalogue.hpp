@@ -17,17 +17,17 @@
 
 namespace settings::panes::bluetooth {
 
-inline constexpr std::string_view device_item_prefix = "settings.bluetooth-device:";
-inline constexpr std::string_view device_item_kind = "settings.bluetooth-device";
-inline constexpr std::size_t max_device_items = 256;
+inline constexpr std::string_view kDeviceItemPrefix = "settings.bluetooth-device:";
+inline constexpr std::string_view kDeviceItemKind = "settings.bluetooth-device";
+inline constexpr std::size_t kMaxDeviceItems = 256;
 
-inline constexpr std::string_view power_action = "bluetooth";
-inline constexpr std::string_view scan_action = "scan";
-inline constexpr std::string_view refresh_action = "refresh";
-inline constexpr std::string_view pair_action = "pair";
-inline constexpr std::string_view connect_action = "connect";
-inline constexpr std::string_view disconnect_action = "disconnect";
-inline constexpr std::string_view forget_action = "forget";
+inline constexpr std::string_view kPowerAction = "bluetooth";
+inline constexpr std::string_view kScanAction = "scan";
+inline constexpr std::string_view kRefreshAction = "refresh";
+inline constexpr std::string_view kPairAction = "pair";
+inline constexpr std::string_view kConnectAction = "connect";
+inline constexpr std::string_view kDisconnectAction = "disconnect";
+inline constexpr std::string_view kForgetAction = "forget";
 
 // "settings.bluetooth-device:" and the device's object path.
 std::string device_item_id(std::string_view path);

@@ -16,8 +16,8 @@ Refusal check_named_device(const BluetoothAccess& device, const std::string& pat
     auto devices = device.devices();
     if (!devices) return devices.error();
     auto found = std::ranges::find(*devices, path, &BluetoothDeviceState::path);
-    if (found == devices->end()) return refuse(msg::bluetooth_gone);
-    return refuse_unless(allowed(*found), msg::bluetooth_changed);
+    if (found == devices->end()) return refuse(msg::kBluetoothGone);
+    return refuse_unless(allowed(*found), msg::kBluetoothChanged);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view bluetooth_gone = "Bluetooth device is no longer available";
-inline constexpr std::string_view bluetooth_changed =
+inline constexpr std::string_view kBluetoothGone = "Bluetooth device is no longer available";
+inline constexpr std::string_view kBluetoothChanged =
     "Bluetooth device state changed; refresh and try again";
 }  // namespace executor_message
 

@@ -36,9 +36,9 @@ void clear_text(mirn::collab::Document& document, std::string_view key) {
     auto text = ensure_text_object(document, ObjId::root(), key);
     if (!text) {
         mirn::log::warn("control entry is not a text",
-                        {{mirn::log::field::op, "bluetooth_seed"},
-                         {mirn::log::field::subject, key},
-                         {mirn::log::field::error, text.error()}});
+                        {{mirn::log::field::kOp, "bluetooth_seed"},
+                         {mirn::log::field::kSubject, key},
+                         {mirn::log::field::kError, text.error()}});
         return;
     }
     ControlDocument(document).key(std::string(key)).write_text("");

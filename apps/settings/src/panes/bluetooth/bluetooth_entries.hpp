@@ -11,20 +11,20 @@
 
 namespace settings::panes::bluetooth {
 
-inline constexpr std::string_view enabled_key = "bluetooth.enabled";
-inline constexpr std::string_view scan_key = "bluetooth.scan";
-inline constexpr std::string_view refresh_key = "bluetooth.refresh";
+inline constexpr std::string_view kEnabledKey = "bluetooth.enabled";
+inline constexpr std::string_view kScanKey = "bluetooth.scan";
+inline constexpr std::string_view kRefreshKey = "bluetooth.refresh";
 
 // The device entries that hold presses, in the order they are seeded.
-inline constexpr std::string_view pair_entry = "pair";
-inline constexpr std::string_view connect_entry = "connect";
-inline constexpr std::string_view cancel_entry = "cancel";
-inline constexpr std::string_view disconnect_entry = "disconnect";
-inline constexpr std::string_view details_entry = "details";
-inline constexpr std::string_view rename_entry = "rename";
-inline constexpr std::string_view forget_entry = "forget";
-inline constexpr std::string_view trusted_entry = "trusted";
-inline constexpr std::string_view alias_entry = "alias";
+inline constexpr std::string_view kPairEntry = "pair";
+inline constexpr std::string_view kConnectEntry = "connect";
+inline constexpr std::string_view kCancelEntry = "cancel";
+inline constexpr std::string_view kDisconnectEntry = "disconnect";
+inline constexpr std::string_view kDetailsEntry = "details";
+inline constexpr std::string_view kRenameEntry = "rename";
+inline constexpr std::string_view kForgetEntry = "forget";
+inline constexpr std::string_view kTrustedEntry = "trusted";
+inline constexpr std::string_view kAliasEntry = "alias";
 
 // A boolean at the document's root; none when absent or of another kind.
 std::optional<bool> read_flag(const mirn::collab::Document& document, std::string_view key);

@@ -8,22 +8,22 @@
 
 namespace settings::panes::bluetooth::msg {
 
-inline constexpr std::string_view powered_on = "Bluetooth is on.";
-inline constexpr std::string_view powered_off = "Bluetooth is off.";
-inline constexpr std::string_view enabled = "Bluetooth enabled.";
-inline constexpr std::string_view disabled = "Bluetooth disabled.";
-inline constexpr std::string_view discovery_started = "Discovery started. Use Refresh as devices wake up.";
-inline constexpr std::string_view discovery_stopped = "Discovery stopped.";
-inline constexpr std::string_view reported_discovery_started = "Bluetooth discovery started.";
-inline constexpr std::string_view reported_discovery_stopped = "Bluetooth discovery stopped.";
-inline constexpr std::string_view refreshed = "Bluetooth devices refreshed.";
-inline constexpr std::string_view device_gone = "Bluetooth device is no longer available";
-inline constexpr std::string_view pairing_busy = "Bluetooth pairing is already in progress";
+inline constexpr std::string_view kPoweredOn = "Bluetooth is on.";
+inline constexpr std::string_view kPoweredOff = "Bluetooth is off.";
+inline constexpr std::string_view kEnabled = "Bluetooth enabled.";
+inline constexpr std::string_view kDisabled = "Bluetooth disabled.";
+inline constexpr std::string_view kDiscoveryStarted = "Discovery started. Use Refresh as devices wake up.";
+inline constexpr std::string_view kDiscoveryStopped = "Discovery stopped.";
+inline constexpr std::string_view kReportedDiscoveryStarted = "Bluetooth discovery started.";
+inline constexpr std::string_view kReportedDiscoveryStopped = "Bluetooth discovery stopped.";
+inline constexpr std::string_view kRefreshed = "Bluetooth devices refreshed.";
+inline constexpr std::string_view kDeviceGone = "Bluetooth device is no longer available";
+inline constexpr std::string_view kPairingBusy = "Bluetooth pairing is already in progress";
 // The error of a pairing whose worker ended without sending its result.
-inline constexpr std::string_view pairing_no_answer = "the pairing ended without an answer";
+inline constexpr std::string_view kPairingNoAnswer = "the pairing ended without an answer";
 // The name of a device that left the list while it was being paired.
-inline constexpr std::string_view unnamed_device = "Device";
-inline constexpr std::string_view window_closing = "the settings window is closing";
+inline constexpr std::string_view kUnnamedDevice = "Device";
+inline constexpr std::string_view kWindowClosing = "the settings window is closing";
 
 std::string power_failed(std::string_view error);
 std::string discovery_failed(std::string_view error);

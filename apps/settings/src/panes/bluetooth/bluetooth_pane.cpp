@@ -18,7 +18,7 @@ namespace {
 namespace op = actions::bluetooth;
 using actions::BluetoothOperation;
 
-constexpr std::string_view kBluetoothCommand = actions::command::bluetooth_operation;
+constexpr std::string_view kBluetoothCommand = actions::command::kBluetoothOperation;
 
 // The path a device operation names; none for the adapter's operations.
 const std::string* device_path(const BluetoothOperation& operation) {
@@ -34,10 +34,10 @@ const std::string* device_path(const BluetoothOperation& operation) {
 }
 
 std::string_view entry_of(const BluetoothOperation& operation) {
-    if (std::holds_alternative<op::Pair>(operation)) return pair_entry;
-    if (std::holds_alternative<op::Connect>(operation)) return connect_entry;
-    if (std::holds_alternative<op::Disconnect>(operation)) return disconnect_entry;
-    return forget_entry;
+    if (std::holds_alternative<op::Pair>(operation)) return kPairEntry;
+    if (std::holds_alternative<op::Connect>(operation)) return kConnectEntry;
+    if (std::holds_alternative<op::Disconnect>(operation)) return kDisconnectEntry;
+    return kForgetEntry;
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
     // A pairing whose job ended without a word failed rather than runs on for ever.
     pairing_.on_failure([this](const JobFailure& failure) {
         const std::string why =
-            failure.text == kJobUnanswered ? std::string(msg::pairing_no_answer) : failure.text;
+            failure.text == kJobUnanswered ? std::string(msg::kPairingNoAnswer) : failure.text;
         return PairResult{state_.pairing_device.value_or(std::string()), std::unexpected(why)};
     });
     later([](BluetoothBackend& backend) -> Step {
@@ -85,9 +85,9 @@ void BluetoothPane::sync_state(mirn::toolkit::SyncContext&) {
         receive_pairing_result();
         if (needs_seed_) {
             needs_seed_ = false;
-            write_flag(document(), enabled_key, state_.powered);
-            write_flag(document(), scan_key, false);
-            write_flag(document(), refresh_key, false);
+            write_flag(document(), kEnabledKey, state_.powered);
+            write_flag(document(), kScanKey, false);
+            write_flag(document(), kRefreshKey, false);
             for (const BluetoothDevice& device : state_.devices) seed_device(device);
         }
         if (auto request = inbox_.next()) {
@@ -110,16 +110,16 @@ void BluetoothPane::end_unanswered_request() {
     const std::string* path = device_path(request->operation);
     const bool pairing = std::holds_alternative<op::Pair>(request->operation) &&
                          path != nullptr && state_.pairing_device == *path;
-    if (!pairing) inbox_.answer(request->key, DeviceLocalOutcome::failure(msg::device_gone));
+    if (!pairing) inbox_.answer(request->key, DeviceLocalOutcome::failure(msg::kDeviceGone));
 }
 
 void BluetoothPane::seed_device(const BluetoothDevice& device) {
-    for (std::string_view entry : {pair_entry, connect_entry, cancel_entry, disconnect_entry,
-                                   details_entry, rename_entry, forget_entry}) {
+    for (std::string_view entry : {kPairEntry, kConnectEntry, kCancelEntry, kDisconnectEntry,
+                                   kDetailsEntry, kRenameEntry, kForgetEntry}) {
         write_flag(document(), device_control_path(device.path, entry), false);
     }
-    write_flag(document(), device_control_path(device.path, trusted_entry), device.trusted);
-    clear_text(document(), device_control_path(device.path, alias_entry));
+    write_flag(document(), device_control_path(device.path, kTrustedEntry), device.trusted);
+    clear_text(document(), device_control_path(device.path, kAliasEntry));
     seeded_.insert(device.path);
 }
 
@@ -147,29 +147,29 @@ void BluetoothPane::finish_pairing(const std::string& path,
 void BluetoothPane::take_request(const TakenOperation<BluetoothOperation>& request) {
     mirn::collab::Document& doc = document();
     if (const auto* power = std::get_if<op::SetPowered>(&request.operation)) {
-        write_flag(doc, enabled_key, power->enabled);
+        write_flag(doc, kEnabledKey, power->enabled);
         // Asking for the state the adapter is in changes nothing, and succeeds.
         if (power->enabled == state_.powered) {
-            inbox_.answer(request.key, DeviceLocalOutcome::success(power->enabled ? msg::enabled
-                                                                                  : msg::disabled));
+            inbox_.answer(request.key, DeviceLocalOutcome::success(power->enabled ? msg::kEnabled
+                                                                                  : msg::kDisabled));
         }
         return;
     }
     if (std::holds_alternative<op::StartScan>(request.operation)) {
-        write_flag(doc, scan_key, true);
+        write_flag(doc, kScanKey, true);
         return;
     }
     if (std::holds_alternative<op::Refresh>(request.operation)) {
-        write_flag(doc, refresh_key, true);
+        write_flag(doc, kRefreshKey, true);
         return;
     }
     const std::string& path = *device_path(request.operation);
     if (state_.find(path) == nullptr) {
-        inbox_.answer(request.key, DeviceLocalOutcome::failure(msg::device_gone));
+        inbox_.answer(request.key, DeviceLocalOutcome::failure(msg::kDeviceGone));
         return;
     }
     if (std::holds_alternative<op::Pair>(request.operation) && state_.pairing_device) {
-        inbox_.answer(request.key, DeviceLocalOutcome::failure(msg::pairing_busy));
+        inbox_.answer(request.key, DeviceLocalOutcome::failure(msg::kPairingBusy));
         return;
     }
     write_flag(doc, device_control_path(path, entry_of(request.operation)), true);
@@ -214,17 +214,17 @@ void BluetoothPane::later(std::move_only_function<Step(BluetoothBackend&)> work)
         });
     if (!posted) {
         loaded_ = true;
-        state_.status = std::string(msg::window_closing);
+        state_.status = std::string(msg::kWindowClosing);
     }
 }
 
 void BluetoothPane::power() {
-    const std::optional<bool> wanted = read_flag(document(), enabled_key);
+    const std::optional<bool> wanted = read_flag(document(), kEnabledKey);
     if (!wanted || *wanted == state_.powered || power_asked_ == *wanted) return;
     const BluetoothOperation operation = op::SetPowered{*wanted};
     // The switch acts through its operation; a flip that none carries is put back.
     if (inbox_.status_attached() && !running(operation)) {
-        write_flag(document(), enabled_key, state_.powered);
+        write_flag(document(), kEnabledKey, state_.powered);
         return;
     }
     power_asked_ = *wanted;
@@ -234,12 +234,12 @@ void BluetoothPane::power() {
             const BluetoothOperation operation = op::SetPowered{on};
             if (done) {
                 pane.state_.powered = on;
-                pane.state_.status = std::string(on ? msg::powered_on : msg::powered_off);
+                pane.state_.status = std::string(on ? msg::kPoweredOn : msg::kPoweredOff);
                 pane.report(operation,
-                            DeviceLocalOutcome::success(on ? msg::enabled : msg::disabled));
+                            DeviceLocalOutcome::success(on ? msg::kEnabled : msg::kDisabled));
             } else {
                 pane.state_.status = msg::power_failed(done.error());
-                write_flag(pane.document(), enabled_key, pane.state_.powered);
+                write_flag(pane.document(), kEnabledKey, pane.state_.powered);
                 pane.report(operation, DeviceLocalOutcome::failure(*pane.state_.status));
             }
         };
@@ -247,7 +247,7 @@ void BluetoothPane::power() {
 }
 
 void BluetoothPane::discovery(bool open) {
-    if (!take_press(document(), scan_key) || !open) return;
+    if (!take_press(document(), kScanKey) || !open) return;
     later([stopping = state_.scanning](BluetoothBackend& backend) -> Step {
         auto done = stopping ? backend.stop_scan() : backend.start_scan();
         return [stopping, done = std::move(done),
@@ -255,10 +255,10 @@ void BluetoothPane::discovery(bool open) {
             if (done) {
                 pane.state_.scanning = !stopping;
                 pane.state_.status =
-                    std::string(stopping ? msg::discovery_stopped : msg::discovery_started);
+                    std::string(stopping ? msg::kDiscoveryStopped : msg::kDiscoveryStarted);
                 pane.report(op::StartScan{},
-                            DeviceLocalOutcome::success(stopping ? msg::reported_discovery_stopped
-                                                                 : msg::reported_discovery_started));
+                            DeviceLocalOutcome::success(stopping ? msg::kReportedDiscoveryStopped
+                                                                 : msg::kReportedDiscoveryStarted));
             } else {
                 pane.state_.status = msg::discovery_failed(done.error());
                 pane.report(op::StartScan{}, DeviceLocalOutcome::failure(
@@ -270,7 +270,7 @@ void BluetoothPane::discovery(bool open) {
 }
 
 void BluetoothPane::refresh(bool open) {
-    if (!take_press(document(), refresh_key) || !open) return;
+    if (!take_press(document(), kRefreshKey) || !open) return;
     later([](BluetoothBackend& backend) -> Step {
         BluetoothReading reading{backend.devices(), {}, {}};
         // A list that failed is the answer; the adapter is not asked then.
@@ -287,7 +287,7 @@ void BluetoothPane::refresh(bool open) {
             }
             pane.adopt(std::move(*reading.devices));
             pane.read_adapter(reading.scanning, reading.powered);
-            pane.report(op::Refresh{}, DeviceLocalOutcome::success(msg::refreshed));
+            pane.report(op::Refresh{}, DeviceLocalOutcome::success(msg::kRefreshed));
         };
     });
 }
@@ -323,7 +323,7 @@ void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
             continue;
         }
         if (was->trusted != device.trusted) {
-            write_flag(document(), device_control_path(device.path, trusted_entry),
+            write_flag(document(), device_control_path(device.path, kTrustedEntry),
                        device.trusted);
         }
     }
@@ -334,7 +334,7 @@ void BluetoothPane::read_adapter(const Answer<bool>& scanning, const Answer<bool
     const bool was_powered = state_.powered;
     state_.powered = powered.value_or(state_.powered);
     // Changed elsewhere: the switch shows it, and does not ask to change it back.
-    if (state_.powered != was_powered) write_flag(document(), enabled_key, state_.powered);
+    if (state_.powered != was_powered) write_flag(document(), kEnabledKey, state_.powered);
 }
 
 }  // namespace settings::panes::bluetooth
@@ -342,11 +342,11 @@ void BluetoothPane::read_adapter(const Answer<bool>& scanning, const Answer<bool
 namespace settings::panes::bluetooth {
 
 mirn::toolkit::WidgetBox BluetoothPane::view() const {
-    auto power = bluetooth_switch_binding(power_action);
+    auto power = bluetooth_switch_binding(kPowerAction);
     if (!power) {
         mirn::log::warn("Bluetooth power action is part of the static resource contract",
-                        {{mirn::log::field::op, "bluetooth_switch_binding"},
-                         {mirn::log::field::action, power_action}});
+                        {{mirn::log::field::kOp, "bluetooth_switch_binding"},
+                         {mirn::log::field::kAction, kPowerAction}});
     }
     return bluetooth_page(state_, document(), std::move(power));
 }

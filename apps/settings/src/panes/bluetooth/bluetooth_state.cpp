@@ -19,7 +19,7 @@ const BluetoothDevice* BluetoothState::find(std::string_view path) const {
 
 std::string BluetoothState::name_of(std::string_view path) const {
     const BluetoothDevice* device = find(path);
-    return device != nullptr ? device->name : std::string(msg::unnamed_device);
+    return device != nullptr ? device->name : std::string(msg::kUnnamedDevice);
 }
 
 bool BluetoothState::operator==(const BluetoothState& other) const {

@@ -96,8 +96,8 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
                              controls, device_control_path(path, primary.word), &item,
                              primary.word));
     const bool open = state.expanded_device == path;
-    heading.push_back(button(device_control_id(path, details_entry), open ? "Less" : "Details",
-                             controls, device_control_path(path, details_entry)));
+    heading.push_back(button(device_control_id(path, kDetailsEntry), open ? "Less" : "Details",
+                             controls, device_control_path(path, kDetailsEntry)));
     parts.push_back(button_row(std::move(heading)));
     parts.push_back(hint_text(state_line(device)));
 
@@ -105,26 +105,26 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
         parts.push_back(value_row("Address", device.address));
         if (device.rssi) parts.push_back(value_row("Signal", fmt::format("{} dBm", *device.rssi)));
         if (device.paired) {
-            const std::string trust_id = device_control_id(path, trusted_entry);
+            const std::string trust_id = device_control_id(path, kTrustedEntry);
             auto trust = std::make_unique<Toggle>(
-                trust_id, controls.key(device_control_path(path, trusted_entry)));
+                trust_id, controls.key(device_control_path(path, kTrustedEntry)));
             trust->with_id(trust_id);
             parts.push_back(labeled_row("Trust this device", std::move(trust)));
             parts.push_back(hint_text(kTrustNote));
             auto alias = std::make_unique<TextInput>();
             alias->with_id(fmt::format("bluetooth.alias.{}", device_key(path)))
                 .with_placeholder(device.name)
-                .with_on_change_path(controls.key(device_control_path(path, alias_entry)));
+                .with_on_change_path(controls.key(device_control_path(path, kAliasEntry)));
             parts.push_back(std::move(alias));
             const bool confirming = state.forget_pending == path;
             std::vector<WidgetBox> actions;
-            actions.push_back(button(device_control_id(path, rename_entry), "Rename", controls,
-                                     device_control_path(path, rename_entry)));
+            actions.push_back(button(device_control_id(path, kRenameEntry), "Rename", controls,
+                                     device_control_path(path, kRenameEntry)));
             // Only the confirming press carries the operation; the first one asks.
-            actions.push_back(button(device_control_id(path, forget_entry),
+            actions.push_back(button(device_control_id(path, kForgetEntry),
                                      confirming ? "Confirm forget" : "Forget\u2026", controls,
-                                     device_control_path(path, forget_entry),
-                                     confirming ? &item : nullptr, forget_action));
+                                     device_control_path(path, kForgetEntry),
+                                     confirming ? &item : nullptr, kForgetAction));
             actions.push_back(Spacer::flexible());
             parts.push_back(button_row(std::move(actions)));
         }
@@ -148,11 +148,11 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
 
     WidgetList content;
     std::vector<WidgetBox> top;
-    top.push_back(button(std::string(scan_button_id),
-                         state.scanning ? "Stop discovery" : "Find devices", controls, scan_key,
-                         &section, scan_action));
-    top.push_back(button(std::string(refresh_button_id), "Refresh", controls, refresh_key,
-                         &section, refresh_action));
+    top.push_back(button(std::string(kScanButtonId),
+                         state.scanning ? "Stop discovery" : "Find devices", controls, kScanKey,
+                         &section, kScanAction));
+    top.push_back(button(std::string(kRefreshButtonId), "Refresh", controls, kRefreshKey,
+                         &section, kRefreshAction));
     top.push_back(Spacer::flexible());
     content.push_back(button_row(std::move(top)));
     if (state.status) content.push_back(hint_text(*state.status));
@@ -166,9 +166,9 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
                                           "start discovery."));
     }
 
-    auto toggle = std::make_unique<Toggle>(std::string(power_toggle_name),
-                                           controls.key(std::string(enabled_key)));
-    toggle->with_id(std::string(power_toggle_id));
+    auto toggle = std::make_unique<Toggle>(std::string(kPowerToggleName),
+                                           controls.key(std::string(kEnabledKey)));
+    toggle->with_id(std::string(kPowerToggleId));
     if (power) toggle->on_action(std::move(*power));
 
     WidgetList page;

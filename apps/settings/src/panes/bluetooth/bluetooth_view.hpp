@@ -13,10 +13,10 @@
 
 namespace settings::panes::bluetooth {
 
-inline constexpr std::string_view power_toggle_name = "settings.bluetooth.toggle";
-inline constexpr std::string_view power_toggle_id = "bluetooth.toggle";
-inline constexpr std::string_view scan_button_id = "settings.bluetooth.scan";
-inline constexpr std::string_view refresh_button_id = "settings.bluetooth.refresh";
+inline constexpr std::string_view kPowerToggleName = "settings.bluetooth.toggle";
+inline constexpr std::string_view kPowerToggleId = "bluetooth.toggle";
+inline constexpr std::string_view kScanButtonId = "settings.bluetooth.scan";
+inline constexpr std::string_view kRefreshButtonId = "settings.bluetooth.refresh";
 
 // `power` is the switch's binding; without one the switch is shown unbound.
 mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,

@@ -30,11 +30,11 @@ void BluetoothPane::device_actions(bool open) {
     const std::vector<BluetoothDevice> devices = state_.devices;
     for (const BluetoothDevice& device : devices) {
         const std::string& path = device.path;
-        if (take_press(doc, device_control_path(path, pair_entry)) && open &&
+        if (take_press(doc, device_control_path(path, kPairEntry)) && open &&
             !state_.pairing_device) {
             start_pairing(device);
         }
-        if (take_press(doc, device_control_path(path, cancel_entry))) {
+        if (take_press(doc, device_control_path(path, kCancelEntry))) {
             later([path, name = device.name](BluetoothBackend& backend) -> Step {
                 return [name, cancelled = backend.cancel_pairing(path)](BluetoothPane& pane) {
                     pane.state_.status = cancelled ? msg::pairing_cancelled(name)
@@ -42,13 +42,13 @@ void BluetoothPane::device_actions(bool open) {
                 };
             });
         }
-        if (take_press(doc, device_control_path(path, connect_entry)) && open) {
+        if (take_press(doc, device_control_path(path, kConnectEntry)) && open) {
             link(device, true);
         }
-        if (take_press(doc, device_control_path(path, disconnect_entry)) && open) {
+        if (take_press(doc, device_control_path(path, kDisconnectEntry)) && open) {
             link(device, false);
         }
-        if (take_press(doc, device_control_path(path, details_entry))) {
+        if (take_press(doc, device_control_path(path, kDetailsEntry))) {
             if (state_.expanded_device == path) {
                 state_.expanded_device.reset();
             } else {
@@ -56,12 +56,12 @@ void BluetoothPane::device_actions(bool open) {
             }
         }
         const std::optional<bool> trusted =
-            read_flag(doc, device_control_path(path, trusted_entry));
+            read_flag(doc, device_control_path(path, kTrustedEntry));
         if (trusted && *trusted != device.trusted && !trust_asked_.contains(path)) {
             change_trust(device, *trusted);
         }
-        if (take_press(doc, device_control_path(path, rename_entry))) rename(device);
-        if (take_press(doc, device_control_path(path, forget_entry))) forget(device, open);
+        if (take_press(doc, device_control_path(path, kRenameEntry))) rename(device);
+        if (take_press(doc, device_control_path(path, kForgetEntry))) forget(device, open);
     }
 }
 
@@ -112,7 +112,7 @@ void BluetoothPane::change_trust(const BluetoothDevice& device, bool trusted) {
                 pane.state_.status = trusted ? msg::trusted(name) : msg::untrusted(name);
             } else {
                 pane.state_.status = msg::trust_failed(done.error());
-                write_flag(pane.document(), device_control_path(path, trusted_entry), was);
+                write_flag(pane.document(), device_control_path(path, kTrustedEntry), was);
             }
             pane.apply_reading(std::move(reading));
         };
@@ -121,7 +121,7 @@ void BluetoothPane::change_trust(const BluetoothDevice& device, bool trusted) {
 
 void BluetoothPane::rename(const BluetoothDevice& device) {
     // Sent as typed; the status shows it without the spaces around it.
-    std::string alias = read_typed(document(), device_control_path(device.path, alias_entry));
+    std::string alias = read_typed(document(), device_control_path(device.path, kAliasEntry));
     later([path = device.path, name = device.name,
            alias = std::move(alias)](BluetoothBackend& backend) -> Step {
         auto done = backend.set_alias(path, alias);

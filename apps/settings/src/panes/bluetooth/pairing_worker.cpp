@@ -12,7 +12,7 @@ std::expected<void, std::string> start_pairing_job(JobSlot<PairResult>& slot, Pa
         slot.spawn([job = std::move(job)](JobTicket<PairResult> ticket, std::stop_token) mutable {
             std::move(ticket).publish(job());
         });
-    if (!started) return std::unexpected(std::string(msg::window_closing));
+    if (!started) return std::unexpected(std::string(msg::kWindowClosing));
     return {};
 }
 

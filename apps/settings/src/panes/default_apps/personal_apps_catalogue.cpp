@@ -23,7 +23,7 @@ std::vector<std::string> handler_texts(std::span<const AppCandidate> candidates,
                                        const ResourceKind& kind) {
     std::vector<std::string> texts;
     for (const AppCandidate& candidate : candidates) {
-        if (texts.size() == actions::max_param_choices) break;
+        if (texts.size() == actions::kMaxParamChoices) break;
         if (candidate.handles(kind)) texts.push_back(option_label(candidate));
     }
     std::ranges::sort(texts);
@@ -43,7 +43,7 @@ void personal_apps_catalogue(ma::Resource& resource, const actions::CatalogueInp
         const std::string key = control_key(kind);
         std::string current = actions::current_setting_text(inputs.document, key, texts.front());
         std::vector<ma::ActionParam> params{actions::set_param_choices(
-            ma::ActionParam::choice(std::string(actions::setting_choice_param),
+            ma::ActionParam::choice(std::string(actions::kSettingChoiceParam),
                                     "Installed application"),
             std::move(texts))};
         ma::Resource item(std::string(kItemPrefix) + kind.key(), std::string(kItemKind),

@@ -76,8 +76,8 @@ void DefaultAppsPane::sync_state(mirn::toolkit::SyncContext&) {
     if (!changed) return;
     // A failed save keeps the choice in memory; the next change saves everything again.
     if (auto saved = defaults_.save(); !saved) {
-        mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
-                                      {mirn::log::field::error, saved.error()}});
+        mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
+                                      {mirn::log::field::kError, saved.error()}});
     }
     state_changed();
 }

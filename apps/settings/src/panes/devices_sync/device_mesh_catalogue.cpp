@@ -16,7 +16,7 @@ namespace ma = mirn::actions;
 namespace op = actions::device_mesh;
 using actions::DeviceMeshOperation;
 
-constexpr std::string_view kCommand = actions::command::device_mesh_operation;
+constexpr std::string_view kCommand = actions::command::kDeviceMeshOperation;
 
 struct SwitchEntry {
     std::string_view action;
@@ -90,7 +90,7 @@ ma::Resource workspace_item(const WorkspaceEntry& workspace) {
             op::SetWorkspace{id, args.boolean("value").value_or(false)};
         return actions::encode_fixed_operation(operation, kCommand);
     };
-    return ma::Resource(workspace_item_id(id), std::string(workspace_item_kind), workspace.name)
+    return ma::Resource(workspace_item_id(id), std::string(kWorkspaceItemKind), workspace.name)
         .with_action(actions::effect_param_spec(
             "set-available", "Set availability on this device", actions::kSwitchDescription,
             kCommand,
@@ -101,7 +101,7 @@ ma::Resource workspace_item(const WorkspaceEntry& workspace) {
 }  // namespace
 
 std::string workspace_item_id(std::uint64_t id) {
-    return std::string(actions::device_mesh_workspace_prefix) + std::to_string(id);
+    return std::string(actions::kDeviceMeshWorkspacePrefix) + std::to_string(id);
 }
 
 void add_device_mesh_catalogue(ma::Resource& resource) {
@@ -122,13 +122,13 @@ void add_device_mesh_catalogue(ma::Resource& resource) {
     }
     const std::vector<WorkspaceEntry> workspaces =
         load_workspaces(mirn::relay_protocol::RelayConfig::defaults());
-    for (std::size_t i = 0; i < std::min(workspaces.size(), max_workspace_items); ++i) {
+    for (std::size_t i = 0; i < std::min(workspaces.size(), kMaxWorkspaceItems); ++i) {
         built = std::move(built).with_child(workspace_item(workspaces[i]));
     }
-    constexpr std::string_view prefix = "device_mesh.";
+    constexpr std::string_view kPrefix = "device_mesh.";
     for (const SwitchEntry& entry : kContinuity) {
         std::string_view service = entry.key;
-        if (service.starts_with(prefix)) service.remove_prefix(prefix.size());
+        if (service.starts_with(kPrefix)) service.remove_prefix(kPrefix.size());
         built = std::move(built).with_action(service_action(entry, std::string(service)));
     }
     resource = std::move(built);

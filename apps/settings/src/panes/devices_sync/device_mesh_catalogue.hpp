@@ -15,8 +15,8 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::string_view workspace_item_kind = "settings.device-mesh-workspace";
-inline constexpr std::size_t max_workspace_items = 256;
+inline constexpr std::string_view kWorkspaceItemKind = "settings.device-mesh-workspace";
+inline constexpr std::size_t kMaxWorkspaceItems = 256;
 
 std::string workspace_item_id(std::uint64_t id);
 

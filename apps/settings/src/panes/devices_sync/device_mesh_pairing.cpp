@@ -26,8 +26,8 @@ void DevicesSyncPane::set_pairing_message(std::string text) {
 
 void DevicesSyncPane::press_pairing_buttons() {
     const std::pair<std::string_view, PairingKind> buttons[] = {
-        {approve_enrollment, PairingKind::HomeServer},
-        {approve_personal_device, PairingKind::PersonalDevice},
+        {kApproveEnrollment, PairingKind::HomeServer},
+        {kApprovePersonalDevice, PairingKind::PersonalDevice},
     };
     for (const auto& [control, kind] : buttons) {
         if (doc_take_flag(document(), mirn::collab::ObjId::root(), std::string(control) + ".edit")) {
@@ -46,7 +46,7 @@ void DevicesSyncPane::start_pairing(PairingKind kind) {
         state_.candidate.reset();
     }
     state_.pairing_kind = kind;
-    if (pairing_job_.start(discovery_command(programs_, kind), discovery_time_limit)) {
+    if (pairing_job_.start(discovery_command(programs_, kind), kDiscoveryTimeLimit)) {
         state_.discovering = true;
         state_.pairing_running = true;
         set_pairing_message(looking_for_message(kind));
@@ -64,7 +64,7 @@ void DevicesSyncPane::approve(PairingKind kind) {
         const auto dir = mirn::identities::unix::identity_dir_from_env();
         if (!dir || !dir->is_absolute()) {
             set_pairing_message("Could not find your identity: " +
-                                std::string(identity_folder_unknown));
+                                std::string(kIdentityFolderUnknown));
             state_changed();
             return;
         }
@@ -74,7 +74,7 @@ void DevicesSyncPane::approve(PairingKind kind) {
             programs_, identity_root(), candidate,
             approval_workspace_ids(state_.relay_config, state_.workspaces));
     }
-    if (pairing_job_.start(std::move(command), approval_time_limit)) {
+    if (pairing_job_.start(std::move(command), kApprovalTimeLimit)) {
         state_.discovering = false;
         state_.pairing_running = true;
         set_pairing_message(approving_message(candidate));
@@ -112,7 +112,7 @@ void DevicesSyncPane::poll_pairing_job() {
             set_pairing_message(found_message(*candidate));
             state_.candidate = std::move(*candidate);
         } else {
-            set_pairing_message(std::string(invalid_discovery_answer));
+            set_pairing_message(std::string(kInvalidDiscoveryAnswer));
         }
     } else {
         state_.home_peers = load_home_peers();

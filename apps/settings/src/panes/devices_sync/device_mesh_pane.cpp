@@ -131,7 +131,7 @@ void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOpera
     // The change is accepted: it ends now, whatever the helper later makes of it. Its outcome
     // shows in the message line; waiting for it here would hold every other device-local
     // change for as long as the privilege prompt stays open.
-    inbox_.answer(request.key, DeviceLocalOutcome::success(saved_message));
+    inbox_.answer(request.key, DeviceLocalOutcome::success(kSavedMessage));
     if (apply_job_.running()) {
         state_.status_message = "Saving latest changes\u2026";
         reapply_pending_ = true;
@@ -151,7 +151,7 @@ void DevicesSyncPane::save_continuity(const std::string& key) {
         [this, key](const std::expected<void, std::string>& saved) {
             if (saved) {
                 state_.continuity_error.reset();
-                inbox_.answer(key, DeviceLocalOutcome::success(saved_message));
+                inbox_.answer(key, DeviceLocalOutcome::success(kSavedMessage));
             } else {
                 state_.continuity_error = continuity_not_saved_text(saved.error());
                 if (!saves_.pending()) state_.continuity = load_continuity(state_.settings_path);
@@ -167,7 +167,7 @@ void DevicesSyncPane::apply_policy() {
         state_.status_message = policy.error();
         return;
     }
-    if (!apply_job_.start(apply_command(programs_), helper_time_limit, std::move(*policy))) {
+    if (!apply_job_.start(apply_command(programs_), kHelperTimeLimit, std::move(*policy))) {
         state_.status_message = std::string(kCouldNotStart) + "the window is closing";
         return;
     }

@@ -191,7 +191,7 @@ class Page {
                       "download when opened.";
             rows.push_back(described_control_row(
                 "Files", description,
-                choice(replication_control, "replication",
+                choice(kReplicationControl, "replication",
                        {"On demand", "Workspace state", "Full workspace copy"},
                        relay::replication_label(policy))));
         } else {
@@ -311,7 +311,7 @@ class Page {
         }
         return card_with_action(
             "Add a personal device",
-            pairing_button(approve_personal_device, PairingKind::PersonalDevice, "Add device"),
+            pairing_button(kApprovePersonalDevice, PairingKind::PersonalDevice, "Add device"),
             card_column(std::move(rows)));
     }
 
@@ -366,7 +366,7 @@ class Page {
             "This device",
             "Use it normally, sync while it is awake, or make it the always-on home for your "
             "workspaces and files.",
-            choice(role_control, "role",
+            choice(kRoleControl, "role",
                    {"Personal device", "Available while active", "Always-on server"},
                    relay::role_label(state_.relay_config.role))));
         if (state_.relay_config.role != relay::DeviceRole::interactive) {
@@ -418,13 +418,13 @@ class Page {
         }
         return card_with_action(
             "Home server or NAS",
-            pairing_button(approve_enrollment, PairingKind::HomeServer, "Pair home server"),
+            pairing_button(kApproveEnrollment, PairingKind::HomeServer, "Pair home server"),
             card_column(std::move(rows)));
     }
 
     WidgetBox home_peer_card(const mirn::relay_protocol::HomePeerRegistration& peer) const {
         const std::string& id = peer.device_node_id;
-        const std::string name_path = home_peer_control(home_peer_name, id);
+        const std::string name_path = home_peer_control(kHomePeerName, id);
         auto name = std::make_unique<mirn::ui::controls::TextInput>();
         name->with_id(name_path).with_placeholder(peer.label).with_on_change_path(
             doc_.key(name_path));
@@ -432,7 +432,7 @@ class Page {
         rows.push_back(
             described_row("Name", "Name this home server", fixed_width_box(std::move(name), 280)));
         rows.push_back(described_row("Apply name", "Updates the authenticated home server",
-                                     path_button(home_peer_control(home_peer_rename_press, id),
+                                     path_button(home_peer_control(kHomePeerRenamePress, id),
                                                  "Rename")));
         const std::string status = home_peer_status_text(state_, id);
         const HomePeerBadge badge = home_peer_badge(status);
@@ -444,11 +444,11 @@ class Page {
                 "Files are not remotely erased",
                 "Revoking stops this server receiving new changes. Make sure another device has "
                 "any files whose only full copy is here.",
-                path_button(home_peer_control(home_peer_cancel_press, id), "Cancel")));
+                path_button(home_peer_control(kHomePeerCancelPress, id), "Cancel")));
         }
         return card_with_action(
             peer.label,
-            path_button(home_peer_control(home_peer_remove_press, id),
+            path_button(home_peer_control(kHomePeerRemovePress, id),
                         removing ? "Revoke & remove" : "Remove server"),
             card_column(std::move(rows)));
     }
@@ -472,9 +472,9 @@ class Page {
 
 std::vector<ControlValue> control_values(const MeshState& state) {
     std::vector<ControlValue> values;
-    values.push_back({std::string(role_control),
+    values.push_back({std::string(kRoleControl),
                       std::string(relay::role_label(state.relay_config.role))});
-    values.push_back({std::string(replication_control),
+    values.push_back({std::string(kReplicationControl),
                       std::string(relay::replication_label(replication_policy(state.relay_config)))});
     values.push_back({"device_mesh.continuity.enabled", state.continuity.enabled});
     for (ContinuityCapability capability : ContinuityCapability::all()) {
@@ -488,9 +488,9 @@ std::vector<ControlValue> control_values(const MeshState& state) {
         values.push_back({std::string(service.control), state.relay_config.*service.field});
     }
     for (const auto& peer : state.home_peers) {
-        values.push_back({home_peer_control(home_peer_name, peer.device_node_id), peer.label, true});
+        values.push_back({home_peer_control(kHomePeerName, peer.device_node_id), peer.label, true});
         for (std::string_view press :
-             {home_peer_rename_press, home_peer_remove_press, home_peer_cancel_press}) {
+             {kHomePeerRenamePress, kHomePeerRemovePress, kHomePeerCancelPress}) {
             values.push_back({home_peer_control(press, peer.device_node_id), false, true});
         }
     }
@@ -499,8 +499,8 @@ std::vector<ControlValue> control_values(const MeshState& state) {
         values.push_back({device_cancel_path(row.device_public_key), false, true});
         values.push_back({device_reason_path(row.device_public_key), std::string("Retired"), true});
     }
-    values.push_back({std::string(approve_enrollment) + ".edit", false, true});
-    values.push_back({std::string(approve_personal_device) + ".edit", false, true});
+    values.push_back({std::string(kApproveEnrollment) + ".edit", false, true});
+    values.push_back({std::string(kApprovePersonalDevice) + ".edit", false, true});
     return values;
 }
 

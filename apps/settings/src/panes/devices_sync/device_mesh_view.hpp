@@ -15,10 +15,10 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::string_view role_control = "device_mesh.role";
-inline constexpr std::string_view replication_control = "device_mesh.replication";
-inline constexpr std::string_view approve_personal_device = "device_mesh.approve_personal_device";
-inline constexpr std::string_view approve_enrollment = "device_mesh.approve_enrollment";
+inline constexpr std::string_view kRoleControl = "device_mesh.role";
+inline constexpr std::string_view kReplicationControl = "device_mesh.replication";
+inline constexpr std::string_view kApprovePersonalDevice = "device_mesh.approve_personal_device";
+inline constexpr std::string_view kApproveEnrollment = "device_mesh.approve_enrollment";
 
 // The value a control shows, under its document entry. Presses and typed names are the
 // person's: they are written once per pane, never over what the person left there.

@@ -43,12 +43,12 @@ bool same_key(const identity::PublicKey& key, const std::vector<std::uint8_t>& o
 }  // namespace
 
 std::string key_fingerprint(const identity::PublicKey& key) {
-    static constexpr char digits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     for (std::size_t i = 0; i < 6; ++i) {
         if (i != 0) out += ' ';
-        out += digits[key[i] >> 4];
-        out += digits[key[i] & 0x0f];
+        out += kDigits[key[i] >> 4];
+        out += kDigits[key[i] & 0x0f];
     }
     return out;
 }
@@ -84,7 +84,7 @@ std::expected<identity::StoredFleet, FleetError> load_verified_fleet(
 std::expected<ActiveIdentity, FleetError> active_identity() {
     auto dir = mirn::identities::unix::identity_dir_from_env();
     if (!dir) {
-        return std::unexpected(FleetError{Kind::other, std::string(identity_folder_unknown)});
+        return std::unexpected(FleetError{Kind::other, std::string(kIdentityFolderUnknown)});
     }
     auto identities = mirn::identities::unix::list_identities(*dir);
     if (!identities) return std::unexpected(FleetError{Kind::other, identities.error()});

@@ -15,7 +15,7 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::string_view identity_folder_unknown =
+inline constexpr std::string_view kIdentityFolderUnknown =
     "no home folder is known for the identity folder";
 
 struct FleetError {

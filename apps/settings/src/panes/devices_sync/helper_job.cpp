@@ -28,7 +28,7 @@ bool HelperJob::start(mirn::bounded_command::Command command, std::chrono::milli
          environment = mirn::bounded_command::environment_snapshot(),
          time_limit](std::stop_token stop) mutable {
             std::move(ticket).publish(mirn::bounded_command::run_until_stopped(
-                command, std::move(input), helper_job_output_limit, time_limit, std::move(stop),
+                command, std::move(input), kHelperJobOutputLimit, time_limit, std::move(stop),
                 environment));
         });
     // The run goes on when the join handle is dropped; the abort handle can still call it off.

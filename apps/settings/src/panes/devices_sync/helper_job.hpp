@@ -17,7 +17,7 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::size_t helper_job_output_limit = 1'048'576;
+inline constexpr std::size_t kHelperJobOutputLimit = 1'048'576;
 
 // What a run came to: the finished program's output, or the runner's failure (one for which
 // mirn::bounded_command::is_start_failure holds never started the program).

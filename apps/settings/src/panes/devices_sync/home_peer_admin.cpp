@@ -24,19 +24,19 @@ void DevicesSyncPane::run_relay_admin(const relay::HomePeerRegistration& server,
                                      std::optional<std::string> label) {
     if (admin_job_.running()) {
         // The person's latest rename or removal waits for the slot instead of being lost.
-        if (subcommand != home_peer_status) {
+        if (subcommand != kHomePeerStatus) {
             waiting_admin_ = AdminRequest{server, std::string(subcommand), std::move(label)};
         }
         return;
     }
     const std::string& id = server.device_node_id;
     if (!valid_registration_ids(server)) {
-        state_.peer_status[id] = std::string(invalid_identity_status);
+        state_.peer_status[id] = std::string(kInvalidIdentityStatus);
     } else if (admin_job_.start(relay_admin_command(programs_.relay_admin, subcommand,
                                                     identity_root(), server, label),
-                                relay_admin_time_limit)) {
+                                kRelayAdminTimeLimit)) {
         admin_target_ = id;
-        state_.peer_status[id] = std::string(connecting_status);
+        state_.peer_status[id] = std::string(kConnectingStatus);
     } else {
         state_.peer_status[id] = std::string(kNotStarted);
     }
@@ -59,14 +59,14 @@ void DevicesSyncPane::handle_home_peer_presses() {
     for (const relay::HomePeerRegistration& server : servers) {
         const std::string& id = server.device_node_id;
         const HomePeerPresses pressed = take_home_peer_presses(document(), id);
-        if (pressed.rename_to) run_relay_admin(server, home_peer_rename, pressed.rename_to);
+        if (pressed.rename_to) run_relay_admin(server, kHomePeerRename, pressed.rename_to);
         if (pressed.cancel_remove) {
             state_.pending_removals.erase(id);
             state_changed();
         }
         if (!pressed.remove) continue;
         if (state_.pending_removals.erase(id) != 0) {
-            run_relay_admin(server, home_peer_remove, std::nullopt);
+            run_relay_admin(server, kHomePeerRemove, std::nullopt);
         } else {
             state_.pending_removals.insert(id);
             state_.status_message = removal_warning(server.label);
@@ -80,7 +80,7 @@ void DevicesSyncPane::check_home_peers() {
     if (decommissions_pending()) {
         // The retry concerns no one server: it records no status and no contact time.
         if (admin_job_.start(retry_removals_command(programs_.relay_admin, identity_root()),
-                             relay_admin_time_limit)) {
+                             kRelayAdminTimeLimit)) {
             admin_target_.reset();
         }
         return;
@@ -89,7 +89,7 @@ void DevicesSyncPane::check_home_peers() {
     const relay::HomePeerRegistration server =
         state_.home_peers[status_cursor_ % state_.home_peers.size()];
     ++status_cursor_;
-    run_relay_admin(server, home_peer_status, std::nullopt);
+    run_relay_admin(server, kHomePeerStatus, std::nullopt);
 }
 
 }  // namespace settings::panes::devices_sync

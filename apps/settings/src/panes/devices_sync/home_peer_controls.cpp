@@ -19,15 +19,15 @@ HomePeerPresses take_home_peer_presses(mirn::collab::Document& document,
         return doc_take_flag(document, root, home_peer_control(control, device_node_id));
     };
     HomePeerPresses presses;
-    if (take(home_peer_rename_press)) {
-        const auto name = doc_text(document, root, home_peer_control(home_peer_name, device_node_id));
+    if (take(kHomePeerRenamePress)) {
+        const auto name = doc_text(document, root, home_peer_control(kHomePeerName, device_node_id));
         if (name && mirn::relay_protocol::home_peer::valid_home_peer_label(*name)) {
             presses.rename_to =
                 std::string(mirn::relay_protocol::home_peer::trimmed_home_peer_label(*name));
         }
     }
-    presses.cancel_remove = take(home_peer_cancel_press);
-    presses.remove = take(home_peer_remove_press);
+    presses.cancel_remove = take(kHomePeerCancelPress);
+    presses.remove = take(kHomePeerRemovePress);
     return presses;
 }
 

@@ -11,10 +11,10 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::string_view home_peer_name = "name";
-inline constexpr std::string_view home_peer_rename_press = "rename";
-inline constexpr std::string_view home_peer_remove_press = "remove";
-inline constexpr std::string_view home_peer_cancel_press = "cancel_remove";
+inline constexpr std::string_view kHomePeerName = "name";
+inline constexpr std::string_view kHomePeerRenamePress = "rename";
+inline constexpr std::string_view kHomePeerRemovePress = "remove";
+inline constexpr std::string_view kHomePeerCancelPress = "cancel_remove";
 
 // The document path of one control of the server's card.
 std::string home_peer_control(std::string_view control, std::string_view device_node_id);

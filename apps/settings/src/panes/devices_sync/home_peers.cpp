@@ -13,7 +13,7 @@ namespace {
 
 // The file's bytes; none when it is missing, over the limit or unreadable.
 std::optional<std::string> read_limited(const std::filesystem::path& path) {
-    auto text = mirn::atomic_file::read_document(path, {.size_limit = home_peer_file_limit});
+    auto text = mirn::atomic_file::read_document(path, {.size_limit = kHomePeerFileLimit});
     if (!text || !*text) return std::nullopt;
     return std::move(**text);
 }
@@ -51,7 +51,7 @@ std::expected<void, std::string> write_home_peer_health(
     if (!text) return std::unexpected(text.error());
     const std::filesystem::path path = home_peer_health_path();
     // What stands there but cannot be read is not ours to replace.
-    if (auto existing = mirn::atomic_file::read_document(path, {.size_limit = home_peer_file_limit});
+    if (auto existing = mirn::atomic_file::read_document(path, {.size_limit = kHomePeerFileLimit});
         !existing) {
         return std::unexpected(path.string() + " exists but cannot be read: " +
                                existing.error().reason);

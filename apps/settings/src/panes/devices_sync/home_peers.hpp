@@ -16,7 +16,7 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::uintmax_t home_peer_file_limit = 1'048'576;
+inline constexpr std::uintmax_t kHomePeerFileLimit = 1'048'576;
 
 std::filesystem::path home_peers_path();
 std::filesystem::path home_peer_health_path();

@@ -10,7 +10,7 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::size_t mesh_identifier_limit = 128;
+inline constexpr std::size_t kMeshIdentifierLimit = 128;
 
 bool valid_mesh_identifier(std::string_view identifier);
 

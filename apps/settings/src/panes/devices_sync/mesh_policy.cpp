@@ -59,7 +59,7 @@ relay::ReplicationPolicy replication_policy(const relay::RelayConfig& config) {
 std::expected<std::string, std::string> policy_text(const relay::RelayConfig& config,
                                                     const std::filesystem::path& identity_root) {
     const std::string root = identity_root.native();
-    if (!valid_utf8(root)) return std::unexpected(std::string(root_not_usable));
+    if (!valid_utf8(root)) return std::unexpected(std::string(kRootNotUsable));
     mirn::json::Writer w;
     w.begin_object();
     w.key("identity_root");

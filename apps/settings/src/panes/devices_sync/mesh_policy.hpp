@@ -18,8 +18,8 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::chrono::seconds helper_time_limit{120};
-inline constexpr std::string_view root_not_usable = "Not saved: the identity folder is not usable";
+inline constexpr std::chrono::seconds kHelperTimeLimit{120};
+inline constexpr std::string_view kRootNotUsable = "Not saved: the identity folder is not usable";
 
 // The replication policy of the first binding; on-demand without one.
 mirn::relay_protocol::ReplicationPolicy replication_policy(

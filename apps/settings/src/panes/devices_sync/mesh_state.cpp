@@ -105,7 +105,7 @@ Applied set_workspace(MeshState& state, const op::SetWorkspace& request) {
 
 MeshState load_mesh_state() {
     MeshState state;
-    auto loaded = relay::RelayConfig::load(std::string(relay_config_path));
+    auto loaded = relay::RelayConfig::load(std::string(kRelayConfigPath));
     if (loaded) {
         state.relay_config = std::move(*loaded);
         state.status_message = "Configuration loaded";

@@ -22,8 +22,8 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::string_view relay_config_path = "/etc/mirn/relay.toml";
-inline constexpr std::string_view saved_message = "Device & Sync settings saved on this device";
+inline constexpr std::string_view kRelayConfigPath = "/etc/mirn/relay.toml";
+inline constexpr std::string_view kSavedMessage = "Device & Sync settings saved on this device";
 
 struct MeshState {
     mirn::relay_protocol::RelayConfig relay_config;

@@ -18,10 +18,10 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::chrono::seconds discovery_time_limit{30};
-inline constexpr std::chrono::seconds approval_time_limit{600};
+inline constexpr std::chrono::seconds kDiscoveryTimeLimit{30};
+inline constexpr std::chrono::seconds kApprovalTimeLimit{600};
 
-inline constexpr std::string_view invalid_discovery_answer =
+inline constexpr std::string_view kInvalidDiscoveryAnswer =
     "Nearby discovery returned an invalid identity";
 
 mirn::bounded_command::Command discovery_command(const MeshPrograms& programs, PairingKind kind);

@@ -45,7 +45,7 @@ mirn::bounded_command::Command relay_admin_command(
 
 mirn::bounded_command::Command retry_removals_command(const std::string& program,
                                                       const std::filesystem::path& root) {
-    return {program, {std::string(home_peer_retry_removals), "--identity-root", root.native()}};
+    return {program, {std::string(kHomePeerRetryRemovals), "--identity-root", root.native()}};
 }
 
 std::optional<RelayAnswer> read_relay_answer(std::string_view standard_output) {
@@ -84,8 +84,8 @@ void record_admin_run(MeshState& state, const std::optional<std::string>& server
         // The contact times are a cache: a write that fails is tried again after the next run.
         if (auto written = write_home_peer_health(state.peer_last_seen); !written) {
             mirn::log::warn("home server contact times were not saved",
-                            {{mirn::log::field::op, "home_peer_health"},
-                             {mirn::log::field::error, written.error()}});
+                            {{mirn::log::field::kOp, "home_peer_health"},
+                             {mirn::log::field::kError, written.error()}});
         }
     }
     state.home_peers = load_home_peers();

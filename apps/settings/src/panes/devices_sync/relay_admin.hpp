@@ -21,16 +21,16 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::chrono::seconds relay_admin_time_limit{60};
+inline constexpr std::chrono::seconds kRelayAdminTimeLimit{60};
 
-inline constexpr std::string_view home_peer_status = "home-peer-status";
-inline constexpr std::string_view home_peer_rename = "home-peer-rename";
-inline constexpr std::string_view home_peer_remove = "home-peer-remove";
-inline constexpr std::string_view home_peer_retry_removals = "home-peer-retry-removals";
+inline constexpr std::string_view kHomePeerStatus = "home-peer-status";
+inline constexpr std::string_view kHomePeerRename = "home-peer-rename";
+inline constexpr std::string_view kHomePeerRemove = "home-peer-remove";
+inline constexpr std::string_view kHomePeerRetryRemovals = "home-peer-retry-removals";
 
-inline constexpr std::string_view connecting_status = "Connecting\u2026";
+inline constexpr std::string_view kConnectingStatus = "Connecting\u2026";
 // A registration whose node ids could read as something else on a command line.
-inline constexpr std::string_view invalid_identity_status =
+inline constexpr std::string_view kInvalidIdentityStatus =
     "Offline \u00b7 invalid home server identity";
 
 // Both node ids of the registration may be passed to the relay program.

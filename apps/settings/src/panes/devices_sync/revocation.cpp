@@ -13,7 +13,7 @@ namespace {
 
 namespace identity = mirn::user_identity;
 
-constexpr mode_t fleet_file_mode = 0600;
+constexpr mode_t kFleetFileMode = 0600;
 
 std::string device_path(std::string_view part, const identity::PublicKey& key) {
     return "device_mesh.personal_device." + std::string(part) + "." +
@@ -49,7 +49,7 @@ std::expected<void, std::string> revoke_device(const identity::PublicKey& device
     if (!active) return std::unexpected(active.error().text);
     auto own = this_device_public_key();
     if (!own) return std::unexpected(own.error().text);
-    if (*own == device) return std::unexpected(std::string(revoking_this_device));
+    if (*own == device) return std::unexpected(std::string(kRevokingThisDevice));
 
     auto fleet = load_verified_fleet(active->dir, active->identity.id);
     if (!fleet) return std::unexpected(fleet.error().text);
@@ -57,7 +57,7 @@ std::expected<void, std::string> revoke_device(const identity::PublicKey& device
         fleet->certificates, [&](const identity::DeviceCert& cert) {
             return cert.device_public_key == device;
         });
-    if (!certified) return std::unexpected(std::string(device_not_enrolled));
+    if (!certified) return std::unexpected(std::string(kDeviceNotEnrolled));
     const auto already = std::ranges::any_of(
         fleet->revocations, [&](const identity::RevocationEntry& entry) {
             return entry.revoked_device_public_key == device;
@@ -66,13 +66,13 @@ std::expected<void, std::string> revoke_device(const identity::PublicKey& device
 
     auto key_path = mirn::identities::unix::resolve_active_identity(active->dir);
     if (!key_path || !*key_path) {
-        return std::unexpected(std::string(signing_identity_unavailable));
+        return std::unexpected(std::string(kSigningIdentityUnavailable));
     }
     auto signer = mirn::identities::load_from_path(**key_path);
     if (!signer) return std::unexpected(std::move(signer.error()));
     const std::vector<std::uint8_t>& identity_key = active->identity.public_key;
     if (!std::ranges::equal(signer->public_key(), identity_key)) {
-        return std::unexpected(std::string(signing_identity_mismatch));
+        return std::unexpected(std::string(kSigningIdentityMismatch));
     }
 
     identity::RevocationEntry entry;
@@ -92,7 +92,7 @@ std::expected<void, std::string> revoke_device(const identity::PublicKey& device
     auto bytes = identity::write_fleet(*fleet);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return mirn::atomic_file::write(fleet_path(active->dir, active->identity.id), *bytes,
-                                    fleet_file_mode);
+                                    kFleetFileMode);
 }
 
 }  // namespace settings::panes::devices_sync

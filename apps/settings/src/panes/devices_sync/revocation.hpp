@@ -15,11 +15,11 @@
 
 namespace settings::panes::devices_sync {
 
-inline constexpr std::string_view revoking_this_device =
+inline constexpr std::string_view kRevokingThisDevice =
     "use another trusted device to revoke the device you are using";
-inline constexpr std::string_view device_not_enrolled = "device is not enrolled";
-inline constexpr std::string_view signing_identity_unavailable = "active identity is unavailable";
-inline constexpr std::string_view signing_identity_mismatch =
+inline constexpr std::string_view kDeviceNotEnrolled = "device is not enrolled";
+inline constexpr std::string_view kSigningIdentityUnavailable = "active identity is unavailable";
+inline constexpr std::string_view kSigningIdentityMismatch =
     "active signing identity does not match its device fleet";
 
 // A device key as a control id: 64 lower-case hexadecimal digits, two per byte in byte order.

@@ -31,7 +31,7 @@ std::uint64_t whole_seconds_left(const hw::DisplayTransaction& transaction) {
 
 DeviceLocalOutcome failed_call(std::string_view log_message, std::string_view prefix,
                                const std::string& error) {
-    mirn::log::warn(log_message, {{mirn::log::field::error, error}});
+    mirn::log::warn(log_message, {{mirn::log::field::kError, error}});
     return DeviceLocalOutcome::failure(std::string(prefix) + error);
 }
 
@@ -39,12 +39,12 @@ DeviceLocalOutcome failed_call(std::string_view log_message, std::string_view pr
 
 void DisplaysPane::run_transaction() {
     mirn::collab::Document& doc = document();
-    if (take_flag(doc, display_key::apply)) {
+    if (take_flag(doc, display_key::kApply)) {
         if (!staged_) {
-            report_completion(DeviceLocalOutcome::failure(display_text::nothing_to_apply));
+            report_completion(DeviceLocalOutcome::failure(display_text::kNothingToApply));
         } else if (auto requested = hw::DisplayTransaction::request(*staged_); !requested) {
             report_completion(failed_call("failed to stage display configuration",
-                                          display_text::not_staged, requested.error()));
+                                          display_text::kNotStaged, requested.error()));
         }
     }
     // Keep and Revert act on the record as it is now.
@@ -56,12 +56,12 @@ void DisplaysPane::run_transaction() {
         std::string_view prefix;
     };
     const Decision decisions[] = {
-        {display_key::keep, display_text::nothing_to_keep,
+        {display_key::kKeep, display_text::kNothingToKeep,
          &hw::DisplayTransaction::request_confirmation, "failed to confirm display configuration",
-         display_text::not_kept},
-        {display_key::revert, display_text::nothing_to_revert,
+         display_text::kNotKept},
+        {display_key::kRevert, display_text::kNothingToRevert,
          &hw::DisplayTransaction::request_revert, "failed to revert display configuration",
-         display_text::not_reverted},
+         display_text::kNotReverted},
     };
     for (const Decision& decision : decisions) {
         if (!take_flag(doc, decision.flag)) continue;
@@ -79,22 +79,22 @@ void DisplaysPane::follow_transaction() {
     auto current = hw::DisplayTransaction::load();
     if (current != transaction_) state_changed();
     transaction_ = current;
-    if (!current || current->phase > phase::rejected) return;
+    if (!current || current->phase > phase::kRejected) return;
     const auto running = running_operation();
     const bool transaction_running =
         running && (std::holds_alternative<op::Apply>(running->second) ||
                     std::holds_alternative<op::Confirm>(running->second) ||
                     std::holds_alternative<op::Revert>(running->second));
     // Apply ends once the layout is up and waiting for Keep, so that Keep can arrive in time.
-    if (current->phase == phase::awaiting_keep && running &&
+    if (current->phase == phase::kAwaitingKeep && running &&
         std::holds_alternative<op::Apply>(running->second)) {
         report_completion(DeviceLocalOutcome::success(
-            fmt::format(fmt::runtime(display_text::applied), whole_seconds_left(*current))));
+            fmt::format(fmt::runtime(display_text::kApplied), whole_seconds_left(*current))));
     }
     const std::pair seen{current->id, current->phase};
     if (seen_transaction_ == seen) return;
     seen_transaction_ = seen;
-    if (current->phase <= phase::committing) return;
+    if (current->phase <= phase::kCommitting) return;
 
     loaded_config_ = hw::DisplayConfig::load();
     reload_live();
@@ -102,18 +102,18 @@ void DisplaysPane::follow_transaction() {
     seed_output_values(live_config_, true);
     state_changed();
     if (!transaction_running) return;
-    if (current->phase == phase::kept) {
-        report_completion(DeviceLocalOutcome::success(display_text::kept));
-    } else if (current->phase == phase::reverted) {
-        report_completion(DeviceLocalOutcome::success(display_text::reverted));
+    if (current->phase == phase::kKept) {
+        report_completion(DeviceLocalOutcome::success(display_text::kKept));
+    } else if (current->phase == phase::kReverted) {
+        report_completion(DeviceLocalOutcome::success(display_text::kReverted));
     } else {
         report_completion(DeviceLocalOutcome::failure(
-            current->message ? *current->message : std::string(display_text::rejected)));
+            current->message ? *current->message : std::string(display_text::kRejected)));
     }
 }
 
 void DisplaysPane::refresh_countdown() {
-    const std::uint64_t left = transaction_ && transaction_->phase == phase::awaiting_keep
+    const std::uint64_t left = transaction_ && transaction_->phase == phase::kAwaitingKeep
                                    ? whole_seconds_left(*transaction_)
                                    : 0;
     if (left == seconds_left_) return;

@@ -73,9 +73,9 @@ std::vector<std::string> choice_texts(const std::array<T, N>& rows) {
     return texts;
 }
 
-std::vector<std::string> orientation_texts() { return choice_texts(labels::orientation_labels); }
-std::vector<std::string> scale_texts() { return choice_texts(labels::scale_presets); }
-std::vector<std::string> warmth_texts() { return choice_texts(labels::warmth_presets); }
+std::vector<std::string> orientation_texts() { return choice_texts(labels::kOrientationLabels); }
+std::vector<std::string> scale_texts() { return choice_texts(labels::kScalePresets); }
+std::vector<std::string> warmth_texts() { return choice_texts(labels::kWarmthPresets); }
 
 Spec section_spec(std::string_view id) {
     if (id == "auto_brightness") {
@@ -186,7 +186,7 @@ std::vector<std::string> mode_choices(
     const mirn::settings_store::hardware::OutputDescriptor& output) {
     std::vector<std::string> texts;
     for (const auto& mode : output.modes) {
-        if (texts.size() == max_mode_choices) break;
+        if (texts.size() == kMaxModeChoices) break;
         texts.push_back(mode.label());
     }
     return texts;
@@ -194,8 +194,8 @@ std::vector<std::string> mode_choices(
 
 std::vector<std::string> profile_choices(
     const mirn::settings_store::hardware::OutputDescriptor& output) {
-    std::vector<std::string> texts{std::string(labels::system_default_profile_label)};
-    const std::size_t count = std::min(output.profile_ids.size(), max_profile_choices);
+    std::vector<std::string> texts{std::string(labels::kSystemDefaultProfileLabel)};
+    const std::size_t count = std::min(output.profile_ids.size(), kMaxProfileChoices);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& id = output.profile_ids[i];
         if (auto name = output.profile_names.find(id); name != output.profile_names.end()) {
@@ -212,7 +212,7 @@ std::string item_title(const mirn::settings_store::hardware::OutputDescriptor& o
 ma::Resource output_item(const mirn::settings_store::hardware::OutputDescriptor& output,
                          std::span<const NamedOutput> named) {
     const std::string& c = output.connector;
-    ma::Resource item(std::string(output_item_prefix) + c, std::string(output_item_kind),
+    ma::Resource item(std::string(kOutputItemPrefix) + c, std::string(kOutputItemKind),
                       item_title(output));
     return std::move(item)
         .with_action(output_switch_spec("enabled", c))
@@ -229,7 +229,7 @@ ma::Resource output_item(const mirn::settings_store::hardware::OutputDescriptor&
 
 ma::Resource section_shell() {
     return ma::Resource(section_resource_id(Section::Displays),
-                        std::string(actions::section_resource_kind),
+                        std::string(actions::kSectionResourceKind),
                         std::string(section_title(Section::Displays)));
 }
 
@@ -240,7 +240,7 @@ void add_catalogue(ma::Resource& resource,
         built = std::move(built).with_action(section_spec(id));
     if (snapshot.outputs) {
         const auto& outputs = *snapshot.outputs;
-        const std::size_t count = std::min(outputs.size(), max_output_items);
+        const std::size_t count = std::min(outputs.size(), kMaxOutputItems);
         // Other outputs are named as the page names them, so that a choice made here reads
         // the same as the one the page offers.
         std::vector<NamedOutput> named;
@@ -265,7 +265,7 @@ void add_catalogue(ma::Resource& resource,
 
 std::vector<std::string> position_choices(std::string_view connector,
                                           std::span<const NamedOutput> outputs) {
-    std::vector<std::string> texts{std::string(automatic_position_label)};
+    std::vector<std::string> texts{std::string(kAutomaticPositionLabel)};
     for (const NamedOutput& other : outputs) {
         if (other.connector == connector) continue;
         for (auto direction :
@@ -279,7 +279,7 @@ std::vector<std::string> position_choices(std::string_view connector,
 
 std::vector<std::string> mirror_choices(std::string_view connector,
                                         std::span<const NamedOutput> outputs) {
-    std::vector<std::string> texts{std::string(labels::extend_workspace_label)};
+    std::vector<std::string> texts{std::string(labels::kExtendWorkspaceLabel)};
     const auto own = std::ranges::find(outputs, connector, &NamedOutput::connector);
     for (const NamedOutput& other : outputs) {
         if (other.connector == connector || own == outputs.end()) continue;
@@ -332,8 +332,8 @@ std::optional<ma::ActionBinding<ma::Unit>> displays_action_binding(std::string_v
 namespace {
 
 ma::Resource output_shell(std::string_view connector) {
-    return ma::Resource(std::string(output_item_prefix).append(connector),
-                        std::string(output_item_kind), std::string(connector));
+    return ma::Resource(std::string(kOutputItemPrefix).append(connector),
+                        std::string(kOutputItemKind), std::string(connector));
 }
 
 }  // namespace
@@ -347,7 +347,7 @@ std::optional<ma::ActionBinding<bool>> display_output_switch_binding(std::string
 
 std::optional<ma::ActionBinding<std::string>> display_output_choice_binding(
     std::string_view id, std::string_view connector, std::vector<std::string> choices) {
-    if (choices.empty() || choices.size() > max_mode_choices) return std::nullopt;
+    if (choices.empty() || choices.size() > kMaxModeChoices) return std::nullopt;
     if (std::ranges::find(kChoiceIds, id) == kChoiceIds.end()) return std::nullopt;
     ma::Resource resource = output_shell(connector).with_action(
         output_choice_spec(id, std::string(connector), std::move(choices)));

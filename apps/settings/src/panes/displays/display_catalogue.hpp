@@ -20,12 +20,12 @@
 
 namespace settings::panes::displays {
 
-inline constexpr std::string_view output_item_prefix = "settings.display-output:";
-inline constexpr std::string_view output_item_kind = "settings.display-output";
-inline constexpr std::size_t max_output_items = 256;
-inline constexpr std::size_t max_mode_choices = 128;
-inline constexpr std::size_t max_profile_choices = 127;
-inline constexpr std::string_view automatic_position_label = "Automatic";
+inline constexpr std::string_view kOutputItemPrefix = "settings.display-output:";
+inline constexpr std::string_view kOutputItemKind = "settings.display-output";
+inline constexpr std::size_t kMaxOutputItems = 256;
+inline constexpr std::size_t kMaxModeChoices = 128;
+inline constexpr std::size_t kMaxProfileChoices = 127;
+inline constexpr std::string_view kAutomaticPositionLabel = "Automatic";
 
 // The section resource built on `snapshot` (a snapshot without outputs gives no items).
 mirn::actions::Resource displays_resource(

@@ -34,50 +34,50 @@ Refusal check_output(const act::DisplayOperation& operation,
             [&](const act::display::SetOutputScale& op) {
                 const auto factor = display::scale_from_label(op.label);
                 return refuse_unless(factor && offers_scale(output, *factor),
-                                     msg::unsupported_output_scale);
+                                     msg::kUnsupportedOutputScale);
             },
             [](const act::display::SetPosition& op) {
-                return refuse_unless(op.label.size() <= display::max_output_label_bytes,
-                                     msg::position_too_long);
+                return refuse_unless(op.label.size() <= display::kMaxOutputLabelBytes,
+                                     msg::kPositionTooLong);
             },
             [](const act::display::SetMirror& op) {
-                return refuse_unless(op.label.size() <= display::max_output_label_bytes,
-                                     msg::mirror_too_long);
+                return refuse_unless(op.label.size() <= display::kMaxOutputLabelBytes,
+                                     msg::kMirrorTooLong);
             },
             [&](const act::display::SetModeLabel& op) {
                 return refuse_unless(
                     display::find_mode_by_label(output.modes, op.label).has_value(),
-                    msg::mode_unsupported);
+                    msg::kModeUnsupported);
             },
             [&](const act::display::SetTransformLabel& op) {
                 const auto transform = display::orientation_from_label(op.label);
                 return refuse_unless(transform && offers_transform(output, *transform),
-                                     msg::unsupported_orientation);
+                                     msg::kUnsupportedOrientation);
             },
             [&](const act::display::SetTransform& op) {
                 return refuse_unless(offers_transform(output, op.transform),
-                                     msg::unsupported_orientation);
+                                     msg::kUnsupportedOrientation);
             },
             [&](const act::display::SetColorProfileLabel& op) {
                 return refuse_unless(
                     display::color_profile_from_label(op.label, output.profile_names).has_value(),
-                    msg::colour_profile_gone);
+                    msg::kColourProfileGone);
             },
             [&](const act::display::SetMode& op) {
                 return refuse_unless(std::ranges::find(output.modes, op.mode) != output.modes.end(),
-                                     msg::mode_unsupported);
+                                     msg::kModeUnsupported);
             },
             [&](const act::display::SetHdr&) {
-                return refuse_unless(output.hdr_available, msg::hdr_unavailable);
+                return refuse_unless(output.hdr_available, msg::kHdrUnavailable);
             },
             [&](const act::display::SetVrr&) {
-                return refuse_unless(output.vrr_available, msg::vrr_unavailable);
+                return refuse_unless(output.vrr_available, msg::kVrrUnavailable);
             },
             [&](const act::display::SetColorProfile& op) {
                 return refuse_unless(
                     !op.profile || std::ranges::find(output.profile_ids, *op.profile) !=
                                        output.profile_ids.end(),
-                    msg::colour_profile_gone);
+                    msg::kColourProfileGone);
             },
             [](const auto&) -> Refusal { return std::nullopt; },
         },
@@ -94,15 +94,15 @@ concept NamesConnector = requires(const T& op) {
 Refusal check_display(const act::DisplayOperation& operation, const DisplayAccess& device) {
     return std::visit(Overloaded{
                           [](const act::display::SetBrightness& op) {
-                              return refuse_unless(in_unit_range(op.value), msg::brightness);
+                              return refuse_unless(in_unit_range(op.value), msg::kBrightness);
                           },
                           [](const act::display::SetNightLightTemperature& op) {
                               return refuse_unless(display::warmth_from_label(op.label).has_value(),
-                                                   msg::unsupported_warmth);
+                                                   msg::kUnsupportedWarmth);
                           },
                           [](const act::display::SetScale& op) {
                               return refuse_unless(display::scale_from_label(op.label).has_value(),
-                                                   msg::unsupported_scale);
+                                                   msg::kUnsupportedScale);
                           },
                           [&]<NamesConnector T>(const T& op) -> Refusal {
                               auto output = device.live_output(op.connector);

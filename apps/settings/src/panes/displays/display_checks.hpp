@@ -14,19 +14,19 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view brightness = "display brightness must be between 0 and 1";
-inline constexpr std::string_view unsupported_warmth = "unsupported Night Light warmth";
-inline constexpr std::string_view unsupported_scale = "unsupported display scale";
-inline constexpr std::string_view unsupported_output_scale = "unsupported output scale";
-inline constexpr std::string_view position_too_long = "display position label is too long";
-inline constexpr std::string_view mirror_too_long = "display mirror label is too long";
-inline constexpr std::string_view mode_unsupported =
+inline constexpr std::string_view kBrightness = "display brightness must be between 0 and 1";
+inline constexpr std::string_view kUnsupportedWarmth = "unsupported Night Light warmth";
+inline constexpr std::string_view kUnsupportedScale = "unsupported display scale";
+inline constexpr std::string_view kUnsupportedOutputScale = "unsupported output scale";
+inline constexpr std::string_view kPositionTooLong = "display position label is too long";
+inline constexpr std::string_view kMirrorTooLong = "display mirror label is too long";
+inline constexpr std::string_view kModeUnsupported =
     "display mode is no longer supported by that output";
-inline constexpr std::string_view unsupported_orientation = "unsupported display orientation";
-inline constexpr std::string_view colour_profile_gone =
+inline constexpr std::string_view kUnsupportedOrientation = "unsupported display orientation";
+inline constexpr std::string_view kColourProfileGone =
     "colour profile is no longer available for that output";
-inline constexpr std::string_view hdr_unavailable = "HDR is not available for that output";
-inline constexpr std::string_view vrr_unavailable =
+inline constexpr std::string_view kHdrUnavailable = "HDR is not available for that output";
+inline constexpr std::string_view kVrrUnavailable =
     "variable refresh rate is not available for that output";
 }  // namespace executor_message
 

@@ -130,7 +130,7 @@ void DisplaysPane::take_probe() {
         has_ambient_light_sensor_ = probe->has_ambient_light_sensor;
         probed_brightness_ = probe->brightness;
         brightness_ = probe->brightness;
-        put_number(document(), display_key::brightness, brightness_);
+        put_number(document(), display_key::kBrightness, brightness_);
         state_changed();
     }
 }
@@ -175,22 +175,22 @@ void DisplaysPane::follow_stored_prefs() {
     prefs_ = stored;
     loaded_prefs_ = stored;
     mirn::collab::Document& doc = document();
-    put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
-    put_bool(doc, display_key::night_light, prefs_.night_light);
-    put_text(doc, display_key::warmth, labels::warmth_label(prefs_.night_light_temperature));
-    put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
+    put_bool(doc, display_key::kAutoBrightness, prefs_.auto_brightness);
+    put_bool(doc, display_key::kNightLight, prefs_.night_light);
+    put_text(doc, display_key::kWarmth, labels::warmth_label(prefs_.night_light_temperature));
+    put_text(doc, display_key::kScale, labels::scale_label(prefs_.scale));
     state_changed();
 }
 
 void DisplaysPane::seed() {
     mirn::collab::Document& doc = document();
     if (!seeded_) prefs_ = loaded_prefs_;
-    put_number(doc, display_key::brightness, brightness_);
-    put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
-    put_bool(doc, display_key::night_light, prefs_.night_light);
-    put_text(doc, display_key::warmth, labels::warmth_label(prefs_.night_light_temperature));
-    put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
-    for (auto key : {display_key::apply, display_key::keep, display_key::revert}) {
+    put_number(doc, display_key::kBrightness, brightness_);
+    put_bool(doc, display_key::kAutoBrightness, prefs_.auto_brightness);
+    put_bool(doc, display_key::kNightLight, prefs_.night_light);
+    put_text(doc, display_key::kWarmth, labels::warmth_label(prefs_.night_light_temperature));
+    put_text(doc, display_key::kScale, labels::scale_label(prefs_.scale));
+    for (auto key : {display_key::kApply, display_key::kKeep, display_key::kRevert}) {
         put_bool(doc, key, false);
     }
     seed_output_values(live_config_, true);

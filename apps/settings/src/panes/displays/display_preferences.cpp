@@ -40,21 +40,21 @@ void DisplaysPane::take_brightness_reply() {
     if (const float* fraction = std::get_if<float>(&*reply)) {
         brightness_ = *fraction;
         report_completion(DeviceLocalOutcome::success(
-            fmt::format(fmt::runtime(text::brightness_set), percent_text(*fraction))));
+            fmt::format(fmt::runtime(text::kBrightnessSet), percent_text(*fraction))));
         return;
     }
     const std::string& error = std::get<std::string>(*reply);
     brightness_ = previous_brightness_;
-    put_number(document(), display_key::brightness, previous_brightness_);
-    report_completion(DeviceLocalOutcome::failure(std::string(text::brightness_failed) + error));
+    put_number(document(), display_key::kBrightness, previous_brightness_);
+    report_completion(DeviceLocalOutcome::failure(std::string(text::kBrightnessFailed) + error));
     mirn::log::warn("display worker dispatch failed",
-                    {{mirn::log::field::op, "set_brightness"},
-                     {mirn::log::field::error, error},
-                     {mirn::log::field::requested, static_cast<double>(requested_brightness_)}});
+                    {{mirn::log::field::kOp, "set_brightness"},
+                     {mirn::log::field::kError, error},
+                     {mirn::log::field::kRequested, static_cast<double>(requested_brightness_)}});
 }
 
 void DisplaysPane::apply_brightness() {
-    const auto value = key_of(document(), display_key::brightness).read_number();
+    const auto value = key_of(document(), display_key::kBrightness).read_number();
     if (!value || !std::isfinite(*value)) return;
     const auto requested = static_cast<float>(*value);
     if (std::abs(requested - brightness_) <= kBrightnessStep || brightness_in_flight_) return;
@@ -66,8 +66,8 @@ void DisplaysPane::apply_brightness() {
             std::move(ticket).publish(change_brightness(*dispatcher, request));
         });
     if (!started) {
-        put_number(document(), display_key::brightness, brightness_);
-        report_completion(DeviceLocalOutcome::failure(text::worker_gone));
+        put_number(document(), display_key::kBrightness, brightness_);
+        report_completion(DeviceLocalOutcome::failure(text::kWorkerGone));
         return;
     }
     previous_brightness_ = brightness_;
@@ -86,11 +86,11 @@ void DisplaysPane::save_prefs(std::function<void(DisplayPrefs&)> change,
                 undo = std::move(undo)](std::expected<void, std::string> saved) {
                    if (!saved) {
                        mirn::log::warn("failed to persist display prefs",
-                                       {{mirn::log::field::op, "display_prefs_save"},
-                                        {mirn::log::field::error, saved.error()}});
+                                       {{mirn::log::field::kOp, "display_prefs_save"},
+                                        {mirn::log::field::kError, saved.error()}});
                        if (undo) undo();
                        finish_save(key, DeviceLocalOutcome::failure(
-                                            std::string(text::prefs_not_saved) + saved.error()));
+                                            std::string(text::kPrefsNotSaved) + saved.error()));
                        return;
                    }
                    if (success) finish_save(key, *success);
@@ -114,39 +114,39 @@ void DisplaysPane::paint_night_light() {
         mirn::settings_store::hardware::installed_display_backend()->set_night_light(wanted);
     if (!painted) {
         report_completion(
-            DeviceLocalOutcome::failure(std::string(text::night_light_failed) + painted.error()));
+            DeviceLocalOutcome::failure(std::string(text::kNightLightFailed) + painted.error()));
     }
 }
 
 void DisplaysPane::apply_preferences(bool acting) {
     mirn::collab::Document& doc = document();
     if (acting) {
-        const auto wanted = key_of(doc, display_key::auto_brightness).read_bool();
+        const auto wanted = key_of(doc, display_key::kAutoBrightness).read_bool();
         if (wanted && *wanted != prefs_.auto_brightness) {
             if (*wanted && !has_ambient_light_sensor_) {
-                put_bool(doc, display_key::auto_brightness, false);
-                report_completion(DeviceLocalOutcome::failure(text::no_sensor));
+                put_bool(doc, display_key::kAutoBrightness, false);
+                report_completion(DeviceLocalOutcome::failure(text::kNoSensor));
             } else {
                 // Shown at once; a save that fails, now or once the lock is free, sets it back.
                 const bool on = *wanted;
                 prefs_.auto_brightness = on;
                 save_prefs([on](DisplayPrefs& p) { p.auto_brightness = on; },
-                           DeviceLocalOutcome::success(on ? text::auto_on : text::auto_off),
+                           DeviceLocalOutcome::success(on ? text::kAutoOn : text::kAutoOff),
                            [this, on] {
                                if (prefs_.auto_brightness != on) return;
                                prefs_.auto_brightness = !on;
-                               put_bool(document(), display_key::auto_brightness, !on);
+                               put_bool(document(), display_key::kAutoBrightness, !on);
                            });
             }
         }
     }
     // Night Light and warmth keep the new value even when it could not be saved.
-    if (const auto night = key_of(doc, display_key::night_light).read_bool();
+    if (const auto night = key_of(doc, display_key::kNightLight).read_bool();
         night && *night != prefs_.night_light) {
         prefs_.night_light = *night;
         save_prefs([on = *night](DisplayPrefs& p) { p.night_light = on; });
     }
-    if (const auto label = key_of(doc, display_key::warmth).read_text()) {
+    if (const auto label = key_of(doc, display_key::kWarmth).read_text()) {
         const auto kelvin = labels::warmth_from_label(*label);
         if (kelvin && *kelvin != prefs_.night_light_temperature) {
             prefs_.night_light_temperature = *kelvin;
@@ -155,7 +155,7 @@ void DisplaysPane::apply_preferences(bool acting) {
     }
     paint_night_light();
     if (!acting) return;
-    const auto label = key_of(doc, display_key::scale).read_text();
+    const auto label = key_of(doc, display_key::kScale).read_text();
     if (!label) return;
     const auto factor = labels::scale_from_label(*label);
     if (!factor || std::abs(*factor - prefs_.scale) <= std::numeric_limits<double>::epsilon()) {
@@ -164,11 +164,11 @@ void DisplaysPane::apply_preferences(bool acting) {
     const double before = prefs_.scale;
     prefs_.scale = *factor;
     save_prefs([scale = *factor](DisplayPrefs& p) { p.scale = scale; },
-               DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::scale_set), *label)),
+               DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kScaleSet), *label)),
                [this, before, scale = *factor] {
                    if (prefs_.scale != scale) return;
                    prefs_.scale = before;
-                   put_text(document(), display_key::scale, labels::scale_label(before));
+                   put_text(document(), display_key::kScale, labels::scale_label(before));
                });
 }
 

@@ -95,7 +95,7 @@ void DisplaysPane::seed_output_values(const hw::DisplayConfig& config, bool posi
         put_text(doc, key("transform"), labels::orientation_label(entry.transform));
         put_bool(doc, key("hdr"), entry.hdr);
         put_bool(doc, key("vrr"), entry.vrr);
-        std::string profile(labels::system_default_profile_label);
+        std::string profile(labels::kSystemDefaultProfileLabel);
         if (entry.color_profile) {
             if (auto name = output.profile_names.find(*entry.color_profile);
                 name != output.profile_names.end()) {
@@ -107,8 +107,8 @@ void DisplaysPane::seed_output_values(const hw::DisplayConfig& config, bool posi
             put_text(doc, key("mode"), mode->label());
         }
         if (!position_and_mirror) continue;
-        put_text(doc, key("position"), automatic_position_label);
-        std::string mirror(labels::extend_workspace_label);
+        put_text(doc, key("position"), kAutomaticPositionLabel);
+        std::string mirror(labels::kExtendWorkspaceLabel);
         if (entry.mirror) {
             const auto target =
                 std::ranges::find(connected, *entry.mirror, &DisplayOutput::connector);
@@ -121,10 +121,10 @@ void DisplaysPane::seed_output_values(const hw::DisplayConfig& config, bool posi
 void DisplaysPane::reset_document() {
     mirn::collab::Document& doc = document();
     seed_output_values(live_config_, false);
-    put_number(doc, display_key::brightness, brightness_);
-    put_bool(doc, display_key::auto_brightness, prefs_.auto_brightness);
-    put_text(doc, display_key::scale, labels::scale_label(prefs_.scale));
-    for (auto key : {display_key::apply, display_key::keep, display_key::revert}) {
+    put_number(doc, display_key::kBrightness, brightness_);
+    put_bool(doc, display_key::kAutoBrightness, prefs_.auto_brightness);
+    put_text(doc, display_key::kScale, labels::scale_label(prefs_.scale));
+    for (auto key : {display_key::kApply, display_key::kKeep, display_key::kRevert}) {
         put_bool(doc, key, false);
     }
 }
@@ -143,7 +143,7 @@ std::optional<std::string> DisplaysPane::stage_operation(const Operation& operat
     auto names_connected = [&](std::string_view name) {
         return std::ranges::find(connected, name, &DisplayOutput::name) != connected.end();
     };
-    const std::string gone(labels::display_output_gone);
+    const std::string gone(labels::kDisplayOutputGone);
     auto out = [](const std::string& connector, std::string_view field) {
         return labels::output_key(connector, field);
     };
@@ -154,35 +154,35 @@ std::optional<std::string> DisplaysPane::stage_operation(const Operation& operat
     return std::visit(
         Overloaded{
             [&](const op::SetBrightness& o) -> std::optional<std::string> {
-                put_number(doc, display_key::brightness, o.value);
+                put_number(doc, display_key::kBrightness, o.value);
                 return std::nullopt;
             },
             [&](const op::SetAutoBrightness& o) -> std::optional<std::string> {
-                put_bool(doc, display_key::auto_brightness, o.enabled);
+                put_bool(doc, display_key::kAutoBrightness, o.enabled);
                 return std::nullopt;
             },
             [&](const op::SetNightLight& o) -> std::optional<std::string> {
-                put_bool(doc, display_key::night_light, o.enabled);
+                put_bool(doc, display_key::kNightLight, o.enabled);
                 return std::nullopt;
             },
             [&](const op::SetNightLightTemperature& o) -> std::optional<std::string> {
-                put_text(doc, display_key::warmth, o.label);
+                put_text(doc, display_key::kWarmth, o.label);
                 return std::nullopt;
             },
             [&](const op::SetScale& o) -> std::optional<std::string> {
-                put_text(doc, display_key::scale, o.label);
+                put_text(doc, display_key::kScale, o.label);
                 return std::nullopt;
             },
             [&](const op::Apply&) -> std::optional<std::string> {
-                flag(display_key::apply);
+                flag(display_key::kApply);
                 return std::nullopt;
             },
             [&](const op::Confirm&) -> std::optional<std::string> {
-                flag(display_key::keep);
+                flag(display_key::kKeep);
                 return std::nullopt;
             },
             [&](const op::Revert&) -> std::optional<std::string> {
-                flag(display_key::revert);
+                flag(display_key::kRevert);
                 return std::nullopt;
             },
             [&]<NamesConnector T>(const T& o) -> std::optional<std::string> {
@@ -200,7 +200,7 @@ std::optional<std::string> DisplaysPane::stage_operation(const Operation& operat
                 } else if constexpr (std::is_same_v<T, op::SetOutputScale>) {
                     put_text(doc, out(c, "scale"), o.label);
                 } else if constexpr (std::is_same_v<T, op::SetPosition>) {
-                    if (o.label != automatic_position_label) {
+                    if (o.label != kAutomaticPositionLabel) {
                         const auto placement = labels::position_from_label(o.label);
                         if (!placement || !names_connected(placement->output_name)) return gone;
                     }
@@ -223,7 +223,7 @@ std::optional<std::string> DisplaysPane::stage_operation(const Operation& operat
                 } else if constexpr (std::is_same_v<T, op::SetTransform>) {
                     put_text(doc, out(c, "transform"), labels::orientation_label(o.transform));
                 } else if constexpr (std::is_same_v<T, op::SetColorProfile>) {
-                    std::string label(labels::system_default_profile_label);
+                    std::string label(labels::kSystemDefaultProfileLabel);
                     if (o.profile) {
                         const auto name = output->profile_names.find(*o.profile);
                         label = name == output->profile_names.end()
@@ -248,16 +248,16 @@ void DisplaysPane::stage_layout() {
     const auto capabilities = labels::output_capabilities(connected);
     if (auto valid = candidate.config.validate_for(capabilities); !valid) {
         mirn::log::warn("rejected invalid display configuration",
-                        {{mirn::log::field::error, valid.error().text()}});
+                        {{mirn::log::field::kError, valid.error().text()}});
         // The refused choice leaves the controls: they show the layout as it is.
         seed_output_values(live_config_, true);
-        report_completion(DeviceLocalOutcome::failure(std::string(display_text::layout_rejected) +
+        report_completion(DeviceLocalOutcome::failure(std::string(display_text::kLayoutRejected) +
                                                       layout_problem(valid.error(), connected)));
         return;
     }
     staged_ = std::move(candidate.config);
     state_changed();
-    report_completion(DeviceLocalOutcome::success(display_text::staged));
+    report_completion(DeviceLocalOutcome::success(display_text::kStaged));
 }
 
 void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
@@ -270,33 +270,33 @@ void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
             [&](const op::SetBrightness&) {
                 // A request in flight is answered with the worker's reply.
                 if (!brightness_in_flight_) {
-                    succeed(fmt::format(fmt::runtime(text::brightness_set),
+                    succeed(fmt::format(fmt::runtime(text::kBrightnessSet),
                                         round_percent(brightness_)));
                 }
             },
             [&](const op::SetAutoBrightness&) {
-                succeed(std::string(prefs_.auto_brightness ? text::auto_on : text::auto_off));
+                succeed(std::string(prefs_.auto_brightness ? text::kAutoOn : text::kAutoOff));
             },
             [&](const op::SetNightLight&) {
                 succeed(
-                    std::string(prefs_.night_light ? text::night_light_on : text::night_light_off));
+                    std::string(prefs_.night_light ? text::kNightLightOn : text::kNightLightOff));
             },
             [&](const op::SetNightLightTemperature&) {
-                succeed(fmt::format(fmt::runtime(text::warmth_set),
+                succeed(fmt::format(fmt::runtime(text::kWarmthSet),
                                     labels::warmth_label(prefs_.night_light_temperature)));
             },
             [&](const op::SetScale&) {
                 succeed(
-                    fmt::format(fmt::runtime(text::scale_set), labels::scale_label(prefs_.scale)));
+                    fmt::format(fmt::runtime(text::kScaleSet), labels::scale_label(prefs_.scale)));
             },
             [&](const auto& other) {
                 if (!transaction_operation(Operation(other))) {
-                    succeed(std::string(text::layout_unchanged));
+                    succeed(std::string(text::kLayoutUnchanged));
                     return;
                 }
                 // The compositor may still be at work; only a change that left no record is
                 // lost for good.
-                if (!transaction_) answer(request.key, DeviceLocalOutcome::failure(text::no_record));
+                if (!transaction_) answer(request.key, DeviceLocalOutcome::failure(text::kNoRecord));
             },
         },
         request.operation);

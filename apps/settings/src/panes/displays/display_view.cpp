@@ -45,7 +45,7 @@ void bind_required(Control& control, std::optional<Binding> binding, std::string
         control.on_action(std::move(*binding));
         return;
     }
-    mirn::log::warn(invariant, {{mirn::log::field::op, "display_binding"}});
+    mirn::log::warn(invariant, {{mirn::log::field::kOp, "display_binding"}});
 }
 
 template <std::size_t N, class T>
@@ -155,15 +155,15 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
     rows.push_back(switch_row(doc, "Primary display", output, "primary",
                               "primary output action is part of the resource contract"));
     rows.push_back(choice_row(doc, "Scale", output, "scale", "scale",
-                              label_texts(labels::scale_presets),
+                              label_texts(labels::kScalePresets),
                               std::string(labels::scale_label(entry.scale)),
                               "output scale action is part of the resource contract"));
     Labels positions = position_choices(output.connector, pairs);
     positions.erase(positions.begin());  // the page offers places only; "Automatic" is shown
     rows.push_back(choice_row(doc, "Position", output, "position", "position", std::move(positions),
-                              std::string(automatic_position_label),
+                              std::string(kAutomaticPositionLabel),
                               "output position action is part of the resource contract"));
-    std::string mirrored(labels::extend_workspace_label);
+    std::string mirrored(labels::kExtendWorkspaceLabel);
     if (entry.mirror) {
         const auto target =
             std::ranges::find(state.connected, *entry.mirror, &DisplayOutput::connector);
@@ -181,11 +181,11 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
         const auto shown = entry.mode ? entry.mode : output.current_mode;
         rows.push_back(
             choice_row(doc, "Resolution & refresh rate", output, "mode", "mode", std::move(modes),
-                       shown ? shown->label() : std::string(labels::preferred_mode_label),
+                       shown ? shown->label() : std::string(labels::kPreferredModeLabel),
                        "output mode action is part of the resource contract"));
     }
     rows.push_back(choice_row(doc, "Rotation", output, "transform", "transform",
-                              label_texts(labels::orientation_labels),
+                              label_texts(labels::kOrientationLabels),
                               std::string(labels::orientation_label(entry.transform)),
                               "output transform action is part of the resource contract"));
     if (output.hdr_available) {
@@ -205,13 +205,13 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
         rows.push_back(
             value_row("Colour profile", "System default · no valid ICC profiles detected"));
     } else {
-        Labels profiles{std::string(labels::system_default_profile_label)};
+        Labels profiles{std::string(labels::kSystemDefaultProfileLabel)};
         for (const auto& id : output.profile_ids) {
             if (auto name = output.profile_names.find(id); name != output.profile_names.end()) {
                 profiles.push_back(labels::color_profile_label(id, name->second));
             }
         }
-        std::string shown(labels::system_default_profile_label);
+        std::string shown(labels::kSystemDefaultProfileLabel);
         if (entry.color_profile) {
             if (auto name = output.profile_names.find(*entry.color_profile);
                 name != output.profile_names.end()) {
@@ -231,9 +231,9 @@ WidgetBox apply_button(std::string_view label) {
 
 WidgetBox transaction_card(const DisplayViewState& state) {
     const auto& transaction = state.transaction;
-    const std::uint8_t current = transaction ? transaction->phase : phase::kept;
+    const std::uint8_t current = transaction ? transaction->phase : phase::kKept;
     WidgetList rows;
-    if (current == phase::awaiting_keep) {
+    if (current == phase::kAwaitingKeep) {
         rows.push_back(hint_text(fmt::format(
             "Every display should be visible. Restoring the previous layout in {} seconds unless "
             "you keep this one.",
@@ -246,12 +246,12 @@ WidgetBox transaction_card(const DisplayViewState& state) {
                                           "display revert action is published")));
         return card("Keep this display configuration?", card_column(std::move(rows)));
     }
-    if (current == phase::requested || current == phase::applying || current == phase::committing) {
+    if (current == phase::kRequested || current == phase::kApplying || current == phase::kCommitting) {
         rows.push_back(hint_text(transaction->message.value_or(
             "The compositor is validating and applying the output plan…")));
         return card("Applying display configuration", card_column(std::move(rows)));
     }
-    if (current == phase::rejected) {
+    if (current == phase::kRejected) {
         rows.push_back(
             hint_text(transaction->message.value_or("The compositor rejected this output plan.")));
         rows.push_back(labeled_row("Test the newly edited layout", apply_button("Try again")));
@@ -268,7 +268,7 @@ WidgetBox transaction_card(const DisplayViewState& state) {
 
 WidgetBox brightness_card(const DisplayViewState& state, const controls::ControlDocument& doc) {
     WidgetList rows;
-    const std::string brightness_key(display_key::brightness);
+    const std::string brightness_key(display_key::kBrightness);
     auto slider = std::make_unique<controls::Slider>("settings.display.brightness",
                                                      controls::SliderRange{0.0, 1.0, 0.0},
                                                      doc.key(brightness_key));
@@ -279,19 +279,19 @@ WidgetBox brightness_card(const DisplayViewState& state, const controls::Control
     rows.push_back(labeled_row("Brightness", fixed_width_box(std::move(slider), kSliderWidth)));
     if (state.has_ambient_light_sensor) {
         auto automatic = toggle(doc, "settings.display.auto_brightness",
-                                std::string(display_key::auto_brightness));
+                                std::string(display_key::kAutoBrightness));
         bind_required(*automatic, display_switch_binding("auto_brightness"),
                       "automatic brightness is part of the static resource contract");
         rows.push_back(labeled_row("Automatic brightness", std::move(automatic)));
     } else {
         rows.push_back(value_row("Automatic brightness", "No ambient-light sensor detected"));
     }
-    auto night = toggle(doc, "settings.display.night_light", std::string(display_key::night_light));
+    auto night = toggle(doc, "settings.display.night_light", std::string(display_key::kNightLight));
     bind_required(*night, display_switch_binding("night_light"),
                   "Night Light is part of the static resource contract");
     rows.push_back(labeled_row("Night light", std::move(night)));
     auto warmth =
-        dropdown(doc, label_texts(labels::warmth_presets), std::string(display_key::warmth),
+        dropdown(doc, label_texts(labels::kWarmthPresets), std::string(display_key::kWarmth),
                  std::string(labels::warmth_label(state.loaded_prefs.night_light_temperature)));
     bind_required(*warmth, night_light_warmth_binding("night_light_temperature"),
                   "Night Light warmth is part of the static resource contract");

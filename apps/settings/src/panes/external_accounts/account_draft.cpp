@@ -87,11 +87,11 @@ bool server_transport_allowed(const mirn::net::ParsedUrl& url) {
 
 std::expected<void, std::string> check_server_url(const std::string& url) {
     const auto parsed = mirn::net::parse_absolute_url(url);
-    if (!parsed) return std::unexpected(std::string(msg::invalid_server));
+    if (!parsed) return std::unexpected(std::string(msg::kInvalidServer));
     if (!server_transport_allowed(*parsed)) {
-        return std::unexpected(std::string(msg::https_only));
+        return std::unexpected(std::string(msg::kHttpsOnly));
     }
-    if (parsed->has_credentials) return std::unexpected(std::string(msg::url_credentials));
+    if (parsed->has_credentials) return std::unexpected(std::string(msg::kUrlCredentials));
     return {};
 }
 
@@ -126,13 +126,13 @@ std::expected<AccountDraft, std::string> build_account_draft(
     const std::string server_url = without_trailing_slashes(trimmed(in.server_url));
     const bool password_given = !account_probe::trim_white_space(in.password.view()).empty();
 
-    if (display_name.empty()) return std::unexpected(std::string(msg::enter_display_name));
+    if (display_name.empty()) return std::unexpected(std::string(msg::kEnterDisplayName));
     if (identity.empty()) {
-        return std::unexpected(std::string(mail ? msg::enter_email : msg::enter_username));
+        return std::unexpected(std::string(mail ? msg::kEnterEmail : msg::kEnterUsername));
     }
     if (mail) {
         if (identity.find('@') == std::string::npos || has_white_space(identity)) {
-            return std::unexpected(std::string(msg::invalid_email));
+            return std::unexpected(std::string(msg::kInvalidEmail));
         }
     } else if (auto checked = check_server_url(server_url); !checked) {
         return std::unexpected(std::move(checked).error());
@@ -142,7 +142,7 @@ std::expected<AccountDraft, std::string> build_account_draft(
     if (in.edit_id) {
         id = *in.edit_id;
     } else {
-        if (!password_given) return std::unexpected(std::string(msg::enter_password));
+        if (!password_given) return std::unexpected(std::string(msg::kEnterPassword));
         if (in.preset_id) {
             id = *in.preset_id;
         } else if (mail) {
@@ -160,11 +160,11 @@ std::expected<AccountDraft, std::string> build_account_draft(
     const ::mirn::account_store::Account* stored = store.get(account_id);
     ::mirn::account_store::Account account;
     if (in.edit_id) {
-        if (stored == nullptr) return std::unexpected(std::string(msg::account_gone));
-        if (stored->type_id != type) return std::unexpected(std::string(msg::type_changed));
+        if (stored == nullptr) return std::unexpected(std::string(msg::kAccountGone));
+        if (stored->type_id != type) return std::unexpected(std::string(msg::kTypeChanged));
         account = *stored;
     } else {
-        if (stored != nullptr) return std::unexpected(std::string(msg::already_configured));
+        if (stored != nullptr) return std::unexpected(std::string(msg::kAlreadyConfigured));
         account = settings::accounts::new_account(account_id, type);
     }
     account.display_name = display_name;
@@ -191,7 +191,7 @@ std::expected<AccountDraft, std::string> build_account_draft(
                 const mirn::json::Value written = mirn::json::to_value(mail_config);
                 const Object* members = written.as_object();
                 if (members == nullptr) {
-                    return std::unexpected(std::string(msg::mail_settings_failed));
+                    return std::unexpected(std::string(msg::kMailSettingsFailed));
                 }
                 for (const auto& [key, value] : *members) set_key(config, key, value);
             }
@@ -218,7 +218,7 @@ std::expected<AccountDraft, std::string> build_account_draft(
                saved && !saved->empty()) {
         draft.credential = std::move(*saved);
     } else {
-        return std::unexpected(std::string(msg::no_saved_credential));
+        return std::unexpected(std::string(msg::kNoSavedCredential));
     }
     return draft;
 }

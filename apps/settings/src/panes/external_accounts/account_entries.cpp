@@ -76,7 +76,7 @@ std::vector<AccountListEntry> entries_of_kind(const settings::accounts::AccountL
 
 std::vector<AccountListEntry> all_entries(const settings::accounts::AccountLists& lists) {
     std::vector<AccountListEntry> entries;
-    for (const AccountKind kind : settings::accounts::all_account_kinds) {
+    for (const AccountKind kind : settings::accounts::kAllAccountKinds) {
         std::ranges::move(entries_of_kind(lists, kind), std::back_inserter(entries));
     }
     return entries;

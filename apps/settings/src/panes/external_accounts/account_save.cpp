@@ -19,7 +19,7 @@ using settings::accounts::LockedAccountsFolder;
 std::expected<LockedAccountsFolder, std::string> locked_folder(
     const settings::accounts::DirOverride& dir_override) {
     const auto folder = AccountsFolder::resolve(dir_override);
-    if (!folder) return std::unexpected(std::string(settings::accounts::no_config_dir));
+    if (!folder) return std::unexpected(std::string(settings::accounts::kNoConfigDir));
     return folder->lock();
 }
 
@@ -60,11 +60,11 @@ std::expected<void, std::string> save_account(const settings::accounts::DirOverr
         }
         (void)settings::accounts::clear_account_mutation(*folder);
         mirn::log::warn("failed to persist account metadata",
-                        {{mirn::log::field::op, "account_store_save"},
-                         {mirn::log::field::error, saved.error()}});
+                        {{mirn::log::field::kOp, "account_store_save"},
+                         {mirn::log::field::kError, saved.error()}});
         return std::unexpected(fmt::format("could not persist account: {}", saved.error()));
     }
-    return settings::accounts::commit_account_mutation(*folder, msg::save_operation);
+    return settings::accounts::commit_account_mutation(*folder, msg::kSaveOperation);
 }
 
 std::expected<void, std::string> replace_saved_credential(

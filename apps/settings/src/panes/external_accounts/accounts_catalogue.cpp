@@ -35,11 +35,11 @@ auto account_action(std::string_view id, std::string_view label, OperationKind k
 ma::Resource account_item(const ::mirn::account_store::Account& account) {
     const std::string& id = account.id.as_str();
     std::string label = account.display_name.empty() ? id : account.display_name;
-    const bool mail = account.type_id.as_str() == settings::accounts::type_id::email;
+    const bool mail = account.type_id.as_str() == settings::accounts::type_id::kEmail;
     auto remove = account_action("remove", "Remove from this device", OperationKind::Effect,
                                  op::Remove{id});
     if (remove) remove = std::move(*remove).destructive();
-    return ma::Resource(std::string(account_item_prefix) + id, std::string(account_item_kind),
+    return ma::Resource(std::string(kAccountItemPrefix) + id, std::string(kAccountItemKind),
                         std::move(label))
         .with_action(
             account_action("open", "Open account", OperationKind::Navigation, op::Open{id}))
@@ -60,16 +60,16 @@ void accounts_catalogue(ma::Resource& resource, const actions::CatalogueInputs& 
     }
     // The form buttons are bound to these, so a press from automation has an action to reach.
     resource = std::move(resource)
-                   .with_action(account_action(save_form_action, "Save account",
+                   .with_action(account_action(kSaveFormAction, "Save account",
                                                OperationKind::Effect, op::SubmitForm{}))
-                   .with_action(account_action(cancel_form_action, "Cancel",
+                   .with_action(account_action(kCancelFormAction, "Cancel",
                                                OperationKind::Navigation, op::CancelForm{}))
-                   .with_action(account_action(save_reauthentication_action, "Update credential",
+                   .with_action(account_action(kSaveReauthenticationAction, "Update credential",
                                                OperationKind::Effect, op::SubmitReauthentication{}))
-                   .with_action(account_action(cancel_reauthentication_action, "Cancel",
+                   .with_action(account_action(kCancelReauthenticationAction, "Cancel",
                                                OperationKind::Navigation,
                                                op::CancelReauthentication{}));
-    const auto accounts = inputs.accounts.first(std::min(inputs.accounts.size(), max_account_items));
+    const auto accounts = inputs.accounts.first(std::min(inputs.accounts.size(), kMaxAccountItems));
     for (const ::mirn::account_store::Account& account : accounts) {
         resource = std::move(resource).with_child(account_item(account));
     }
@@ -83,7 +83,7 @@ std::optional<ma::ActionBinding<ma::Unit>> external_account_action_binding(
     if (!spec) return std::nullopt;
     if (destructive) spec = std::move(*spec).destructive();
     const ma::Resource resource =
-        ma::Resource(std::move(resource_id), std::string(account_item_kind),
+        ma::Resource(std::move(resource_id), std::string(kAccountItemKind),
                      std::move(resource_label))
             .with_action(std::move(*spec));
     return ma::ActionBinding<ma::Unit>::unit_for(resource, action_id);

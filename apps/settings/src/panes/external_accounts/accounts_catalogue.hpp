@@ -21,17 +21,17 @@
 
 namespace settings::panes::external_accounts {
 
-inline constexpr std::string_view section_kind = "settings.accounts";
-inline constexpr std::string_view account_item_prefix = "settings.account:";
-inline constexpr std::string_view account_item_kind = "settings.external-account";
-inline constexpr std::size_t max_account_items = 256;
+inline constexpr std::string_view kSectionKind = "settings.accounts";
+inline constexpr std::string_view kAccountItemPrefix = "settings.account:";
+inline constexpr std::string_view kAccountItemKind = "settings.external-account";
+inline constexpr std::size_t kMaxAccountItems = 256;
 
 // The form buttons' actions on the section's resource. They are offered whether or not a form
 // is open: with none open, a request changes nothing.
-inline constexpr std::string_view save_form_action = "save-form";
-inline constexpr std::string_view cancel_form_action = "cancel-form";
-inline constexpr std::string_view save_reauthentication_action = "save-reauthentication";
-inline constexpr std::string_view cancel_reauthentication_action = "cancel-reauthentication";
+inline constexpr std::string_view kSaveFormAction = "save-form";
+inline constexpr std::string_view kCancelFormAction = "cancel-form";
+inline constexpr std::string_view kSaveReauthenticationAction = "save-reauthentication";
+inline constexpr std::string_view kCancelReauthenticationAction = "cancel-reauthentication";
 
 // The item of one stored account with its five actions.
 mirn::actions::Resource account_item(const ::mirn::account_store::Account& account);

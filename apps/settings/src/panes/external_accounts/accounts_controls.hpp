@@ -13,26 +13,26 @@ namespace settings::panes::external_accounts {
 
 namespace control {
 
-inline constexpr std::string_view add = "settings.accounts.add.";
-inline constexpr std::string_view edit = "settings.accounts.edit.";
-inline constexpr std::string_view reauth = "settings.accounts.reauth.";
-inline constexpr std::string_view test = "settings.accounts.test.";
-inline constexpr std::string_view remove = "settings.accounts.remove.";
+inline constexpr std::string_view kAdd = "settings.accounts.add.";
+inline constexpr std::string_view kEdit = "settings.accounts.edit.";
+inline constexpr std::string_view kReauth = "settings.accounts.reauth.";
+inline constexpr std::string_view kTest = "settings.accounts.test.";
+inline constexpr std::string_view kRemove = "settings.accounts.remove.";
 
-inline constexpr std::string_view form_save = "settings.accounts.form.save";
-inline constexpr std::string_view form_cancel = "settings.accounts.form.cancel";
-inline constexpr std::string_view reauth_save = "settings.accounts.reauth.save";
-inline constexpr std::string_view reauth_cancel = "settings.accounts.reauth.cancel";
-inline constexpr std::string_view remove_confirm = "settings.accounts.remove.confirm";
-inline constexpr std::string_view remove_cancel = "settings.accounts.remove.cancel";
+inline constexpr std::string_view kFormSave = "settings.accounts.form.save";
+inline constexpr std::string_view kFormCancel = "settings.accounts.form.cancel";
+inline constexpr std::string_view kReauthSave = "settings.accounts.reauth.save";
+inline constexpr std::string_view kReauthCancel = "settings.accounts.reauth.cancel";
+inline constexpr std::string_view kRemoveConfirm = "settings.accounts.remove.confirm";
+inline constexpr std::string_view kRemoveCancel = "settings.accounts.remove.cancel";
 
 // The inputs' ids.
-inline constexpr std::string_view name_input = "accounts.form.name";
-inline constexpr std::string_view identity_input = "accounts.form.identity";
-inline constexpr std::string_view username_input = "accounts.form.username";
-inline constexpr std::string_view server_input = "accounts.form.server";
-inline constexpr std::string_view password_input = "accounts.form.password";
-inline constexpr std::string_view reauth_password_input = "accounts.reauth.password";
+inline constexpr std::string_view kNameInput = "accounts.form.name";
+inline constexpr std::string_view kIdentityInput = "accounts.form.identity";
+inline constexpr std::string_view kUsernameInput = "accounts.form.username";
+inline constexpr std::string_view kServerInput = "accounts.form.server";
+inline constexpr std::string_view kPasswordInput = "accounts.form.password";
+inline constexpr std::string_view kReauthPasswordInput = "accounts.reauth.password";
 
 }  // namespace control
 
@@ -40,10 +40,10 @@ inline constexpr std::string_view reauth_password_input = "accounts.reauth.passw
 // "Login name" of a mail account and the "Username" of the other kinds.
 namespace field {
 
-inline constexpr std::string_view display_name = "accounts.form.name";
-inline constexpr std::string_view email = "accounts.form.email";
-inline constexpr std::string_view login_name = "accounts.form.login";
-inline constexpr std::string_view server = "accounts.form.server";
+inline constexpr std::string_view kDisplayName = "accounts.form.name";
+inline constexpr std::string_view kEmail = "accounts.form.email";
+inline constexpr std::string_view kLoginName = "accounts.form.login";
+inline constexpr std::string_view kServer = "accounts.form.server";
 
 }  // namespace field
 
@@ -52,7 +52,7 @@ inline std::string control_for(std::string_view prefix, std::string_view name) {
 }
 
 inline std::string add_control(settings::accounts::AccountKind kind) {
-    return control_for(control::add, settings::accounts::account_kind_id(kind));
+    return control_for(control::kAdd, settings::accounts::account_kind_id(kind));
 }
 
 }  // namespace settings::panes::external_accounts

@@ -115,7 +115,7 @@ void ExternalAccountsPane::take_request() {
 }
 
 void ExternalAccountsPane::add_controls() {
-    for (const AccountKind kind : settings::accounts::all_account_kinds) {
+    for (const AccountKind kind : settings::accounts::kAllAccountKinds) {
         // A press while a form is open is taken and ignored.
         if (take_flag(add_control(kind)) && !state_.form_kind) open_add_form(kind);
     }
@@ -123,7 +123,7 @@ void ExternalAccountsPane::add_controls() {
 
 void ExternalAccountsPane::edit_controls() {
     for (const AccountListEntry& entry : all_entries(state_.lists)) {
-        if (take_flag(control_for(control::edit, entry.id))) {
+        if (take_flag(control_for(control::kEdit, entry.id))) {
             open_edit_form(entry.id);
             return;
         }
@@ -131,24 +131,24 @@ void ExternalAccountsPane::edit_controls() {
 }
 
 void ExternalAccountsPane::cancel_form() {
-    const bool flagged = take_flag(control::form_cancel);
+    const bool flagged = take_flag(control::kFormCancel);
     if (!std::exchange(cancel_form_, false) && !flagged) return;
     if (state_.form_kind) close_form();
 }
 
 void ExternalAccountsPane::submit_form() {
-    const bool flagged = take_flag(control::form_save);
+    const bool flagged = take_flag(control::kFormSave);
     if (!std::exchange(submit_form_, false) && !flagged) return;
     // A second Save while the check runs starts nothing: the first one's answer is still to come.
     if (!state_.form_kind || account_check_) return;
     DraftInputs inputs;
     inputs.kind = *state_.form_kind;
     inputs.edit_id = state_.edit_id;
-    inputs.display_name = field_text(field::display_name);
+    inputs.display_name = field_text(field::kDisplayName);
     inputs.identity =
-        field_text(inputs.kind == AccountKind::mail ? field::email : field::login_name);
-    inputs.login_name = field_text(field::login_name);
-    inputs.server_url = field_text(field::server);
+        field_text(inputs.kind == AccountKind::mail ? field::kEmail : field::kLoginName);
+    inputs.login_name = field_text(field::kLoginName);
+    inputs.server_url = field_text(field::kServer);
     inputs.password = password_.get();
     auto draft = build_account_draft(options_.dir, inputs);
     if (!draft) {
@@ -160,14 +160,14 @@ void ExternalAccountsPane::submit_form() {
         account_check_.emplace(PendingCheck{
             account_probe::start_account_check(prober(), draft->account, draft->credential),
             options_.clock() + kCheckDeadline});
-        state_.form_message = std::string(msg::checking_account);
+        state_.form_message = std::string(msg::kCheckingAccount);
     }
     state_changed();
 }
 
 void ExternalAccountsPane::poll_account_check() {
     if (!account_check_) return;
-    auto outcome = poll_check(*account_check_, msg::account_check_stopped, options_.clock());
+    auto outcome = poll_check(*account_check_, msg::kAccountCheckStopped, options_.clock());
     if (!outcome) return;
     account_check_.reset();
     state_changed();
@@ -177,7 +177,7 @@ void ExternalAccountsPane::poll_account_check() {
         return;
     }
     if (!pending_save_) {
-        state_.form_message = std::string(msg::no_pending_draft);
+        state_.form_message = std::string(msg::kNoPendingDraft);
         return;
     }
     const PendingAccountSave saved = std::move(*pending_save_);
@@ -199,7 +199,7 @@ void ExternalAccountsPane::reauth_controls() {
     for (const AccountListEntry& entry : all_entries(state_.lists)) {
         // Every flag is taken, so that a press on an account without a saved credential does
         // not linger until one is saved.
-        if (!take_flag(control_for(control::reauth, entry.id))) continue;
+        if (!take_flag(control_for(control::kReauth, entry.id))) continue;
         if (std::ranges::find(state_.saved_credentials, entry.id) !=
             state_.saved_credentials.end()) {
             open_reauth_form(entry.id);
@@ -208,7 +208,7 @@ void ExternalAccountsPane::reauth_controls() {
 }
 
 void ExternalAccountsPane::cancel_reauth() {
-    const bool flagged = take_flag(control::reauth_cancel);
+    const bool flagged = take_flag(control::kReauthCancel);
     if (!std::exchange(cancel_reauth_, false) && !flagged) return;
     state_.reauth_id.reset();
     state_.reauth_message.reset();
@@ -219,13 +219,13 @@ void ExternalAccountsPane::cancel_reauth() {
 }
 
 void ExternalAccountsPane::submit_reauth() {
-    const bool flagged = take_flag(control::reauth_save);
+    const bool flagged = take_flag(control::kReauthSave);
     if (!std::exchange(submit_reauth_, false) && !flagged) return;
     if (credential_check_ || !state_.reauth_id) return;
     mirn::secret::SecretString secret = reauth_password_.get();
     state_changed();
     if (blank(secret)) {
-        state_.reauth_message = std::string(msg::enter_password);
+        state_.reauth_message = std::string(msg::kEnterPassword);
         return;
     }
     const ::mirn::account_store::AccountStore store =
@@ -233,7 +233,7 @@ void ExternalAccountsPane::submit_reauth() {
     const ::mirn::account_store::Account* account =
         store.get(::mirn::account_store::AccountId(*state_.reauth_id));
     if (account == nullptr) {
-        state_.reauth_message = std::string(msg::account_gone);
+        state_.reauth_message = std::string(msg::kAccountGone);
         return;
     }
     // The replacement is checked and stored exactly as typed.
@@ -241,12 +241,12 @@ void ExternalAccountsPane::submit_reauth() {
         PendingCheck{account_probe::start_account_check(prober(), *account, secret),
                      options_.clock() + kCheckDeadline});
     pending_update_.emplace(PendingCredentialUpdate{*state_.reauth_id, std::move(secret)});
-    state_.reauth_message = std::string(msg::checking_credential);
+    state_.reauth_message = std::string(msg::kCheckingCredential);
 }
 
 void ExternalAccountsPane::poll_credential_check() {
     if (!credential_check_) return;
-    auto outcome = poll_check(*credential_check_, msg::credential_check_stopped, options_.clock());
+    auto outcome = poll_check(*credential_check_, msg::kCredentialCheckStopped, options_.clock());
     if (!outcome) return;
     credential_check_.reset();
     state_changed();
@@ -256,7 +256,7 @@ void ExternalAccountsPane::poll_credential_check() {
         return;
     }
     if (!pending_update_) {
-        state_.reauth_message = std::string(msg::no_pending_credential);
+        state_.reauth_message = std::string(msg::kNoPendingCredential);
         return;
     }
     PendingCredentialUpdate update = std::move(*pending_update_);
@@ -274,11 +274,11 @@ void ExternalAccountsPane::poll_credential_check() {
 }
 
 void ExternalAccountsPane::removal_controls() {
-    if (take_flag(control::remove_cancel)) {
+    if (take_flag(control::kRemoveCancel)) {
         state_.pending_removal.reset();
         state_changed();
     }
-    if (take_flag(control::remove_confirm)) {
+    if (take_flag(control::kRemoveConfirm)) {
         if (auto removal = std::exchange(state_.pending_removal, std::nullopt)) {
             const auto removed = settings::accounts::remove_account(
                 options_.dir, removal->kind, ::mirn::account_store::AccountId(removal->id));
@@ -293,7 +293,7 @@ void ExternalAccountsPane::removal_controls() {
         state_changed();
     }
     for (const AccountListEntry& entry : all_entries(state_.lists)) {
-        if (!take_flag(control_for(control::remove, entry.id))) continue;
+        if (!take_flag(control_for(control::kRemove, entry.id))) continue;
         if (std::ranges::find(state_.removed_ids, entry.id) != state_.removed_ids.end()) continue;
         state_.pending_removal = PendingRemoval{entry.kind, entry.id};
         state_changed();
@@ -327,10 +327,10 @@ void ExternalAccountsPane::open_edit_form(const std::string& id) {
             const std::string* text = value != nullptr ? value->as_string() : nullptr;
             return text != nullptr ? *text : std::string();
         };
-        write_field(field::display_name, account->display_name);
-        if (entry->kind == AccountKind::mail) write_field(field::email, config_text("email"));
-        write_field(field::login_name, config_text("username"));
-        write_field(field::server, config_text(entry->kind == AccountKind::webdav ? "base_url"
+        write_field(field::kDisplayName, account->display_name);
+        if (entry->kind == AccountKind::mail) write_field(field::kEmail, config_text("email"));
+        write_field(field::kLoginName, config_text("username"));
+        write_field(field::kServer, config_text(entry->kind == AccountKind::webdav ? "base_url"
                                                                                   : "server_url"));
     }
     state_.form_kind = entry->kind;
@@ -379,7 +379,7 @@ void ExternalAccountsPane::reload_accounts() {
 
 void ExternalAccountsPane::clear_form_fields() {
     for (std::string_view key :
-         {field::display_name, field::email, field::login_name, field::server}) {
+         {field::kDisplayName, field::kEmail, field::kLoginName, field::kServer}) {
         write_field(key, "");
     }
     password_.clear();

@@ -74,7 +74,7 @@ ActionTarget section_target() {
 }
 
 ActionTarget account_target(const AccountListEntry& entry) {
-    return {std::string(account_item_prefix) + entry.id, entry.title};
+    return {std::string(kAccountItemPrefix) + entry.id, entry.title};
 }
 
 WidgetBox text_of(std::string text, double size) {
@@ -157,26 +157,26 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
     WidgetList rows;
     rows.push_back(labeled_control_row(
         "Display name",
-        text_field(controls, control::name_input, field::display_name, "Display name")));
+        text_field(controls, control::kNameInput, field::kDisplayName, "Display name")));
     if (mail) {
         rows.push_back(labeled_control_row(
             "Email address",
-            text_field(controls, control::identity_input, field::email, "you@example.com")));
+            text_field(controls, control::kIdentityInput, field::kEmail, "you@example.com")));
         rows.push_back(labeled_control_row(
-            "Login name", text_field(controls, control::username_input, field::login_name,
+            "Login name", text_field(controls, control::kUsernameInput, field::kLoginName,
                                      "Username (defaults to your address)")));
     } else {
         rows.push_back(labeled_control_row(
-            "Username", text_field(controls, control::identity_input, field::login_name,
+            "Username", text_field(controls, control::kIdentityInput, field::kLoginName,
                                    "Username or email")));
         // Wider than the other fields: a server address with its path fits whole.
         rows.push_back(labeled_row(
-            "Server", fixed_width_box(text_field(controls, control::server_input, field::server,
+            "Server", fixed_width_box(text_field(controls, control::kServerInput, field::kServer,
                                                  std::string(server_placeholder(kind))),
                                       kServerFieldWidth)));
     }
     rows.push_back(labeled_control_row("Password or app password",
-                                       secret_field(control::password_input, "Password", password)));
+                                       secret_field(control::kPasswordInput, "Password", password)));
     if (state.form_message) {
         rows.push_back(hint_text(
             form_line("Could not save: ", *state.form_message, state.account_check_pending)));
@@ -184,12 +184,12 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
     rows.push_back(hint_text(kFormHint));
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
-    buttons.push_back(account_action_button(controls, std::string(control::form_save),
+    buttons.push_back(account_action_button(controls, std::string(control::kFormSave),
                                             "Save account", section_target(),
-                                            std::string(save_form_action), OperationKind::Effect,
+                                            std::string(kSaveFormAction), OperationKind::Effect,
                                             op::SubmitForm{}));
-    buttons.push_back(account_action_button(controls, std::string(control::form_cancel), "Cancel",
-                                            section_target(), std::string(cancel_form_action),
+    buttons.push_back(account_action_button(controls, std::string(control::kFormCancel), "Cancel",
+                                            section_target(), std::string(kCancelFormAction),
                                             OperationKind::Navigation, op::CancelForm{}));
     rows.push_back(row_of(std::move(buttons)));
     const std::string title =
@@ -204,7 +204,7 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
     rows.push_back(value_row("Account", *state.reauth_id));
     rows.push_back(labeled_control_row(
         "Credential",
-        secret_field(control::reauth_password_input, "New password or app password", password)));
+        secret_field(control::kReauthPasswordInput, "New password or app password", password)));
     rows.push_back(hint_text(kReauthHint));
     if (state.reauth_message) {
         rows.push_back(hint_text(form_line("Could not update credential: ", *state.reauth_message,
@@ -213,12 +213,12 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
     buttons.push_back(account_action_button(
-        controls, std::string(control::reauth_save), "Update credential", section_target(),
-        std::string(save_reauthentication_action), OperationKind::Effect,
+        controls, std::string(control::kReauthSave), "Update credential", section_target(),
+        std::string(kSaveReauthenticationAction), OperationKind::Effect,
         op::SubmitReauthentication{}));
     buttons.push_back(account_action_button(
-        controls, std::string(control::reauth_cancel), "Cancel", section_target(),
-        std::string(cancel_reauthentication_action), OperationKind::Navigation,
+        controls, std::string(control::kReauthCancel), "Cancel", section_target(),
+        std::string(kCancelReauthenticationAction), OperationKind::Navigation,
         op::CancelReauthentication{}));
     rows.push_back(row_of(std::move(buttons)));
     return card("Replace saved password", card_column(std::move(rows)));
@@ -230,8 +230,8 @@ WidgetBox removal_card(const AccountListEntry& entry, const ControlDocument& con
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
     buttons.push_back(
-        plain_button(controls, std::string(control::remove_confirm), "Remove from this device"));
-    buttons.push_back(plain_button(controls, std::string(control::remove_cancel), "Cancel"));
+        plain_button(controls, std::string(control::kRemoveConfirm), "Remove from this device"));
+    buttons.push_back(plain_button(controls, std::string(control::kRemoveCancel), "Cancel"));
     rows.push_back(row_of(std::move(buttons)));
     return card("Remove account?", card_column(std::move(rows)));
 }
@@ -253,19 +253,19 @@ WidgetBox account_row(const AccountsState& state, const AccountListEntry& entry,
     const ActionTarget target = account_target(entry);
     const std::string& id = entry.id;
     std::vector<WidgetBox> buttons;
-    buttons.push_back(account_action_button(controls, control_for(control::edit, id), "Edit",
+    buttons.push_back(account_action_button(controls, control_for(control::kEdit, id), "Edit",
                                             target, "edit", OperationKind::Navigation,
                                             op::Edit{id}));
-    buttons.push_back(account_action_button(controls, control_for(control::reauth, id),
+    buttons.push_back(account_action_button(controls, control_for(control::kReauth, id),
                                             "Sign in again", target, "reauthenticate",
                                             OperationKind::Navigation, op::Reauthenticate{id}));
     buttons.push_back(account_action_button(
-        controls, control_for(control::test, id),
+        controls, control_for(control::kTest, id),
         entry.kind == AccountKind::mail ? "Check server" : "Verify sign-in", target, "test",
         OperationKind::Effect, op::Test{id}));
     // Only opens the confirmation: a bound removal would run at the press, before the person
     // confirmed. Automation removes through the item's own "remove" action.
-    buttons.push_back(plain_button(controls, control_for(control::remove, id), "Remove"));
+    buttons.push_back(plain_button(controls, control_for(control::kRemove, id), "Remove"));
     buttons.push_back(Spacer::flexible());
     parts.push_back(row_of(std::move(buttons)));
     return column_with_spacing(std::move(parts), kBlockSpacing);
@@ -322,7 +322,7 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
             page.push_back(removal_card(*entry, controls));
         }
     }
-    for (const AccountKind kind : settings::accounts::all_account_kinds) {
+    for (const AccountKind kind : settings::accounts::kAllAccountKinds) {
         page.push_back(account_kind_section(state, kind, controls, now_unix));
     }
     return page_column(std::move(page));

@@ -11,7 +11,7 @@ std::optional<account_probe::ProbeOutcome> poll_check(PendingCheck& check,
                                                       std::chrono::steady_clock::time_point now) {
     if (auto outcome = check.receiver.try_receive()) return outcome;
     if (check.receiver.disconnected()) return std::unexpected(std::string(disconnected));
-    if (now >= check.deadline) return std::unexpected(std::string(msg::check_timed_out));
+    if (now >= check.deadline) return std::unexpected(std::string(msg::kCheckTimedOut));
     return std::nullopt;
 }
 

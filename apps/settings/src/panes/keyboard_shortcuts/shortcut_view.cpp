@@ -44,7 +44,7 @@ WidgetBox shortcut_view(const ShortcutTexts& loaded, mirn::collab::Document& doc
     for (const actions::KeyboardShortcutDefinition& shortcut :
          actions::keyboard_shortcut_catalogue()) {
         WidgetList& rows =
-            shortcut.action < actions::first_navigation_shortcut ? system : navigation;
+            shortcut.action < actions::kFirstNavigationShortcut ? system : navigation;
         rows.push_back(shortcut_row(shortcut, loaded[shortcut.action], defaults, controls));
     }
     WidgetList cards;

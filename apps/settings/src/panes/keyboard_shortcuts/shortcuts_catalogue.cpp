@@ -9,8 +9,8 @@
 namespace settings::panes::keyboard_shortcuts {
 
 std::string shortcut_action_id(std::string_view key) {
-    if (key.starts_with(actions::shortcut_key_prefix)) {
-        key.remove_prefix(actions::shortcut_key_prefix.size());
+    if (key.starts_with(actions::kShortcutKeyPrefix)) {
+        key.remove_prefix(actions::kShortcutKeyPrefix.size());
     }
     std::string id(key);
     std::ranges::replace(id, '_', '-');

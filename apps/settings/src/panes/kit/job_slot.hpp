@@ -252,8 +252,8 @@ class JobSlot {
                     current_.reset();
                     if (on_failure_) return on_failure_(JobFailure{std::move(taken.failure)});
                     mirn::log::warn("background job stopped",
-                                    {{mirn::log::field::op, "job_slot"},
-                                     {mirn::log::field::error, taken.failure}});
+                                    {{mirn::log::field::kOp, "job_slot"},
+                                     {mirn::log::field::kError, taken.failure}});
                     continue;
             }
         }

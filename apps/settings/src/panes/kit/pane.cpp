@@ -31,9 +31,9 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
 }
 
 bool Pane::dispatch_setting(const actions::SettingsAction& action) {
-    auto context = settings_action_context(std::string(actions::resource_app_id),
-                                           std::string(actions::resource_app_name), action);
-    auto receipt = dispatch_with_context(*document_, actions::command::settings_action, action,
+    auto context = settings_action_context(std::string(actions::kResourceAppId),
+                                           std::string(actions::kResourceAppName), action);
+    auto receipt = dispatch_with_context(*document_, actions::command::kSettingsAction, action,
                                          std::move(context), std::nullopt);
     if (!receipt) return false;
     latest_dispatch_ = std::move(*receipt);

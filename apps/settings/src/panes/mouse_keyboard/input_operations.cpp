@@ -35,7 +35,7 @@ DeviceLocalOutcome set_flag(std::optional<bool>& field, bool value, std::string_
 
 template <class Field>
 DeviceLocalOutcome set_unit(Field& field, double value, std::string_view message) {
-    if (!in_unit_range(value)) return DeviceLocalOutcome::failure(msg::unit_interval);
+    if (!in_unit_range(value)) return DeviceLocalOutcome::failure(msg::kUnitInterval);
     field = value;
     return DeviceLocalOutcome::success(message);
 }
@@ -44,9 +44,9 @@ DeviceLocalOutcome set_active_source(const std::string& label, InputPrefs& input
                                      const InputAccess& device) {
     auto catalogue = device.keyboard_layouts();
     auto entry = std::ranges::find(catalogue, label, &input::KeyboardLayoutEntry::label);
-    if (entry == catalogue.end()) return DeviceLocalOutcome::failure(msg::source_not_installed);
+    if (entry == catalogue.end()) return DeviceLocalOutcome::failure(msg::kSourceNotInstalled);
     if (std::ranges::find(input.keyboard_layouts, entry->code) == input.keyboard_layouts.end()) {
-        return DeviceLocalOutcome::failure(msg::source_not_active);
+        return DeviceLocalOutcome::failure(msg::kSourceNotActive);
     }
     input.keyboard_layout = entry->code;
     return DeviceLocalOutcome::success("active keyboard source updated");
@@ -102,7 +102,7 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
             },
             [&](const act::input::SetAccelerationProfile& op) {
                 if (op.profile != "Adaptive" && op.profile != "Flat") {
-                    return DeviceLocalOutcome::failure(msg::unsupported_acceleration);
+                    return DeviceLocalOutcome::failure(msg::kUnsupportedAcceleration);
                 }
                 input.accel_profile = op.profile == "Flat" ? "flat" : "adaptive";
                 return DeviceLocalOutcome::success("pointer acceleration updated");
@@ -110,7 +110,7 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
             [&](const act::input::SetComposeKey& op) {
                 const input::ComposeKey* key = input::compose_key_for_label(op.key);
                 if (key == nullptr)
-                    return DeviceLocalOutcome::failure(msg::unsupported_compose_key);
+                    return DeviceLocalOutcome::failure(msg::kUnsupportedComposeKey);
                 input.compose_key =
                     key->stored ? std::optional<std::string>(*key->stored) : std::nullopt;
                 return DeviceLocalOutcome::success("compose key updated");
@@ -125,13 +125,13 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
 DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
                                        const InputAccess& device) {
     const auto lock = lock_preferences();
-    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_input) + lock.error());
+    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::kPersistInput) + lock.error());
     Preferences prefs = load_preferences();
     DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
     normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
-        return DeviceLocalOutcome::failure(std::string(msg::persist_input) + saved.error());
+        return DeviceLocalOutcome::failure(std::string(msg::kPersistInput) + saved.error());
     }
     return outcome;
 }
@@ -147,32 +147,32 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
                 auto entry =
                     std::ranges::find(catalogue, op.label, &input::KeyboardLayoutEntry::label);
                 if (entry == catalogue.end())
-                    return DeviceLocalOutcome::failure(msg::source_not_installed);
+                    return DeviceLocalOutcome::failure(msg::kSourceNotInstalled);
                 if (std::ranges::find(sources, entry->code) != sources.end()) {
-                    return DeviceLocalOutcome::failure(msg::source_already_active);
+                    return DeviceLocalOutcome::failure(msg::kSourceAlreadyActive);
                 }
                 if (count >= kMaxKeyboardSources)
-                    return DeviceLocalOutcome::failure(msg::source_limit);
+                    return DeviceLocalOutcome::failure(msg::kSourceLimit);
                 input.keyboard_layout = entry->code;
                 sources.push_back(entry->code);
                 return DeviceLocalOutcome::success("keyboard input source added");
             },
             [&](const act::keyboard_source::MoveUp& op) {
                 if (op.index < 1 || op.index >= count)
-                    return DeviceLocalOutcome::failure(msg::source_cannot_move_up);
+                    return DeviceLocalOutcome::failure(msg::kSourceCannotMoveUp);
                 std::swap(sources[op.index - 1], sources[op.index]);
                 return DeviceLocalOutcome::success("keyboard input source moved up");
             },
             [&](const act::keyboard_source::MoveDown& op) {
                 if (count == 0 || op.index >= count - 1) {
-                    return DeviceLocalOutcome::failure(msg::source_cannot_move_down);
+                    return DeviceLocalOutcome::failure(msg::kSourceCannotMoveDown);
                 }
                 std::swap(sources[op.index], sources[op.index + 1]);
                 return DeviceLocalOutcome::success("keyboard input source moved down");
             },
             [&](const act::keyboard_source::Remove& op) {
                 if (count < 2 || op.index >= count)
-                    return DeviceLocalOutcome::failure(msg::source_cannot_remove);
+                    return DeviceLocalOutcome::failure(msg::kSourceCannotRemove);
                 const bool was_active = sources[op.index] == input.keyboard_layout;
                 sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(op.index));
                 if (was_active) {
@@ -188,14 +188,14 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
 DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
                                                  const InputAccess& device) {
     const auto lock = lock_preferences();
-    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + lock.error());
+    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::kPersistSources) + lock.error());
     Preferences prefs = load_preferences();
     normalise_input_prefs(prefs.input);
     DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);
     if (!outcome.succeeded) return outcome;
     normalise_input_prefs(prefs.input);
     if (auto saved = save_preferences(prefs); !saved) {
-        return DeviceLocalOutcome::failure(std::string(msg::persist_sources) + saved.error());
+        return DeviceLocalOutcome::failure(std::string(msg::kPersistSources) + saved.error());
     }
     return outcome;
 }

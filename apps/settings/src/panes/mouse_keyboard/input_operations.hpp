@@ -16,24 +16,24 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view unit_interval = "input value must be between 0.0 and 1.0";
-inline constexpr std::string_view unsupported_acceleration = "unsupported acceleration profile";
-inline constexpr std::string_view unsupported_compose_key = "unsupported compose key";
-inline constexpr std::string_view source_not_installed =
+inline constexpr std::string_view kUnitInterval = "input value must be between 0.0 and 1.0";
+inline constexpr std::string_view kUnsupportedAcceleration = "unsupported acceleration profile";
+inline constexpr std::string_view kUnsupportedComposeKey = "unsupported compose key";
+inline constexpr std::string_view kSourceNotInstalled =
     "keyboard input source is no longer installed";
-inline constexpr std::string_view source_not_active =
+inline constexpr std::string_view kSourceNotActive =
     "keyboard input source is not active on this device";
-inline constexpr std::string_view source_already_active = "keyboard input source is already active";
-inline constexpr std::string_view source_limit =
+inline constexpr std::string_view kSourceAlreadyActive = "keyboard input source is already active";
+inline constexpr std::string_view kSourceLimit =
     "the maximum number of keyboard input sources is already active";
-inline constexpr std::string_view source_cannot_move_up =
+inline constexpr std::string_view kSourceCannotMoveUp =
     "keyboard input source can no longer move up";
-inline constexpr std::string_view source_cannot_move_down =
+inline constexpr std::string_view kSourceCannotMoveDown =
     "keyboard input source can no longer move down";
-inline constexpr std::string_view source_cannot_remove =
+inline constexpr std::string_view kSourceCannotRemove =
     "keyboard input source can no longer be removed";
-inline constexpr std::string_view persist_input = "could not persist input preferences: ";
-inline constexpr std::string_view persist_sources = "could not persist keyboard input sources: ";
+inline constexpr std::string_view kPersistInput = "could not persist input preferences: ";
+inline constexpr std::string_view kPersistSources = "could not persist keyboard input sources: ";
 }  // namespace executor_message
 
 // Changes `input` as the operation says, or answers the refusal.

@@ -142,7 +142,7 @@ std::expected<ma::ActionSpec, ma::ActionError> add_source_spec(
 
 ma::Resource source_item(std::span<const input::KeyboardLayoutEntry> catalogue,
                          const std::string& source, std::size_t index, std::size_t count) {
-    ma::Resource item(std::string(actions::input_source_prefix) + source,
+    ma::Resource item(std::string(actions::kInputSourcePrefix) + source,
                       std::string(kInputSourceKind), source_label(catalogue, source));
     if (index > 0) {
         item = std::move(item).with_action(actions::operation_spec(
@@ -264,7 +264,7 @@ std::optional<ma::ActionBinding<std::string>> mouse_keyboard_text_binding(
 std::optional<ma::ActionBinding<ma::Unit>> keyboard_source_action_binding(
     const ma::Resource& resource, std::string_view source, std::string_view action_id) {
     const ma::Resource* item = ma::find_resource_in(
-        resource, std::string(actions::input_source_prefix) + std::string(source));
+        resource, std::string(actions::kInputSourcePrefix) + std::string(source));
     if (item == nullptr) return std::nullopt;
     return ma::ActionBinding<ma::Unit>::unit_for(*item, action_id);
 }

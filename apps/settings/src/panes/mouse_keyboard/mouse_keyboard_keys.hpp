@@ -36,6 +36,6 @@ inline constexpr std::string_view kCheckSpellingKey = "text.check_spelling";
 inline constexpr std::string_view kAutoCorrectKey = "text.auto_correct";
 
 inline constexpr std::array<std::string_view, 2> kAccelerationLabels = {"Adaptive", "Flat"};
-inline constexpr const auto& kComposeLabels = input::compose_key_labels;
+inline constexpr const auto& kComposeLabels = input::kComposeKeyLabels;
 
 }  // namespace settings::panes::mouse_keyboard

@@ -63,8 +63,8 @@ void MouseKeyboardPane::take_flag(std::string_view key, std::string_view member,
                [](const std::expected<void, std::string>& saved) {
                    if (saved) return;
                    mirn::log::warn("failed to persist text-assistance prefs",
-                                   {{mirn::log::field::op, "text_assistance_save"},
-                                    {mirn::log::field::error, saved.error()}});
+                                   {{mirn::log::field::kOp, "text_assistance_save"},
+                                    {mirn::log::field::kError, saved.error()}});
                });
 }
 

@@ -57,7 +57,7 @@ constexpr std::string_view kPenHint =
     "only when a tablet is attached; pressure curves and button mappings are stored per device.";
 
 void warn_unbound(std::string_view message, std::string_view action) {
-    mirn::log::warn(message, {{mirn::log::field::action, action}});
+    mirn::log::warn(message, {{mirn::log::field::kAction, action}});
 }
 
 // The page's bindings, all taken from one resource built for the page.

@@ -87,7 +87,7 @@ std::expected<Json, std::string> load_store(const std::filesystem::path& folder)
     if (!*existing) return Json::array();
     Json store = Json::parse(**existing, nullptr, false);
     if (!store.is_array() || !std::all_of(store.begin(), store.end(), well_formed)) {
-        return std::unexpected(std::string(stand_in_text::unreadable_store));
+        return std::unexpected(std::string(stand_in_text::kUnreadableStore));
     }
     return store;
 }
@@ -223,7 +223,7 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::share(
         !network.empty() && std::any_of(store->begin(), store->end(), [&](const Json& entry) {
             return same_network(entry, network);
         });
-    if (!sealed) return continuity::Failed{std::string(stand_in_text::nothing_sealed)};
+    if (!sealed) return continuity::Failed{std::string(stand_in_text::kNothingSealed)};
     return continuity::Sealed{std::move(name)};
 }
 

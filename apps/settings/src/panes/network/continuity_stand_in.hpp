@@ -14,8 +14,8 @@
 namespace settings::panes::network {
 
 namespace stand_in_text {
-inline constexpr std::string_view unreadable_store = "the sealed store cannot be read";
-inline constexpr std::string_view nothing_sealed =
+inline constexpr std::string_view kUnreadableStore = "the sealed store cannot be read";
+inline constexpr std::string_view kNothingSealed =
     "this device keeps no readable copy of the saved password, so nothing was sealed; join the "
     "network with its password once to seal it";
 }  // namespace stand_in_text

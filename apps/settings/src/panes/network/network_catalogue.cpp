@@ -16,7 +16,7 @@ namespace ma = mirn::actions;
 namespace op = actions::network;
 using actions::NetworkOperation;
 
-constexpr std::string_view kCommand = actions::command::network_operation;
+constexpr std::string_view kCommand = actions::command::kNetworkOperation;
 
 struct FixedAction {
     std::string_view id;
@@ -45,7 +45,7 @@ std::expected<ma::ActionSpec, ma::ActionError> wifi_switch() {
         const NetworkOperation operation = op::SetWifiEnabled{args.boolean("value").value_or(false)};
         return actions::encode_fixed_operation(operation, kCommand);
     };
-    return actions::effect_param_spec(wifi_action, "Set Wi-Fi power", actions::kSwitchDescription,
+    return actions::effect_param_spec(kWifiAction, "Set Wi-Fi power", actions::kSwitchDescription,
                                       kCommand, actions::switch_param(), closure,
                                       {"device-local", "network", "hardware"});
 }

@@ -12,7 +12,7 @@
 
 namespace settings::panes::network {
 
-inline constexpr std::string_view wifi_action = "wifi";
+inline constexpr std::string_view kWifiAction = "wifi";
 
 // The Wi-Fi switch, then the ten fixed actions in table order.
 void add_network_catalogue(mirn::actions::Resource& resource);

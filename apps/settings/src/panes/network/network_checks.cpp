@@ -6,7 +6,7 @@ Refusal check_network(const actions::NetworkOperation& operation, const NetworkA
     if (!std::holds_alternative<actions::network::SetWiredEnabled>(operation)) return std::nullopt;
     auto wired = device.wired_present();
     if (!wired) return wired.error();
-    return refuse_unless(*wired, executor_message::wired_unavailable);
+    return refuse_unless(*wired, executor_message::kWiredUnavailable);
 }
 
 namespace {

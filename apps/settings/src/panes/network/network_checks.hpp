@@ -13,7 +13,7 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view wired_unavailable =
+inline constexpr std::string_view kWiredUnavailable =
     "wired networking is unavailable on this device";
 }  // namespace executor_message
 

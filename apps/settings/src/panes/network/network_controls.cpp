@@ -53,43 +53,43 @@ void NetworkPane::handle_controls() {
 void NetworkPane::seed() {
     mirn::collab::Document& d = document();
     state_.wifi_enabled = state_.wifi_enabled_reported;
-    doc::put(d, keys::wifi_enabled, state_.wifi_enabled_reported);
-    doc::put(d, keys::wired_enabled, state_.wired.enabled);
-    doc::put(d, keys::airplane_mode, state_.airplane_mode);
-    doc::put(d, keys::hotspot, state_.hotspot_active);
-    doc::put(d, keys::mobile_broadband, state_.mobile_broadband);
+    doc::put(d, keys::kWifiEnabled, state_.wifi_enabled_reported);
+    doc::put(d, keys::kWiredEnabled, state_.wired.enabled);
+    doc::put(d, keys::kAirplaneMode, state_.airplane_mode);
+    doc::put(d, keys::kHotspot, state_.hotspot_active);
+    doc::put(d, keys::kMobileBroadband, state_.mobile_broadband);
     for (const VpnConnection& c : state_.vpn_connections) {
         doc::put(d, keys::vpn(c.name), c.active);
         doc::put(d, keys::corvane(c.name), false);
     }
-    for (std::string_view key : {keys::corvane_open, keys::hotspot_apply, keys::hotspot_qr}) {
+    for (std::string_view key : {keys::kCorvaneOpen, keys::kHotspotApply, keys::kHotspotQr}) {
         doc::put(d, key, false);
     }
-    doc::put_editable(d, keys::hotspot_ssid, state_.hotspot_ssid);
-    doc::put_text(d, keys::hotspot_band, state_.hotspot_band);
+    doc::put_editable(d, keys::kHotspotSsid, state_.hotspot_ssid);
+    doc::put_text(d, keys::kHotspotBand, state_.hotspot_band);
     for (const os_net::SavedProfile& p : state_.saved_profiles) {
-        if (state_.advanced_profile == p.uuid && !doc::text(d, keys::advanced_profile)) {
-            doc::put_text(d, keys::advanced_profile, profile_label(p));
+        if (state_.advanced_profile == p.uuid && !doc::text(d, keys::kAdvancedProfile)) {
+            doc::put_text(d, keys::kAdvancedProfile, profile_label(p));
         }
-        if (state_.ipv4_profile == p.uuid && !doc::text(d, keys::ipv4_profile)) {
-            doc::put_text(d, keys::ipv4_profile, profile_label(p));
+        if (state_.ipv4_profile == p.uuid && !doc::text(d, keys::kIpv4Profile)) {
+            doc::put_text(d, keys::kIpv4Profile, profile_label(p));
         }
     }
     for (std::string_view key :
-         {keys::mobile_profile, keys::mobile_apn, keys::enterprise_profile, keys::enterprise_ssid,
-          keys::enterprise_identity, keys::enterprise_anonymous, keys::enterprise_ca,
-          keys::enterprise_client_cert, keys::enterprise_private_key}) {
+         {keys::kMobileProfile, keys::kMobileApn, keys::kEnterpriseProfile, keys::kEnterpriseSsid,
+          keys::kEnterpriseIdentity, keys::kEnterpriseAnonymous, keys::kEnterpriseCa,
+          keys::kEnterpriseClientCert, keys::kEnterprisePrivateKey}) {
         doc::put_editable(d, key, "");
     }
     for (std::string_view key :
-         {keys::mobile_create, keys::mobile_unlock, keys::enterprise_connect,
-          keys::enterprise_editor, keys::enterprise_ca_choose, keys::captive_portal_open,
-          keys::diagnostics_run, keys::advanced}) {
+         {keys::kMobileCreate, keys::kMobileUnlock, keys::kEnterpriseConnect,
+          keys::kEnterpriseEditor, keys::kEnterpriseCaChoose, keys::kCaptivePortalOpen,
+          keys::kDiagnosticsRun, keys::kAdvanced}) {
         doc::put(d, key, false);
     }
-    doc::put_text(d, keys::enterprise_method, "PEAP");
-    doc::put_text(d, keys::enterprise_phase2, "MSCHAPv2");
-    if (!state_.sims.empty()) doc::put_text(d, keys::mobile_sim, state_.sims.front().identifier);
+    doc::put_text(d, keys::kEnterpriseMethod, "PEAP");
+    doc::put_text(d, keys::kEnterprisePhase2, "MSCHAPv2");
+    if (!state_.sims.empty()) doc::put_text(d, keys::kMobileSim, state_.sims.front().identifier);
     for (const os_net::SavedProfile& p : state_.saved_profiles) {
         doc::put(d, keys::autoconnect(p.uuid), p.autoconnect);
         doc::put(d, keys::share(p.uuid), false);
@@ -111,9 +111,9 @@ void NetworkPane::seed() {
         field("dns", join_list(s.ipv4->dns_servers));
         doc::put(d, keys::ipv4("apply", p.uuid), false);
     }
-    doc::put(d, keys::refresh, false);
-    if (!doc::text(d, keys::expanded)) {
-        doc::put_text(d, keys::expanded, state_.expanded_network.value_or(""));
+    doc::put(d, keys::kRefresh, false);
+    if (!doc::text(d, keys::kExpanded)) {
+        doc::put_text(d, keys::kExpanded, state_.expanded_network.value_or(""));
     }
     seed_pending_ = false;
 }
@@ -132,18 +132,18 @@ void NetworkPane::take_request(const TakenOperation<NetworkOperation>& request) 
     };
     std::visit(
         Overloaded{
-            [&](const op::Refresh&) { doc::put(d, keys::refresh, true); },
-            [&](const op::RunDiagnostics&) { doc::put(d, keys::diagnostics_run, true); },
+            [&](const op::Refresh&) { doc::put(d, keys::kRefresh, true); },
+            [&](const op::RunDiagnostics&) { doc::put(d, keys::kDiagnosticsRun, true); },
             [&](const op::SetWifiEnabled& o) {
                 const bool queued = pending([](const NetworkChange& c) {
                     return std::holds_alternative<change::SetWifi>(c);
                 });
                 if (o.enabled == state_.wifi_enabled && !queued) {
-                    doc::put(d, keys::wifi_enabled, o.enabled);
+                    doc::put(d, keys::kWifiEnabled, o.enabled);
                     succeed(o.enabled ? "Wi-Fi enabled." : "Wi-Fi disabled.");
                     return;
                 }
-                doc::put(d, keys::wifi_enabled, o.enabled);
+                doc::put(d, keys::kWifiEnabled, o.enabled);
             },
             [&](const op::SetWiredEnabled& o) {
                 if (!state_.wired.interface_name) {
@@ -153,7 +153,7 @@ void NetworkPane::take_request(const TakenOperation<NetworkOperation>& request) 
                 const bool queued = pending([](const NetworkChange& c) {
                     return std::holds_alternative<change::SetWired>(c);
                 });
-                doc::put(d, keys::wired_enabled, o.enabled);
+                doc::put(d, keys::kWiredEnabled, o.enabled);
                 if (o.enabled == state_.wired.enabled && !queued) {
                     succeed(o.enabled ? "Wired networking enabled." : "Wired networking disabled.");
                 }
@@ -162,16 +162,16 @@ void NetworkPane::take_request(const TakenOperation<NetworkOperation>& request) 
                 // The three radios.
                 std::uint8_t radio = change::kAirplane;
                 bool current = state_.airplane_mode;
-                std::string_view key = keys::airplane_mode;
+                std::string_view key = keys::kAirplaneMode;
                 if constexpr (std::is_same_v<std::decay_t<decltype(o)>, op::SetHotspot>) {
                     radio = change::kHotspot;
                     current = state_.hotspot_active;
-                    key = keys::hotspot;
+                    key = keys::kHotspot;
                 } else if constexpr (std::is_same_v<std::decay_t<decltype(o)>,
                                                     op::SetMobileBroadband>) {
                     radio = change::kMobile;
                     current = state_.mobile_broadband;
-                    key = keys::mobile_broadband;
+                    key = keys::kMobileBroadband;
                 }
                 const bool queued = pending([radio](const NetworkChange& c) {
                     const auto* r = std::get_if<change::SetRadio>(&c);
@@ -189,22 +189,22 @@ void NetworkPane::take_request(const TakenOperation<NetworkOperation>& request) 
 
 void NetworkPane::handle_link_toggles() {
     mirn::collab::Document& d = document();
-    if (auto wanted = doc::flag(d, keys::wifi_enabled); wanted && *wanted != state_.wifi_enabled) {
+    if (auto wanted = doc::flag(d, keys::kWifiEnabled); wanted && *wanted != state_.wifi_enabled) {
         // The Wi-Fi switch acts through its action; a flip that no operation carries is put back.
         if (operation_allows(op::SetWifiEnabled{*wanted})) {
             state_.wifi_enabled = *wanted;
             queue_change(change::SetWifi{*wanted});
         } else {
-            doc::put(d, keys::wifi_enabled, state_.wifi_enabled);
+            doc::put(d, keys::kWifiEnabled, state_.wifi_enabled);
         }
     }
-    if (auto wanted = doc::flag(d, keys::wired_enabled); wanted && *wanted != state_.wired.enabled) {
+    if (auto wanted = doc::flag(d, keys::kWiredEnabled); wanted && *wanted != state_.wired.enabled) {
         // The wired switch has no action of its own: like the radios, a flip is applied.
         if (state_.wired.interface_name) {
             state_.wired.enabled = *wanted;
             queue_change(change::SetWired{*wanted});
         } else {
-            doc::put(d, keys::wired_enabled, state_.wired.enabled);
+            doc::put(d, keys::kWiredEnabled, state_.wired.enabled);
         }
     }
 }
@@ -216,9 +216,9 @@ void NetworkPane::handle_radio_toggles() {
         bool* flag;
         std::uint8_t radio;
     };
-    for (const Radio& r : {Radio{keys::airplane_mode, &state_.airplane_mode, change::kAirplane},
-                           Radio{keys::hotspot, &state_.hotspot_active, change::kHotspot},
-                           Radio{keys::mobile_broadband, &state_.mobile_broadband, change::kMobile}}) {
+    for (const Radio& r : {Radio{keys::kAirplaneMode, &state_.airplane_mode, change::kAirplane},
+                           Radio{keys::kHotspot, &state_.hotspot_active, change::kHotspot},
+                           Radio{keys::kMobileBroadband, &state_.mobile_broadband, change::kMobile}}) {
         auto wanted = doc::flag(d, r.key);
         if (!wanted || *wanted == *r.flag) continue;
         *r.flag = *wanted;
@@ -266,14 +266,14 @@ void NetworkPane::handle_share() {
 
 void NetworkPane::handle_hotspot_buttons() {
     mirn::collab::Document& d = document();
-    const bool apply = doc::take(d, keys::hotspot_apply);
-    const bool qr = doc::take(d, keys::hotspot_qr);
+    const bool apply = doc::take(d, keys::kHotspotApply);
+    const bool qr = doc::take(d, keys::kHotspotQr);
     if (!apply && !qr) return;
     auto read_form = [&] {
-        std::string ssid = doc::text(d, keys::hotspot_ssid).value_or("");
+        std::string ssid = doc::text(d, keys::kHotspotSsid).value_or("");
         state_.hotspot_ssid = ssid.empty() ? std::string(kDefaultHotspotSsid) : std::move(ssid);
         state_.hotspot_band =
-            doc::text(d, keys::hotspot_band).value_or(std::string(kAutomaticBand));
+            doc::text(d, keys::kHotspotBand).value_or(std::string(kAutomaticBand));
     };
     if (apply) {
         read_form();
@@ -302,8 +302,8 @@ void NetworkPane::handle_profile_choosers() {
         std::string_view key;
         std::optional<std::string>* chosen;
     };
-    for (const Chooser& c : {Chooser{keys::advanced_profile, &state_.advanced_profile},
-                             Chooser{keys::ipv4_profile, &state_.ipv4_profile}}) {
+    for (const Chooser& c : {Chooser{keys::kAdvancedProfile, &state_.advanced_profile},
+                             Chooser{keys::kIpv4Profile, &state_.ipv4_profile}}) {
         auto label = doc::text(document(), c.key);
         if (!label) continue;
         for (const os_net::SavedProfile& p : state_.saved_profiles) {
@@ -354,19 +354,19 @@ void NetworkPane::handle_policy_apply() {
 
 void NetworkPane::handle_mobile() {
     mirn::collab::Document& d = document();
-    if (doc::take(d, keys::mobile_create)) {
+    if (doc::take(d, keys::kMobileCreate)) {
         set_notice("Creating mobile profile\u2026");
         start_worker(job::MobileProfile{},
-                     [name = doc::text(d, keys::mobile_profile).value_or(""),
-                      apn = doc::text(d, keys::mobile_apn).value_or("")](WorkerChannel sender) {
+                     [name = doc::text(d, keys::kMobileProfile).value_or(""),
+                      apn = doc::text(d, keys::kMobileApn).value_or("")](WorkerChannel sender) {
                          mobile_profile_worker(sender, name, apn);
                      });
     }
-    if (doc::take(d, keys::mobile_unlock)) {
+    if (doc::take(d, keys::kMobileUnlock)) {
         mirn::secret::SecretString pin = mobile_pin_.get();
         mobile_pin_.clear();
         std::optional<std::string> modem;
-        const std::optional<std::string> chosen = doc::text(d, keys::mobile_sim);
+        const std::optional<std::string> chosen = doc::text(d, keys::kMobileSim);
         for (const auto& sim : state_.sims) {
             if (chosen == sim.identifier) modem = sim.modem;
         }
@@ -381,11 +381,11 @@ void NetworkPane::handle_mobile() {
 
 void NetworkPane::handle_enterprise() {
     mirn::collab::Document& d = document();
-    if (doc::take(d, keys::enterprise_editor)) {
+    if (doc::take(d, keys::kEnterpriseEditor)) {
         state_.enterprise_editor_open = !state_.enterprise_editor_open;
         dirty_ = true;
     }
-    if (doc::take(d, keys::advanced)) {
+    if (doc::take(d, keys::kAdvanced)) {
         state_.policy_editor_open = !state_.policy_editor_open;
         if (state_.policy_editor_open) {
             for (const os_net::SavedProfile& p : state_.saved_profiles) {
@@ -396,7 +396,7 @@ void NetworkPane::handle_enterprise() {
         }
         dirty_ = true;
     }
-    if (!doc::take(d, keys::enterprise_connect)) return;
+    if (!doc::take(d, keys::kEnterpriseConnect)) return;
     os_net::EnterpriseWifiConfiguration configuration = enterprise_request(d);
     mirn::secret::SecretString password = enterprise_password_.get();
     enterprise_password_.clear();
@@ -408,7 +408,7 @@ void NetworkPane::handle_enterprise() {
 }
 
 void NetworkPane::handle_diagnostics() {
-    if (!doc::take(document(), keys::diagnostics_run)) return;
+    if (!doc::take(document(), keys::kDiagnosticsRun)) return;
     const bool started = diagnostics_job_.spawn(
         [](JobTicket<std::expected<os_net::DiagnosticsReport, std::string>> ticket,
            std::stop_token) {
@@ -425,12 +425,12 @@ void NetworkPane::handle_diagnostics() {
 void NetworkPane::handle_portal_and_chooser() {
     mirn::collab::Document& d = document();
     // A second press while the chooser is open does nothing.
-    if (doc::take(d, keys::enterprise_ca_choose) && !ca_chooser_.is_active()) {
+    if (doc::take(d, keys::kEnterpriseCaChoose) && !ca_chooser_.is_active()) {
         ca_chooser_.spawn([choose = backends_.choose_file](JobTicket<CaAnswer> ticket, std::stop_token) {
             std::move(ticket).publish(ca_answer(choose(std::string(kCaChooserTitle))));
         });
     }
-    if (!doc::take(d, keys::captive_portal_open)) return;
+    if (!doc::take(d, keys::kCaptivePortalOpen)) return;
     const bool started = lookup_job_.spawn(
         [open = backends_.open_page](JobTicket<std::expected<void, std::string>> ticket,
                                      std::stop_token stop) {
@@ -451,18 +451,18 @@ void NetworkPane::handle_companion() {
         doc::put(d, keys::corvane(name), false);
         if (auto opened = backends_.tool_opener(name); !opened) {
             mirn::log::warn("could not open Corvane",
-                            {{lf::profile, name}, {lf::error, opened.error()}});
+                            {{lf::kProfile, name}, {lf::kError, opened.error()}});
         }
     }
-    if (doc::take(d, keys::corvane_open)) {
+    if (doc::take(d, keys::kCorvaneOpen)) {
         if (auto opened = backends_.tool_opener(std::nullopt); !opened) {
-            mirn::log::warn("could not open Corvane", {{lf::error, opened.error()}});
+            mirn::log::warn("could not open Corvane", {{lf::kError, opened.error()}});
         }
     }
 }
 
 void NetworkPane::handle_refresh() {
-    if (!doc::take(document(), keys::refresh)) return;
+    if (!doc::take(document(), keys::kRefresh)) return;
     state_.refreshing = true;
     if (start_status_query()) return;
     state_.refreshing = false;
@@ -472,7 +472,7 @@ void NetworkPane::handle_refresh() {
 
 void NetworkPane::handle_wifi_rows() {
     mirn::collab::Document& d = document();
-    if (auto expanded = doc::text(d, keys::expanded)) {
+    if (auto expanded = doc::text(d, keys::kExpanded)) {
         std::optional<std::string> wanted;
         if (!expanded->empty()) wanted = std::move(*expanded);
         if (wanted != state_.expanded_network) set_expanded_network(std::move(wanted));
@@ -526,7 +526,7 @@ void NetworkPane::start_wifi_join(const std::string& ssid, std::uint8_t security
 
 void NetworkPane::set_expanded_network(std::optional<std::string> ssid) {
     if (ssid == state_.expanded_network) return;
-    doc::put_text(document(), keys::expanded, ssid.value_or(""));
+    doc::put_text(document(), keys::kExpanded, ssid.value_or(""));
     if (ssid) wifi_buffer(*ssid);
     if (state_.expanded_network && state_.expanded_network != ssid) {
         if (auto old = wifi_passwords_.find(*state_.expanded_network);

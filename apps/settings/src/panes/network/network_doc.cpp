@@ -37,9 +37,9 @@ void put_text(mirn::collab::Document& document, std::string_view key, std::strin
 
 void put_editable(mirn::collab::Document& document, std::string_view key, std::string_view value) {
     if (auto made = ensure_text_object(document, ObjId::root(), key); !made) {
-        mirn::log::warn("control entry is not a text", {{mirn::log::field::op, "network_seed"},
-                                                         {mirn::log::field::subject, key},
-                                                         {mirn::log::field::error, made.error()}});
+        mirn::log::warn("control entry is not a text", {{mirn::log::field::kOp, "network_seed"},
+                                                         {mirn::log::field::kSubject, key},
+                                                         {mirn::log::field::kError, made.error()}});
         return;
     }
     put_text(document, key, value);

@@ -53,20 +53,20 @@ std::optional<std::uint8_t> changed(std::uint8_t current, std::optional<std::uin
 
 os_net::EnterpriseWifiConfiguration enterprise_request(const mirn::collab::Document& d) {
     os_net::EnterpriseWifiConfiguration request;
-    request.profile_name = doc::text(d, keys::enterprise_profile).value_or("");
-    request.ssid = doc::text(d, keys::enterprise_ssid).value_or("");
-    request.identity = doc::text(d, keys::enterprise_identity).value_or("");
-    request.anonymous_identity = unless_blank(doc::text(d, keys::enterprise_anonymous));
-    request.ca_certificate = doc::text(d, keys::enterprise_ca).value_or("");
-    const std::string method = doc::text(d, keys::enterprise_method).value_or("");
+    request.profile_name = doc::text(d, keys::kEnterpriseProfile).value_or("");
+    request.ssid = doc::text(d, keys::kEnterpriseSsid).value_or("");
+    request.identity = doc::text(d, keys::kEnterpriseIdentity).value_or("");
+    request.anonymous_identity = unless_blank(doc::text(d, keys::kEnterpriseAnonymous));
+    request.ca_certificate = doc::text(d, keys::kEnterpriseCa).value_or("");
+    const std::string method = doc::text(d, keys::kEnterpriseMethod).value_or("");
     request.method = method == "TTLS"  ? os_net::EapMethod::Ttls
                      : method == "TLS" ? os_net::EapMethod::Tls
                                        : os_net::EapMethod::Peap;
-    if (auto phase2 = doc::text(d, keys::enterprise_phase2)) {
+    if (auto phase2 = doc::text(d, keys::kEnterprisePhase2)) {
         request.phase2 = lower_ascii(std::move(*phase2));
     }
-    request.client_certificate = unless_blank(doc::text(d, keys::enterprise_client_cert));
-    request.private_key = unless_blank(doc::text(d, keys::enterprise_private_key));
+    request.client_certificate = unless_blank(doc::text(d, keys::kEnterpriseClientCert));
+    request.private_key = unless_blank(doc::text(d, keys::kEnterprisePrivateKey));
     return request;
 }
 

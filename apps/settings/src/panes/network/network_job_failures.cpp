@@ -13,7 +13,7 @@ std::string stopped(std::string_view prefix, const JobFailure& failure) {
 
 NetworkStatus stopped_query(const JobFailure& failure) {
     NetworkStatus status;
-    status.networks = std::unexpected(stopped(stopped_text::query, failure));
+    status.networks = std::unexpected(stopped(stopped_text::kQuery, failure));
     status.vpn = std::vector<VpnConnection>();
     status.radio.airplane_mode = kRadioUnknown;
     status.wifi_enabled = kWifiUnknown;
@@ -22,15 +22,15 @@ NetworkStatus stopped_query(const JobFailure& failure) {
 }
 
 ChangeOutcome stopped_change(NetworkChange change, const JobFailure& failure) {
-    return ChangeOutcome{std::move(change), stopped(stopped_text::change, failure), true};
+    return ChangeOutcome{std::move(change), stopped(stopped_text::kChange, failure), true};
 }
 
 std::expected<os_net::DiagnosticsReport, std::string> stopped_diagnostics(const JobFailure& failure) {
-    return std::unexpected(stopped(stopped_text::diagnostics, failure));
+    return std::unexpected(stopped(stopped_text::kDiagnostics, failure));
 }
 
 std::expected<void, std::string> stopped_lookup(const JobFailure& failure) {
-    return std::unexpected(stopped(stopped_text::lookup, failure));
+    return std::unexpected(stopped(stopped_text::kLookup, failure));
 }
 
 }  // namespace settings::panes::network

@@ -15,12 +15,12 @@
 namespace settings::panes::network {
 
 namespace stopped_text {
-inline constexpr std::string_view query = "the network query stopped: ";
-inline constexpr std::string_view change = "the network change stopped: ";
-inline constexpr std::string_view diagnostics = "the diagnostics task stopped: ";
-inline constexpr std::string_view lookup = "the lookup task stopped: ";
+inline constexpr std::string_view kQuery = "the network query stopped: ";
+inline constexpr std::string_view kChange = "the network change stopped: ";
+inline constexpr std::string_view kDiagnostics = "the diagnostics task stopped: ";
+inline constexpr std::string_view kLookup = "the lookup task stopped: ";
 // The notice for a change whose task stopped.
-inline constexpr std::string_view change_notice = "A network change stopped: {}";
+inline constexpr std::string_view kChangeNotice = "A network change stopped: {}";
 }  // namespace stopped_text
 
 // A snapshot that holds only the failure, as the Wi-Fi list reading: the device readings absent

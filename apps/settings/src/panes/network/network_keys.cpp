@@ -117,13 +117,13 @@ std::vector<std::string> companion_requests(const std::vector<VpnConnection>& co
 
 std::string_view connectivity_text(os_net::Connectivity connectivity) {
     switch (connectivity) {
-        case os_net::connectivity_none:
+        case os_net::kConnectivityNone:
             return "Offline";
-        case os_net::connectivity_portal:
+        case os_net::kConnectivityPortal:
             return "Sign-in required";
-        case os_net::connectivity_limited:
+        case os_net::kConnectivityLimited:
             return "Limited connectivity";
-        case os_net::connectivity_full:
+        case os_net::kConnectivityFull:
             return "Connected to the internet";
         default:
             return "Connectivity not checked";

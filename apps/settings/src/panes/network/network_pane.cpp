@@ -22,7 +22,7 @@ namespace op = actions::network;
 namespace lf = mirn::log::field;
 using actions::NetworkOperation;
 
-constexpr std::string_view kNetworkCommand = actions::command::network_operation;
+constexpr std::string_view kNetworkCommand = actions::command::kNetworkOperation;
 constexpr std::string_view kWindowClosing = "the settings window is closing";
 
 std::string on_off(bool enabled) { return enabled ? "enabled" : "disabled"; }
@@ -124,9 +124,9 @@ void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
         Overloaded{
             [&](const outcome::Failed& failed) {
                 set_notice(fmt::format("Could not configure {}: {}", label, failed.error));
-                mirn::log::warn("network pane operation failed", {{lf::op, "network_job"},
-                                                                   {lf::subject, label},
-                                                                   {lf::error, failed.error}});
+                mirn::log::warn("network pane operation failed", {{lf::kOp, "network_job"},
+                                                                   {lf::kSubject, label},
+                                                                   {lf::kError, failed.error}});
             },
             [&](const outcome::Connected& connected) {
                 set_notice(connected.note
@@ -178,7 +178,7 @@ void NetworkPane::receive_ca_answer() {
     if (!answer) return;
     std::visit(Overloaded{
                    [&](const std::string& path) {
-                       doc::put_editable(document(), keys::enterprise_ca, path);
+                       doc::put_editable(document(), keys::kEnterpriseCa, path);
                        set_notice("CA certificate selected.");
                    },
                    [](const NoChoice&) {},
@@ -220,9 +220,9 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                     return;
                 }
                 mirn::log::warn("network pane dispatch failed",
-                                {{lf::op, "set_wifi"}, {lf::error, *failure}});
+                                {{lf::kOp, "set_wifi"}, {lf::kError, *failure}});
                 state_.wifi_enabled = !c.enabled;
-                doc::put(document, keys::wifi_enabled, !c.enabled);
+                doc::put(document, keys::kWifiEnabled, !c.enabled);
                 publish_outcome(op::SetWifiEnabled{c.enabled},
                                 DeviceLocalOutcome::failure(
                                     fmt::format("Could not change Wi-Fi power: {}", *failure)));
@@ -236,9 +236,9 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                     return;
                 }
                 mirn::log::warn("network pane dispatch failed",
-                                {{lf::op, "set_wired"}, {lf::error, *failure}});
+                                {{lf::kOp, "set_wired"}, {lf::kError, *failure}});
                 state_.wired.enabled = !c.enabled;
-                doc::put(document, keys::wired_enabled, !c.enabled);
+                doc::put(document, keys::kWiredEnabled, !c.enabled);
                 publish_outcome(op::SetWiredEnabled{c.enabled},
                                 DeviceLocalOutcome::failure(fmt::format(
                                     "Could not change wired networking: {}", *failure)));
@@ -247,22 +247,22 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                 const std::string_view name = radio_name(c.radio);
                 NetworkOperation operation = op::SetAirplaneMode{c.enabled};
                 bool* field = &state_.airplane_mode;
-                std::string_view key = keys::airplane_mode;
+                std::string_view key = keys::kAirplaneMode;
                 if (c.radio == change::kHotspot) {
                     operation = op::SetHotspot{c.enabled};
                     field = &state_.hotspot_active;
-                    key = keys::hotspot;
+                    key = keys::kHotspot;
                 } else if (c.radio == change::kMobile) {
                     operation = op::SetMobileBroadband{c.enabled};
                     field = &state_.mobile_broadband;
-                    key = keys::mobile_broadband;
+                    key = keys::kMobileBroadband;
                 }
                 if (!failure) {
                     publish_outcome(operation, DeviceLocalOutcome::success(
                                                    fmt::format("{} {}.", name, on_off(c.enabled))));
                     return;
                 }
-                mirn::log::warn("radio action failed", {{lf::op, name}, {lf::error, *failure}});
+                mirn::log::warn("radio action failed", {{lf::kOp, name}, {lf::kError, *failure}});
                 *field = !c.enabled;
                 doc::put(document, key, !c.enabled);
                 publish_outcome(operation, DeviceLocalOutcome::failure(fmt::format(
@@ -270,9 +270,9 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
             },
             [&](const change::SetVpn& c) {
                 if (!failure) return;
-                mirn::log::warn("VPN action failed", {{lf::op, "set_vpn_connection"},
-                                                       {lf::profile, c.name},
-                                                       {lf::error, *failure}});
+                mirn::log::warn("VPN action failed", {{lf::kOp, "set_vpn_connection"},
+                                                       {lf::kProfile, c.name},
+                                                       {lf::kError, *failure}});
                 for (VpnConnection& connection : state_.vpn_connections) {
                     if (connection.name == c.name) connection.active = !c.active;
                 }
@@ -301,7 +301,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                     return;
                 }
                 state_.hotspot_active = true;
-                doc::put(document, keys::hotspot, true);
+                doc::put(document, keys::kHotspot, true);
                 set_notice("Hotspot is active.");
             },
             [&](const change::ConfigureIpv4& c) {
@@ -318,8 +318,8 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
 
 void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {
     const std::string text = outcome.failure.value_or(std::string());
-    mirn::log::warn("network change stopped", {{lf::op, "network_action"}, {lf::error, text}});
-    const std::string notice = fmt::format(fmt::runtime(stopped_text::change_notice), text);
+    mirn::log::warn("network change stopped", {{lf::kOp, "network_action"}, {lf::kError, text}});
+    const std::string notice = fmt::format(fmt::runtime(stopped_text::kChangeNotice), text);
     set_notice(notice);
     // The operation the change carried ends with it instead of staying shown as running.
     if (auto operation = operation_of(outcome.change)) {
@@ -337,7 +337,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
         scan_failure_notice_.reset();
     } else {
         mirn::log::warn("network scan failed",
-                        {{lf::op, "list_wifi_networks"}, {lf::error, status.networks.error()}});
+                        {{lf::kOp, "list_wifi_networks"}, {lf::kError, status.networks.error()}});
         refreshed = DeviceLocalOutcome::failure(
             fmt::format("Could not refresh network list: {}", status.networks.error()));
         // While Wi-Fi does not read as off, a failed scan is the page's only sign that the
@@ -370,7 +370,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
     if (status.wired) {
         const bool shown = state_.wired.enabled;
         state_.wired = std::move(*status.wired);
-        mirror(keys::wired_enabled, shown, state_.wired.enabled);
+        mirror(keys::kWiredEnabled, shown, state_.wired.enabled);
     }
     if (status.radio.airplane_mode != kRadioUnknown) {
         const bool airplane = state_.airplane_mode;
@@ -380,9 +380,9 @@ void NetworkPane::apply_status(NetworkStatus status) {
         state_.mobile_available = status.radio.modem_available == 1;
         state_.mobile_broadband = status.radio.mobile_broadband_enabled == 1;
         state_.hotspot_active = status.radio.hotspot_active == 1;
-        mirror(keys::airplane_mode, airplane, state_.airplane_mode);
-        mirror(keys::hotspot, hotspot, state_.hotspot_active);
-        mirror(keys::mobile_broadband, mobile, state_.mobile_broadband);
+        mirror(keys::kAirplaneMode, airplane, state_.airplane_mode);
+        mirror(keys::kHotspot, hotspot, state_.hotspot_active);
+        mirror(keys::kMobileBroadband, mobile, state_.mobile_broadband);
     }
     if (status.connectivity != kNoConnectivityReading) state_.connectivity = status.connectivity;
     state_.hotspot_clients = std::move(status.hotspot_clients);
@@ -480,10 +480,10 @@ void NetworkPane::start_worker(NetworkJob job, std::move_only_function<void(Work
 namespace settings::panes::network {
 
 mirn::toolkit::WidgetBox NetworkPane::view() const {
-    auto wifi = network_switch_binding(wifi_action);
+    auto wifi = network_switch_binding(kWifiAction);
     if (!wifi) {
         mirn::log::warn("Wi-Fi power action is part of the static resource contract",
-                        {{lf::op, "network_switch_binding"}, {lf::action, wifi_action}});
+                        {{lf::kOp, "network_switch_binding"}, {lf::kAction, kWifiAction}});
     }
     return network_view({state_, document(), wifi_passwords_, hotspot_password_, mobile_pin_,
                          enterprise_password_, std::move(wifi)});

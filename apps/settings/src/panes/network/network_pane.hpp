@@ -43,7 +43,7 @@ struct NetworkState {
     bool hotspot_active = false;
     bool wifi_enabled_reported = true;
     bool wifi_enabled = true;
-    os_net::Connectivity connectivity = os_net::connectivity_unknown;
+    os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
     std::optional<os_net::DiagnosticsReport> diagnostics;
 
     std::string hotspot_ssid = "Mirn Hotspot";

@@ -47,7 +47,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
     } else {
         status.radio.airplane_mode = kRadioUnknown;
     }
-    status.connectivity = os_net::get_connectivity().value_or(os_net::connectivity_unknown);
+    status.connectivity = os_net::get_connectivity().value_or(os_net::kConnectivityUnknown);
     status.profile_settings = profile_settings_map(status.profiles);
     status.hotspot_clients = or_empty(os_net::list_hotspot_clients());
     status.vpn = lister();

@@ -35,7 +35,7 @@ struct NetworkStatus {
     // The first flag is kRadioUnknown when the reading failed.
     os_net::RadioState radio;
     std::uint8_t wifi_enabled = kWifiUnknown;
-    os_net::Connectivity connectivity = os_net::connectivity_unknown;
+    os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
 };
 
 // Reads everything; a failed reading falls back as the record says and stops nothing.

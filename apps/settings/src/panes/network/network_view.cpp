@@ -63,7 +63,7 @@ class PageBuilder {
         cards.push_back(diagnostics_card());
         cards.push_back(vpn_card());
         cards.push_back(card_with_action("Airplane mode",
-                                         toggle("settings.network.airplane", keys::airplane_mode),
+                                         toggle("settings.network.airplane", keys::kAirplaneMode),
                                          hint_text("Disables Wi-Fi and mobile broadband together.")));
         cards.push_back(hotspot_card());
         if (s_.mobile_available) cards.push_back(mobile_card());
@@ -134,7 +134,7 @@ class PageBuilder {
     WidgetBox internet_card() {
         WidgetList body;
         body.push_back(value_row("Connectivity", connectivity_text(s_.connectivity)));
-        const bool portal = s_.connectivity == os_net::connectivity_portal;
+        const bool portal = s_.connectivity == os_net::kConnectivityPortal;
         body.push_back(hint_text(
             portal ? "This network requires browser sign-in. NetworkManager will keep it below a "
                      "fully connected route until sign-in succeeds."
@@ -142,13 +142,13 @@ class PageBuilder {
                      "from having an IP address."));
         if (portal) {
             body.push_back(one(button("settings.network.captive-portal", "Open sign-in page",
-                                      keys::captive_portal_open)));
+                                      keys::kCaptivePortalOpen)));
         }
         return card("Internet access", card_column(std::move(body)));
     }
 
     WidgetBox wifi_card() {
-        auto header = toggle("settings.network.wifi", keys::wifi_enabled);
+        auto header = toggle("settings.network.wifi", keys::kWifiEnabled);
         header->with_id("network.wifi");
         if (in_.wifi_binding) header->on_action(*in_.wifi_binding);
         WidgetList body;
@@ -172,7 +172,7 @@ class PageBuilder {
         } else if (s_.querying) {
             body.push_back(hint_text("Refreshing\u2026"));
         }
-        body.push_back(one(button("settings.network.refresh", "Refresh", keys::refresh)));
+        body.push_back(one(button("settings.network.refresh", "Refresh", keys::kRefresh)));
         body.push_back(hint_text("Wi-Fi scanning and connection are best-effort via nmcli; secure "
                                  "networks prompt for a password before joining."));
         return card_with_action("Wi-Fi", std::move(header), card_column(std::move(body)));
@@ -201,28 +201,28 @@ class PageBuilder {
                                  "Server certificate validation is mandatory."));
         if (s_.enterprise_editor_open) {
             body.push_back(labeled_control_row(
-                "Method", dropdown({"PEAP", "TTLS", "TLS"}, keys::enterprise_method, "PEAP")));
+                "Method", dropdown({"PEAP", "TTLS", "TLS"}, keys::kEnterpriseMethod, "PEAP")));
             body.push_back(labeled_control_row(
                 "Inner authentication",
-                dropdown({"MSCHAPv2", "PAP", "CHAP"}, keys::enterprise_phase2, "MSCHAPv2")));
-            body.push_back(field(keys::enterprise_profile, "Profile name"));
-            body.push_back(field(keys::enterprise_client_cert, "Client certificate path (TLS)"));
-            body.push_back(field(keys::enterprise_private_key, "Private key path (TLS)"));
-            body.push_back(field(keys::enterprise_ssid, "Network name (SSID)"));
-            body.push_back(field(keys::enterprise_identity, "Username / identity"));
-            body.push_back(field(keys::enterprise_anonymous, "Anonymous identity (optional)"));
-            body.push_back(field(keys::enterprise_ca, "Absolute path to CA certificate"));
+                dropdown({"MSCHAPv2", "PAP", "CHAP"}, keys::kEnterprisePhase2, "MSCHAPv2")));
+            body.push_back(field(keys::kEnterpriseProfile, "Profile name"));
+            body.push_back(field(keys::kEnterpriseClientCert, "Client certificate path (TLS)"));
+            body.push_back(field(keys::kEnterprisePrivateKey, "Private key path (TLS)"));
+            body.push_back(field(keys::kEnterpriseSsid, "Network name (SSID)"));
+            body.push_back(field(keys::kEnterpriseIdentity, "Username / identity"));
+            body.push_back(field(keys::kEnterpriseAnonymous, "Anonymous identity (optional)"));
+            body.push_back(field(keys::kEnterpriseCa, "Absolute path to CA certificate"));
             body.push_back(one(button("settings.network.enterprise.ca.choose",
-                                      "Choose CA certificate\u2026", keys::enterprise_ca_choose)));
+                                      "Choose CA certificate\u2026", keys::kEnterpriseCaChoose)));
             body.push_back(
                 secret_field(in_.enterprise_password, "network.enterprise.password", "Password"));
             body.push_back(one(button("settings.network.enterprise.connect", "Save and connect",
-                                      keys::enterprise_connect)));
+                                      keys::kEnterpriseConnect)));
         }
         body.push_back(one(button("settings.network.enterprise.editor",
                                   s_.enterprise_editor_open ? "Close enterprise setup"
                                                             : "Set up enterprise",
-                                  keys::enterprise_editor)));
+                                  keys::kEnterpriseEditor)));
         return card("Enterprise Wi-Fi", card_column(std::move(body)));
     }
 
@@ -242,7 +242,7 @@ class PageBuilder {
             ipv4_editor(body);
         }
         if (!w.interface_name) return card("Wired", card_column(std::move(body)));
-        auto header = toggle("settings.network.wired", keys::wired_enabled);
+        auto header = toggle("settings.network.wired", keys::kWiredEnabled);
         header->with_id("network.wired");
         return card_with_action("Wired", std::move(header), card_column(std::move(body)));
     }
@@ -260,7 +260,7 @@ class PageBuilder {
         if (wired.size() >= 2) {
             body.push_back(labeled_control_row(
                 "Edit profile",
-                dropdown(profile_labels(wired), keys::ipv4_profile, profile_label(*chosen))));
+                dropdown(profile_labels(wired), keys::kIpv4Profile, profile_label(*chosen))));
         }
         auto settings = s_.profile_settings.find(chosen->uuid);
         if (settings == s_.profile_settings.end() || !settings->second.ipv4) {
@@ -286,7 +286,7 @@ class PageBuilder {
     WidgetBox profiles_card() {
         auto header = button("settings.network.advanced",
                              s_.policy_editor_open ? "Hide connection policy" : "Connection policy",
-                             keys::advanced);
+                             keys::kAdvanced);
         std::vector<os_net::SavedProfile> wifi;
         for (const auto& p : s_.saved_profiles) {
             if (p.connection_type == kWirelessType) wifi.push_back(p);
@@ -329,7 +329,7 @@ class PageBuilder {
         if (wifi.size() >= 2) {
             body.push_back(labeled_control_row(
                 "Edit profile",
-                dropdown(profile_labels(wifi), keys::advanced_profile, profile_label(*chosen))));
+                dropdown(profile_labels(wifi), keys::kAdvancedProfile, profile_label(*chosen))));
         }
         body.push_back(hint_text(fmt::format(
             "Connection policy for {}. NetworkManager remains the source of truth.", chosen->name)));
@@ -358,7 +358,7 @@ class PageBuilder {
     WidgetBox diagnostics_card() {
         WidgetList body;
         body.push_back(
-            one(button("settings.network.diagnostics", "Run diagnostics", keys::diagnostics_run)));
+            one(button("settings.network.diagnostics", "Run diagnostics", keys::kDiagnosticsRun)));
         if (s_.diagnostics) {
             const os_net::DiagnosticsReport& r = *s_.diagnostics;
             body.push_back(value_row("NetworkManager", r.networkmanager_state));
@@ -397,24 +397,24 @@ class PageBuilder {
                                      "OpenVPN configurations."));
         }
         body.push_back(
-            one(button("settings.network.corvane.open", "Open Corvane", keys::corvane_open)));
+            one(button("settings.network.corvane.open", "Open Corvane", keys::kCorvaneOpen)));
         return card("VPN", card_column(std::move(body)));
     }
 
     WidgetBox hotspot_card() {
         WidgetList body;
         body.push_back(value_row("Status", s_.hotspot_active ? "Active" : "Off"));
-        body.push_back(field(keys::hotspot_ssid, "Hotspot name"));
+        body.push_back(field(keys::kHotspotSsid, "Hotspot name"));
         body.push_back(secret_field(in_.hotspot_password, "network.hotspot.password",
                                     "Password \u00b7 at least 8 characters"));
         body.push_back(labeled_control_row(
-            "Band", dropdown({"Automatic", "2.4 GHz", "5 GHz"}, keys::hotspot_band, "Automatic",
-                             std::string(keys::hotspot_band))));
+            "Band", dropdown({"Automatic", "2.4 GHz", "5 GHz"}, keys::kHotspotBand, "Automatic",
+                             std::string(keys::kHotspotBand))));
         WidgetList buttons;
         buttons.push_back(
-            button("settings.network.hotspot.apply", "Apply and start", keys::hotspot_apply));
+            button("settings.network.hotspot.apply", "Apply and start", keys::kHotspotApply));
         buttons.push_back(button("settings.network.hotspot.qr",
-                                 s_.qr_visible ? "Hide QR" : "Share QR", keys::hotspot_qr));
+                                 s_.qr_visible ? "Hide QR" : "Share QR", keys::kHotspotQr));
         body.push_back(row(std::move(buttons)));
         if (s_.qr_visible) {
             auto configuration =
@@ -438,7 +438,7 @@ class PageBuilder {
             body.push_back(hint_text("Client names are not guessed from traffic. Turn the hotspot "
                                      "off to disconnect every client immediately."));
         }
-        return card_with_action("Wi-Fi hotspot", toggle("settings.network.hotspot", keys::hotspot),
+        return card_with_action("Wi-Fi hotspot", toggle("settings.network.hotspot", keys::kHotspot),
                                 card_column(std::move(body)));
     }
 
@@ -446,21 +446,21 @@ class PageBuilder {
         WidgetList body;
         body.push_back(hint_text("Create the carrier profile through NetworkManager. The APN is "
                                  "supplied by your carrier."));
-        body.push_back(field(keys::mobile_profile, "Profile name"));
-        body.push_back(field(keys::mobile_apn, "Access point name (APN)"));
+        body.push_back(field(keys::kMobileProfile, "Profile name"));
+        body.push_back(field(keys::kMobileApn, "Access point name (APN)"));
         body.push_back(
-            one(button("settings.network.mobile.create", "Create profile", keys::mobile_create)));
+            one(button("settings.network.mobile.create", "Create profile", keys::kMobileCreate)));
         body.push_back(hint_text("If the SIM is locked, enter its PIN. It is sent directly to "
                                  "ModemManager over the system bus and is never saved."));
         if (!s_.sims.empty()) {
             body.push_back(labeled_control_row(
-                "SIM", dropdown(sim_choices(s_.sims), keys::mobile_sim, s_.sims.front().identifier)));
+                "SIM", dropdown(sim_choices(s_.sims), keys::kMobileSim, s_.sims.front().identifier)));
         }
         body.push_back(secret_field(in_.mobile_pin, "network.mobile.pin", "SIM PIN"));
         body.push_back(
-            one(button("settings.network.mobile.unlock", "Unlock SIM", keys::mobile_unlock)));
+            one(button("settings.network.mobile.unlock", "Unlock SIM", keys::kMobileUnlock)));
         return card_with_action("Mobile broadband",
-                                toggle("settings.network.mobile", keys::mobile_broadband),
+                                toggle("settings.network.mobile", keys::kMobileBroadband),
                                 card_column(std::move(body)));
     }
 
@@ -474,19 +474,19 @@ class PageBuilder {
 std::uint8_t signal_glyph(std::uint8_t level) {
     switch (level) {
         case 0:
-            return glyph::wifi_signal_0;
+            return glyph::kWifiSignal0;
         case 1:
-            return glyph::wifi_signal_1;
+            return glyph::kWifiSignal1;
         case 2:
-            return glyph::wifi_signal_2;
+            return glyph::kWifiSignal2;
         case 3:
-            return glyph::wifi_signal_3;
+            return glyph::kWifiSignal3;
         default:
-            return glyph::wifi_signal_unknown;
+            return glyph::kWifiSignalUnknown;
     }
 }
 
-std::uint8_t lock_glyph(bool secured) { return secured ? glyph::secured : glyph::open; }
+std::uint8_t lock_glyph(bool secured) { return secured ? glyph::kSecured : glyph::kOpen; }
 
 WidgetBox network_view(const NetworkViewInputs& inputs) { return PageBuilder(inputs).page(); }
 

@@ -41,14 +41,14 @@ NetworkWorkerOutcome after_lookup(const std::string& network,
                 auto joined = dispatcher.connect_wifi(network, passphrase);
                 passphrase->clear();
                 if (!joined) return outcome::Failed{joined.error().message};
-                return outcome::Connected{std::string(worker_text::used_sealed)};
+                return outcome::Connected{std::string(worker_text::kUsedSealed)};
             },
             [](continuity::NotFound&) -> NetworkWorkerOutcome { return outcome::NeedsPassword{}; },
             [](continuity::Failed& failed) -> NetworkWorkerOutcome {
                 return outcome::NeedsPassword{failed.text};
             },
             [](continuity::Sealed&) -> NetworkWorkerOutcome {
-                return outcome::NeedsPassword{std::string(worker_text::invalid_lookup)};
+                return outcome::NeedsPassword{std::string(worker_text::kInvalidLookup)};
             },
         },
         *reply);
@@ -69,18 +69,18 @@ NetworkWorkerOutcome join_with_kept_secret(const std::string& network,
 }
 
 std::string seal_note(std::expected<ContinuityReply, std::string> reply) {
-    if (!reply) return std::string(worker_text::not_shared) + reply.error();
+    if (!reply) return std::string(worker_text::kNotShared) + reply.error();
     return std::visit(
         Overloaded{
-            [](continuity::Sealed&) { return std::string(worker_text::password_sealed); },
+            [](continuity::Sealed&) { return std::string(worker_text::kPasswordSealed); },
             [](continuity::Failed& failed) {
-                return std::string(worker_text::not_shared) + failed.text;
+                return std::string(worker_text::kNotShared) + failed.text;
             },
             [](continuity::Found& found) {
                 found.passphrase.clear();
-                return std::string(worker_text::invalid_reply);
+                return std::string(worker_text::kInvalidReply);
             },
-            [](continuity::NotFound&) { return std::string(worker_text::invalid_reply); },
+            [](continuity::NotFound&) { return std::string(worker_text::kInvalidReply); },
         },
         *reply);
 }
@@ -131,7 +131,7 @@ void network_share_profile_worker(std::string profile,
                                   ConsentReader consent, WorkerChannel sender) {
     NetworkWorkerOutcome result;
     if (!continuity || !sharing_allowed(consent)) {
-        result = outcome::Failed{std::string(worker_text::sharing_off)};
+        result = outcome::Failed{std::string(worker_text::kSharingOff)};
     } else {
         auto reply = continuity->call(continuity::ShareProfile{std::move(profile)});
         if (!reply) {
@@ -147,10 +147,10 @@ void network_share_profile_worker(std::string profile,
                     },
                     [](continuity::Found& found) -> NetworkWorkerOutcome {
                         found.passphrase.clear();
-                        return outcome::Failed{std::string(worker_text::invalid_profile_reply)};
+                        return outcome::Failed{std::string(worker_text::kInvalidProfileReply)};
                     },
                     [](continuity::NotFound&) -> NetworkWorkerOutcome {
-                        return outcome::Failed{std::string(worker_text::invalid_profile_reply)};
+                        return outcome::Failed{std::string(worker_text::kInvalidProfileReply)};
                     },
                 },
                 *reply);
@@ -161,18 +161,18 @@ void network_share_profile_worker(std::string profile,
 
 void mobile_profile_worker(WorkerChannel sender, std::string name, std::string apn) {
     auto created = os_net::create_mobile_profile(name, apn);
-    NetworkWorkerOutcome result = outcome::Done{std::string(worker_text::mobile_created)};
+    NetworkWorkerOutcome result = outcome::Done{std::string(worker_text::kMobileCreated)};
     if (!created) result = outcome::Failed{created.error().message};
     sender.send({job::MobileProfile{}, std::move(result)});
 }
 
 void sim_unlock_worker(WorkerChannel sender, mirn::secret::SecretString pin,
                        std::optional<std::string> modem) {
-    NetworkWorkerOutcome result = outcome::Failed{std::string(worker_text::no_sim)};
+    NetworkWorkerOutcome result = outcome::Failed{std::string(worker_text::kNoSim)};
     if (modem) {
         auto unlocked = mirn::os_actions::modem::unlock_mobile_sim_on(*modem, pin);
         result = unlocked
-                     ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::sim_unlocked)})
+                     ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::kSimUnlocked)})
                      : NetworkWorkerOutcome(outcome::Failed{unlocked.error().message});
     }
     pin.clear();
@@ -186,7 +186,7 @@ void enterprise_connect_worker(WorkerChannel sender,
     password.clear();
     NetworkWorkerOutcome result =
         connected
-            ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::enterprise_connected)})
+            ? NetworkWorkerOutcome(outcome::Done{std::string(worker_text::kEnterpriseConnected)})
             : NetworkWorkerOutcome(outcome::Failed{connected.error().message});
     sender.send({job::EnterpriseWifi{}, std::move(result)});
 }

@@ -83,20 +83,20 @@ NetworkWorkerMessage stopped_worker(NetworkJob job, const JobFailure& failure);
 
 // Texts the workers send.
 namespace worker_text {
-inline constexpr std::string_view used_sealed = "Used the sealed password from your certified devices.";
-inline constexpr std::string_view password_sealed = "Password sealed for your certified devices.";
-inline constexpr std::string_view not_shared = "Password could not be shared: ";
-inline constexpr std::string_view invalid_reply =
+inline constexpr std::string_view kUsedSealed = "Used the sealed password from your certified devices.";
+inline constexpr std::string_view kPasswordSealed = "Password sealed for your certified devices.";
+inline constexpr std::string_view kNotShared = "Password could not be shared: ";
+inline constexpr std::string_view kInvalidReply =
     "Password could not be shared: the continuity service returned an invalid reply.";
-inline constexpr std::string_view invalid_lookup =
+inline constexpr std::string_view kInvalidLookup =
     "the Wi-Fi continuity service returned an invalid lookup reply";
-inline constexpr std::string_view invalid_profile_reply =
+inline constexpr std::string_view kInvalidProfileReply =
     "the Wi-Fi continuity service returned an invalid profile reply";
-inline constexpr std::string_view sharing_off = "Wi-Fi sharing is turned off in Devices & Sync";
-inline constexpr std::string_view no_sim = "No SIM is available";
-inline constexpr std::string_view sim_unlocked = "SIM unlocked.";
-inline constexpr std::string_view mobile_created = "Mobile profile created.";
-inline constexpr std::string_view enterprise_connected = "Enterprise Wi-Fi connected.";
+inline constexpr std::string_view kSharingOff = "Wi-Fi sharing is turned off in Devices & Sync";
+inline constexpr std::string_view kNoSim = "No SIM is available";
+inline constexpr std::string_view kSimUnlocked = "SIM unlocked.";
+inline constexpr std::string_view kMobileCreated = "Mobile profile created.";
+inline constexpr std::string_view kEnterpriseConnected = "Enterprise Wi-Fi connected.";
 }  // namespace worker_text
 
 struct ConnectRequest {

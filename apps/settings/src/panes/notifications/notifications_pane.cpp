@@ -238,8 +238,8 @@ void NotificationsPane::save() {
         },
         [](std::expected<void, std::string> saved) {
             if (saved) return;
-            mirn::log::warn(kSaveFailed, {{mirn::log::field::op, kSaveOp},
-                                          {mirn::log::field::error, saved.error()}});
+            mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
+                                          {mirn::log::field::kError, saved.error()}});
         });
 }
 

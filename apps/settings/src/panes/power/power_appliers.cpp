@@ -38,21 +38,21 @@ bool offers(const std::vector<PowerProfile>& available, PowerProfile profile) {
 }  // namespace
 
 void PowerPane::apply_profile() {
-    const std::optional<std::string> text = doc_text(document(), ObjId::root(), power_key::profile);
+    const std::optional<std::string> text = doc_text(document(), ObjId::root(), power_key::kProfile);
     if (!text) return;
     const std::optional<PowerProfile> profile = power_profile_from_label(*text);
     ProfileReading& profiles = reading_->profiles;
     if (!profile || *profile == profiles.current || change_key_) return;
     const actions::PowerOperation operation = pw::SetProfile{*text};
     if (!may_apply(operation)) {
-        restore_key(power_key::profile);
+        restore_key(power_key::kProfile);
         return;
     }
     if (!offers(profiles.available, *profile)) {
-        restore_key(power_key::profile);
-        profile_notice_ = fmt::format(fmt::runtime(power_text::profile_unsupported_notice), *text);
+        restore_key(power_key::kProfile);
+        profile_notice_ = fmt::format(fmt::runtime(power_text::kProfileUnsupportedNotice), *text);
         state_changed();
-        report_completion(operation, DeviceLocalOutcome::failure(power_text::profile_unsupported));
+        report_completion(operation, DeviceLocalOutcome::failure(power_text::kProfileUnsupported));
         return;
     }
     const std::string key = key_of(operation);
@@ -72,7 +72,7 @@ void PowerPane::apply_charge_limit() {
     const auto& capability = reading_->capability;
     if (!capability || change_key_) return;
     const std::optional<std::string> text =
-        doc_text(document(), ObjId::root(), power_key::charge_limit);
+        doc_text(document(), ObjId::root(), power_key::kChargeLimit);
     if (!text) return;
     const std::optional<std::uint32_t> percent = cap_percent(*text);
     if (!percent || *percent == capability->current) return;
@@ -101,13 +101,13 @@ void PowerPane::finish_device_change(DeviceChange change) {
     state_changed();
     if (const auto* set = std::get_if<pw::SetProfile>(&change.operation)) {
         if (change.error) {
-            restore_key(power_key::profile);
+            restore_key(power_key::kProfile);
             const std::string message =
-                fmt::format(fmt::runtime(power_text::profile_failed), *change.error);
+                fmt::format(fmt::runtime(power_text::kProfileFailed), *change.error);
             mirn::log::warn("power pane dispatch failed",
-                            {{mirn::log::field::op, "set_power_profile"},
-                             {mirn::log::field::profile, set->profile},
-                             {mirn::log::field::error, *change.error}});
+                            {{mirn::log::field::kOp, "set_power_profile"},
+                             {mirn::log::field::kProfile, set->profile},
+                             {mirn::log::field::kError, *change.error}});
             profile_notice_ = message;
             inbox_.answer(change.key, DeviceLocalOutcome::failure(message));
             return;
@@ -122,17 +122,17 @@ void PowerPane::finish_device_change(DeviceChange change) {
     const auto& cap = std::get<pw::SetChargeLimit>(change.operation);
     if (change.error) {
         const std::string message =
-            fmt::format(fmt::runtime(power_text::cap_failed), *change.error);
-        mirn::log::warn("battery cap failed", {{mirn::log::field::op, "set_charge_limit"},
-                                               {mirn::log::field::requested, cap.percent},
-                                               {mirn::log::field::error, *change.error}});
+            fmt::format(fmt::runtime(power_text::kCapFailed), *change.error);
+        mirn::log::warn("battery cap failed", {{mirn::log::field::kOp, "set_charge_limit"},
+                                               {mirn::log::field::kRequested, cap.percent},
+                                               {mirn::log::field::kError, *change.error}});
         charge_notice_ = message;
         inbox_.answer(change.key, DeviceLocalOutcome::failure(message));
         return;
     }
     reading_->capability = std::move(change.capability);
     reading_->battery.charge_limit = cap.percent;
-    charge_notice_ = fmt::format(fmt::runtime(power_text::cap_confirmed_notice), cap.percent);
+    charge_notice_ = fmt::format(fmt::runtime(power_text::kCapConfirmedNotice), cap.percent);
     inbox_.answer(change.key, DeviceLocalOutcome::success(power_success_text(change.operation)));
 }
 
@@ -170,10 +170,10 @@ void PowerPane::change_preference(std::string_view key, Field PowerPrefs::*field
 
 void PowerPane::apply_idle() {
     const mirn::collab::Document& doc = document();
-    const std::uint8_t auto_suspend = doc_bool(doc, ObjId::root(), power_key::auto_suspend);
+    const std::uint8_t auto_suspend = doc_bool(doc, ObjId::root(), power_key::kAutoSuspend);
     if (auto_suspend != kDocAbsent) {
         const bool enabled = auto_suspend == kDocTrue;
-        change_preference(power_key::auto_suspend, &PowerPrefs::auto_suspend, enabled,
+        change_preference(power_key::kAutoSuspend, &PowerPrefs::auto_suspend, enabled,
                           pw::SetAutoSuspend{enabled});
     }
     auto idle = [&](std::string_view key, std::uint32_t PowerPrefs::*field, auto make) {
@@ -183,9 +183,9 @@ void PowerPane::apply_idle() {
             change_preference(key, field, *minutes, actions::PowerOperation(make(*label)));
         }
     };
-    idle(power_key::blank, &PowerPrefs::blank_minutes,
+    idle(power_key::kBlank, &PowerPrefs::blank_minutes,
          [](const std::string& label) { return pw::SetBlankTimeout{label}; });
-    idle(power_key::lock, &PowerPrefs::lock_minutes,
+    idle(power_key::kLock, &PowerPrefs::lock_minutes,
          [](const std::string& label) { return pw::SetLockTimeout{label}; });
     for (std::string_view word : suspend_profile_words()) {
         const std::string_view key = suspend_timeout_key(word);
@@ -208,11 +208,11 @@ void PowerPane::apply_actions() {
             change_preference(key, field, *chosen, actions::PowerOperation(make(*label)));
         }
     };
-    action(power_key::lid, &PowerPrefs::lid_close_action,
+    action(power_key::kLid, &PowerPrefs::lid_close_action,
            [](const std::string& label) { return pw::SetLidAction{label}; });
-    action(power_key::power_key, &PowerPrefs::power_key_action,
+    action(power_key::kPowerKey, &PowerPrefs::power_key_action,
            [](const std::string& label) { return pw::SetPowerKeyAction{label}; });
-    action(power_key::critical, &PowerPrefs::critical_action,
+    action(power_key::kCritical, &PowerPrefs::critical_action,
            [](const std::string& label) { return pw::SetCriticalAction{label}; });
 }
 

@@ -112,7 +112,7 @@ ma::Resource with_static_actions(ma::Resource resource) {
 
 ma::Resource section_shell() {
     return ma::Resource(section_resource_id(Section::Power),
-                        std::string(actions::section_resource_kind),
+                        std::string(actions::kSectionResourceKind),
                         std::string(section_title(Section::Power)));
 }
 
@@ -145,7 +145,7 @@ ma::ActionSpec charge_cap_action(std::span<const std::uint32_t> supported, std::
         return encode(pw::SetChargeLimit{charge_cap_percent(args, current)});
     };
     auto spec = power_action(
-        charge_cap_action_id, "Set battery charge cap", "Choose a supported charge percentage",
+        kChargeCapActionId, "Set battery charge cap", "Choose a supported charge percentage",
         ma::ActionParam::choice("percent", "Charge percentage", std::move(choices)), closure,
         "hardware");
     // The contract is attached to a fresh spec, which cannot already hold one.
@@ -178,7 +178,7 @@ std::optional<ma::ActionBinding<std::string>> power_choice_binding(std::string_v
 std::optional<ma::ActionBinding<std::string>> charge_limit_binding(
     std::span<const std::uint32_t> supported, std::uint32_t current) {
     ma::Resource resource = section_shell().with_action(charge_cap_action(supported, current));
-    return ma::ActionBinding<std::string>::for_spec(resource, charge_cap_action_id,
+    return ma::ActionBinding<std::string>::for_spec(resource, kChargeCapActionId,
                                                     actions::converter(actions::charge_cap_args));
 }
 

@@ -20,7 +20,7 @@
 
 namespace settings::panes::power {
 
-inline constexpr std::string_view charge_cap_action_id = "set-charge-cap";
+inline constexpr std::string_view kChargeCapActionId = "set-charge-cap";
 
 // The Power section's resource with its actions; "set-charge-cap" only when the charge
 // capability can be read.

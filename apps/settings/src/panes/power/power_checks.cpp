@@ -12,7 +12,7 @@ namespace msg = executor_message;
 namespace act = actions;
 
 Refusal check_power_action(std::string_view action) {
-    return refuse_unless(power_action_index(action).has_value(), msg::unsupported_power_action);
+    return refuse_unless(power_action_index(action).has_value(), msg::kUnsupportedPowerAction);
 }
 
 }  // namespace
@@ -24,26 +24,26 @@ Refusal check_power(const act::PowerOperation& operation, const PowerAccess& dev
                 auto limits = device.charge_limits();
                 return refuse_unless(
                     limits && std::ranges::find(*limits, op.percent) != limits->end(),
-                    msg::charge_cap_unavailable);
+                    msg::kChargeCapUnavailable);
             },
             [](const act::power::SetProfile& op) {
                 return refuse_unless(power_profile_from_label(op.profile).has_value(),
-                                     msg::unsupported_profile);
+                                     msg::kUnsupportedProfile);
             },
             [](const act::power::SetAutoSuspend&) -> Refusal { return std::nullopt; },
             [](const act::power::SetBlankTimeout& op) {
                 return refuse_unless(idle_minutes_from_label(op.label).has_value(),
-                                     msg::unsupported_blank);
+                                     msg::kUnsupportedBlank);
             },
             [](const act::power::SetLockTimeout& op) {
                 return refuse_unless(idle_minutes_from_label(op.label).has_value(),
-                                     msg::unsupported_lock);
+                                     msg::kUnsupportedLock);
             },
             [](const act::power::SetSuspendTimeout& op) -> Refusal {
-                if (!suspend_minutes_from_label(op.label)) return refuse(msg::unsupported_suspend);
+                if (!suspend_minutes_from_label(op.label)) return refuse(msg::kUnsupportedSuspend);
                 const auto words = suspend_profile_words();
                 return refuse_unless(std::ranges::find(words, op.profile) != words.end(),
-                                     msg::unsupported_profile_timeout);
+                                     msg::kUnsupportedProfileTimeout);
             },
             [](const act::power::SetLidAction& op) { return check_power_action(op.action); },
             [](const act::power::SetPowerKeyAction& op) { return check_power_action(op.action); },

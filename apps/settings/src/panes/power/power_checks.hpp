@@ -15,15 +15,15 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view charge_cap_unavailable = power_refusal::charge_cap_unavailable;
-inline constexpr std::string_view unsupported_profile = power_refusal::unsupported_profile;
-inline constexpr std::string_view unsupported_blank = power_refusal::unsupported_blank;
-inline constexpr std::string_view unsupported_lock = power_refusal::unsupported_lock;
-inline constexpr std::string_view unsupported_suspend = power_refusal::unsupported_suspend;
-inline constexpr std::string_view unsupported_profile_timeout =
-    power_refusal::unsupported_profile_timeout;
-inline constexpr std::string_view unsupported_power_action =
-    power_refusal::unsupported_power_action;
+inline constexpr std::string_view kChargeCapUnavailable = power_refusal::kChargeCapUnavailable;
+inline constexpr std::string_view kUnsupportedProfile = power_refusal::kUnsupportedProfile;
+inline constexpr std::string_view kUnsupportedBlank = power_refusal::kUnsupportedBlank;
+inline constexpr std::string_view kUnsupportedLock = power_refusal::kUnsupportedLock;
+inline constexpr std::string_view kUnsupportedSuspend = power_refusal::kUnsupportedSuspend;
+inline constexpr std::string_view kUnsupportedProfileTimeout =
+    power_refusal::kUnsupportedProfileTimeout;
+inline constexpr std::string_view kUnsupportedPowerAction =
+    power_refusal::kUnsupportedPowerAction;
 }  // namespace executor_message
 
 Refusal check_power(const actions::PowerOperation& operation, const PowerAccess& device);

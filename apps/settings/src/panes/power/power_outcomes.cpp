@@ -24,9 +24,9 @@ std::string power_success_text(const actions::PowerOperation& operation) {
     return std::visit(
         []<class Op>(const Op& op) -> std::string {
             if constexpr (std::is_same_v<Op, pw::SetChargeLimit>) {
-                return fmt::format(fmt::runtime(power_text::cap_confirmed), op.percent);
+                return fmt::format(fmt::runtime(power_text::kCapConfirmed), op.percent);
             } else if constexpr (std::is_same_v<Op, pw::SetProfile>) {
-                return fmt::format(fmt::runtime(power_text::profile_active), op.profile);
+                return fmt::format(fmt::runtime(power_text::kProfileActive), op.profile);
             } else if constexpr (std::is_same_v<Op, pw::SetAutoSuspend>) {
                 return "Automatic suspend preference saved.";
             } else if constexpr (std::is_same_v<Op, pw::SetBlankTimeout>) {
@@ -57,32 +57,32 @@ DeviceLocalOutcome unchanged_outcome(const actions::PowerOperation& operation,
                 cap && std::ranges::find(cap->supported_percentages, op.percent) !=
                            cap->supported_percentages.end();
             return settled(supported && cap->current == op.percent, operation,
-                           power_refusal::charge_cap_unavailable);
+                           power_refusal::kChargeCapUnavailable);
         } else if constexpr (std::is_same_v<Op, pw::SetProfile>) {
             return settled(power_profile_from_label(op.profile) == applied.profile, operation,
-                           power_refusal::unsupported_profile);
+                           power_refusal::kUnsupportedProfile);
         } else if constexpr (std::is_same_v<Op, pw::SetAutoSuspend>) {
-            return settled(op.enabled == prefs.auto_suspend, operation, power_text::not_applicable);
+            return settled(op.enabled == prefs.auto_suspend, operation, power_text::kNotApplicable);
         } else if constexpr (std::is_same_v<Op, pw::SetBlankTimeout>) {
             return settled(idle_minutes_from_label(op.label) == prefs.blank_minutes, operation,
-                           power_refusal::unsupported_blank);
+                           power_refusal::kUnsupportedBlank);
         } else if constexpr (std::is_same_v<Op, pw::SetLockTimeout>) {
             return settled(idle_minutes_from_label(op.label) == prefs.lock_minutes, operation,
-                           power_refusal::unsupported_lock);
+                           power_refusal::kUnsupportedLock);
         } else if constexpr (std::is_same_v<Op, pw::SetSuspendTimeout>) {
             const auto words = suspend_profile_words();
             if (std::ranges::find(words, op.profile) == words.end()) {
-                return DeviceLocalOutcome::failure(power_refusal::unsupported_profile_timeout);
+                return DeviceLocalOutcome::failure(power_refusal::kUnsupportedProfileTimeout);
             }
             return settled(
                 suspend_minutes_from_label(op.label) == prefs.*suspend_minutes_field(op.profile),
-                operation, power_refusal::unsupported_suspend);
+                operation, power_refusal::kUnsupportedSuspend);
         } else {
             PowerAction held = prefs.critical_action;
             if constexpr (std::is_same_v<Op, pw::SetLidAction>) held = prefs.lid_close_action;
             if constexpr (std::is_same_v<Op, pw::SetPowerKeyAction>) held = prefs.power_key_action;
             return settled(power_action_index(op.action) == held, operation,
-                           power_refusal::unsupported_power_action);
+                           power_refusal::kUnsupportedPowerAction);
         }
     };
     return std::visit(outcome, operation);

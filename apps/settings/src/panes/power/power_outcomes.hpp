@@ -17,18 +17,18 @@
 namespace settings::panes::power {
 
 namespace power_text {
-inline constexpr std::string_view not_saved = "Power preference was not saved: {}";
-inline constexpr std::string_view profile_active = "{} is now active.";
-inline constexpr std::string_view profile_unsupported_notice =
+inline constexpr std::string_view kNotSaved = "Power preference was not saved: {}";
+inline constexpr std::string_view kProfileActive = "{} is now active.";
+inline constexpr std::string_view kProfileUnsupportedNotice =
     "{} is not supported by this device.";
-inline constexpr std::string_view profile_unsupported =
+inline constexpr std::string_view kProfileUnsupported =
     "Power profile is not supported by this device.";
-inline constexpr std::string_view profile_failed = "Could not change the power profile: {}";
-inline constexpr std::string_view cap_confirmed_notice = "Hardware confirmed a {}% charge cap.";
-inline constexpr std::string_view cap_confirmed = "hardware confirmed a {}% charge cap";
-inline constexpr std::string_view cap_failed = "Charge cap was not applied: {}";
+inline constexpr std::string_view kProfileFailed = "Could not change the power profile: {}";
+inline constexpr std::string_view kCapConfirmedNotice = "Hardware confirmed a {}% charge cap.";
+inline constexpr std::string_view kCapConfirmed = "hardware confirmed a {}% charge cap";
+inline constexpr std::string_view kCapFailed = "Charge cap was not applied: {}";
 // A request the page could not place in any step; the executor's checks keep it from happening.
-inline constexpr std::string_view not_applicable = "the Power page cannot apply this request";
+inline constexpr std::string_view kNotApplicable = "the Power page cannot apply this request";
 }  // namespace power_text
 
 // The text a step reports once it carried out the operation: "Screen blank timeout saved.",

@@ -34,10 +34,10 @@ std::expected<PowerPrefs, std::string> change_power_prefs(const PowerPrefsChange
 }  // namespace
 
 std::string_view suspend_timeout_key(std::string_view word) {
-    if (word == "default") return power_key::suspend;
-    if (word == "saver") return power_key::saver_suspend;
-    if (word == "balanced") return power_key::balanced_suspend;
-    return power_key::performance_suspend;
+    if (word == "default") return power_key::kSuspend;
+    if (word == "saver") return power_key::kSaverSuspend;
+    if (word == "balanced") return power_key::kBalancedSuspend;
+    return power_key::kPerformanceSuspend;
 }
 
 std::string PowerPane::key_of(const actions::PowerOperation& operation) {
@@ -143,8 +143,8 @@ std::expected<void, std::string> PowerPane::adopt_saved(
     if (!saved) {
         mirn::log::warn(
             "failed to persist power prefs",
-            {{mirn::log::field::op, "power_prefs_save"}, {mirn::log::field::error, saved.error()}});
-        return std::unexpected(fmt::format(fmt::runtime(power_text::not_saved), saved.error()));
+            {{mirn::log::field::kOp, "power_prefs_save"}, {mirn::log::field::kError, saved.error()}});
+        return std::unexpected(fmt::format(fmt::runtime(power_text::kNotSaved), saved.error()));
     }
     // The page shows the section as stored, another program's changes to it included, once no
     // later save of this pane waits: until then it shows what this pane asked for.
@@ -171,39 +171,39 @@ void put_bool_if_changed(mirn::collab::Document& doc, std::string_view key, bool
 void PowerPane::restore_key(std::string_view key) {
     mirn::collab::Document& doc = document();
     const PowerPrefs& p = applied_;
-    if (key == power_key::profile) {
+    if (key == power_key::kProfile) {
         put_text_if_changed(doc, key, power_profile_label(reading_->profiles.current));
-    } else if (key == power_key::auto_suspend) {
+    } else if (key == power_key::kAutoSuspend) {
         put_bool_if_changed(doc, key, p.auto_suspend);
-    } else if (key == power_key::suspend) {
+    } else if (key == power_key::kSuspend) {
         put_text_if_changed(doc, key, suspend_timeout_label(p.suspend_minutes));
-    } else if (key == power_key::blank) {
+    } else if (key == power_key::kBlank) {
         put_text_if_changed(doc, key, blank_timeout_label(p.blank_minutes));
-    } else if (key == power_key::lock) {
+    } else if (key == power_key::kLock) {
         put_text_if_changed(doc, key, lock_timeout_label(p.lock_minutes));
-    } else if (key == power_key::saver_suspend) {
+    } else if (key == power_key::kSaverSuspend) {
         put_text_if_changed(doc, key, suspend_timeout_label(p.saver_suspend_minutes));
-    } else if (key == power_key::balanced_suspend) {
+    } else if (key == power_key::kBalancedSuspend) {
         put_text_if_changed(doc, key, suspend_timeout_label(p.balanced_suspend_minutes));
-    } else if (key == power_key::performance_suspend) {
+    } else if (key == power_key::kPerformanceSuspend) {
         put_text_if_changed(doc, key, suspend_timeout_label(p.performance_suspend_minutes));
-    } else if (key == power_key::lid) {
+    } else if (key == power_key::kLid) {
         put_text_if_changed(doc, key, power_action_label(p.lid_close_action));
-    } else if (key == power_key::power_key) {
+    } else if (key == power_key::kPowerKey) {
         put_text_if_changed(doc, key, power_action_label(p.power_key_action));
-    } else if (key == power_key::critical) {
+    } else if (key == power_key::kCritical) {
         put_text_if_changed(doc, key, power_action_label(p.critical_action));
-    } else if (key == power_key::charge_limit && reading_->capability) {
+    } else if (key == power_key::kChargeLimit && reading_->capability) {
         put_text_if_changed(doc, key, cap_text(reading_->capability->current));
     }
 }
 
 void PowerPane::reset_document() {
     for (std::string_view key :
-         {power_key::profile, power_key::auto_suspend, power_key::suspend, power_key::blank,
-          power_key::lock, power_key::saver_suspend, power_key::balanced_suspend,
-          power_key::performance_suspend, power_key::lid, power_key::power_key, power_key::critical,
-          power_key::charge_limit}) {
+         {power_key::kProfile, power_key::kAutoSuspend, power_key::kSuspend, power_key::kBlank,
+          power_key::kLock, power_key::kSaverSuspend, power_key::kBalancedSuspend,
+          power_key::kPerformanceSuspend, power_key::kLid, power_key::kPowerKey, power_key::kCritical,
+          power_key::kChargeLimit}) {
         restore_key(key);
     }
 }
@@ -221,23 +221,23 @@ void PowerPane::write_operation(const actions::PowerOperation& operation) {
     std::visit(
         [&]<class Op>(const Op& op) {
             if constexpr (std::is_same_v<Op, pw::SetChargeLimit>) {
-                text(power_key::charge_limit, cap_text(op.percent));
+                text(power_key::kChargeLimit, cap_text(op.percent));
             } else if constexpr (std::is_same_v<Op, pw::SetProfile>) {
-                text(power_key::profile, op.profile);
+                text(power_key::kProfile, op.profile);
             } else if constexpr (std::is_same_v<Op, pw::SetAutoSuspend>) {
-                (void)doc.key(std::string(power_key::auto_suspend)).write_bool(op.enabled);
+                (void)doc.key(std::string(power_key::kAutoSuspend)).write_bool(op.enabled);
             } else if constexpr (std::is_same_v<Op, pw::SetBlankTimeout>) {
-                text(power_key::blank, op.label);
+                text(power_key::kBlank, op.label);
             } else if constexpr (std::is_same_v<Op, pw::SetLockTimeout>) {
-                text(power_key::lock, op.label);
+                text(power_key::kLock, op.label);
             } else if constexpr (std::is_same_v<Op, pw::SetSuspendTimeout>) {
                 text(suspend_timeout_key(op.profile), op.label);
             } else if constexpr (std::is_same_v<Op, pw::SetLidAction>) {
-                text(power_key::lid, op.action);
+                text(power_key::kLid, op.action);
             } else if constexpr (std::is_same_v<Op, pw::SetPowerKeyAction>) {
-                text(power_key::power_key, op.action);
+                text(power_key::kPowerKey, op.action);
             } else {
-                text(power_key::critical, op.action);
+                text(power_key::kCritical, op.action);
             }
         },
         operation);

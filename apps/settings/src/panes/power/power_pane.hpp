@@ -29,18 +29,18 @@ namespace settings::panes::power {
 
 // Control-document keys.
 namespace power_key {
-inline constexpr std::string_view profile = "power.profile";
-inline constexpr std::string_view auto_suspend = "power.auto_suspend";
-inline constexpr std::string_view suspend = "power.suspend";
-inline constexpr std::string_view blank = "power.blank";
-inline constexpr std::string_view lock = "power.lock";
-inline constexpr std::string_view saver_suspend = "power.profile_idle.saver";
-inline constexpr std::string_view balanced_suspend = "power.profile_idle.balanced";
-inline constexpr std::string_view performance_suspend = "power.profile_idle.performance";
-inline constexpr std::string_view lid = "power.lid";
-inline constexpr std::string_view power_key = "power.power_key";
-inline constexpr std::string_view critical = "power.critical";
-inline constexpr std::string_view charge_limit = "power.charge_limit";
+inline constexpr std::string_view kProfile = "power.profile";
+inline constexpr std::string_view kAutoSuspend = "power.auto_suspend";
+inline constexpr std::string_view kSuspend = "power.suspend";
+inline constexpr std::string_view kBlank = "power.blank";
+inline constexpr std::string_view kLock = "power.lock";
+inline constexpr std::string_view kSaverSuspend = "power.profile_idle.saver";
+inline constexpr std::string_view kBalancedSuspend = "power.profile_idle.balanced";
+inline constexpr std::string_view kPerformanceSuspend = "power.profile_idle.performance";
+inline constexpr std::string_view kLid = "power.lid";
+inline constexpr std::string_view kPowerKey = "power.power_key";
+inline constexpr std::string_view kCritical = "power.critical";
+inline constexpr std::string_view kChargeLimit = "power.charge_limit";
 }  // namespace power_key
 
 // The key of a suspend timeout by its profile word: "default" the automatic suspend's, "saver"

@@ -71,7 +71,7 @@ void bind_required(Control& control, std::optional<Binding> binding, std::string
         control.on_action(std::move(*binding));
         return;
     }
-    mirn::log::warn(invariant, {{mirn::log::field::op, "power_binding"}});
+    mirn::log::warn(invariant, {{mirn::log::field::kOp, "power_binding"}});
 }
 
 struct ChoiceControl {
@@ -143,8 +143,8 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
                 options.push_back(fmt::format("{}%", percent));
             }
             auto dropdown = std::make_unique<controls::Dropdown>(
-                std::move(options), doc.key(std::string(power_key::charge_limit)));
-            dropdown->with_id(std::string(power_key::charge_limit));
+                std::move(options), doc.key(std::string(power_key::kChargeLimit)));
+            dropdown->with_id(std::string(power_key::kChargeLimit));
             dropdown->with_placeholder(fmt::format("{}%", cap->current));
             bind_required(*dropdown, charge_limit_binding(cap->supported_percentages, cap->current),
                           "charge-cap resource exists when the hardware control is visible");
@@ -178,7 +178,7 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
             }
             rows.push_back(
                 choice_row("Profile", doc,
-                           {power_key::profile, power_key::profile, std::move(options), "profile",
+                           {power_key::kProfile, power_key::kProfile, std::move(options), "profile",
                             std::string(power_profile_label(reading.profiles.current)),
                             "power profile action is part of the static resource contract"}));
         } else {
@@ -195,39 +195,39 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
     {
         WidgetList rows;
         auto toggle = std::make_unique<controls::Toggle>(
-            "settings.power.auto_suspend", doc.key(std::string(power_key::auto_suspend)));
-        toggle->with_id(std::string(power_key::auto_suspend));
+            "settings.power.auto_suspend", doc.key(std::string(power_key::kAutoSuspend)));
+        toggle->with_id(std::string(power_key::kAutoSuspend));
         bind_required(*toggle, power_switch_binding("auto_suspend"),
                       "automatic-suspend action is part of the static resource contract");
         rows.push_back(labeled_row("Suspend when idle", std::move(toggle)));
         const Labels suspend = label_strings(suspend_timeout_labels());
         const Labels idle = label_strings(idle_timeout_labels());
         rows.push_back(choice_row("Suspend after", doc,
-                                  {power_key::suspend, power_key::suspend, suspend, "suspend-after",
+                                  {power_key::kSuspend, power_key::kSuspend, suspend, "suspend-after",
                                    std::string(suspend_timeout_label(prefs.suspend_minutes)),
                                    "suspend action is part of the static resource contract"}));
         rows.push_back(choice_row("Blank screen when idle", doc,
-                                  {power_key::blank, power_key::blank, idle, "blank-after",
+                                  {power_key::kBlank, power_key::kBlank, idle, "blank-after",
                                    std::string(blank_timeout_label(prefs.blank_minutes)),
                                    "blank action is part of the static resource contract"}));
         rows.push_back(choice_row("Lock after", doc,
-                                  {power_key::lock, power_key::lock, idle, "lock-after",
+                                  {power_key::kLock, power_key::kLock, idle, "lock-after",
                                    std::string(lock_timeout_label(prefs.lock_minutes)),
                                    "lock action is part of the static resource contract"}));
         rows.push_back(hint_text(kIdleHint));
         rows.push_back(
             choice_row("Power Saver suspend", doc,
-                       {power_key::saver_suspend, power_key::saver_suspend, suspend, "saver-suspend",
+                       {power_key::kSaverSuspend, power_key::kSaverSuspend, suspend, "saver-suspend",
                         std::string(suspend_timeout_label(prefs.saver_suspend_minutes)),
                         "saver suspend action is part of the static resource contract"}));
         rows.push_back(
             choice_row("Balanced suspend", doc,
-                       {power_key::balanced_suspend, power_key::balanced_suspend, suspend, "balanced-suspend",
+                       {power_key::kBalancedSuspend, power_key::kBalancedSuspend, suspend, "balanced-suspend",
                         std::string(suspend_timeout_label(prefs.balanced_suspend_minutes)),
                         "balanced suspend action is part of the static resource contract"}));
         rows.push_back(choice_row(
             "Performance suspend", doc,
-            {power_key::performance_suspend, power_key::performance_suspend, suspend, "performance-suspend",
+            {power_key::kPerformanceSuspend, power_key::kPerformanceSuspend, suspend, "performance-suspend",
              std::string(suspend_timeout_label(prefs.performance_suspend_minutes)),
              "performance suspend action is part of the static resource contract"}));
         rows.push_back(hint_text(kProfileIdleHint));
@@ -238,15 +238,15 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
         WidgetList rows;
         const Labels actions = label_strings(power_action_labels());
         rows.push_back(choice_row("When the lid is closed", doc,
-                                  {power_key::lid, power_key::lid, actions, "lid",
+                                  {power_key::kLid, power_key::kLid, actions, "lid",
                                    std::string(power_action_label(prefs.lid_close_action)),
                                    "lid action is part of the static resource contract"}));
         rows.push_back(choice_row("When the power key is pressed", doc,
-                                  {power_key::power_key, power_key::power_key, actions, "power_key",
+                                  {power_key::kPowerKey, power_key::kPowerKey, actions, "power_key",
                                    std::string(power_action_label(prefs.power_key_action)),
                                    "power-key action is part of the static resource contract"}));
         rows.push_back(choice_row("When the battery is critically low", doc,
-                                  {power_key::critical, power_key::critical, actions, "critical",
+                                  {power_key::kCritical, power_key::kCritical, actions, "critical",
                                    std::string(power_action_label(prefs.critical_action)),
                                    "critical action is part of the static resource contract"}));
         rows.push_back(

@@ -15,15 +15,15 @@ Refusal check_queue(const PrinterAccess& device, const std::string& name,
                     std::optional<bool> enabling) {
     auto queues = device.queues();
     auto queue = std::ranges::find(queues, name, &PrintQueueState::name);
-    if (queue == queues.end()) return refuse(msg::queue_gone);
+    if (queue == queues.end()) return refuse(msg::kQueueGone);
     // Enabling is offered while a queue is paused, pausing while it is not.
-    if (enabling && *enabling != queue->paused) return refuse(msg::queue_changed);
+    if (enabling && *enabling != queue->paused) return refuse(msg::kQueueChanged);
     return std::nullopt;
 }
 
 Refusal check_job(const PrinterAccess& device, const std::string& id) {
     auto jobs = device.job_ids();
-    return refuse_unless(std::ranges::find(jobs, id) != jobs.end(), msg::job_gone);
+    return refuse_unless(std::ranges::find(jobs, id) != jobs.end(), msg::kJobGone);
 }
 
 }  // namespace

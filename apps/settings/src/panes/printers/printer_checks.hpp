@@ -14,10 +14,10 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view queue_gone = "printer queue is no longer available";
-inline constexpr std::string_view queue_changed =
+inline constexpr std::string_view kQueueGone = "printer queue is no longer available";
+inline constexpr std::string_view kQueueChanged =
     "printer queue state changed; refresh and try again";
-inline constexpr std::string_view job_gone = "print job is no longer available";
+inline constexpr std::string_view kJobGone = "print job is no longer available";
 }  // namespace executor_message
 
 Refusal check_printer(const actions::PrinterOperation& operation, const PrinterAccess& device);

@@ -50,8 +50,8 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
                    [](const std::expected<void, std::string>& saved) {
                        if (saved) return;
                        mirn::log::warn("failed to persist region settings",
-                                       {{mirn::log::field::op, "region_save"},
-                                        {mirn::log::field::error, saved.error()}});
+                                       {{mirn::log::field::kOp, "region_save"},
+                                        {mirn::log::field::kError, saved.error()}});
                    });
         state_changed();
     }

@@ -26,56 +26,56 @@ Refusal check_audio(const act::AudioOperation& operation, const AudioInventory& 
     return std::visit(
         Overloaded{
             [](const act::audio::SetOutputVolume& op) {
-                return refuse_unless(in_unit_range(op.value), msg::output_volume);
+                return refuse_unless(in_unit_range(op.value), msg::kOutputVolume);
             },
             [](const act::audio::SetInputVolume& op) {
-                return refuse_unless(in_unit_range(op.value), msg::input_volume);
+                return refuse_unless(in_unit_range(op.value), msg::kInputVolume);
             },
             [](const act::audio::SetBalance& op) {
-                return refuse_unless(in_unit_range(op.value), msg::balance);
+                return refuse_unless(in_unit_range(op.value), msg::kBalance);
             },
             [&](const act::audio::SetDeviceProfile& op) -> Refusal {
                 auto card = std::ranges::find(graph.devices, op.device_id, &AudioCardState::id);
-                if (card == graph.devices.end()) return refuse(msg::audio_hardware_gone);
+                if (card == graph.devices.end()) return refuse(msg::kAudioHardwareGone);
                 bool available = std::ranges::any_of(card->profiles, [&](const auto& profile) {
                     return profile.index == op.profile_index && profile.available;
                 });
-                return refuse_unless(available, msg::audio_profile_gone);
+                return refuse_unless(available, msg::kAudioProfileGone);
             },
             [&](const act::audio::RouteStream& op) -> Refusal {
                 const auto& streams =
                     op.playback ? graph.playback_streams : graph.recording_streams;
-                if (!lists_node(streams, op.stream_id)) return refuse(msg::audio_stream_gone);
+                if (!lists_node(streams, op.stream_id)) return refuse(msg::kAudioStreamGone);
                 if (!op.device_id) return std::nullopt;
                 const auto& targets = op.playback ? graph.sinks : graph.sources;
-                return refuse_unless(lists_node(targets, *op.device_id), msg::audio_route_gone);
+                return refuse_unless(lists_node(targets, *op.device_id), msg::kAudioRouteGone);
             },
             [&](const act::audio::SetStreamVolume& op) -> Refusal {
-                if (!in_unit_range(op.value)) return refuse(msg::stream_volume);
-                return refuse_unless(is_stream(graph, op.stream_id), msg::audio_stream_gone);
+                if (!in_unit_range(op.value)) return refuse(msg::kStreamVolume);
+                return refuse_unless(is_stream(graph, op.stream_id), msg::kAudioStreamGone);
             },
             [&](const act::audio::SetStreamMuted& op) {
-                return refuse_unless(is_stream(graph, op.stream_id), msg::audio_stream_gone);
+                return refuse_unless(is_stream(graph, op.stream_id), msg::kAudioStreamGone);
             },
             [&](const act::audio::SelectOutput& op) {
-                return refuse_unless(lists_node(graph.sinks, op.device_id), msg::audio_output_gone);
+                return refuse_unless(lists_node(graph.sinks, op.device_id), msg::kAudioOutputGone);
             },
             [&](const act::audio::SelectInput& op) {
                 return refuse_unless(lists_node(graph.sources, op.device_id),
-                                     msg::audio_input_gone);
+                                     msg::kAudioInputGone);
             },
             [&](const act::audio::RoutePlayback& op) -> Refusal {
                 if (!lists_node(graph.playback_streams, op.stream_id)) {
-                    return refuse(msg::playback_gone);
+                    return refuse(msg::kPlaybackGone);
                 }
-                return refuse_unless(lists_node(graph.sinks, op.device_id), msg::audio_output_gone);
+                return refuse_unless(lists_node(graph.sinks, op.device_id), msg::kAudioOutputGone);
             },
             [&](const act::audio::RouteRecording& op) -> Refusal {
                 if (!lists_node(graph.recording_streams, op.stream_id)) {
-                    return refuse(msg::recording_gone);
+                    return refuse(msg::kRecordingGone);
                 }
                 return refuse_unless(lists_node(graph.sources, op.device_id),
-                                     msg::audio_input_gone);
+                                     msg::kAudioInputGone);
             },
             [](const auto&) -> Refusal { return std::nullopt; },
         },

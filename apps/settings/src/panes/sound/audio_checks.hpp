@@ -15,18 +15,18 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view output_volume = "output volume must be between 0 and 1";
-inline constexpr std::string_view input_volume = "input volume must be between 0 and 1";
-inline constexpr std::string_view balance = "output balance must be between 0 and 1";
-inline constexpr std::string_view stream_volume = "stream volume must be between 0 and 1";
-inline constexpr std::string_view audio_hardware_gone = "audio hardware is no longer available";
-inline constexpr std::string_view audio_profile_gone = "audio profile is no longer available";
-inline constexpr std::string_view audio_stream_gone = "audio stream is no longer available";
-inline constexpr std::string_view audio_route_gone = "audio route is no longer available";
-inline constexpr std::string_view audio_output_gone = "audio output device is no longer available";
-inline constexpr std::string_view audio_input_gone = "audio input device is no longer available";
-inline constexpr std::string_view playback_gone = "playback stream is no longer available";
-inline constexpr std::string_view recording_gone = "recording stream is no longer available";
+inline constexpr std::string_view kOutputVolume = "output volume must be between 0 and 1";
+inline constexpr std::string_view kInputVolume = "input volume must be between 0 and 1";
+inline constexpr std::string_view kBalance = "output balance must be between 0 and 1";
+inline constexpr std::string_view kStreamVolume = "stream volume must be between 0 and 1";
+inline constexpr std::string_view kAudioHardwareGone = "audio hardware is no longer available";
+inline constexpr std::string_view kAudioProfileGone = "audio profile is no longer available";
+inline constexpr std::string_view kAudioStreamGone = "audio stream is no longer available";
+inline constexpr std::string_view kAudioRouteGone = "audio route is no longer available";
+inline constexpr std::string_view kAudioOutputGone = "audio output device is no longer available";
+inline constexpr std::string_view kAudioInputGone = "audio input device is no longer available";
+inline constexpr std::string_view kPlaybackGone = "playback stream is no longer available";
+inline constexpr std::string_view kRecordingGone = "recording stream is no longer available";
 }  // namespace executor_message
 
 Refusal check_audio(const actions::AudioOperation& operation, const AudioInventory& graph);

@@ -102,8 +102,8 @@ std::expected<AudioPrefs, std::string> SoundPane::save_audio_prefs(
     const std::function<void(AudioPrefs&)>& change) {
     auto saved = change_preferences([&](Preferences& prefs) { change(prefs.audio); });
     if (!saved) {
-        mirn::log::warn(t::prefs_failed_event,
-                        {{field::op, "audio_prefs_save"}, {field::error, saved.error()}});
+        mirn::log::warn(t::kPrefsFailedEvent,
+                        {{field::kOp, "audio_prefs_save"}, {field::kError, saved.error()}});
         return std::unexpected(std::move(saved.error()));
     }
     return saved->audio;
@@ -135,22 +135,22 @@ bool SoundPane::save_preference_request(const Request& request) {
          level](const std::expected<AudioPrefs, std::string>& saved) {
             if (!saved) {
                 inbox_.answer(key,
-                              DeviceLocalOutcome::failure(text(t::prefs_not_saved, saved.error())));
+                              DeviceLocalOutcome::failure(text(t::kPrefsNotSaved, saved.error())));
                 return;
             }
             SoundState& state = *state_;
             state.mono = saved->mono_output;
             state.balance = saved->balance;
-            put_bool(document(), sound_key::mono, state.mono);
-            put_number(document(), sound_key::balance, state.balance);
+            put_bool(document(), sound_key::kMono, state.mono);
+            put_number(document(), sound_key::kBalance, state.balance);
             state_changed();
             if (enabled) {
-                set_status(std::string(state.mono ? t::mono_on_status : t::mono_off_status));
-                inbox_.answer(key, DeviceLocalOutcome::success(state.mono ? t::mono_enabled
-                                                                          : t::mono_disabled));
+                set_status(std::string(state.mono ? t::kMonoOnStatus : t::kMonoOffStatus));
+                inbox_.answer(key, DeviceLocalOutcome::success(state.mono ? t::kMonoEnabled
+                                                                          : t::kMonoDisabled));
             } else {
                 inbox_.answer(key,
-                              DeviceLocalOutcome::success(text(t::balance_set, percent_text(level))));
+                              DeviceLocalOutcome::success(text(t::kBalanceSet, percent_text(level))));
             }
         });
     return true;
@@ -164,11 +164,11 @@ void SoundPane::apply_levels() {
 
     // A request against a volume never read is sent, whatever the fallback says.
     const bool volume_asked = !state.volume_known && requested(au::SetOutputVolume{});
-    if (auto v = doc_f64(doc, root, sound_key::volume);
+    if (auto v = doc_f64(doc, root, sound_key::kVolume);
         v && (volume_asked || level_differs(*v, state.output_volume))) {
         const AudioOperation operation = au::SetOutputVolume{*v};
         if (!may_apply(operation)) {
-            put_number(doc, sound_key::volume, state.output_volume);
+            put_number(doc, sound_key::kVolume, state.output_volume);
         } else {
             const double value = *v;
             const float percent = static_cast<float>(std::clamp(value, 0.0, 1.0) * 100.0);
@@ -182,25 +182,25 @@ void SoundPane::apply_levels() {
                         state_->volume_known = true;
                         state_changed();
                         report_completion(operation, DeviceLocalOutcome::success(text(
-                                                         t::output_volume_set, percent_text(value))));
+                                                         t::kOutputVolumeSet, percent_text(value))));
                         return;
                     }
-                    put_number(document(), sound_key::volume, state_->output_volume);
-                    set_status(text(t::volume_status_failed, result.error()));
-                    mirn::log::warn(t::dispatch_failed_event,
-                                    {{field::op, "set_volume"}, {field::error, result.error()}});
+                    put_number(document(), sound_key::kVolume, state_->output_volume);
+                    set_status(text(t::kVolumeStatusFailed, result.error()));
+                    mirn::log::warn(t::kDispatchFailedEvent,
+                                    {{field::kOp, "set_volume"}, {field::kError, result.error()}});
                     report_completion(operation, DeviceLocalOutcome::failure(
-                                                     text(t::output_volume_failed, result.error())));
+                                                     text(t::kOutputVolumeFailed, result.error())));
                 });
             return;
         }
     }
 
-    if (auto v = doc_f64(doc, root, sound_key::input_volume);
+    if (auto v = doc_f64(doc, root, sound_key::kInputVolume);
         v && level_differs(*v, state.input_volume)) {
         const AudioOperation operation = au::SetInputVolume{*v};
         if (!may_apply(operation)) {
-            put_number(doc, sound_key::input_volume, state.input_volume);
+            put_number(doc, sound_key::kInputVolume, state.input_volume);
         } else {
             const double value = *v;
             const float percent = static_cast<float>(std::clamp(value, 0.0, 1.0) * 100.0);
@@ -211,28 +211,28 @@ void SoundPane::apply_levels() {
                                  state_changed();
                                  report_completion(operation,
                                                    DeviceLocalOutcome::success(text(
-                                                       t::input_level_set, percent_text(value))));
+                                                       t::kInputLevelSet, percent_text(value))));
                                  return;
                              }
-                             const std::string message = text(t::input_level_failed, result.error());
-                             put_number(document(), sound_key::input_volume, state_->input_volume);
+                             const std::string message = text(t::kInputLevelFailed, result.error());
+                             put_number(document(), sound_key::kInputVolume, state_->input_volume);
                              set_status(message);
-                             mirn::log::warn(t::dispatch_failed_event,
-                                             {{field::op, "set_input_volume"},
-                                              {field::error, result.error()}});
+                             mirn::log::warn(t::kDispatchFailedEvent,
+                                             {{field::kOp, "set_input_volume"},
+                                              {field::kError, result.error()}});
                              report_completion(operation, DeviceLocalOutcome::failure(message));
                          });
             return;
         }
     }
 
-    const std::uint8_t muted = doc_bool(doc, root, sound_key::muted);
+    const std::uint8_t muted = doc_bool(doc, root, sound_key::kMuted);
     const bool mute_asked = !state.mute_known && requested(au::SetOutputMuted{});
     if (muted != kDocAbsent && (mute_asked || (muted == kDocTrue) != state.muted)) {
         const bool wanted = muted == kDocTrue;
         const AudioOperation operation = au::SetOutputMuted{wanted};
         if (!may_apply(operation)) {
-            put_bool(doc, sound_key::muted, state.muted);
+            put_bool(doc, sound_key::kMuted, state.muted);
             return;
         }
         start_change(
@@ -243,15 +243,15 @@ void SoundPane::apply_levels() {
                     state_->mute_known = true;
                     state_changed();
                     report_completion(operation, DeviceLocalOutcome::success(
-                                                     wanted ? t::output_muted : t::output_unmuted));
+                                                     wanted ? t::kOutputMuted : t::kOutputUnmuted));
                     return;
                 }
-                put_bool(document(), sound_key::muted, state_->muted);
-                set_status(text(t::mute_status_failed, result.error()));
-                mirn::log::warn(t::dispatch_failed_event,
-                                {{field::op, "set_mute"}, {field::error, result.error()}});
+                put_bool(document(), sound_key::kMuted, state_->muted);
+                set_status(text(t::kMuteStatusFailed, result.error()));
+                mirn::log::warn(t::kDispatchFailedEvent,
+                                {{field::kOp, "set_mute"}, {field::kError, result.error()}});
                 report_completion(operation,
-                                  DeviceLocalOutcome::failure(text(t::mute_failed, result.error())));
+                                  DeviceLocalOutcome::failure(text(t::kMuteFailed, result.error())));
             });
     }
 }
@@ -262,54 +262,54 @@ void SoundPane::apply_balance_and_mono() {
     mirn::collab::Document& doc = document();
     const ObjId root = ObjId::root();
 
-    if (auto v = doc_f64(doc, root, sound_key::balance)) {
+    if (auto v = doc_f64(doc, root, sound_key::kBalance)) {
         const double value = std::clamp(*v, 0.0, 1.0);
         if (level_differs(value, state.balance)) {
             const AudioOperation operation = au::SetBalance{value};
             if (!may_apply(operation)) {
-                put_number(doc, sound_key::balance, state.balance);
+                put_number(doc, sound_key::kBalance, state.balance);
             } else {
                 save_audio_prefs_then(
                     [value](AudioPrefs& audio) { audio.balance = static_cast<float>(value); },
                     [this, operation, value](const std::expected<AudioPrefs, std::string>& saved) {
                         if (!saved) {
-                            put_number(document(), sound_key::balance, state_->balance);
+                            put_number(document(), sound_key::kBalance, state_->balance);
                             report_completion(operation,
                                               DeviceLocalOutcome::failure(
-                                                  text(t::prefs_not_saved, saved.error())));
+                                                  text(t::kPrefsNotSaved, saved.error())));
                             return;
                         }
                         state_->balance = static_cast<float>(value);
                         state_changed();
                         report_completion(operation, DeviceLocalOutcome::success(text(
-                                                         t::balance_set, percent_text(value))));
+                                                         t::kBalanceSet, percent_text(value))));
                     });
             }
         }
     }
     if (change_pending()) return;
 
-    const std::uint8_t mono = doc_bool(doc, root, sound_key::mono);
+    const std::uint8_t mono = doc_bool(doc, root, sound_key::kMono);
     if (mono != kDocAbsent && (mono == kDocTrue) != state.mono) {
         const bool enabled = mono == kDocTrue;
         const AudioOperation operation = au::SetMono{enabled};
         if (!may_apply(operation)) {
-            put_bool(doc, sound_key::mono, state.mono);
+            put_bool(doc, sound_key::kMono, state.mono);
         } else {
             save_audio_prefs_then(
                 [enabled](AudioPrefs& audio) { audio.mono_output = enabled; },
                 [this, operation, enabled](const std::expected<AudioPrefs, std::string>& saved) {
                     if (!saved) {
-                        put_bool(document(), sound_key::mono, state_->mono);
+                        put_bool(document(), sound_key::kMono, state_->mono);
                         report_completion(operation, DeviceLocalOutcome::failure(text(
-                                                         t::prefs_not_saved, saved.error())));
+                                                         t::kPrefsNotSaved, saved.error())));
                         return;
                     }
                     state_->mono = enabled;
-                    set_status(std::string(enabled ? t::mono_on_status : t::mono_off_status));
+                    set_status(std::string(enabled ? t::kMonoOnStatus : t::kMonoOffStatus));
                     report_completion(operation,
-                                      DeviceLocalOutcome::success(enabled ? t::mono_enabled
-                                                                          : t::mono_disabled));
+                                      DeviceLocalOutcome::success(enabled ? t::kMonoEnabled
+                                                                          : t::kMonoDisabled));
                 });
         }
     }
@@ -320,7 +320,7 @@ void SoundPane::apply_diagnostics() {
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
     const ObjId root = ObjId::root();
-    if (doc_take_flag(doc, root, sound_key::advanced)) {
+    if (doc_take_flag(doc, root, sound_key::kAdvanced)) {
         const AudioOperation operation = au::ToggleDiagnostics{};
         if (!may_apply(operation)) return;
         state.diagnostics_shown = !state.diagnostics_shown;
@@ -330,12 +330,12 @@ void SoundPane::apply_diagnostics() {
         }
         state_changed();
         report_completion(operation, DeviceLocalOutcome::success(state.diagnostics_shown
-                                                                     ? t::diagnostics_shown
-                                                                     : t::diagnostics_hidden));
+                                                                     ? t::kDiagnosticsShown
+                                                                     : t::kDiagnosticsHidden));
     }
-    if (doc_take_flag(doc, root, sound_key::test_left)) press_channel_test(true);
-    if (doc_take_flag(doc, root, sound_key::test_right)) press_channel_test(false);
-    if (doc_take_flag(doc, root, sound_key::mic_test)) press_microphone_test();
+    if (doc_take_flag(doc, root, sound_key::kTestLeft)) press_channel_test(true);
+    if (doc_take_flag(doc, root, sound_key::kTestRight)) press_channel_test(false);
+    if (doc_take_flag(doc, root, sound_key::kMicTest)) press_microphone_test();
 }
 
 void SoundPane::press_channel_test(bool left) {
@@ -348,18 +348,18 @@ void SoundPane::press_channel_test(bool left) {
     const AudioNode* sink = state.graph.default_sink();
     std::string error;
     if (sink == nullptr || sink->channels != 2) {
-        error = t::stereo_required;
+        error = t::kStereoRequired;
     } else if (auto test = backend_.runtime->start_channel_test(sink->node_name, left)) {
         channel_test_ = std::move(*test);
         state.channel_test_running = true;
-        set_status(text(t::playing_tone, word));
-        report_completion(operation, DeviceLocalOutcome::success(left ? t::left_test_started
-                                                                      : t::right_test_started));
+        set_status(text(t::kPlayingTone, word));
+        report_completion(operation, DeviceLocalOutcome::success(left ? t::kLeftTestStarted
+                                                                      : t::kRightTestStarted));
         return;
     } else {
         error = test.error().message;
     }
-    const std::string message = text(t::speaker_test_failed, word, error);
+    const std::string message = text(t::kSpeakerTestFailed, word, error);
     set_status(message);
     report_completion(operation, DeviceLocalOutcome::failure(message));
 }
@@ -371,26 +371,26 @@ void SoundPane::press_microphone_test() {
     if (meter_) {
         meter_.reset();
         state.meter_running = false;
-        set_status(std::string(t::microphone_stopped));
-        report_completion(operation, DeviceLocalOutcome::success(t::microphone_stopped));
+        set_status(std::string(t::kMicrophoneStopped));
+        report_completion(operation, DeviceLocalOutcome::success(t::kMicrophoneStopped));
         return;
     }
     std::string error;
     const AudioNode* source = state.graph.default_source();
     if (source == nullptr) {
-        error = t::no_microphone;
+        error = t::kNoMicrophone;
     } else if (auto meter = backend_.runtime->start_microphone_meter(source->node_name,
                                                                      kMeterLength)) {
         meter_ = std::move(*meter);
         state.meter_running = true;
         state.microphone_level = 0.0F;
-        set_status(std::string(t::microphone_started));
-        report_completion(operation, DeviceLocalOutcome::success(t::microphone_started));
+        set_status(std::string(t::kMicrophoneStarted));
+        report_completion(operation, DeviceLocalOutcome::success(t::kMicrophoneStarted));
         return;
     } else {
         error = meter.error().message;
     }
-    const std::string message = text(t::microphone_failed, error);
+    const std::string message = text(t::kMicrophoneFailed, error);
     set_status(message);
     report_completion(operation, DeviceLocalOutcome::failure(message));
 }
@@ -404,7 +404,7 @@ void SoundPane::apply_default_device(bool output) {
     if (change_pending()) return;
     SoundState& state = *state_;
     mirn::collab::Document& doc = document();
-    const std::string_view key = output ? sound_key::output_device : sound_key::input_device;
+    const std::string_view key = output ? sound_key::kOutputDevice : sound_key::kInputDevice;
     const std::optional<std::string> name = doc_text(doc, ObjId::root(), key);
     if (!name) return;
     const auto& entries = output ? state.lists.sinks : state.lists.sources;
@@ -461,12 +461,12 @@ void SoundPane::apply_default_device(bool output) {
                 output ? s.default_sink_name : s.default_source_name;
             if (!result) {
                 const std::string message =
-                    text(output ? t::output_device_failed : t::input_device_failed, result.error());
+                    text(output ? t::kOutputDeviceFailed : t::kInputDeviceFailed, result.error());
                 if (current_name) put_text(document(), key, *current_name);
                 set_status(message);
-                mirn::log::warn(t::device_switch_failed_event,
-                                {{field::op, output ? "set_default_sink" : "set_default_source"},
-                                 {field::error, result.error()}});
+                mirn::log::warn(t::kDeviceSwitchFailedEvent,
+                                {{field::kOp, output ? "set_default_sink" : "set_default_source"},
+                                 {field::kError, result.error()}});
                 report_completion(operation, DeviceLocalOutcome::failure(message));
                 return;
             }
@@ -485,17 +485,17 @@ void SoundPane::apply_default_device(bool output) {
                 s.muted = levels->output->muted;
                 s.volume_known = true;
                 s.mute_known = true;
-                put_number(document(), sound_key::volume, s.output_volume);
-                put_bool(document(), sound_key::muted, s.muted);
+                put_number(document(), sound_key::kVolume, s.output_volume);
+                put_bool(document(), sound_key::kMuted, s.muted);
             }
             if (levels->input) {
                 s.input_volume = std::clamp(*levels->input, 0.0F, 1.0F);
-                put_number(document(), sound_key::input_volume, s.input_volume);
+                put_number(document(), sound_key::kInputVolume, s.input_volume);
             }
             state_changed();
             report_completion(operation, DeviceLocalOutcome::success(
-                                             output ? t::output_device_changed
-                                                    : t::input_device_changed));
+                                             output ? t::kOutputDeviceChanged
+                                                    : t::kInputDeviceChanged));
         });
 }
 
@@ -539,7 +539,7 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
             // recording route names that device and changes nothing without it.
             const bool named_only = !std::holds_alternative<au::RouteStream>(current_->operation);
             differs = (differs || wanted != stream.target_device) && !(named_only && !target);
-        } else if (*route != default_route_label) {
+        } else if (*route != kDefaultRouteLabel) {
             target = first_named(nodes, *route);
         }
         if (differs) {
@@ -561,11 +561,11 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
                         SoundState& s = *state_;
                         if (!result) {
                             put_text(document(), sink_key, s.stream_routes[id]);
-                            mirn::log::warn(t::route_failed_event, {{field::op, "route_stream"},
-                                                                    {field::stream, id},
-                                                                    {field::error, result.error()}});
+                            mirn::log::warn(t::kRouteFailedEvent, {{field::kOp, "route_stream"},
+                                                                    {field::kStream, id},
+                                                                    {field::kError, result.error()}});
                             report_completion(operation, DeviceLocalOutcome::failure(
-                                                             text(t::route_failed, result.error())));
+                                                             text(t::kRouteFailed, result.error())));
                             return;
                         }
                         s.stream_routes[id] = label;
@@ -575,7 +575,7 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
                             }
                         }
                         state_changed();
-                        report_completion(operation, DeviceLocalOutcome::success(t::route_changed));
+                        report_completion(operation, DeviceLocalOutcome::success(t::kRouteChanged));
                     });
                 return;
             }
@@ -599,18 +599,18 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
                         SoundState& s = *state_;
                         if (!result) {
                             put_number(document(), volume_key, s.stream_volumes[id]);
-                            mirn::log::warn(t::stream_volume_failed_event,
-                                            {{field::op, "stream_volume"},
-                                             {field::stream, id},
-                                             {field::error, result.error()}});
+                            mirn::log::warn(t::kStreamVolumeFailedEvent,
+                                            {{field::kOp, "stream_volume"},
+                                             {field::kStream, id},
+                                             {field::kError, result.error()}});
                             report_completion(operation,
                                               DeviceLocalOutcome::failure(
-                                                  text(t::stream_volume_failed, result.error())));
+                                                  text(t::kStreamVolumeFailed, result.error())));
                             return;
                         }
                         s.stream_volumes[id] = value;
                         report_completion(operation,
-                                          DeviceLocalOutcome::success(t::stream_volume_changed));
+                                          DeviceLocalOutcome::success(t::kStreamVolumeChanged));
                     });
                 return;
             }
@@ -638,15 +638,15 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
             SoundState& s = *state_;
             if (!result) {
                 put_bool(document(), muted_key, s.stream_mutes[id]);
-                mirn::log::warn(t::stream_mute_failed_event, {{field::op, "stream_mute"},
-                                                              {field::stream, id},
-                                                              {field::error, result.error()}});
+                mirn::log::warn(t::kStreamMuteFailedEvent, {{field::kOp, "stream_mute"},
+                                                              {field::kStream, id},
+                                                              {field::kError, result.error()}});
                 report_completion(operation, DeviceLocalOutcome::failure(
-                                                 text(t::stream_mute_failed, result.error())));
+                                                 text(t::kStreamMuteFailed, result.error())));
                 return;
             }
             s.stream_mutes[id] = wanted;
-            report_completion(operation, DeviceLocalOutcome::success(t::stream_mute_changed));
+            report_completion(operation, DeviceLocalOutcome::success(t::kStreamMuteChanged));
         });
 }
 
@@ -690,12 +690,12 @@ void SoundPane::apply_profile(const mirn::media::audio::AudioDevice& card) {
                 if (auto was = s.card_profiles.find(card_id); was != s.card_profiles.end()) {
                     put_text(document(), key, was->second);
                 }
-                set_status(text(t::profile_status_failed, result.error()));
-                mirn::log::warn(t::profile_failed_event, {{field::op, "set_device_profile"},
-                                                          {field::device, card_id},
-                                                          {field::error, result.error()}});
+                set_status(text(t::kProfileStatusFailed, result.error()));
+                mirn::log::warn(t::kProfileFailedEvent, {{field::kOp, "set_device_profile"},
+                                                          {field::kDevice, card_id},
+                                                          {field::kError, result.error()}});
                 report_completion(operation,
-                                  DeviceLocalOutcome::failure(text(t::profile_failed, result.error())));
+                                  DeviceLocalOutcome::failure(text(t::kProfileFailed, result.error())));
                 return;
             }
             s.card_profiles[card_id] = chosen;
@@ -703,7 +703,7 @@ void SoundPane::apply_profile(const mirn::media::audio::AudioDevice& card) {
                 if (device.id == card_id) device.active_profile = index;
             }
             state_changed();
-            report_completion(operation, DeviceLocalOutcome::success(t::profile_changed));
+            report_completion(operation, DeviceLocalOutcome::success(t::kProfileChanged));
         });
 }
 

@@ -108,7 +108,7 @@ std::expected<ma::ActionSpec, ma::ActionError> profile_action(std::uint32_t devi
 
 std::expected<ma::ActionSpec, ma::ActionError> route_action(std::uint32_t stream_id, bool playback,
                                                             std::span<const LabelledId> devices) {
-    std::vector<std::string> choices{std::string(default_route_label)};
+    std::vector<std::string> choices{std::string(kDefaultRouteLabel)};
     for (const auto& device : devices) choices.push_back(device.first);
     auto closure = [stream_id, playback,
                     pairs = std::vector<LabelledId>(devices.begin(), devices.end())](
@@ -116,7 +116,7 @@ std::expected<ma::ActionSpec, ma::ActionError> route_action(std::uint32_t stream
         const std::string text = args.text("choice").value_or("");
         // "Default" is tested first, so a device that is itself called "Default" never hides it.
         std::optional<std::uint32_t> target;
-        if (text != default_route_label) target = pick(pairs, text);
+        if (text != kDefaultRouteLabel) target = pick(pairs, text);
         return encode(au::RouteStream{stream_id, playback, target});
     };
     return param_action("route", "Set audio stream route", actions::kPickDescription,
@@ -157,7 +157,7 @@ const std::array<FixedRow, 4>& diagnostic_rows() {
 
 ma::Resource section_shell() {
     return ma::Resource(section_resource_id(Section::Sound),
-                        std::string(actions::section_resource_kind),
+                        std::string(actions::kSectionResourceKind),
                         std::string(section_title(Section::Sound)));
 }
 
@@ -210,19 +210,19 @@ ma::Resource node_item(std::string_view prefix, const mirn::media::audio::AudioN
 }
 
 std::string stream_item_id(std::uint32_t stream_id, bool playback) {
-    return std::string(playback ? audio_playback_prefix : audio_recording_prefix) +
+    return std::string(playback ? kAudioPlaybackPrefix : kAudioRecordingPrefix) +
            std::to_string(stream_id);
 }
 
 ma::Resource stream_shell(std::uint32_t stream_id, bool playback, const std::string& label) {
-    const std::string_view prefix = playback ? audio_playback_prefix : audio_recording_prefix;
+    const std::string_view prefix = playback ? kAudioPlaybackPrefix : kAudioRecordingPrefix;
     return ma::Resource(stream_item_id(stream_id, playback),
                         std::string(prefix.substr(0, prefix.size() - 1)), label);
 }
 
 ma::Resource device_shell(std::uint32_t device_id, std::string title) {
-    return ma::Resource(std::string(audio_device_prefix) + std::to_string(device_id),
-                        std::string(audio_device_prefix.substr(0, audio_device_prefix.size() - 1)),
+    return ma::Resource(std::string(kAudioDevicePrefix) + std::to_string(device_id),
+                        std::string(kAudioDevicePrefix.substr(0, kAudioDevicePrefix.size() - 1)),
                         std::move(title));
 }
 
@@ -239,10 +239,10 @@ std::vector<LabelledId> available_profiles(const mirn::media::audio::AudioDevice
 void add_items(ma::Resource& resource, const mirn::media::audio::AudioGraph& graph) {
     auto& children = resource.children();
     for (std::size_t i = 0; i < std::min(graph.sinks.size(), kSoundItemLimit); ++i) {
-        children.push_back(node_item(audio_output_prefix, graph.sinks[i], true));
+        children.push_back(node_item(kAudioOutputPrefix, graph.sinks[i], true));
     }
     for (std::size_t i = 0; i < std::min(graph.sources.size(), kSoundItemLimit); ++i) {
-        children.push_back(node_item(audio_input_prefix, graph.sources[i], false));
+        children.push_back(node_item(kAudioInputPrefix, graph.sources[i], false));
     }
     for (std::size_t i = 0; i < std::min(graph.devices.size(), kSoundItemLimit); ++i) {
         const auto& device = graph.devices[i];

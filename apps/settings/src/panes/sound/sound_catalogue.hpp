@@ -28,14 +28,14 @@ inline constexpr std::size_t kSoundRouteDeviceLimit = 127;
 inline constexpr std::size_t kSoundItemLimit = 256;
 inline constexpr std::size_t kSoundProfileLimit = 128;
 
-inline constexpr std::string_view audio_output_prefix = "settings.audio-output:";
-inline constexpr std::string_view audio_input_prefix = "settings.audio-input:";
-inline constexpr std::string_view audio_device_prefix = "settings.audio-device:";
-inline constexpr std::string_view audio_playback_prefix = "settings.audio-playback:";
-inline constexpr std::string_view audio_recording_prefix = "settings.audio-recording:";
+inline constexpr std::string_view kAudioOutputPrefix = "settings.audio-output:";
+inline constexpr std::string_view kAudioInputPrefix = "settings.audio-input:";
+inline constexpr std::string_view kAudioDevicePrefix = "settings.audio-device:";
+inline constexpr std::string_view kAudioPlaybackPrefix = "settings.audio-playback:";
+inline constexpr std::string_view kAudioRecordingPrefix = "settings.audio-recording:";
 
 // The choice that lets a stream follow the default device.
-inline constexpr std::string_view default_route_label = "Default";
+inline constexpr std::string_view kDefaultRouteLabel = "Default";
 
 // A label with the id it picks: a device's node id or a profile's index.
 using LabelledId = std::pair<std::string, std::uint32_t>;

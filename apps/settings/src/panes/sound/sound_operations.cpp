@@ -88,69 +88,69 @@ DeviceLocalOutcome unchanged_outcome(const SoundState& state, const AudioOperati
     return std::visit(
         Overloaded{
             [&](const au::SetOutputVolume&) {
-                return success(level_text(t::output_volume_set, state.output_volume));
+                return success(level_text(t::kOutputVolumeSet, state.output_volume));
             },
             [&](const au::SetOutputMuted&) {
-                return success(state.muted ? t::output_muted : t::output_unmuted);
+                return success(state.muted ? t::kOutputMuted : t::kOutputUnmuted);
             },
             [&](const au::SetInputVolume&) {
-                return success(level_text(t::input_level_set, state.input_volume));
+                return success(level_text(t::kInputLevelSet, state.input_volume));
             },
             [&](const au::SetBalance&) {
-                return success(level_text(t::balance_set, state.balance));
+                return success(level_text(t::kBalanceSet, state.balance));
             },
             [&](const au::SetMono&) {
-                return success(state.mono ? t::mono_enabled : t::mono_disabled);
+                return success(state.mono ? t::kMonoEnabled : t::kMonoDisabled);
             },
             [&](const au::SetDeviceProfile& op) {
                 const mirn::media::audio::AudioDevice* card =
                     state.graph.device_by_id(op.device_id);
-                if (card == nullptr) return failure(t::hardware_gone);
+                if (card == nullptr) return failure(t::kHardwareGone);
                 const bool available = std::ranges::any_of(card->profiles, [&](const auto& p) {
                     return p.index == op.profile_index && p.available;
                 });
-                return available ? success(t::profile_changed) : failure(t::profile_gone);
+                return available ? success(t::kProfileChanged) : failure(t::kProfileGone);
             },
             [&](const au::RouteStream& op) {
-                if (!has_stream(state, op.stream_id, op.playback)) return failure(t::stream_gone);
-                return success(t::route_changed);
+                if (!has_stream(state, op.stream_id, op.playback)) return failure(t::kStreamGone);
+                return success(t::kRouteChanged);
             },
             [&](const au::SetStreamVolume& op) {
-                if (!has_stream(state, op.stream_id, std::nullopt)) return failure(t::stream_gone);
-                return success(t::stream_volume_changed);
+                if (!has_stream(state, op.stream_id, std::nullopt)) return failure(t::kStreamGone);
+                return success(t::kStreamVolumeChanged);
             },
             [&](const au::SetStreamMuted& op) {
-                if (!has_stream(state, op.stream_id, std::nullopt)) return failure(t::stream_gone);
-                return success(t::stream_mute_changed);
+                if (!has_stream(state, op.stream_id, std::nullopt)) return failure(t::kStreamGone);
+                return success(t::kStreamMuteChanged);
             },
             [&](const au::ToggleDiagnostics&) {
-                return success(state.diagnostics_shown ? t::diagnostics_shown
-                                                       : t::diagnostics_hidden);
+                return success(state.diagnostics_shown ? t::kDiagnosticsShown
+                                                       : t::kDiagnosticsHidden);
             },
             [&](const au::TestChannel& op) {
-                return failure(fmt::format(fmt::runtime(t::speaker_test_failed),
-                                           op.left ? "left" : "right", t::stereo_required));
+                return failure(fmt::format(fmt::runtime(t::kSpeakerTestFailed),
+                                           op.left ? "left" : "right", t::kStereoRequired));
             },
             [&](const au::ToggleMicrophoneMeter&) {
-                return failure(fmt::format(fmt::runtime(t::microphone_failed), t::no_microphone));
+                return failure(fmt::format(fmt::runtime(t::kMicrophoneFailed), t::kNoMicrophone));
             },
             [&](const au::SelectOutput& op) {
-                if (!lists_hold(state.lists.sinks, op.device_id)) return failure(t::output_gone);
-                return success(t::output_device_changed);
+                if (!lists_hold(state.lists.sinks, op.device_id)) return failure(t::kOutputGone);
+                return success(t::kOutputDeviceChanged);
             },
             [&](const au::SelectInput& op) {
-                if (!lists_hold(state.lists.sources, op.device_id)) return failure(t::input_gone);
-                return success(t::input_device_changed);
+                if (!lists_hold(state.lists.sources, op.device_id)) return failure(t::kInputGone);
+                return success(t::kInputDeviceChanged);
             },
             [&](const au::RoutePlayback& op) {
-                if (!has_stream(state, op.stream_id, true)) return failure(t::stream_gone);
-                if (!lists_hold(state.lists.sinks, op.device_id)) return failure(t::output_gone);
-                return success(t::route_changed);
+                if (!has_stream(state, op.stream_id, true)) return failure(t::kStreamGone);
+                if (!lists_hold(state.lists.sinks, op.device_id)) return failure(t::kOutputGone);
+                return success(t::kRouteChanged);
             },
             [&](const au::RouteRecording& op) {
-                if (!has_stream(state, op.stream_id, false)) return failure(t::stream_gone);
-                if (!lists_hold(state.lists.sources, op.device_id)) return failure(t::input_gone);
-                return success(t::route_changed);
+                if (!has_stream(state, op.stream_id, false)) return failure(t::kStreamGone);
+                if (!lists_hold(state.lists.sources, op.device_id)) return failure(t::kInputGone);
+                return success(t::kRouteChanged);
             },
         },
         operation);

@@ -32,7 +32,7 @@ using actions::AudioOperation;
 using mirn::collab::ObjId;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kCommand = actions::command::audio_operation;
+constexpr std::string_view kCommand = actions::command::kAudioOperation;
 
 }  // namespace
 
@@ -142,7 +142,7 @@ void SoundPane::watch_tests() {
     if (channel_test_ && !channel_test_->is_running()) {
         channel_test_.reset();
         state.channel_test_running = false;
-        set_status(std::string(sound_text::speaker_test_finished));
+        set_status(std::string(sound_text::kSpeakerTestFinished));
     }
     if (meter_) {
         const float level = meter_->level();
@@ -153,7 +153,7 @@ void SoundPane::watch_tests() {
         if (!meter_->is_running()) {
             meter_.reset();
             state.meter_running = false;
-            set_status(std::string(sound_text::microphone_finished));
+            set_status(std::string(sound_text::kMicrophoneFinished));
         }
     }
 }
@@ -199,18 +199,18 @@ void SoundPane::seed_document() {
     SoundState& state = *state_;
     const mirn::ui::controls::ControlDocument doc(document());
     auto key = [&](std::string_view k) { return doc.key(std::string(k)); };
-    (void)key(sound_key::volume).write_number(state.output_volume);
-    (void)key(sound_key::muted).write_bool(state.muted);
-    (void)key(sound_key::balance).write_number(std::clamp(state.balance, 0.0F, 1.0F));
-    (void)key(sound_key::mono).write_bool(state.mono);
-    for (std::string_view press : {sound_key::advanced, sound_key::test_left, sound_key::test_right,
-                                   sound_key::mic_test}) {
+    (void)key(sound_key::kVolume).write_number(state.output_volume);
+    (void)key(sound_key::kMuted).write_bool(state.muted);
+    (void)key(sound_key::kBalance).write_number(std::clamp(state.balance, 0.0F, 1.0F));
+    (void)key(sound_key::kMono).write_bool(state.mono);
+    for (std::string_view press : {sound_key::kAdvanced, sound_key::kTestLeft, sound_key::kTestRight,
+                                   sound_key::kMicTest}) {
         (void)key(press).write_bool(false);
     }
-    (void)key(sound_key::input_volume).write_number(state.input_volume);
-    if (state.default_sink_name) (void)key(sound_key::output_device).write_text(*state.default_sink_name);
+    (void)key(sound_key::kInputVolume).write_number(state.input_volume);
+    if (state.default_sink_name) (void)key(sound_key::kOutputDevice).write_text(*state.default_sink_name);
     if (state.default_source_name) {
-        (void)key(sound_key::input_device).write_text(*state.default_source_name);
+        (void)key(sound_key::kInputDevice).write_text(*state.default_source_name);
     }
     for (const auto& card : state.graph.devices) {
         if (!card.active_profile) continue;
@@ -255,14 +255,14 @@ void SoundPane::write_request(const AudioOperation& operation) {
     std::visit(
         Overloaded{
             [&](const au::SetOutputVolume& op) {
-                (void)key(sound_key::volume).write_number(op.value);
+                (void)key(sound_key::kVolume).write_number(op.value);
             },
-            [&](const au::SetOutputMuted& op) { (void)key(sound_key::muted).write_bool(op.muted); },
+            [&](const au::SetOutputMuted& op) { (void)key(sound_key::kMuted).write_bool(op.muted); },
             [&](const au::SetInputVolume& op) {
-                (void)key(sound_key::input_volume).write_number(op.value);
+                (void)key(sound_key::kInputVolume).write_number(op.value);
             },
-            [&](const au::SetBalance& op) { (void)key(sound_key::balance).write_number(op.value); },
-            [&](const au::SetMono& op) { (void)key(sound_key::mono).write_bool(op.enabled); },
+            [&](const au::SetBalance& op) { (void)key(sound_key::kBalance).write_number(op.value); },
+            [&](const au::SetMono& op) { (void)key(sound_key::kMono).write_bool(op.enabled); },
             [&](const au::SetDeviceProfile& op) {
                 const mirn::media::audio::AudioDevice* card = graph.device_by_id(op.device_id);
                 if (card == nullptr) return;
@@ -275,7 +275,7 @@ void SoundPane::write_request(const AudioOperation& operation) {
                 const std::string* name =
                     op.device_id ? node_name(op.playback, *op.device_id) : nullptr;
                 (void)doc.key(sound_key::stream_sink(op.stream_id))
-                    .write_text(name != nullptr ? std::string_view(*name) : default_route_label);
+                    .write_text(name != nullptr ? std::string_view(*name) : kDefaultRouteLabel);
             },
             [&](const au::SetStreamVolume& op) {
                 (void)doc.key(sound_key::stream_volume(op.stream_id)).write_number(op.value);
@@ -283,21 +283,21 @@ void SoundPane::write_request(const AudioOperation& operation) {
             [&](const au::SetStreamMuted& op) {
                 (void)doc.key(sound_key::stream_muted(op.stream_id)).write_bool(op.muted);
             },
-            [&](const au::ToggleDiagnostics&) { (void)key(sound_key::advanced).write_bool(true); },
+            [&](const au::ToggleDiagnostics&) { (void)key(sound_key::kAdvanced).write_bool(true); },
             [&](const au::TestChannel& op) {
-                (void)key(op.left ? sound_key::test_left : sound_key::test_right).write_bool(true);
+                (void)key(op.left ? sound_key::kTestLeft : sound_key::kTestRight).write_bool(true);
             },
             [&](const au::ToggleMicrophoneMeter&) {
-                (void)key(sound_key::mic_test).write_bool(true);
+                (void)key(sound_key::kMicTest).write_bool(true);
             },
             [&](const au::SelectOutput& op) {
                 if (const std::string* name = node_name(true, op.device_id)) {
-                    (void)key(sound_key::output_device).write_text(*name);
+                    (void)key(sound_key::kOutputDevice).write_text(*name);
                 }
             },
             [&](const au::SelectInput& op) {
                 if (const std::string* name = node_name(false, op.device_id)) {
-                    (void)key(sound_key::input_device).write_text(*name);
+                    (void)key(sound_key::kInputDevice).write_text(*name);
                 }
             },
             [&](const au::RoutePlayback& op) {
@@ -390,13 +390,13 @@ void SoundPane::restore_document() {
     auto text = [&](const std::string& key, const std::optional<std::string>& value) {
         if (value && doc_text(doc, root, key) != *value) (void)controls.key(key).write_text(*value);
     };
-    number(std::string(sound_key::volume), state.output_volume);
-    flag(std::string(sound_key::muted), state.muted);
-    number(std::string(sound_key::input_volume), state.input_volume);
-    number(std::string(sound_key::balance), state.balance);
-    flag(std::string(sound_key::mono), state.mono);
-    text(std::string(sound_key::output_device), state.default_sink_name);
-    text(std::string(sound_key::input_device), state.default_source_name);
+    number(std::string(sound_key::kVolume), state.output_volume);
+    flag(std::string(sound_key::kMuted), state.muted);
+    number(std::string(sound_key::kInputVolume), state.input_volume);
+    number(std::string(sound_key::kBalance), state.balance);
+    flag(std::string(sound_key::kMono), state.mono);
+    text(std::string(sound_key::kOutputDevice), state.default_sink_name);
+    text(std::string(sound_key::kInputDevice), state.default_source_name);
     for (const auto& [id, route] : state.stream_routes) text(sound_key::stream_sink(id), route);
     for (const auto& [id, volume] : state.stream_volumes) number(sound_key::stream_volume(id), volume);
     for (const auto& [id, muted] : state.stream_mutes) flag(sound_key::stream_muted(id), muted);

@@ -30,17 +30,17 @@ namespace settings::panes::sound {
 
 // Control-document keys; "{}" takes a stream or card id.
 namespace sound_key {
-inline constexpr std::string_view volume = "audio.volume";
-inline constexpr std::string_view muted = "audio.muted";
-inline constexpr std::string_view input_volume = "audio.input_volume";
-inline constexpr std::string_view balance = "audio.balance";
-inline constexpr std::string_view mono = "audio.mono";
-inline constexpr std::string_view output_device = "audio.output_device";
-inline constexpr std::string_view input_device = "audio.input_device";
-inline constexpr std::string_view advanced = "audio.advanced";
-inline constexpr std::string_view test_left = "audio.test.left";
-inline constexpr std::string_view test_right = "audio.test.right";
-inline constexpr std::string_view mic_test = "audio.mic_test";
+inline constexpr std::string_view kVolume = "audio.volume";
+inline constexpr std::string_view kMuted = "audio.muted";
+inline constexpr std::string_view kInputVolume = "audio.input_volume";
+inline constexpr std::string_view kBalance = "audio.balance";
+inline constexpr std::string_view kMono = "audio.mono";
+inline constexpr std::string_view kOutputDevice = "audio.output_device";
+inline constexpr std::string_view kInputDevice = "audio.input_device";
+inline constexpr std::string_view kAdvanced = "audio.advanced";
+inline constexpr std::string_view kTestLeft = "audio.test.left";
+inline constexpr std::string_view kTestRight = "audio.test.right";
+inline constexpr std::string_view kMicTest = "audio.mic_test";
 std::string stream_sink(std::uint32_t stream_id);
 std::string stream_volume(std::uint32_t stream_id);
 std::string stream_muted(std::uint32_t stream_id);

@@ -67,10 +67,10 @@ SoundReading read_sound(const AudioBackend& backend) {
 
 std::string stream_route_label(const mirn::media::audio::AudioGraph& graph,
                                const mirn::media::audio::AudioStream& stream) {
-    if (!stream.target_device) return std::string(default_route_label);
+    if (!stream.target_device) return std::string(kDefaultRouteLabel);
     const AudioNode* target = stream.playback ? graph.sink_by_id(*stream.target_device)
                                               : graph.source_by_id(*stream.target_device);
-    if (target == nullptr || target->is_default) return std::string(default_route_label);
+    if (target == nullptr || target->is_default) return std::string(kDefaultRouteLabel);
     return target->display_name;
 }
 

@@ -47,7 +47,7 @@ void bind_required(Control& control, std::optional<Binding> binding, std::string
         control.on_action(std::move(*binding));
         return;
     }
-    mirn::log::warn(invariant, {{mirn::log::field::op, "sound_binding"}});
+    mirn::log::warn(invariant, {{mirn::log::field::kOp, "sound_binding"}});
 }
 
 std::vector<LabelledId> pairs_of(const std::vector<AudioDeviceEntry>& entries, std::size_t limit) {
@@ -107,15 +107,15 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
     WidgetList rows;
     if (state.graph_failure) rows.push_back(hint_text(*state.graph_failure));
     if (state.lists.sinks.size() > 1) {
-        rows.push_back(device_row("Output device", sound_key::output_device, "output-device",
+        rows.push_back(device_row("Output device", sound_key::kOutputDevice, "output-device",
                                   state.lists.sinks, default_sink_name(state.lists), doc));
     }
-    auto volume = level_slider("settings.audio.volume", sound_key::volume, doc);
+    auto volume = level_slider("settings.audio.volume", sound_key::kVolume, doc);
     bind_required(*volume, sound_level_binding("volume"),
                   "output volume is part of the static resource contract");
     rows.push_back(labeled_control_row("Volume", std::move(volume)));
     auto mute = std::make_unique<controls::Toggle>("settings.audio.mute",
-                                                   doc.key(std::string(sound_key::muted)));
+                                                   doc.key(std::string(sound_key::kMuted)));
     mute->with_id("audio.mute");
     bind_required(*mute, sound_switch_binding("muted"),
                   "output mute is part of the static resource contract");
@@ -125,15 +125,15 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
     if (sink != nullptr && sink->channels == 2) {
         const auto& caps = state.capabilities;
         if (caps.balance) {
-            auto balance = level_slider("settings.audio.balance", sound_key::balance, doc);
+            auto balance = level_slider("settings.audio.balance", sound_key::kBalance, doc);
             bind_required(*balance, sound_level_binding("balance"),
                           "output balance is part of the static resource contract");
             rows.push_back(labeled_control_row("Balance", std::move(balance)));
         }
         if (caps.mono) {
             auto mono = std::make_unique<controls::Toggle>("settings.audio.mono",
-                                                           doc.key(std::string(sound_key::mono)));
-            mono->with_id(std::string(sound_key::mono));
+                                                           doc.key(std::string(sound_key::kMono)));
+            mono->with_id(std::string(sound_key::kMono));
             bind_required(*mono, sound_switch_binding("mono"),
                           "mono output is part of the static resource contract");
             rows.push_back(labeled_row("Mono audio", std::move(mono)));
@@ -165,10 +165,10 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
 WidgetBox input_card(const SoundState& state, const controls::ControlDocument& doc) {
     WidgetList rows;
     if (state.lists.sources.size() > 1) {
-        rows.push_back(device_row("Input device", sound_key::input_device, "input-device",
+        rows.push_back(device_row("Input device", sound_key::kInputDevice, "input-device",
                                   state.lists.sources, default_source_name(state.lists), doc));
     }
-    auto level = level_slider("settings.audio.input_volume", sound_key::input_volume, doc);
+    auto level = level_slider("settings.audio.input_volume", sound_key::kInputVolume, doc);
     bind_required(*level, sound_level_binding("input-volume"),
                   "input volume is part of the static resource contract");
     rows.push_back(labeled_control_row("Input level", std::move(level)));
@@ -230,7 +230,7 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
                          const std::vector<AudioDeviceEntry>& entries, std::string_view empty,
                          const controls::ControlDocument& doc) {
     if (streams.empty()) return card(title, hint_text(empty));
-    std::vector<std::string> options{std::string(default_route_label)};
+    std::vector<std::string> options{std::string(kDefaultRouteLabel)};
     for (const auto& entry : entries) options.push_back(entry.name);
     const std::vector<LabelledId> pairs = pairs_of(entries, kSoundRouteDeviceLimit);
     WidgetList columns;

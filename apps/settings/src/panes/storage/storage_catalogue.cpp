@@ -17,7 +17,7 @@ std::expected<ma::ActionSpec, ma::ActionError> storage_action(
     std::string_view id, std::string_view label, const actions::StorageOperation& operation,
     bool destructive) {
     auto spec = actions::operation_spec(std::string(id), std::string(label),
-                                        actions::command::storage_operation, operation,
+                                        actions::command::kStorageOperation, operation,
                                         std::vector<std::string>{"device-local", "storage"});
     if (spec && destructive) spec = std::move(*spec).destructive();
     return spec;

@@ -63,7 +63,7 @@ StoragePane::StoragePane(mirn::desktop_policy::storage::StorageRoots roots, Stor
 }
 
 void StoragePane::report_completion(const StorageOperation& operation, DeviceLocalOutcome outcome) {
-    auto key = actions::operation_key(actions::command::storage_operation, operation);
+    auto key = actions::operation_key(actions::command::kStorageOperation, operation);
     if (key) inbox_.answer(*key, std::move(outcome));
 }
 

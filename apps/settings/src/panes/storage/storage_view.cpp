@@ -63,8 +63,8 @@ bool valid_utf8(std::string_view text) {
             if ((next & 0xC0) != 0x80) return false;
             point = (point << 6) | (next & 0x3F);
         }
-        constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
             return false;
         }
         i += length;
@@ -108,7 +108,7 @@ WidgetBox storage_category_row(const StorageState& state, policy::StorageCategor
 
 WidgetBox usage_card(const StorageState& state) {
     WidgetList rows;
-    for (std::size_t category = 0; category < policy::category_count; ++category) {
+    for (std::size_t category = 0; category < policy::kCategoryCount; ++category) {
         rows.push_back(storage_category_row(state, static_cast<policy::StorageCategory>(category)));
     }
     return card("Storage use", card_column(std::move(rows)));

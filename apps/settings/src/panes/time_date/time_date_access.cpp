@@ -22,7 +22,7 @@ std::expected<void, std::string> set_ntp(bool enabled) {
 std::expected<void, std::string> set_timezone(const std::string& zone) {
     auto done = mirn::os_actions::time::set_timezone(zone);
     if (!done && done.error().kind == mirn::os_actions::ErrorKind::NotFound) {
-        return std::unexpected(std::string(executor_message::timezone_unavailable));
+        return std::unexpected(std::string(executor_message::kTimezoneUnavailable));
     }
     if (!done) return std::unexpected(std::move(done.error().message));
     return {};

@@ -13,7 +13,7 @@ namespace settings {
 
 namespace executor_message {
 // What set_timezone fails with for a zone the device does not know.
-inline constexpr std::string_view timezone_unavailable =
+inline constexpr std::string_view kTimezoneUnavailable =
     "time zone is not available on this device";
 }  // namespace executor_message
 
@@ -21,7 +21,7 @@ struct TimeDateAccess {
     // An unreadable list reads as empty.
     std::function<std::vector<std::string>()> timezones;
     std::function<std::expected<void, std::string>(bool)> set_ntp;
-    // A zone the device refuses as unknown fails with executor_message::timezone_unavailable.
+    // A zone the device refuses as unknown fails with executor_message::kTimezoneUnavailable.
     std::function<std::expected<void, std::string>(const std::string&)> set_timezone;
 };
 

@@ -22,24 +22,24 @@ DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operati
                           [&](const act::time_date::SetAutomaticTime& op) {
                               if (auto done = device.set_ntp(op.enabled); !done) {
                                   return DeviceLocalOutcome::failure(
-                                      std::string(msg::automatic_time_failed) + done.error());
+                                      std::string(msg::kAutomaticTimeFailed) + done.error());
                               }
                               return DeviceLocalOutcome::success("automatic time updated");
                           },
                           [&](const act::time_date::SetTimezone& op) {
                               auto zones = device.timezones();
                               if (std::ranges::find(zones, op.timezone) == zones.end()) {
-                                  return DeviceLocalOutcome::failure(msg::timezone_unavailable);
+                                  return DeviceLocalOutcome::failure(msg::kTimezoneUnavailable);
                               }
                               auto done = device.set_timezone(op.timezone);
                               // Between the list and the change the service may still refuse
                               // the zone, as one it does not know.
-                              if (!done && done.error() == msg::timezone_unavailable) {
-                                  return DeviceLocalOutcome::failure(msg::timezone_unavailable);
+                              if (!done && done.error() == msg::kTimezoneUnavailable) {
+                                  return DeviceLocalOutcome::failure(msg::kTimezoneUnavailable);
                               }
                               if (!done) {
                                   return DeviceLocalOutcome::failure(
-                                      std::string(msg::timezone_failed) + done.error());
+                                      std::string(msg::kTimezoneFailed) + done.error());
                               }
                               return DeviceLocalOutcome::success("time zone updated");
                           },
@@ -47,13 +47,13 @@ DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operati
                               const auto lock = lock_preferences();
                               if (!lock) {
                                   return DeviceLocalOutcome::failure(
-                                      std::string(msg::persist_clock) + lock.error());
+                                      std::string(msg::kPersistClock) + lock.error());
                               }
                               Locale locale = load_locale();
                               locale.time_format = op.h24 ? TimeFormat::H24 : TimeFormat::H12;
                               if (auto saved = save_locale(locale); !saved) {
                                   return DeviceLocalOutcome::failure(
-                                      std::string(msg::persist_clock) + saved.error());
+                                      std::string(msg::kPersistClock) + saved.error());
                               }
                               return DeviceLocalOutcome::success("clock format updated");
                           },

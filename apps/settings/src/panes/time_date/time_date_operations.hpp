@@ -15,9 +15,9 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view persist_clock = "could not persist clock format: ";
-inline constexpr std::string_view automatic_time_failed = "automatic time could not be changed: ";
-inline constexpr std::string_view timezone_failed = "time zone could not be changed: ";
+inline constexpr std::string_view kPersistClock = "could not persist clock format: ";
+inline constexpr std::string_view kAutomaticTimeFailed = "automatic time could not be changed: ";
+inline constexpr std::string_view kTimezoneFailed = "time zone could not be changed: ";
 }  // namespace executor_message
 
 // True for the operations that talk to the time service, which the executor runs on a worker.

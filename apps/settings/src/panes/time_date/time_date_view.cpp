@@ -24,7 +24,7 @@ using mirn::ui::widget::Text;
 constexpr std::string_view kBindingMissing = "Time & Date action must be published";
 
 void warn_unbound(std::string_view action) {
-    mirn::log::warn(kBindingMissing, {{mirn::log::field::action, action}});
+    mirn::log::warn(kBindingMissing, {{mirn::log::field::kAction, action}});
 }
 
 WidgetBox switch_row(std::string_view label, std::string_view id, std::string_view action,

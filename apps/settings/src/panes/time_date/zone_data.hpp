@@ -34,7 +34,7 @@ struct ZoneRecord {
 struct ZoneFiles {
     std::filesystem::path timezone_file = "/etc/timezone";
     std::filesystem::path localtime_link = "/etc/localtime";
-    std::filesystem::path zoneinfo_dir = mirn::os_actions::time::default_zoneinfo_dir;
+    std::filesystem::path zoneinfo_dir = mirn::os_actions::time::kDefaultZoneinfoDir;
 };
 
 // The zone the service reports (as it is, even empty), else the machine's own setting, else

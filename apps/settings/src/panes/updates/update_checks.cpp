@@ -16,7 +16,7 @@ Refusal check_update(const actions::UpdateOperation& operation) {
     if (const auto* schedule = std::get_if<actions::update::SetSchedule>(&operation)) {
         return refuse_unless(
             std::ranges::find(kOfferedSchedules, schedule->schedule) != kOfferedSchedules.end(),
-            executor_message::unsupported_schedule);
+            executor_message::kUnsupportedSchedule);
     }
     return std::nullopt;
 }

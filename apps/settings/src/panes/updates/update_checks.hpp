@@ -12,7 +12,7 @@
 namespace settings {
 
 namespace executor_message {
-inline constexpr std::string_view unsupported_schedule = "unsupported update schedule";
+inline constexpr std::string_view kUnsupportedSchedule = "unsupported update schedule";
 }  // namespace executor_message
 
 Refusal check_update(const actions::UpdateOperation& operation);

@@ -17,7 +17,7 @@ namespace ma = mirn::actions;
 namespace up = actions::update;
 using actions::UpdateOperation;
 
-constexpr std::string_view kCommand = actions::command::update_operation;
+constexpr std::string_view kCommand = actions::command::kUpdateOperation;
 
 struct FixedRow {
     std::string_view id;
@@ -26,11 +26,11 @@ struct FixedRow {
 };
 
 const std::array<FixedRow, 5> kFixed = {{
-    {check_action, "Check for updates", up::Check{}},
-    {restart_action, "Restart into staged update", up::Restart{}},
-    {rollback_action, "Roll back to previous image", up::Rollback{}},
-    {refresh_firmware_action, "Refresh firmware updates", up::RefreshFirmware{}},
-    {install_firmware_action, "Install firmware updates", up::InstallFirmware{}},
+    {kCheckAction, "Check for updates", up::Check{}},
+    {kRestartAction, "Restart into staged update", up::Restart{}},
+    {kRollbackAction, "Roll back to previous image", up::Rollback{}},
+    {kRefreshFirmwareAction, "Refresh firmware updates", up::RefreshFirmware{}},
+    {kInstallFirmwareAction, "Install firmware updates", up::InstallFirmware{}},
 }};
 
 std::vector<std::string> contract_tags() { return {"device-local", "system-update"}; }
@@ -56,7 +56,7 @@ std::expected<ma::ActionSpec, ma::ActionError> schedule_pick() {
     std::vector<std::string> choices{std::string(kScheduleSystem), std::string(kScheduleDaily),
                                      std::string(kScheduleWeekly)};
     return actions::effect_param_spec(
-        schedule_action, "Set update schedule", actions::kPickDescription, kCommand,
+        kScheduleAction, "Set update schedule", actions::kPickDescription, kCommand,
         actions::pick_param(std::move(choices)), closure, contract_tags());
 }
 
@@ -82,21 +82,21 @@ std::optional<ma::ActionSpec> fixed_action(const FixedRow& row) {
 
 void add_updates_actions(ma::Resource& resource) {
     ma::Resource built = std::move(resource).with_action(
-        switch_action(automatic_action, "Set automatic updates",
+        switch_action(kAutomaticAction, "Set automatic updates",
                       [](bool on) -> UpdateOperation { return up::SetAutomatic{on}; }));
     for (const FixedRow& row : kFixed) {
         if (auto spec = fixed_action(row)) built = std::move(built).with_action(std::move(*spec));
     }
     // A navigation: it opens the review and changes nothing, so it carries no contract.
     if (auto review = actions::operation_action_spec(
-            std::string(review_rollback_action), "Review rollback", ma::OperationKind::Navigation,
+            std::string(kReviewRollbackAction), "Review rollback", ma::OperationKind::Navigation,
             kCommand, UpdateOperation(up::ReviewRollback{}))) {
         built = std::move(built).with_action(std::move(*review));
     }
     built = std::move(built)
                 .with_action(schedule_pick())
                 .with_action(
-                    switch_action(metered_action, "Set metered-network update policy",
+                    switch_action(kMeteredAction, "Set metered-network update policy",
                                   [](bool on) -> UpdateOperation { return up::SetMetered{on}; }));
     resource = std::move(built);
 }
@@ -116,7 +116,7 @@ std::optional<ma::ActionBinding<bool>> updates_switch_binding(std::string_view a
 }
 
 std::optional<ma::ActionBinding<std::string>> update_schedule_binding() {
-    return ma::ActionBinding<std::string>::for_spec(updates_resource(), schedule_action,
+    return ma::ActionBinding<std::string>::for_spec(updates_resource(), kScheduleAction,
                                                     actions::converter(actions::choice_value_args));
 }
 

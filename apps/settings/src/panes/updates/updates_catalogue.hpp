@@ -15,15 +15,15 @@
 
 namespace settings::panes::updates {
 
-inline constexpr std::string_view automatic_action = "automatic";
-inline constexpr std::string_view check_action = "check";
-inline constexpr std::string_view restart_action = "restart";
-inline constexpr std::string_view rollback_action = "rollback";
-inline constexpr std::string_view refresh_firmware_action = "refresh-firmware";
-inline constexpr std::string_view install_firmware_action = "install-firmware";
-inline constexpr std::string_view review_rollback_action = "review-rollback";
-inline constexpr std::string_view schedule_action = "schedule";
-inline constexpr std::string_view metered_action = "metered";
+inline constexpr std::string_view kAutomaticAction = "automatic";
+inline constexpr std::string_view kCheckAction = "check";
+inline constexpr std::string_view kRestartAction = "restart";
+inline constexpr std::string_view kRollbackAction = "rollback";
+inline constexpr std::string_view kRefreshFirmwareAction = "refresh-firmware";
+inline constexpr std::string_view kInstallFirmwareAction = "install-firmware";
+inline constexpr std::string_view kReviewRollbackAction = "review-rollback";
+inline constexpr std::string_view kScheduleAction = "schedule";
+inline constexpr std::string_view kMeteredAction = "metered";
 
 // Adds the section's actions, in order, to its resource.
 void add_updates_actions(mirn::actions::Resource& resource);

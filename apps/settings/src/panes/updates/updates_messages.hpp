@@ -7,68 +7,68 @@
 
 namespace settings::panes::updates::msg {
 
-inline constexpr std::string_view reading_status = "Reading the update status\u2026";
+inline constexpr std::string_view kReadingStatus = "Reading the update status\u2026";
 // Why no worker could take a job.
-inline constexpr std::string_view window_closing = "the settings window is closing";
+inline constexpr std::string_view kWindowClosing = "the settings window is closing";
 
 // Completions.
-inline constexpr std::string_view check_finished = "update check finished";
-inline constexpr std::string_view check_worker_stopped = "update check worker stopped";
-inline constexpr std::string_view check_already_running = "an update check is already running";
-inline constexpr std::string_view check_worker_failed = "update check worker could not start";
-inline constexpr std::string_view firmware_refreshed = "firmware metadata refreshed";
-inline constexpr std::string_view firmware_busy = "firmware work is already in progress";
-inline constexpr std::string_view refresh_worker_failed = "firmware refresh worker could not start";
-inline constexpr std::string_view refresh_worker_stopped = "firmware refresh worker stopped";
-inline constexpr std::string_view install_finished = "firmware installation finished";
-inline constexpr std::string_view restart_accepted = "restart command accepted by the system";
-inline constexpr std::string_view auto_already = "automatic-update timer was already selected";
-inline constexpr std::string_view auto_changed = "automatic-update timer changed";
-inline constexpr std::string_view auto_refused =
+inline constexpr std::string_view kCheckFinished = "update check finished";
+inline constexpr std::string_view kCheckWorkerStopped = "update check worker stopped";
+inline constexpr std::string_view kCheckAlreadyRunning = "an update check is already running";
+inline constexpr std::string_view kCheckWorkerFailed = "update check worker could not start";
+inline constexpr std::string_view kFirmwareRefreshed = "firmware metadata refreshed";
+inline constexpr std::string_view kFirmwareBusy = "firmware work is already in progress";
+inline constexpr std::string_view kRefreshWorkerFailed = "firmware refresh worker could not start";
+inline constexpr std::string_view kRefreshWorkerStopped = "firmware refresh worker stopped";
+inline constexpr std::string_view kInstallFinished = "firmware installation finished";
+inline constexpr std::string_view kRestartAccepted = "restart command accepted by the system";
+inline constexpr std::string_view kAutoAlready = "automatic-update timer was already selected";
+inline constexpr std::string_view kAutoChanged = "automatic-update timer changed";
+inline constexpr std::string_view kAutoRefused =
     "the system did not accept the automatic-update timer change";
-inline constexpr std::string_view schedule_already = "update schedule was already selected";
-inline constexpr std::string_view schedule_unsupported = "unsupported update schedule";
-inline constexpr std::string_view schedule_changed = "update schedule changed";
-inline constexpr std::string_view schedule_refused =
+inline constexpr std::string_view kScheduleAlready = "update schedule was already selected";
+inline constexpr std::string_view kScheduleUnsupported = "unsupported update schedule";
+inline constexpr std::string_view kScheduleChanged = "update schedule changed";
+inline constexpr std::string_view kScheduleRefused =
     "the system did not accept the update schedule change";
-inline constexpr std::string_view schedule_unavailable =
+inline constexpr std::string_view kScheduleUnavailable =
     "update schedule is unavailable on this machine";
-inline constexpr std::string_view metered_already = "metered-network policy was already selected";
-inline constexpr std::string_view metered_changed = "metered-network policy changed";
-inline constexpr std::string_view metered_refused =
+inline constexpr std::string_view kMeteredAlready = "metered-network policy was already selected";
+inline constexpr std::string_view kMeteredChanged = "metered-network policy changed";
+inline constexpr std::string_view kMeteredRefused =
     "the system did not accept the metered-network policy change";
-inline constexpr std::string_view metered_unavailable =
+inline constexpr std::string_view kMeteredUnavailable =
     "metered-network policy is unavailable on this machine";
-inline constexpr std::string_view review_opened = "rollback details opened";
-inline constexpr std::string_view rollback_selected =
+inline constexpr std::string_view kReviewOpened = "rollback details opened";
+inline constexpr std::string_view kRollbackSelected =
     "previous system image selected for next boot";
-inline constexpr std::string_view worker_stopped = "the update worker could not start";
+inline constexpr std::string_view kWorkerStopped = "the update worker could not start";
 
 // Notices.
-inline constexpr std::string_view worker_failed_prefix = "The update worker could not start: ";
-inline constexpr std::string_view check_failed_prefix = "Updates could not be checked: ";
-inline constexpr std::string_view refresh_failed_prefix =
+inline constexpr std::string_view kWorkerFailedPrefix = "The update worker could not start: ";
+inline constexpr std::string_view kCheckFailedPrefix = "Updates could not be checked: ";
+inline constexpr std::string_view kRefreshFailedPrefix =
     "Firmware metadata could not be refreshed: ";
-inline constexpr std::string_view install_failed_prefix = "Firmware installation failed: ";
-inline constexpr std::string_view install_start_failed_prefix =
+inline constexpr std::string_view kInstallFailedPrefix = "Firmware installation failed: ";
+inline constexpr std::string_view kInstallStartFailedPrefix =
     "Firmware upgrades could not be installed: ";
-inline constexpr std::string_view firmware_busy_notice = "Firmware work is already in progress";
-inline constexpr std::string_view install_done_restart =
+inline constexpr std::string_view kFirmwareBusyNotice = "Firmware work is already in progress";
+inline constexpr std::string_view kInstallDoneRestart =
     "Firmware installation finished. Restart to activate the update.";
-inline constexpr std::string_view install_done = "Firmware installation finished successfully.";
-inline constexpr std::string_view install_no_result = "the installation ended without a result";
-inline constexpr std::string_view restart_failed_prefix =
+inline constexpr std::string_view kInstallDone = "Firmware installation finished successfully.";
+inline constexpr std::string_view kInstallNoResult = "the installation ended without a result";
+inline constexpr std::string_view kRestartFailedPrefix =
     "Restarting into the staged update failed: ";
-inline constexpr std::string_view auto_failed_prefix = "Automatic updates could not be changed: ";
-inline constexpr std::string_view schedule_failed_prefix =
+inline constexpr std::string_view kAutoFailedPrefix = "Automatic updates could not be changed: ";
+inline constexpr std::string_view kScheduleFailedPrefix =
     "Download schedule could not be changed: ";
-inline constexpr std::string_view metered_failed_prefix =
+inline constexpr std::string_view kMeteredFailedPrefix =
     "Metered-network policy could not be changed: ";
-inline constexpr std::string_view rollback_failed_prefix = "Rolling back failed: ";
-inline constexpr std::string_view rollback_done =
+inline constexpr std::string_view kRollbackFailedPrefix = "Rolling back failed: ";
+inline constexpr std::string_view kRollbackDone =
     "Done. The previous image is what this machine will boot next. Restart when you are ready "
     "\u2014 nothing has been removed, so this is reversible.";
-inline constexpr std::string_view not_accepted = ". The system did not accept the change.";
+inline constexpr std::string_view kNotAccepted = ". The system did not accept the change.";
 
 inline std::string with(std::string_view prefix, std::string_view text) {
     return std::string(prefix) + std::string(text);

@@ -22,7 +22,7 @@ namespace fw = mirn::os_actions::firmware;
 namespace up = actions::update;
 using actions::UpdateOperation;
 
-constexpr std::string_view kUpdateCommand = actions::command::update_operation;
+constexpr std::string_view kUpdateCommand = actions::command::kUpdateOperation;
 
 }  // namespace
 
@@ -73,13 +73,13 @@ void UpdatesPane::start_initial_reading() {
     }, [](const JobFailure& failure) -> Step {
         return [text = failure.text](UpdatesPane& pane) { pane.fail_initial_reading(text); };
     });
-    if (!posted) fail_initial_reading(std::string(msg::window_closing));
+    if (!posted) fail_initial_reading(std::string(msg::kWindowClosing));
 }
 
 void UpdatesPane::fail_initial_reading(const std::string& why) {
     // Nothing can be read or changed; the page says so and every request fails.
     state_.loaded = true;
-    state_.set_notice(msg::with(msg::worker_failed_prefix, why));
+    state_.set_notice(msg::with(msg::kWorkerFailedPrefix, why));
     state_changed();
 }
 
@@ -123,13 +123,13 @@ void UpdatesPane::receive_check_result() {
     state_.check_running = false;
     state_changed();
     if (!*polled) {
-        state_.set_notice(msg::with(msg::check_failed_prefix, "worker stopped"));
-        report_completion(up::Check{}, false, msg::check_worker_stopped);
+        state_.set_notice(msg::with(msg::kCheckFailedPrefix, "worker stopped"));
+        report_completion(up::Check{}, false, msg::kCheckWorkerStopped);
         return;
     }
     UpdateCheckResult& result = **polled;
     if (!result) {
-        state_.set_notice(msg::with(msg::check_failed_prefix, result.error()));
+        state_.set_notice(msg::with(msg::kCheckFailedPrefix, result.error()));
         report_completion(up::Check{}, false, *state_.notice);
         return;
     }
@@ -140,7 +140,7 @@ void UpdatesPane::receive_check_result() {
     shown_prefs_.last_checked = state_.prefs.last_checked;
     state_.set_notice(std::nullopt);
     persist_prefs();
-    report_completion(up::Check{}, true, msg::check_finished);
+    report_completion(up::Check{}, true, msg::kCheckFinished);
 }
 
 void UpdatesPane::receive_refresh_result() {
@@ -150,19 +150,19 @@ void UpdatesPane::receive_refresh_result() {
     state_changed();
     std::optional<std::string> failure;
     if (!*polled) {
-        failure = std::string(msg::refresh_worker_stopped);
+        failure = std::string(msg::kRefreshWorkerStopped);
     } else if (auto& result = **polled; !result) {
         failure = result.error();
     } else {
         state_.firmware_updates = std::move(result->updates);
         state_.firmware_history = std::move(result->history);
         state_.set_notice(std::nullopt);
-        report_completion(up::RefreshFirmware{}, true, msg::firmware_refreshed);
+        report_completion(up::RefreshFirmware{}, true, msg::kFirmwareRefreshed);
         return;
     }
     state_.firmware_updates = std::unexpected(*failure);
     state_.firmware_history = std::unexpected(*failure);
-    state_.set_notice(msg::with(msg::refresh_failed_prefix, *failure));
+    state_.set_notice(msg::with(msg::kRefreshFailedPrefix, *failure));
     report_completion(up::RefreshFirmware{}, false, *state_.notice);
 }
 
@@ -187,15 +187,15 @@ void UpdatesPane::drain_install_events() {
         } else if (const auto* finished = std::get_if<fw::InstallFinished>(&*event)) {
             install = FirmwareInstallState{
                 FirmwareInstallState::Phase::Finished, {}, 0, finished->restart_required};
-            state_.set_notice(std::string(finished->restart_required ? msg::install_done_restart
-                                                                     : msg::install_done),
+            state_.set_notice(std::string(finished->restart_required ? msg::kInstallDoneRestart
+                                                                     : msg::kInstallDone),
                               true);
             reread_firmware_lists();
-            report_completion(up::InstallFirmware{}, true, msg::install_finished);
+            report_completion(up::InstallFirmware{}, true, msg::kInstallFinished);
             ended = true;
         } else if (const auto* failed = std::get_if<fw::InstallFailed>(&*event)) {
             install = FirmwareInstallState{};
-            state_.set_notice(msg::with(msg::install_failed_prefix, failed->message));
+            state_.set_notice(msg::with(msg::kInstallFailedPrefix, failed->message));
             report_completion(up::InstallFirmware{}, false, *state_.notice);
             ended = true;
         }
@@ -209,7 +209,7 @@ void UpdatesPane::drain_install_events() {
     if (install_stream_->closed()) {
         install_stream_.reset();
         state_.install = FirmwareInstallState{};
-        state_.set_notice(msg::with(msg::install_failed_prefix, msg::install_no_result));
+        state_.set_notice(msg::with(msg::kInstallFailedPrefix, msg::kInstallNoResult));
         report_completion(up::InstallFirmware{}, false, *state_.notice);
         state_changed();
     }
@@ -217,10 +217,10 @@ void UpdatesPane::drain_install_events() {
 
 void UpdatesPane::refresh_document() {
     mirn::collab::Document& doc = document();
-    write_flag(doc, auto_key, state_.prefs.auto_);
-    for (std::string_view key : trigger_keys) write_flag(doc, key, false);
-    if (state_.schedule_label) write_text(doc, schedule_key, *state_.schedule_label);
-    if (auto allowed = known(state_.metered_state)) write_flag(doc, metered_key, *allowed);
+    write_flag(doc, kAutoKey, state_.prefs.auto_);
+    for (std::string_view key : kTriggerKeys) write_flag(doc, key, false);
+    if (state_.schedule_label) write_text(doc, kScheduleKey, *state_.schedule_label);
+    if (auto allowed = known(state_.metered_state)) write_flag(doc, kMeteredKey, *allowed);
     shown_prefs_ = state_.prefs;
     document_needs_refresh_ = false;
 }
@@ -248,10 +248,10 @@ void UpdatesPane::serve_running_operation() {
 
 void UpdatesPane::stage_neutral() {
     mirn::collab::Document& doc = document();
-    for (std::string_view key : trigger_keys) write_flag(doc, key, false);
-    write_flag(doc, auto_key, state_.prefs.auto_);
-    if (state_.schedule_label) write_text(doc, schedule_key, *state_.schedule_label);
-    if (auto allowed = known(state_.metered_state)) write_flag(doc, metered_key, *allowed);
+    for (std::string_view key : kTriggerKeys) write_flag(doc, key, false);
+    write_flag(doc, kAutoKey, state_.prefs.auto_);
+    if (state_.schedule_label) write_text(doc, kScheduleKey, *state_.schedule_label);
+    if (auto allowed = known(state_.metered_state)) write_flag(doc, kMeteredKey, *allowed);
 }
 
 void UpdatesPane::stage_operation(const UpdateOperation& operation) {
@@ -261,23 +261,23 @@ void UpdatesPane::stage_operation(const UpdateOperation& operation) {
         [&](const auto& op) {
             using T = std::decay_t<decltype(op)>;
             if constexpr (std::is_same_v<T, up::Check>) {
-                write_flag(doc, check_key, true);
+                write_flag(doc, kCheckKey, true);
             } else if constexpr (std::is_same_v<T, up::Restart>) {
-                write_flag(doc, restart_key, true);
+                write_flag(doc, kRestartKey, true);
             } else if constexpr (std::is_same_v<T, up::ReviewRollback>) {
-                write_flag(doc, rollback_key, true);
+                write_flag(doc, kRollbackKey, true);
             } else if constexpr (std::is_same_v<T, up::Rollback>) {
-                write_flag(doc, rollback_confirm_key, true);
+                write_flag(doc, kRollbackConfirmKey, true);
             } else if constexpr (std::is_same_v<T, up::RefreshFirmware>) {
-                write_flag(doc, firmware_refresh_key, true);
+                write_flag(doc, kFirmwareRefreshKey, true);
             } else if constexpr (std::is_same_v<T, up::InstallFirmware>) {
-                write_flag(doc, firmware_install_key, true);
+                write_flag(doc, kFirmwareInstallKey, true);
             } else if constexpr (std::is_same_v<T, up::SetAutomatic>) {
-                write_flag(doc, auto_key, op.enabled);
+                write_flag(doc, kAutoKey, op.enabled);
             } else if constexpr (std::is_same_v<T, up::SetSchedule>) {
-                write_text(doc, schedule_key, op.schedule);
+                write_text(doc, kScheduleKey, op.schedule);
             } else {
-                write_flag(doc, metered_key, op.allowed);
+                write_flag(doc, kMeteredKey, op.allowed);
             }
         },
         operation);
@@ -311,8 +311,8 @@ void UpdatesPane::persist_prefs() {
                [](const std::expected<void, std::string>& saved) {
                    if (saved) return;
                    mirn::log::warn("failed to persist update prefs",
-                                   {{mirn::log::field::op, "update_prefs_save"},
-                                    {mirn::log::field::error, saved.error()}});
+                                   {{mirn::log::field::kOp, "update_prefs_save"},
+                                    {mirn::log::field::kError, saved.error()}});
                });
 }
 
@@ -334,8 +334,8 @@ void UpdatesPane::reread_firmware_lists() {
         };
     });
     if (!posted) {
-        state_.firmware_updates = std::unexpected(std::string(msg::window_closing));
-        state_.firmware_history = std::unexpected(std::string(msg::window_closing));
+        state_.firmware_updates = std::unexpected(std::string(msg::kWindowClosing));
+        state_.firmware_history = std::unexpected(std::string(msg::kWindowClosing));
     }
 }
 

@@ -18,7 +18,7 @@ namespace up = actions::update;
 using actions::UpdateOperation;
 
 void warn(std::string_view message, std::string_view op, std::string_view error) {
-    mirn::log::warn(message, {{mirn::log::field::op, op}, {mirn::log::field::error, error}});
+    mirn::log::warn(message, {{mirn::log::field::kOp, op}, {mirn::log::field::kError, error}});
 }
 
 UpdateCheckResult run_update_check(const UpdateServices& services) {
@@ -40,7 +40,7 @@ std::string allowed_avoided(bool allowed) { return allowed ? "allowed" : "avoide
 template <class Work, class Finish>
 void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish finish) {
     if (!services_) {
-        report_completion(operation, false, msg::worker_stopped);
+        report_completion(operation, false, msg::kWorkerStopped);
         return;
     }
     queued_.push_back(operation);
@@ -60,13 +60,13 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
                 pane.fail_queued(operation, text);
             };
         });
-    if (!posted) fail_queued(operation, std::string(msg::window_closing));
+    if (!posted) fail_queued(operation, std::string(msg::kWindowClosing));
 }
 
 void UpdatesPane::fail_queued(const UpdateOperation& operation, const std::string& why) {
     finish_queued(operation);
-    state_.set_notice(msg::with(msg::worker_failed_prefix, why));
-    report_completion(operation, false, msg::worker_stopped);
+    state_.set_notice(msg::with(msg::kWorkerFailedPrefix, why));
+    report_completion(operation, false, msg::kWorkerStopped);
     state_changed();
 }
 
@@ -82,14 +82,14 @@ void UpdatesPane::run_steps() {
 }
 
 void UpdatesPane::check_for_updates() {
-    if (!take_press(document(), check_key)) return;
+    if (!take_press(document(), kCheckKey)) return;
     state_changed();
     if (state_.check_running) {
-        report_completion(up::Check{}, false, msg::check_already_running);
+        report_completion(up::Check{}, false, msg::kCheckAlreadyRunning);
         return;
     }
     if (!services_) {
-        report_completion(up::Check{}, false, msg::check_worker_failed);
+        report_completion(up::Check{}, false, msg::kCheckWorkerFailed);
         return;
     }
     const bool started = check_job_.spawn(
@@ -98,22 +98,22 @@ void UpdatesPane::check_for_updates() {
             std::move(ticket).publish(run_update_check(services));
         });
     if (!started) {
-        state_.set_notice(msg::with(msg::check_failed_prefix, "worker could not start"));
-        report_completion(up::Check{}, false, msg::check_worker_failed);
+        state_.set_notice(msg::with(msg::kCheckFailedPrefix, "worker could not start"));
+        report_completion(up::Check{}, false, msg::kCheckWorkerFailed);
         return;
     }
     state_.check_running = true;
 }
 
 void UpdatesPane::refresh_firmware_metadata() {
-    if (!take_press(document(), firmware_refresh_key)) return;
+    if (!take_press(document(), kFirmwareRefreshKey)) return;
     state_changed();
     if (state_.firmware_refresh_running || install_stream_) {
-        report_completion(up::RefreshFirmware{}, false, msg::firmware_busy);
+        report_completion(up::RefreshFirmware{}, false, msg::kFirmwareBusy);
         return;
     }
     if (!services_) {
-        report_completion(up::RefreshFirmware{}, false, msg::refresh_worker_failed);
+        report_completion(up::RefreshFirmware{}, false, msg::kRefreshWorkerFailed);
         return;
     }
     const bool started = refresh_job_.spawn(
@@ -122,19 +122,19 @@ void UpdatesPane::refresh_firmware_metadata() {
             std::move(ticket).publish(backend->refresh_firmware());
         });
     if (!started) {
-        state_.set_notice(msg::with(msg::refresh_failed_prefix, "worker could not start"));
-        report_completion(up::RefreshFirmware{}, false, msg::refresh_worker_failed);
+        state_.set_notice(msg::with(msg::kRefreshFailedPrefix, "worker could not start"));
+        report_completion(up::RefreshFirmware{}, false, msg::kRefreshWorkerFailed);
         return;
     }
     state_.firmware_refresh_running = true;
 }
 
 void UpdatesPane::install_firmware() {
-    if (!take_press(document(), firmware_install_key)) return;
+    if (!take_press(document(), kFirmwareInstallKey)) return;
     state_changed();
     if (state_.firmware_refresh_running || install_stream_) {
-        state_.set_notice(std::string(msg::firmware_busy_notice));
-        report_completion(up::InstallFirmware{}, false, msg::firmware_busy);
+        state_.set_notice(std::string(msg::kFirmwareBusyNotice));
+        report_completion(up::InstallFirmware{}, false, msg::kFirmwareBusy);
         return;
     }
     std::expected<std::unique_ptr<InstallEvents>, std::string> started =
@@ -142,12 +142,12 @@ void UpdatesPane::install_firmware() {
     if (!state_.firmware_updates) {
         started = std::unexpected(state_.firmware_updates.error());
     } else if (!services_) {
-        started = std::unexpected(std::string(msg::worker_stopped));
+        started = std::unexpected(std::string(msg::kWorkerStopped));
     } else {
         started = services_->install_firmware(*state_.firmware_updates);
     }
     if (!started) {
-        state_.set_notice(msg::with(msg::install_start_failed_prefix, started.error()));
+        state_.set_notice(msg::with(msg::kInstallStartFailedPrefix, started.error()));
         report_completion(up::InstallFirmware{}, false, *state_.notice);
         return;
     }
@@ -158,11 +158,11 @@ void UpdatesPane::install_firmware() {
 }
 
 void UpdatesPane::restart() {
-    if (!take_press(document(), restart_key)) return;
+    if (!take_press(document(), kRestartKey)) return;
     // The system took the first request; a second asks for nothing new.
     if (state_.restart_requested) {
         if (std::ranges::find(queued_, UpdateOperation(up::Restart{})) == queued_.end()) {
-            report_completion(up::Restart{}, true, msg::restart_accepted);
+            report_completion(up::Restart{}, true, msg::kRestartAccepted);
         }
         return;
     }
@@ -172,24 +172,24 @@ void UpdatesPane::restart() {
         [](const UpdateServices& services) { return services.restart->restart_system(); },
         [](UpdatesPane& pane, Done done) {
             if (done) {
-                pane.report_completion(up::Restart{}, true, msg::restart_accepted);
+                pane.report_completion(up::Restart{}, true, msg::kRestartAccepted);
                 return;
             }
             warn("restart & update failed", "reboot", done.error());
             // Not restarted: a later request may try again.
             pane.state_.restart_requested = false;
-            pane.state_.set_notice(msg::with(msg::restart_failed_prefix, done.error()));
+            pane.state_.set_notice(msg::with(msg::kRestartFailedPrefix, done.error()));
             pane.report_completion(up::Restart{}, false, *pane.state_.notice);
         });
 }
 
 void UpdatesPane::apply_automatic() {
-    const std::optional<bool> wanted = read_flag(document(), auto_key);
+    const std::optional<bool> wanted = read_flag(document(), kAutoKey);
     if (!wanted) return;
     const UpdateOperation operation = up::SetAutomatic{*wanted};
     if (std::ranges::find(queued_, operation) != queued_.end()) return;
     if (*wanted == shown_prefs_.auto_) {
-        report_completion(operation, true, msg::auto_already);
+        report_completion(operation, true, msg::kAutoAlready);
         return;
     }
     shown_prefs_.auto_ = *wanted;
@@ -210,11 +210,11 @@ void UpdatesPane::apply_automatic() {
             if (!outcome.done) {
                 const std::string& error = outcome.done.error();
                 warn("automatic updates could not be changed", "set_update_timer", error);
-                state.set_notice(msg::with(msg::auto_failed_prefix, error));
+                state.set_notice(msg::with(msg::kAutoFailedPrefix, error));
                 const bool effective = known(outcome.state).value_or(state.prefs.auto_);
                 state.prefs.auto_ = effective;
                 pane.shown_prefs_.auto_ = effective;
-                write_flag(pane.document(), auto_key, effective);
+                write_flag(pane.document(), kAutoKey, effective);
                 pane.report_completion(operation, false, *state.notice);
                 return;
             }
@@ -222,34 +222,34 @@ void UpdatesPane::apply_automatic() {
             state.prefs.auto_ = actual;
             if (actual != requested) {
                 state.set_notice("Automatic updates are still " + on_off(actual) +
-                                 std::string(msg::not_accepted));
+                                 std::string(msg::kNotAccepted));
             } else {
                 state.set_notice(std::nullopt);
             }
             pane.persist_prefs();
             if (actual != requested) {
-                pane.report_completion(operation, false, msg::auto_refused);
+                pane.report_completion(operation, false, msg::kAutoRefused);
             } else {
-                pane.report_completion(operation, true, msg::auto_changed);
+                pane.report_completion(operation, true, msg::kAutoChanged);
             }
         });
 }
 
 void UpdatesPane::apply_schedule() {
-    const std::optional<std::string> wanted = read_text(document(), schedule_key);
+    const std::optional<std::string> wanted = read_text(document(), kScheduleKey);
     if (!wanted) return;
     const UpdateOperation operation = up::SetSchedule{*wanted};
     if (!state_.schedule_label) {
-        report_completion(operation, false, msg::schedule_unavailable);
+        report_completion(operation, false, msg::kScheduleUnavailable);
         return;
     }
     if (std::ranges::find(queued_, operation) != queued_.end()) return;
     if (*wanted == *state_.schedule_label) {
-        report_completion(operation, true, msg::schedule_already);
+        report_completion(operation, true, msg::kScheduleAlready);
         return;
     }
     if (!is_schedule_label(*wanted)) {
-        report_completion(operation, false, msg::schedule_unsupported);
+        report_completion(operation, false, msg::kScheduleUnsupported);
         return;
     }
     struct Outcome {
@@ -268,36 +268,36 @@ void UpdatesPane::apply_schedule() {
                                                                             Outcome outcome) {
             UpdatesState& state = pane.state_;
             if (!outcome.done) {
-                state.set_notice(msg::with(msg::schedule_failed_prefix, outcome.done.error()));
-                write_text(pane.document(), schedule_key, previous);
+                state.set_notice(msg::with(msg::kScheduleFailedPrefix, outcome.done.error()));
+                write_text(pane.document(), kScheduleKey, previous);
                 pane.report_completion(operation, false, *state.notice);
                 return;
             }
             state.schedule_label = outcome.label.value_or(requested);
             if (*state.schedule_label != requested) {
                 state.set_notice("Download schedule is still " + *state.schedule_label +
-                                 std::string(msg::not_accepted));
-                write_text(pane.document(), schedule_key, *state.schedule_label);
-                pane.report_completion(operation, false, msg::schedule_refused);
+                                 std::string(msg::kNotAccepted));
+                write_text(pane.document(), kScheduleKey, *state.schedule_label);
+                pane.report_completion(operation, false, msg::kScheduleRefused);
                 return;
             }
             state.set_notice(std::nullopt);
-            pane.report_completion(operation, true, msg::schedule_changed);
+            pane.report_completion(operation, true, msg::kScheduleChanged);
         });
 }
 
 void UpdatesPane::apply_metered() {
-    const std::optional<bool> wanted = read_flag(document(), metered_key);
+    const std::optional<bool> wanted = read_flag(document(), kMeteredKey);
     if (!wanted) return;
     const UpdateOperation operation = up::SetMetered{*wanted};
     const std::optional<bool> current = known(state_.metered_state);
     if (!current) {
-        report_completion(operation, false, msg::metered_unavailable);
+        report_completion(operation, false, msg::kMeteredUnavailable);
         return;
     }
     if (std::ranges::find(queued_, operation) != queued_.end()) return;
     if (*wanted == *current) {
-        report_completion(operation, true, msg::metered_already);
+        report_completion(operation, true, msg::kMeteredAlready);
         return;
     }
     struct Outcome {
@@ -315,8 +315,8 @@ void UpdatesPane::apply_metered() {
         [requested = *wanted, previous = *current, operation](UpdatesPane& pane, Outcome outcome) {
             UpdatesState& state = pane.state_;
             if (!outcome.done) {
-                state.set_notice(msg::with(msg::metered_failed_prefix, outcome.done.error()));
-                write_flag(pane.document(), metered_key, previous);
+                state.set_notice(msg::with(msg::kMeteredFailedPrefix, outcome.done.error()));
+                write_flag(pane.document(), kMeteredKey, previous);
                 pane.report_completion(operation, false, *state.notice);
                 return;
             }
@@ -324,24 +324,24 @@ void UpdatesPane::apply_metered() {
             state.metered_state = switch_state(actual);
             if (actual != requested) {
                 state.set_notice("Metered downloads are still " + allowed_avoided(actual) +
-                                 std::string(msg::not_accepted));
-                write_flag(pane.document(), metered_key, actual);
-                pane.report_completion(operation, false, msg::metered_refused);
+                                 std::string(msg::kNotAccepted));
+                write_flag(pane.document(), kMeteredKey, actual);
+                pane.report_completion(operation, false, msg::kMeteredRefused);
                 return;
             }
             state.set_notice(std::nullopt);
-            pane.report_completion(operation, true, msg::metered_changed);
+            pane.report_completion(operation, true, msg::kMeteredChanged);
         });
 }
 
 void UpdatesPane::rollback() {
-    if (take_press(document(), rollback_key)) {
+    if (take_press(document(), kRollbackKey)) {
         state_.rollback_review_open = true;
         state_.set_notice(std::nullopt);
-        report_completion(up::ReviewRollback{}, true, msg::review_opened);
+        report_completion(up::ReviewRollback{}, true, msg::kReviewOpened);
         state_changed();
     }
-    if (!take_press(document(), rollback_confirm_key)) return;
+    if (!take_press(document(), kRollbackConfirmKey)) return;
     if (std::ranges::find(queued_, UpdateOperation(up::Rollback{})) != queued_.end()) return;
     struct Outcome {
         Done done;
@@ -365,15 +365,15 @@ void UpdatesPane::rollback() {
             UpdatesState& state = pane.state_;
             if (!outcome.done) {
                 warn("rollback failed", "rollback", outcome.done.error());
-                state.set_notice(msg::with(msg::rollback_failed_prefix, outcome.done.error()));
+                state.set_notice(msg::with(msg::kRollbackFailedPrefix, outcome.done.error()));
                 pane.report_completion(up::Rollback{}, false, *state.notice);
                 return;
             }
             state.rollback_review_open = false;
-            state.set_notice(std::string(msg::rollback_done), true);
+            state.set_notice(std::string(msg::kRollbackDone), true);
             state.rollback_label = std::move(outcome.label);
             if (outcome.os_image) state.os_image = std::move(*outcome.os_image);
-            pane.report_completion(up::Rollback{}, true, msg::rollback_selected);
+            pane.report_completion(up::Rollback{}, true, msg::kRollbackSelected);
         });
 }
 

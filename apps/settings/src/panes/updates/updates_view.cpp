@@ -68,7 +68,7 @@ WidgetBox button_row(std::string_view control_id, std::string_view label,
 }
 
 void warn_missing(std::string_view message, std::string_view op) {
-    mirn::log::warn(message, {{mirn::log::field::op, op}});
+    mirn::log::warn(message, {{mirn::log::field::kOp, op}});
 }
 
 WidgetBox notice_card(const UpdatesState& state) {
@@ -80,7 +80,7 @@ WidgetBox notice_card(const UpdatesState& state) {
 WidgetBox overview_card(const UpdatesState& state) {
     WidgetList body;
     if (!state.loaded) {
-        body.push_back(hint_text(msg::reading_status));
+        body.push_back(hint_text(msg::kReadingStatus));
         return card("Update overview", card_column(std::move(body)));
     }
     body.push_back(value_row("Operating system", state.os_image.staged
@@ -99,7 +99,7 @@ WidgetBox software_card(const UpdatesState& state) {
     if (state.os_image.staged) {
         body.push_back(text("Update ready: " + *state.os_image.staged, kBodyTextSize));
         body.push_back(text("Restart to apply the staged image.", kSmallTextSize));
-        body.push_back(button_row("settings.updates.restart", "Restart & update", restart_action));
+        body.push_back(button_row("settings.updates.restart", "Restart & update", kRestartAction));
     } else {
         body.push_back(text("Your system is up to date.", kBodyTextSize));
     }
@@ -107,7 +107,7 @@ WidgetBox software_card(const UpdatesState& state) {
 }
 
 void restart_now(WidgetList& body) {
-    body.push_back(button_row("settings.updates.firmware.restart", "Restart now", restart_action));
+    body.push_back(button_row("settings.updates.firmware.restart", "Restart now", kRestartAction));
 }
 
 WidgetBox firmware_card(const UpdatesState& state) {
@@ -117,7 +117,7 @@ WidgetBox firmware_card(const UpdatesState& state) {
         body.push_back(hint_text("fwupd reported: " + state.firmware_updates.error()));
         body.push_back(button_row("settings.updates.firmware.refresh",
                                   state.firmware_refresh_running ? "Refreshing\u2026" : "Try again",
-                                  refresh_firmware_action));
+                                  kRefreshFirmwareAction));
     } else if (!state.firmware_updates->empty()) {
         const auto& updates = *state.firmware_updates;
         for (const fw::FirmwareUpdate& update : updates)
@@ -137,7 +137,7 @@ WidgetBox firmware_card(const UpdatesState& state) {
         switch (state.install.phase) {
             case Phase::Idle:
                 body.push_back(button_row("settings.updates.firmware.install",
-                                          "Install firmware upgrades", install_firmware_action));
+                                          "Install firmware upgrades", kInstallFirmwareAction));
                 break;
             case Phase::Running:
                 body.push_back(std::make_unique<ProgressBar>(
@@ -160,7 +160,7 @@ WidgetBox firmware_card(const UpdatesState& state) {
             body.push_back(button_row(
                 "settings.updates.firmware.refresh",
                 state.firmware_refresh_running ? "Checking firmware\u2026" : "Check firmware",
-                refresh_firmware_action));
+                kRefreshFirmwareAction));
         }
     }
     return card("Device firmware", card_column(std::move(body)));
@@ -197,7 +197,7 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
     if (state.automatic_state == SwitchState::Unknown) {
         body.push_back(value_row("Automatic updates", kUnavailable));
     } else {
-        body.push_back(switch_row("Automatic updates", auto_key, automatic_action, controls,
+        body.push_back(switch_row("Automatic updates", kAutoKey, kAutomaticAction, controls,
                                   "automatic updates are part of the static resource contract"));
     }
     if (!state.schedule_label) {
@@ -206,7 +206,7 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
         auto dropdown = std::make_unique<Dropdown>(
             std::vector<std::string>{std::string(kScheduleSystem), std::string(kScheduleDaily),
                                      std::string(kScheduleWeekly)},
-            controls.key(std::string(schedule_key)));
+            controls.key(std::string(kScheduleKey)));
         if (auto binding = update_schedule_binding()) {
             dropdown->on_action(std::move(*binding));
         } else {
@@ -214,19 +214,19 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
                          "update_schedule_binding");
         }
         dropdown->with_placeholder(*state.schedule_label);
-        dropdown->with_id(std::string(schedule_key));
+        dropdown->with_id(std::string(kScheduleKey));
         body.push_back(labeled_control_row("Download schedule", std::move(dropdown)));
     }
     if (state.metered_state == SwitchState::Unknown) {
         body.push_back(value_row("Metered connections", "policy service is unavailable"));
     } else {
-        body.push_back(switch_row("Download on metered connections", metered_key, metered_action,
+        body.push_back(switch_row("Download on metered connections", kMeteredKey, kMeteredAction,
                                   controls,
                                   "metered update policy is part of the static resource contract"));
     }
     body.push_back(button_row(
         "settings.updates.check",
-        state.check_running ? "Checking for updates\u2026" : "Check for updates", check_action));
+        state.check_running ? "Checking for updates\u2026" : "Check for updates", kCheckAction));
     return card("Details", card_column(std::move(body)));
 }
 
@@ -256,10 +256,10 @@ WidgetBox rollback_card(const UpdatesState& state) {
     if (has_button) {
         if (state.rollback_review_open) {
             body.push_back(
-                button_row("settings.updates.rollback.confirm", texts.back(), rollback_action));
+                button_row("settings.updates.rollback.confirm", texts.back(), kRollbackAction));
         } else {
             body.push_back(
-                button_row("settings.updates.rollback", texts.back(), review_rollback_action));
+                button_row("settings.updates.rollback", texts.back(), kReviewRollbackAction));
         }
     }
     return card(texts.front(), card_column(std::move(body)));
@@ -285,7 +285,7 @@ std::unique_ptr<Button> update_action_button(std::string_view control_id, std::s
         button->on_action(std::move(*binding));
     } else {
         mirn::log::warn("Updates action " + std::string(action_id) + " must be published",
-                        {{mirn::log::field::op, "updates_action_binding"}});
+                        {{mirn::log::field::kOp, "updates_action_binding"}});
     }
     return button;
 }

@@ -37,9 +37,9 @@ void undo_create(const std::string& username) {
         if (removed) return;
         error = removed.error().message;
     }
-    mirn::log::warn("could not remove a half-made account", {{mirn::log::field::op, "create_user"},
-                                                             {mirn::log::field::subject, username},
-                                                             {mirn::log::field::error, error}});
+    mirn::log::warn("could not remove a half-made account", {{mirn::log::field::kOp, "create_user"},
+                                                             {mirn::log::field::kSubject, username},
+                                                             {mirn::log::field::kError, error}});
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using actions::UserOperation;
 
 auto user_action(std::string_view id, std::string_view label, const UserOperation& operation) {
     return actions::operation_spec(std::string(id), std::string(label),
-                                   actions::command::user_operation, operation,
+                                   actions::command::kUserOperation, operation,
                                    {"device-local", "users", "live-account"});
 }
 
@@ -25,7 +25,7 @@ auto user_action(std::string_view id, std::string_view label, const UserOperatio
 
 ma::Resource user_item(const LocalUser& user) {
     const std::string& name = user.username;
-    return ma::Resource(std::string(user_item_prefix) + name, std::string(user_item_kind),
+    return ma::Resource(std::string(kUserItemPrefix) + name, std::string(kUserItemKind),
                         user.full_name)
         .with_action(user_action("set-admin",
                                  user.administrator ? "Make standard user" : "Make administrator",
@@ -41,7 +41,7 @@ ma::Resource user_item(const LocalUser& user) {
 }
 
 void add_users_catalogue(ma::Resource& resource, std::span<const LocalUser> users) {
-    for (const LocalUser& user : users.first(std::min(users.size(), max_user_entries))) {
+    for (const LocalUser& user : users.first(std::min(users.size(), kMaxUserEntries))) {
         if (user.current) continue;
         resource = std::move(resource).with_child(user_item(user));
     }

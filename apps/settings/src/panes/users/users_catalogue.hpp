@@ -14,10 +14,10 @@
 
 namespace settings::panes::users {
 
-inline constexpr std::string_view user_item_prefix = "settings.user:";
-inline constexpr std::string_view user_item_kind = "settings.user";
+inline constexpr std::string_view kUserItemPrefix = "settings.user:";
+inline constexpr std::string_view kUserItemKind = "settings.user";
 // How many entries of the list are looked at, the signed-in user among them.
-inline constexpr std::size_t max_user_entries = 256;
+inline constexpr std::size_t kMaxUserEntries = 256;
 
 // The item of one account with its four actions.
 mirn::actions::Resource user_item(const LocalUser& user);

@@ -10,26 +10,26 @@ namespace settings::panes::users {
 
 namespace control {
 
-inline constexpr std::string_view add = "settings.users.add";
-inline constexpr std::string_view cancel = "settings.users.form.cancel";
-inline constexpr std::string_view save = "settings.users.form.save";
-inline constexpr std::string_view cancel_button = "settings.users.cancel";
-inline constexpr std::string_view save_button = "settings.users.save";
-inline constexpr std::string_view full_name = "users.form.full_name";
-inline constexpr std::string_view username = "users.form.username";
-inline constexpr std::string_view password = "users.form.password";
+inline constexpr std::string_view kAdd = "settings.users.add";
+inline constexpr std::string_view kCancel = "settings.users.form.cancel";
+inline constexpr std::string_view kSave = "settings.users.form.save";
+inline constexpr std::string_view kCancelButton = "settings.users.cancel";
+inline constexpr std::string_view kSaveButton = "settings.users.save";
+inline constexpr std::string_view kFullName = "users.form.full_name";
+inline constexpr std::string_view kUsername = "users.form.username";
+inline constexpr std::string_view kPassword = "users.form.password";
 
-inline constexpr std::string_view role = "settings.users.role.";
-inline constexpr std::string_view autologin = "settings.users.autologin.";
-inline constexpr std::string_view remove = "settings.users.remove.";
-inline constexpr std::string_view confirm_remove = "settings.users.confirm_remove.";
-inline constexpr std::string_view confirm_remove_keep = "settings.users.confirm_remove_keep.";
+inline constexpr std::string_view kRole = "settings.users.role.";
+inline constexpr std::string_view kAutologin = "settings.users.autologin.";
+inline constexpr std::string_view kRemove = "settings.users.remove.";
+inline constexpr std::string_view kConfirmRemove = "settings.users.confirm_remove.";
+inline constexpr std::string_view kConfirmRemoveKeep = "settings.users.confirm_remove_keep.";
 
-inline constexpr std::string_view identity_activate = "settings.users.identity.activate.";
-inline constexpr std::string_view identity_remove = "settings.users.identity.remove.";
-inline constexpr std::string_view identity_confirm_remove =
+inline constexpr std::string_view kIdentityActivate = "settings.users.identity.activate.";
+inline constexpr std::string_view kIdentityRemove = "settings.users.identity.remove.";
+inline constexpr std::string_view kIdentityConfirmRemove =
     "settings.users.identity.confirm_remove.";
-inline constexpr std::string_view identity_protect = "settings.users.identity.protect.";
+inline constexpr std::string_view kIdentityProtect = "settings.users.identity.protect.";
 
 }  // namespace control
 

@@ -20,10 +20,10 @@ using mirn::collab::ObjId;
 using mirn::ui::controls::ControlDocument;
 
 std::string trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(blanks);
+    constexpr std::string_view kBlanks = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
+    const auto last = text.find_last_not_of(kBlanks);
     return std::string(text.substr(first, last - first + 1));
 }
 
@@ -49,9 +49,9 @@ void UsersPane::sync_state(mirn::toolkit::SyncContext&) {
     while (auto work = account_jobs_.poll()) take_account_work(std::move(*work));
     inbox_.collect();
     if (accounts_read_) take_request();
-    if (take_flag(control::add)) open_form();
-    if (take_flag(control::cancel)) close_form();
-    if (take_flag(control::save)) create_account();
+    if (take_flag(control::kAdd)) open_form();
+    if (take_flag(control::kCancel)) close_form();
+    if (take_flag(control::kSave)) create_account();
     if (accounts_read_) user_controls();
     identity_controls();
     set_waiting(protect_job_.is_active() || account_jobs_.busy());
@@ -66,7 +66,7 @@ void UsersPane::take_request() {
     if (!request) return;
     // Only the operation the executor shows running may act; the request is taken either way.
     if (!inbox_.running(request->key)) {
-        state_.message = std::string(msg::stale);
+        state_.message = std::string(msg::kStale);
         state_changed();
         return;
     }
@@ -78,7 +78,7 @@ void UsersPane::apply(const actions::UserOperation& operation, const std::string
     const auto found = std::ranges::find_if(
         state_.users, [&](const LocalUser& u) { return u.username == name && !u.current; });
     if (found == state_.users.end()) {
-        finish_user_change(std::unexpected(std::string(msg::user_gone)), key);
+        finish_user_change(std::unexpected(std::string(msg::kUserGone)), key);
         return;
     }
     const LocalUser user = *found;
@@ -117,7 +117,7 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
             return AccountWork{std::unexpected(failure.text), key, creates, load_local_users()};
         });
     if (!posted) {
-        take_account_work(AccountWork{std::unexpected(std::string(msg::window_closing)), key,
+        take_account_work(AccountWork{std::unexpected(std::string(msg::kWindowClosing)), key,
                                       creates, state_.users, state_.reading_failure});
     }
 }
@@ -150,12 +150,12 @@ void UsersPane::take_account_work(AccountWork work) {
 
 void UsersPane::open_form() {
     state_.form_open = true;
-    for (std::string_view key : {control::full_name, control::username}) {
+    for (std::string_view key : {control::kFullName, control::kUsername}) {
         if (auto made = ensure_text_object(document(), ObjId::root(), key); !made) {
             mirn::log::warn("control entry is not a text",
-                            {{mirn::log::field::op, "users_form"},
-                             {mirn::log::field::subject, key},
-                             {mirn::log::field::error, made.error()}});
+                            {{mirn::log::field::kOp, "users_form"},
+                             {mirn::log::field::kSubject, key},
+                             {mirn::log::field::kError, made.error()}});
         }
     }
     state_changed();
@@ -170,9 +170,9 @@ void UsersPane::close_form() {
 
 void UsersPane::create_account() {
     const std::string full_name =
-        doc_text(document(), ObjId::root(), control::full_name).value_or(std::string());
+        doc_text(document(), ObjId::root(), control::kFullName).value_or(std::string());
     const std::string username =
-        doc_text(document(), ObjId::root(), control::username).value_or(std::string());
+        doc_text(document(), ObjId::root(), control::kUsername).value_or(std::string());
     mirn::secret::SecretString password = password_.get();
     password_.clear();
     clear_user_form();
@@ -192,25 +192,25 @@ void UsersPane::user_controls() {
     const std::vector<LocalUser> users = state_.users;
     for (const LocalUser& user : users) {
         const std::string& name = user.username;
-        if (take_flag(control_for(control::role, name))) {
+        if (take_flag(control_for(control::kRole, name))) {
             change_accounts([name, admin = !user.administrator](UserAccountBackend& b) {
                 return b.set_role(name, admin);
             });
         }
-        if (take_flag(control_for(control::autologin, name))) {
+        if (take_flag(control_for(control::kAutologin, name))) {
             change_accounts([name, on = !user.automatic_login](UserAccountBackend& b) {
                 return b.set_automatic_login(name, on);
             });
         }
-        if (take_flag(control_for(control::remove, name))) {
+        if (take_flag(control_for(control::kRemove, name))) {
             state_.pending_user_removal = name;
             state_changed();
         }
-        if (take_flag(control_for(control::confirm_remove, name))) {
+        if (take_flag(control_for(control::kConfirmRemove, name))) {
             state_.pending_user_removal.reset();
             change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, true); });
         }
-        if (take_flag(control_for(control::confirm_remove_keep, name))) {
+        if (take_flag(control_for(control::kConfirmRemoveKeep, name))) {
             state_.pending_user_removal.reset();
             change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, false); });
         }
@@ -221,29 +221,29 @@ void UsersPane::identity_controls() {
     const std::vector<IdentityEntry> identities = state_.identities;
     auto with_store = [&](Answer (IdentityStore::*change)(const std::string&) const,
                           const std::string& id) -> Answer {
-        if (!identity_store_) return std::unexpected(std::string(msg::no_identity_store));
+        if (!identity_store_) return std::unexpected(std::string(msg::kNoIdentityStore));
         return ((*identity_store_).*change)(id);
     };
     for (const IdentityEntry& identity : identities) {
         const std::string& id = identity.id;
-        if (take_flag(control_for(control::identity_activate, id))) {
+        if (take_flag(control_for(control::kIdentityActivate, id))) {
             finish_user_change(with_store(&IdentityStore::set_active_identity, id));
         }
-        if (take_flag(control_for(control::identity_remove, id))) {
+        if (take_flag(control_for(control::kIdentityRemove, id))) {
             state_.pending_identity_removal = id;
             state_changed();
         }
-        if (take_flag(control_for(control::identity_confirm_remove, id))) {
+        if (take_flag(control_for(control::kIdentityConfirmRemove, id))) {
             state_.pending_identity_removal.reset();
             finish_user_change(with_store(&IdentityStore::remove_identity, id));
         }
-        if (take_flag(control_for(control::identity_protect, id))) protect_identity(id);
+        if (take_flag(control_for(control::kIdentityProtect, id))) protect_identity(id);
     }
 }
 
 void UsersPane::protect_identity(const std::string& id) {
     if (!identity_store_) {
-        finish_user_change(std::unexpected(std::string(msg::no_identity_store)));
+        finish_user_change(std::unexpected(std::string(msg::kNoIdentityStore)));
         return;
     }
     // A second press while one runs changes nothing: the first one's answer is still to come.
@@ -258,7 +258,7 @@ void UsersPane::protect_identity(const std::string& id) {
 void UsersPane::finish_user_change(const Answer& answer, const std::optional<std::string>& key,
                                    bool accounts_read) {
     if (key) {
-        inbox_.answer(*key, answer ? DeviceLocalOutcome::success(msg::updated)
+        inbox_.answer(*key, answer ? DeviceLocalOutcome::success(msg::kUpdated)
                                    : DeviceLocalOutcome::failure(answer.error()));
     }
     if (answer) {
@@ -285,7 +285,7 @@ bool UsersPane::take_flag(std::string_view key) {
 
 void UsersPane::clear_user_form() {
     const ControlDocument controls(document());
-    for (std::string_view key : {control::full_name, control::username}) {
+    for (std::string_view key : {control::kFullName, control::kUsername}) {
         if (doc_text(document(), ObjId::root(), key).value_or(std::string()).empty()) continue;
         (void)controls.key(std::string(key)).write_text("");
     }

@@ -101,18 +101,18 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
     if (!user.current) {
         const std::string& name = user.username;
         std::vector<WidgetBox> buttons;
-        buttons.push_back(button(controls, control_for(control::role, name),
+        buttons.push_back(button(controls, control_for(control::kRole, name),
                                  user.administrator ? "Make standard" : "Make administrator"));
         buttons.push_back(
-            button(controls, control_for(control::autologin, name),
+            button(controls, control_for(control::kAutologin, name),
                    user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
         if (state.pending_user_removal == name) {
-            buttons.push_back(button(controls, control_for(control::confirm_remove_keep, name),
+            buttons.push_back(button(controls, control_for(control::kConfirmRemoveKeep, name),
                                      "Remove, keep files"));
-            buttons.push_back(button(controls, control_for(control::confirm_remove, name),
+            buttons.push_back(button(controls, control_for(control::kConfirmRemove, name),
                                      "Remove account and files"));
         } else {
-            buttons.push_back(button(controls, control_for(control::remove, name), "Remove\u2026"));
+            buttons.push_back(button(controls, control_for(control::kRemove, name), "Remove\u2026"));
         }
         buttons.push_back(Spacer::flexible());
         parts.push_back(row_of(std::move(buttons)));
@@ -143,18 +143,18 @@ WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
     const std::string& id = identity.id;
     std::vector<WidgetBox> buttons;
     if (!identity.active) {
-        buttons.push_back(button(controls, control_for(control::identity_activate, id), "Use"));
+        buttons.push_back(button(controls, control_for(control::kIdentityActivate, id), "Use"));
         if (state.pending_identity_removal == id) {
-            buttons.push_back(button(controls, control_for(control::identity_confirm_remove, id),
+            buttons.push_back(button(controls, control_for(control::kIdentityConfirmRemove, id),
                                      "Remove identity"));
         } else {
             buttons.push_back(
-                button(controls, control_for(control::identity_remove, id), "Remove\u2026"));
+                button(controls, control_for(control::kIdentityRemove, id), "Remove\u2026"));
         }
     }
     if (identity.protection == 3) {
         buttons.push_back(
-            button(controls, control_for(control::identity_protect, id), "Protect now"));
+            button(controls, control_for(control::kIdentityProtect, id), "Protect now"));
     }
     if (!buttons.empty()) {
         buttons.push_back(Spacer::flexible());
@@ -176,11 +176,11 @@ WidgetBox text_field(const ControlDocument& controls, std::string_view key,
 WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBuffer& password) {
     WidgetList rows;
     rows.push_back(
-        labeled_control_row("Full name", text_field(controls, control::full_name, "Full name")));
+        labeled_control_row("Full name", text_field(controls, control::kFullName, "Full name")));
     rows.push_back(
-        labeled_control_row("User name", text_field(controls, control::username, "login-name")));
+        labeled_control_row("User name", text_field(controls, control::kUsername, "login-name")));
     auto secret = std::make_unique<TextInput>();
-    secret->with_id(std::string(control::password))
+    secret->with_id(std::string(control::kPassword))
         .with_placeholder("At least 10 characters")
         .with_external_buffer(password)
         .with_kind(InputKind::secret);
@@ -189,8 +189,8 @@ WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBu
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
     buttons.push_back(
-        button(controls, std::string(control::cancel), "Cancel", control::cancel_button));
-    buttons.push_back(button(controls, std::string(control::save), "Create", control::save_button));
+        button(controls, std::string(control::kCancel), "Cancel", control::kCancelButton));
+    buttons.push_back(button(controls, std::string(control::kSave), "Create", control::kSaveButton));
     rows.push_back(row_of(std::move(buttons)));
     return card("Add login account", card_column(std::move(rows)));
 }
@@ -240,7 +240,7 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     for (const LocalUser& user : state.users) accounts.push_back(user_row(state, user, controls));
     if (accounts.empty()) accounts.push_back(hint_text(kNoAccounts));
     page.push_back(card_with_action("Login accounts",
-                                    button(controls, std::string(control::add), "Add user"),
+                                    button(controls, std::string(control::kAdd), "Add user"),
                                     card_column(std::move(accounts))));
 
     WidgetList identities;

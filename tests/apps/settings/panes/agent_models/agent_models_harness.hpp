@@ -26,7 +26,7 @@ namespace model_op = actions::agent_model;
 inline OperationStatus model_outcome(const actions::AgentModelOperation& operation, bool ok,
                                      std::string message) {
     const std::string key =
-        *actions::operation_key(actions::command::agent_model_operation, operation);
+        *actions::operation_key(actions::command::kAgentModelOperation, operation);
     if (ok) return operation_status::Succeeded{key, std::move(message)};
     return operation_status::Failed{key, std::move(message)};
 }

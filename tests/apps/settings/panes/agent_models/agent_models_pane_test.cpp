@@ -197,21 +197,21 @@ TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
         mirn::agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
     ASSERT_TRUE(config.save());
     const std::filesystem::path vault =
-        mirn::model_gateway::default_key_dir() / mirn::model_gateway::key_file_name;
+        mirn::model_gateway::default_key_dir() / mirn::model_gateway::kKeyFileName;
     std::filesystem::create_directories(vault.parent_path());
     std::ofstream(vault, std::ios::binary) << "MIRNVLT\ngarbage";
     mirn::log::CaptureForTesting log;
     h.answered();
 
-    constexpr std::string_view why =
+    constexpr std::string_view kWhy =
         "the API key vault cannot be opened: it is damaged or its key is not available";
-    EXPECT_TRUE(h.shows(fmt::format("API keys cannot be read or saved: {}.", why)));
+    EXPECT_TRUE(h.shows(fmt::format("API keys cannot be read or saved: {}.", kWhy)));
     EXPECT_FALSE(h.shows("No API key stored."));
 
     h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
     h.fixture.activate("agent-models-set-api-key-anthropic", "click");
     h.fixture.turn();
-    EXPECT_TRUE(h.shows(fmt::format("API key was not saved: {}", why)));
+    EXPECT_TRUE(h.shows(fmt::format("API key was not saved: {}", kWhy)));
     EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
     EXPECT_TRUE(log.mentions(vault.string()));
     std::ifstream kept(vault, std::ios::binary);
@@ -232,11 +232,11 @@ TEST(AgentModelsPane, ANoticeTheApplicationHandsOverShowsOnTheProvidersCard) {
         },
         Section::AgentModels);
     fixture.settle();
-    notices.publish(std::string(mirn::model_gateway::key_removed_notice));
+    notices.publish(std::string(mirn::model_gateway::kKeyRemovedNotice));
     fixture.settle();
     bool shown = false;
     for (const auto& node : page_nodes(fixture.pane())) {
-        shown = shown || node.label == mirn::model_gateway::key_removed_notice;
+        shown = shown || node.label == mirn::model_gateway::kKeyRemovedNotice;
     }
     EXPECT_TRUE(shown);
     EXPECT_EQ(notices.get(), std::nullopt);
@@ -272,7 +272,7 @@ TEST(AgentModelsPane, AStagingStillRunningWhenThePageClosesIsAnsweredByItsComman
     h.answered();
     h.fake.sleep("stage-accelerator", 1);
     const actions::AgentModelOperation staging = model_op::StageAccelerator{};
-    const std::string key = *actions::operation_key(actions::command::agent_model_operation, staging);
+    const std::string key = *actions::operation_key(actions::command::kAgentModelOperation, staging);
     EXPECT_EQ(h.fixture.hand(staging), OperationStatus(operation_status::Running{key}));
     h.fixture.drop_pane();
     const auto& cell = h.fixture.cells().staging_status;

@@ -31,7 +31,7 @@ enum class Starting { thread, inline_, refused, dropped };
 inline constexpr std::string_view kThreadRefused = "Resource temporarily unavailable";
 
 inline std::string key_of(const BluetoothOperation& operation) {
-    return actions::operation_key(actions::command::bluetooth_operation, operation).value();
+    return actions::operation_key(actions::command::kBluetoothOperation, operation).value();
 }
 
 inline OperationStatus succeeded(const BluetoothOperation& operation, std::string message) {

@@ -131,7 +131,7 @@ TEST(BluetoothPane, ChangesReachTheStateAndTheDocument) {
     harness.hand(bt::SetPowered{false});
     EXPECT_FALSE(harness.pane->state().powered);
     EXPECT_EQ(
-        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::enabled_key),
+        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::kEnabledKey),
         false);
     harness.hand(bt::Connect{kKeyboard.path});
     EXPECT_TRUE(harness.pane->state().find(kKeyboard.path)->connected);
@@ -147,7 +147,7 @@ TEST(BluetoothPane, AFailedPowerChangePutsTheSwitchBackToTheAdaptersState) {
     harness.backend->failures["set_powered"] = "adapter busy";
     harness.hand(bt::SetPowered{false});
     EXPECT_EQ(
-        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::enabled_key),
+        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::kEnabledKey),
         true);
 }
 
@@ -157,9 +157,9 @@ TEST(BluetoothPane, WhileNoBluetoothOperationRunsOnlyThePressesWithoutOneAct) {
     harness.press(kKeyboard, "connect");
     harness.press(kHeadphones, "disconnect");
     harness.press(kSpeaker, "pair");
-    panes::bluetooth::write_flag(harness.fixture.document(), panes::bluetooth::scan_key, true);
-    panes::bluetooth::write_flag(harness.fixture.document(), panes::bluetooth::refresh_key, true);
-    panes::bluetooth::write_flag(harness.fixture.document(), panes::bluetooth::enabled_key, false);
+    panes::bluetooth::write_flag(harness.fixture.document(), panes::bluetooth::kScanKey, true);
+    panes::bluetooth::write_flag(harness.fixture.document(), panes::bluetooth::kRefreshKey, true);
+    panes::bluetooth::write_flag(harness.fixture.document(), panes::bluetooth::kEnabledKey, false);
     harness.fixture.settle();
     EXPECT_FALSE(harness.called("connect"));
     EXPECT_FALSE(harness.called("disconnect"));
@@ -168,10 +168,10 @@ TEST(BluetoothPane, WhileNoBluetoothOperationRunsOnlyThePressesWithoutOneAct) {
     EXPECT_FALSE(harness.called("set_powered"));
     EXPECT_EQ(harness.entry(kKeyboard, "connect"), false);
     EXPECT_EQ(harness.entry(kSpeaker, "pair"), false);
-    EXPECT_EQ(panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::scan_key),
+    EXPECT_EQ(panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::kScanKey),
               false);
     EXPECT_EQ(
-        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::enabled_key),
+        panes::bluetooth::read_flag(harness.fixture.document(), panes::bluetooth::kEnabledKey),
         true);
     // A stale press is not run later by an unrelated operation.
     harness.hand(bt::Refresh{});

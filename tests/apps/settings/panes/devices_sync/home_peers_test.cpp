@@ -29,7 +29,7 @@ class HomePeerFiles : public ::testing::Test {
 TEST_F(HomePeerFiles, RegistrationsReadStrictlyAndWithinTheLimit) {
     // Padded with white space to exactly the limit, then one byte more.
     std::string exact = "[" + kPeer + "]";
-    exact += std::string(home_peer_file_limit - exact.size(), ' ');
+    exact += std::string(kHomePeerFileLimit - exact.size(), ' ');
     write("home-peers.json", exact);
     auto peers = load_home_peers();
     ASSERT_EQ(peers.size(), 1U);

@@ -370,7 +370,7 @@ TEST_F(HomeServers, EachAnswerLeavesItsStatusLine) {
         const std::uint64_t started = now_ms();
         ASSERT_EQ(pane().state().home_peers.size(), 1U);
         pane().run_relay_admin(pane().state().home_peers.front(),
-                               panes::devices_sync::home_peer_status, std::nullopt);
+                               panes::devices_sync::kHomePeerStatus, std::nullopt);
         EXPECT_EQ(peer_status("node-a"), "Connecting\u2026");
         ASSERT_TRUE(turn_until_quiet());
         EXPECT_EQ(peer_status("node-a"), c.expected);
@@ -405,7 +405,7 @@ TEST_F(HomeServers, AHealthFileThatCannotBeReadIsNotReplaced) {
         const std::string before = folder ? "" : server_file_text(health);
         show({kAttic}, std::chrono::hours(1));
         pane().run_relay_admin(pane().state().home_peers.front(),
-                               panes::devices_sync::home_peer_status, std::nullopt);
+                               panes::devices_sync::kHomePeerStatus, std::nullopt);
         ASSERT_TRUE(turn_until_quiet());
         EXPECT_EQ(peer_status("node-a"), "Online \u00b7 Files ready");
         if (folder) {

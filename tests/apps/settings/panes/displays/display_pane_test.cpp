@@ -203,7 +203,7 @@ TEST(DisplayPane, AppliedLayoutsAreRevertedOrRejected) {
          {false, "There are no staged display changes to apply."}},
     };
     run_cases(harness, rejected);
-    EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::rejected);
+    EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::kRejected);
 }
 
 TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {
@@ -224,7 +224,7 @@ TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {
         harness.fixture.turn();
     }
     EXPECT_FALSE(harness.pane().staged().has_value());
-    EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::reverted);
+    EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::kReverted);
     EXPECT_EQ(harness.pane().live_config().outputs.at("DP-2").position,
               (hw::OutputPosition{1440, 0}));
 }

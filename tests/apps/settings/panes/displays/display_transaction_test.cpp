@@ -32,9 +32,9 @@ TEST(DisplayTransaction, AnAppliedLayoutWaitsForKeepAndIsKeptOrReverted) {
     auto waiting = hw::DisplayTransaction::load();
     ASSERT_TRUE(waiting.has_value());
     EXPECT_EQ(waiting->id, 1U);
-    EXPECT_EQ(waiting->phase, phase::awaiting_keep);
+    EXPECT_EQ(waiting->phase, phase::kAwaitingKeep);
     ASSERT_TRUE(waiting->deadline_ms.has_value());
-    EXPECT_GE(*waiting->deadline_ms, asked + hw::default_confirm_timeout_ms);
+    EXPECT_GE(*waiting->deadline_ms, asked + hw::kDefaultConfirmTimeoutMs);
     EXPECT_EQ(hw::DisplayConfig::load(), after);
 
     // The same layout again while it waits makes no new record.
@@ -42,7 +42,7 @@ TEST(DisplayTransaction, AnAppliedLayoutWaitsForKeepAndIsKeptOrReverted) {
     EXPECT_EQ(hw::DisplayTransaction::load(), waiting);
 
     ASSERT_TRUE(waiting->request_confirmation().has_value());
-    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::kept);
+    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::kKept);
     EXPECT_EQ(hw::DisplayConfig::load(), after);
     // A decided record takes no second decision.
     EXPECT_EQ(waiting->request_confirmation().error(),
@@ -53,7 +53,7 @@ TEST(DisplayTransaction, AnAppliedLayoutWaitsForKeepAndIsKeptOrReverted) {
     auto second = hw::DisplayTransaction::load();
     ASSERT_EQ(second->id, 2U);
     ASSERT_TRUE(second->request_revert().has_value());
-    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::reverted);
+    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::kReverted);
     EXPECT_EQ(hw::DisplayConfig::load(), after);
 }
 
@@ -93,13 +93,13 @@ TEST(DisplayTransaction, RejectedRequestsEndInPhaseSixWithTheirReason) {
         }
         ASSERT_TRUE(hw::DisplayTransaction::request(c.config()).has_value());
         const auto record = hw::DisplayTransaction::load();
-        EXPECT_EQ(record->phase, phase::rejected);
+        EXPECT_EQ(record->phase, phase::kRejected);
         EXPECT_EQ(record->message, c.message);
         EXPECT_EQ(hw::DisplayConfig::load(), live);
     }
     // A refusal of the compositor answers one request only.
     ASSERT_TRUE(hw::DisplayTransaction::request(moved_left()).has_value());
-    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::awaiting_keep);
+    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::kAwaitingKeep);
 }
 
 TEST(DisplayTransaction, TheBackendRestoresAtTheDeadlineWithNoOneLooking) {
@@ -112,9 +112,9 @@ TEST(DisplayTransaction, TheBackendRestoresAtTheDeadlineWithNoOneLooking) {
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         doc = device_json(home);
-        if (doc["display"]["transaction"]["phase"] == phase::reverted) break;
+        if (doc["display"]["transaction"]["phase"] == phase::kReverted) break;
     }
-    EXPECT_EQ(doc["display"]["transaction"]["phase"], phase::reverted);
+    EXPECT_EQ(doc["display"]["transaction"]["phase"], phase::kReverted);
     EXPECT_EQ(doc["display"]["config"]["DP-2"]["position"]["x"], 1440);
     EXPECT_EQ(hw::DisplayConfig::load(), before);
 }
@@ -128,7 +128,7 @@ TEST(DisplayTransaction, ARecordLeftBehindIsRestoredByTheNextLoad) {
         doc["display"]["transaction"]["deadline_ms"] = hw::unix_ms() - 1000;
     });
     EXPECT_EQ(hw::DisplayConfig::load(), before);
-    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::reverted);
+    EXPECT_EQ(hw::DisplayTransaction::load()->phase, phase::kReverted);
     EXPECT_EQ(hw::display_snapshot_path(), home.device_file());
 }
 

@@ -68,7 +68,7 @@ TEST(AccountEntries, BadgesByHealthAndDisabledFirst) {
 }
 
 TEST(AccountEntries, LastSyncAges) {
-    constexpr std::int64_t now = 1'000'000;
+    constexpr std::int64_t kNow = 1'000'000;
     struct Case {
         std::optional<std::int64_t> age;
         std::optional<std::string> message;
@@ -88,29 +88,29 @@ TEST(AccountEntries, LastSyncAges) {
     };
     for (const Case& c : cases) {
         AccountSyncStatus status;
-        if (c.age) status.last_success_unix = now - *c.age;
+        if (c.age) status.last_success_unix = kNow - *c.age;
         status.message = c.message;
-        EXPECT_EQ(last_sync_line(&status, now), c.line);
+        EXPECT_EQ(last_sync_line(&status, kNow), c.line);
     }
-    EXPECT_EQ(last_sync_line(nullptr, now), "No application has reported a sync for this account.");
+    EXPECT_EQ(last_sync_line(nullptr, kNow), "No application has reported a sync for this account.");
 }
 
 // Another program writes the status file, so a last success may be any 64-bit time: the age of
 // any two is exact, never an overflow.
 TEST(AccountEntries, LastSyncAgeOfAnyTwoTimesIsExact) {
-    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
     struct Case {
         std::int64_t now;
         std::int64_t last_success;
         std::string line;
     };
     const Case cases[] = {
-        {1'700'000'000, least, "Last successful sync: 106751991186976 d ago"},
-        {most, least, "Last successful sync: 213503982334601 d ago"},
-        {least, most, "Last successful sync: just now"},
-        {1'700'000'000, most, "Last successful sync: just now"},
-        {0, least + 1, "Last successful sync: 106751991167300 d ago"},
+        {1'700'000'000, kLeast, "Last successful sync: 106751991186976 d ago"},
+        {kMost, kLeast, "Last successful sync: 213503982334601 d ago"},
+        {kLeast, kMost, "Last successful sync: just now"},
+        {1'700'000'000, kMost, "Last successful sync: just now"},
+        {0, kLeast + 1, "Last successful sync: 106751991167300 d ago"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.last_success));

@@ -181,7 +181,7 @@ class AccountsHarness {
         return std::string(held->view());
     }
     bool journal_present() const {
-        return std::filesystem::exists(*dir / settings::accounts::journal_file_name);
+        return std::filesystem::exists(*dir / settings::accounts::kJournalFileName);
     }
     void put_account(::mirn::account_store::Account account) {
         auto stored = store();

@@ -27,7 +27,7 @@ using actions::NetworkOperation;
 namespace netop = actions::network;
 
 inline std::string key_of(const NetworkOperation& operation) {
-    return actions::operation_key(actions::command::network_operation, operation).value();
+    return actions::operation_key(actions::command::kNetworkOperation, operation).value();
 }
 
 inline os_net::WifiNetwork visible(std::string ssid, std::uint8_t security, std::uint8_t signal,

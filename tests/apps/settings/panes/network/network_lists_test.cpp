@@ -66,11 +66,11 @@ TEST(NetworkForms, TheEnterpriseFormBecomesTheRequest) {
     };
     for (const Case& c : cases) {
         mirn::collab::Document d;
-        if (c.method) doc::put_text(d, keys::enterprise_method, *c.method);
-        if (c.phase2) doc::put_text(d, keys::enterprise_phase2, *c.phase2);
-        doc::put_text(d, keys::enterprise_ssid, "Campus");
-        doc::put_text(d, keys::enterprise_anonymous, "   ");
-        doc::put_text(d, keys::enterprise_client_cert, " /etc/ssl/me.pem");
+        if (c.method) doc::put_text(d, keys::kEnterpriseMethod, *c.method);
+        if (c.phase2) doc::put_text(d, keys::kEnterprisePhase2, *c.phase2);
+        doc::put_text(d, keys::kEnterpriseSsid, "Campus");
+        doc::put_text(d, keys::kEnterpriseAnonymous, "   ");
+        doc::put_text(d, keys::kEnterpriseClientCert, " /etc/ssl/me.pem");
         const os_net::EnterpriseWifiConfiguration r = enterprise_request(d);
         EXPECT_EQ(r.method, c.want_method);
         EXPECT_EQ(r.phase2, c.want_phase2);

@@ -63,11 +63,11 @@ TEST(NetworkPane, AFailedChangeEndsTheRequestAndPutsTheSwitchBack) {
     EXPECT_EQ(h.hand(netop::SetWifiEnabled{false}),
               failed(netop::SetWifiEnabled{false}, "Could not change Wi-Fi power: radio busy"));
     EXPECT_TRUE(h.state().wifi_enabled);
-    EXPECT_EQ(doc::flag(h.document(), keys::wifi_enabled), true);
+    EXPECT_EQ(doc::flag(h.document(), keys::kWifiEnabled), true);
     EXPECT_EQ(h.hand(netop::SetHotspot{true}),
               failed(netop::SetHotspot{true}, "Could not change hotspot state: no password"));
     EXPECT_FALSE(h.state().hotspot_active);
-    EXPECT_EQ(doc::flag(h.document(), keys::hotspot), false);
+    EXPECT_EQ(doc::flag(h.document(), keys::kHotspot), false);
     // The next request is taken as usual.
     EXPECT_EQ(h.hand(netop::SetAirplaneMode{true}),
               succeeded(netop::SetAirplaneMode{true}, "airplane enabled."));
@@ -75,9 +75,9 @@ TEST(NetworkPane, AFailedChangeEndsTheRequestAndPutsTheSwitchBack) {
 
 TEST(NetworkPane, ChangesApplyOneAfterAnotherInTheOrderAsked) {
     NetworkHarness h;
-    doc::put(h.document(), keys::airplane_mode, true);
-    doc::put(h.document(), keys::hotspot, true);
-    doc::put(h.document(), keys::mobile_broadband, true);
+    doc::put(h.document(), keys::kAirplaneMode, true);
+    doc::put(h.document(), keys::kHotspot, true);
+    doc::put(h.document(), keys::kMobileBroadband, true);
     doc::put(h.document(), keys::vpn("Office"), true);
     h.fixture.settle();
     EXPECT_EQ(h.dispatcher->calls(),
@@ -99,11 +99,11 @@ TEST(NetworkPane, AnOutcomeIsPublishedOnlyUnderTheRunningKey) {
 
 TEST(NetworkPane, AWifiFlipNeedsItsOperationWhileTheWiredSwitchActsDirectly) {
     NetworkHarness h;
-    doc::put(h.document(), keys::wifi_enabled, false);
+    doc::put(h.document(), keys::kWifiEnabled, false);
     h.fixture.settle();
-    EXPECT_EQ(doc::flag(h.document(), keys::wifi_enabled), true);
+    EXPECT_EQ(doc::flag(h.document(), keys::kWifiEnabled), true);
     EXPECT_TRUE(h.dispatcher->calls().empty());
-    doc::put(h.document(), keys::wired_enabled, false);
+    doc::put(h.document(), keys::kWiredEnabled, false);
     h.fixture.settle();
     EXPECT_EQ(h.dispatcher->calls(), (std::vector<std::string>{"wired off"}));
 }
@@ -172,7 +172,7 @@ TEST(NetworkPane, NoNetworkNameReachesAnotherSecret) {
     for (const std::string& name : names) {
         h.networks.push_back(visible(name, os_net::security_wpa_psk, 3));
     }
-    h.press(keys::refresh);
+    h.press(keys::kRefresh);
     mirn::secret::SecretBuffer pin = h.pane->mobile_pin();
     mirn::secret::SecretBuffer enterprise = h.pane->enterprise_password();
     pin.set(std::string_view("2468"));
@@ -193,7 +193,7 @@ TEST(NetworkPane, SimUnlockTakesThePinOutOfItsField) {
     NetworkHarness h;
     mirn::secret::SecretBuffer pin = h.pane->mobile_pin();
     pin.set(std::string_view("1234"));
-    h.press(keys::mobile_unlock);
+    h.press(keys::kMobileUnlock);
     EXPECT_TRUE(pin.is_empty());
     EXPECT_EQ(h.state().notice, "SIM unlocked.");
 }
@@ -202,12 +202,12 @@ TEST(NetworkPane, TheHotspotQrOpensOnlyForAConfigurationThatValidates) {
     NetworkHarness h;
     mirn::secret::SecretBuffer password = h.pane->hotspot_password();
     password.set(std::string_view("short"));
-    h.press(keys::hotspot_qr);
+    h.press(keys::kHotspotQr);
     EXPECT_FALSE(h.state().qr_visible);
     ASSERT_TRUE(h.state().notice.has_value());
     EXPECT_FALSE(h.shows_node("qr_widget"));
     password.set(std::string_view("long enough pass"));
-    h.press(keys::hotspot_qr);
+    h.press(keys::kHotspotQr);
     EXPECT_TRUE(h.state().qr_visible);
     EXPECT_TRUE(h.shows_node("qr_widget"));
     EXPECT_TRUE(h.shows_text("Scan to join. The QR code contains the hotspot password."));
@@ -216,15 +216,15 @@ TEST(NetworkPane, TheHotspotQrOpensOnlyForAConfigurationThatValidates) {
 TEST(NetworkPane, ThePageShowsEveryCardWithItsGlyphs) {
     // Tall enough for the whole page in one frame.
     NetworkHarness h(false, {1280, 4200});
-    h.press(keys::enterprise_editor);
-    h.press(keys::advanced);
+    h.press(keys::kEnterpriseEditor);
+    h.press(keys::kAdvanced);
     for (std::string_view text : {"Home", "Cafe", "Campus", "Office", "Run diagnostics",
                                   "Apply and start", "Save and connect", "Apply policy"}) {
         EXPECT_TRUE(h.shows_text(text)) << text;
     }
     mirn::secret::SecretBuffer password = h.pane->hotspot_password();
     password.set(std::string_view("long enough pass"));
-    h.press(keys::hotspot_qr);
+    h.press(keys::kHotspotQr);
     h.press(keys::connect("Home"));
     h.fixture.save_frame("network-pane-whole");
 }
@@ -237,7 +237,7 @@ namespace {
 
 TEST(NetworkPaneSignIn, WithoutAPortalTheLookupFailureIsShownAndNothingOpens) {
     NetworkHarness h;
-    h.press(panes::network::keys::captive_portal_open);
+    h.press(panes::network::keys::kCaptivePortalOpen);
     EXPECT_TRUE(h.pages.empty());
     ASSERT_TRUE(h.state().notice.has_value());
     EXPECT_TRUE(h.state().notice->starts_with("Could not open network sign-in: ")) << *h.state().notice;
@@ -246,23 +246,23 @@ TEST(NetworkPaneSignIn, WithoutAPortalTheLookupFailureIsShownAndNothingOpens) {
 TEST(NetworkPaneChooser, AChosenFileReplacesTheWholeCaFieldAndCancellingKeepsIt) {
     namespace keys = panes::network::keys;
     NetworkHarness h;
-    doc::put_editable(h.document(), keys::enterprise_ca, "/a/very/long/path/that/goes/away.pem");
+    doc::put_editable(h.document(), keys::kEnterpriseCa, "/a/very/long/path/that/goes/away.pem");
     h.chosen = std::vector<mirn::portal_xdg::ChosenFile>{
         {"file:///etc/ssl/org.pem", "/etc/ssl/org.pem"}, {"file:///x.pem", "/x.pem"}};
-    h.press(keys::enterprise_ca_choose);
-    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    h.press(keys::kEnterpriseCaChoose);
+    EXPECT_EQ(doc::text(h.document(), keys::kEnterpriseCa), "/etc/ssl/org.pem");
     EXPECT_EQ(h.state().notice, "CA certificate selected.");
     h.chosen = std::vector<mirn::portal_xdg::ChosenFile>{};
-    h.press(keys::enterprise_ca_choose);
-    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    h.press(keys::kEnterpriseCaChoose);
+    EXPECT_EQ(doc::text(h.document(), keys::kEnterpriseCa), "/etc/ssl/org.pem");
     h.chosen = std::unexpected(mirn::portal_xdg::PortalError{"no portal"});
-    h.press(keys::enterprise_ca_choose);
+    h.press(keys::kEnterpriseCaChoose);
     EXPECT_EQ(h.state().notice, "Could not choose certificate: no portal");
     // A path the field cannot hold as text is refused in words and the last choice stays.
     h.chosen =
         std::vector<mirn::portal_xdg::ChosenFile>{{"file:///etc/ssl/%FF.pem", "/etc/ssl/\xff.pem"}};
-    h.press(keys::enterprise_ca_choose);
-    EXPECT_EQ(doc::text(h.document(), keys::enterprise_ca), "/etc/ssl/org.pem");
+    h.press(keys::kEnterpriseCaChoose);
+    EXPECT_EQ(doc::text(h.document(), keys::kEnterpriseCa), "/etc/ssl/org.pem");
     EXPECT_EQ(h.state().notice,
               "Could not choose certificate: " + std::string(panes::network::kCaPathNotText));
 }
@@ -288,9 +288,9 @@ TEST(NetworkPaneWired, WithoutAWiredPortTheRequestFailsAndTheSwitchStaysPut) {
               OperationStatus(operation_status::Failed{
                   key_of(netop::SetWiredEnabled{true}),
                   "wired networking is unavailable on this device"}));
-    doc::put(h.document(), keys::wired_enabled, true);
+    doc::put(h.document(), keys::kWiredEnabled, true);
     h.fixture.settle();
-    EXPECT_EQ(doc::flag(h.document(), keys::wired_enabled), false);
+    EXPECT_EQ(doc::flag(h.document(), keys::kWiredEnabled), false);
     EXPECT_TRUE(h.dispatcher->calls().empty());
 }
 
@@ -306,7 +306,7 @@ TEST(NetworkPaneReadings, APageOpenedAgainStartsFromTheDeviceAsItIsNow) {
     namespace keys = panes::network::keys;
     NetworkHarness h;
     ASSERT_EQ(doc::flag(h.document(), keys::vpn("Office")), false);
-    ASSERT_EQ(doc::flag(h.document(), keys::wifi_enabled), true);
+    ASSERT_EQ(doc::flag(h.document(), keys::kWifiEnabled), true);
     std::string device = h.fixture.home().device_document();
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{"\"wifi_enabled\": true", "\"wifi_enabled\": false"},
@@ -321,8 +321,8 @@ TEST(NetworkPaneReadings, APageOpenedAgainStartsFromTheDeviceAsItIsNow) {
     h.fixture.settle();
     EXPECT_EQ(h.dispatcher->calls(), std::vector<std::string>{});
     EXPECT_EQ(doc::flag(h.document(), keys::vpn("Office")), true);
-    EXPECT_EQ(doc::flag(h.document(), keys::airplane_mode), true);
-    EXPECT_EQ(doc::flag(h.document(), keys::wifi_enabled), false);
+    EXPECT_EQ(doc::flag(h.document(), keys::kAirplaneMode), true);
+    EXPECT_EQ(doc::flag(h.document(), keys::kWifiEnabled), false);
     EXPECT_FALSE(h.state().wifi_enabled);
 }
 
@@ -330,15 +330,15 @@ TEST(NetworkPaneReadings, AReadingTakenBeforeAFlipDoesNotUndoIt) {
     namespace keys = panes::network::keys;
     NetworkHarness h;
     const int before = h.readings;
-    doc::put(h.document(), keys::refresh, true);
+    doc::put(h.document(), keys::kRefresh, true);
     h.fixture.turn();  // the refresh's reading starts
     for (int i = 0; i < 500 && h.readings == before; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // its result is published
     // The person flips the switches after the reading and before the pane sees it.
-    doc::put(h.document(), keys::wired_enabled, false);
-    doc::put(h.document(), keys::airplane_mode, true);
+    doc::put(h.document(), keys::kWiredEnabled, false);
+    doc::put(h.document(), keys::kAirplaneMode, true);
     h.fixture.settle();
     EXPECT_EQ(h.dispatcher->calls(), (std::vector<std::string>{"wired off", "airplane on"}));
 }
@@ -363,9 +363,9 @@ TEST(NetworkPaneStoppedJobs, AThrowingChangeEndsItsRequestAndTheQueueDrains) {
     EXPECT_EQ(log.count("network change stopped"), 1U);
 
     // Changes queued behind a stopping one are still applied, in order.
-    doc::put(h.document(), keys::airplane_mode, true);
-    doc::put(h.document(), keys::hotspot, true);
-    doc::put(h.document(), keys::mobile_broadband, true);
+    doc::put(h.document(), keys::kAirplaneMode, true);
+    doc::put(h.document(), keys::kHotspot, true);
+    doc::put(h.document(), keys::kMobileBroadband, true);
     h.fixture.settle();
     const std::vector<std::string> calls = h.dispatcher->calls();
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),

@@ -53,11 +53,11 @@ TEST(NetworkConnectWorker, ALookupFollowsTheReplyTable) {
     };
     const std::vector<Case> cases = {
         {"found", continuity::Found{mirn::secret::SecretString("sealed-pass")},
-         out::Connected{std::string(text::used_sealed)}, {"sealed-pass"}},
+         out::Connected{std::string(text::kUsedSealed)}, {"sealed-pass"}},
         {"not found", continuity::NotFound{}, out::NeedsPassword{}, {}},
         {"failed", continuity::Failed{"offline"}, out::NeedsPassword{"offline"}, {}},
         {"error", std::unexpected(std::string("bus down")), out::NeedsPassword{"bus down"}, {}},
-        {"sealed", continuity::Sealed{"x"}, out::NeedsPassword{std::string(text::invalid_lookup)}, {}},
+        {"sealed", continuity::Sealed{"x"}, out::NeedsPassword{std::string(text::kInvalidLookup)}, {}},
     };
     for (const Case& c : cases) {
         const WorkerRun run = connect(sealed_lookup(os_net::security_wpa_psk), c.reply, true);
@@ -93,11 +93,11 @@ TEST(NetworkConnectWorker, ATypedPasswordIsSealedAfterTheJoin) {
         std::string note;
     };
     const std::vector<Case> cases = {
-        {continuity::Sealed{"Home"}, std::string(text::password_sealed)},
+        {continuity::Sealed{"Home"}, std::string(text::kPasswordSealed)},
         {continuity::Failed{"quota"}, "Password could not be shared: quota"},
         {std::unexpected(std::string("bus down")), "Password could not be shared: bus down"},
-        {continuity::NotFound{}, std::string(text::invalid_reply)},
-        {continuity::Found{mirn::secret::SecretString("x")}, std::string(text::invalid_reply)},
+        {continuity::NotFound{}, std::string(text::kInvalidReply)},
+        {continuity::Found{mirn::secret::SecretString("x")}, std::string(text::kInvalidReply)},
     };
     for (const Case& c : cases) {
         const WorkerRun run = connect(typed(os_net::security_sae), c.reply, true);
@@ -123,8 +123,8 @@ TEST(NetworkShareWorker, TheReplyBecomesTheOutcome) {
         {continuity::Sealed{"Home"}, true, out::Sealed{"Home"}, 1},
         {continuity::Failed{"no devices"}, true, out::Failed{"no devices"}, 1},
         {std::unexpected(std::string("bus down")), true, out::Failed{"bus down"}, 1},
-        {continuity::NotFound{}, true, out::Failed{std::string(text::invalid_profile_reply)}, 1},
-        {continuity::Sealed{"Home"}, false, out::Failed{std::string(text::sharing_off)}, 0},
+        {continuity::NotFound{}, true, out::Failed{std::string(text::kInvalidProfileReply)}, 1},
+        {continuity::Sealed{"Home"}, false, out::Failed{std::string(text::kSharingOff)}, 0},
     };
     for (const Case& c : cases) {
         auto service = std::make_shared<FakeContinuity>();
@@ -141,7 +141,7 @@ TEST(NetworkWorkers, ASimUnlockWithoutAModemNeverCallsIt) {
     WorkerChannel channel;
     sim_unlock_worker(channel, mirn::secret::SecretString("1234"), std::nullopt);
     EXPECT_EQ(channel.try_receive(),
-              (NetworkWorkerMessage{job::Sim{}, out::Failed{std::string(text::no_sim)}}));
+              (NetworkWorkerMessage{job::Sim{}, out::Failed{std::string(text::kNoSim)}}));
 }
 
 TEST(NetworkWorkers, AnAnswerAfterThePaneIsGoneIsDropped) {
@@ -190,7 +190,7 @@ TEST(ContinuityStandIn, OnlyASavedWifiProfileWhosePasswordIsSealedIsShared) {
     const std::string harbour = "6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4";
     // The device keeps no readable password: a profile is sealed only once its password was.
     const std::vector<Case> before = {
-        {harbour, continuity::Failed{std::string(panes::network::stand_in_text::nothing_sealed)}},
+        {harbour, continuity::Failed{std::string(panes::network::stand_in_text::kNothingSealed)}},
         {"1f4b9c2e-88d0-4a7e-b6f5-0c2d9e4a7b31",
          continuity::Failed{"only Wi-Fi profiles can be shared"}},
         {"missing", continuity::Failed{"no saved Wi-Fi profile has that identifier"}},
@@ -240,7 +240,7 @@ TEST(ContinuityStandIn, ABrokenStoreIsAnsweredAsUnreadableByEveryRequest) {
             std::expected<ContinuityReply, std::string> reply;
             ASSERT_NO_THROW(reply = service.call(request)) << store;
             ASSERT_FALSE(reply.has_value()) << store << " request " << request.index();
-            EXPECT_EQ(reply.error(), panes::network::stand_in_text::unreadable_store) << store;
+            EXPECT_EQ(reply.error(), panes::network::stand_in_text::kUnreadableStore) << store;
         }
         // Nothing was written over the broken store.
         std::ifstream in(folder / "wifi-continuity.json");

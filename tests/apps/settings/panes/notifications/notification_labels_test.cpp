@@ -13,20 +13,20 @@ namespace settings::panes::notifications {
 namespace {
 
 TEST(NotificationLabels, MuteLabelFollowsTheTimeLeft) {
-    constexpr std::int64_t now = 1'700'000'000;
+    constexpr std::int64_t kNow = 1'700'000'000;
     struct Case {
         std::optional<std::int64_t> until;
         std::string_view label;
     };
     const Case cases[] = {
-        {std::nullopt, "Not muted"},    {now, "Not muted"},
-        {now - 60, "Not muted"},        {-5, "Not muted"},
-        {now + 1800, "For 1 hour"},     {now + 3600, "For 1 hour"},
-        {now + 3601, "For 8 hours"},    {now + 5 * 3600, "For 8 hours"},
-        {now + 28800, "For 8 hours"},   {now + 20 * 3600, "For 24 hours"},
+        {std::nullopt, "Not muted"},    {kNow, "Not muted"},
+        {kNow - 60, "Not muted"},        {-5, "Not muted"},
+        {kNow + 1800, "For 1 hour"},     {kNow + 3600, "For 1 hour"},
+        {kNow + 3601, "For 8 hours"},    {kNow + 5 * 3600, "For 8 hours"},
+        {kNow + 28800, "For 8 hours"},   {kNow + 20 * 3600, "For 24 hours"},
         {std::numeric_limits<std::int64_t>::max(), "For 24 hours"},
     };
-    for (const Case& c : cases) EXPECT_EQ(mute_label(c.until, now), c.label) << c.until.value_or(0);
+    for (const Case& c : cases) EXPECT_EQ(mute_label(c.until, kNow), c.label) << c.until.value_or(0);
     EXPECT_EQ(mute_label(std::numeric_limits<std::int64_t>::max(),
                          std::numeric_limits<std::int64_t>::min()),
               "For 24 hours");

@@ -106,7 +106,7 @@ TEST(PowerCatalogue, LeavesTheChargeCapOutWhenTheHardwareHasNone) {
     }));
     const ma::Resource resource = power_resource();
     EXPECT_EQ(resource.actions().size(), 11U);
-    EXPECT_EQ(resource.find_action(charge_cap_action_id), nullptr);
+    EXPECT_EQ(resource.find_action(kChargeCapActionId), nullptr);
 }
 
 TEST(PowerCatalogue, EachActionSendsItsOperation) {

@@ -164,16 +164,16 @@ TEST(SoundPane, ARequestEqualToAFallbackIsSentAndItsFailureToldPlainly) {
     harness.start();
     ASSERT_FLOAT_EQ(harness.state().output_volume, 0.5F);
 
-    constexpr std::string_view damaged = "the device state is damaged and was left unchanged";
+    constexpr std::string_view kDamaged = "the device state is damaged and was left unchanged";
     EXPECT_EQ(harness.run(au::SetOutputVolume{0.5}),
               failed(au::SetOutputVolume{0.5},
-                     fmt::format("Output volume could not be changed: {}", damaged)));
+                     fmt::format("Output volume could not be changed: {}", kDamaged)));
     EXPECT_EQ(*harness.dispatcher->volume_calls, 1);
     EXPECT_EQ(harness.run(au::SetOutputMuted{false}),
               failed(au::SetOutputMuted{false},
-                     fmt::format("Output mute could not be changed: {}", damaged)));
+                     fmt::format("Output mute could not be changed: {}", kDamaged)));
     // The page says the same; the file and the JSON kit's words are only in the log.
-    EXPECT_TRUE(harness.shows(fmt::format("Mute could not be changed: {}", damaged)));
+    EXPECT_TRUE(harness.shows(fmt::format("Mute could not be changed: {}", kDamaged)));
     for (const std::string& shown : harness.texts()) {
         EXPECT_EQ(shown.find("json.exception"), std::string::npos) << shown;
         EXPECT_EQ(shown.find(".json"), std::string::npos) << shown;

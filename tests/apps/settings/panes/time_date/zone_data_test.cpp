@@ -205,7 +205,7 @@ TEST(LoadZoneTable, TiesGoNorthFirstThenByName) {
 TEST(LoadZoneTable, TheMachinesTzdataGivesOnlyZonesWithASlash) {
     auto zones = mirn::os_actions::time::list_timezones();
     if (!zones) GTEST_SKIP() << "no tzdata on this machine";
-    const auto table = load_zone_table(*zones, mirn::os_actions::time::default_zoneinfo_dir);
+    const auto table = load_zone_table(*zones, mirn::os_actions::time::kDefaultZoneinfoDir);
     EXPECT_FALSE(table.empty());
     for (const ZoneRecord& record : table) {
         EXPECT_NE(record.name.find('/'), std::string::npos) << record.name;

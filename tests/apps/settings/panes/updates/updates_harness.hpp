@@ -19,7 +19,7 @@ using panes::updates::UpdatesPane;
 namespace up = actions::update;
 
 inline std::string key_of(const UpdateOperation& operation) {
-    return actions::operation_key(actions::command::update_operation, operation).value();
+    return actions::operation_key(actions::command::kUpdateOperation, operation).value();
 }
 inline OperationStatus succeeded(const UpdateOperation& operation, std::string message) {
     return operation_status::Succeeded{key_of(operation), std::move(message)};

@@ -106,7 +106,7 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
         {"automatic failing", refuse, up::SetAutomatic{false}, false,
          "Automatic updates could not be changed: unit failed",
          [](UpdatesHarness& h) {
-             EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::auto_key), true);
+             EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::kAutoKey), true);
          }},
         {"automatic with the timer unreported",
          [](UpdatesHarness& h) {
@@ -129,7 +129,7 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
         {"schedule failing", refuse, up::SetSchedule{"Weekly"}, false,
          "Download schedule could not be changed: unit failed",
          [](UpdatesHarness& h) {
-             EXPECT_EQ(read_text(h.fixture.document(), panes::updates::schedule_key),
+             EXPECT_EQ(read_text(h.fixture.document(), panes::updates::kScheduleKey),
                        "System schedule");
          }},
         {"schedule unavailable", [](UpdatesHarness& h) { h.system->schedule.reset(); },
@@ -314,25 +314,25 @@ TEST(UpdatesPane, APaneBuiltWhileARefreshRunsStartsItAtItsFirstSync) {
 TEST(UpdatesPane, ANeutralSyncActsOnNoStalePress) {
     UpdatesHarness h;
     h.fixture.settle();
-    write_flag(h.fixture.document(), panes::updates::check_key, true);
-    write_flag(h.fixture.document(), panes::updates::restart_key, true);
-    write_flag(h.fixture.document(), panes::updates::auto_key, false);
+    write_flag(h.fixture.document(), panes::updates::kCheckKey, true);
+    write_flag(h.fixture.document(), panes::updates::kRestartKey, true);
+    write_flag(h.fixture.document(), panes::updates::kAutoKey, false);
     h.fixture.settle();
     EXPECT_EQ(h.system->stages, 0);
     EXPECT_EQ(h.system->restarts, 0);
     EXPECT_EQ(h.system->changes, 0);
-    EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::check_key), false);
-    EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::auto_key), true);
+    EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::kCheckKey), false);
+    EXPECT_EQ(read_flag(h.fixture.document(), panes::updates::kAutoKey), true);
 }
 
 TEST(UpdatesPane, TheFirstSyncAfterTheReadingWritesTheDocument) {
     UpdatesHarness h;
     h.fixture.settle();
     const auto& doc = h.fixture.document();
-    EXPECT_EQ(read_flag(doc, panes::updates::auto_key), true);
-    EXPECT_EQ(read_text(doc, panes::updates::schedule_key), "System schedule");
-    EXPECT_EQ(read_flag(doc, panes::updates::metered_key), false);
-    for (std::string_view key : panes::updates::trigger_keys) {
+    EXPECT_EQ(read_flag(doc, panes::updates::kAutoKey), true);
+    EXPECT_EQ(read_text(doc, panes::updates::kScheduleKey), "System schedule");
+    EXPECT_EQ(read_flag(doc, panes::updates::kMeteredKey), false);
+    for (std::string_view key : panes::updates::kTriggerKeys) {
         EXPECT_EQ(read_flag(doc, key), false) << key;
     }
 }

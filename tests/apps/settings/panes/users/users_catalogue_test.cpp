@@ -72,7 +72,7 @@ TEST(UsersCatalogue, ThePayloadsAskForTheOppositeOfTheMarks) {
         SCOPED_TRACE(payloads[n]);
         auto encoded = lee.actions()[n].build_json(std::string_view("{}"));
         ASSERT_TRUE(encoded);
-        EXPECT_EQ(encoded->operation, actions::command::user_operation);
+        EXPECT_EQ(encoded->operation, actions::command::kUserOperation);
         EXPECT_EQ(encoded->payload, payloads[n]);
     }
 }

@@ -87,7 +87,7 @@ class RecordingAccounts final : public panes::users::UserAccountBackend {
 };
 
 inline std::string user_key(const UserOperation& operation) {
-    return actions::operation_key(actions::command::user_operation, operation).value();
+    return actions::operation_key(actions::command::kUserOperation, operation).value();
 }
 inline OperationStatus succeeded(const UserOperation& operation, std::string message) {
     return operation_status::Succeeded{user_key(operation), std::move(message)};

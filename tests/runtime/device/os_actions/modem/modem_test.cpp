@@ -11,13 +11,13 @@ namespace modem = mirn::os_actions::modem;
 
 using ModemTest = os_actions_test::DeviceTest;
 
-constexpr const char* modem_path = "/org/freedesktop/ModemManager1/Modem/0";
+constexpr const char* kModemPath = "/org/freedesktop/ModemManager1/Modem/0";
 
 TEST_F(ModemTest, SimsAreListedWithTheirModem) {
     auto sims = modem::list_mobile_sims();
     ASSERT_TRUE(sims);
     ASSERT_EQ(sims->size(), 1U);
-    EXPECT_EQ((*sims)[0].modem, modem_path);
+    EXPECT_EQ((*sims)[0].modem, kModemPath);
     EXPECT_EQ((*sims)[0].identifier, "89314404000123456789");
     EXPECT_TRUE((*sims)[0].locked);
 }
@@ -40,7 +40,7 @@ TEST_F(ModemTest, WrongPinsCountDownUntilTheSimIsBlocked) {
         {"4711", "the SIM is blocked; its PUK from the carrier is needed"},
     };
     for (const Case& c : cases) {
-        auto unlocked = modem::unlock_mobile_sim_on(modem_path, SecretString(c.pin));
+        auto unlocked = modem::unlock_mobile_sim_on(kModemPath, SecretString(c.pin));
         ASSERT_FALSE(unlocked) << c.pin;
         EXPECT_EQ(unlocked.error().text(), c.error) << c.pin;
     }
@@ -65,10 +65,10 @@ TEST_F(ModemTest, TheRightPinUnlocksAndIsNotStored) {
             .error()
             .text(),
         "modem /org/freedesktop/ModemManager1/Modem/7 is no longer available");
-    ASSERT_TRUE(modem::unlock_mobile_sim_on(modem_path, SecretString("4711")));
+    ASSERT_TRUE(modem::unlock_mobile_sim_on(kModemPath, SecretString("4711")));
     EXPECT_FALSE(modem::list_mobile_sims()->front().locked);
     EXPECT_FALSE(holds_value(document(), "4711"));
-    EXPECT_EQ(modem::unlock_mobile_sim_on(modem_path, SecretString("4711")).error().text(),
+    EXPECT_EQ(modem::unlock_mobile_sim_on(kModemPath, SecretString("4711")).error().text(),
               "the SIM is already unlocked");
 }
 

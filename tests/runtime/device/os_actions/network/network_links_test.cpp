@@ -32,16 +32,16 @@ TEST_F(LinksTest, WiredPortReportsItsConnectionAndFollowsItsSwitch) {
 }
 
 TEST_F(LinksTest, ConnectivityFollowsTheRoutesOut) {
-    EXPECT_EQ(network::get_connectivity(), network::connectivity_full);
+    EXPECT_EQ(network::get_connectivity(), network::kConnectivityFull);
     ASSERT_TRUE(network::set_wired(false));
-    EXPECT_EQ(network::get_connectivity(), network::connectivity_full);  // still on Wi-Fi
+    EXPECT_EQ(network::get_connectivity(), network::kConnectivityFull);  // still on Wi-Fi
 
     ASSERT_TRUE(network::connect_wifi("Harbour Guest", std::nullopt));
-    EXPECT_EQ(network::get_connectivity(), network::connectivity_portal);
+    EXPECT_EQ(network::get_connectivity(), network::kConnectivityPortal);
     EXPECT_EQ(network::captive_portal_uri(), "http://portal.harbour-guest.example/login");
 
     ASSERT_TRUE(network::set_airplane_mode(true));
-    EXPECT_EQ(network::get_connectivity(), network::connectivity_none);
+    EXPECT_EQ(network::get_connectivity(), network::kConnectivityNone);
     EXPECT_EQ(network::captive_portal_uri().error().text(),
               "no captive portal was detected on the current network");
 }

@@ -224,7 +224,7 @@ TEST_F(NetworkManagerTest, WiredPortStateAndDiagnosticsComeFromTheDevice) {
     auto report = network::system::connection_diagnostics();
     ASSERT_TRUE(report) << report.error().message;
     EXPECT_EQ(report->networkmanager_state, "connected (global)");
-    EXPECT_EQ(report->connectivity, network::connectivity_full);
+    EXPECT_EQ(report->connectivity, network::kConnectivityFull);
     EXPECT_EQ(report->device, "wlan0");
 }
 

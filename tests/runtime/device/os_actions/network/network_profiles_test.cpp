@@ -11,12 +11,12 @@ namespace network = mirn::os_actions::network;
 
 using ProfilesTest = os_actions_test::DeviceTest;
 
-constexpr const char* harbour = "6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4";
-constexpr const char* flat = "c0a5e2d4-7f61-4b0e-8d3a-5e92f1b07a18";
-constexpr const char* lab = "9a27d3c1-5e4f-4b8a-a1c6-7d0e2f9b3c45";
+constexpr const char* kHarbour = "6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4";
+constexpr const char* kFlat = "c0a5e2d4-7f61-4b0e-8d3a-5e92f1b07a18";
+constexpr const char* kLab = "9a27d3c1-5e4f-4b8a-a1c6-7d0e2f9b3c45";
 
 TEST_F(ProfilesTest, SettingsReadBackAsStored) {
-    auto settings = network::connection_profile_settings(lab);
+    auto settings = network::connection_profile_settings(kLab);
     ASSERT_TRUE(settings);
     ASSERT_TRUE(settings->ipv4);
     EXPECT_FALSE(settings->ipv4->automatic);
@@ -25,7 +25,7 @@ TEST_F(ProfilesTest, SettingsReadBackAsStored) {
     EXPECT_TRUE(std::holds_alternative<network::NoProxy>(settings->proxy));
     EXPECT_EQ(settings->metered, network::metered_no);
 
-    settings = network::connection_profile_settings(flat);
+    settings = network::connection_profile_settings(kFlat);
     ASSERT_TRUE(settings);
     ASSERT_TRUE(std::holds_alternative<network::ProxyUrl>(settings->proxy));
     EXPECT_EQ(std::get<network::ProxyUrl>(settings->proxy).url,
@@ -36,7 +36,7 @@ TEST_F(ProfilesTest, SettingsReadBackAsStored) {
         p.at("ipv4")["method"] = "shared";
         p["proxy"] = 17;
     });
-    settings = network::connection_profile_settings(harbour);
+    settings = network::connection_profile_settings(kHarbour);
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->ipv4, std::nullopt);
     EXPECT_TRUE(std::holds_alternative<network::ProxyUnreadable>(settings->proxy));
@@ -72,7 +72,7 @@ TEST_F(ProfilesTest, Ipv4SettingsAreCheckedBeforeTheyAreSaved) {
          ""},
     };
     for (const Case& c : cases) {
-        auto applied = network::configure_ipv4(lab, c.settings);
+        auto applied = network::configure_ipv4(kLab, c.settings);
         if (c.error.empty()) {
             ASSERT_TRUE(applied) << c.name;
         } else {
@@ -89,7 +89,7 @@ TEST_F(ProfilesTest, PolicyPatchChangesOnlyWhatItCarries) {
     network::ConnectionPolicyPatch patch;
     patch.mac_policy = network::mac_random;
     patch.proxy = std::optional<std::string>{};
-    ASSERT_TRUE(network::configure_connection_policy_patch(flat, patch));
+    ASSERT_TRUE(network::configure_connection_policy_patch(kFlat, patch));
     const Json profile = document().at("network").at("profiles")[1];
     EXPECT_EQ(profile.at("mac_policy"), network::mac_random);
     EXPECT_EQ(profile.at("metered"), network::metered_yes);
@@ -97,24 +97,24 @@ TEST_F(ProfilesTest, PolicyPatchChangesOnlyWhatItCarries) {
 
     network::ConnectionPolicyPatch bad;
     bad.proxy = std::optional<std::string>{"ftp://proxy.example"};
-    EXPECT_EQ(network::configure_connection_policy_patch(flat, bad).error().text(),
+    EXPECT_EQ(network::configure_connection_policy_patch(kFlat, bad).error().text(),
               "proxy \"ftp://proxy.example\" is not an http:// or https:// URL");
     bad = {};
     bad.metered = 3;
-    EXPECT_EQ(network::configure_connection_policy_patch(flat, bad).error().text(),
+    EXPECT_EQ(network::configure_connection_policy_patch(kFlat, bad).error().text(),
               "metered policy must be automatic, metered or unmetered");
 }
 
 TEST_F(ProfilesTest, ForgettingTheProfileInUseDisconnects) {
-    ASSERT_TRUE(network::set_network_autoconnect(flat, true));
+    ASSERT_TRUE(network::set_network_autoconnect(kFlat, true));
     EXPECT_EQ(document().at("network").at("profiles")[1].at("autoconnect"), true);
 
-    ASSERT_TRUE(network::forget_network_profile(harbour));
+    ASSERT_TRUE(network::forget_network_profile(kHarbour));
     const Json net = document().at("network");
     EXPECT_TRUE(net.at("active_wifi").is_null());
     EXPECT_EQ(net.at("profiles").size(), 3U);
-    EXPECT_EQ(network::forget_network_profile(harbour).error().text(),
-              std::string("connection profile ") + harbour + " does not exist");
+    EXPECT_EQ(network::forget_network_profile(kHarbour).error().text(),
+              std::string("connection profile ") + kHarbour + " does not exist");
     // Without the saved secret, the network asks for its password again.
     EXPECT_EQ(network::connect_wifi("Harbour Lab", std::nullopt).error().text(),
               "a password is required to join \"Harbour Lab\"");
@@ -189,16 +189,16 @@ TEST_F(ProfilesTest, AMemberOfTheWrongKindIsNamedAndNothingIsSaved) {
     const Json before = document();
     const std::string text = "the network settings in the device state are damaged";
     EXPECT_EQ(network::list_saved_network_profiles().error().text(), text);
-    EXPECT_EQ(network::set_network_autoconnect(harbour, false).error().text(), text);
+    EXPECT_EQ(network::set_network_autoconnect(kHarbour, false).error().text(), text);
     EXPECT_EQ(document(), before);
 }
 
 TEST_F(ProfilesTest, AChangeKeepsTheDocumentsFormAndMembersItDoesNotKnow) {
     edit([](Json& doc) { doc.at("network").at("profiles")[2]["zone"] = "trusted"; });
     Json expected = document();
-    ASSERT_TRUE(network::set_network_autoconnect(lab, true));
+    ASSERT_TRUE(network::set_network_autoconnect(kLab, true));
     ASSERT_TRUE(network::configure_connection_policy_patch(
-        flat, network::ConnectionPolicyPatch{.metered = network::metered_no}));
+        kFlat, network::ConnectionPolicyPatch{.metered = network::metered_no}));
     Json& profiles = expected.at("network").at("profiles");
     profiles[3]["autoconnect"] = true;
     profiles[1]["metered"] = network::metered_no;

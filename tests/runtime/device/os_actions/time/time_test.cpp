@@ -10,7 +10,7 @@ using namespace std::chrono;
 using os_actions_test::DeviceTest;
 using os_actions_test::Json;
 
-const std::filesystem::path fixtures =
+const std::filesystem::path kFixtures =
     std::filesystem::path(MIRN_TEST_FIXTURES) / "runtime/device/os_actions";
 
 using TimeTest = DeviceTest;
@@ -26,14 +26,14 @@ TEST(TimeZones, ListedFromTheNewTableElseTheLegacyOnePlusUtc) {
         {"zoneinfo_legacy", {"Europe/Amsterdam", "Europe/Berlin", "UTC"}},
     };
     for (const Case& c : cases) {
-        auto zones = mirn::os_actions::time::list_timezones(fixtures / c.folder);
+        auto zones = mirn::os_actions::time::list_timezones(kFixtures / c.folder);
         ASSERT_TRUE(zones) << c.folder;
         EXPECT_EQ(*zones, c.zones) << c.folder;
     }
-    auto missing = mirn::os_actions::time::list_timezones(fixtures / "no-such-folder");
+    auto missing = mirn::os_actions::time::list_timezones(kFixtures / "no-such-folder");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text(),
-              "time-zone data could not be read from " + (fixtures / "no-such-folder").string());
+              "time-zone data could not be read from " + (kFixtures / "no-such-folder").string());
 }
 
 TEST(TimeZones, TheInstalledTzdataIsRead) {

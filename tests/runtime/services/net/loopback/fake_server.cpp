@@ -20,9 +20,9 @@
 namespace loopback {
 namespace {
 
-constexpr int slice_ms = 20;
+constexpr int kSliceMs = 20;
 // No script may keep a test waiting longer than this, whatever the client does.
-constexpr auto script_limit = std::chrono::seconds(30);
+constexpr auto kScriptLimit = std::chrono::seconds(30);
 
 }  // namespace
 
@@ -38,10 +38,10 @@ FakeConnection::~FakeConnection() {
 }
 
 bool FakeConnection::wait(short events) {
-    const auto give_up = std::chrono::steady_clock::now() + script_limit;
+    const auto give_up = std::chrono::steady_clock::now() + kScriptLimit;
     while (!stopping_.load() && std::chrono::steady_clock::now() < give_up) {
         pollfd entry{fd_, events, 0};
-        const int ready = ::poll(&entry, 1, slice_ms);
+        const int ready = ::poll(&entry, 1, kSliceMs);
         if (ready > 0) {
             return true;
         }
@@ -214,7 +214,7 @@ void FakeServer::run() {
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     while (!stopping_.load()) {
         pollfd entry{listener_, POLLIN, 0};
-        if (::poll(&entry, 1, slice_ms) <= 0) {
+        if (::poll(&entry, 1, kSliceMs) <= 0) {
             continue;
         }
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int start_attempts = 3;  // a port picked as free may be taken before the server binds
+constexpr int kStartAttempts = 3;  // a port picked as free may be taken before the server binds
 
 std::string current_user() {
     const passwd* entry = ::getpwuid(::geteuid());
@@ -36,7 +36,7 @@ template <typename Server, typename WriteConfig>
 std::expected<std::unique_ptr<Server>, ServerProblem> start_on_free_port(
     const std::vector<std::string>& argv, const fs::path& log, WriteConfig write_config) {
     std::string last_problem;
-    for (int attempt = 0; attempt < start_attempts; ++attempt) {
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         const std::uint16_t port = free_port();
         if (auto written = write_config(port); !written) {
             return std::unexpected(ServerProblem{false, written.error()});

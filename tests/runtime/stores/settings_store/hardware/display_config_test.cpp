@@ -15,14 +15,14 @@ namespace {
 
 using Kind = DisplayConfigError::Kind;
 
-const OutputMode fhd{1920, 1080, 60000};
-const OutputMode qhd{2560, 1440, 60000};
-const OutputMode uhd{3840, 2160, 60000};
+const OutputMode kFhd{1920, 1080, 60000};
+const OutputMode kQhd{2560, 1440, 60000};
+const OutputMode kUhd{3840, 2160, 60000};
 
 std::vector<OutputCapabilities> three_outputs() {
     return {
-        {"eDP-1", "Panel", {fhd, qhd}, {"icc-panel"}, true, true},
-        {"DP-1", "Monitor", {qhd, uhd}, {}, false, true},
+        {"eDP-1", "Panel", {kFhd, kQhd}, {"icc-panel"}, true, true},
+        {"DP-1", "Monitor", {kQhd, kUhd}, {}, false, true},
         {"HDMI-A-1", "TV", {{1280, 720, 50000}}, {}, false, false},
     };
 }
@@ -72,7 +72,7 @@ TEST(DisplayConfig, ValidateForNamesTheFirstFault) {
         {"mirror without a shared mode",
          set("HDMI-A-1", &OutputConfig::mirror, std::string("DP-1")),
          DisplayConfigError{Kind::IncompatibleMirrorModes, "HDMI-A-1", "DP-1"}},
-        {"mode not offered", set("DP-1", &OutputConfig::mode, std::optional(fhd)),
+        {"mode not offered", set("DP-1", &OutputConfig::mode, std::optional(kFhd)),
          DisplayConfigError{Kind::UnsupportedMode, "DP-1", ""}},
         {"mode with another refresh",
          set("DP-1", &OutputConfig::mode, std::optional(OutputMode{3840, 2160, 30000})),
@@ -134,11 +134,11 @@ TEST(DisplayConfigError, LoggedTextForm) {
 }
 
 TEST(ModeMatch, LargestCommonAndBestRefresh) {
-    const std::vector<OutputMode> source = {fhd, qhd};
-    const std::vector<OutputMode> target = {qhd, uhd};
+    const std::vector<OutputMode> source = {kFhd, kQhd};
+    const std::vector<OutputMode> target = {kQhd, kUhd};
     EXPECT_EQ(largest_common_mode(source, target), (Resolution{2560, 1440}));
     EXPECT_EQ(largest_common_mode(target, source), (Resolution{2560, 1440}));
-    EXPECT_EQ(largest_common_mode(source, std::vector<OutputMode>{uhd}), std::nullopt);
+    EXPECT_EQ(largest_common_mode(source, std::vector<OutputMode>{kUhd}), std::nullopt);
     // Equal areas: the wider one wins.
     const std::vector<OutputMode> wide = {{1600, 900, 60000}, {1800, 800, 60000}};
     EXPECT_EQ(largest_common_mode(wide, wide), (Resolution{1800, 800}));

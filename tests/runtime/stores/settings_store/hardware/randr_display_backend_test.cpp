@@ -103,8 +103,8 @@ TEST_F(RandrBackendTest, AppliesALayoutInOneChangeAndKeepsIt) {
     wanted.outputs["DUMMY0"].mode = OutputMode{1920, 1080, 59963};
     const std::uint64_t generation = displays->generation();
     ASSERT_TRUE(displays->request_transaction(wanted));
-    auto waiting = reaches(*displays, phase::awaiting_keep);
-    ASSERT_TRUE(waiting && waiting->phase == phase::awaiting_keep)
+    auto waiting = reaches(*displays, phase::kAwaitingKeep);
+    ASSERT_TRUE(waiting && waiting->phase == phase::kAwaitingKeep)
         << (waiting ? waiting->message.value_or("") : "none");
     ASSERT_TRUE(waiting->deadline_ms.has_value());
     EXPECT_GT(displays->generation(), generation);
@@ -118,7 +118,7 @@ TEST_F(RandrBackendTest, AppliesALayoutInOneChangeAndKeepsIt) {
     EXPECT_EQ(displays->transaction()->id, waiting->id);
 
     ASSERT_TRUE(displays->confirm_transaction(waiting->id));
-    EXPECT_EQ(displays->transaction()->phase, phase::kept);
+    EXPECT_EQ(displays->transaction()->phase, phase::kKept);
     ASSERT_TRUE(displays->settle(5s));
     EXPECT_FALSE(std::filesystem::exists(restore_file()));
     EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+0");
@@ -132,12 +132,12 @@ TEST_F(RandrBackendTest, RevertAndTheDeadlinePutThePreviousLayoutBack) {
         DisplayConfig wanted = displays->config();
         wanted.outputs["DUMMY1"].enabled = false;
         ASSERT_TRUE(displays->request_transaction(wanted));
-        auto waiting = reaches(*displays, phase::awaiting_keep);
-        ASSERT_TRUE(waiting && waiting->phase == phase::awaiting_keep);
+        auto waiting = reaches(*displays, phase::kAwaitingKeep);
+        ASSERT_TRUE(waiting && waiting->phase == phase::kAwaitingKeep);
         EXPECT_EQ(x_.geometry("DUMMY1"), "");
         if (!at_deadline) ASSERT_TRUE(displays->revert_transaction(waiting->id));
-        auto ended = reaches(*displays, phase::reverted);
-        ASSERT_TRUE(ended && ended->phase == phase::reverted) << ended->message.value_or("");
+        auto ended = reaches(*displays, phase::kReverted);
+        ASSERT_TRUE(ended && ended->phase == phase::kReverted) << ended->message.value_or("");
         EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
         EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+0+0");
         EXPECT_FALSE(std::filesystem::exists(restore_file()));
@@ -173,8 +173,8 @@ TEST_F(RandrBackendTest, WhatTheOutputsCannotDoIsRefusedBeforeAnythingChanges) {
         DisplayConfig wanted = displays->config();
         c.change(wanted);
         ASSERT_TRUE(displays->request_transaction(wanted));
-        auto ended = reaches(*displays, phase::rejected);
-        ASSERT_TRUE(ended && ended->phase == phase::rejected);
+        auto ended = reaches(*displays, phase::kRejected);
+        ASSERT_TRUE(ended && ended->phase == phase::kRejected);
         EXPECT_EQ(ended->message, c.message);
         EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+0+0");
         EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
@@ -188,7 +188,7 @@ TEST_F(RandrBackendTest, ALayoutLeftUnkeptByACrashIsPutBackAtTheNextStart) {
         DisplayConfig wanted = displays->config();
         wanted.outputs["DUMMY1"].position = {0, 1536};
         ASSERT_TRUE(displays->request_transaction(wanted));
-        ASSERT_EQ(reaches(*displays, phase::awaiting_keep)->phase, phase::awaiting_keep);
+        ASSERT_EQ(reaches(*displays, phase::kAwaitingKeep)->phase, phase::kAwaitingKeep);
         EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+1536");
         // The program ends without Keep: what a crash leaves behind is the restore file.
         const auto saved = restore_file().string() + ".kept";
@@ -241,8 +241,8 @@ TEST_F(RandrBackendTest, AServerThatGoesAwayIsSaidAndEndsNothing) {
     EXPECT_TRUE(snapshot.notice && snapshot.notice->find("X server") != std::string::npos)
         << snapshot.notice.value_or("");
     ASSERT_TRUE(displays->request_transaction(DisplayConfig{}));
-    const auto ended = reaches(*displays, phase::rejected);
-    ASSERT_TRUE(ended && ended->phase == phase::rejected);
+    const auto ended = reaches(*displays, phase::kRejected);
+    ASSERT_TRUE(ended && ended->phase == phase::kRejected);
     EXPECT_TRUE(ended->message && ended->message->find("X server") != std::string::npos);
 }
 
@@ -255,14 +255,14 @@ TEST_F(RandrBackendTest, AServerThatDoesNotAnswerIsGivenUpAndItsLateChangeUndone
     std::this_thread::sleep_for(5500ms);
     const auto given_up = displays->transaction();
     ASSERT_TRUE(given_up.has_value());
-    EXPECT_EQ(given_up->phase, phase::rejected);
+    EXPECT_EQ(given_up->phase, phase::kRejected);
     EXPECT_EQ(given_up->message,
               "The X server at " + x_.display() + " did not answer within 5 seconds.");
     ASSERT_TRUE(x_.resume());
     ASSERT_TRUE(displays->settle(10s));
     // Nobody waits for Keep any more: the layout that came up late went back.
     EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
-    EXPECT_EQ(displays->transaction()->phase, phase::rejected);
+    EXPECT_EQ(displays->transaction()->phase, phase::kRejected);
 }
 
 TEST_F(RandrBackendTest, AServerThatDoesNotAnswerKeepsNothingFromEnding) {

@@ -78,24 +78,24 @@ TEST_F(ActionHostTest, InvokeRoutesEachActionToItsOutcome) {
         {"the tree starts a long operation", "demo.root", "slow", "{}", OutcomeState::Pending,
          std::nullopt, ""},
         {"the tree fails", "demo.root", "break", "{}", OutcomeState::Failed,
-         std::string(code::operation_failed), "disk full"},
+         std::string(code::kOperationFailed), "disk full"},
         {"no widget takes it", "demo.root", "ignored", "{}", OutcomeState::NotHandled, std::nullopt,
          ""},
         {"a setting goes to the registry", "demo.root", "set",
          R"({"key":"demo.theme","value":"dark"})", OutcomeState::Completed, std::nullopt, ""},
         {"the registry refuses the setting", "demo.root", "set",
          R"({"key":"other.theme","value":"dark"})", OutcomeState::Failed,
-         std::string(code::rejected), "unknown setting other.theme"},
+         std::string(code::kRejected), "unknown setting other.theme"},
         {"unknown resource", "demo.nowhere", "apply", "{}", OutcomeState::Failed,
-         std::string(code::unknown_resource), "demo.nowhere"},
+         std::string(code::kUnknownResource), "demo.nowhere"},
         {"unknown action", "demo.root", "explode", "{}", OutcomeState::Failed,
-         std::string(code::action_not_exported), "explode"},
+         std::string(code::kActionNotExported), "explode"},
         {"a required argument missing", "demo.root", "set", R"({"key":"demo.theme"})",
-         OutcomeState::Failed, std::string(code::invalid_arguments), "value"},
+         OutcomeState::Failed, std::string(code::kInvalidArguments), "value"},
         {"an argument out of bounds", "demo.root", "apply", R"({"level":11})", OutcomeState::Failed,
-         std::string(code::invalid_arguments), "level"},
+         std::string(code::kInvalidArguments), "level"},
         {"arguments that are not an object", "demo.root", "apply", "[1]", OutcomeState::Failed,
-         std::string(code::invalid_arguments), ""},
+         std::string(code::kInvalidArguments), ""},
     };
     for (const Case& c : cases) {
         Outcome outcome = host.invoke(turn(), c.resource, c.action, c.args);
@@ -166,7 +166,7 @@ TEST_F(ActionHostTest, PollOfAnUnknownOrMalformedIdFails) {
     for (const Case& c : cases) {
         Outcome outcome = host.poll(c.invocation);
         EXPECT_EQ(outcome.state, OutcomeState::Failed) << c.name;
-        EXPECT_EQ(outcome.code, std::string(code::unknown_invocation)) << c.name;
+        EXPECT_EQ(outcome.code, std::string(code::kUnknownInvocation)) << c.name;
     }
     EXPECT_EQ(parse_invocation_hex("000102030405060708090A0B0C0D0E0F").value().bytes[10], 0x0a);
 }
@@ -178,7 +178,7 @@ TEST_F(ActionHostTest, OnlyTheLatestOutcomesAreKept) {
     EXPECT_EQ(host.poll(invocation_hex(first.invocation)), first);
     host.start_operation(turn(), "demo.apply", 1, "{}");
     EXPECT_EQ(host.poll(invocation_hex(first.invocation)).code,
-              std::string(code::unknown_invocation));
+              std::string(code::kUnknownInvocation));
     EXPECT_EQ(host.poll(invocation_hex(second.invocation)), second);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ActionHostTest, OutcomesAreKeptPerCallerAndHandedOverAtTheirFirstPoll) {
     host.set_caller(":1.1");
     EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine);
     EXPECT_EQ(host.poll(invocation_hex(mine.invocation)).code,
-              std::string(code::unknown_invocation));
+              std::string(code::kUnknownInvocation));
 }
 
 TEST_F(ActionHostTest, CancelEndsAPendingInvocationOfItsOwnCaller) {
@@ -203,20 +203,20 @@ TEST_F(ActionHostTest, CancelEndsAPendingInvocationOfItsOwnCaller) {
     host.set_caller(":1.2");
     Outcome refused = host.cancel(root, id);
     EXPECT_EQ(refused.state, OutcomeState::Failed);
-    EXPECT_EQ(refused.code, std::string(code::unknown_invocation));
+    EXPECT_EQ(refused.code, std::string(code::kUnknownInvocation));
     EXPECT_EQ(root.pane().cancels, 0);
 
     host.set_caller(":1.1");
     EXPECT_EQ(host.cancel(root, id), Outcome::cancelled(slow.invocation, "stopped on request"));
     EXPECT_FALSE(host.has_pending());
     EXPECT_EQ(root.pane().cancels, 1);
-    EXPECT_EQ(host.poll(id).code, std::string(code::unknown_invocation))
+    EXPECT_EQ(host.poll(id).code, std::string(code::kUnknownInvocation))
         << "the cancel answer handed the end over";
 
     Outcome finished = host.invoke(turn(), "demo.root", "apply", "{}");
     EXPECT_EQ(host.cancel(root, invocation_hex(finished.invocation)), finished)
         << "a finished invocation answers as a poll";
-    EXPECT_EQ(host.cancel(root, "nonsense").code, std::string(code::unknown_invocation));
+    EXPECT_EQ(host.cancel(root, "nonsense").code, std::string(code::kUnknownInvocation));
 }
 
 TEST_F(ActionHostTest, MessagesQuoteOnlyAShortPrefixOfTheCallersText) {
@@ -351,10 +351,10 @@ TEST_F(ActionHostTest, DispatchRunsTypedActionsOfTheRegistry) {
         std::string_view code;
     };
     const Case failures[] = {
-        {"unknown action", "settings.nothing", "{}", code::unknown_action},
-        {"payload that does not decode", "settings.action", "not json", code::invalid_arguments},
+        {"unknown action", "settings.nothing", "{}", code::kUnknownAction},
+        {"payload that does not decode", "settings.action", "not json", code::kInvalidArguments},
         {"refused by the document", "settings.action", R"({"key":"x","value":"1"})",
-         code::rejected},
+         code::kRejected},
     };
     for (const Case& c : failures) {
         Outcome outcome = host.dispatch(turn(), c.action, c.payload);
@@ -364,9 +364,9 @@ TEST_F(ActionHostTest, DispatchRunsTypedActionsOfTheRegistry) {
 
     Turn without_registry{root, nullptr, nullptr};
     EXPECT_EQ(host.dispatch(without_registry, "settings.action", "{}").code,
-              std::string(code::no_action_registry));
+              std::string(code::kNoActionRegistry));
     EXPECT_EQ(host.invoke(without_registry, "demo.root", "set", R"({"key":"k","value":"v"})").code,
-              std::string(code::no_action_registry));
+              std::string(code::kNoActionRegistry));
 }
 
 TEST_F(ActionHostTest, ReadingAnswersComeFromTheRoot) {
@@ -440,7 +440,7 @@ TEST(ActionHostIds, FailureToDrawAnIdIsAnOutcomeNotACrash) {
             std::unexpected(std::string("no entropy")));
     });
     Outcome outcome = host.start_operation(Turn{root}, "demo.apply", 1, "{}");
-    EXPECT_EQ(outcome.code, std::string(code::invocation_id_unavailable));
+    EXPECT_EQ(outcome.code, std::string(code::kInvocationIdUnavailable));
     EXPECT_TRUE(root.pane().calls.empty());
 }
 
