@@ -145,7 +145,12 @@ TEST_F(BluetoothOnTheSystem, PairConnectForgetAndTheAdapterReachBlueZ) {
 TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
     launch();
     EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"));
-    const std::string tree = testing::accessibility(app_).dump();
+    const nlohmann::json page = testing::accessibility(app_);
+    // Whether the radio is on is not known, so the switch says nothing and cannot be pressed.
+    const nlohmann::json power = testing::node_with_id(page, "bluetooth.toggle");
+    ASSERT_FALSE(power.is_null()) << page;
+    EXPECT_EQ(power["states"]["enabled"], false) << power;
+    const std::string tree = page.dump();
     for (const char* invented : {"WH-1000XM4", "MX Keys", "Pixel 8", "JBL Flip 6"}) {
         EXPECT_EQ(tree.find(invented), std::string::npos) << invented;
     }

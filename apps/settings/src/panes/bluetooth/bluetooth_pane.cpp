@@ -67,6 +67,7 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
                 pane.state_.status = msg::refresh_failed(reading.devices.error());
             }
             pane.state_.powered = reading.powered.value_or(false);
+            pane.state_.power_known = reading.powered.has_value();
             pane.state_.scanning = reading.scanning.value_or(false);
         };
     });
@@ -234,6 +235,7 @@ void BluetoothPane::power() {
             const BluetoothOperation operation = op::SetPowered{on};
             if (done) {
                 pane.state_.powered = on;
+                pane.state_.power_known = true;
                 pane.state_.status = std::string(on ? msg::kPoweredOn : msg::kPoweredOff);
                 pane.report(operation,
                             DeviceLocalOutcome::success(on ? msg::kEnabled : msg::kDisabled));
@@ -333,6 +335,7 @@ void BluetoothPane::read_adapter(const Answer<bool>& scanning, const Answer<bool
     state_.scanning = scanning.value_or(state_.scanning);
     const bool was_powered = state_.powered;
     state_.powered = powered.value_or(state_.powered);
+    if (powered) state_.power_known = true;
     // Changed elsewhere: the switch shows it, and does not ask to change it back.
     if (state_.powered != was_powered) write_flag(document(), kEnabledKey, state_.powered);
 }

@@ -24,6 +24,8 @@ struct BluetoothState {
     // The device being paired.
     std::optional<std::string> pairing_device;
     bool powered = false;
+    // Whether the adapter ever answered; until it does the switch shows no state it does not know.
+    bool power_known = false;
     bool scanning = false;
 
     const BluetoothDevice* find(std::string_view path) const;

@@ -169,7 +169,12 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
     auto toggle = std::make_unique<Toggle>(std::string(kPowerToggleName),
                                            controls.key(std::string(kEnabledKey)));
     toggle->with_id(std::string(kPowerToggleId));
-    if (power) toggle->on_action(std::move(*power));
+    // Off would be a guess while the adapter has never answered; the page says why instead.
+    if (power && state.power_known) {
+        toggle->on_action(std::move(*power));
+    } else {
+        toggle->set_enabled(false);
+    }
 
     WidgetList page;
     page.push_back(card_with_action("Bluetooth", std::move(toggle), card_column(std::move(content))));
