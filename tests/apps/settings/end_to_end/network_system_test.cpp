@@ -143,8 +143,12 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     launch();
     EXPECT_TRUE(shows("NetworkManager is not running on this system"))
         << testing::accessibility(app_).dump();
-    const std::string tree = testing::accessibility(app_).dump();
-    EXPECT_EQ(tree.find("Harbour Lab"), std::string::npos);
+    const nlohmann::json page = testing::accessibility(app_);
+    // Whether the radio is on is not known, so the switch says nothing and cannot be pressed.
+    const nlohmann::json wifi = testing::node_with_id(page, "network.wifi");
+    ASSERT_FALSE(wifi.is_null()) << page;
+    EXPECT_EQ(wifi["states"]["enabled"], false) << wifi;
+    EXPECT_EQ(page.dump().find("Harbour Lab"), std::string::npos);
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager"));
 }
 

@@ -214,6 +214,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
         Overloaded{
             [&](const change::SetWifi& c) {
                 if (!failure) {
+                    state_.wifi_known = true;
                     publish_outcome(op::SetWifiEnabled{c.enabled},
                                     DeviceLocalOutcome::success(c.enabled ? "Wi-Fi enabled."
                                                                           : "Wi-Fi disabled."));
@@ -358,6 +359,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
 
     if (status.wifi_enabled != kWifiUnknown) {
         state_.wifi_enabled_reported = state_.wifi_enabled = status.wifi_enabled == 1;
+        state_.wifi_known = !status.wifi_unreadable;
     }
     if (status.sims) state_.sims = std::move(*status.sims);
     // Mirrors a reading into its switch, unless the switch holds a flip the controls have not

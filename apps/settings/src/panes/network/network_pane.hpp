@@ -42,6 +42,9 @@ struct NetworkState {
     bool mobile_broadband = false;
     bool hotspot_active = false;
     bool wifi_enabled_reported = true;
+    // Whether the radio's state was read; a failed reading shows Wi-Fi as on, so the switch is
+    // disabled rather than offering a state nobody reported.
+    bool wifi_known = false;
     bool wifi_enabled = true;
     os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
     std::optional<os_net::DiagnosticsReport> diagnostics;

@@ -39,6 +39,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         auto wifi = os_net::get_wifi();
         // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
         status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
+        status.wifi_unreadable = !wifi.has_value();
         status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
     }
     if (auto wired = os_net::get_wired()) status.wired = std::move(*wired);

@@ -35,6 +35,8 @@ struct NetworkStatus {
     // The first flag is kRadioUnknown when the reading failed.
     os_net::RadioState radio;
     std::uint8_t wifi_enabled = kWifiUnknown;
+    // Set when Wi-Fi power was asked and could not be read (it then reads as on).
+    bool wifi_unreadable = false;
     os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
 };
 

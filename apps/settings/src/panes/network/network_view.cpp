@@ -150,7 +150,12 @@ class PageBuilder {
     WidgetBox wifi_card() {
         auto header = toggle("settings.network.wifi", keys::kWifiEnabled);
         header->with_id("network.wifi");
-        if (in_.wifi_binding) header->on_action(*in_.wifi_binding);
+        // On or off would be a guess while the radio's state is unread; the card says why.
+        if (in_.wifi_binding && s_.wifi_known) {
+            header->on_action(*in_.wifi_binding);
+        } else {
+            header->set_enabled(false);
+        }
         WidgetList body;
         std::string status = "Wi-Fi is off";
         if (s_.wifi_enabled) {
