@@ -34,8 +34,9 @@ class UsersEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(app_.launch(std::chrono::seconds(20), {"USER=dana"})) << app_.error();
-        // The first reading of the device seeds its document; then the accounts are set.
-        (void)app_.call("Resource", kUsersSection);
+        // The first reading of the device, which the program starts at once, seeds its
+        // document; then the accounts are set.
+        ASSERT_TRUE(testing::becomes([&] { return testing::device_document(app_).is_object(); }));
         json device = testing::device_document(app_);
         ASSERT_TRUE(device.is_object());
         device["users"] = {{"accounts", json::array({account("dana", "Dana Reyes", 1000, true),
@@ -46,6 +47,13 @@ class UsersEndToEnd : public ::testing::Test {
         const auto temporary = app_.home() / "state" / "device.json.new";
         std::ofstream(temporary) << device.dump(2);
         std::filesystem::rename(temporary, path);
+        // The section lists the accounts the device last answered: wait for the ones just set.
+        static_cast<void>(testing::resource_when(app_, kUsersSection, [](const json& resource) {
+            for (const json& item : resource.value("children", json::array())) {
+                if (item["id"] == "settings.user:lee") return true;
+            }
+            return false;
+        }));
     }
 
     json run(const std::string& resource, const std::string& action) {
