@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,11 +42,15 @@ class PrinterListingTest : public ::testing::Test {
 };
 
 TEST_F(PrinterListingTest, ACatalogueBuiltWhileTheServiceHangsReturnsAtOnceAndItsItemsFollow) {
-    std::latch released(1);
-    std::atomic<int> reads = 0;
-    printer_listing().reset([&] {
-        ++reads;
-        released.wait();
+    // Shared with the load, which may outlive a failed test.
+    struct StandIn {
+        std::latch released{1};
+        std::atomic<int> reads = 0;
+    };
+    auto service = std::make_shared<StandIn>();
+    printer_listing().reset([service] {
+        ++service->reads;
+        service->released.wait();
         mirn::os_actions::printing::PrintQueue queue;
         queue.name = "Office";
         mirn::os_actions::printing::PrintJob job;
@@ -57,7 +62,7 @@ TEST_F(PrinterListingTest, ACatalogueBuiltWhileTheServiceHangsReturnsAtOnceAndIt
     // instead of hanging it.
     auto building = std::async(std::launch::async, listed_section);
     if (building.wait_for(5s) != std::future_status::ready) {
-        released.count_down();
+        service->released.count_down();
         FAIL() << "the catalogue waited for the printing service";
     }
     const mirn::actions::Resource before = building.get();
@@ -68,7 +73,7 @@ TEST_F(PrinterListingTest, ACatalogueBuiltWhileTheServiceHangsReturnsAtOnceAndIt
 
     // A second listing while the first load waits starts no other load.
     EXPECT_TRUE(listed_section().children().empty());
-    released.count_down();
+    service->released.count_down();
 
     std::vector<std::string> after;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -78,7 +83,7 @@ TEST_F(PrinterListingTest, ACatalogueBuiltWhileTheServiceHangsReturnsAtOnceAndIt
     }
     EXPECT_EQ(after,
               (std::vector<std::string>{"settings.printer:Office", "settings.print-job:Office-7"}));
-    EXPECT_EQ(reads.load(), 1);
+    EXPECT_EQ(service->reads.load(), 1);
 }
 
 }  // namespace
