@@ -43,25 +43,32 @@ class UsersEndToEnd : public ::testing::Test {
                                                      account("lee", "Lee Park", 1001, true),
                                                      account("kim", "Kim Ito", 1002, false)})},
                            {"automatic_login", nullptr}};
-        const auto path = app_.home() / "state" / "device.json";
-        const auto temporary = app_.home() / "state" / "device.json.new";
-        std::ofstream(temporary) << device.dump(2);
-        std::filesystem::rename(temporary, path);
         // The section lists the accounts the device last answered: wait for the ones just set.
-        static_cast<void>(testing::resource_when(app_, kUsersSection, [](const json& resource) {
-            for (const json& item : resource.value("children", json::array())) {
-                if (item["id"] == "settings.user:lee") return true;
-            }
-            return false;
-        }));
+        // The program's start-up reads run meanwhile and may save the document they loaded
+        // over this one, as any second program may meet; the accounts are then set again.
+        bool listed = false;
+        for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+            const auto path = app_.home() / "state" / "device.json";
+            const auto temporary = app_.home() / "state" / "device.json.new";
+            std::ofstream(temporary) << device.dump(2);
+            std::filesystem::rename(temporary, path);
+            listed = testing::becomes([&] {
+                const json resource = json::parse(app_.call("Resource", kUsersSection));
+                for (const json& item : resource.value("children", json::array())) {
+                    if (item["id"] == "settings.user:lee") return true;
+                }
+                return false;
+            });
+        }
+        ASSERT_TRUE(listed) << "the section never listed the accounts set";
     }
 
     json run(const std::string& resource, const std::string& action) {
         return testing::finished(app_, testing::invoke(app_, resource, action, "{}"));
     }
     json start(const std::string& payload) {
-        return testing::finished(
-            app_, testing::start_operation(app_, kUserCommand, kEffect, payload));
+        return testing::finished(app_,
+                                 testing::start_operation(app_, kUserCommand, kEffect, payload));
     }
     json click(const std::string& id, const std::string& action = "click",
                const std::string& value = {}) {

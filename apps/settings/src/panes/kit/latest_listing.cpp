@@ -4,9 +4,9 @@
 
 namespace settings::panes {
 
-bool spawn_listing_load(std::function<void()> load) {
+void spawn_listing_load(std::function<void()> load) {
     // The runtime owns the thread and joins it at exit; nobody waits for the handle.
-    return mirn::rt::app::app().spawn_blocking(std::move(load)).valid();
+    static_cast<void>(mirn::rt::app::app().spawn_blocking(std::move(load)));
 }
 
 }  // namespace settings::panes

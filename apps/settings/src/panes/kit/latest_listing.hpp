@@ -16,8 +16,8 @@
 
 namespace settings::panes {
 
-// Runs `load` on the process runtime's blocking pool; false when the runtime refuses it.
-bool spawn_listing_load(std::function<void()> load);
+// Runs `load` on the process runtime's blocking pool; a load the runtime refuses is dropped.
+void spawn_listing_load(std::function<void()> load);
 
 template <class T>
 class LatestListing {
@@ -32,17 +32,27 @@ class LatestListing {
 
     // What is known now; starts a load when it is missing or stale and none is running.
     std::optional<T> current() {
-        std::lock_guard guard(state_->lock);
-        const bool stale =
-            !state_->answered_at || Clock::now() - *state_->answered_at > state_->fresh_for;
-        if (stale) start_load(state_);
-        return state_->value;
+        std::shared_ptr<Load> load;
+        std::optional<T> known;
+        {
+            std::lock_guard guard(state_->lock);
+            const bool stale =
+                !state_->answered_at || Clock::now() - *state_->answered_at > state_->fresh_for;
+            if (stale) load = claim_load(state_);
+            known = state_->value;
+        }
+        if (load) start(std::move(load));
+        return known;
     }
 
     // Starts a load unless one is running; never waits.
     void refresh() {
-        std::lock_guard guard(state_->lock);
-        start_load(state_);
+        std::shared_ptr<Load> load;
+        {
+            std::lock_guard guard(state_->lock);
+            load = claim_load(state_);
+        }
+        if (load) start(std::move(load));
     }
 
     // Keeps an answer a pane's own worker read, so the catalogue follows the page.
@@ -86,28 +96,60 @@ class LatestListing {
         ++state.version;
     }
 
-    // Called with the lock held; the load takes the lock only once the service has answered.
-    static void start_load(const std::shared_ptr<State>& state) {
-        if (state->loading || !state->read) return;
-        state->loading = true;
-        const std::uint64_t epoch = state->epoch;
-        state->loading = spawn_listing_load([state, read = state->read, epoch] {
+    // Ends a load of `epoch`: keeps `value` when there is one, else only notes when it was tried.
+    static void finish(State& state, std::uint64_t epoch, std::optional<T> value) {
+        std::lock_guard hold(state.lock);
+        if (state.epoch != epoch) return;
+        state.loading = false;
+        if (value) {
+            store(state, std::move(*value));
+        } else {
+            state.answered_at = Clock::now();
+        }
+    }
+
+    // One load of `epoch`. Should the runtime drop it without running it (shutting down, or no
+    // thread to be had), its end frees the listing for the next load: a listing never waits for
+    // good.
+    class Load {
+      public:
+        Load(std::shared_ptr<State> state, std::uint64_t epoch, Reader read)
+            : state_(std::move(state)), epoch_(epoch), read_(std::move(read)) {}
+        Load(const Load&) = delete;
+        Load& operator=(const Load&) = delete;
+        ~Load() {
+            if (!ran_) finish(*state_, epoch_, std::nullopt);
+        }
+
+        void run() {
+            ran_ = true;
             std::optional<T> value;
             try {
-                value = read();
+                value = read_();
             } catch (...) {
                 // A reader that throws is answered like a service that did not answer: the
                 // last list stays, and the next stale read tries again.
             }
-            std::lock_guard hold(state->lock);
-            if (state->epoch != epoch) return;
-            state->loading = false;
-            if (value) {
-                store(*state, std::move(*value));
-            } else {
-                state->answered_at = Clock::now();
-            }
-        });
+            finish(*state_, epoch_, std::move(value));
+        }
+
+      private:
+        std::shared_ptr<State> state_;
+        std::uint64_t epoch_;
+        Reader read_;
+        bool ran_ = false;
+    };
+
+    // Called with the lock held: marks a load as running, or none when one runs already.
+    static std::shared_ptr<Load> claim_load(const std::shared_ptr<State>& state) {
+        if (state->loading || !state->read) return nullptr;
+        state->loading = true;
+        return std::make_shared<Load>(state, state->epoch, state->read);
+    }
+
+    // Called without the lock, which the load takes only once the service has answered.
+    static void start(std::shared_ptr<Load> load) {
+        spawn_listing_load([load = std::move(load)] { load->run(); });
     }
 
     std::shared_ptr<State> state_;
