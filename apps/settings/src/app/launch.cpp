@@ -4,6 +4,7 @@
 
 #include "app/api_key_place.hpp"
 #include "app/app_identity.hpp"
+#include "app/pane_table.hpp"
 #include "app/settings_app.hpp"
 #include "app/stale_temporaries.hpp"
 #include "panes/accessibility/accessibility_setting_store.hpp"
@@ -21,6 +22,8 @@ std::unique_ptr<mirn::toolkit::Widget> create_settings_app() {
     mirn::settings_store::set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
     remove_stale_temporaries();
     move_api_keys_key_to_keyring();
+    // The catalogues never ask a service on this thread: their lists load from now on.
+    start_catalogue_listings();
     return std::make_unique<SettingsApp>();
 }
 

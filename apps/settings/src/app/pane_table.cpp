@@ -35,8 +35,10 @@
 #include "panes/permissions/privacy_pane.hpp"
 #include "panes/power/power_catalogue.hpp"
 #include "panes/power/power_checks.hpp"
+#include "panes/power/power_listing.hpp"
 #include "panes/power/power_pane.hpp"
 #include "panes/printers/printer_checks.hpp"
+#include "panes/printers/printer_listing.hpp"
 #include "panes/printers/printers_catalogue.hpp"
 #include "panes/printers/printers_pane.hpp"
 #include "panes/region_formats/region_catalogue.hpp"
@@ -52,6 +54,7 @@
 #include "panes/updates/update_checks.hpp"
 #include "panes/updates/updates_catalogue.hpp"
 #include "panes/updates/updates_pane.hpp"
+#include "panes/users/user_listing.hpp"
 #include "panes/users/users_catalogue.hpp"
 #include "panes/users/users_pane.hpp"
 #include "view_builders/view_builders.hpp"
@@ -124,6 +127,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = with_preference_ids({{
      .make = panes::printers::make_pane,
      .item_prefixes = kPrinterItems,
      .catalogue = panes::printers::printers_catalogue,
+     .start_listing = panes::printers::start_printer_listing,
      .operations = printers_owned_operations},
     {.section = Section::Appearance,
      .make = panes::appearance::make_pane,
@@ -146,6 +150,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = with_preference_ids({{
     {.section = Section::Power,
      .make = panes::power::make_pane,
      .catalogue = panes::power::power_catalogue,
+     .start_listing = panes::power::start_charge_cap_listing,
      .operations = power_owned_operations},
     {.section = Section::TimeDate,
      .make = panes::time_date::make_pane,
@@ -155,6 +160,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = with_preference_ids({{
      .make = panes::users::make_pane,
      .item_prefixes = kUserItems,
      .catalogue = panes::users::users_catalogue,
+     .start_listing = panes::users::start_user_listing,
      .operations = one_operation<actions::UserOperation>},
     {.section = Section::RegionFormats,
      .make = panes::region_formats::make_pane,
@@ -193,6 +199,12 @@ mirn::toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& in
     const PaneRow& row = pane_row(section);
     if (row.make == nullptr) return hint_text(kSectionUnavailable);
     return row.make(inputs);
+}
+
+void start_catalogue_listings() {
+    for (const PaneRow& row : kPaneTable) {
+        if (row.start_listing != nullptr) row.start_listing();
+    }
 }
 
 actions::SectionCatalogue section_catalogue(Section section) { return pane_row(section).catalogue; }

@@ -39,6 +39,9 @@ struct PaneRow {
     std::optional<double> max_width{};
     // The section's own actions and item resources, after "open"; none: "open" only.
     actions::SectionCatalogue catalogue = nullptr;
+    // Starts reading, off the UI thread, the service list the catalogue shows; none where the
+    // catalogue asks no service.
+    void (*start_listing)() = nullptr;
     // The operation types the section's pane owns, which the device-local executor runs.
     std::span<const PaneOperation> (*operations)() = nullptr;
 };
@@ -53,6 +56,9 @@ const PaneRow& pane_row(Section section);
 
 // The section's pane made with the cells its row asks for, or the unavailable line.
 mirn::toolkit::WidgetBox make_section_pane(Section section, const PaneInputs& inputs);
+
+// Starts every section's listing load, so the catalogues have items soon after start.
+void start_catalogue_listings();
 
 // The catalogue of a section, for the resource tree.
 actions::SectionCatalogue section_catalogue(Section section);

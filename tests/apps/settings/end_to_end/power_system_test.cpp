@@ -119,7 +119,10 @@ TEST_F(PowerOnTheSystem, TheBatteryItsHistoryAndTheProfileComeFromTheServices) {
 TEST_F(PowerOnTheSystem, TheChargeCapIsTheThresholdTheServiceSwitchesAndConfirms) {
     start_services();
     launch();
-    const auto resource = json::parse(app_.call("Resource", kPowerOnTheSystem));
+    // The section offers the cap once the battery service's answer has come in.
+    const auto resource = testing::resource_when(app_, kPowerOnTheSystem, [](const json& power) {
+        return testing::action_of(power, "set-charge-cap") != nullptr;
+    });
     const json* cap = testing::action_of(resource, "set-charge-cap");
     ASSERT_NE(cap, nullptr) << resource;
     EXPECT_EQ((*cap)["input"]["properties"]["percent"]["enum"],

@@ -35,7 +35,10 @@ nlohmann::json run_power(testing::RunningApp& app, const std::string& action,
 TEST(PowerEndToEnd, TheCatalogueListsItsActionsWithTheChargeCapLast) {
     testing::RunningApp app;
     ASSERT_TRUE(app.launch()) << app.error();
-    const auto resource = nlohmann::json::parse(app.call("Resource", kPower));
+    // The section offers the cap once the battery's answer has come in.
+    const auto resource = testing::resource_when(app, kPower, [](const nlohmann::json& power) {
+        return testing::action_of(power, "set-charge-cap") != nullptr;
+    });
     ASSERT_TRUE(resource.is_object()) << resource;
     std::vector<std::string> ids;
     for (const auto& action : resource["actions"]) ids.push_back(action["id"]);

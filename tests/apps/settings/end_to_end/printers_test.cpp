@@ -22,7 +22,11 @@ const std::string kJob = "settings.print-job:";
 
 class PrintersEndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(app_.launch()) << app_.error(); }
+    void SetUp() override {
+        ASSERT_TRUE(app_.launch()) << app_.error();
+        // The section lists what the printing service last answered, which comes in after start.
+        static_cast<void>(testing::resource_with_items(app_, kPrintersSection));
+    }
 
     json printing() { return testing::device_document(app_)["printing"]; }
     json find(const char* list, const char* key, const std::string& value) {

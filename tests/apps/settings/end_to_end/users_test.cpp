@@ -34,26 +34,41 @@ class UsersEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(app_.launch(std::chrono::seconds(20), {"USER=dana"})) << app_.error();
-        // The first reading of the device seeds its document; then the accounts are set.
-        (void)app_.call("Resource", kUsersSection);
+        // The first reading of the device, which the program starts at once, seeds its
+        // document; then the accounts are set.
+        ASSERT_TRUE(testing::becomes([&] { return testing::device_document(app_).is_object(); }));
         json device = testing::device_document(app_);
         ASSERT_TRUE(device.is_object());
         device["users"] = {{"accounts", json::array({account("dana", "Dana Reyes", 1000, true),
                                                      account("lee", "Lee Park", 1001, true),
                                                      account("kim", "Kim Ito", 1002, false)})},
                            {"automatic_login", nullptr}};
-        const auto path = app_.home() / "state" / "device.json";
-        const auto temporary = app_.home() / "state" / "device.json.new";
-        std::ofstream(temporary) << device.dump(2);
-        std::filesystem::rename(temporary, path);
+        // The section lists the accounts the device last answered: wait for the ones just set.
+        // The program's start-up reads run meanwhile and may save the document they loaded
+        // over this one, as any second program may meet; the accounts are then set again.
+        bool listed = false;
+        for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+            const auto path = app_.home() / "state" / "device.json";
+            const auto temporary = app_.home() / "state" / "device.json.new";
+            std::ofstream(temporary) << device.dump(2);
+            std::filesystem::rename(temporary, path);
+            listed = testing::becomes([&] {
+                const json resource = json::parse(app_.call("Resource", kUsersSection));
+                for (const json& item : resource.value("children", json::array())) {
+                    if (item["id"] == "settings.user:lee") return true;
+                }
+                return false;
+            });
+        }
+        ASSERT_TRUE(listed) << "the section never listed the accounts set";
     }
 
     json run(const std::string& resource, const std::string& action) {
         return testing::finished(app_, testing::invoke(app_, resource, action, "{}"));
     }
     json start(const std::string& payload) {
-        return testing::finished(
-            app_, testing::start_operation(app_, kUserCommand, kEffect, payload));
+        return testing::finished(app_,
+                                 testing::start_operation(app_, kUserCommand, kEffect, payload));
     }
     json click(const std::string& id, const std::string& action = "click",
                const std::string& value = {}) {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "os_actions/power/battery.hpp"
+#include "panes/power/power_listing.hpp"
 #include "payloads/command_of.hpp"
 #include "power_labels/power_labels.hpp"
 #include "resources/binding_lookup.hpp"
@@ -123,8 +123,10 @@ void append_actions(ma::Resource& target, ma::Resource source) {
 }
 
 ma::Resource with_charge_cap(ma::Resource resource) {
-    auto capability = mirn::os_actions::battery::charge_capability();
-    if (!capability) return resource;
+    // Before the first answer, and when the battery has no cap, there is no charge-cap action.
+    std::optional<KnownChargeCap> known = charge_cap_listing().current();
+    if (!known || !*known) return resource;
+    const auto& capability = *known;
     return std::move(resource).with_action(
         charge_cap_action(capability->supported_percentages, capability->current));
 }

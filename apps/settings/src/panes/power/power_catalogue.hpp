@@ -22,8 +22,8 @@ namespace settings::panes::power {
 
 inline constexpr std::string_view kChargeCapActionId = "set-charge-cap";
 
-// The Power section's resource with its actions; "set-charge-cap" only when the charge
-// capability can be read.
+// The Power section's resource with its actions; "set-charge-cap" only once the last known
+// reading (power_listing.hpp) holds a charge capability.
 mirn::actions::Resource power_resource();
 
 // The section's catalogue for the pane table: the actions of power_resource, after "open".

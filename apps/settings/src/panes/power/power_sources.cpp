@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "panes/power/power_listing.hpp"
+
 namespace settings::panes::power {
 namespace {
 
@@ -36,9 +38,9 @@ PowerSources live_power_sources() {
         return battery::power_devices().value_or(std::vector<battery::PowerDevice>{});
     };
     sources.capability = []() -> std::optional<battery::ChargeCapability> {
-        auto capability = battery::charge_capability();
-        if (!capability) return std::nullopt;
-        return std::move(*capability);
+        KnownChargeCap capability = read_charge_cap();
+        charge_cap_listing().remember(capability);
+        return capability;
     };
     sources.set_charge_limit = [](std::uint32_t percent) {
         return with_text(battery::set_charge_limit_checked(percent));

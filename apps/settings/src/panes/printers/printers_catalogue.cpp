@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "panes/printers/printer_listing.hpp"
 #include "payloads/command_of.hpp"
 #include "resources/spec_builders.hpp"
 
@@ -77,8 +78,13 @@ void add_printer_catalogue(ma::Resource& resource,
 }
 
 void printers_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    add_printer_catalogue(resource, mirn::os_actions::printing::queues(),
-                          mirn::os_actions::printing::jobs());
+    // Before the first answer the section offers its actions without items.
+    PrinterListing known = printer_listing().current().value_or(PrinterListing{});
+    using Queues =
+        std::expected<std::vector<mirn::os_actions::printing::PrintQueue>, mirn::os_actions::Error>;
+    using Jobs =
+        std::expected<std::vector<mirn::os_actions::printing::PrintJob>, mirn::os_actions::Error>;
+    add_printer_catalogue(resource, Queues(std::move(known.queues)), Jobs(std::move(known.jobs)));
 }
 
 }  // namespace settings::panes::printers

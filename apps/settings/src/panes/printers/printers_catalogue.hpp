@@ -21,7 +21,8 @@ void add_printer_catalogue(mirn::actions::Resource& resource,
                            const std::expected<std::vector<mirn::os_actions::printing::PrintJob>,
                                                mirn::os_actions::Error>& jobs);
 
-// The section catalogue of the pane table: the same, read from the device now.
+// The section catalogue of the pane table: the same, over the last known listing; never asks
+// the printing service on the calling thread.
 void printers_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
 
 }  // namespace settings::panes::printers

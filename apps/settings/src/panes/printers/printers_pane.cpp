@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "panes/printers/printer_listing.hpp"
 #include "panes/printers/printers_view.hpp"
 
 namespace settings::panes::printers {
@@ -39,6 +40,9 @@ void PrintersPane::start_refresh(Clock::time_point) {
     const bool started = status_job_.spawn(
         [backend = backend_](JobTicket<PrinterStatusSnapshot> ticket, std::stop_token) {
             PrinterStatusSnapshot snapshot{backend->queues(), backend->jobs(), backend->scanners()};
+            printer_listing().remember(
+                PrinterListing{snapshot.queues.value_or(std::vector<PrintQueue>{}),
+                               snapshot.jobs.value_or(std::vector<PrintJob>{})});
             std::move(ticket).publish(std::move(snapshot));
         });
     if (!started) return;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "panes/users/user_listing.hpp"
 #include "payloads/operation_commands.hpp"
 #include "resources/spec_builders.hpp"
 
@@ -48,7 +49,9 @@ void add_users_catalogue(ma::Resource& resource, std::span<const LocalUser> user
 }
 
 void users_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    const std::vector<LocalUser> users = load_local_users();
+    // Before the first answer the section offers no items.
+    const std::vector<LocalUser> users =
+        user_listing().current().value_or(std::vector<LocalUser>{});
     add_users_catalogue(resource, users);
 }
 

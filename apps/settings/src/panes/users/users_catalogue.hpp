@@ -25,7 +25,8 @@ mirn::actions::Resource user_item(const LocalUser& user);
 // Adds the items of `users` to the section's resource.
 void add_users_catalogue(mirn::actions::Resource& resource, std::span<const LocalUser> users);
 
-// The section's catalogue for the pane table, over load_local_users.
+// The section's catalogue for the pane table, over the last known user listing; never asks
+// AccountsService on the calling thread.
 void users_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
 
 }  // namespace settings::panes::users

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "log/log.hpp"
+#include "panes/users/user_listing.hpp"
 #include "panes/users/users_controls.hpp"
 #include "panes/users/users_messages.hpp"
 #include "panes/users/users_view.hpp"
@@ -110,6 +111,7 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
          creates](std::stop_token) mutable {
             Answer answer = change(*backend);
             LocalUsersReading reading = read_local_users();
+            user_listing().remember(reading.users);
             return AccountWork{std::move(answer), key, creates, std::move(reading.users),
                                std::move(reading.failure)};
         },
@@ -126,6 +128,7 @@ void UsersPane::read_accounts() {
     const bool posted = account_jobs_.post(
         [](std::stop_token) {
             LocalUsersReading reading = read_local_users();
+            user_listing().remember(reading.users);
             return AccountWork{std::nullopt, std::nullopt, false, std::move(reading.users),
                                std::move(reading.failure)};
         },

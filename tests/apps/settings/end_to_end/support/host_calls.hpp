@@ -212,6 +212,26 @@ bool becomes(F&& holds) {
     return true;
 }
 
+// The resource `id` once `ready` accepts it, polled for 10 s at most, else the last answer:
+// sections whose items come from a service list what it last answered, which arrives a moment
+// after start and after a change.
+inline nlohmann::json resource_when(RunningApp& app, const std::string& id,
+                                    const std::function<bool(const nlohmann::json&)>& ready) {
+    nlohmann::json resource;
+    becomes([&] {
+        resource = nlohmann::json::parse(app.call("Resource", id));
+        return ready(resource);
+    });
+    return resource;
+}
+
+// The resource `id` once it lists items.
+inline nlohmann::json resource_with_items(RunningApp& app, const std::string& id) {
+    return resource_when(app, id, [](const nlohmann::json& resource) {
+        return resource.is_object() && !resource.value("children", nlohmann::json::array()).empty();
+    });
+}
+
 // Calls `visit` on every node of `nodes` and their children, depth first.
 inline void each_node(const nlohmann::json& nodes,
                       const std::function<void(const nlohmann::json&)>& visit) {

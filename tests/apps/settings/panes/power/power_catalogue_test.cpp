@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "panes/power/power_listing.hpp"
 #include "sim_device/device_state.hpp"
 #include "sim_device/scoped_state.hpp"
 
@@ -30,9 +33,23 @@ nlohmann::json payload_of(const ma::ActionSpec& spec, const ma::ActionArgs& args
     return nlohmann::json::parse(encoded->payload);
 }
 
+// The section's resource once the battery reading of the current device has come in: the
+// catalogue lists the last reading, which loads off the calling thread.
+ma::Resource loaded_power_resource() {
+    charge_cap_listing().reset(read_charge_cap);
+    const std::uint64_t before = charge_cap_listing().version();
+    static_cast<void>(charge_cap_listing().current());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (charge_cap_listing().version() == before &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return power_resource();
+}
+
 TEST(PowerCatalogue, OffersItsActionsInOrderWithTheChargeCapLastAndPrivileged) {
     mirn::sim_device::ScopedDeviceState device;
-    const ma::Resource resource = power_resource();
+    const ma::Resource resource = loaded_power_resource();
     EXPECT_EQ(resource.id(), "settings.section:power");
     EXPECT_EQ(resource.kind(), "settings.section");
     EXPECT_EQ(resource.label(), "Power");
@@ -104,14 +121,14 @@ TEST(PowerCatalogue, LeavesTheChargeCapOutWhenTheHardwareHasNone) {
         doc["battery"].erase("charge_control");
         return true;
     }));
-    const ma::Resource resource = power_resource();
+    const ma::Resource resource = loaded_power_resource();
     EXPECT_EQ(resource.actions().size(), 11U);
     EXPECT_EQ(resource.find_action(kChargeCapActionId), nullptr);
 }
 
 TEST(PowerCatalogue, EachActionSendsItsOperation) {
     mirn::sim_device::ScopedDeviceState device;
-    const ma::Resource resource = power_resource();
+    const ma::Resource resource = loaded_power_resource();
     struct Case {
         const char* action;
         ma::ActionArgs args;

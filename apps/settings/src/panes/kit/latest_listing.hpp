@@ -1,0 +1,158 @@
+#pragma once
+
+// The last list a service answered, kept for a section's catalogue. The catalogue is built on
+// the UI thread whenever a caller lists or resolves resources, and a service may take seconds
+// to answer, so reading never calls the service: it gives what is known (nothing before the
+// first answer) and, when that is older than its age, starts a load on the blocking pool
+// without waiting for it. Thread-safe.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace settings::panes {
+
+// Runs `load` on the process runtime's blocking pool; a load the runtime refuses is dropped.
+void spawn_listing_load(std::function<void()> load);
+
+template <class T>
+class LatestListing {
+  public:
+    using Reader = std::function<T()>;
+    using Clock = std::chrono::steady_clock;
+
+    LatestListing(Reader read, Clock::duration fresh_for) : state_(std::make_shared<State>()) {
+        state_->read = std::move(read);
+        state_->fresh_for = fresh_for;
+    }
+
+    // What is known now; starts a load when it is missing or stale and none is running.
+    std::optional<T> current() {
+        std::shared_ptr<Load> load;
+        std::optional<T> known;
+        {
+            std::lock_guard guard(state_->lock);
+            const bool stale =
+                !state_->answered_at || Clock::now() - *state_->answered_at > state_->fresh_for;
+            if (stale) load = claim_load(state_);
+            known = state_->value;
+        }
+        if (load) start(std::move(load));
+        return known;
+    }
+
+    // Starts a load unless one is running; never waits.
+    void refresh() {
+        std::shared_ptr<Load> load;
+        {
+            std::lock_guard guard(state_->lock);
+            load = claim_load(state_);
+        }
+        if (load) start(std::move(load));
+    }
+
+    // Keeps an answer a pane's own worker read, so the catalogue follows the page.
+    void remember(T value) {
+        std::lock_guard guard(state_->lock);
+        store(*state_, std::move(value));
+    }
+
+    // Counts the answers kept; 0 before the first.
+    std::uint64_t version() const {
+        std::lock_guard guard(state_->lock);
+        return state_->version;
+    }
+
+    // Forgets every answer and reads through `read` from now on; a load started before is
+    // dropped when it ends. For tests that change the service between cases.
+    void reset(Reader read) {
+        std::lock_guard guard(state_->lock);
+        state_->read = std::move(read);
+        state_->value.reset();
+        state_->answered_at.reset();
+        state_->loading = false;
+        ++state_->epoch;
+    }
+
+  private:
+    struct State {
+        mutable std::mutex lock;
+        Reader read;
+        Clock::duration fresh_for{};
+        std::optional<T> value;
+        std::optional<Clock::time_point> answered_at;
+        bool loading = false;
+        std::uint64_t epoch = 0;
+        std::uint64_t version = 0;
+    };
+
+    static void store(State& state, T value) {
+        state.value = std::move(value);
+        state.answered_at = Clock::now();
+        ++state.version;
+    }
+
+    // Ends a load of `epoch`: keeps `value` when there is one, else only notes when it was tried.
+    static void finish(State& state, std::uint64_t epoch, std::optional<T> value) {
+        std::lock_guard hold(state.lock);
+        if (state.epoch != epoch) return;
+        state.loading = false;
+        if (value) {
+            store(state, std::move(*value));
+        } else {
+            state.answered_at = Clock::now();
+        }
+    }
+
+    // One load of `epoch`. Should the runtime drop it without running it (shutting down, or no
+    // thread to be had), its end frees the listing for the next load: a listing never waits for
+    // good.
+    class Load {
+      public:
+        Load(std::shared_ptr<State> state, std::uint64_t epoch, Reader read)
+            : state_(std::move(state)), epoch_(epoch), read_(std::move(read)) {}
+        Load(const Load&) = delete;
+        Load& operator=(const Load&) = delete;
+        ~Load() {
+            if (!ran_) finish(*state_, epoch_, std::nullopt);
+        }
+
+        void run() {
+            ran_ = true;
+            std::optional<T> value;
+            try {
+                value = read_();
+            } catch (...) {
+                // A reader that throws is answered like a service that did not answer: the
+                // last list stays, and the next stale read tries again.
+            }
+            finish(*state_, epoch_, std::move(value));
+        }
+
+      private:
+        std::shared_ptr<State> state_;
+        std::uint64_t epoch_;
+        Reader read_;
+        bool ran_ = false;
+    };
+
+    // Called with the lock held: marks a load as running, or none when one runs already.
+    static std::shared_ptr<Load> claim_load(const std::shared_ptr<State>& state) {
+        if (state->loading || !state->read) return nullptr;
+        state->loading = true;
+        return std::make_shared<Load>(state, state->epoch, state->read);
+    }
+
+    // Called without the lock, which the load takes only once the service has answered.
+    static void start(std::shared_ptr<Load> load) {
+        spawn_listing_load([load = std::move(load)] { load->run(); });
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace settings::panes

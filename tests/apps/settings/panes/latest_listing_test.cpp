@@ -1,0 +1,66 @@
+// The last known answer a catalogue lists: a stale answer is still given while a new load runs,
+// and a load that fails keeps what was known.
+#include "panes/kit/latest_listing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace settings::panes {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until the listing has kept `version` answers, 10 s at most.
+bool reaches(const LatestListing<int>& listing, std::uint64_t version) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (listing.version() < version) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(LatestListing, AStaleAnswerIsGivenWhileItsRefreshRunsAndAFailedLoadKeepsIt) {
+    // Shared with the loads, which may still run when the test ends.
+    struct Service {
+        std::atomic<int> next = 1;
+        std::latch second_read{1};
+        std::atomic<bool> fail = false;
+    };
+    auto service = std::make_shared<Service>();
+    LatestListing<int> listing(
+        [service] {
+            if (service->fail) throw std::runtime_error("service gone");
+            const int value = service->next++;
+            if (value == 2) service->second_read.wait();
+            return value;
+        },
+        0ms);
+
+    EXPECT_EQ(listing.current(), std::nullopt);
+    ASSERT_TRUE(reaches(listing, 1));
+
+    // Stale at once: the old answer comes back while the new load waits on the service.
+    std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(listing.current(), 1);
+    EXPECT_EQ(listing.current(), 1);
+    service->second_read.count_down();
+    ASSERT_TRUE(reaches(listing, 2));
+    EXPECT_EQ(service->next.load(), 3) << "one load at a time";
+
+    service->fail = true;
+    std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(listing.current(), 2);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(listing.current(), 2);
+    EXPECT_EQ(listing.version(), 2U);
+}
+
+}  // namespace
+}  // namespace settings::panes
