@@ -382,6 +382,27 @@ TEST_F(SlowDevice, ACheckThatWaitsForTheDeviceNeverHoldsTheCaller) {
     }
 }
 
+// An audio graph that could not be read shows no device missing: the change goes to the pane,
+// which meets the device itself, instead of being refused as if the device had gone.
+TEST_F(Executor, AnUnreadableAudioGraphRefusesNothing) {
+    PaneAccesses accesses;
+    AudioInventory unreadable;
+    unreadable.readable = false;
+    accesses.put(SoundAccess{[unreadable] { return unreadable; }});
+    DeviceLocalExecutor executor{cells_, host_, pane_operations(), std::move(accesses)};
+    const DeviceLocalAnswer answer = executor.apply(
+        "settings.audio-operation", kEffectKind, R"({"SelectOutput":{"device_id":48}})",
+        /*in_flight=*/false);
+    const auto* started = std::get_if<device_local::Started>(&answer);
+    ASSERT_NE(started, nullptr) << refusal_of(answer);
+    for (int turn = 0; turn < 5000 && executor.checking(); ++turn) {
+        executor.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{started->key}));
+    EXPECT_EQ(cells_.requests.get().key, started->key);
+}
+
 TEST_F(Executor, AnOperationCarriedOutAtOnceIsFinalBeforeTheAnswer) {
     auto before = cells_.status.version();
     auto answer = start("settings.time-date-operation", R"({"SetHourCycle":{"h24":false}})");

@@ -119,8 +119,12 @@ DeviceLocalAnswer run_audio_operation(OperationRun& run, std::string_view payloa
     // shows it.
     return run.check_on_worker(
         std::move(*key),
-        [operation = *operation, access = run.accesses().get<SoundAccess>()] {
-            return check_audio(operation, access->audio_inventory());
+        [operation = *operation, access = run.accesses().get<SoundAccess>()] -> Refusal {
+            const AudioInventory graph = access->audio_inventory();
+            // A graph that could not be read (a slow or restarting audio server) shows no node
+            // missing; the change itself then meets the device and says what fails.
+            if (!graph.readable) return std::nullopt;
+            return check_audio(operation, graph);
         },
         [operation = *operation](OperationRun& later, Refusal refusal) -> DeviceLocalAnswer {
             later.show_section();

@@ -23,7 +23,10 @@ std::vector<std::uint32_t> stream_ids(const std::vector<mirn::media::audio::Audi
 AudioInventory audio_inventory() {
     AudioInventory inventory;
     auto graph = mirn::media::audio::enumerate();
-    if (!graph) return inventory;
+    if (!graph) {
+        inventory.readable = false;
+        return inventory;
+    }
     inventory.sinks = node_ids(graph->sinks);
     inventory.sources = node_ids(graph->sources);
     inventory.playback_streams = stream_ids(graph->playback_streams);

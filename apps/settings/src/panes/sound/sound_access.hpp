@@ -25,10 +25,12 @@ struct AudioInventory {
     std::vector<std::uint32_t> playback_streams;
     std::vector<std::uint32_t> recording_streams;
     std::vector<AudioCardState> devices;
+    // False when the graph could not be read: nothing can then be told missing from it.
+    bool readable = true;
 };
 
 struct SoundAccess {
-    // An unreadable graph reads as empty: every lookup in it then fails.
+    // An unreadable graph reads as empty and not readable.
     std::function<AudioInventory()> audio_inventory;
 };
 
