@@ -36,8 +36,8 @@ std::optional<long> private_kib(pid_t pid) {
     return *clean + *dirty;
 }
 
-std::optional<long> dirty_kib(pid_t pid) {
-    return field(proc_file(pid, "smaps_rollup"), "Private_Dirty:");
+std::optional<long> anonymous_kib(pid_t pid) {
+    return field(proc_file(pid, "smaps_rollup"), "Anonymous:");
 }
 
 std::optional<long> thread_count(pid_t pid) {

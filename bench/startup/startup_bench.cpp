@@ -25,7 +25,7 @@ constexpr int kSwitchesForDrift = 1000;
 // A longer run shows whether what remains of a drift levels off or keeps growing.
 constexpr int kSwitchesForLongDrift = 3000;
 // Memory may grow over the first switches, as each section is met once and what it keeps warms
-// up; from then on it should stay flat.
+// up; from then on it should stay flat (but see BM_SettledMemory on the stores that fill later).
 constexpr int kSwitchesToWarm = 100;
 const char* const kSections[] = {"settings.section:displays", "settings.section:sound",
                                  "settings.section:bluetooth", "settings.section:network"};
@@ -107,9 +107,16 @@ void BM_StartToFirstPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstPixels)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Memory 2 s after the first pixels with the sidebar and one section drawn, then after 100,
-// 1,000 and 3,000 section switches; the GL libraries mapped (none expected) and the threads
-// running.
+// Memory 2 s after the first pixels with the sidebar and one section drawn, then over 3,000
+// section switches; the GL libraries mapped (none expected) and the threads running.
+//
+// What a drift shows is read from the anonymous memory (the heap and stacks) at the 100th,
+// 1,000th and 3,000th switch. Two stores fill after the first hundred by design and then stay
+// full: the action host keeps each outcome for its caller to poll, up to 256 per caller (this
+// benchmark never polls), and the C library keeps up to seven freed blocks of each small size
+// per thread for reuse, which fills a size at a time as rarer sizes are freed. Both have a fixed
+// bound, so a program that keeps nothing more levels off within the first thousand switches: the
+// 1,000-to-3,000 figure is the one that tells a leak.
 void BM_SettledMemory(benchmark::State& state) {
     Stage stage;
     if (!stage.usable(state)) return;
@@ -128,9 +135,7 @@ void BM_SettledMemory(benchmark::State& state) {
         state.counters["gl_libraries"] = static_cast<double>(gl.size());
         if (!gl.empty()) state.SetLabel("GL mapped: " + gl.front());
         long warm_kib = 0;
-        long warm_dirty_kib = 0;
         long after_kib = 0;
-        long after_dirty_kib = 0;
         for (int i = 0; i < kSwitchesForLongDrift; ++i) {
             if (!stage.open_section(kSections[i % std::size(kSections)])) {
                 state.SkipWithError("a section did not open");
@@ -138,12 +143,14 @@ void BM_SettledMemory(benchmark::State& state) {
             }
             if (i + 1 == kSwitchesToWarm) {
                 std::this_thread::sleep_for(kSettle);
-                warm_kib = private_kib(pid).value_or(0);
-                warm_dirty_kib = dirty_kib(pid).value_or(0);
+                warm_kib = anonymous_kib(pid).value_or(0);
+                state.counters["private_after_100_switches_mib"] =
+                    static_cast<double>(private_kib(pid).value_or(0)) / 1024.0;
             } else if (i + 1 == kSwitchesForDrift) {
                 std::this_thread::sleep_for(kSettle);
-                after_kib = private_kib(pid).value_or(0);
-                after_dirty_kib = dirty_kib(pid).value_or(0);
+                after_kib = anonymous_kib(pid).value_or(0);
+                state.counters["private_after_switches_mib"] =
+                    static_cast<double>(private_kib(pid).value_or(0)) / 1024.0;
                 state.counters["pss_after_switches_mib"] =
                     static_cast<double>(pss_kib(pid).value_or(0)) / 1024.0;
                 state.counters["threads_after_switches"] =
@@ -151,22 +158,16 @@ void BM_SettledMemory(benchmark::State& state) {
             }
         }
         std::this_thread::sleep_for(kSettle);
-        const long long_dirty_kib = dirty_kib(pid).value_or(0);
-        state.counters["private_after_100_switches_mib"] = static_cast<double>(warm_kib) / 1024.0;
-        state.counters["private_after_switches_mib"] = static_cast<double>(after_kib) / 1024.0;
-        state.counters["dirty_after_100_switches_mib"] =
-            static_cast<double>(warm_dirty_kib) / 1024.0;
-        state.counters["dirty_after_switches_mib"] = static_cast<double>(after_dirty_kib) / 1024.0;
-        state.counters["dirty_after_3000_switches_mib"] =
-            static_cast<double>(long_dirty_kib) / 1024.0;
-        // The drift per switch after the first hundred, in KiB, of the memory the program wrote;
-        // flat memory reads about 0. The private figures above also move with the page cache.
+        const long long_kib = anonymous_kib(pid).value_or(0);
+        state.counters["anonymous_after_100_switches_mib"] = static_cast<double>(warm_kib) / 1024.0;
+        state.counters["anonymous_after_switches_mib"] = static_cast<double>(after_kib) / 1024.0;
+        state.counters["anonymous_after_3000_switches_mib"] =
+            static_cast<double>(long_kib) / 1024.0;
+        // The drift per switch in KiB of anonymous memory; flat memory reads about 0.
         state.counters["kib_per_switch_after_100"] =
-            static_cast<double>(after_dirty_kib - warm_dirty_kib) /
-            (kSwitchesForDrift - kSwitchesToWarm);
-        state.counters["kib_per_switch_100_to_3000"] =
-            static_cast<double>(long_dirty_kib - warm_dirty_kib) /
-            (kSwitchesForLongDrift - kSwitchesToWarm);
+            static_cast<double>(after_kib - warm_kib) / (kSwitchesForDrift - kSwitchesToWarm);
+        state.counters["kib_per_switch_1000_to_3000"] =
+            static_cast<double>(long_kib - after_kib) / (kSwitchesForLongDrift - kSwitchesForDrift);
         stage.app.stop();
         stage.watch.forget();
     }

@@ -117,7 +117,7 @@ void Button::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContex
     const theme::Theme& theme = frame->mirn_theme();
     const draw::Rect box = paint::to_draw(rect_);
     const bool enabled = is_enabled();
-    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha);
+    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha, box);
     cairo->fill_rounded_rect(box, theme.corner_radius, theme.colors.card);
     if (enabled && (hovered() || pressed())) {
         cairo->fill_rounded_rect(box, theme.corner_radius,

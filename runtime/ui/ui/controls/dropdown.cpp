@@ -156,7 +156,7 @@ void Dropdown::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawCont
     const theme::Theme& theme = frame->mirn_theme();
     const draw::Rect box = paint::to_draw(rect_);
     const bool enabled = is_enabled();
-    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha);
+    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha, box);
     paint::field_box(*cairo, *frame, box, open_, enabled && hovered());
     const bool empty = selected_.empty();
     const std::string& shown = empty ? placeholder_ : selected_;

@@ -93,7 +93,7 @@ void Slider::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContex
     if (cairo == nullptr || frame == nullptr) return;
     const theme::Palette& colors = frame->mirn_theme().colors;
     const bool enabled = is_enabled();
-    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha);
+    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha, paint::to_draw(rect_));
     const double cy = (rect_.y0 + rect_.y1) / 2.0;
     const double left = rect_.x0 + kKnobRadius;
     const double right = rect_.x1 - kKnobRadius;

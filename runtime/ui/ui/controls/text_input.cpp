@@ -431,7 +431,7 @@ void TextInput::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawCon
                       theme.colors.text_muted);
     }
     const draw::Rect field = paint::to_draw(box());
-    if (!editable) cairo->push_alpha(paint::kDisabledAlpha);
+    if (!editable) cairo->push_alpha(paint::kDisabledAlpha, field);
     paint::field_box(*cairo, *frame, field, focused_, editable && hovered());
 
     const text::TextStyle style{kTextSize * text_scale_};

@@ -61,7 +61,7 @@ void Toggle::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContex
     const draw::Rect track = paint::to_draw(rect_);
     const double radius = track.height() / 2.0;
     const bool enabled = is_enabled();
-    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha);
+    if (!enabled) cairo->push_alpha(paint::kDisabledAlpha, track);
     cairo->fill_rounded_rect(track, radius, value_ ? colors.accent : colors.track);
     if (enabled && hovered()) cairo->fill_rounded_rect(track, radius, colors.hover);
     const double knob = radius - 3.0;

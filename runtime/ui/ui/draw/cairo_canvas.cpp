@@ -150,8 +150,11 @@ void CairoCanvas::scale_about(Point centre, double factor) {
     cairo_translate(cr_, -centre.x, -centre.y);
 }
 
-void CairoCanvas::push_alpha(double alpha) {
+void CairoCanvas::push_alpha(double alpha, Rect area) {
+    // Cairo sizes a group to the clip, so clipping first keeps the group as small as the control.
+    constexpr double kEdge = 2.0;
     cairo_save(cr_);
+    clip(area.inset(-kEdge, -kEdge));
     cairo_push_group(cr_);
     alphas_.push_back(alpha);
 }

@@ -51,8 +51,10 @@ class CairoCanvas final : public mirn::toolkit::Canvas {
     void pop();
     void clip(Rect r);
     void scale_about(Point centre, double factor);
-    // Everything drawn until pop_alpha() is composited at this opacity.
-    void push_alpha(double alpha);
+    // Everything drawn inside `area` until pop_alpha() is composited at this opacity. The
+    // intermediate surface covers only `area` (with a small margin for antialiased edges), not
+    // the whole window: a disabled switch costs a few kilobytes, not a copy of the page.
+    void push_alpha(double alpha, Rect area);
     void pop_alpha();
 
     // The clip of the current state in logical units.

@@ -139,10 +139,18 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
         frames_ == 0 ? Clock::now() : driver_->next_turn(Clock::now());
     const bool limited = limit && (!until || *limit < *until);
     if (limited) until = limit;
+    // A quiet window gives its free memory back; the release waits for quiet, never a frame.
+    const std::optional<Clock::time_point> release_at = idle_release_.due();
+    const bool releasing = release_at && (!until || *release_at < *until);
+    if (releasing) until = release_at;
     if (auto first = waiter_->wait(until)) {
         dispatch(*first);
         SDL_Event more;
         while (!closed_ && SDL_PollEvent(&more) == 1) dispatch(more);
+        idle_release_.busy(Clock::now());
+    } else if (releasing) {
+        idle_release_.run_if_due(Clock::now());
+        return true;
     } else if (limited) {
         // Only the caller's limit passed: nothing happened that needs a frame.
         return true;

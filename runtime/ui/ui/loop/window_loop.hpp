@@ -15,6 +15,7 @@
 #include "ui/host/action_host.hpp"
 #include "ui/host/bus_host.hpp"
 #include "ui/loop/driver.hpp"
+#include "ui/loop/idle_release.hpp"
 #include "ui/window/event_waiter.hpp"
 #include "ui/window/window.hpp"
 
@@ -95,6 +96,7 @@ class WindowLoop {
     std::unique_ptr<host::BusHost> bus_;
     std::unique_ptr<atspi::Bridge> bridge_;
     focus::SdlTextInput text_input_;
+    IdleRelease idle_release_;
     std::uint64_t frames_ = 0;
     std::uint64_t drawn_generation_ = 0;
     bool closed_ = false;

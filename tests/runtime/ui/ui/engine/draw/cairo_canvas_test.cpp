@@ -64,13 +64,23 @@ const Case kCases[] = {
      {{{20, 20}, kOpaqueRed}, {{11, 11}, kOpaqueRed}, {{8, 8}, kWhite}, {{31, 31}, kWhite}}},
     {"alpha group composites at half strength",
      [](CairoCanvas& c) {
-         c.push_alpha(0.5);
+         c.push_alpha(0.5, {0, 0, 10, 10});
          c.fill_rect({0, 0, 10, 10}, kBlue);
          c.fill_rect({0, 0, 10, 10}, kBlue);
          c.pop_alpha();
      },
      1.0,
      {{{5, 5}, 0xFF7F7FFF}}},
+    {"an alpha group paints only around the area it was given",
+     [](CairoCanvas& c) {
+         c.push_alpha(0.5, {10, 10, 20, 20});
+         c.fill_rect({0, 0, 60, 60}, kBlue);
+         c.pop_alpha();
+         c.fill_rect({40, 0, 44, 4}, kRed);
+     },
+     1.0,
+     {{{15, 15}, 0xFF7F7FFF}, {{11, 19}, 0xFF7F7FFF}, {{40, 40}, kWhite}, {{2, 2}, kWhite},
+      {{41, 1}, kOpaqueRed}}},
     {"circle fills around its centre only",
      [](CairoCanvas& c) {
          c.fill_circle({20, 20}, 10, kRed);
