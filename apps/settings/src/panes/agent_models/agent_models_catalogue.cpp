@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "panes/agent_models/latest_snapshot.hpp"
+#include "panes/agent_models/snapshot_listing.hpp"
 #include "payloads/operation_commands.hpp"
 #include "resources/operation_specs.hpp"
 #include "resources/spec_builders.hpp"

@@ -11,8 +11,8 @@
 #include "model_gateway/api_keys.hpp"
 #include "panes/agent_models/agent_models_catalogue.hpp"
 #include "panes/agent_models/agent_models_view.hpp"
-#include "panes/agent_models/latest_snapshot.hpp"
 #include "panes/agent_models/model_actions.hpp"
+#include "panes/agent_models/snapshot_listing.hpp"
 #include "payloads/operation_commands.hpp"
 #include "payloads/operation_key.hpp"
 #include "preferences/control_doc.hpp"
@@ -199,7 +199,7 @@ void AgentModelsPane::apply(ModelJobDone done) {
         return;
     }
     if (!done.snapshot) return;
-    remember_snapshot(*done.snapshot);
+    snapshot_listing().remember(known_snapshot(*done.snapshot));
     if (*done.snapshot) {
         // Only an answered snapshot moves the local provider; an outage must not erase it.
         sync_local_provider(store_, (*done.snapshot)->models);

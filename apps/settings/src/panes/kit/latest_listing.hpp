@@ -5,6 +5,10 @@
 // to answer, so reading never calls the service: it gives what is known (nothing before the
 // first answer) and, when that is older than its age, starts a load on the blocking pool
 // without waiting for it. Thread-safe.
+//
+// A load whose reader throws keeps the last answer. A section whose page stops showing what a
+// failed reading can no longer vouch for lists the failure itself instead: its reader answers
+// it as a value of T (an empty optional), which replaces the last answer like any other.
 
 #include <chrono>
 #include <cstdint>
