@@ -1,6 +1,8 @@
 #pragma once
 
+#include <expected>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -24,5 +26,16 @@ struct Error {
 
     std::string_view text() const noexcept { return message; }
 };
+
+// The result with its error reduced to the text a person reads, for callers that only show it.
+template <class T>
+std::expected<T, std::string> with_message(std::expected<T, Error> result) {
+    if (!result) return std::unexpected(std::move(result.error().message));
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*result);
+    }
+}
 
 }  // namespace mirn::os_actions

@@ -13,23 +13,18 @@ namespace {
 
 namespace battery = mirn::os_actions::battery;
 namespace power = mirn::os_actions::power;
-
-template <class T>
-std::expected<T, std::string> with_text(std::expected<T, mirn::os_actions::Error> result) {
-    if (!result) return std::unexpected(std::move(result.error().message));
-    return std::move(*result);
-}
+using mirn::os_actions::with_message;
 
 }  // namespace
 
 PowerSources live_power_sources() {
     PowerSources sources;
-    sources.current_profile = [] { return with_text(power::get_power_profile()); };
-    sources.available_profiles = [] { return with_text(power::available_power_profiles()); };
+    sources.current_profile = [] { return with_message(power::get_power_profile()); };
+    sources.available_profiles = [] { return with_message(power::available_power_profiles()); };
     sources.profile_conditions = [] {
         return power::profile_conditions().value_or(power::ProfileConditions{});
     };
-    sources.battery = [] { return with_text(battery::read_battery()); };
+    sources.battery = [] { return with_message(battery::read_battery()); };
     sources.history = [] {
         return mirn::power_mgmt::history::load_battery_history().value_or(
             std::vector<mirn::power_mgmt::history::BatterySample>{});
@@ -43,7 +38,7 @@ PowerSources live_power_sources() {
         return capability;
     };
     sources.set_charge_limit = [](std::uint32_t percent) {
-        return with_text(battery::set_charge_limit_checked(percent));
+        return with_message(battery::set_charge_limit_checked(percent));
     };
     return sources;
 }
