@@ -159,8 +159,7 @@ std::expected<void, std::string> write(const fs::path& requested, std::string_vi
     return {};
 }
 
-std::expected<void, std::string> write_creating_parent(const fs::path& path, std::string_view bytes,
-                                                       mode_t file_mode, mode_t dir_mode) {
+std::expected<void, std::string> create_parent_folders(const fs::path& path, mode_t dir_mode) {
     fs::path folder;
     for (const fs::path& part : path.parent_path()) {
         folder /= part;
@@ -179,6 +178,12 @@ std::expected<void, std::string> write_creating_parent(const fs::path& path, std
         }
         if (!S_ISDIR(info.st_mode)) return failure(path, folder.string() + " is not a folder", 0);
     }
+    return {};
+}
+
+std::expected<void, std::string> write_creating_parent(const fs::path& path, std::string_view bytes,
+                                                       mode_t file_mode, mode_t dir_mode) {
+    if (auto folders = create_parent_folders(path, dir_mode); !folders) return folders;
     return write(path, bytes, file_mode);
 }
 

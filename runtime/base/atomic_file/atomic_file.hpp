@@ -22,8 +22,12 @@ namespace mirn::atomic_file {
 std::expected<void, std::string> write(const std::filesystem::path& path, std::string_view bytes,
                                        mode_t mode = 0644);
 
-// As write(), after creating each missing parent folder with exactly `dir_mode`. Folders that
-// already exist keep their mode.
+// Creates each missing parent folder of `path` with exactly `dir_mode`. Folders that already
+// exist keep their mode; a parent that is no folder is an error naming it.
+std::expected<void, std::string> create_parent_folders(const std::filesystem::path& path,
+                                                       mode_t dir_mode = 0700);
+
+// As write(), after create_parent_folders().
 std::expected<void, std::string> write_creating_parent(const std::filesystem::path& path,
                                                        std::string_view bytes, mode_t file_mode,
                                                        mode_t dir_mode = 0700);

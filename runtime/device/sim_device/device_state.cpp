@@ -155,54 +155,6 @@ std::expected<void, Error> save(Cache& c, const Json& document) {
     return {};
 }
 
-// Brings the cache up to date with the file: seeds a missing file, reloads a changed one.
-std::expected<void, Error> refresh(Cache& c) {
-    const std::filesystem::path path = state_path();
-    if (path != c.path) {
-        c.path = path;
-        c.loaded = false;
-        c.stamp.reset();
-    }
-    const std::optional<FileStamp> stamp = stamp_of(path);
-    if (!stamp) {
-        // Only a file that is truly absent is seeded; anything else there is left alone.
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) {
-            return std::unexpected(report_failure(
-                kUnreadable, "device state " + path.string() + " could not be read"));
-        }
-        return save(c, seed_document());
-    }
-    if (c.loaded && c.stamp == stamp) return {};
-
-    // A FIFO, a device or a huge file there is refused at once, never waited on or read whole.
-    auto bytes = mirn::atomic_file::read_document(path);
-    if (!bytes || !bytes->has_value()) {
-        c.loaded = false;
-        const std::string reason = bytes ? "it vanished" : bytes.error().reason;
-        return std::unexpected(report_failure(
-            kUnreadable, "device state " + path.string() + " could not be read: " + reason));
-    }
-    auto parsed = parse_document(**bytes);
-    if (!parsed) {
-        c.loaded = false;
-        const std::string detail = "device state " + path.string() +
-                                   " is not a valid JSON object (" + parsed.error() +
-                                   "); it was left unchanged";
-        // One warning per broken version of the file, not one per call.
-        if (c.rejected != stamp) {
-            c.rejected = stamp;
-            mirn::log::warn("device state could not be loaded",
-                            {mirn::log::Field{mirn::log::field::kError, detail}});
-        }
-        return std::unexpected(Error{std::string(kDamaged)});
-    }
-    c.document = std::move(*parsed);
-    c.stamp = stamp;
-    c.loaded = true;
-    return {};
-}
-
 // Holds an exclusive lock on "<state file>.lock" so that changes from several processes follow
 // one another instead of overwriting each other. Gives up at `give_up`: another process may hold
 // the lock for as long as it likes, and the caller may be the UI thread.
@@ -242,6 +194,77 @@ Error busy(const std::filesystem::path& path) {
     return report_failure(kBusy, "another program is changing the device state " + path.string());
 }
 
+// Brings the cache up to date with the file: seeds a missing file, reloads a changed one.
+// `locked` tells whether the caller holds the lock shared with other processes; a missing file
+// is only ever seeded under it (see `seed_under_lock`), waiting for it until `give_up`.
+std::expected<void, Error> refresh(Cache& c, Clock::time_point give_up, bool locked);
+
+// Seeds the missing document under the lock other processes take to change it, and only if it is
+// still missing once the lock is held: a document another program made meanwhile is loaded, never
+// replaced by the seed.
+std::expected<void, Error> seed_under_lock(Cache& c, Clock::time_point give_up) {
+    // The lock file lives beside the document, so its folder is made first.
+    if (auto folder = mirn::atomic_file::create_parent_folders(c.path, 0700); !folder) {
+        return std::unexpected(report_failure(
+            kNotSaved, "device state " + c.path.string() + " could not be saved: " + folder.error()));
+    }
+    ProcessLock across_processes(c.path, give_up);
+    if (across_processes.timed_out()) return std::unexpected(busy(c.path));
+    if (!across_processes.held()) {
+        return std::unexpected(
+            report_failure(kNotLocked, "device state " + c.path.string() + " could not be locked"));
+    }
+    return refresh(c, give_up, true);
+}
+
+std::expected<void, Error> refresh(Cache& c, Clock::time_point give_up, bool locked) {
+    const std::filesystem::path path = state_path();
+    if (path != c.path) {
+        c.path = path;
+        c.loaded = false;
+        c.stamp.reset();
+    }
+    const std::optional<FileStamp> stamp = stamp_of(path);
+    if (!stamp) {
+        // Only a file that is truly absent is seeded; anything else there is left alone.
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) {
+            return std::unexpected(report_failure(
+                kUnreadable, "device state " + path.string() + " could not be read"));
+        }
+        if (!locked) return seed_under_lock(c, give_up);
+        return save(c, seed_document());
+    }
+    if (c.loaded && c.stamp == stamp) return {};
+
+    // A FIFO, a device or a huge file there is refused at once, never waited on or read whole.
+    auto bytes = mirn::atomic_file::read_document(path);
+    if (!bytes || !bytes->has_value()) {
+        c.loaded = false;
+        const std::string reason = bytes ? "it vanished" : bytes.error().reason;
+        return std::unexpected(report_failure(
+            kUnreadable, "device state " + path.string() + " could not be read: " + reason));
+    }
+    auto parsed = parse_document(**bytes);
+    if (!parsed) {
+        c.loaded = false;
+        const std::string detail = "device state " + path.string() +
+                                   " is not a valid JSON object (" + parsed.error() +
+                                   "); it was left unchanged";
+        // One warning per broken version of the file, not one per call.
+        if (c.rejected != stamp) {
+            c.rejected = stamp;
+            mirn::log::warn("device state could not be loaded",
+                            {mirn::log::Field{mirn::log::field::kError, detail}});
+        }
+        return std::unexpected(Error{std::string(kDamaged)});
+    }
+    c.document = std::move(*parsed);
+    c.stamp = stamp;
+    c.loaded = true;
+    return {};
+}
+
 Error malformed(const Cache& c, const std::exception& e) {
     return report_failure(kDamaged,
                           "device state " + c.path.string() + " is malformed: " + e.what());
@@ -257,9 +280,10 @@ Error report_failure(std::string_view plain, std::string detail) {
 std::expected<void, Error> read(const std::function<void(const Json&)>& reader,
                                 std::chrono::milliseconds patience) {
     Cache& c = cache();
-    std::unique_lock lock(c.mutex, Clock::now() + patience);
+    const Clock::time_point give_up = Clock::now() + patience;
+    std::unique_lock lock(c.mutex, give_up);
     if (!lock.owns_lock()) return std::unexpected(busy(state_path()));
-    if (auto fresh = refresh(c); !fresh) return fresh;
+    if (auto fresh = refresh(c, give_up, false); !fresh) return fresh;
     try {
         reader(c.document);
     } catch (const nlohmann::json::exception& e) {
@@ -275,7 +299,7 @@ std::expected<void, Error> update(const std::function<bool(Json&)>& writer,
     std::unique_lock lock(c.mutex, give_up);
     if (!lock.owns_lock()) return std::unexpected(busy(state_path()));
     // The first refresh seeds a missing document, which also makes its folder.
-    if (auto fresh = refresh(c); !fresh) return fresh;
+    if (auto fresh = refresh(c, give_up, false); !fresh) return fresh;
     ProcessLock across_processes(c.path, give_up);
     if (across_processes.timed_out()) return std::unexpected(busy(c.path));
     if (!across_processes.held()) {
@@ -283,7 +307,7 @@ std::expected<void, Error> update(const std::function<bool(Json&)>& writer,
             report_failure(kNotLocked, "device state " + c.path.string() + " could not be locked"));
     }
     // Another process may have saved between the first look and the lock.
-    if (auto fresh = refresh(c); !fresh) return fresh;
+    if (auto fresh = refresh(c, give_up, true); !fresh) return fresh;
     Json copy = c.document;
     try {
         if (!writer(copy)) return {};

@@ -10,7 +10,8 @@
 
 // The simulated device: one JSON state document that every simulated backend reads and changes.
 //
-// The document lives at state_path(). It is seeded with a realistic device on first use, written
+// The document lives at state_path(). It is seeded with a realistic device on first use (under the
+// lock shared with other processes, so a document another one made meanwhile is kept), written
 // atomically with mode 0600 after every change, and reloaded whenever the file changed on disk,
 // so a test or a second process sees the changes. A document that exists but cannot be read or
 // parsed is never overwritten: every call fails instead. A failure's text is for a person

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/device_document.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
@@ -38,15 +39,11 @@ class DisplaysEndToEnd : public ::testing::Test {
 
     json device() { return testing::device_document(app_); }
 
-    // Changes the device document as another program would: a whole new file in its place.
+    // Changes the device document as another program would: a whole new file in its place,
+    // written under the document's lock.
     void change_device(const std::function<void(json&)>& change) {
         (void)app_.call("Resource", kDisplaysSection);  // the device is seeded at its first use
-        json doc = device();
-        change(doc);
-        const auto path = app_.home() / "state" / "device.json";
-        const auto temporary = path.string() + ".test";
-        std::ofstream(temporary) << doc.dump(2);
-        std::filesystem::rename(temporary, path);
+        ASSERT_NO_FATAL_FAILURE(testing::change_device_document(app_, change));
     }
 
     json accessibility() { return testing::accessibility(app_); }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/device_document.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
@@ -32,15 +33,6 @@ fs::path kept_settings_file(const RunningApp& app) {
     return app.home() / "config" / "mirn" / "settings.json";
 }
 
-// Replaces the simulated device document as another program would: whole, by a rename.
-void replace_device_document(const RunningApp& app, const std::function<void(json&)>& change) {
-    const fs::path path = app.home() / "state" / "device.json";
-    json doc = testing::device_document(app);
-    change(doc);
-    const fs::path staged = path.string() + ".staged";
-    std::ofstream(staged) << doc.dump(2);
-    fs::rename(staged, path);
-}
 
 bool shows_node_soon(RunningApp& app, const std::string& id) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -69,11 +61,11 @@ TEST(KeptChangesEndToEnd, NetworkOpenedAgainKeepsWhatChangedOnTheDeviceElsewhere
     ASSERT_TRUE(shows_node_soon(app, "settings.network.refresh"));
     ASSERT_EQ(invoke_to_end(app, "settings.section:bluetooth", "open")["state"], "completed");
 
-    replace_device_document(app, [](json& d) {
+    ASSERT_NO_FATAL_FAILURE(testing::change_device_document(app, [](json& d) {
         d["network"]["wifi_enabled"] = false;
         d["network"]["hotspot"]["active"] = true;
         d["network"]["vpn"][0]["active"] = true;
-    });
+    }));
     ASSERT_EQ(invoke_to_end(app, "settings.section:network", "open")["state"], "completed");
     ASSERT_TRUE(shows_node_soon(app, "settings.network.refresh"));
     EXPECT_TRUE(testing::shows_soon(app, "Wi-Fi is off"));

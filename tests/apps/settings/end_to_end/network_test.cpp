@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/device_document.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
@@ -38,15 +39,10 @@ class NetworkEndToEnd : public ::testing::Test {
     }
     json finished(json outcome) { return testing::finished(app_, std::move(outcome)); }
 
-    std::filesystem::path device_path() const { return app_.home() / "state" / "device.json"; }
     json device() { return testing::device_document(app_); }
     json network() { return device()["network"]; }
     void change_device(const std::function<void(json&)>& change) {
-        json doc = device();
-        change(doc);
-        const std::filesystem::path staged = device_path().string() + ".staged";
-        std::ofstream(staged) << doc.dump(2);
-        std::filesystem::rename(staged, device_path());
+        ASSERT_NO_FATAL_FAILURE(testing::change_device_document(app_, change));
     }
     // Waits a few seconds for the condition on the device document.
     bool device_becomes(const std::function<bool(const json&)>& holds) {

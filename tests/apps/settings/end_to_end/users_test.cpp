@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/device_document.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
@@ -33,34 +32,26 @@ json account(const std::string& name, const std::string& full_name, int uid, boo
 class UsersEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The device the program finds at its start holds the accounts, so its first listing
+        // is already theirs.
+        ASSERT_NO_FATAL_FAILURE(
+            testing::prepare_device_document(app_, [](nlohmann::ordered_json& device) {
+                device["users"] = {
+                    {"accounts", json::array({account("dana", "Dana Reyes", 1000, true),
+                                              account("lee", "Lee Park", 1001, true),
+                                              account("kim", "Kim Ito", 1002, false)})},
+                    {"automatic_login", nullptr}};
+            }));
         ASSERT_TRUE(app_.launch(std::chrono::seconds(20), {"USER=dana"})) << app_.error();
-        // The first reading of the device, which the program starts at once, seeds its
-        // document; then the accounts are set.
-        ASSERT_TRUE(testing::becomes([&] { return testing::device_document(app_).is_object(); }));
-        json device = testing::device_document(app_);
-        ASSERT_TRUE(device.is_object());
-        device["users"] = {{"accounts", json::array({account("dana", "Dana Reyes", 1000, true),
-                                                     account("lee", "Lee Park", 1001, true),
-                                                     account("kim", "Kim Ito", 1002, false)})},
-                           {"automatic_login", nullptr}};
-        // The section lists the accounts the device last answered: wait for the ones just set.
-        // The program's start-up reads run meanwhile and may save the document they loaded
-        // over this one, as any second program may meet; the accounts are then set again.
-        bool listed = false;
-        for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
-            const auto path = app_.home() / "state" / "device.json";
-            const auto temporary = app_.home() / "state" / "device.json.new";
-            std::ofstream(temporary) << device.dump(2);
-            std::filesystem::rename(temporary, path);
-            listed = testing::becomes([&] {
-                const json resource = json::parse(app_.call("Resource", kUsersSection));
-                for (const json& item : resource.value("children", json::array())) {
-                    if (item["id"] == "settings.user:lee") return true;
-                }
-                return false;
-            });
-        }
-        ASSERT_TRUE(listed) << "the section never listed the accounts set";
+        // The section lists what the device answered, a moment after the start.
+        const auto lists_lee = [](const json& resource) {
+            for (const json& item : resource.value("children", json::array())) {
+                if (item["id"] == "settings.user:lee") return true;
+            }
+            return false;
+        };
+        const json listed = testing::resource_when(app_, kUsersSection, lists_lee);
+        ASSERT_TRUE(lists_lee(listed)) << listed;
     }
 
     json run(const std::string& resource, const std::string& action) {

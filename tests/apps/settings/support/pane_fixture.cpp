@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "resources/resource_tree.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "toolkit/single_child.hpp"
+#include "toolkit/wake_handle.hpp"
 #include "ui/host/invocation_id.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/text/text_renderer.hpp"
@@ -139,9 +142,34 @@ class PaneFixture::Root final : public mirn::toolkit::SingleChild {
     std::optional<Running> running_;
 };
 
+// What the window loop's event wait is to the window: the workers' publications wake the process's
+// wake target, which ends the fixture's sleep between turns at once instead of at the next tick.
+class PaneFixture::Wakes {
+  public:
+    void wake() {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        woken_up_.notify_all();
+    }
+    // Sleeps until a wake (also one that came since the last sleep) or the deadline.
+    void sleep_until(mirn::ui::loop::Clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        woken_up_.wait_until(lock, deadline, [this] { return woken_; });
+        woken_ = false;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable woken_up_;
+    bool woken_ = false;
+};
+
 PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewport,
                          PaneAccesses stand_ins)
-    : cells_(DeviceLocalCells::create()),
+    : wakes_(std::make_shared<Wakes>()),
+      cells_(DeviceLocalCells::create()),
       make_(std::move(make)),
       section_(section),
       viewport_(viewport),
@@ -160,10 +188,12 @@ PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewpo
     activator_ = [this](std::string_view id, std::string_view action, std::string_view value) {
         return driver_->activate(id, action, value);
     };
+    mirn::toolkit::WakeTarget::process_default()->set_waker([wakes = wakes_] { wakes->wake(); });
     rebuild_pane();
 }
 
 PaneFixture::~PaneFixture() {
+    mirn::toolkit::WakeTarget::process_default()->set_waker({});
     // A save that waited for the preferences' lock lands in this fixture's home, not the next.
     mirn::settings_store::drain_saves();
 }
@@ -206,16 +236,15 @@ void PaneFixture::turn() {
 void PaneFixture::settle(int limit) {
     for (int i = 0; i < limit; ++i) {
         turn();
-        if (host_.has_pending()) continue;
-        // As the loop does: wait for the turn the tree asks for, so that a worker's result has
-        // time to arrive; a pane that asks for none within a second (one that wakes on the next
-        // minute) has settled.
+        // As the loop does: sleep until a worker wakes the window or the turn the tree asks for
+        // is due, so that a worker's result has time to arrive however slow the machine is; a
+        // pane that asks for no turn within a second (one that wakes on the next minute) and
+        // has no invocation pending has settled.
         const auto now = mirn::ui::loop::Clock::now();
+        const auto tick = now + mirn::ui::loop::Driver::kPendingTick;
         const auto next = driver_->next_turn(now);
-        if (!next || *next > now + std::chrono::seconds(1)) return;
-        if (*next > now) {
-            std::this_thread::sleep_until(std::min(*next, now + mirn::ui::loop::Driver::kPendingTick));
-        }
+        if (!host_.has_pending() && (!next || *next > now + std::chrono::seconds(1))) return;
+        wakes_->sleep_until(std::min(next.value_or(tick), tick));
     }
 }
 

@@ -56,8 +56,9 @@ class PaneFixture final : private DeviceLocalHost {
     // One turn of the loop: the controls' invocations and the pending polls, sync, layout, draw.
     void turn();
     // Turns until no invocation is pending and the pane asks for no turn within a second (a
-    // pane that wakes on the next minute settles too), at most `limit`, waiting between turns
-    // for the tick the pane asks for (a worker's result may be due).
+    // pane that wakes on the next minute settles too), at most `limit`, sleeping between turns
+    // as the window loop does: until a worker wakes the window or the turn the pane asks for
+    // (the pending tick while an invocation waits for a worker) is due.
     void settle(int limit = 200);
     // Whether the loop would sleep until an event: nothing pending, no deadline, no tick.
     bool idle() const;
@@ -92,6 +93,7 @@ class PaneFixture final : private DeviceLocalHost {
 
   private:
     class Root;
+    class Wakes;
 
     // DeviceLocalHost: the fixture shows one pane; selecting keeps it.
     void select_section(Section) override {}
@@ -99,6 +101,8 @@ class PaneFixture final : private DeviceLocalHost {
     mirn::ui::host::Turn host_turn();
 
     PrivateHome home_;
+    // Shared with the process's wake target, which a worker may still call as the fixture ends.
+    std::shared_ptr<Wakes> wakes_;
     mirn::collab::Document document_;
     DeviceLocalCells cells_;
     Maker make_;

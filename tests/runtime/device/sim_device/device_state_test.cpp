@@ -219,6 +219,28 @@ TEST(DeviceState, ChangesFromTwoProcessesAreNotLost) {
     EXPECT_EQ(Json::parse(file_text(device.path())).at("counter"), 80);
 }
 
+TEST(DeviceState, ADocumentAnotherProgramMakesWhileTheSeedWaitsIsKeptAndRead) {
+    mirn::sim_device::ScopedDeviceState device;
+    // Another program holds the lock while it makes the document (flock locks belong to the open
+    // file: another descriptor stands for another process).
+    const int held = ::open((device.path().string() + ".lock").c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Json seen;
+    std::thread first_use([&] { seen = read_document(); });
+    // The first use finds no document meanwhile, and must not seed one behind the other's back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::filesystem::path staged = device.path().string() + ".staged";
+    write_text(staged, R"({"version":1,"made":"elsewhere"})");
+    std::filesystem::rename(staged, device.path());
+    ::close(held);
+    first_use.join();
+
+    EXPECT_EQ(Json::parse(file_text(device.path())).value("made", ""), "elsewhere");
+    EXPECT_EQ(seen.value("made", ""), "elsewhere") << "the first use read the other's document";
+}
+
 // The robustness suite's table for the device document: hostile files are either read, and then
 // saved in a text proportional to them, or refused without being overwritten; none crashes or
 // holds the caller up.

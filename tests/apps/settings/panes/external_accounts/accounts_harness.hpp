@@ -42,6 +42,7 @@ class ScriptedProber final : public account_probe::AccountProber {
         const mirn::secret::SecretString& secret) const override {
         std::unique_lock lock(mutex_);
         calls_.push_back({account.id.as_str(), std::string(secret.view())});
+        called_.notify_all();
         released_.wait(lock, [&] { return !held_; });
         // A worker that dies sends nothing: the pane sees the channel close.
         if (vanish_) throw std::runtime_error("prober gave up");
@@ -76,10 +77,18 @@ class ScriptedProber final : public account_probe::AccountProber {
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    // Whether `count` checks have reached the prober within a few seconds: a check runs on a
+    // worker, which a loaded machine may start late.
+    bool wait_for_calls(std::size_t count) const {
+        std::unique_lock lock(mutex_);
+        return called_.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return calls_.size() >= count; });
+    }
 
   private:
     mutable std::mutex mutex_;
     mutable std::condition_variable released_;
+    mutable std::condition_variable called_;
     mutable std::vector<Call> calls_;
     account_probe::ProbeOutcome answer_ = std::string("signed in");
     bool held_ = false;

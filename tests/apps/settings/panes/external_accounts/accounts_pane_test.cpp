@@ -98,6 +98,8 @@ TEST(AccountsPane, ACheckThatNeverAnswersTimesOutWhenTheClockMovesAndASecondSave
     fill_mail(h, "kim@example.com", "pw");
     h.press("settings.accounts.form.save");
     EXPECT_TRUE(h.state().account_check_pending);
+    // The check has reached the prober, where it waits, before a second save is tried.
+    ASSERT_TRUE(h.prober->wait_for_calls(1));
     // The pane asks for turns while it waits, so the answer is taken without input.
     EXPECT_FALSE(h.fixture.idle());
     EXPECT_TRUE(h.shows_text("Checking the account before saving\u2026"));
