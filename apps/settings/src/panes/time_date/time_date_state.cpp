@@ -11,8 +11,10 @@ TimeDateState read_time_date_state(const ZoneFiles& files) {
     } else {
         state.service_failure = std::move(status.error().message);
     }
-    state.automatic =
-        automatic_time_flag(state.status, [] { return mirn::os_actions::time::get_ntp(); });
+    const std::optional<bool> ntp =
+        read_automatic_time(state.status, [] { return mirn::os_actions::time::get_ntp(); });
+    state.automatic = ntp.value_or(true);
+    state.automatic_known = ntp.has_value();
     state.h24 = load_locale().time_format == TimeFormat::H24;
     state.zone = current_time_zone(state.status, files);
     state.zones = zone_list(mirn::os_actions::time::list_timezones(files.zoneinfo_dir)

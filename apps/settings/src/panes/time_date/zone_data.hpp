@@ -42,6 +42,12 @@ struct ZoneFiles {
 std::string current_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
                               const ZoneFiles& files = {});
 
+// Whether NTP is on: the status's word, else what `read_ntp` answers (asked only when the status
+// does not tell); none when neither tells.
+std::optional<bool> read_automatic_time(
+    const mirn::os_actions::time::TimeSyncStatus& status,
+    const std::function<std::expected<bool, mirn::os_actions::Error>()>& read_ntp);
+
 // Automatic time shows on unless NTP is known to be off; `read_ntp` is asked only when the
 // status does not tell.
 bool automatic_time_flag(
