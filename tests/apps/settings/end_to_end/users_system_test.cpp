@@ -155,11 +155,19 @@ TEST_F(UsersOnTheSystem, WithoutAccountsServiceTheFilesAreListedAndChangesSaySo)
     EXPECT_TRUE(
         shows("Automatic login could not be read: AccountsService is not running on "
               "this system"));
+    // No account offers to turn automatic login on or off: which way it stands nobody said.
+    EXPECT_TRUE(testing::node_with_id(testing::accessibility(app_), "settings.users.autologin.kim")
+                    .is_null());
     EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
     EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
     EXPECT_TRUE(shows("AccountsService is not running on this system"))
         << testing::accessibility(app_).dump();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-no-accountsservice"));
+
+    // Once the service answers, the next reading after a change says who logs in automatically.
+    start_accounts_service();
+    EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
+    EXPECT_TRUE(label_becomes("settings.users.autologin.kim", "Disable automatic login"));
 }
 
 }  // namespace

@@ -103,9 +103,11 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         std::vector<WidgetBox> buttons;
         buttons.push_back(button(controls, control_for(control::kRole, name),
                                  user.administrator ? "Make standard" : "Make administrator"));
-        buttons.push_back(
-            button(controls, control_for(control::kAutologin, name),
-                   user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
+        if (state.automatic_login_known) {
+            buttons.push_back(button(
+                controls, control_for(control::kAutologin, name),
+                user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
+        }
         if (state.pending_user_removal == name) {
             buttons.push_back(button(controls, control_for(control::kConfirmRemoveKeep, name),
                                      "Remove, keep files"));
