@@ -129,6 +129,7 @@ void SoundPane::adopt_reading(SoundReading reading) {
     state.volume_known = reading.output_read;
     state.mute_known = reading.output_read;
     state.input_volume = reading.input_volume;
+    state.input_known = reading.input_read;
     state.balance = reading.prefs.balance;
     state.graph_failure = std::move(reading.graph_failure);
     state.mono = reading.prefs.mono_output;
