@@ -115,8 +115,12 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
             Answer answer = change(*backend);
             LocalUsersReading reading = read_local_users();
             user_listing().remember(reading.users);
-            return AccountWork{std::move(answer), key, creates, std::move(reading.users),
-                               std::move(reading.failure)};
+            return AccountWork{std::move(answer),
+                               key,
+                               creates,
+                               std::move(reading.users),
+                               std::move(reading.failure),
+                               reading.service_missing};
         },
         [key, creates](const JobFailure& failure) {
             return AccountWork{std::unexpected(failure.text), key, creates, list_local_users(),
@@ -124,7 +128,8 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
         });
     if (!posted) {
         take_account_work(AccountWork{std::unexpected(std::string(msg::kWindowClosing)), key,
-                                      creates, state_.users, state_.reading_failure});
+                                      creates, state_.users, state_.reading_failure,
+                                      state_.service_missing});
     }
 }
 
@@ -133,8 +138,12 @@ void UsersPane::read_accounts() {
         [](std::stop_token) {
             LocalUsersReading reading = read_local_users();
             user_listing().remember(reading.users);
-            return AccountWork{std::nullopt, std::nullopt, false, std::move(reading.users),
-                               std::move(reading.failure)};
+            return AccountWork{std::nullopt,
+                               std::nullopt,
+                               false,
+                               std::move(reading.users),
+                               std::move(reading.failure),
+                               reading.service_missing};
         },
         [](const JobFailure& failure) {
             return AccountWork{std::nullopt, std::nullopt, false, list_local_users(), failure.text};
@@ -148,6 +157,7 @@ void UsersPane::take_account_work(AccountWork work) {
     state_.users = std::move(work.users);
     state_.reading_failure = std::move(work.reading_failure);
     state_.automatic_login_known = !state_.reading_failure;
+    state_.service_missing = work.service_missing;
     if (!work.answer) {
         state_changed();
         return;
