@@ -16,7 +16,9 @@ TimeDateState read_time_date_state(const ZoneFiles& files) {
     state.automatic = ntp.value_or(true);
     state.automatic_known = ntp.has_value();
     state.h24 = load_locale().time_format == TimeFormat::H24;
-    state.zone = current_time_zone(state.status, files);
+    std::optional<std::string> zone = read_time_zone(state.status, files);
+    state.zone_known = zone.has_value();
+    state.zone = std::move(zone).value_or(std::string(kFallbackZone));
     state.zones = zone_list(mirn::os_actions::time::list_timezones(files.zoneinfo_dir)
                                 .value_or(std::vector<std::string>{}),
                             state.zone);

@@ -44,8 +44,11 @@ WidgetBox switch_row(std::string_view label, std::string_view id, std::string_vi
 }
 
 // Only the time service changes the zone: without it a pick could only fail, so the selector
-// and the map show the machine's own zone and take no pick.
-bool zone_changeable(const TimeDateState& state) { return !state.service_failure; }
+// and the map show the machine's own zone and take no pick. Nor are they offered while the zone
+// shown is the fallback nobody reported.
+bool zone_changeable(const TimeDateState& state) {
+    return !state.service_failure && state.zone_known;
+}
 
 WidgetBox zone_row(const TimeDateState& state) {
     auto dropdown = Dropdown::from_state(

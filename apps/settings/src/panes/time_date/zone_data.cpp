@@ -48,14 +48,15 @@ std::int32_t micro_degrees(double degrees) {
 
 }  // namespace
 
+std::optional<std::string> read_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
+                                          const ZoneFiles& files) {
+    if (status.timezone) return status.timezone;
+    return mirn::os_actions::time::system_timezone(files.timezone_file, files.localtime_link);
+}
+
 std::string current_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
                               const ZoneFiles& files) {
-    if (status.timezone) return *status.timezone;
-    if (auto zone =
-            mirn::os_actions::time::system_timezone(files.timezone_file, files.localtime_link)) {
-        return *zone;
-    }
-    return std::string(kFallbackZone);
+    return read_time_zone(status, files).value_or(std::string(kFallbackZone));
 }
 
 std::optional<bool> read_automatic_time(

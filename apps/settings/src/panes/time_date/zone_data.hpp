@@ -37,6 +37,11 @@ struct ZoneFiles {
     std::filesystem::path zoneinfo_dir = mirn::os_actions::time::kDefaultZoneinfoDir;
 };
 
+// The zone the service reports (as it is, even empty), else the machine's own setting; none when
+// neither tells.
+std::optional<std::string> read_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
+                                          const ZoneFiles& files = {});
+
 // The zone the service reports (as it is, even empty), else the machine's own setting, else
 // the fallback zone.
 std::string current_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,

@@ -173,6 +173,15 @@ TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
               (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
                                         "Europe/Amsterdam", "Europe/Brussels", "UTC"}));
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
+    // Nobody reported that zone: it is not offered as a choice to change from.
+    EXPECT_FALSE(pane_->state()->zone_known);
+    EXPECT_FALSE(node_with_id(fixture_.pane(), "time.timezone")->enabled);
+    EXPECT_FALSE(node_with_id(fixture_.pane(), "time.timezone-map")->enabled);
+
+    set_device_time([](mirn::sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
+    show();
+    EXPECT_TRUE(node_with_id(fixture_.pane(), "time.timezone")->enabled);
+    EXPECT_TRUE(node_with_id(fixture_.pane(), "time.timezone-map")->enabled);
 }
 
 TEST_F(TimeDatePaneTest, WithoutZoneTablesTheMapSaysSoAndTheSelectorStays) {
