@@ -149,7 +149,8 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     ASSERT_FALSE(wifi.is_null()) << page;
     EXPECT_EQ(wifi["states"]["enabled"], false) << wifi;
     // Nor are airplane mode and the hotspot known to be off.
-    for (const char* id : {"settings.network.airplane", "settings.network.hotspot"}) {
+    for (const char* id : {"settings.network.airplane", "settings.network.hotspot",
+                           "settings.network.hotspot.apply"}) {
         const nlohmann::json radio = testing::node_with_id(page, id);
         ASSERT_FALSE(radio.is_null()) << id << page;
         EXPECT_EQ(radio["states"]["enabled"], false) << radio;
@@ -157,7 +158,7 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     EXPECT_EQ(page.dump().find("Harbour Lab"), std::string::npos);
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager"));
     // Down the page, where the airplane and hotspot cards are.
-    const json focused = activate("network.hotspot.ssid", "focus");
+    const json focused = activate("network.hotspot.password", "focus");
     EXPECT_EQ(focused["state"], "completed") << focused;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager-radios"));
 }

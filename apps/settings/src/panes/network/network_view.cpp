@@ -424,8 +424,11 @@ class PageBuilder {
             "Band", dropdown({"Automatic", "2.4 GHz", "5 GHz"}, keys::kHotspotBand, "Automatic",
                              std::string(keys::kHotspotBand))));
         WidgetList buttons;
-        buttons.push_back(
-            button("settings.network.hotspot.apply", "Apply and start", keys::kHotspotApply));
+        auto apply =
+            button("settings.network.hotspot.apply", "Apply and start", keys::kHotspotApply);
+        // Starting needs the service whose radios could not be read; the QR code does not.
+        if (!s_.radio_known) apply->set_enabled(false);
+        buttons.push_back(std::move(apply));
         buttons.push_back(button("settings.network.hotspot.qr",
                                  s_.qr_visible ? "Hide QR" : "Share QR", keys::kHotspotQr));
         body.push_back(row(std::move(buttons)));
