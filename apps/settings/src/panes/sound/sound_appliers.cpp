@@ -591,7 +591,11 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
     const std::string volume_key = sound_key::stream_volume(id);
     if (auto v = doc_f64(doc, root, volume_key)) {
         auto recorded = state.stream_volumes.find(id);
-        if (recorded != state.stream_volumes.end() && level_differs(*v, recorded->second)) {
+        // A request against a volume never read is sent, whatever the fallback says.
+        const bool asked =
+            !state.stream_volumes_known.contains(id) && requested(au::SetStreamVolume{id, *v});
+        if (recorded != state.stream_volumes.end() &&
+            (asked || level_differs(*v, recorded->second))) {
             const AudioOperation operation = au::SetStreamVolume{id, *v};
             if (!may_apply(operation)) {
                 put_number(doc, volume_key, recorded->second);
@@ -615,6 +619,7 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
                             return;
                         }
                         s.stream_volumes[id] = value;
+                        if (s.stream_volumes_known.insert(id).second) state_changed();
                         report_completion(operation,
                                           DeviceLocalOutcome::success(t::kStreamVolumeChanged));
                     });

@@ -47,6 +47,8 @@ struct SoundState {
     std::set<std::uint32_t> seeded_streams;
     std::map<std::uint32_t, std::string> stream_routes;
     std::map<std::uint32_t, float> stream_volumes;
+    // The streams whose volume above was read or set; the others hold a fallback nobody reported.
+    std::set<std::uint32_t> stream_volumes_known;
     std::map<std::uint32_t, bool> stream_mutes;
     std::map<std::uint32_t, std::string> card_profiles;
 };

@@ -260,8 +260,9 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
         const std::string volume_key = sound_key::stream_volume(stream.id);
         auto volume = level_slider("settings.audio.volume", volume_key, doc);
         volume->with_id(volume_key + ".sl");
-        bind_required(*volume, audio_stream_volume_binding(stream.id, stream.playback, label),
-                      "stream volume is part of its resource contract");
+        bind_when_read(*volume, state.stream_volumes_known.contains(stream.id),
+                       audio_stream_volume_binding(stream.id, stream.playback, label),
+                       "stream volume is part of its resource contract");
         rows.push_back(labeled_control_row("Volume", std::move(volume)));
         const std::string muted_key = sound_key::stream_muted(stream.id);
         auto mute = std::make_unique<controls::Toggle>("settings.audio.mute", doc.key(muted_key));

@@ -443,6 +443,36 @@ TEST(SoundPane, AStreamThatAppearsIsSeededBeforeItsFirstRequest) {
     EXPECT_NEAR(stream_of(harness.audio(), 130)["volume"].get<double>(), 0.3, 1e-6);
 }
 
+// A stream whose volume the graph does not tell shows a fallback: its slider is not offered, and
+// a request for the fallback level reaches the stream instead of being found in effect.
+TEST(SoundPane, AStreamVolumeNobodyReportedIsNotOfferedAndIsSetWhenAsked) {
+    // Tall enough to show the applications card below the devices.
+    SoundHarness harness({1280, 1400});
+    change_audio([](nlohmann::ordered_json& audio) {
+        audio["streams"].push_back({{"id", 130},
+                                    {"name", "Quiet app"},
+                                    {"description", nullptr},
+                                    {"playback", true},
+                                    {"target", nullptr},
+                                    {"volume", nullptr},
+                                    {"muted", false}});
+    });
+    harness.start();
+    const std::string slider = "audio.stream.130.volume.sl";
+    auto shown = node_with_id(harness.fixture.pane(), slider);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->enabled);
+    harness.fixture.save_frame("sound-pane-stream-volume-unread");
+
+    EXPECT_EQ(harness.run(au::SetStreamVolume{130, 1.0}),
+              succeeded(au::SetStreamVolume{130, 1.0}, "Audio stream volume changed."));
+    EXPECT_NEAR(stream_of(harness.audio(), 130)["volume"].get<double>(), 1.0, 1e-6);
+    harness.fixture.turn();
+    shown = node_with_id(harness.fixture.pane(), slider);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->enabled);
+}
+
 TEST(SoundPane, AChangedTopologyStopsTheTestsAndKeepsTheStatus) {
     RefreshingHarness harness;
     harness.run(au::TestChannel{true});
