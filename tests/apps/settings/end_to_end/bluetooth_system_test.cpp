@@ -150,6 +150,10 @@ TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
     const nlohmann::json power = testing::node_with_id(page, "bluetooth.toggle");
     ASSERT_FALSE(power.is_null()) << page;
     EXPECT_EQ(power["states"]["enabled"], false) << power;
+    // Nor can discovery start without an adapter that answers.
+    const nlohmann::json scan = testing::node_with_id(page, "settings.bluetooth.scan");
+    ASSERT_FALSE(scan.is_null()) << page;
+    EXPECT_EQ(scan["states"]["enabled"], false) << scan;
     const std::string tree = page.dump();
     for (const char* invented : {"WH-1000XM4", "MX Keys", "Pixel 8", "JBL Flip 6"}) {
         EXPECT_EQ(tree.find(invented), std::string::npos) << invented;

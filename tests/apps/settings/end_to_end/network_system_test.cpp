@@ -148,8 +148,19 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     const nlohmann::json wifi = testing::node_with_id(page, "network.wifi");
     ASSERT_FALSE(wifi.is_null()) << page;
     EXPECT_EQ(wifi["states"]["enabled"], false) << wifi;
+    // Nor are airplane mode and the hotspot known to be off.
+    for (const char* id : {"settings.network.airplane", "settings.network.hotspot",
+                           "settings.network.hotspot.apply"}) {
+        const nlohmann::json radio = testing::node_with_id(page, id);
+        ASSERT_FALSE(radio.is_null()) << id << page;
+        EXPECT_EQ(radio["states"]["enabled"], false) << radio;
+    }
     EXPECT_EQ(page.dump().find("Harbour Lab"), std::string::npos);
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager"));
+    // Down the page, where the airplane and hotspot cards are.
+    const json focused = activate("network.hotspot.password", "focus");
+    EXPECT_EQ(focused["state"], "completed") << focused;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager-radios"));
 }
 
 }  // namespace

@@ -176,6 +176,32 @@ TEST_F(PowerOnTheSystem, AMachineWithoutABatteryRunsOnMainsPower) {
     EXPECT_EQ(testing::action_of(resource, "set-charge-cap"), nullptr);
 }
 
+TEST_F(PowerOnTheSystem, AnActiveProfileTheServiceCannotNameIsNotShownAsChosen) {
+    ASSERT_TRUE(bus_.start_mock("upower", kUPowerName)) << bus_.error();
+    ASSERT_TRUE(
+        bus_.start_mock("power_profiles_daemon", kProfilesName, R"({"ActiveProfile": "turbo"})"))
+        << bus_.error();
+    launch();
+    EXPECT_TRUE(
+        shows("Power-profile service is unavailable: power-profiles-daemon gave an answer "
+              "this program does not understand: an unknown active profile \"turbo\"."))
+        << testing::accessibility(app_).dump();
+    // The list is there, but which of its profiles is active nobody said: nothing is shown as
+    // chosen and the list cannot be pressed.
+    const json page = testing::accessibility(app_);
+    const json profile = testing::node_with_id(page, "power.profile");
+    ASSERT_FALSE(profile.is_null()) << page;
+    EXPECT_EQ(profile["states"]["enabled"], false) << profile;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-power-profile-unread"));
+
+    // Asked from outside for the list's first profile, the service is told, not skipped.
+    const json chosen = run(kPowerOnTheSystem, "profile", R"({"choice":"Power Saver"})");
+    EXPECT_EQ(chosen["state"], "completed") << chosen;
+    EXPECT_EQ(
+        bus_.property<std::string>(kProfilesName, kProfilesObject, kProfilesName, "ActiveProfile"),
+        "power-saver");
+}
+
 TEST_F(PowerOnTheSystem, WithoutTheServicesThePageSaysSoAndShowsNoMainsPower) {
     launch();
     EXPECT_TRUE(shows("Battery information is unavailable: UPower is not running on this system."))

@@ -123,6 +123,14 @@ TEST_F(TimeDateOnTheSystem, WithoutTimedatedThePageSaysSoAndChangesFailSayingSo)
     launch();
     EXPECT_TRUE(shows("timedated is not running on this system"))
         << testing::accessibility(app_).dump();
+    // Automatic time was never read and only the service changes the clock: none of its
+    // controls can be pressed.
+    const json page = testing::accessibility(app_);
+    for (const char* id : {"time.auto", "time.timezone", "time.timezone-map"}) {
+        const json control = testing::node_with_id(page, id);
+        ASSERT_FALSE(control.is_null()) << id << page;
+        EXPECT_EQ(control["states"]["enabled"], false) << control;
+    }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-date-no-timedated"));
 
     const json automatic = run("automatic-time", {{"value", false}});

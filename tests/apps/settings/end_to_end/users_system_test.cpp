@@ -155,11 +155,40 @@ TEST_F(UsersOnTheSystem, WithoutAccountsServiceTheFilesAreListedAndChangesSaySo)
     EXPECT_TRUE(
         shows("Automatic login could not be read: AccountsService is not running on "
               "this system"));
+    // No account offers to turn automatic login on or off: which way it stands nobody said.
+    EXPECT_TRUE(testing::node_with_id(testing::accessibility(app_), "settings.users.autologin.kim")
+                    .is_null());
     EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
-    EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
+    // Every change would only fail without the service: none is offered on the page.
+    const json page = testing::accessibility(app_);
+    for (const char* id :
+         {"settings.users.role.kim", "settings.users.remove.kim", "settings.users.add"}) {
+        const json change = testing::node_with_id(page, id);
+        ASSERT_FALSE(change.is_null()) << id << page;
+        EXPECT_EQ(change["states"]["enabled"], false) << change;
+    }
+    // A change asked for from outside says why it failed.
+    const auto make_admin = [&] {
+        return testing::finished(
+            app_, testing::start_operation(app_, "settings.user-operation", testing::kEffect,
+                                           R"({"SetAdmin":{"username":"kim","admin":true}})"));
+    };
+    const json refused = make_admin();
+    EXPECT_EQ(refused["state"], "failed") << refused;
+    EXPECT_EQ(refused["message"], "AccountsService is not running on this system");
     EXPECT_TRUE(shows("AccountsService is not running on this system"))
         << testing::accessibility(app_).dump();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-no-accountsservice"));
+
+    // Once the service answers, the reading after the next change offers the changes again and
+    // says who logs in automatically.
+    start_accounts_service();
+    const json made = make_admin();
+    EXPECT_EQ(made["state"], "completed") << made;
+    EXPECT_TRUE(label_becomes("settings.users.autologin.kim", "Disable automatic login"));
+    EXPECT_EQ(testing::node_with_id(testing::accessibility(app_),
+                                    "settings.users.remove.kim")["states"]["enabled"],
+              true);
 }
 
 }  // namespace

@@ -148,9 +148,12 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
 
     WidgetList content;
     std::vector<WidgetBox> top;
-    top.push_back(button(std::string(kScanButtonId),
-                         state.scanning ? "Stop discovery" : "Find devices", controls, kScanKey,
-                         &section, kScanAction));
+    auto scan =
+        button(std::string(kScanButtonId), state.scanning ? "Stop discovery" : "Find devices",
+               controls, kScanKey, &section, kScanAction);
+    // Discovery runs on the adapter: until it has answered, pressing could only fail.
+    if (!state.power_known) scan->set_enabled(false);
+    top.push_back(std::move(scan));
     top.push_back(button(std::string(kRefreshButtonId), "Refresh", controls, kRefreshKey,
                          &section, kRefreshAction));
     top.push_back(Spacer::flexible());

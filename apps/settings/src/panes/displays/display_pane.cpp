@@ -122,7 +122,7 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
 mirn::toolkit::WidgetBox DisplaysPane::view() const {
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
                          seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
-                         notice_, problem_});
+                         notice_, problem_, brightness_failure_});
 }
 
 void DisplaysPane::take_probe() {
@@ -130,6 +130,7 @@ void DisplaysPane::take_probe() {
         has_ambient_light_sensor_ = probe->has_ambient_light_sensor;
         probed_brightness_ = probe->brightness;
         brightness_ = probe->brightness;
+        brightness_failure_ = std::move(probe->failure);
         put_number(document(), display_key::kBrightness, brightness_);
         state_changed();
     }
@@ -237,7 +238,8 @@ void DisplaysPane::handle_requests() {
             answer(request->key, DeviceLocalOutcome::failure(*gone));
             return;
         }
-        apply_brightness();
+        apply_brightness(
+            std::holds_alternative<actions::display::SetBrightness>(request->operation));
         apply_preferences(true);
         stage_layout();
         run_transaction();

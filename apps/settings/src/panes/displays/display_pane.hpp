@@ -81,6 +81,8 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     const std::optional<std::string>& problem() const { return problem_; }
     bool probe_answered() const { return !probe_job_.is_active(); }
     float brightness() const { return brightness_; }
+    // Why the brightness has not been read; none once the device has told it.
+    const std::optional<std::string>& brightness_failure() const { return brightness_failure_; }
     const DisplayPrefs& prefs() const { return prefs_; }
     const DisplayPrefs& loaded_prefs() const { return loaded_prefs_; }
 
@@ -117,7 +119,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void refresh_countdown();
 
     // Brightness and preferences (display_preferences.cpp).
-    void apply_brightness();
+    // `asked` when the request at hand is a brightness change: an unread brightness is then
+    // changed whatever the value, since no value is known to be set already.
+    void apply_brightness(bool asked);
     void apply_preferences(bool acting);
     // Saves `change` at once or, while another program holds the preferences, once the lock is
     // free. A failure runs `undo`, then fails the operation running now; a success answers it
@@ -178,6 +182,7 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     float requested_brightness_ = 0.0F;
     float probed_brightness_ = 0.5F;
     float brightness_ = 0.5F;
+    std::optional<std::string> brightness_failure_;
     bool has_ambient_light_sensor_ = false;
 };
 

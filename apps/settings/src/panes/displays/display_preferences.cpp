@@ -39,6 +39,8 @@ void DisplaysPane::take_brightness_reply() {
     if (!was_in_flight) return;
     if (const float* fraction = std::get_if<float>(&*reply)) {
         brightness_ = *fraction;
+        // The device took the level, so the page knows it now and offers the slider.
+        if (std::exchange(brightness_failure_, std::nullopt)) state_changed();
         report_completion(DeviceLocalOutcome::success(
             fmt::format(fmt::runtime(text::kBrightnessSet), percent_text(*fraction))));
         return;
@@ -53,11 +55,13 @@ void DisplaysPane::take_brightness_reply() {
                      {mirn::log::field::kRequested, static_cast<double>(requested_brightness_)}});
 }
 
-void DisplaysPane::apply_brightness() {
+void DisplaysPane::apply_brightness(bool asked) {
     const auto value = key_of(document(), display_key::kBrightness).read_number();
-    if (!value || !std::isfinite(*value)) return;
+    if (!value || !std::isfinite(*value) || brightness_in_flight_) return;
     const auto requested = static_cast<float>(*value);
-    if (std::abs(requested - brightness_) <= kBrightnessStep || brightness_in_flight_) return;
+    if (brightness_failure_ ? !asked : std::abs(requested - brightness_) <= kBrightnessStep) {
+        return;
+    }
     const float percent = std::clamp(requested, 0.0F, 1.0F) * 100.0F;
     const bool started =
         options_.workers.start_brightness &&

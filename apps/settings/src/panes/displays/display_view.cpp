@@ -269,14 +269,21 @@ WidgetBox transaction_card(const DisplayViewState& state) {
 WidgetBox brightness_card(const DisplayViewState& state, const controls::ControlDocument& doc) {
     WidgetList rows;
     const std::string brightness_key(display_key::kBrightness);
-    auto slider = std::make_unique<controls::Slider>("settings.display.brightness",
-                                                     controls::SliderRange{0.0, 1.0, 0.0},
-                                                     doc.key(brightness_key));
-    slider->with_id(brightness_key);
-    bind_required(*slider, brightness_binding("brightness"),
-                  "brightness is part of the static resource contract");
-    // A track of its own width, so that the label beside it keeps its room.
-    rows.push_back(labeled_row("Brightness", fixed_width_box(std::move(slider), kSliderWidth)));
+    if (state.brightness_failure) {
+        // A slider would show a level nobody read and offer changes the device cannot take.
+        rows.push_back(value_row("Brightness", "Unavailable"));
+        rows.push_back(
+            hint_text(fmt::format("Brightness could not be read: {}.", *state.brightness_failure)));
+    } else {
+        auto slider = std::make_unique<controls::Slider>("settings.display.brightness",
+                                                         controls::SliderRange{0.0, 1.0, 0.0},
+                                                         doc.key(brightness_key));
+        slider->with_id(brightness_key);
+        bind_required(*slider, brightness_binding("brightness"),
+                      "brightness is part of the static resource contract");
+        // A track of its own width, so that the label beside it keeps its room.
+        rows.push_back(labeled_row("Brightness", fixed_width_box(std::move(slider), kSliderWidth)));
+    }
     if (state.has_ambient_light_sensor) {
         auto automatic = toggle(doc, "settings.display.auto_brightness",
                                 std::string(display_key::kAutoBrightness));

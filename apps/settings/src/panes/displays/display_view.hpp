@@ -32,6 +32,8 @@ struct DisplayViewState {
     // Why the displays cannot be read or changed here; the last failure.
     const std::optional<std::string>& notice;
     const std::optional<std::string>& problem;
+    // Why the brightness could not be read: the slider is not offered until it is.
+    const std::optional<std::string>& brightness_failure;
 };
 
 mirn::toolkit::WidgetBox display_view(const DisplayViewState& state);

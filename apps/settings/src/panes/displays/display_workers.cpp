@@ -6,7 +6,10 @@ namespace settings::panes::displays {
 
 BrightnessProbe probe_brightness() {
     const auto brightness = mirn::os_actions::display::get_brightness();
-    return {brightness.value_or(0.5F), mirn::os_actions::display::has_ambient_light_sensor()};
+    BrightnessProbe probe{brightness.value_or(0.5F),
+                          mirn::os_actions::display::has_ambient_light_sensor(), std::nullopt};
+    if (!brightness) probe.failure = brightness.error().message;
+    return probe;
 }
 
 BrightnessReply change_brightness(mirn::os_actions::Dispatcher& dispatcher,

@@ -4,6 +4,7 @@
 // sensor exists once; a brightness job carries out one brightness change, one at a time. Both
 // run through the pane's job slots, off the UI thread.
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -14,6 +15,8 @@ namespace settings::panes::displays {
 struct BrightnessProbe {
     float brightness = 0.5F;
     bool has_ambient_light_sensor = false;
+    // Why the brightness could not be read; `brightness` is then nobody's answer.
+    std::optional<std::string> failure;
 };
 
 // A brightness change: `percent` of `maximum`.
@@ -31,7 +34,8 @@ struct WorkerOptions {
     bool start_brightness = true;
 };
 
-// Reads the device's brightness (half when it cannot be read) and its light sensor.
+// Reads the device's brightness (half, with the failure, when it cannot be read) and its light
+// sensor.
 BrightnessProbe probe_brightness();
 
 // Applies one change through the dispatcher.

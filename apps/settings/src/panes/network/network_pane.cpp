@@ -382,6 +382,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
         state_.mobile_available = status.radio.modem_available == 1;
         state_.mobile_broadband = status.radio.mobile_broadband_enabled == 1;
         state_.hotspot_active = status.radio.hotspot_active == 1;
+        state_.radio_known = true;
         mirror(keys::kAirplaneMode, airplane, state_.airplane_mode);
         mirror(keys::kHotspot, hotspot, state_.hotspot_active);
         mirror(keys::kMobileBroadband, mobile, state_.mobile_broadband);

@@ -41,6 +41,9 @@ struct NetworkState {
     bool mobile_available = false;
     bool mobile_broadband = false;
     bool hotspot_active = false;
+    // Whether the radios' states were read; until then the airplane and hotspot switches show an
+    // off nobody reported, so they are disabled.
+    bool radio_known = false;
     bool wifi_enabled_reported = true;
     // Whether the radio's state was read; a failed reading shows Wi-Fi as on, so the switch is
     // disabled rather than offering a state nobody reported.

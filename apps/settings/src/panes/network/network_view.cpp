@@ -62,9 +62,9 @@ class PageBuilder {
         cards.push_back(profiles_card());
         cards.push_back(diagnostics_card());
         cards.push_back(vpn_card());
-        cards.push_back(card_with_action("Airplane mode",
-                                         toggle("settings.network.airplane", keys::kAirplaneMode),
-                                         hint_text("Disables Wi-Fi and mobile broadband together.")));
+        cards.push_back(card_with_action(
+            "Airplane mode", radio_toggle("settings.network.airplane", keys::kAirplaneMode),
+            hint_text("Disables Wi-Fi and mobile broadband together.")));
         cards.push_back(hotspot_card());
         if (s_.mobile_available) cards.push_back(mobile_card());
         return page_column(std::move(cards));
@@ -75,6 +75,13 @@ class PageBuilder {
     std::unique_ptr<Toggle> toggle(std::string id, std::string_view key) {
         auto made = std::make_unique<Toggle>(id, c_.key(std::string(key)));
         made->with_id(std::move(id));
+        return made;
+    }
+    // A switch whose state comes with the radios' reading: on or off would be a guess until it
+    // has been read, and the page already says why it could not be.
+    std::unique_ptr<Toggle> radio_toggle(std::string id, std::string_view key) {
+        auto made = toggle(std::move(id), key);
+        if (!s_.radio_known) made->set_enabled(false);
         return made;
     }
     std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
@@ -408,7 +415,8 @@ class PageBuilder {
 
     WidgetBox hotspot_card() {
         WidgetList body;
-        body.push_back(value_row("Status", s_.hotspot_active ? "Active" : "Off"));
+        body.push_back(value_row(
+            "Status", !s_.radio_known ? "Not reported" : (s_.hotspot_active ? "Active" : "Off")));
         body.push_back(field(keys::kHotspotSsid, "Hotspot name"));
         body.push_back(secret_field(in_.hotspot_password, "network.hotspot.password",
                                     "Password \u00b7 at least 8 characters"));
@@ -416,8 +424,11 @@ class PageBuilder {
             "Band", dropdown({"Automatic", "2.4 GHz", "5 GHz"}, keys::kHotspotBand, "Automatic",
                              std::string(keys::kHotspotBand))));
         WidgetList buttons;
-        buttons.push_back(
-            button("settings.network.hotspot.apply", "Apply and start", keys::kHotspotApply));
+        auto apply =
+            button("settings.network.hotspot.apply", "Apply and start", keys::kHotspotApply);
+        // Starting needs the service whose radios could not be read; the QR code does not.
+        if (!s_.radio_known) apply->set_enabled(false);
+        buttons.push_back(std::move(apply));
         buttons.push_back(button("settings.network.hotspot.qr",
                                  s_.qr_visible ? "Hide QR" : "Share QR", keys::kHotspotQr));
         body.push_back(row(std::move(buttons)));
@@ -443,7 +454,8 @@ class PageBuilder {
             body.push_back(hint_text("Client names are not guessed from traffic. Turn the hotspot "
                                      "off to disconnect every client immediately."));
         }
-        return card_with_action("Wi-Fi hotspot", toggle("settings.network.hotspot", keys::kHotspot),
+        return card_with_action("Wi-Fi hotspot",
+                                radio_toggle("settings.network.hotspot", keys::kHotspot),
                                 card_column(std::move(body)));
     }
 

@@ -42,7 +42,9 @@ void PowerPane::apply_profile() {
     if (!text) return;
     const std::optional<PowerProfile> profile = power_profile_from_label(*text);
     ProfileReading& profiles = reading_->profiles;
-    if (!profile || *profile == profiles.current || change_key_) return;
+    if (!profile || (profiles.current_known && *profile == profiles.current) || change_key_) {
+        return;
+    }
     const actions::PowerOperation operation = pw::SetProfile{*text};
     if (!may_apply(operation)) {
         restore_key(power_key::kProfile);
@@ -112,8 +114,10 @@ void PowerPane::finish_device_change(DeviceChange change) {
             inbox_.answer(change.key, DeviceLocalOutcome::failure(message));
             return;
         }
-        reading_->profiles.current =
-            power_profile_from_label(set->profile).value_or(reading_->profiles.current);
+        if (auto chosen = power_profile_from_label(set->profile)) {
+            reading_->profiles.current = *chosen;
+            reading_->profiles.current_known = true;
+        }
         const std::string message = power_success_text(change.operation);
         profile_notice_ = message;
         inbox_.answer(change.key, DeviceLocalOutcome::success(message));

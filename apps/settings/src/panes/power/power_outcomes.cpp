@@ -59,8 +59,9 @@ DeviceLocalOutcome unchanged_outcome(const actions::PowerOperation& operation,
             return settled(supported && cap->current == op.percent, operation,
                            power_refusal::kChargeCapUnavailable);
         } else if constexpr (std::is_same_v<Op, pw::SetProfile>) {
-            return settled(power_profile_from_label(op.profile) == applied.profile, operation,
-                           power_refusal::kUnsupportedProfile);
+            return settled(
+                applied.profile && power_profile_from_label(op.profile) == applied.profile,
+                operation, power_refusal::kUnsupportedProfile);
         } else if constexpr (std::is_same_v<Op, pw::SetAutoSuspend>) {
             return settled(op.enabled == prefs.auto_suspend, operation, power_text::kNotApplicable);
         } else if constexpr (std::is_same_v<Op, pw::SetBlankTimeout>) {

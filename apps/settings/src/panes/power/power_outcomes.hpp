@@ -42,7 +42,8 @@ std::uint32_t PowerPrefs::*suspend_minutes_field(std::string_view word);
 // What the device and the preferences hold when a request reaches the end of a sync unanswered.
 struct PowerApplied {
     const PowerPrefs& prefs;
-    mirn::os_actions::power::PowerProfile profile;
+    // None while the service has not said which profile is active.
+    std::optional<mirn::os_actions::power::PowerProfile> profile;
     const std::optional<mirn::os_actions::battery::ChargeCapability>& capability;
 };
 

@@ -134,7 +134,10 @@ void PowerPane::report_completion(const actions::PowerOperation& operation,
 }
 
 void PowerPane::answer_unchanged(const TakenOperation<actions::PowerOperation>& request) {
-    const PowerApplied applied{applied_, reading_->profiles.current, reading_->capability};
+    const ProfileReading& profiles = reading_->profiles;
+    const PowerApplied applied{
+        applied_, profiles.current_known ? std::optional(profiles.current) : std::nullopt,
+        reading_->capability};
     inbox_.answer(request.key, unchanged_outcome(request.operation, applied));
 }
 
@@ -172,7 +175,10 @@ void PowerPane::restore_key(std::string_view key) {
     mirn::collab::Document& doc = document();
     const PowerPrefs& p = applied_;
     if (key == power_key::kProfile) {
-        put_text_if_changed(doc, key, power_profile_label(reading_->profiles.current));
+        // No profile is shown as chosen while the service has not said which one is.
+        const ProfileReading& profiles = reading_->profiles;
+        put_text_if_changed(doc, key,
+                            profiles.current_known ? power_profile_label(profiles.current) : "");
     } else if (key == power_key::kAutoSuspend) {
         put_bool_if_changed(doc, key, p.auto_suspend);
     } else if (key == power_key::kSuspend) {

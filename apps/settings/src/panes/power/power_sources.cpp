@@ -50,6 +50,7 @@ ProfileReading resolve_profiles(
     if (available) reading.available = *available;
     if (current) {
         reading.current = *current;
+        reading.current_known = true;
         if (std::ranges::find(reading.available, *current) == reading.available.end()) {
             reading.available.push_back(*current);
         }

@@ -47,6 +47,9 @@ struct ProfileReading {
     mirn::os_actions::power::PowerProfile current = mirn::os_actions::power::PowerProfile::Balanced;
     std::vector<mirn::os_actions::power::PowerProfile> available;
     std::optional<std::string> notice;
+    // Whether the service said which profile is active; until it does `current` is only the
+    // list's first, which the page neither shows as chosen nor takes as already set.
+    bool current_known = false;
 
     friend bool operator==(const ProfileReading&, const ProfileReading&) = default;
 };

@@ -39,6 +39,7 @@ constexpr std::string_view kNoBatteryHint =
 constexpr std::string_view kProfileHint =
     "Only modes supported by this device are shown. Balanced trades performance for battery "
     "life; Power Saver favours runtime; Performance favours speed.";
+constexpr std::string_view kNotReported = "Not reported";
 constexpr std::string_view kIdleHint = "Idle timeouts are applied by the compositor's power layer.";
 constexpr std::string_view kProfileIdleHint =
     "The active power profile selects its own idle timeout in the compositor; changing profile "
@@ -81,6 +82,8 @@ struct ChoiceControl {
     std::string_view action;
     std::string placeholder;
     std::string_view invariant;
+    // False while the control's value is nobody's answer: it is then shown but not offered.
+    bool offered = true;
 };
 
 std::unique_ptr<controls::Dropdown> choice(const controls::ControlDocument& doc,
@@ -89,7 +92,11 @@ std::unique_ptr<controls::Dropdown> choice(const controls::ControlDocument& doc,
                                                          doc.key(std::string(spec.key)));
     if (spec.id) dropdown->with_id(std::string(*spec.id));
     dropdown->with_placeholder(std::move(spec.placeholder));
-    bind_required(*dropdown, power_choice_binding(spec.action), spec.invariant);
+    if (!spec.offered) {
+        dropdown->set_enabled(false);
+    } else {
+        bind_required(*dropdown, power_choice_binding(spec.action), spec.invariant);
+    }
     return dropdown;
 }
 
@@ -176,11 +183,13 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
             for (auto profile : reading.profiles.available) {
                 options.emplace_back(power_profile_label(profile));
             }
-            rows.push_back(
-                choice_row("Profile", doc,
-                           {power_key::kProfile, power_key::kProfile, std::move(options), "profile",
-                            std::string(power_profile_label(reading.profiles.current)),
-                            "power profile action is part of the static resource contract"}));
+            const bool known = reading.profiles.current_known;
+            rows.push_back(choice_row(
+                "Profile", doc,
+                {power_key::kProfile, power_key::kProfile, std::move(options), "profile",
+                 known ? std::string(power_profile_label(reading.profiles.current))
+                       : std::string(kNotReported),
+                 "power profile action is part of the static resource contract", known}));
         } else {
             rows.push_back(value_row("Profile", "Power-profile service unavailable"));
         }

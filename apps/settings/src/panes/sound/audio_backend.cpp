@@ -7,12 +7,6 @@
 #include "panes/kit/dispatcher_handle.hpp"
 
 namespace settings::panes::sound {
-namespace {
-
-constexpr float kUnreadableInputVolume = 0.75F;
-
-}  // namespace
-
 AudioBackend graph_audio_backend(std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher) {
     AudioBackend backend;
     backend.dispatcher = default_dispatcher(std::move(dispatcher));
@@ -45,10 +39,11 @@ AudioBackend graph_audio_backend(std::shared_ptr<mirn::os_actions::Dispatcher> d
         if (!set) return std::unexpected(set.error().message);
         return {};
     };
-    backend.read_input_volume = [enumerator] {
+    backend.read_input_volume = [enumerator]() -> std::optional<float> {
         auto graph = enumerator->enumerate();
         const mirn::media::audio::AudioNode* source = graph ? graph->default_source() : nullptr;
-        return source != nullptr ? std::clamp(source->volume, 0.0F, 1.0F) : kUnreadableInputVolume;
+        if (source == nullptr) return std::nullopt;
+        return std::clamp(source->volume, 0.0F, 1.0F);
     };
     backend.read_device_lists = [enumerator] {
         auto graph = enumerator->enumerate();

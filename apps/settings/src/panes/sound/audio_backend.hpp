@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "media/audio_control.hpp"
@@ -34,8 +35,8 @@ struct AudioBackend {
     std::function<AudioChange(float percent)> set_input_volume;
     // Makes the sink or source with that id the default.
     std::function<AudioChange(std::uint32_t device_id)> set_default_device;
-    // The default input's level in [0, 1].
-    std::function<float()> read_input_volume;
+    // The default input's level in [0, 1]; none when it cannot be read.
+    std::function<std::optional<float>()> read_input_volume;
     std::function<AudioDeviceLists()> read_device_lists;
 };
 

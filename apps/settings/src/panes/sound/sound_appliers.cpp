@@ -196,8 +196,9 @@ void SoundPane::apply_levels() {
         }
     }
 
+    const bool input_asked = !state.input_known && requested(au::SetInputVolume{});
     if (auto v = doc_f64(doc, root, sound_key::kInputVolume);
-        v && level_differs(*v, state.input_volume)) {
+        v && (input_asked || level_differs(*v, state.input_volume))) {
         const AudioOperation operation = au::SetInputVolume{*v};
         if (!may_apply(operation)) {
             put_number(doc, sound_key::kInputVolume, state.input_volume);
@@ -208,6 +209,7 @@ void SoundPane::apply_levels() {
                          [this, operation, value](const AudioChange& result) {
                              if (result) {
                                  state_->input_volume = static_cast<float>(value);
+                                 state_->input_known = true;
                                  state_changed();
                                  report_completion(operation,
                                                    DeviceLocalOutcome::success(text(
@@ -490,8 +492,12 @@ void SoundPane::apply_default_device(bool output) {
             }
             if (levels->input) {
                 s.input_volume = std::clamp(*levels->input, 0.0F, 1.0F);
+                s.input_known = true;
                 put_number(document(), sound_key::kInputVolume, s.input_volume);
             }
+            // The level shown was the earlier device's; left unread, the new one's is not known.
+            if (output && !levels->output) s.volume_known = s.mute_known = false;
+            if (!output && !levels->input) s.input_known = false;
             state_changed();
             report_completion(operation, DeviceLocalOutcome::success(
                                              output ? t::kOutputDeviceChanged
@@ -585,7 +591,11 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
     const std::string volume_key = sound_key::stream_volume(id);
     if (auto v = doc_f64(doc, root, volume_key)) {
         auto recorded = state.stream_volumes.find(id);
-        if (recorded != state.stream_volumes.end() && level_differs(*v, recorded->second)) {
+        // A request against a volume never read is sent, whatever the fallback says.
+        const bool asked =
+            !state.stream_volumes_known.contains(id) && requested(au::SetStreamVolume{id, *v});
+        if (recorded != state.stream_volumes.end() &&
+            (asked || level_differs(*v, recorded->second))) {
             const AudioOperation operation = au::SetStreamVolume{id, *v};
             if (!may_apply(operation)) {
                 put_number(doc, volume_key, recorded->second);
@@ -609,6 +619,7 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
                             return;
                         }
                         s.stream_volumes[id] = value;
+                        if (s.stream_volumes_known.insert(id).second) state_changed();
                         report_completion(operation,
                                           DeviceLocalOutcome::success(t::kStreamVolumeChanged));
                     });

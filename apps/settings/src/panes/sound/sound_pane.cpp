@@ -129,6 +129,7 @@ void SoundPane::adopt_reading(SoundReading reading) {
     state.volume_known = reading.output_read;
     state.mute_known = reading.output_read;
     state.input_volume = reading.input_volume;
+    state.input_known = reading.input_read;
     state.balance = reading.prefs.balance;
     state.graph_failure = std::move(reading.graph_failure);
     state.mono = reading.prefs.mono_output;
@@ -177,6 +178,7 @@ void SoundPane::adopt_graph(mirn::media::audio::AudioGraph graph) {
     std::erase_if(state.seeded_streams, [&](std::uint32_t id) { return !present(id); });
     std::erase_if(state.stream_routes, [&](const auto& entry) { return !present(entry.first); });
     std::erase_if(state.stream_volumes, [&](const auto& entry) { return !present(entry.first); });
+    std::erase_if(state.stream_volumes_known, [&](std::uint32_t id) { return !present(id); });
     std::erase_if(state.stream_mutes, [&](const auto& entry) { return !present(entry.first); });
     channel_test_.reset();
     meter_.reset();
@@ -238,6 +240,7 @@ void SoundPane::seed_stream(const mirn::media::audio::AudioStream& stream) {
     (void)doc.key(sound_key::stream_muted(stream.id)).write_bool(stream.muted);
     state.stream_routes[stream.id] = route;
     state.stream_volumes[stream.id] = volume;
+    if (stream.volume) state.stream_volumes_known.insert(stream.id);
     state.stream_mutes[stream.id] = stream.muted;
     state.seeded_streams.insert(stream.id);
 }

@@ -32,7 +32,10 @@ SoundReading read_sound(const AudioBackend& backend) {
         reading.muted = state->muted;
         reading.output_read = true;
     }
-    reading.input_volume = backend.read_input_volume();
+    if (const std::optional<float> input = backend.read_input_volume()) {
+        reading.input_volume = *input;
+        reading.input_read = true;
+    }
     reading.prefs = load_preferences().audio;
     reading.prefs.balance = std::clamp(reading.prefs.balance, 0.0F, 1.0F);
     reading.lists = backend.read_device_lists();

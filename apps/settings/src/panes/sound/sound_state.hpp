@@ -31,6 +31,8 @@ struct SoundState {
     bool volume_known = false;
     bool mute_known = false;
     float input_volume = 0.75F;
+    // The same for the input level above.
+    bool input_known = false;
     float balance = 0.5F;
     bool mono = false;
     bool diagnostics_shown = false;
@@ -45,6 +47,8 @@ struct SoundState {
     std::set<std::uint32_t> seeded_streams;
     std::map<std::uint32_t, std::string> stream_routes;
     std::map<std::uint32_t, float> stream_volumes;
+    // The streams whose volume above was read or set; the others hold a fallback nobody reported.
+    std::set<std::uint32_t> stream_volumes_known;
     std::map<std::uint32_t, bool> stream_mutes;
     std::map<std::uint32_t, std::string> card_profiles;
 };
@@ -56,6 +60,8 @@ struct SoundReading {
     // The two above were read, not fallbacks.
     bool output_read = false;
     float input_volume = 0.75F;
+    // The input level was read, not the fallback.
+    bool input_read = false;
     AudioPrefs prefs;
     mirn::media::audio::AudioGraph graph;
     AudioDeviceLists lists;
@@ -64,8 +70,9 @@ struct SoundReading {
 };
 
 // Reads the device (blocking): the output's volume and mute (0.5 and unmuted when unreadable),
-// the input level, the preferences, the device lists and graph, the runtime's capabilities; then
-// makes the preferred devices the defaults where the graph still has them.
+// the input level (0.75 when unreadable), the preferences, the device lists and graph, the
+// runtime's capabilities; then makes the preferred devices the defaults where the graph still has
+// them.
 SoundReading read_sound(const AudioBackend& backend);
 
 // Sets the graph's default flags for `id` among the sinks (output) or sources, and the device

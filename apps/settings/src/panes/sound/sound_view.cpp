@@ -50,6 +50,18 @@ void bind_required(Control& control, std::optional<Binding> binding, std::string
     mirn::log::warn(invariant, {{mirn::log::field::kOp, "sound_binding"}});
 }
 
+// A level or switch whose value was never read shows only a fallback: it is not offered until
+// a reading or a change the device took tells the value.
+template <class Control, class Binding>
+void bind_when_read(Control& control, bool read, std::optional<Binding> binding,
+                    std::string_view invariant) {
+    if (!read) {
+        control.set_enabled(false);
+        return;
+    }
+    bind_required(control, std::move(binding), invariant);
+}
+
 std::vector<LabelledId> pairs_of(const std::vector<AudioDeviceEntry>& entries, std::size_t limit) {
     std::vector<LabelledId> pairs;
     for (const auto& entry : entries) {
@@ -111,14 +123,14 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
                                   state.lists.sinks, default_sink_name(state.lists), doc));
     }
     auto volume = level_slider("settings.audio.volume", sound_key::kVolume, doc);
-    bind_required(*volume, sound_level_binding("volume"),
-                  "output volume is part of the static resource contract");
+    bind_when_read(*volume, state.volume_known, sound_level_binding("volume"),
+                   "output volume is part of the static resource contract");
     rows.push_back(labeled_control_row("Volume", std::move(volume)));
     auto mute = std::make_unique<controls::Toggle>("settings.audio.mute",
                                                    doc.key(std::string(sound_key::kMuted)));
     mute->with_id("audio.mute");
-    bind_required(*mute, sound_switch_binding("muted"),
-                  "output mute is part of the static resource contract");
+    bind_when_read(*mute, state.mute_known, sound_switch_binding("muted"),
+                   "output mute is part of the static resource contract");
     rows.push_back(labeled_row("Mute", std::move(mute)));
 
     const mirn::media::audio::AudioNode* sink = state.graph.default_sink();
@@ -169,8 +181,8 @@ WidgetBox input_card(const SoundState& state, const controls::ControlDocument& d
                                   state.lists.sources, default_source_name(state.lists), doc));
     }
     auto level = level_slider("settings.audio.input_volume", sound_key::kInputVolume, doc);
-    bind_required(*level, sound_level_binding("input-volume"),
-                  "input volume is part of the static resource contract");
+    bind_when_read(*level, state.input_known, sound_level_binding("input-volume"),
+                   "input volume is part of the static resource contract");
     rows.push_back(labeled_control_row("Input level", std::move(level)));
     if (state.capabilities.microphone_meter && state.graph.default_source() != nullptr) {
         std::string activity =
@@ -248,8 +260,9 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
         const std::string volume_key = sound_key::stream_volume(stream.id);
         auto volume = level_slider("settings.audio.volume", volume_key, doc);
         volume->with_id(volume_key + ".sl");
-        bind_required(*volume, audio_stream_volume_binding(stream.id, stream.playback, label),
-                      "stream volume is part of its resource contract");
+        bind_when_read(*volume, state.stream_volumes_known.contains(stream.id),
+                       audio_stream_volume_binding(stream.id, stream.playback, label),
+                       "stream volume is part of its resource contract");
         rows.push_back(labeled_control_row("Volume", std::move(volume)));
         const std::string muted_key = sound_key::stream_muted(stream.id);
         auto mute = std::make_unique<controls::Toggle>("settings.audio.mute", doc.key(muted_key));

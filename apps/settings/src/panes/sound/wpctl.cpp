@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kProgram = "wpctl";
 constexpr std::chrono::seconds kTimeLimit{5};
-constexpr float kWpctlUnreadableVolume = 0.75F;
 constexpr std::string_view kDefaultSource = "@DEFAULT_AUDIO_SOURCE@";
 
 // The box-drawing characters wpctl indents its tree with (U+2524, the right tee, is not one).
@@ -205,12 +204,12 @@ std::optional<float> parse_wpctl_volume(std::string_view text) {
     return std::clamp(volume, 0.0F, 1.0F);
 }
 
-float read_wpctl_input_volume() {
+std::optional<float> read_wpctl_input_volume() {
     const std::array<std::string, 2> args = {"get-volume", std::string(kDefaultSource)};
     auto ran = mirn::bounded_command::run(kProgram, args,
                                           mirn::bounded_command::kDefaultOutputLimit, kTimeLimit);
-    if (!ran || !ran->succeeded()) return kWpctlUnreadableVolume;
-    return parse_wpctl_volume(ran->standard_output).value_or(kWpctlUnreadableVolume);
+    if (!ran || !ran->succeeded()) return std::nullopt;
+    return parse_wpctl_volume(ran->standard_output);
 }
 
 std::string wpctl_volume_argument(float percent) {

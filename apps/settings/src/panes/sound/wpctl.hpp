@@ -40,8 +40,8 @@ std::expected<void, std::string> run_wpctl(std::span<const std::string> args);
 AudioDeviceLists parse_wpctl_status(std::string_view text);
 // Empty lists on any failure.
 AudioDeviceLists read_wpctl_device_lists();
-// The default source's volume in [0, 1]; 0.75 when it cannot be read.
-float read_wpctl_input_volume();
+// The default source's volume in [0, 1]; none when it cannot be read.
+std::optional<float> read_wpctl_input_volume();
 // The volume a "get-volume" text holds, clamped into [0, 1]; none when it holds none.
 std::optional<float> parse_wpctl_volume(std::string_view text);
 

@@ -11,10 +11,14 @@ TimeDateState read_time_date_state(const ZoneFiles& files) {
     } else {
         state.service_failure = std::move(status.error().message);
     }
-    state.automatic =
-        automatic_time_flag(state.status, [] { return mirn::os_actions::time::get_ntp(); });
+    const std::optional<bool> ntp =
+        read_automatic_time(state.status, [] { return mirn::os_actions::time::get_ntp(); });
+    state.automatic = ntp.value_or(true);
+    state.automatic_known = ntp.has_value();
     state.h24 = load_locale().time_format == TimeFormat::H24;
-    state.zone = current_time_zone(state.status, files);
+    std::optional<std::string> zone = read_time_zone(state.status, files);
+    state.zone_known = zone.has_value();
+    state.zone = std::move(zone).value_or(std::string(kFallbackZone));
     state.zones = zone_list(mirn::os_actions::time::list_timezones(files.zoneinfo_dir)
                                 .value_or(std::vector<std::string>{}),
                             state.zone);

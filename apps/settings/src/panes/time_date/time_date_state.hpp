@@ -23,6 +23,12 @@ struct TimeDateState {
     // rest of the page then shows what the machine's own files tell.
     std::optional<std::string> service_failure;
     bool automatic = true;
+    // Whether NTP's state was read; until it is, the switch is not offered, since its "on" is
+    // nobody's answer.
+    bool automatic_known = false;
+    // Whether the service or the machine's files told the zone; until one does, `zone` is the
+    // fallback and the zone controls are not offered.
+    bool zone_known = false;
     bool h24 = true;
 };
 

@@ -27,12 +27,15 @@ void warn_unbound(std::string_view action) {
     mirn::log::warn(kBindingMissing, {{mirn::log::field::kAction, action}});
 }
 
+// `known` is false while the value shown is nobody's answer: the switch is then not offered.
 WidgetBox switch_row(std::string_view label, std::string_view id, std::string_view action,
-                     bool value) {
+                     bool value, bool known = true) {
     auto toggle =
         Toggle::from_state(std::string(label), mirn::toolkit::LocalState<bool>::create(value));
     toggle->with_id(std::string(id));
-    if (auto binding = time_date_switch_binding(action)) {
+    if (!known) {
+        toggle->set_enabled(false);
+    } else if (auto binding = time_date_switch_binding(action)) {
         toggle->on_action(std::move(*binding));
     } else {
         warn_unbound(action);
@@ -40,11 +43,20 @@ WidgetBox switch_row(std::string_view label, std::string_view id, std::string_vi
     return labeled_row(label, std::move(toggle));
 }
 
+// Only the time service changes the zone: without it a pick could only fail, so the selector
+// and the map show the machine's own zone and take no pick. Nor are they offered while the zone
+// shown is the fallback nobody reported.
+bool zone_changeable(const TimeDateState& state) {
+    return !state.service_failure && state.zone_known;
+}
+
 WidgetBox zone_row(const TimeDateState& state) {
     auto dropdown = Dropdown::from_state(
         state.zones, mirn::toolkit::LocalState<std::string>::create(state.zone));
     dropdown->with_id("time.timezone").with_placeholder(state.zone);
-    if (auto binding = time_date_choice_binding(kTimezoneAction)) {
+    if (!zone_changeable(state)) {
+        dropdown->set_enabled(false);
+    } else if (auto binding = time_date_choice_binding(kTimezoneAction)) {
         dropdown->on_action(std::move(*binding));
     } else {
         warn_unbound(kTimezoneAction);
@@ -69,6 +81,11 @@ WidgetBox failure_text(std::string_view text) {
 }
 
 WidgetBox zone_map(const TimeDateState& state) {
+    if (!zone_changeable(state)) {
+        auto map = std::make_unique<TimeZoneMap>(state.table, state.zone, std::nullopt);
+        map->set_enabled(false);
+        return map;
+    }
     std::optional<mirn::toolkit::ActionEmitter<std::string>> emitter;
     if (auto binding = time_date_choice_binding(kTimezoneAction)) {
         emitter.emplace(std::move(*binding));
@@ -94,8 +111,8 @@ std::string map_hint(std::size_t records) {
 WidgetBox time_date_view(const TimeDateState& state, const ClockTexts& clock, ClockValues& values) {
     WidgetList clock_rows;
     if (state.service_failure) clock_rows.push_back(failure_text(*state.service_failure));
-    clock_rows.push_back(
-        switch_row("Set time automatically", "time.auto", kAutomaticTimeAction, state.automatic));
+    clock_rows.push_back(switch_row("Set time automatically", "time.auto", kAutomaticTimeAction,
+                                    state.automatic, state.automatic_known));
     clock_rows.push_back(switch_row("24-hour clock", "time.h24", kHourCycleAction, state.h24));
     clock_rows.push_back(zone_row(state));
     clock_rows.push_back(live_value_row("Current time", clock.time, values.time));

@@ -108,7 +108,7 @@ void TimeZoneMap::move_highlight(int dx, int dy) {
 }
 
 void TimeZoneMap::commit(std::size_t index) {
-    if (index >= records_.size() || records_[index].name == current_) return;
+    if (!enabled_ || index >= records_.size() || records_[index].name == current_) return;
     current_ = records_[index].name;
     highlight_ = index;
     redraw_ = true;
@@ -221,7 +221,7 @@ mirn::toolkit::EventFlow TimeZoneMap::handle_event(const mirn::toolkit::Event& e
         return mirn::toolkit::EventFlow::Ignored;
     }
     if (const auto* press = std::get_if<mirn::toolkit::PointerPressed>(&event)) {
-        if (press->button != mirn::toolkit::PointerButton::Primary)
+        if (press->button != mirn::toolkit::PointerButton::Primary || !enabled_)
             return mirn::toolkit::EventFlow::Ignored;
         pointer_ = press->position;
         const std::optional<std::size_t> hit = zone_at(pointer_);
@@ -257,7 +257,7 @@ mirn::toolkit::EventFlow TimeZoneMap::handle_event(const mirn::toolkit::Event& e
 }
 
 std::optional<mirn::toolkit::CursorCode> TimeZoneMap::cursor_at(mirn::toolkit::Point point) const {
-    if (zone_at(point)) return mirn::toolkit::kCursorPointingHand;
+    if (enabled_ && zone_at(point)) return mirn::toolkit::kCursorPointingHand;
     return std::nullopt;
 }
 
@@ -284,7 +284,7 @@ std::optional<mirn::toolkit::AccessibilityNode> TimeZoneMap::accessibility() con
     node.bounds = rect_;
     node.focusable = is_focusable();
     node.focused = focused_;
-    node.enabled = !records_.empty();
+    node.enabled = takes_picks();
     node.actions = {mirn::toolkit::WidgetAction::Click, mirn::toolkit::WidgetAction::Focus,
                     mirn::toolkit::WidgetAction::SetValue};
     return node;
@@ -293,6 +293,7 @@ std::optional<mirn::toolkit::AccessibilityNode> TimeZoneMap::accessibility() con
 bool TimeZoneMap::perform_action(mirn::toolkit::WidgetAction action,
                                  const mirn::toolkit::ActionValue& value,
                                  mirn::toolkit::ActionOrigin) {
+    if (!enabled_) return false;
     if (action == mirn::toolkit::WidgetAction::Click) {
         const std::optional<std::size_t> target = highlight_ ? highlight_ : index_of(current_);
         if (!target) return false;

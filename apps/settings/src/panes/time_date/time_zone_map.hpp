@@ -46,8 +46,12 @@ class TimeZoneMap final : public mirn::toolkit::LeafWidget {
     std::optional<std::size_t> zone_at(mirn::toolkit::Point point) const;
     // Moves the highlight to the best record in a screen direction; sends nothing.
     void move_highlight(int dx, int dy);
-    // Makes record `index` the current zone and sends it, unless it is already current.
+    // Makes record `index` the current zone and sends it, unless it is already current or the
+    // map takes no picks.
     void commit(std::size_t index);
+    // A disabled map shows the zones and the current one but takes no pick: for a zone that
+    // cannot be changed, where a pick would show a choice nothing made.
+    void set_enabled(bool enabled) { enabled_ = enabled; }
 
     const std::vector<ZoneRecord>& records() const { return records_; }
     const std::string& current() const { return current_; }
@@ -69,7 +73,7 @@ class TimeZoneMap final : public mirn::toolkit::LeafWidget {
                                           mirn::toolkit::EventContext& context) override;
     std::optional<mirn::toolkit::CursorCode> cursor_at(mirn::toolkit::Point point) const override;
     std::optional<std::string_view> tooltip() const override;
-    bool is_focusable() const override { return !records_.empty(); }
+    bool is_focusable() const override { return takes_picks(); }
     void set_focus(bool focused) override;
     bool is_focused() const override { return focused_; }
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
@@ -82,6 +86,7 @@ class TimeZoneMap final : public mirn::toolkit::LeafWidget {
 
   private:
     std::optional<std::size_t> index_of(std::string_view name) const;
+    bool takes_picks() const { return enabled_ && !records_.empty(); }
     // The hovered record, else the highlighted one while focused.
     std::optional<std::size_t> emphasised() const;
 
@@ -92,6 +97,7 @@ class TimeZoneMap final : public mirn::toolkit::LeafWidget {
     std::optional<mirn::toolkit::ActionEmitter<std::string>> emitter_;
     mirn::toolkit::Point pointer_;
     bool focused_ = false;
+    bool enabled_ = true;
     mirn::toolkit::LayoutNode node_;
     bool laid_out_ = false;
     bool redraw_ = true;

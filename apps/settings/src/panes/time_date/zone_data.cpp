@@ -48,24 +48,30 @@ std::int32_t micro_degrees(double degrees) {
 
 }  // namespace
 
+std::optional<std::string> read_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
+                                          const ZoneFiles& files) {
+    if (status.timezone) return status.timezone;
+    return mirn::os_actions::time::system_timezone(files.timezone_file, files.localtime_link);
+}
+
 std::string current_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
                               const ZoneFiles& files) {
-    if (status.timezone) return *status.timezone;
-    if (auto zone =
-            mirn::os_actions::time::system_timezone(files.timezone_file, files.localtime_link)) {
-        return *zone;
-    }
-    return std::string(kFallbackZone);
+    return read_time_zone(status, files).value_or(std::string(kFallbackZone));
+}
+
+std::optional<bool> read_automatic_time(
+    const mirn::os_actions::time::TimeSyncStatus& status,
+    const std::function<std::expected<bool, mirn::os_actions::Error>()>& read_ntp) {
+    if (status.ntp) return status.ntp;
+    if (!read_ntp) return std::nullopt;
+    if (auto read = read_ntp()) return *read;
+    return std::nullopt;
 }
 
 bool automatic_time_flag(
     const mirn::os_actions::time::TimeSyncStatus& status,
     const std::function<std::expected<bool, mirn::os_actions::Error>()>& read_ntp) {
-    std::optional<bool> ntp = status.ntp;
-    if (!ntp && read_ntp) {
-        if (auto read = read_ntp()) ntp = *read;
-    }
-    return ntp.value_or(true);
+    return read_automatic_time(status, read_ntp).value_or(true);
 }
 
 std::vector<std::string> zone_list(std::vector<std::string> listed, const std::string& current) {

@@ -37,10 +37,21 @@ struct ZoneFiles {
     std::filesystem::path zoneinfo_dir = mirn::os_actions::time::kDefaultZoneinfoDir;
 };
 
+// The zone the service reports (as it is, even empty), else the machine's own setting; none when
+// neither tells.
+std::optional<std::string> read_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
+                                          const ZoneFiles& files = {});
+
 // The zone the service reports (as it is, even empty), else the machine's own setting, else
 // the fallback zone.
 std::string current_time_zone(const mirn::os_actions::time::TimeSyncStatus& status,
                               const ZoneFiles& files = {});
+
+// Whether NTP is on: the status's word, else what `read_ntp` answers (asked only when the status
+// does not tell); none when neither tells.
+std::optional<bool> read_automatic_time(
+    const mirn::os_actions::time::TimeSyncStatus& status,
+    const std::function<std::expected<bool, mirn::os_actions::Error>()>& read_ntp);
 
 // Automatic time shows on unless NTP is known to be off; `read_ntp` is asked only when the
 // status does not tell.

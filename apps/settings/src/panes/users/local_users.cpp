@@ -40,8 +40,11 @@ LocalUsersReading read_local_users() {
         auto automatic = mirn::os_actions::users::automatic_login(user.username);
         if (automatic) {
             user.automatic_login = *automatic;
-        } else if (!reading.failure) {
-            reading.failure = std::move(automatic.error().message);
+        } else {
+            if (automatic.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
+                reading.service_missing = true;
+            }
+            if (!reading.failure) reading.failure = std::move(automatic.error().message);
         }
     }
     return reading;

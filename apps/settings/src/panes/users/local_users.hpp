@@ -32,6 +32,8 @@ std::vector<LocalUser> load_local_users();
 struct LocalUsersReading {
     std::vector<LocalUser> users;
     std::optional<std::string> failure;
+    // The accounts service is not there at all: no account can be changed until it is.
+    bool service_missing = false;
 };
 LocalUsersReading read_local_users();
 

@@ -91,7 +91,10 @@ void UsersPane::apply(const actions::UserOperation& operation, const std::string
                     return b.set_role(name, admin);
                 }, key);
             } else if constexpr (std::is_same_v<Op, op::SetAutologin>) {
-                if (o.enabled == user.automatic_login) return finish_user_change({}, key);
+                // Unread, the account's mark is no answer: the service is asked either way.
+                if (state_.automatic_login_known && o.enabled == user.automatic_login) {
+                    return finish_user_change({}, key);
+                }
                 change_accounts([name = user.username, on = o.enabled](UserAccountBackend& b) {
                     return b.set_automatic_login(name, on);
                 }, key);
@@ -112,15 +115,21 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
             Answer answer = change(*backend);
             LocalUsersReading reading = read_local_users();
             user_listing().remember(reading.users);
-            return AccountWork{std::move(answer), key, creates, std::move(reading.users),
-                               std::move(reading.failure)};
+            return AccountWork{std::move(answer),
+                               key,
+                               creates,
+                               std::move(reading.users),
+                               std::move(reading.failure),
+                               reading.service_missing};
         },
         [key, creates](const JobFailure& failure) {
-            return AccountWork{std::unexpected(failure.text), key, creates, load_local_users()};
+            return AccountWork{std::unexpected(failure.text), key, creates, list_local_users(),
+                               failure.text};
         });
     if (!posted) {
         take_account_work(AccountWork{std::unexpected(std::string(msg::kWindowClosing)), key,
-                                      creates, state_.users, state_.reading_failure});
+                                      creates, state_.users, state_.reading_failure,
+                                      state_.service_missing});
     }
 }
 
@@ -129,11 +138,15 @@ void UsersPane::read_accounts() {
         [](std::stop_token) {
             LocalUsersReading reading = read_local_users();
             user_listing().remember(reading.users);
-            return AccountWork{std::nullopt, std::nullopt, false, std::move(reading.users),
-                               std::move(reading.failure)};
+            return AccountWork{std::nullopt,
+                               std::nullopt,
+                               false,
+                               std::move(reading.users),
+                               std::move(reading.failure),
+                               reading.service_missing};
         },
-        [](const JobFailure&) {
-            return AccountWork{std::nullopt, std::nullopt, false, list_local_users()};
+        [](const JobFailure& failure) {
+            return AccountWork{std::nullopt, std::nullopt, false, list_local_users(), failure.text};
         });
     // Nothing will run any more: what the files list is all there is to act on.
     if (!posted) accounts_read_ = true;
@@ -143,6 +156,8 @@ void UsersPane::take_account_work(AccountWork work) {
     accounts_read_ = true;
     state_.users = std::move(work.users);
     state_.reading_failure = std::move(work.reading_failure);
+    state_.automatic_login_known = !state_.reading_failure;
+    state_.service_missing = work.service_missing;
     if (!work.answer) {
         state_changed();
         return;
@@ -200,7 +215,7 @@ void UsersPane::user_controls() {
                 return b.set_role(name, admin);
             });
         }
-        if (take_flag(control_for(control::kAutologin, name))) {
+        if (take_flag(control_for(control::kAutologin, name)) && state_.automatic_login_known) {
             change_accounts([name, on = !user.automatic_login](UserAccountBackend& b) {
                 return b.set_automatic_login(name, on);
             });

@@ -58,6 +58,7 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
         bool creates = false;
         std::vector<LocalUser> users;
         std::optional<std::string> reading_failure;
+        bool service_missing = false;
     };
     using AccountChange = std::move_only_function<Answer(UserAccountBackend&)>;
 

@@ -75,6 +75,15 @@ WidgetBox button(const ControlDocument& controls, std::string key, std::string l
                                     controls.key(std::move(key)));
 }
 
+// A button for a change of the accounts: shown, but not offered while there is no service to
+// make it.
+WidgetBox change_button(const UsersState& state, const ControlDocument& controls, std::string key,
+                        std::string label) {
+    auto made = std::make_unique<Button>(key, std::move(label), controls.key(key));
+    if (state.service_missing) made->set_enabled(false);
+    return made;
+}
+
 WidgetBox row_of(std::vector<WidgetBox> items) {
     auto row = std::make_unique<Row>();
     row->with_spacing(kButtonSpacing);
@@ -101,18 +110,24 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
     if (!user.current) {
         const std::string& name = user.username;
         std::vector<WidgetBox> buttons;
-        buttons.push_back(button(controls, control_for(control::kRole, name),
-                                 user.administrator ? "Make standard" : "Make administrator"));
         buttons.push_back(
-            button(controls, control_for(control::kAutologin, name),
-                   user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
+            change_button(state, controls, control_for(control::kRole, name),
+                          user.administrator ? "Make standard" : "Make administrator"));
+        if (state.automatic_login_known) {
+            buttons.push_back(button(
+                controls, control_for(control::kAutologin, name),
+                user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
+        }
         if (state.pending_user_removal == name) {
-            buttons.push_back(button(controls, control_for(control::kConfirmRemoveKeep, name),
-                                     "Remove, keep files"));
-            buttons.push_back(button(controls, control_for(control::kConfirmRemove, name),
-                                     "Remove account and files"));
+            buttons.push_back(change_button(state, controls,
+                                            control_for(control::kConfirmRemoveKeep, name),
+                                            "Remove, keep files"));
+            buttons.push_back(change_button(state, controls,
+                                            control_for(control::kConfirmRemove, name),
+                                            "Remove account and files"));
         } else {
-            buttons.push_back(button(controls, control_for(control::kRemove, name), "Remove\u2026"));
+            buttons.push_back(change_button(state, controls, control_for(control::kRemove, name),
+                                            "Remove\u2026"));
         }
         buttons.push_back(Spacer::flexible());
         parts.push_back(row_of(std::move(buttons)));
@@ -239,9 +254,9 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     }
     for (const LocalUser& user : state.users) accounts.push_back(user_row(state, user, controls));
     if (accounts.empty()) accounts.push_back(hint_text(kNoAccounts));
-    page.push_back(card_with_action("Login accounts",
-                                    button(controls, std::string(control::kAdd), "Add user"),
-                                    card_column(std::move(accounts))));
+    page.push_back(card_with_action(
+        "Login accounts", change_button(state, controls, std::string(control::kAdd), "Add user"),
+        card_column(std::move(accounts))));
 
     WidgetList identities;
     for (const IdentityEntry& identity : state.identities) {

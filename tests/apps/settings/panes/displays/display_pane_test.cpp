@@ -283,6 +283,43 @@ TEST(DisplayPane, BrightnessAndPreferencesFailWithTheirTexts) {
     EXPECT_EQ(log.events().back().message, "failed to persist display prefs");
 }
 
+// A brightness that could not be read shows no slider at a level nobody reported, and a request
+// for the level the pane would have guessed is carried to the device instead of answered as set.
+// Once the device takes a level the slider is offered.
+TEST(DisplayPane, ABrightnessNobodyReadIsSaidAndNotOffered) {
+    DisplayHarness harness;
+    change_device([](mirn::sim_device::Json& doc) {
+        for (auto& output : doc["display"]["outputs"]) output["backlight"] = false;
+    });
+    harness.start();
+    const std::string reason = "no display of this device has an adjustable backlight";
+    EXPECT_EQ(harness.pane().brightness_failure(), reason);
+    EXPECT_FALSE(node_with_id(harness.fixture.pane(), "display.brightness"));
+    bool said = false;
+    for (const std::string& text : page_texts(harness.fixture.pane())) {
+        said = said || text == "Brightness could not be read: " + reason + ".";
+    }
+    EXPECT_TRUE(said);
+
+    const op::SetBrightness guessed{0.5};
+    const OperationStatus refused = harness.run(guessed);
+    const auto* failed = std::get_if<operation_status::Failed>(&refused);
+    ASSERT_NE(failed, nullptr) << describe(refused);
+    EXPECT_TRUE(failed->message.starts_with("Brightness could not be changed: "))
+        << failed->message;
+    EXPECT_FALSE(node_with_id(harness.fixture.pane(), "display.brightness"));
+
+    change_device(
+        [](mirn::sim_device::Json& doc) { doc["display"]["outputs"][0]["backlight"] = true; });
+    const op::SetBrightness level{0.4};
+    EXPECT_EQ(harness.run(level), display_succeeded(level, "Brightness set to 40%."));
+    EXPECT_FALSE(harness.pane().brightness_failure());
+    harness.fixture.turn();
+    const auto slider = node_with_id(harness.fixture.pane(), "display.brightness");
+    ASSERT_TRUE(slider);
+    EXPECT_TRUE(slider->enabled);
+}
+
 // Another program holds the preferences: the turn that takes the request returns with the
 // change shown and the save waiting elsewhere; the request ends once the save has run. A scale
 // that cannot be saved before the writer gives up goes back, with the reason.

@@ -102,29 +102,35 @@ TEST(PowerProfiles, TheServiceReadingsBecomeTheStartingProfiles) {
     const Profiles all = {PowerProfile::PowerSaver, PowerProfile::Balanced,
                           PowerProfile::Performance};
     const Case cases[] = {
-        {"both read", PowerProfile::Performance, all, {PowerProfile::Performance, all, {}}},
+        {"both read", PowerProfile::Performance, all, {PowerProfile::Performance, all, {}, true}},
         {"service down",
          std::unexpected("no service"),
          std::unexpected("timed out"),
          {PowerProfile::Balanced,
           {},
-          "Power-profile service is unavailable: no service; capabilities: timed out."}},
+          "Power-profile service is unavailable: no service; capabilities: timed out.",
+          false}},
         {"current unread",
          std::unexpected("no service"),
          Profiles{PowerProfile::Performance, PowerProfile::Balanced},
          {PowerProfile::Performance,
           {PowerProfile::Performance, PowerProfile::Balanced},
-          "Power-profile service is unavailable: no service."}},
+          "Power-profile service is unavailable: no service.",
+          false}},
         {"list unread",
          PowerProfile::PowerSaver,
          std::unexpected("timed out"),
          {PowerProfile::PowerSaver,
           {PowerProfile::PowerSaver},
-          "Power-profile service is unavailable: capabilities: timed out."}},
+          "Power-profile service is unavailable: capabilities: timed out.",
+          true}},
         {"a current profile the list lacks is appended",
          PowerProfile::Performance,
          Profiles{PowerProfile::Balanced},
-         {PowerProfile::Performance, {PowerProfile::Balanced, PowerProfile::Performance}, {}}},
+         {PowerProfile::Performance,
+          {PowerProfile::Balanced, PowerProfile::Performance},
+          {},
+          true}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(panes::power::resolve_profiles(c.current, c.available), c.expected) << c.name;
@@ -447,6 +453,46 @@ TEST_F(PowerPaneTest, TheServiceDownShowsItsNoticeAndNoProfileControl) {
     ASSERT_GE(texts.end() - row, 3);
     EXPECT_TRUE(row[1].starts_with("Only modes supported by this device are shown."));
     EXPECT_EQ(row[2], "Power-profile service is unavailable: no service; capabilities: timed out.");
+}
+
+// The service lists its profiles but not which one is active: no profile is shown as chosen,
+// the list cannot be pressed, and a request for the list's first is carried to the device rather
+// than answered as already set. Once a change is confirmed the list is offered.
+TEST_F(PowerPaneTest, AnActiveProfileNobodyReportedIsNeitherShownNorTakenAsSet) {
+    harness.options = [] {
+        PowerPane::Options options;
+        options.sources.current_profile = []() -> std::expected<PowerProfile, std::string> {
+            return std::unexpected("an unknown active profile \"turbo\"");
+        };
+        options.sources.available_profiles =
+            []() -> std::expected<std::vector<PowerProfile>, std::string> {
+            return std::vector{PowerProfile::PowerSaver, PowerProfile::Balanced};
+        };
+        return options;
+    };
+    harness.start();
+    EXPECT_FALSE(harness.pane().reading()->profiles.current_known);
+    EXPECT_EQ(doc_value(harness, "power.profile"), "");
+    const auto profile_list = [&]() -> const mirn::ui::controls::Dropdown* {
+        for (const auto* list : widgets_of<mirn::ui::controls::Dropdown>(harness.fixture.pane())) {
+            if (list->id() == "power.profile") return list;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(profile_list(), nullptr);
+    EXPECT_FALSE(profile_list()->enabled_flag());
+    EXPECT_TRUE(
+        shows(harness.texts(),
+              "Power-profile service is unavailable: an unknown active profile \"turbo\"."));
+    harness.fixture.save_frame("power_pane_profile_unread");
+
+    const PowerOperation saver = pw::SetProfile{"Power Saver"};
+    EXPECT_EQ(harness.run(saver), succeeded(saver, "Power Saver is now active."));
+    EXPECT_EQ(device(harness)["power"]["profile"], "power-saver");
+    EXPECT_TRUE(harness.pane().reading()->profiles.current_known);
+    EXPECT_EQ(doc_value(harness, "power.profile"), "Power Saver");
+    ASSERT_NE(profile_list(), nullptr);
+    EXPECT_TRUE(profile_list()->enabled_flag());
 }
 
 TEST_F(PowerPaneTest, WhatAPersonPicksOnThePageReachesTheDeviceAndTheSettings) {

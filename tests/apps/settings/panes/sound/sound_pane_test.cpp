@@ -15,6 +15,7 @@
 #include "preferences/preferences.hpp"
 #include "sound_test_support.hpp"
 #include "support/held_preferences_lock.hpp"
+#include "support/page_nodes.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
@@ -442,6 +443,36 @@ TEST(SoundPane, AStreamThatAppearsIsSeededBeforeItsFirstRequest) {
     EXPECT_NEAR(stream_of(harness.audio(), 130)["volume"].get<double>(), 0.3, 1e-6);
 }
 
+// A stream whose volume the graph does not tell shows a fallback: its slider is not offered, and
+// a request for the fallback level reaches the stream instead of being found in effect.
+TEST(SoundPane, AStreamVolumeNobodyReportedIsNotOfferedAndIsSetWhenAsked) {
+    // Tall enough to show the applications card below the devices.
+    SoundHarness harness({1280, 1400});
+    change_audio([](nlohmann::ordered_json& audio) {
+        audio["streams"].push_back({{"id", 130},
+                                    {"name", "Quiet app"},
+                                    {"description", nullptr},
+                                    {"playback", true},
+                                    {"target", nullptr},
+                                    {"volume", nullptr},
+                                    {"muted", false}});
+    });
+    harness.start();
+    const std::string slider = "audio.stream.130.volume.sl";
+    auto shown = node_with_id(harness.fixture.pane(), slider);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->enabled);
+    harness.fixture.save_frame("sound-pane-stream-volume-unread");
+
+    EXPECT_EQ(harness.run(au::SetStreamVolume{130, 1.0}),
+              succeeded(au::SetStreamVolume{130, 1.0}, "Audio stream volume changed."));
+    EXPECT_NEAR(stream_of(harness.audio(), 130)["volume"].get<double>(), 1.0, 1e-6);
+    harness.fixture.turn();
+    shown = node_with_id(harness.fixture.pane(), slider);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->enabled);
+}
+
 TEST(SoundPane, AChangedTopologyStopsTheTestsAndKeepsTheStatus) {
     RefreshingHarness harness;
     harness.run(au::TestChannel{true});
@@ -465,13 +496,18 @@ class UnreachableEnumerator final : public mirn::media::audio::AudioEnumerator {
 
 TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
     SoundHarness harness;
-    harness.adjust = [](panes::sound::AudioBackend& backend) {
+    auto input_levels = std::make_shared<std::vector<float>>();
+    harness.adjust = [input_levels](panes::sound::AudioBackend& backend) {
         backend.enumerator = std::make_shared<UnreachableEnumerator>();
         backend.read_volume_state =
             []() -> std::expected<mirn::os_actions::audio::VolumeState, std::string> {
             return std::unexpected(std::string("unreachable"));
         };
-        backend.read_input_volume = [] { return 0.75F; };
+        backend.read_input_volume = [] { return std::optional<float>(); };
+        backend.set_input_volume = [input_levels](float percent) -> panes::sound::AudioChange {
+            input_levels->push_back(percent);
+            return {};
+        };
         backend.read_device_lists = [] {
             return panes::sound::parse_wpctl_status("Audio\n ├─ Sinks:\n │  *  48. Speakers\n");
         };
@@ -485,6 +521,24 @@ TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
     ASSERT_EQ(state.lists.sinks.size(), 1U);
     EXPECT_EQ(state.default_sink_name, "Speakers");
     EXPECT_TRUE(harness.shows("No applications are playing audio."));
+    // The fallbacks are nobody's answer: the levels and the mute are shown but not offered.
+    const auto offered = [&](std::string_view id) {
+        const auto node = node_with_id(harness.fixture.pane(), id);
+        EXPECT_TRUE(node) << id;
+        return node && node->enabled;
+    };
+    for (std::string_view id : {"audio.volume", "audio.mute", "audio.input_volume"}) {
+        EXPECT_FALSE(offered(id)) << id;
+    }
+    harness.fixture.save_frame("sound-pane-levels-unread");
+
+    // A request for the fallback level reaches the device instead of being found in effect, and
+    // once the device took it the level is offered.
+    const AudioOperation level = au::SetInputVolume{0.75};
+    EXPECT_EQ(harness.run(level), succeeded(level, "Input level set to 75%."));
+    EXPECT_EQ(*input_levels, std::vector<float>{75.0F});
+    harness.fixture.turn();
+    EXPECT_TRUE(offered("audio.input_volume"));
 }
 
 }  // namespace

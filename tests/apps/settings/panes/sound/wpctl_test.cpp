@@ -161,7 +161,7 @@ TEST(WpctlCommands, SendTheirArgumentsAndReadTheTool) {
     }
     {
         FakeWpctl tool("Volume: 0.25\n", "", 0);
-        EXPECT_FLOAT_EQ(panes::sound::read_wpctl_input_volume(), 0.25F);
+        EXPECT_FLOAT_EQ(panes::sound::read_wpctl_input_volume().value_or(-1.0F), 0.25F);
         EXPECT_EQ(tool.args(), "get-volume\n@DEFAULT_AUDIO_SOURCE@\n");
     }
     {
@@ -169,9 +169,9 @@ TEST(WpctlCommands, SendTheirArgumentsAndReadTheTool) {
         EXPECT_EQ(panes::sound::read_wpctl_device_lists().sinks.size(), 3U);
     }
     {
-        // A failing tool: the readings fall back.
+        // A failing tool: no level is read, and the lists fall back to none.
         FakeWpctl tool(kStatus, "", 1);
-        EXPECT_FLOAT_EQ(panes::sound::read_wpctl_input_volume(), 0.75F);
+        EXPECT_EQ(panes::sound::read_wpctl_input_volume(), std::nullopt);
         EXPECT_TRUE(panes::sound::read_wpctl_device_lists().sinks.empty());
     }
 }
@@ -216,7 +216,7 @@ TEST(WpctlCommands, APipeWireBackendTakesWpctlsSettersAndReadings) {
     }
     {
         FakeWpctl tool("Volume: 0.10\n", "", 0);
-        EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.1F);
+        EXPECT_FLOAT_EQ(backend.read_input_volume().value_or(-1.0F), 0.1F);
     }
 }
 
@@ -225,9 +225,9 @@ TEST(GraphBackend, TheSettersAndReadingsActOnTheGraphThePaneShows) {
     // No wpctl at all: the simulated graph never reaches the tool.
     ScopedEnv path("PATH", make_temp_folder().string());
     const panes::sound::AudioBackend backend = panes::sound::graph_audio_backend();
-    EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.75F);
+    EXPECT_FLOAT_EQ(backend.read_input_volume().value_or(-1.0F), 0.75F);
     ASSERT_TRUE(backend.set_input_volume(20.0F));
-    EXPECT_FLOAT_EQ(backend.read_input_volume(), 0.2F);
+    EXPECT_FLOAT_EQ(backend.read_input_volume().value_or(-1.0F), 0.2F);
     ASSERT_TRUE(backend.set_default_device(63));
     ASSERT_TRUE(backend.set_default_device(52));
     const AudioDeviceLists lists = backend.read_device_lists();

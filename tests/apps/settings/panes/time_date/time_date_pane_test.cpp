@@ -101,6 +101,8 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
         const char* name;
         std::function<void(mirn::sim_device::Json&)> edit;
         bool automatic;
+        // Whether the switch is offered: not while NTP's state is nobody's answer.
+        bool switch_offered;
         const char* synchronization;
     };
     const Case cases[] = {
@@ -110,19 +112,19 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
              t.erase("synchronized");
              t.erase("ntp_server");
          },
-         true, "Not reported by the time service"},
+         true, false, "Not reported by the time service"},
         {"automatic time off",
          [](mirn::sim_device::Json& t) {
              t["ntp"] = false;
              t["synchronized"] = false;
          },
-         false, "Automatic time is disabled"},
+         false, true, "Automatic time is disabled"},
         {"still synchronising",
          [](mirn::sim_device::Json& t) {
              t["ntp"] = true;
              t["synchronized"] = false;
          },
-         true, "Waiting for synchronization"},
+         true, true, "Waiting for synchronization"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +132,7 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
         show();
         EXPECT_EQ(pane_->state()->automatic, c.automatic);
         EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->checked, c.automatic);
+        EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->enabled, c.switch_offered);
         EXPECT_EQ(value("Synchronization"), c.synchronization);
     }
     EXPECT_EQ(value("Source"), "Not reported by the active NTP provider");
@@ -143,10 +146,23 @@ TEST_F(TimeDatePaneTest, ATimeServiceThatCannotBeReadIsSaid) {
     EXPECT_TRUE(has_text(*pane_->state()->service_failure));
     EXPECT_EQ(value("Synchronization"), "Not reported by the time service");
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
+    // Nothing of the clock can be changed without the service, and automatic time was never
+    // read: none of its controls is offered.
+    for (const char* id : {"time.auto", "time.timezone", "time.timezone-map"}) {
+        SCOPED_TRACE(id);
+        const auto control = node_with_id(fixture_.pane(), id);
+        ASSERT_TRUE(control);
+        EXPECT_FALSE(control->enabled);
+    }
+    fixture_.save_frame("time_date_pane_without_service");
 
     set_device_time([](mirn::sim_device::Json& time) { time["ntp"] = true; });
     show();
     EXPECT_FALSE(pane_->state()->service_failure);
+    for (const char* id : {"time.auto", "time.timezone", "time.timezone-map"}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(node_with_id(fixture_.pane(), id)->enabled);
+    }
 }
 
 TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
@@ -157,6 +173,15 @@ TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
               (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
                                         "Europe/Amsterdam", "Europe/Brussels", "UTC"}));
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
+    // Nobody reported that zone: it is not offered as a choice to change from.
+    EXPECT_FALSE(pane_->state()->zone_known);
+    EXPECT_FALSE(node_with_id(fixture_.pane(), "time.timezone")->enabled);
+    EXPECT_FALSE(node_with_id(fixture_.pane(), "time.timezone-map")->enabled);
+
+    set_device_time([](mirn::sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
+    show();
+    EXPECT_TRUE(node_with_id(fixture_.pane(), "time.timezone")->enabled);
+    EXPECT_TRUE(node_with_id(fixture_.pane(), "time.timezone-map")->enabled);
 }
 
 TEST_F(TimeDatePaneTest, WithoutZoneTablesTheMapSaysSoAndTheSelectorStays) {

@@ -243,6 +243,22 @@ TEST_F(TimeZoneMapTest, TheBacklogKeepsTheNewestSixtyFour) {
     EXPECT_EQ(zones.back(), "Z/69");
 }
 
+TEST_F(TimeZoneMapTest, ADisabledMapKeepsItsZoneAndTakesNoPick) {
+    TimeZoneMap map({zone("A/One", 0, 0), zone("A/Two", 0, 10)}, "A/One", std::nullopt);
+    map.set_enabled(false);
+    map.commit(1);
+    EXPECT_EQ(map.current(), "A/One");
+    EXPECT_FALSE(map.perform_action(mirn::toolkit::WidgetAction::SetValue,
+                                    mirn::toolkit::ActionValue(std::string("A/Two")),
+                                    mirn::toolkit::ActionOrigin::AssistiveTechnology));
+    EXPECT_EQ(map.current(), "A/One");
+    EXPECT_FALSE(map.is_focusable());
+    const auto node = map.accessibility();
+    ASSERT_TRUE(node);
+    EXPECT_FALSE(node->enabled);
+    EXPECT_EQ(node->value, "A/One");
+}
+
 TEST_F(TimeZoneMapTest, AMapWithoutItsActionStillMovesButSendsNothing) {
     TimeZoneMap map({zone("A/One", 0, 0), zone("A/Two", 0, 10)}, "A/One", std::nullopt);
     map.commit(1);
