@@ -2,9 +2,14 @@
 // them after a resize or a change of section. Run with --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
+
 #include "support/sample_page.hpp"
+#include "ui/controls/toggle.hpp"
 #include "ui/draw/image_surface.hpp"
 #include "ui/loop/driver.hpp"
+#include "ui/widget/column.hpp"
 
 namespace mirn::ui {
 namespace {
@@ -40,6 +45,19 @@ void BM_SidebarRows22LayoutAndDraw(benchmark::State& state) {
     full_frame(state, sample::navigation(22), 264, 800);
 }
 BENCHMARK(BM_SidebarRows22LayoutAndDraw)->Unit(benchmark::kMillisecond);
+
+// A page of switches that cannot be used yet, each faded as a disabled control is: the fade's
+// cost grows with the control, never with the window.
+void BM_DisabledSwitchesFrame(benchmark::State& state) {
+    auto column = std::make_unique<widget::Column>();
+    for (int i = 0; i < 12; ++i) {
+        auto toggle = std::make_unique<controls::Toggle>("Switch " + std::to_string(i), i % 2 == 0);
+        toggle->set_enabled(false);
+        column->push(std::move(toggle));
+    }
+    full_frame(state, std::move(column), 1280, 800);
+}
+BENCHMARK(BM_DisabledSwitchesFrame)->Unit(benchmark::kMillisecond);
 
 // A value changes on an otherwise settled page: only the damaged widgets repaint.
 void BM_PageValueChangeFrame(benchmark::State& state) {
