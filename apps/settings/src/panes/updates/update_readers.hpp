@@ -3,7 +3,9 @@
 // What the Updates page shows about the image-based system: the running system's name and the
 // staged image, the rollback image, the update service's journal, boot-confirmation state, the
 // release notes address and the local update policy. Every reader blocks on its helper
-// programs (10 s each) and never fails: an unreadable source gives a defined default.
+// programs (10 s each) and never fails: an unreadable source gives a defined default, and the
+// image status also says why bootc could not be asked, so that the page never passes the
+// default off as an answer.
 
 #include <cstdint>
 #include <expected>
