@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "bounded_command/program_lookup.hpp"
+
 namespace settings::panes::updates {
 namespace {
 
@@ -106,11 +108,21 @@ Done SystemRestartService::restart_system() const {
     return changer_outcome(systemctl({"reboot"}, kChangeSeconds), "");
 }
 
+std::optional<std::string> systemctl_missing() {
+    const auto found = mirn::bounded_command::find_program_on_path("systemctl");
+    if (found || found.error().kind() != mirn::bounded_command::ErrorKind::not_found) {
+        return std::nullopt;
+    }
+    return std::string("systemctl is not installed");
+}
+
 UpdateServices system_update_services() {
-    return UpdateServices{
+    UpdateServices services{
         std::make_shared<SystemUpdateBackend>(), std::make_shared<SystemRestartService>(),
         [] { return read_os_image_status(); },
         [](const std::optional<std::string>& label) { return read_update_diagnostics(label); }};
+    services.changes_unavailable = systemctl_missing;
+    return services;
 }
 
 }  // namespace settings::panes::updates

@@ -50,6 +50,9 @@ class SystemRestartService final : public RestartService {
     Done restart_system() const override;
 };
 
+// Every change above runs systemctl: "systemctl is not installed" when it is not on PATH.
+std::optional<std::string> systemctl_missing();
+
 // The system's services: the backend and restart above, the os-release and bootc readers.
 UpdateServices system_update_services();
 

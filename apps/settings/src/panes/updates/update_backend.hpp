@@ -93,6 +93,11 @@ struct UpdateServices {
     std::function<OsImageStatus()> os_image;
     std::function<UpdateDiagnostics(const std::optional<std::string>&)> diagnostics;
     FirmwareInstaller install_firmware = start_firmware_install;
+    // Why no change of the update machinery can be made here, none when changes can be tried.
+    // Blocks: workers only.
+    std::function<std::optional<std::string>()> changes_unavailable = [] {
+        return std::optional<std::string>();
+    };
 };
 
 // The firmware refresh both backends share: metadata, then the update list, then the history;

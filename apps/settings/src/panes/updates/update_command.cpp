@@ -13,13 +13,21 @@ constexpr std::size_t kExcerptCharacters = 512;
 
 }  // namespace
 
+std::expected<mirn::bounded_command::Output, mirn::bounded_command::Error> run_update_program(
+    std::string_view program, std::span<const std::string> args, std::uint32_t time_limit_seconds) {
+    return mirn::bounded_command::run(program, args, mirn::bounded_command::kDefaultOutputLimit,
+                                      std::chrono::seconds(time_limit_seconds));
+}
+
+std::string runner_failure_text(std::string_view program,
+                                const mirn::bounded_command::Error& error) {
+    return std::string(program) + " command failed: " + error.text();
+}
+
 CommandOutcome run_update_command(std::string_view program, std::span<const std::string> args,
                                   std::uint32_t time_limit_seconds) {
-    auto ran = mirn::bounded_command::run(program, args, mirn::bounded_command::kDefaultOutputLimit,
-                                          std::chrono::seconds(time_limit_seconds));
-    if (!ran) {
-        return std::unexpected(std::string(program) + " command failed: " + ran.error().text());
-    }
+    auto ran = run_update_program(program, args, time_limit_seconds);
+    if (!ran) return std::unexpected(runner_failure_text(program, ran.error()));
     return std::move(*ran);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "bounded_command/command.hpp"
+#include "bounded_command/error.hpp"
 
 namespace settings::panes::updates {
 
@@ -18,6 +19,15 @@ using CommandOutcome = std::expected<mirn::bounded_command::Output, std::string>
 
 CommandOutcome run_update_command(std::string_view program, std::span<const std::string> args,
                                   std::uint32_t time_limit_seconds);
+
+// The same run with the runner's own failure, for a caller that tells a program that is not
+// installed from one that failed.
+std::expected<mirn::bounded_command::Output, mirn::bounded_command::Error> run_update_program(
+    std::string_view program, std::span<const std::string> args, std::uint32_t time_limit_seconds);
+
+// "<program> command failed: <runner's error>".
+std::string runner_failure_text(std::string_view program,
+                                const mirn::bounded_command::Error& error);
 
 // Bytes decoded as UTF-8 with invalid sequences replaced, cut to the first 512 characters and
 // trimmed of white space at both ends.

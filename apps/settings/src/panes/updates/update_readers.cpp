@@ -16,6 +16,7 @@ namespace {
 using mirn::json::Value;
 
 constexpr std::uint32_t kCommandSeconds = 10;
+const std::array<std::string, 3> kStatusArgs = {"status", "--format", "json"};
 constexpr std::size_t kMaxUrlBytes = 512;
 constexpr std::size_t kJournalLineCharacters = 220;
 constexpr std::string_view kNoEntries = "-- No entries --";
@@ -64,9 +65,33 @@ std::string_view trim(std::string_view text) { return mirn::ui::trim_white_space
 }  // namespace
 
 std::optional<std::string> bootc_status_output() {
-    const std::array<std::string, 3> args = {"status", "--format", "json"};
-    auto ran = run_update_command("bootc", args, kCommandSeconds);
+    auto ran = run_update_command("bootc", kStatusArgs, kCommandSeconds);
     if (!ran || ran->exit_status != 0) return std::nullopt;
+    return std::move(ran->standard_output);
+}
+
+std::expected<std::string, StatusQueryProblem> query_bootc_status() {
+    using Kind = StatusQueryProblem::Kind;
+    auto ran = run_update_program("bootc", kStatusArgs, kCommandSeconds);
+    if (!ran) {
+        if (ran.error().kind() == mirn::bounded_command::ErrorKind::not_found) {
+            return std::unexpected(
+                StatusQueryProblem{Kind::NotInstalled, "bootc is not installed"});
+        }
+        return std::unexpected(
+            StatusQueryProblem{Kind::Failed, runner_failure_text("bootc", ran.error())});
+    }
+    if (ran->exit_status != 0) {
+        std::string reason = "bootc status exited with status " + std::to_string(ran->exit_status);
+        if (std::string excerpt = command_error_excerpt(ran->standard_error); !excerpt.empty()) {
+            reason += ": " + excerpt;
+        }
+        return std::unexpected(StatusQueryProblem{Kind::Failed, std::move(reason)});
+    }
+    if (!parse_status(ran->standard_output)) {
+        return std::unexpected(StatusQueryProblem{
+            Kind::Unreadable, "bootc status answered with something that is not a status report"});
+    }
     return std::move(ran->standard_output);
 }
 
@@ -153,7 +178,12 @@ OsImageStatus read_os_image_status(const std::filesystem::path& os_release) {
     OsImageStatus status;
     status.pretty_name =
         os_release_pretty_name(os_release).value_or(std::string(kFallbackPrettyName));
-    if (auto output = bootc_status_output()) status.staged = staged_update_label(*output);
+    auto answer = query_bootc_status();
+    if (answer) {
+        status.staged = staged_update_label(*answer);
+    } else {
+        status.status_problem = std::move(answer.error());
+    }
     return status;
 }
 

@@ -3,8 +3,12 @@
 // What the Updates page shows about the image-based system: the running system's name and the
 // staged image, the rollback image, the update service's journal, boot-confirmation state, the
 // release notes address and the local update policy. Every reader blocks on its helper
-// programs (10 s each) and never fails: an unreadable source gives a defined default.
+// programs (10 s each) and never fails: an unreadable source gives a defined default, and the
+// image status also says why bootc could not be asked, so that the page never passes the
+// default off as an answer.
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,11 +25,25 @@ inline constexpr std::string_view kUpdatePolicyPath = "/var/lib/mirn/update-poli
 inline constexpr std::string_view kStagedFallback = "Update staged for next boot";
 inline constexpr std::string_view kRollbackFallback = "the previous image";
 
+// Why bootc's status query gave no status.
+struct StatusQueryProblem {
+    enum class Kind : std::uint8_t { NotInstalled, Failed, Unreadable };
+    Kind kind = Kind::Failed;
+    // What went wrong, for the person: "bootc is not installed", the exit status and what bootc
+    // wrote, or the runner's failure.
+    std::string reason;
+
+    bool operator==(const StatusQueryProblem&) const = default;
+};
+
 struct OsImageStatus {
     // Never empty.
     std::string pretty_name;
     // The image staged for the next start.
     std::optional<std::string> staged;
+    // Set when bootc could not be asked: then `staged` is absent because nobody could tell, not
+    // because nothing is staged.
+    std::optional<StatusQueryProblem> status_problem;
 
     bool operator==(const OsImageStatus&) const = default;
 };
@@ -45,6 +63,8 @@ using UpdatePolicy = std::map<std::string, std::string>;
 
 // "bootc status --format json": the standard output of a run that exited 0, or none.
 std::optional<std::string> bootc_status_output();
+// The output of a run that exited 0 with one JSON document, or why there is none.
+std::expected<std::string, StatusQueryProblem> query_bootc_status();
 // The output as one strict JSON document; none when it is not one.
 std::optional<mirn::json::Value> parse_status(std::string_view output);
 

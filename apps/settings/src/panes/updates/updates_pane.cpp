@@ -33,6 +33,7 @@ struct UpdatesPane::InitialReading {
     SwitchState automatic_state = SwitchState::Unknown;
     std::optional<std::string> rollback_label;
     UpdateDiagnostics diagnostics;
+    std::optional<std::string> changes_unavailable;
     std::optional<std::string> schedule_label;
     SwitchState metered_state = SwitchState::Unknown;
     Listed<fw::FirmwareUpdate> firmware_updates;
@@ -63,6 +64,7 @@ void UpdatesPane::start_initial_reading() {
         reading.automatic_state = services.backend->automatic_updates_state();
         reading.rollback_label = services.backend->rollback_target();
         reading.diagnostics = services.diagnostics(reading.rollback_label);
+        reading.changes_unavailable = services.changes_unavailable();
         reading.schedule_label = services.backend->update_schedule();
         reading.metered_state = services.backend->metered_updates_allowed();
         reading.firmware_updates = list_or_text(fw::get_firmware_updates());
@@ -90,6 +92,7 @@ void UpdatesPane::adopt_initial_reading(InitialReading reading) {
     if (auto on = known(reading.automatic_state)) state_.prefs.auto_ = *on;
     state_.rollback_label = std::move(reading.rollback_label);
     state_.diagnostics = std::move(reading.diagnostics);
+    state_.changes_unavailable = std::move(reading.changes_unavailable);
     state_.schedule_label = std::move(reading.schedule_label);
     state_.metered_state = reading.metered_state;
     state_.firmware_updates = std::move(reading.firmware_updates);

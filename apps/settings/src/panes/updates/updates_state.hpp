@@ -40,6 +40,8 @@ struct UpdatesState {
     SwitchState metered_state = SwitchState::Unknown;
     std::optional<std::string> schedule_label;
     std::optional<std::string> rollback_label;
+    // Why no change can be made on this machine; its controls are not offered meanwhile.
+    std::optional<std::string> changes_unavailable;
     Listed<mirn::os_actions::firmware::FirmwareUpdate> firmware_updates;
     Listed<mirn::os_actions::firmware::FirmwareHistoryEntry> firmware_history;
     FirmwareInstallState install;

@@ -53,16 +53,37 @@ constexpr std::string_view kFwupdNote =
     "Firmware is verified and installed by fwupd. Keep the device connected and do not suspend "
     "it while installation is active.";
 
+constexpr std::string_view kCannotCheck =
+    "Image updates cannot be checked: bootc is not available on this system.";
+constexpr std::string_view kStatusNotRead = "Not known: bootc's status could not be read";
+constexpr std::string_view kPreviousUnknown =
+    "Whether there is a previous image cannot be checked: bootc's status could not be read.";
+constexpr std::string_view kCheckNeedsBootc =
+    "Checking for updates needs bootc, which is not installed on this system.";
+
+std::string operating_system_status(const UpdatesState& state) {
+    if (state.os_image.status_problem) return "Update status cannot be checked";
+    return state.os_image.staged ? "Update staged \u00b7 restart required" : "No staged update";
+}
+
+// Why the controls that change the system are not offered.
+std::string changes_hint(const UpdatesState& state) {
+    return "Changes cannot be made here: " + state.changes_unavailable.value_or("") + ".";
+}
+
 WidgetBox text(std::string_view content, double size) {
     auto made = std::make_unique<Text>(std::string(content));
     made->with_size(size);
     return made;
 }
 
+// `enabled` false: shown, but not offered, because pressing it could only fail.
 WidgetBox button_row(std::string_view control_id, std::string_view label,
-                     std::string_view action_id) {
+                     std::string_view action_id, bool enabled = true) {
     auto row = std::make_unique<Row>();
-    row->push(update_action_button(control_id, label, action_id));
+    auto button = update_action_button(control_id, label, action_id);
+    button->set_enabled(enabled);
+    row->push(std::move(button));
     row->push(Spacer::flexible());
     return row;
 }
@@ -83,9 +104,7 @@ WidgetBox overview_card(const UpdatesState& state) {
         body.push_back(hint_text(msg::kReadingStatus));
         return card("Update overview", card_column(std::move(body)));
     }
-    body.push_back(value_row("Operating system", state.os_image.staged
-                                                     ? "Update staged \u00b7 restart required"
-                                                     : "No staged update"));
+    body.push_back(value_row("Operating system", operating_system_status(state)));
     if (state.firmware_updates) {
         body.push_back(value_row("Device firmware", state.firmware_updates->empty()
                                                         ? "Up to date"
@@ -96,18 +115,25 @@ WidgetBox overview_card(const UpdatesState& state) {
 
 WidgetBox software_card(const UpdatesState& state) {
     WidgetList body;
-    if (state.os_image.staged) {
+    if (const auto& problem = state.os_image.status_problem) {
+        // Nobody could tell whether an image is staged: the card says so instead of "up to date".
+        body.push_back(text(kCannotCheck, kBodyTextSize));
+        body.push_back(text("Reason: " + problem->reason, kSmallTextSize));
+    } else if (state.os_image.staged) {
         body.push_back(text("Update ready: " + *state.os_image.staged, kBodyTextSize));
         body.push_back(text("Restart to apply the staged image.", kSmallTextSize));
-        body.push_back(button_row("settings.updates.restart", "Restart & update", kRestartAction));
+        body.push_back(button_row("settings.updates.restart", "Restart & update", kRestartAction,
+                                  !state.changes_unavailable));
+        if (state.changes_unavailable) body.push_back(hint_text(changes_hint(state)));
     } else {
         body.push_back(text("Your system is up to date.", kBodyTextSize));
     }
     return card("Software updates", card_column(std::move(body)));
 }
 
-void restart_now(WidgetList& body) {
-    body.push_back(button_row("settings.updates.firmware.restart", "Restart now", kRestartAction));
+void restart_now(const UpdatesState& state, WidgetList& body) {
+    body.push_back(button_row("settings.updates.firmware.restart", "Restart now", kRestartAction,
+                              !state.changes_unavailable));
 }
 
 WidgetBox firmware_card(const UpdatesState& state) {
@@ -148,14 +174,14 @@ WidgetBox firmware_card(const UpdatesState& state) {
                 body.push_back(value_row("Installation", state.install.restart_required
                                                              ? "Installed \u00b7 restart required"
                                                              : "Installed successfully"));
-                if (state.install.restart_required) restart_now(body);
+                if (state.install.restart_required) restart_now(state, body);
                 break;
         }
     } else {
         body.push_back(value_row("Status", "Device firmware is up to date"));
         if (state.install.phase == Phase::Finished && state.install.restart_required) {
             body.push_back(value_row("Activation", "Restart required"));
-            restart_now(body);
+            restart_now(state, body);
         } else {
             body.push_back(button_row(
                 "settings.updates.firmware.refresh",
@@ -177,10 +203,11 @@ WidgetBox history_card(const std::vector<fw::FirmwareHistoryEntry>& history) {
 }
 
 WidgetBox switch_row(std::string_view label, std::string_view key, std::string_view action,
-                     const ControlDocument& controls, std::string_view missing) {
+                     const ControlDocument& controls, std::string_view missing, bool enabled) {
     auto toggle =
         std::make_unique<Toggle>("settings." + std::string(key), controls.key(std::string(key)));
     toggle->with_id(std::string(key));
+    toggle->set_enabled(enabled);
     if (auto binding = updates_switch_binding(action)) {
         toggle->on_action(std::move(*binding));
     } else {
@@ -191,6 +218,7 @@ WidgetBox switch_row(std::string_view label, std::string_view key, std::string_v
 
 WidgetBox details_card(const UpdatesState& state, const ControlDocument& controls) {
     WidgetList body;
+    const bool can_change = !state.changes_unavailable;
     body.push_back(value_row("Current version", state.os_image.pretty_name));
     body.push_back(value_row("Last checked", state.prefs.last_checked));
     body.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
@@ -198,7 +226,8 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
         body.push_back(value_row("Automatic updates", kUnavailable));
     } else {
         body.push_back(switch_row("Automatic updates", kAutoKey, kAutomaticAction, controls,
-                                  "automatic updates are part of the static resource contract"));
+                                  "automatic updates are part of the static resource contract",
+                                  can_change));
     }
     if (!state.schedule_label) {
         body.push_back(value_row("Download schedule", kUnavailable));
@@ -215,18 +244,30 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
         }
         dropdown->with_placeholder(*state.schedule_label);
         dropdown->with_id(std::string(kScheduleKey));
+        dropdown->set_enabled(can_change);
         body.push_back(labeled_control_row("Download schedule", std::move(dropdown)));
     }
     if (state.metered_state == SwitchState::Unknown) {
         body.push_back(value_row("Metered connections", "policy service is unavailable"));
     } else {
-        body.push_back(switch_row("Download on metered connections", kMeteredKey, kMeteredAction,
-                                  controls,
-                                  "metered update policy is part of the static resource contract"));
+        body.push_back(switch_row(
+            "Download on metered connections", kMeteredKey, kMeteredAction, controls,
+            "metered update policy is part of the static resource contract", can_change));
     }
-    body.push_back(button_row(
-        "settings.updates.check",
-        state.check_running ? "Checking for updates\u2026" : "Check for updates", kCheckAction));
+    // A check stages through a unit and reads the result from bootc: without systemctl or without
+    // bootc it could only fail.
+    const bool bootc_missing =
+        state.os_image.status_problem &&
+        state.os_image.status_problem->kind == StatusQueryProblem::Kind::NotInstalled;
+    body.push_back(
+        button_row("settings.updates.check",
+                   state.check_running ? "Checking for updates\u2026" : "Check for updates",
+                   kCheckAction, can_change && !bootc_missing));
+    if (!can_change) {
+        body.push_back(hint_text(changes_hint(state)));
+    } else if (bootc_missing) {
+        body.push_back(hint_text(kCheckNeedsBootc));
+    }
     return card("Details", card_column(std::move(body)));
 }
 
@@ -234,9 +275,11 @@ WidgetBox health_card(const UpdatesState& state) {
     WidgetList body;
     body.push_back(value_row("Rollback health",
                              state.diagnostics.rollback_protection.value_or("Not reported")));
-    body.push_back(
-        value_row("Release notes", state.diagnostics.release_notes_url.value_or(
-                                       "The image does not publish a documentation URL")));
+    body.push_back(value_row(
+        "Release notes", state.diagnostics.release_notes_url.value_or(
+                             state.os_image.status_problem
+                                 ? std::string(kStatusNotRead)
+                                 : std::string("The image does not publish a documentation URL"))));
     for (const std::string& line : state.diagnostics.journal_lines) body.push_back(hint_text(line));
     if (state.diagnostics.journal_lines.empty()) {
         body.push_back(
@@ -255,8 +298,9 @@ WidgetBox rollback_card(const UpdatesState& state) {
     }
     if (has_button) {
         if (state.rollback_review_open) {
-            body.push_back(
-                button_row("settings.updates.rollback.confirm", texts.back(), kRollbackAction));
+            body.push_back(button_row("settings.updates.rollback.confirm", texts.back(),
+                                      kRollbackAction, !state.changes_unavailable));
+            if (state.changes_unavailable) body.push_back(hint_text(changes_hint(state)));
         } else {
             body.push_back(
                 button_row("settings.updates.rollback", texts.back(), kReviewRollbackAction));
@@ -302,6 +346,8 @@ std::vector<std::string> rollback_card_texts(const UpdatesState& state) {
         texts.push_back("Previous image: " + *state.rollback_label);
         texts.emplace_back(kRollbackExplained);
         texts.emplace_back("Roll back\u2026");
+    } else if (state.os_image.status_problem) {
+        texts.emplace_back(kPreviousUnknown);
     } else {
         texts.emplace_back(kNoPreviousImage);
         texts.emplace_back(kNoPreviousExplained);

@@ -27,10 +27,10 @@ constexpr const char* kCallLog = "calls.log";
 // it, else exits with `default_status`.
 std::string fake_script(int default_status) {
     return "#!/bin/sh\n"
-           "dir=$(dirname \"$0\"); name=$(basename \"$0\")\n"
+           "dir=${0%/*}; name=${0##*/}\n"
            "echo \"$name $*\" >> \"$dir/calls.log\"\n"
-           "[ -f \"$dir/$name.out\" ] && cat \"$dir/$name.out\"\n"
-           "[ -f \"$dir/$name.status\" ] && exit \"$(cat \"$dir/$name.status\")\"\n"
+           "[ -f \"$dir/$name.out\" ] && /bin/cat \"$dir/$name.out\"\n"
+           "[ -f \"$dir/$name.status\" ] && exit \"$(/bin/cat \"$dir/$name.status\")\"\n"
            "exit " +
            std::to_string(default_status) + "\n";
 }
@@ -193,6 +193,12 @@ void RunningApp::answer_fake(const std::string& program, const std::string& stan
     write_file(folder / (program + ".out"), standard_output);
     write_file(folder / (program + ".status"), std::to_string(exit_status));
 }
+
+void RunningApp::remove_fake(const std::string& program) {
+    std::filesystem::remove(home_ / kFakes / program);
+}
+
+std::filesystem::path RunningApp::fakes_folder() const { return home_ / kFakes; }
 
 std::vector<std::string> RunningApp::fake_calls() const {
     std::vector<std::string> calls;

@@ -83,6 +83,10 @@ class RunningApp {
                      int exit_status);
     // The fakes' calls so far, one "program arg..." line each.
     std::vector<std::string> fake_calls() const;
+    // Takes the fake `program` away, for a machine where it is not installed; with the folder
+    // below as the whole PATH, nothing else stands in for it. The other fakes need no PATH.
+    void remove_fake(const std::string& program);
+    std::filesystem::path fakes_folder() const;
 
     // The scratch HOME; the simulated device document is state/device.json below it.
     const std::filesystem::path& home() const { return home_; }

@@ -35,6 +35,9 @@ struct FakeUpdateSystem {
     std::optional<std::string> refuse;  // every changer fails with this text
     std::optional<std::string> refuse_restart;
     std::optional<std::string> refuse_refresh;
+    // Why bootc gives no status; why no change can be made.
+    std::optional<panes::updates::StatusQueryProblem> bootc_problem;
+    std::optional<std::string> changes_unavailable;
 
     int stages = 0;
     int restarts = 0;
@@ -171,7 +174,14 @@ inline panes::updates::UpdateServices fake_services(std::shared_ptr<FakeUpdateSy
     services.os_image = [system] {
         std::unique_lock guard(system->lock);
         system->opened.wait(guard, [&] { return system->gate_open; });
+        if (system->bootc_problem) {
+            return panes::updates::OsImageStatus{"Mirn 42", std::nullopt, system->bootc_problem};
+        }
         return panes::updates::OsImageStatus{"Mirn 42", system->staged};
+    };
+    services.changes_unavailable = [system] {
+        std::lock_guard guard(system->lock);
+        return system->changes_unavailable;
     };
     services.diagnostics = [](const std::optional<std::string>& label) {
         return panes::updates::UpdateDiagnostics{

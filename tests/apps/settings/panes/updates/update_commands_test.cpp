@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,57 @@ TEST(UpdateCommands, DiagnosticsReadTheJournalTheTimerAndTheReleaseNotes) {
     read = read_update_diagnostics(std::nullopt);
     EXPECT_EQ(read.release_notes_url, std::nullopt);
     EXPECT_EQ(read.rollback_protection, "Rollback protection state is not reported");
+}
+
+TEST(UpdateCommands, TheImageStatusSaysWhyBootcGaveNoStatus) {
+    using Kind = StatusQueryProblem::Kind;
+    struct Case {
+        const char* name;
+        std::string out;
+        std::string err;
+        int status;
+        std::optional<StatusQueryProblem> problem;
+        std::optional<std::string> staged;
+    };
+    const std::vector<Case> cases = {
+        {"exits non-zero", "", "  error: this command requires root privileges\n", 1,
+         StatusQueryProblem{Kind::Failed,
+                            "bootc status exited with status 1: error: this command requires "
+                            "root privileges"},
+         std::nullopt},
+        {"exits non-zero silently", R"({"status":{"staged":{"version":"43"}}})", "", 2,
+         StatusQueryProblem{Kind::Failed, "bootc status exited with status 2"}, std::nullopt},
+        {"invalid JSON", "System is not deployed via bootc.\n", "", 0,
+         StatusQueryProblem{Kind::Unreadable,
+                            "bootc status answered with something that is not a status report"},
+         std::nullopt},
+        {"answers", R"({"status":{"staged":{"version":"43"}}})", "", 0, std::nullopt, "43"},
+        {"answers with nothing staged", R"({"status":{"staged":null}})", "", 0, std::nullopt,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Fakes fakes;
+        fakes.answer("bootc", c.out, c.err, c.status);
+        const OsImageStatus read = read_os_image_status(fakes.folder() / "no-os-release");
+        EXPECT_EQ(read.pretty_name, "Mirn (Fedora bootc)") << c.name;
+        EXPECT_EQ(read.status_problem, c.problem) << c.name;
+        EXPECT_EQ(read.staged, c.staged) << c.name;
+        EXPECT_EQ(fakes.calls(), std::vector<std::string>{"bootc status --format json"});
+    }
+
+    // Only a program found nowhere on PATH counts as not installed; systemctl likewise.
+    const auto folder = make_temp_folder();
+    {
+        ScopedEnv path("PATH", (folder / "no-programs").string());
+        const OsImageStatus read = read_os_image_status(folder / "no-os-release");
+        EXPECT_EQ(read.status_problem,
+                  (StatusQueryProblem{Kind::NotInstalled, "bootc is not installed"}));
+        EXPECT_EQ(read.staged, std::nullopt);
+        EXPECT_EQ(systemctl_missing(), "systemctl is not installed");
+    }
+    std::filesystem::remove_all(folder);
+    Fakes fakes;
+    EXPECT_EQ(systemctl_missing(), std::nullopt);
 }
 
 TEST(UpdateCommands, TheProbeChoosesTheSystemOnlyForAnAnswerInJson) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,25 @@ std::vector<std::string> page_texts(const UpdatesState& state) {
     std::vector<std::string> texts;
     collect(mirn::ui::accessibility::build_tree(driver.root()), texts);
     return texts;
+}
+
+// Whether each control with an id is offered, by id.
+void collect_enabled(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,
+                     std::map<std::string, bool>& out) {
+    for (const auto& node : nodes) {
+        if (node.node.id) out[*node.node.id] = node.node.enabled;
+        collect_enabled(node.children, out);
+    }
+}
+
+std::map<std::string, bool> offered(const UpdatesState& state) {
+    mirn::collab::Document document;
+    mirn::ui::loop::Driver driver(updates_view(state, document), mirn::ui::theme::Theme::dark(),
+                                  &document);
+    driver.layout({1280, 800}, 1.0);
+    std::map<std::string, bool> enabled;
+    collect_enabled(mirn::ui::accessibility::build_tree(driver.root()), enabled);
+    return enabled;
 }
 
 bool shows(const std::vector<std::string>& texts, std::string_view text) {
@@ -85,6 +105,74 @@ TEST(UpdatesPage, CardsFollowTheStateInTheirOrder) {
 
     state.set_notice("Firmware installation finished successfully.", true);
     EXPECT_EQ(notice_title(state), "Done");
+}
+
+TEST(UpdatesPage, WithoutBootcsStatusThePageSaysItCannotTellInsteadOfUpToDate) {
+    using Kind = StatusQueryProblem::Kind;
+    for (const StatusQueryProblem& problem :
+         {StatusQueryProblem{Kind::NotInstalled, "bootc is not installed"},
+          StatusQueryProblem{Kind::Failed, "bootc status exited with status 1"},
+          StatusQueryProblem{Kind::Unreadable,
+                             "bootc status answered with something that is not a status report"}}) {
+        SCOPED_TRACE(problem.reason);
+        UpdatesState state = loaded_state();
+        state.os_image.status_problem = problem;
+        const std::vector<std::string> texts = page_texts(state);
+        EXPECT_TRUE(shows(
+            texts, "Image updates cannot be checked: bootc is not available on this system."));
+        EXPECT_TRUE(shows(texts, "Reason: " + problem.reason));
+        EXPECT_TRUE(shows(texts, "Update status cannot be checked"));
+        for (const char* claim :
+             {"Your system is up to date.", "No staged update", "Restart & update",
+              "There is no previous image on this machine yet.",
+              "The image does not publish a documentation URL"}) {
+            EXPECT_FALSE(shows(texts, claim)) << claim;
+        }
+        EXPECT_TRUE(shows(texts,
+                          "Whether there is a previous image cannot be checked: bootc's "
+                          "status could not be read."));
+        EXPECT_TRUE(shows(texts, "Not known: bootc's status could not be read"));
+        // The defaults other parts rely on stay: the name and the policy controls.
+        EXPECT_TRUE(shows(texts, "Mirn 42"));
+        const auto enabled = offered(state);
+        EXPECT_TRUE(enabled.at("updates.schedule"));
+        EXPECT_TRUE(enabled.at("updates.metered"));
+        // A check could only fail without the program; one that failed or answered oddly may
+        // be asked again.
+        EXPECT_EQ(enabled.at("settings.updates.check"), problem.kind != Kind::NotInstalled);
+        EXPECT_EQ(shows(texts,
+                        "Checking for updates needs bootc, which is not installed on this system."),
+                  problem.kind == Kind::NotInstalled);
+    }
+}
+
+TEST(UpdatesPage, WithoutSystemctlNoChangeIsOfferedAndThePageSaysWhy) {
+    UpdatesState state = loaded_state();
+    state.os_image.staged = "Mirn 43";
+    state.rollback_label = "Mirn 41";
+    state.rollback_review_open = true;
+    state.install = {FirmwareInstallState::Phase::Finished, {}, 0, true};
+    const std::vector<std::string> changes = {"updates.schedule",
+                                              "updates.metered",
+                                              "updates.auto",
+                                              "settings.updates.check",
+                                              "settings.updates.restart",
+                                              "settings.updates.rollback.confirm",
+                                              "settings.updates.firmware.restart"};
+    for (const bool available : {true, false}) {
+        if (!available) state.changes_unavailable = "systemctl is not installed";
+        const auto enabled = offered(state);
+        for (const std::string& id : changes) {
+            ASSERT_TRUE(enabled.contains(id)) << id;
+            EXPECT_EQ(enabled.at(id), available) << id;
+        }
+    }
+    EXPECT_TRUE(
+        shows(page_texts(state), "Changes cannot be made here: systemctl is not installed."));
+    // Firmware goes through fwupd, not systemctl.
+    state.install = {};
+    state.firmware_updates = std::vector<fw::FirmwareUpdate>{};
+    EXPECT_TRUE(offered(state).at("settings.updates.firmware.refresh"));
 }
 
 TEST(UpdatesPage, HistoryShowsEightEntriesAndAnInstallationItsProgress) {

@@ -218,6 +218,40 @@ TEST(UpdatesPane, ARollbackTakesTheDroppedImageOffThePage) {
     EXPECT_FALSE(offers_restart());
 }
 
+bool page_shows(UpdatesHarness& h, std::string_view text) {
+    const std::vector<std::string> texts = page_texts(h.fixture.pane());
+    return std::ranges::find(texts, text) != texts.end();
+}
+
+TEST(UpdatesPane, TheReadingSaysWhyBootcGaveNoStatusUntilACheckReachesIt) {
+    using panes::updates::StatusQueryProblem;
+    const StatusQueryProblem missing{StatusQueryProblem::Kind::NotInstalled,
+                                     "bootc is not installed"};
+    UpdatesHarness h(/*held=*/true);
+    {
+        std::lock_guard guard(h.system->lock);
+        h.system->bootc_problem = missing;
+        h.system->changes_unavailable = "systemctl is not installed";
+    }
+    h.system->release();
+    h.fixture.settle();
+    EXPECT_EQ(h.state().os_image.status_problem, missing);
+    EXPECT_EQ(h.state().os_image.staged, std::nullopt);
+    EXPECT_EQ(h.state().changes_unavailable, "systemctl is not installed");
+    EXPECT_TRUE(page_shows(h, "Reason: bootc is not installed"));
+
+    // A request from outside still meets the system; the reading after it tells the new state.
+    {
+        std::lock_guard guard(h.system->lock);
+        h.system->bootc_problem.reset();
+    }
+    EXPECT_EQ(h.run(up::Check{}), succeeded(up::Check{}, "update check finished"));
+    EXPECT_EQ(h.system->stages, 1);
+    EXPECT_EQ(h.state().os_image.status_problem, std::nullopt);
+    EXPECT_EQ(h.state().os_image.staged, "Mirn 43");
+    EXPECT_TRUE(page_shows(h, "Update ready: Mirn 43"));
+}
+
 TEST(UpdatesPane, ACheckWhileOneRunsFailsAndTheRunningCheckGoesOn) {
     UpdatesHarness h;
     h.fixture.settle();
