@@ -2,14 +2,21 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include "file_lock/wait_hook.hpp"
 
 namespace mirn::file_lock {
 
@@ -22,7 +29,16 @@ struct FileLock::Held {
 
 namespace {
 
-constexpr std::chrono::milliseconds kRetryInterval{20};
+// How long a waiter waits at most before it looks at the lock again, woken or not.
+constexpr std::chrono::milliseconds kLookAgainAfter{20};
+
+std::mutex wait_hook_mutex;
+std::shared_ptr<WaitHookForTesting::State> wait_hook;  // guarded by wait_hook_mutex
+
+std::shared_ptr<WaitHookForTesting::State> current_wait_hook() {
+    std::lock_guard lock(wait_hook_mutex);
+    return wait_hook;
+}
 
 // Locks this thread holds, by lock file, so that nested operations share one lock instead of
 // waiting for themselves.
@@ -55,13 +71,83 @@ bool set_turnstile(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
 }
 
+// The pause between a waiter's looks at a lock that another holds. Every holder lets go by
+// closing the lock file, so a watch on its closes wakes the waiter as soon as the lock may be
+// free: two programs that save in turn hand it over at once instead of each waiting out the
+// other's interval. A holder that lets go without closing, a file system whose closes raise no
+// event, or a system out of watches is still seen at the next look.
+class ReleasePause {
+  public:
+    explicit ReleasePause(const std::filesystem::path& lock_file) : lock_file_(lock_file) {}
+    ~ReleasePause() {
+        if (watch_ >= 0) ::close(watch_);
+    }
+    ReleasePause(const ReleasePause&) = delete;
+    ReleasePause& operator=(const ReleasePause&) = delete;
+
+    void until_released_or(std::chrono::steady_clock::time_point give_up) {
+        if (!watch_tried_) {
+            watch_tried_ = true;
+            watch_ = watch_closes(lock_file_);
+            // A release before the watch was set raised no event for it: look once more first.
+            if (watch_ >= 0) return;
+        }
+        const auto left = give_up - std::chrono::steady_clock::now();
+        if (left <= left.zero()) return;
+        const auto hook = current_wait_hook();
+        if (!hook) {
+            wait(std::min<std::chrono::steady_clock::duration>(left, kLookAgainAfter));
+            return;
+        }
+        hook->before_wait();
+        if (!wait(left)) ++hook->unwoken;
+    }
+
+  private:
+    // Whether a close of the lock file ended the wait.
+    bool wait(std::chrono::steady_clock::duration longest) const {
+        if (watch_ < 0) {
+            std::this_thread::sleep_for(longest);
+            return false;
+        }
+        pollfd ready{.fd = watch_, .events = POLLIN, .revents = 0};
+        const auto millis = std::chrono::ceil<std::chrono::milliseconds>(longest).count();
+        if (::poll(&ready, 1, static_cast<int>(std::min<long long>(millis, 60'000))) <= 0) {
+            return false;
+        }
+        drain();
+        return true;
+    }
+
+    static int watch_closes(const std::filesystem::path& lock_file) {
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch < 0) return -1;
+        if (::inotify_add_watch(watch, lock_file.c_str(),
+                                IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_DONT_FOLLOW) < 0) {
+            ::close(watch);
+            return -1;
+        }
+        return watch;
+    }
+
+    void drain() const {
+        alignas(inotify_event) char events[4096];
+        while (::read(watch_, events, sizeof events) > 0) {
+        }
+    }
+
+    const std::filesystem::path& lock_file_;
+    int watch_ = -1;
+    bool watch_tried_ = false;
+};
+
 // Tries `attempt` until it succeeds or `give_up` passes; a failure other than "held by another"
 // ends the wait at once.
 template <class Attempt>
 std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file,
                                           std::string_view what,
                                           std::chrono::steady_clock::time_point give_up,
-                                          Attempt attempt) {
+                                          ReleasePause& pause, Attempt attempt) {
     while (!attempt()) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) {
@@ -72,7 +158,7 @@ std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file
             return std::unexpected(
                 fmt::format("another program is changing {}; try again in a moment", what));
         }
-        std::this_thread::sleep_for(kRetryInterval);
+        pause.until_released_or(give_up);
     }
     return {};
 }
@@ -120,14 +206,27 @@ std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::pa
     const auto give_up = std::chrono::steady_clock::now() + patience;
     // A waiter first takes the turnstile and keeps it while it waits, so a program that lets go
     // of the lock and takes it again at once queues behind the waiter instead of starving it.
-    auto turnstile = wait_for(lock_file, what, give_up, [&] { return set_turnstile(held->fd, F_WRLCK); });
+    ReleasePause pause(lock_file);
+    auto turnstile = wait_for(lock_file, what, give_up, pause,
+                              [&] { return set_turnstile(held->fd, F_WRLCK); });
     if (!turnstile) return std::unexpected(std::move(turnstile.error()));
-    auto locked = wait_for(lock_file, what, give_up,
+    auto locked = wait_for(lock_file, what, give_up, pause,
                            [&] { return ::flock(held->fd, LOCK_EX | LOCK_NB) == 0; });
     set_turnstile(held->fd, F_UNLCK);
     if (!locked) return std::unexpected(std::move(locked.error()));
     held_here()[key] = held;
     return FileLock(std::move(held));
+}
+
+WaitHookForTesting::WaitHookForTesting(std::function<void()> before_wait)
+    : state_(std::make_shared<State>(std::move(before_wait))) {
+    std::lock_guard lock(wait_hook_mutex);
+    previous_ = std::exchange(wait_hook, state_);
+}
+
+WaitHookForTesting::~WaitHookForTesting() {
+    std::lock_guard lock(wait_hook_mutex);
+    wait_hook = std::move(previous_);
 }
 
 }  // namespace mirn::file_lock

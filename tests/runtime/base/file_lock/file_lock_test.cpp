@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+
+#include "file_lock/wait_hook.hpp"
 
 namespace mirn::file_lock {
 namespace {
@@ -70,6 +74,37 @@ TEST_F(FileLockTest, AWaiterIsNotStarvedByAProgramThatTakesTheLockAgainAtOnce) {
     }
     waiter_done = true;
     busy.join();
+}
+
+// Two programs that save in turn hand the lock over: a waiter that only looked again after a fixed
+// interval let each save land that much late, though the lock had long been free.
+TEST_F(FileLockTest, AWaiterIsWokenWhenTheHolderLetsGo) {
+    std::optional<FileLock> held;
+    {
+        auto lock = FileLock::acquire(lock_file(), "the settings");
+        ASSERT_TRUE(lock.has_value()) << lock.error();
+        held.emplace(std::move(*lock));
+    }
+    std::mutex mutex;
+    std::condition_variable waiting;
+    int waits = 0;
+    const WaitHookForTesting hook([&] {
+        std::lock_guard guard(mutex);
+        ++waits;
+        waiting.notify_all();
+    });
+    std::expected<FileLock, std::string> waiter = std::unexpected(std::string());
+    std::thread thread([&] { waiter = FileLock::acquire(lock_file(), "the settings", 3s); });
+    {
+        std::unique_lock guard(mutex);
+        waiting.wait(guard, [&] { return waits > 0; });
+    }
+    held.reset();
+    thread.join();
+
+    ASSERT_TRUE(waiter.has_value()) << waiter.error();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(hook.unwoken(), 0) << "the waiter slept on after the holder let go";
 }
 
 }  // namespace
