@@ -43,6 +43,8 @@ LocalUsersReading read_local_users() {
         } else {
             if (automatic.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
                 reading.service_missing = true;
+            } else {
+                user.unknown_to_service = true;
             }
             if (!reading.failure) reading.failure = std::move(automatic.error().message);
         }
