@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -177,6 +178,20 @@ TEST_F(UsersOnTheSystem, AnAccountTheServiceCannotFindOffersNoChangeButTheOthers
         EXPECT_EQ(change["states"]["enabled"], offered) << id << change;
     }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-account-unknown-to-service"));
+    // Automation is offered what the page offers: nothing for Sam, the changes for Kim.
+    const json section = json::parse(app_.call("Resource", kUsersOnTheSystem));
+    std::map<std::string, std::vector<std::string>> offered;
+    for (const json& item : section.value("children", json::array())) {
+        for (const json& action : item.value("actions", json::array())) {
+            offered[item["id"]].push_back(action["id"]);
+        }
+        offered.try_emplace(item["id"]);
+    }
+    EXPECT_EQ(offered["settings.user:sam"], std::vector<std::string>{}) << section;
+    EXPECT_EQ(offered["settings.user:kim"],
+              (std::vector<std::string>{"set-admin", "set-autologin", "remove-keep-files",
+                                        "remove-files"}))
+        << section;
     EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
     EXPECT_TRUE(label_becomes("settings.users.role.kim", "Make standard"));
 }

@@ -41,6 +41,7 @@ LocalUsersReading read_local_users() {
         if (automatic) {
             user.automatic_login = *automatic;
         } else {
+            user.automatic_login_unread = true;
             if (automatic.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
                 reading.service_missing = true;
             } else {

@@ -22,6 +22,8 @@ struct LocalUser {
     // cannot look it up by name; every change to it starts with that same lookup, so none is
     // offered.
     bool unknown_to_service = false;
+    // Automatic login could not be read for this account: it reads as off, which nobody said.
+    bool automatic_login_unread = false;
 
     bool operator==(const LocalUser&) const = default;
 };
