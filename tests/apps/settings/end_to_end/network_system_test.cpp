@@ -162,6 +162,9 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     const json focused = activate("network.hotspot.password", "focus");
     EXPECT_EQ(focused["state"], "completed") << focused;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager-radios"));
+    // Diagnostics stay offered: their answer is the diagnosis, the missing service named.
+    EXPECT_EQ(activate("settings.network.diagnostics")["state"], "completed");
+    EXPECT_TRUE(shows("Diagnostics unavailable: NetworkManager is not running on this system"));
 }
 
 }  // namespace
