@@ -83,4 +83,12 @@ std::string BatteryInfo::health_explanation() const {
         *health);
 }
 
+// A service that is not running or did not answer is Unavailable too, so "no cap" has a kind of
+// its own: the cap control is not there, as against not known.
+Error no_charge_cap_control() {
+    return {ErrorKind::NotFound, "this device has no battery charge-cap control"};
+}
+
+bool offers_no_charge_cap(const Error& error) { return error.kind == ErrorKind::NotFound; }
+
 }  // namespace mirn::os_actions::battery

@@ -81,8 +81,12 @@ struct ChargeCapability {
 std::expected<BatteryInfo, Error> read_battery();
 
 std::expected<std::vector<PowerDevice>, Error> power_devices();
-// Fails when the hardware offers no charge cap.
+// Fails with no_charge_cap_control() when the hardware offers no charge cap; any other failure
+// means the cap could not be read, which says nothing about whether there is one.
 std::expected<ChargeCapability, Error> charge_capability();
+// The one failure that means the hardware (or the power service) offers no charge cap.
+Error no_charge_cap_control();
+bool offers_no_charge_cap(const Error& error);
 // Sets the cap when the hardware supports `percent`, then reads the capability back and fails
 // unless the hardware reports the new cap.
 std::expected<ChargeCapability, Error> set_charge_limit_checked(std::uint32_t percent);

@@ -37,7 +37,7 @@ std::expected<ChargeCapability, Error> stored_capability(const Battery& battery)
     const auto& control = battery.charge_control;
     const auto kind = control ? stored_kind(control->kind) : std::nullopt;
     if (!battery.present || !kind) {
-        return fail(ErrorKind::Unavailable, "this device has no battery charge-cap control");
+        return std::unexpected(no_charge_cap_control());
     }
     return ChargeCapability{control->supported, control->current, *kind};
 }

@@ -171,10 +171,6 @@ std::optional<std::int64_t> positive_seconds(const Properties& properties,
     return seconds;
 }
 
-Error no_cap_control() {
-    return {ErrorKind::Unavailable, "this device has no battery charge-cap control"};
-}
-
 // UPower enables or lifts the thresholds the system configured; it does not take others. Where
 // it offers that, the cap is its end threshold or none (100).
 std::optional<ChargeCapability> upower_capability(const UpDevice& battery) {
@@ -192,7 +188,7 @@ std::expected<ChargeCapability, Error> capability_of(const UpDevice& battery) {
     if (auto offered = upower_capability(battery)) return *offered;
     auto files = sysfs::read_capability(sysfs::kPowerSupplyFolder, battery.text("NativePath"));
     if (!files) return std::unexpected(files.error());
-    if (!*files) return std::unexpected(no_cap_control());
+    if (!*files) return std::unexpected(no_charge_cap_control());
     return **files;
 }
 
@@ -215,7 +211,7 @@ std::expected<ChargeCapability, Error> enable_upower_threshold(ServiceCall& call
     }
     const UpDevice after{battery.path, call.properties(battery.path, kUPowerDevice)};
     auto readback = upower_capability(after);
-    if (!readback) return std::unexpected(no_cap_control());
+    if (!readback) return std::unexpected(no_charge_cap_control());
     return *readback;
 }
 
@@ -286,7 +282,7 @@ std::expected<std::vector<PowerDevice>, Error> power_devices() {
 std::expected<ChargeCapability, Error> charge_capability() {
     return with_upower([](ServiceCall& call) -> std::expected<ChargeCapability, Error> {
         const auto battery = system_battery(call);
-        if (!battery) return std::unexpected(no_cap_control());
+        if (!battery) return std::unexpected(no_charge_cap_control());
         return capability_of(*battery);
     });
 }
@@ -294,7 +290,7 @@ std::expected<ChargeCapability, Error> charge_capability() {
 std::expected<ChargeCapability, Error> set_charge_limit_checked(std::uint32_t percent) {
     return with_upower([percent](ServiceCall& call) -> std::expected<ChargeCapability, Error> {
         const auto battery = system_battery(call);
-        if (!battery) return std::unexpected(no_cap_control());
+        if (!battery) return std::unexpected(no_charge_cap_control());
         auto capability = capability_of(*battery);
         if (!capability) return capability;
         if (std::ranges::find(capability->supported_percentages, percent) ==

@@ -97,8 +97,7 @@ std::expected<ChargeCapability, Error> set_end_threshold(const std::filesystem::
     auto capability = read_capability(folder, supply);
     if (!capability) return std::unexpected(capability.error());
     if (!*capability) {
-        return std::unexpected(
-            Error{ErrorKind::Unavailable, "this device has no battery charge-cap control"});
+        return std::unexpected(no_charge_cap_control());
     }
     if (percent < 1 || percent > 100) {
         return std::unexpected(

@@ -148,9 +148,10 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     const nlohmann::json wifi = testing::node_with_id(page, "network.wifi");
     ASSERT_FALSE(wifi.is_null()) << page;
     EXPECT_EQ(wifi["states"]["enabled"], false) << wifi;
-    // Nor are airplane mode and the hotspot known to be off.
+    // Nor are airplane mode and the hotspot known to be off; and starting the hotspot or setting
+    // up an enterprise network could only fail without the service.
     for (const char* id : {"settings.network.airplane", "settings.network.hotspot",
-                           "settings.network.hotspot.apply"}) {
+                           "settings.network.hotspot.apply", "settings.network.enterprise.editor"}) {
         const nlohmann::json radio = testing::node_with_id(page, id);
         ASSERT_FALSE(radio.is_null()) << id << page;
         EXPECT_EQ(radio["states"]["enabled"], false) << radio;
@@ -161,6 +162,9 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     const json focused = activate("network.hotspot.password", "focus");
     EXPECT_EQ(focused["state"], "completed") << focused;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager-radios"));
+    // Diagnostics stay offered: their answer is the diagnosis, the missing service named.
+    EXPECT_EQ(activate("settings.network.diagnostics")["state"], "completed");
+    EXPECT_TRUE(shows("Diagnostics unavailable: NetworkManager is not running on this system"));
 }
 
 }  // namespace

@@ -174,6 +174,23 @@ TEST_F(NetworkEndToEnd, BehindTheGuestPortalThePageOffersSignIn) {
     EXPECT_TRUE(shows_node("settings.network.captive-portal"));
 }
 
+// A PIN needs a SIM to go to: with none the modem service listed, unlocking could only fail.
+TEST_F(NetworkEndToEnd, WithoutASimTheModemServiceListedUnlockIsNotOffered) {
+    change_device([](json& doc) { doc["modem"]["modems"][0]["sims"] = json::array(); });
+    // The page shown at start read the SIMs already; one opened anew reads them again.
+    ASSERT_EQ(run("settings.section:power", "open")["state"], "completed");
+    open_page();
+    ASSERT_TRUE(shows_node("settings.network.mobile.unlock"));
+    const json unlock = testing::node_with_id(accessibility(), "settings.network.mobile.unlock");
+    EXPECT_EQ(unlock["states"]["enabled"], false) << unlock;
+    // The carrier profile is NetworkManager's and stays offered.
+    const json create = testing::node_with_id(accessibility(), "settings.network.mobile.create");
+    EXPECT_EQ(create["states"]["enabled"], true) << create;
+    // Down the page, where the mobile card is.
+    EXPECT_EQ(activate("network.mobile.pin", "focus")["state"], "completed");
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-sim"));
+}
+
 TEST_F(NetworkEndToEnd, SimUnlockAndSharingShowTheirNoticesAndThePinStaysHidden) {
     open_page();
     EXPECT_EQ(activate("network.mobile.pin", "set-value", "2468")["state"], "completed");

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -146,6 +148,52 @@ TEST_F(UsersOnTheSystem, TheServicesRefusalIsShownAndNothingIsReportedDone) {
     EXPECT_EQ(handed["state"], "failed") << handed;
     EXPECT_EQ(handed["message"],
               "AccountsService reported: Changing the account type is not allowed here");
+}
+
+TEST_F(UsersOnTheSystem, AnAccountTheServiceCannotFindOffersNoChangeButTheOthersDo) {
+    start_accounts_service();
+    // The service writes the files from its own accounts as it starts (without root); the
+    // account is added after that.
+    ASSERT_TRUE(testing::becomes([&] {
+        std::ifstream in(files() / "passwd");
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        return !text.empty() && text.find("root:") == std::string::npos;
+    }));
+    // Listed by the files but unknown to the running service, which looks every account up by
+    // name before it changes it.
+    std::ofstream(files() / "passwd", std::ios::app)
+        << "sam:x:1003:1003:Sam Ode,,,:/home/sam:/bin/bash\n";
+    launch();
+    ASSERT_TRUE(shows("sam \u00b7 UID 1003"));
+    EXPECT_TRUE(shows("Automatic login could not be read: AccountsService reported: Failed to "
+                      "look up user with name 'sam'"))
+        << testing::accessibility(app_).dump();
+    const json page = testing::accessibility(app_);
+    for (const auto& [id, offered] :
+         {std::pair{"settings.users.role.sam", false}, std::pair{"settings.users.remove.sam", false},
+          std::pair{"settings.users.role.kim", true}, std::pair{"settings.users.remove.kim", true},
+          std::pair{"settings.users.add", true}}) {
+        const json change = testing::node_with_id(page, id);
+        ASSERT_FALSE(change.is_null()) << id << page;
+        EXPECT_EQ(change["states"]["enabled"], offered) << id << change;
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-account-unknown-to-service"));
+    // Automation is offered what the page offers: nothing for Sam, the changes for Kim.
+    const json section = json::parse(app_.call("Resource", kUsersOnTheSystem));
+    std::map<std::string, std::vector<std::string>> offered;
+    for (const json& item : section.value("children", json::array())) {
+        for (const json& action : item.value("actions", json::array())) {
+            offered[item["id"]].push_back(action["id"]);
+        }
+        offered.try_emplace(item["id"]);
+    }
+    EXPECT_EQ(offered["settings.user:sam"], std::vector<std::string>{}) << section;
+    EXPECT_EQ(offered["settings.user:kim"],
+              (std::vector<std::string>{"set-admin", "set-autologin", "remove-keep-files",
+                                        "remove-files"}))
+        << section;
+    EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
+    EXPECT_TRUE(label_becomes("settings.users.role.kim", "Make standard"));
 }
 
 TEST_F(UsersOnTheSystem, WithoutAccountsServiceTheFilesAreListedAndChangesSaySo) {

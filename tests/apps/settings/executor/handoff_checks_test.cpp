@@ -91,6 +91,18 @@ TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
               msg::kChargeCapUnavailable);
 }
 
+// Unknown is not unsupported: the refusal names why the cap could not be read.
+TEST_F(SeededDevice, ChargeLimitWhileChargeControlCannotBeRead) {
+    ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
+        doc["battery"]["charge_control"] = "unreadable";
+        return true;
+    }));
+    EXPECT_EQ(text(check_power(parsed<act::PowerOperation>(R"({"SetChargeLimit":{"percent":80}})"),
+                               power_)),
+              "the battery's charge cap could not be read: the battery settings in the device "
+              "state are damaged");
+}
+
 TEST_F(SeededDevice, Network) {
     const std::string_view wired = R"({"SetWiredEnabled":{"enabled":true}})";
     const std::string_view wifi = R"({"SetWifiEnabled":{"enabled":true}})";

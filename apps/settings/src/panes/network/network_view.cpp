@@ -228,13 +228,19 @@ class PageBuilder {
                                       "Choose CA certificate\u2026", keys::kEnterpriseCaChoose)));
             body.push_back(
                 secret_field(in_.enterprise_password, "network.enterprise.password", "Password"));
-            body.push_back(one(button("settings.network.enterprise.connect", "Save and connect",
-                                      keys::kEnterpriseConnect)));
+            auto connect = button("settings.network.enterprise.connect", "Save and connect",
+                                  keys::kEnterpriseConnect);
+            if (!s_.radio_known) connect->set_enabled(false);
+            body.push_back(one(std::move(connect)));
         }
-        body.push_back(one(button("settings.network.enterprise.editor",
-                                  s_.enterprise_editor_open ? "Close enterprise setup"
-                                                            : "Set up enterprise",
-                                  keys::kEnterpriseEditor)));
+        auto editor = button("settings.network.enterprise.editor",
+                             s_.enterprise_editor_open ? "Close enterprise setup"
+                                                       : "Set up enterprise",
+                             keys::kEnterpriseEditor);
+        // The profile is saved and joined by the service whose radios could not be read, so
+        // setting one up could only fail; a form already open can still be closed.
+        if (!s_.radio_known && !s_.enterprise_editor_open) editor->set_enabled(false);
+        body.push_back(one(std::move(editor)));
         return card("Enterprise Wi-Fi", card_column(std::move(body)));
     }
 
@@ -474,8 +480,11 @@ class PageBuilder {
                 "SIM", dropdown(sim_choices(s_.sims), keys::kMobileSim, s_.sims.front().identifier)));
         }
         body.push_back(secret_field(in_.mobile_pin, "network.mobile.pin", "SIM PIN"));
-        body.push_back(
-            one(button("settings.network.mobile.unlock", "Unlock SIM", keys::kMobileUnlock)));
+        auto unlock = button("settings.network.mobile.unlock", "Unlock SIM", keys::kMobileUnlock);
+        // Without a SIM the modem service listed (none, or the service did not answer) there is
+        // nothing to send the PIN to.
+        if (s_.sims.empty()) unlock->set_enabled(false);
+        body.push_back(one(std::move(unlock)));
         return card_with_action("Mobile broadband",
                                 toggle("settings.network.mobile", keys::kMobileBroadband),
                                 card_column(std::move(body)));

@@ -2,16 +2,17 @@
 
 #include <utility>
 
-#include "os_actions/power/battery.hpp"
+#include "panes/power/power_listing.hpp"
 
 namespace settings {
 
 namespace {
 
-std::optional<std::vector<std::uint32_t>> charge_limits() {
-    auto capability = mirn::os_actions::battery::charge_capability();
-    if (!capability) return std::nullopt;
-    return std::move(capability->supported_percentages);
+std::expected<std::optional<std::vector<std::uint32_t>>, std::string> charge_limits() {
+    auto capability = panes::power::ask_charge_cap();
+    if (!capability) return std::unexpected(std::move(capability.error()));
+    if (!*capability) return std::nullopt;
+    return std::move((*capability)->supported_percentages);
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 // live_power_access() binds it; tests may stand in.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace settings {
 
 struct PowerAccess {
-    // The supported charge limits; none when charge control cannot be read or is absent.
-    std::function<std::optional<std::vector<std::uint32_t>>()> charge_limits;
+    // The supported charge limits; none when the hardware has no charge control, the reason
+    // when it could not be read.
+    std::function<std::expected<std::optional<std::vector<std::uint32_t>>, std::string>()>
+        charge_limits;
 };
 
 PowerAccess live_power_access();

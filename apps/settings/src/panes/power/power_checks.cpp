@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "panes/power/power_outcomes.hpp"
 #include "preferences/overloaded.hpp"
 
 namespace settings {
@@ -22,8 +23,10 @@ Refusal check_power(const act::PowerOperation& operation, const PowerAccess& dev
         Overloaded{
             [&](const act::power::SetChargeLimit& op) -> Refusal {
                 auto limits = device.charge_limits();
+                // Unread is not unsupported: the refusal names why the cap is not known.
+                if (!limits) return refuse(panes::power::charge_cap_unread_text(limits.error()));
                 return refuse_unless(
-                    limits && std::ranges::find(*limits, op.percent) != limits->end(),
+                    *limits && std::ranges::find(**limits, op.percent) != (*limits)->end(),
                     msg::kChargeCapUnavailable);
             },
             [](const act::power::SetProfile& op) {

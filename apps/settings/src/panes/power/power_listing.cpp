@@ -2,11 +2,15 @@
 
 namespace settings::panes::power {
 
-KnownChargeCap read_charge_cap() {
-    auto capability = mirn::os_actions::battery::charge_capability();
-    if (!capability) return std::nullopt;
-    return std::move(*capability);
+std::expected<KnownChargeCap, std::string> ask_charge_cap() {
+    namespace battery = mirn::os_actions::battery;
+    auto capability = battery::charge_capability();
+    if (capability) return std::move(*capability);
+    if (battery::offers_no_charge_cap(capability.error())) return std::nullopt;
+    return std::unexpected(std::move(capability.error().message));
 }
+
+KnownChargeCap read_charge_cap() { return ask_charge_cap().value_or(std::nullopt); }
 
 LatestListing<KnownChargeCap>& charge_cap_listing() {
     static LatestListing<KnownChargeCap> listing(read_charge_cap, std::chrono::seconds(3));

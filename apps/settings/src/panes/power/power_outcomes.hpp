@@ -45,7 +45,12 @@ struct PowerApplied {
     // None while the service has not said which profile is active.
     std::optional<mirn::os_actions::power::PowerProfile> profile;
     const std::optional<mirn::os_actions::battery::ChargeCapability>& capability;
+    // Why the cap could not be read, when it could not.
+    const std::optional<std::string>& capability_failure;
 };
+
+// A charge cap that could not be read is not one the hardware lacks: the refusal says why.
+std::string charge_cap_unread_text(std::string_view reason);
 
 // A request whose value is already applied succeeds with its step's own text; any other fails
 // with the reason it could not be carried out.

@@ -137,7 +137,7 @@ void PowerPane::answer_unchanged(const TakenOperation<actions::PowerOperation>& 
     const ProfileReading& profiles = reading_->profiles;
     const PowerApplied applied{
         applied_, profiles.current_known ? std::optional(profiles.current) : std::nullopt,
-        reading_->capability};
+        reading_->capability, reading_->capability_failure};
     inbox_.answer(request.key, unchanged_outcome(request.operation, applied));
 }
 

@@ -32,9 +32,9 @@ PowerSources live_power_sources() {
     sources.devices = [] {
         return battery::power_devices().value_or(std::vector<battery::PowerDevice>{});
     };
-    sources.capability = []() -> std::optional<battery::ChargeCapability> {
-        KnownChargeCap capability = read_charge_cap();
-        charge_cap_listing().remember(capability);
+    sources.capability = [] {
+        auto capability = ask_charge_cap();
+        charge_cap_listing().remember(capability.value_or(std::nullopt));
         return capability;
     };
     sources.set_charge_limit = [](std::uint32_t percent) {
@@ -78,7 +78,11 @@ PowerReading read_power(const PowerSources& sources) {
     }
     reading.history = sources.history();
     reading.devices = sources.devices();
-    reading.capability = sources.capability();
+    if (auto capability = sources.capability()) {
+        reading.capability = std::move(*capability);
+    } else {
+        reading.capability_failure = std::move(capability.error());
+    }
     return reading;
 }
 

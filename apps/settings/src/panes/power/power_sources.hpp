@@ -31,8 +31,10 @@ struct PowerSources {
     std::function<std::vector<mirn::power_mgmt::history::BatterySample>()> history;
     // An unreadable list reads as empty.
     std::function<std::vector<mirn::os_actions::battery::PowerDevice>()> devices;
-    // None when the hardware offers no charge cap or it cannot be read.
-    std::function<std::optional<mirn::os_actions::battery::ChargeCapability>()> capability;
+    // None when the hardware offers no charge cap; fails when the cap cannot be read.
+    std::function<std::expected<std::optional<mirn::os_actions::battery::ChargeCapability>,
+                                std::string>()>
+        capability;
     // Sets the cap and answers the capability the hardware reports afterwards.
     std::function<std::expected<mirn::os_actions::battery::ChargeCapability, std::string>(
         std::uint32_t)>
@@ -70,6 +72,9 @@ struct PowerReading {
     std::vector<mirn::power_mgmt::history::BatterySample> history;
     std::vector<mirn::os_actions::battery::PowerDevice> devices;
     std::optional<mirn::os_actions::battery::ChargeCapability> capability;
+    // Why the cap could not be read; the page then offers no cap and does not call the hardware
+    // one without it either.
+    std::optional<std::string> capability_failure;
 };
 
 // Reads every source; never fails.

@@ -40,6 +40,8 @@ constexpr std::string_view kProfileHint =
     "Only modes supported by this device are shown. Balanced trades performance for battery "
     "life; Power Saver favours runtime; Performance favours speed.";
 constexpr std::string_view kNotReported = "Not reported";
+constexpr fmt::format_string<const std::string&> kChargeCapUnread =
+    "The charge cap could not be read: {}.";
 constexpr std::string_view kIdleHint = "Idle timeouts are applied by the compositor's power layer.";
 constexpr std::string_view kProfileIdleHint =
     "The active power profile selects its own idle timeout in the compositor; changing profile "
@@ -157,6 +159,9 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
                           "charge-cap resource exists when the hardware control is visible");
             rows.push_back(labeled_control_row("Charge cap", std::move(dropdown)));
             rows.push_back(hint_text(capability_hint(cap->kind)));
+        } else if (reading.capability_failure) {
+            rows.push_back(value_row("Charge cap", "Unavailable"));
+            rows.push_back(hint_text(fmt::format(kChargeCapUnread, *reading.capability_failure)));
         } else {
             rows.push_back(value_row("Charge cap", "Not supported by this hardware"));
         }

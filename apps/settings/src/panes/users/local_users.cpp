@@ -41,8 +41,11 @@ LocalUsersReading read_local_users() {
         if (automatic) {
             user.automatic_login = *automatic;
         } else {
+            user.automatic_login_unread = true;
             if (automatic.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
                 reading.service_missing = true;
+            } else {
+                user.unknown_to_service = true;
             }
             if (!reading.failure) reading.failure = std::move(automatic.error().message);
         }

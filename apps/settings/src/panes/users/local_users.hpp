@@ -18,6 +18,12 @@ struct LocalUser {
     bool administrator = false;
     bool current = false;  // the signed-in user, named by USER
     bool automatic_login = false;
+    // The accounts service runs but could not tell about this account, in practice because it
+    // cannot look it up by name; every change to it starts with that same lookup, so none is
+    // offered.
+    bool unknown_to_service = false;
+    // Automatic login could not be read for this account: it reads as off, which nobody said.
+    bool automatic_login_unread = false;
 
     bool operator==(const LocalUser&) const = default;
 };

@@ -24,17 +24,23 @@ auto user_action(std::string_view id, std::string_view label, const UserOperatio
 
 }  // namespace
 
+// As on the page: an account the service cannot look up offers no change, since each would
+// only fail, and an automatic-login mark nobody read is offered neither way.
 ma::Resource user_item(const LocalUser& user) {
     const std::string& name = user.username;
-    return ma::Resource(std::string(kUserItemPrefix) + name, std::string(kUserItemKind),
-                        user.full_name)
-        .with_action(user_action("set-admin",
-                                 user.administrator ? "Make standard user" : "Make administrator",
-                                 op::SetAdmin{name, !user.administrator}))
-        .with_action(
-            user_action("set-autologin",
-                        user.automatic_login ? "Disable automatic login" : "Enable automatic login",
-                        op::SetAutologin{name, !user.automatic_login}))
+    ma::Resource item(std::string(kUserItemPrefix) + name, std::string(kUserItemKind),
+                      user.full_name);
+    if (user.unknown_to_service) return item;
+    item = std::move(item).with_action(
+        user_action("set-admin", user.administrator ? "Make standard user" : "Make administrator",
+                    op::SetAdmin{name, !user.administrator}));
+    if (!user.automatic_login_unread) {
+        item = std::move(item).with_action(user_action(
+            "set-autologin",
+            user.automatic_login ? "Disable automatic login" : "Enable automatic login",
+            op::SetAutologin{name, !user.automatic_login}));
+    }
+    return std::move(item)
         .with_action(
             user_action("remove-keep-files", "Remove account, keep files", op::Remove{name, false}))
         .with_action(

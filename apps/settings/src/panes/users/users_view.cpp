@@ -76,11 +76,13 @@ WidgetBox button(const ControlDocument& controls, std::string key, std::string l
 }
 
 // A button for a change of the accounts: shown, but not offered while there is no service to
-// make it.
+// make it, nor for an account the service could not find.
 WidgetBox change_button(const UsersState& state, const ControlDocument& controls, std::string key,
-                        std::string label) {
+                        std::string label, const LocalUser* account = nullptr) {
     auto made = std::make_unique<Button>(key, std::move(label), controls.key(key));
-    if (state.service_missing) made->set_enabled(false);
+    if (state.service_missing || (account != nullptr && account->unknown_to_service)) {
+        made->set_enabled(false);
+    }
     return made;
 }
 
@@ -112,7 +114,7 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         std::vector<WidgetBox> buttons;
         buttons.push_back(
             change_button(state, controls, control_for(control::kRole, name),
-                          user.administrator ? "Make standard" : "Make administrator"));
+                          user.administrator ? "Make standard" : "Make administrator", &user));
         if (state.automatic_login_known) {
             buttons.push_back(button(
                 controls, control_for(control::kAutologin, name),
@@ -121,13 +123,13 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         if (state.pending_user_removal == name) {
             buttons.push_back(change_button(state, controls,
                                             control_for(control::kConfirmRemoveKeep, name),
-                                            "Remove, keep files"));
+                                            "Remove, keep files", &user));
             buttons.push_back(change_button(state, controls,
                                             control_for(control::kConfirmRemove, name),
-                                            "Remove account and files"));
+                                            "Remove account and files", &user));
         } else {
             buttons.push_back(change_button(state, controls, control_for(control::kRemove, name),
-                                            "Remove\u2026"));
+                                            "Remove\u2026", &user));
         }
         buttons.push_back(Spacer::flexible());
         parts.push_back(row_of(std::move(buttons)));

@@ -124,6 +124,25 @@ TEST(PowerCatalogue, LeavesTheChargeCapOutWhenTheHardwareHasNone) {
     const ma::Resource resource = loaded_power_resource();
     EXPECT_EQ(resource.actions().size(), 11U);
     EXPECT_EQ(resource.find_action(kChargeCapActionId), nullptr);
+    // Known to be missing: no failure.
+    const auto asked = ask_charge_cap();
+    ASSERT_TRUE(asked) << asked.error();
+    EXPECT_EQ(*asked, std::nullopt);
+}
+
+// A cap that cannot be read offers no action either, as the page offers no control; the reading
+// keeps its failure for the page instead of passing for a device without a cap.
+TEST(PowerCatalogue, LeavesTheChargeCapOutWhileItCannotBeRead) {
+    mirn::sim_device::ScopedDeviceState device;
+    ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
+        doc["battery"]["charge_control"] = "unreadable";
+        return true;
+    }));
+    const ma::Resource resource = loaded_power_resource();
+    EXPECT_EQ(resource.find_action(kChargeCapActionId), nullptr);
+    const auto asked = ask_charge_cap();
+    ASSERT_FALSE(asked);
+    EXPECT_FALSE(asked.error().empty());
 }
 
 TEST(PowerCatalogue, EachActionSendsItsOperation) {

@@ -190,15 +190,23 @@ TEST_F(PowerPaneTest, EveryOperationEndsSucceededOrFailedEqualValuesIncluded) {
 
 TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
     std::atomic<int> writes = 0;
+    using Capability = std::expected<std::optional<mirn::os_actions::battery::ChargeCapability>,
+                                     std::string>;
     struct Case {
         const char* name;
-        std::optional<mirn::os_actions::battery::ChargeCapability> capability;
+        Capability capability;
+        const char* failure;
     };
     const Case cases[] = {
         {"80% against 60 and 100",
          mirn::os_actions::battery::ChargeCapability{
-             {60, 100}, 100, mirn::os_actions::battery::ChargeControlKind::KernelStopOnly}},
-        {"no capability at all", std::nullopt},
+             {60, 100}, 100, mirn::os_actions::battery::ChargeControlKind::KernelStopOnly},
+         "battery charge-cap control is unavailable on this device"},
+        {"no capability at all", std::nullopt,
+         "battery charge-cap control is unavailable on this device"},
+        // Unknown is not unsupported: the refusal says why the cap is not known.
+        {"a capability that could not be read", std::unexpected("UPower did not answer in time"),
+         "the battery's charge cap could not be read: UPower did not answer in time"},
     };
     for (const Case& c : cases) {
         harness.options = [&] {
@@ -213,12 +221,34 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
         };
         harness.start();
         const PowerOperation op = pw::SetChargeLimit{80};
-        EXPECT_EQ(harness.run(op),
-                  failed(op, "battery charge-cap control is unavailable on this device"))
-            << c.name;
+        EXPECT_EQ(harness.run(op), failed(op, c.failure)) << c.name;
         EXPECT_EQ(device(harness)["battery"]["charge_control"]["current"], 100) << c.name;
     }
     EXPECT_EQ(writes, 0);
+}
+
+// A cap that could not be read is unknown, not missing: the page says why instead of "Not
+// supported by this hardware", and offers no control.
+TEST_F(PowerPaneTest, ACapThatCouldNotBeReadSaysWhyAndOffersNoControl) {
+    harness.options = [] {
+        PowerPane::Options options;
+        options.sources.capability = []()
+            -> std::expected<std::optional<mirn::os_actions::battery::ChargeCapability>,
+                             std::string> { return std::unexpected("UPower did not answer in time"); };
+        return options;
+    };
+    harness.start();
+    const auto texts = harness.texts();
+    const auto cap = std::ranges::find(texts, "Charge cap");
+    ASSERT_NE(cap, texts.end());
+    ASSERT_NE(cap + 1, texts.end());
+    EXPECT_EQ(*(cap + 1), "Unavailable");
+    EXPECT_TRUE(shows(texts, "The charge cap could not be read: UPower did not answer in time."));
+    EXPECT_FALSE(shows(texts, "Not supported by this hardware"));
+    for (const auto* dropdown : widgets_of<mirn::ui::controls::Dropdown>(harness.fixture.pane())) {
+        EXPECT_NE(dropdown->id(), "power.charge_limit");
+    }
+    EXPECT_TRUE(std::filesystem::exists(harness.fixture.save_frame("power_page_cap_unread")));
 }
 
 TEST_F(PowerPaneTest, WithoutTheStatusCellDocumentValuesApplyAsTheyAre) {

@@ -57,6 +57,26 @@ TEST(UsersCatalogue, AnItemPerAccountButTheSignedInOne) {
     }
 }
 
+// What the page does not offer, automation is not offered either: no change to an account the
+// service cannot look up, and no automatic-login change where the mark was not read.
+TEST(UsersCatalogue, AnAccountsUnreadStateOffersNothingBuiltOnIt) {
+    const std::vector<LocalUser> users = {
+        {.username = "lee", .full_name = "Lee Park", .uid = 1001, .automatic_login_unread = true},
+        {.username = "sam",
+         .full_name = "Sam Ode",
+         .uid = 1003,
+         .unknown_to_service = true,
+         .automatic_login_unread = true},
+    };
+    mirn::actions::Resource resource = actions::section_open_resource(Section::Users);
+    panes::users::add_users_catalogue(resource, users);
+    ASSERT_EQ(resource.children().size(), 2U);
+    EXPECT_EQ(action_ids(resource.children()[0]),
+              (std::vector<std::string>{"set-admin", "remove-keep-files", "remove-files"}));
+    EXPECT_EQ(resource.children()[1].id(), "settings.user:sam");
+    EXPECT_TRUE(resource.children()[1].actions().empty());
+}
+
 TEST(UsersCatalogue, ThePayloadsAskForTheOppositeOfTheMarks) {
     const std::vector<LocalUser> users = {{"lee", "Lee Park", 1001, true, false, true}};
     mirn::actions::Resource resource = actions::section_open_resource(Section::Users);

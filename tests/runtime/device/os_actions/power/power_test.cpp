@@ -25,6 +25,7 @@ TEST_F(PowerTest, BatteryReadsFromTheDevice) {
     EXPECT_FALSE(battery::BatteryInfo::from_system().present);
     EXPECT_EQ(battery::charge_capability().error().text(),
               "this device has no battery charge-cap control");
+    EXPECT_TRUE(battery::offers_no_charge_cap(battery::charge_capability().error()));
 }
 
 TEST_F(PowerTest, BatterySummaryAndHealthTexts) {

@@ -200,6 +200,7 @@ TEST_F(UPowerTest, WithoutThresholdsInTheServiceAndNoThresholdFilesThereIsNoCap)
     auto capability = battery::system::charge_capability();
     ASSERT_FALSE(capability);
     EXPECT_EQ(capability.error().message, "this device has no battery charge-cap control");
+    EXPECT_TRUE(battery::offers_no_charge_cap(capability.error()));
 }
 
 TEST_F(PowerBusTest, WithoutTheServicesEveryReadSaysWhichIsMissing) {
@@ -208,6 +209,8 @@ TEST_F(PowerBusTest, WithoutTheServicesEveryReadSaysWhichIsMissing) {
     EXPECT_EQ(battery::system::read_battery().error().message, upower);
     EXPECT_EQ(battery::system::power_devices().error().message, upower);
     EXPECT_EQ(battery::system::charge_capability().error().message, upower);
+    // A service that is not there says nothing about the hardware's cap.
+    EXPECT_FALSE(battery::offers_no_charge_cap(battery::system::charge_capability().error()));
     EXPECT_EQ(battery::system::set_charge_limit_checked(80).error().message, upower);
     EXPECT_EQ(battery::system::charge_history().error().message, upower);
     const std::string profiles = "power-profiles-daemon is not running on this system";
@@ -330,8 +333,11 @@ TEST_F(ThresholdFilesTest, OffersTheStepsAndTheCurrentEndThreshold) {
     EXPECT_EQ((*capability)->kind, battery::ChargeControlKind::KernelStopOnly);
 
     write("charge_control_end_threshold", "lots\n");
-    EXPECT_EQ(sysfs::read_capability(folder_, "BAT0").error().message,
+    const auto unread = sysfs::read_capability(folder_, "BAT0");
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.error().message,
               "the charge threshold of BAT0 could not be read: not a percentage");
+    EXPECT_FALSE(battery::offers_no_charge_cap(unread.error()));
     for (const char* name : {"", ".", "..", "../BAT0", "BAT0/..", "BAT 0"}) {
         EXPECT_FALSE(sysfs::valid_supply_name(name)) << name;
     }
