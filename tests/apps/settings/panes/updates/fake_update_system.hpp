@@ -177,7 +177,7 @@ inline panes::updates::UpdateServices fake_services(std::shared_ptr<FakeUpdateSy
         if (system->bootc_problem) {
             return panes::updates::OsImageStatus{"Mirn 42", std::nullopt, system->bootc_problem};
         }
-        return panes::updates::OsImageStatus{"Mirn 42", system->staged};
+        return panes::updates::OsImageStatus{"Mirn 42", system->staged, std::nullopt};
     };
     services.changes_unavailable = [system] {
         std::lock_guard guard(system->lock);

@@ -69,7 +69,7 @@ std::ptrdiff_t position(const std::vector<std::string>& texts, std::string_view 
 UpdatesState loaded_state() {
     UpdatesState state;
     state.loaded = true;
-    state.os_image = {"Mirn 42", std::nullopt};
+    state.os_image = {"Mirn 42", std::nullopt, std::nullopt};
     state.automatic_state = SwitchState::On;
     state.metered_state = SwitchState::Off;
     state.schedule_label = "Daily";
