@@ -65,9 +65,9 @@ std::string_view trim(std::string_view text) { return mirn::ui::trim_white_space
 }  // namespace
 
 std::optional<std::string> bootc_status_output() {
-    auto ran = run_update_command("bootc", kStatusArgs, kCommandSeconds);
-    if (!ran || ran->exit_status != 0) return std::nullopt;
-    return std::move(ran->standard_output);
+    auto answer = query_bootc_status();
+    if (!answer) return std::nullopt;
+    return std::move(*answer);
 }
 
 std::expected<std::string, StatusQueryProblem> query_bootc_status() {

@@ -61,7 +61,8 @@ struct UpdateDiagnostics {
 // Keys in sorted order; the last line of a repeated key wins.
 using UpdatePolicy = std::map<std::string, std::string>;
 
-// "bootc status --format json": the standard output of a run that exited 0, or none.
+// "bootc status --format json": the standard output of a run that exited 0 with one JSON
+// document, or none, for readers that need no reason.
 std::optional<std::string> bootc_status_output();
 // The output of a run that exited 0 with one JSON document, or why there is none.
 std::expected<std::string, StatusQueryProblem> query_bootc_status();
