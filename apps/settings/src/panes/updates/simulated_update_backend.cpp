@@ -201,7 +201,7 @@ Done SimulatedRestartService::restart_system() const {
 }
 
 OsImageStatus simulated_os_image() {
-    OsImageStatus status{std::string(kFallbackPrettyName), std::nullopt};
+    OsImageStatus status{std::string(kFallbackPrettyName), std::nullopt, std::nullopt};
     auto section = read_section();
     if (!section) return status;
     if (auto booted = text_of(*section, "booted"); booted && !booted->empty()) {
