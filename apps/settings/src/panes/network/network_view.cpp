@@ -77,12 +77,16 @@ class PageBuilder {
         made->with_id(std::move(id));
         return made;
     }
+    // A control shown but not offered while pressing it could only fail or act on a guess.
+    template <class Control>
+    static std::unique_ptr<Control> offered_if(bool usable, std::unique_ptr<Control> made) {
+        if (!usable) made->set_enabled(false);
+        return made;
+    }
     // A switch whose state comes with the radios' reading: on or off would be a guess until it
     // has been read, and the page already says why it could not be.
     std::unique_ptr<Toggle> radio_toggle(std::string id, std::string_view key) {
-        auto made = toggle(std::move(id), key);
-        if (!s_.radio_known) made->set_enabled(false);
-        return made;
+        return offered_if(s_.radio_known, toggle(std::move(id), key));
     }
     std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
         return std::make_unique<Button>(std::move(id), std::move(label), c_.key(std::string(key)));
@@ -228,19 +232,17 @@ class PageBuilder {
                                       "Choose CA certificate\u2026", keys::kEnterpriseCaChoose)));
             body.push_back(
                 secret_field(in_.enterprise_password, "network.enterprise.password", "Password"));
-            auto connect = button("settings.network.enterprise.connect", "Save and connect",
-                                  keys::kEnterpriseConnect);
-            if (!s_.radio_known) connect->set_enabled(false);
-            body.push_back(one(std::move(connect)));
+            body.push_back(one(
+                offered_if(s_.radio_known, button("settings.network.enterprise.connect",
+                                                  "Save and connect", keys::kEnterpriseConnect))));
         }
-        auto editor = button("settings.network.enterprise.editor",
-                             s_.enterprise_editor_open ? "Close enterprise setup"
-                                                       : "Set up enterprise",
-                             keys::kEnterpriseEditor);
         // The profile is saved and joined by the service whose radios could not be read, so
         // setting one up could only fail; a form already open can still be closed.
-        if (!s_.radio_known && !s_.enterprise_editor_open) editor->set_enabled(false);
-        body.push_back(one(std::move(editor)));
+        body.push_back(one(offered_if(
+            s_.radio_known || s_.enterprise_editor_open,
+            button("settings.network.enterprise.editor",
+                   s_.enterprise_editor_open ? "Close enterprise setup" : "Set up enterprise",
+                   keys::kEnterpriseEditor))));
         return card("Enterprise Wi-Fi", card_column(std::move(body)));
     }
 
@@ -430,11 +432,10 @@ class PageBuilder {
             "Band", dropdown({"Automatic", "2.4 GHz", "5 GHz"}, keys::kHotspotBand, "Automatic",
                              std::string(keys::kHotspotBand))));
         WidgetList buttons;
-        auto apply =
-            button("settings.network.hotspot.apply", "Apply and start", keys::kHotspotApply);
         // Starting needs the service whose radios could not be read; the QR code does not.
-        if (!s_.radio_known) apply->set_enabled(false);
-        buttons.push_back(std::move(apply));
+        buttons.push_back(offered_if(
+            s_.radio_known,
+            button("settings.network.hotspot.apply", "Apply and start", keys::kHotspotApply)));
         buttons.push_back(button("settings.network.hotspot.qr",
                                  s_.qr_visible ? "Hide QR" : "Share QR", keys::kHotspotQr));
         body.push_back(row(std::move(buttons)));
@@ -480,11 +481,11 @@ class PageBuilder {
                 "SIM", dropdown(sim_choices(s_.sims), keys::kMobileSim, s_.sims.front().identifier)));
         }
         body.push_back(secret_field(in_.mobile_pin, "network.mobile.pin", "SIM PIN"));
-        auto unlock = button("settings.network.mobile.unlock", "Unlock SIM", keys::kMobileUnlock);
         // Without a SIM the modem service listed (none, or the service did not answer) there is
         // nothing to send the PIN to.
-        if (s_.sims.empty()) unlock->set_enabled(false);
-        body.push_back(one(std::move(unlock)));
+        body.push_back(
+            one(offered_if(!s_.sims.empty(), button("settings.network.mobile.unlock", "Unlock SIM",
+                                                    keys::kMobileUnlock))));
         return card_with_action("Mobile broadband",
                                 toggle("settings.network.mobile", keys::kMobileBroadband),
                                 card_column(std::move(body)));
