@@ -181,7 +181,13 @@ TEST_F(NetworkEndToEnd, WithoutASimTheModemServiceListedUnlockIsNotOffered) {
     ASSERT_EQ(run("settings.section:power", "open")["state"], "completed");
     open_page();
     ASSERT_TRUE(shows_node("settings.network.mobile.unlock"));
-    const json unlock = testing::node_with_id(accessibility(), "settings.network.mobile.unlock");
+    // The card may show before the new page's own reading of the SIMs has arrived.
+    json unlock = testing::node_with_id(accessibility(), "settings.network.mobile.unlock");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (unlock["states"]["enabled"] != false && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        unlock = testing::node_with_id(accessibility(), "settings.network.mobile.unlock");
+    }
     EXPECT_EQ(unlock["states"]["enabled"], false) << unlock;
     // The carrier profile is NetworkManager's and stays offered.
     const json create = testing::node_with_id(accessibility(), "settings.network.mobile.create");
