@@ -82,4 +82,11 @@ std::expected<std::optional<std::string>, ReadError> read_document(
     return std::optional<std::string>(std::move(bytes));
 }
 
+std::optional<std::string> read_document_or_none(const std::filesystem::path& path,
+                                                 const ReadOptions& options) {
+    auto read = read_document(path, options);
+    if (!read) return std::nullopt;
+    return std::move(*read);
+}
+
 }  // namespace mirn::atomic_file

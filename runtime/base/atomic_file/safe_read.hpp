@@ -47,4 +47,9 @@ std::expected<bool, ReadError> read_regular_file(const std::filesystem::path& pa
 std::expected<std::optional<std::string>, ReadError> read_document(
     const std::filesystem::path& path, const ReadOptions& options = {});
 
+// The whole file, none when it is missing or refused: for readers to whom an unreadable file is
+// as good as none (system facts with defaults of their own).
+std::optional<std::string> read_document_or_none(const std::filesystem::path& path,
+                                                 const ReadOptions& options = {});
+
 }  // namespace mirn::atomic_file

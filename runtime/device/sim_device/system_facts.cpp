@@ -1,21 +1,13 @@
 #include "sim_device/system_facts.hpp"
 
 #include <charconv>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string_view>
+
+#include "atomic_file/safe_read.hpp"
 
 namespace mirn::sim_device {
 namespace {
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r\n\f\v";
@@ -43,7 +35,7 @@ bool ends_with(std::string_view text, std::string_view tail) {
 
 std::optional<std::string> system_timezone(const std::filesystem::path& timezone_file,
                                            const std::filesystem::path& localtime_link) {
-    if (auto text = read_text(timezone_file)) {
+    if (auto text = mirn::atomic_file::read_document_or_none(timezone_file)) {
         const std::string_view zone = trim(*text);
         if (!zone.empty()) return std::string(zone);
     }
@@ -58,7 +50,7 @@ std::optional<std::string> system_timezone(const std::filesystem::path& timezone
 std::vector<SystemUser> system_users(const std::filesystem::path& passwd,
                                      const std::filesystem::path& group) {
     std::set<std::string, std::less<>> administrators;
-    if (auto text = read_text(group)) {
+    if (auto text = mirn::atomic_file::read_document_or_none(group)) {
         for (std::string_view line : split(*text, '\n')) {
             const auto fields = split(line, ':');
             if (fields.size() < 4 || (fields[0] != "wheel" && fields[0] != "sudo")) continue;
@@ -68,7 +60,7 @@ std::vector<SystemUser> system_users(const std::filesystem::path& passwd,
         }
     }
     std::vector<SystemUser> users;
-    const auto text = read_text(passwd);
+    const auto text = mirn::atomic_file::read_document_or_none(passwd);
     if (!text) return users;
     for (std::string_view line : split(*text, '\n')) {
         const auto fields = split(line, ':');

@@ -1,7 +1,7 @@
 #include "os_release/os_release.hpp"
 
-#include <fstream>
-#include <sstream>
+#include "atomic_file/safe_read.hpp"
+
 
 namespace settings {
 namespace {
@@ -44,12 +44,9 @@ OsRelease parse_os_release(std::string_view text) {
 }
 
 std::optional<OsRelease> read_os_release(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return parse_os_release(text.str());
+    const std::optional<std::string> text = mirn::atomic_file::read_document_or_none(path);
+    if (!text) return std::nullopt;
+    return parse_os_release(*text);
 }
 
 std::optional<std::string> pretty_name_of(std::string_view os_release_text) {

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
+#include "atomic_file/safe_read.hpp"
 #include "os_actions/time/time.hpp"
 #include "sim_device/system_facts.hpp"
 
@@ -17,14 +17,6 @@ namespace {
 
 std::unexpected<Error> zone_failure(ErrorKind kind, std::string text) {
     return std::unexpected(Error{kind, std::move(text)});
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::vector<std::string> table_zone_names(const std::string& table) {
@@ -92,7 +84,7 @@ std::expected<std::chrono::seconds, Error> utc_offset(const std::string& zone,
                             "time-zone data for " + zone + " could not be read");
     };
     if (!plausible_zone_name(zone)) return unreadable();
-    const auto data = read_file(zoneinfo_dir / zone);
+    const auto data = mirn::atomic_file::read_document_or_none(zoneinfo_dir / zone);
     constexpr std::size_t kHeader = 44;
     if (!data || data->size() < kHeader || data->compare(0, 4, "TZif") != 0) return unreadable();
     const auto counts = [&](std::size_t base) {
@@ -131,8 +123,8 @@ namespace mirn::os_actions::time::zoneinfo {
 
 std::expected<std::vector<std::string>, Error> zone_names(
     const std::filesystem::path& zoneinfo_dir) {
-    auto table = read_file(zoneinfo_dir / "zone1970.tab");
-    if (!table) table = read_file(zoneinfo_dir / "zone.tab");
+    auto table = mirn::atomic_file::read_document_or_none(zoneinfo_dir / "zone1970.tab");
+    if (!table) table = mirn::atomic_file::read_document_or_none(zoneinfo_dir / "zone.tab");
     if (!table) {
         return zone_failure(ErrorKind::Unavailable,
                             "time-zone data could not be read from " + zoneinfo_dir.string());

@@ -1,7 +1,11 @@
 // The reader of the release file.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "os_release/os_release.hpp"
+#include "support/hostile_files.hpp"
 
 namespace settings {
 namespace {
@@ -26,6 +30,23 @@ TEST(OsRelease, ReadsFieldsWithTheirQuotesStripped) {
 
 TEST(OsRelease, AnUnreadableFileIsNone) {
     EXPECT_FALSE(read_os_release("/nonexistent/os-release").has_value());
+}
+
+// The release file is read on the way to a page, so nothing at its place may hold or bloat it.
+TEST(OsRelease, HostileFilesAreAnsweredAtOnce) {
+    char pattern[] = "/tmp/mirn-os-release-XXXXXX";
+    const std::filesystem::path root = ::mkdtemp(pattern);
+    for (const auto& [name, answer, kept] :
+         mirn::testing::answers_to_hostile_files(root / "os-release", [&]() -> std::string {
+             const std::optional<OsRelease> release = read_os_release(root / "os-release");
+             return release ? "fields: " + std::to_string(release->fields.size()) : "none";
+         })) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(answer) << "the read hung, grew without bound or died";
+        EXPECT_EQ(*answer, name == "a broken file" ? "fields: 0" : "none");
+        EXPECT_TRUE(kept);
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "atomic_file/safe_read.hpp"
 #include "os_actions/device_backend.hpp"
 #include "os_release/os_release.hpp"
 #include "panes/about/meminfo.hpp"
@@ -19,14 +19,6 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string_view trim(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\n\f\v";
     const std::size_t first = text.find_first_not_of(kBlanks);
@@ -36,13 +28,13 @@ std::string_view trim(std::string_view text) {
 
 // The trimmed file, or the fallback when it is unreadable or blank.
 std::string trimmed_or(const std::filesystem::path& path, std::string_view fallback) {
-    const auto text = read_text(path);
+    const auto text = mirn::atomic_file::read_document_or_none(path);
     const std::string_view value = text ? trim(*text) : std::string_view{};
     return std::string(value.empty() ? fallback : value);
 }
 
 std::string uptime_of(const std::filesystem::path& path) {
-    const auto text = read_text(path);
+    const auto text = mirn::atomic_file::read_document_or_none(path);
     if (!text) return std::string(kUnknown);
     std::istringstream in(*text);
     std::string token;
@@ -54,7 +46,7 @@ std::string uptime_of(const std::filesystem::path& path) {
 }
 
 std::string processor_of(const std::filesystem::path& path) {
-    const auto text = read_text(path);
+    const auto text = mirn::atomic_file::read_document_or_none(path);
     if (!text) return std::string(kUnknown);
     std::istringstream in(*text);
     std::string line;

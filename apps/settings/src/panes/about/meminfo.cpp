@@ -1,10 +1,10 @@
 #include "panes/about/meminfo.hpp"
 
 #include <charconv>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
+
+#include "atomic_file/safe_read.hpp"
 
 namespace settings::panes::about {
 
@@ -30,11 +30,9 @@ std::optional<std::uint64_t> meminfo_bytes(std::string_view text, std::string_vi
 
 std::optional<std::uint64_t> read_meminfo_bytes(const std::filesystem::path& path,
                                                 std::string_view field) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return meminfo_bytes(text.str(), field);
+    const std::optional<std::string> text = mirn::atomic_file::read_document_or_none(path);
+    if (!text) return std::nullopt;
+    return meminfo_bytes(*text, field);
 }
 
 }  // namespace settings::panes::about

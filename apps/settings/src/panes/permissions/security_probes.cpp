@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "atomic_file/safe_read.hpp"
 #include "bounded_command/run.hpp"
 #include "collab/utf8.hpp"
 
@@ -89,12 +89,10 @@ std::string secure_boot_state(const std::filesystem::path& efivars) {
     const std::optional<std::string> name = secure_boot_variable(*listing);
     if (!name) return std::string(kSecureBootDisabled);
     const std::optional<std::filesystem::path> variable = efivars / *name;
-    std::ifstream in(*variable, std::ios::binary);
-    if (!in) return std::string(kUnavailable);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.size() < 5) return std::string(kUnavailable);
+    const std::optional<std::string> bytes = mirn::atomic_file::read_document_or_none(*variable);
+    if (!bytes || bytes->size() < 5) return std::string(kUnavailable);
     // The first four bytes are the variable's attributes.
-    return std::string(bytes[4] == 1 ? kSecureBootEnabled : kSecureBootDisabled);
+    return std::string((*bytes)[4] == 1 ? kSecureBootEnabled : kSecureBootDisabled);
 }
 
 std::string firewall_state() {

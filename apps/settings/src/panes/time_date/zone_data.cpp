@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+
+#include "atomic_file/safe_read.hpp"
 
 namespace settings::panes::time_date {
 namespace {
@@ -15,15 +15,6 @@ std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -83,8 +74,8 @@ std::vector<std::string> zone_list(std::vector<std::string> listed, const std::s
 
 std::vector<ZoneRecord> load_zone_table(const std::vector<std::string>& available,
                                         const std::filesystem::path& zoneinfo_dir) {
-    std::optional<std::string> text = read_whole(zoneinfo_dir / "zone1970.tab");
-    if (!text) text = read_whole(zoneinfo_dir / "zone.tab");
+    std::optional<std::string> text = mirn::atomic_file::read_document_or_none(zoneinfo_dir / "zone1970.tab");
+    if (!text) text = mirn::atomic_file::read_document_or_none(zoneinfo_dir / "zone.tab");
     if (!text) return {};
     const ZoneNameSet names(available.begin(), available.end());
     ZoneNameSet taken;

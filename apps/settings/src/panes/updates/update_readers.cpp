@@ -1,9 +1,8 @@
 #include "panes/updates/update_readers.hpp"
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
+#include "atomic_file/safe_read.hpp"
 #include "collab/utf8.hpp"
 #include "json/json.hpp"
 #include "os_release/os_release.hpp"
@@ -49,15 +48,6 @@ bool usable_url(const std::string& text) {
     const auto scheme_end = text.find("://");
     return scheme_end != std::string::npos && text.substr(0, scheme_end) == "https" &&
            text.size() <= kMaxUrlBytes;
-}
-
-std::optional<std::string> read_file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
 }
 
 std::string_view trim(std::string_view text) { return mirn::ui::trim_white_space(text); }
@@ -223,7 +213,7 @@ UpdatePolicy parse_update_policy(std::string_view text) {
 }
 
 UpdatePolicy read_update_policy(const std::filesystem::path& path) {
-    const auto text = read_file_text(path);
+    const auto text = mirn::atomic_file::read_document_or_none(path);
     if (!text) return {};
     return parse_update_policy(mirn::collab::utf8::lossy(*text));
 }
