@@ -73,7 +73,7 @@ void BM_SwitchToUpdatesWhileHelpersHang(benchmark::State& state) {
     services.backend = std::make_shared<HangingBackend>(hang);
     services.os_image = [hang] {
         hang->wait();
-        return OsImageStatus{"Mirn 42", std::nullopt};
+        return OsImageStatus{"Mirn 42", std::nullopt, std::nullopt};
     };
     services.diagnostics = [hang](const std::optional<std::string>&) {
         hang->wait();
