@@ -9,13 +9,6 @@
 
 namespace settings {
 
-std::optional<Section> section_for_preference_pane(std::string_view pane_id) {
-    for (const PaneRow& row : pane_table()) {
-        if (row.preference_id == pane_id) return row.section;
-    }
-    return std::nullopt;
-}
-
 std::optional<Section> section_for_resource_id(std::string_view id) {
     for (Section section : kSidebarOrder) {
         if (id == section_resource_id(section)) return section;
@@ -25,9 +18,6 @@ std::optional<Section> section_for_resource_id(std::string_view id) {
         for (std::string_view prefix : row.item_prefixes) {
             if (id.starts_with(prefix)) return row.section;
         }
-    }
-    if (id.starts_with(kPreferencePrefix)) {
-        return section_for_preference_pane(id.substr(kPreferencePrefix.size()));
     }
     return std::nullopt;
 }
@@ -41,8 +31,6 @@ std::optional<mirn::actions::Resource> resolve_deep_link(
     const Preferences prefs = load_preferences();
     mirn::actions::Resource resource = actions::section_resource(
         *section, actions::CatalogueInputs{document, prefs, accounts}, section_catalogue(*section));
-    // A preference context stands for its pane's section as a whole.
-    if (id.starts_with(kPreferencePrefix)) return resource;
     return mirn::actions::find_resource(std::move(resource), id);
 }
 

@@ -12,16 +12,11 @@
 
 namespace settings {
 
-// The prefix of the resource ids that name a pane's preferences ("settings.preference:" and
-// the pane id); such an id leads to its section's resource.
-inline constexpr std::string_view kPreferencePrefix = actions::kPreferenceResourcePrefix;
-
 // The section that can build the resource `id`: a section's own resource id, else the first
-// item-id prefix the id starts with (bytes, case-sensitive); none for any other id.
+// item-id prefix the id starts with (bytes, case-sensitive); none for any other id. A pane's
+// preference context ("settings.preference:" ids) and an audio device are no deep links: they
+// lead nowhere.
 std::optional<Section> section_for_resource_id(std::string_view id);
-
-// The section a preference-pane id names ("appearance", "personal-apps" ...); none otherwise.
-std::optional<Section> section_for_preference_pane(std::string_view pane_id);
 
 // Deep-link resolution: "settings.root" answers the open-only root without reading anything;
 // any other id is routed to its section, whose full resource is built with the preferences

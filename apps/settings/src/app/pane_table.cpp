@@ -75,22 +75,15 @@ constexpr std::array<std::string_view, 3> kAgentModelItems = {
     "settings.agent-model-recommendation:", "settings.agent-model:", "settings.agent-provider:"};
 constexpr std::array<std::string_view, 1> kDisplayItems = {"settings.display-output:"};
 constexpr std::array<std::string_view, 1> kInputSourceItems = {"settings.input-source:"};
-constexpr std::array<std::string_view, 5> kSoundItems = {
+// An audio device's item is listed and invoked but no deep link leads to it.
+constexpr std::array<std::string_view, 4> kSoundItems = {
     "settings.audio-output:", "settings.audio-input:", "settings.audio-playback:",
-    "settings.audio-recording:", "settings.audio-device:"};
+    "settings.audio-recording:"};
 constexpr std::array<std::string_view, 1> kBluetoothItems = {"settings.bluetooth-device:"};
 constexpr std::array<std::string_view, 1> kWorkspaceItems = {"settings.device-mesh-workspace:"};
 
-std::array<PaneRow, kSectionCount> with_preference_ids(std::array<PaneRow, kSectionCount> rows) {
-    for (PaneRow& row : rows) {
-        if (const auto preference = section_preference(row.section))
-            row.preference_id = preference->id;
-    }
-    return rows;
-}
-
-// In sidebar order; `pane_row` relies on it. The preference ids are the sections' own.
-const std::array<PaneRow, kSectionCount> kPaneTable = with_preference_ids({{
+// In sidebar order; `pane_row` relies on it.
+const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Network,
      .make = panes::network::make_pane,
      .catalogue = panes::network::network_catalogue,
@@ -182,7 +175,7 @@ const std::array<PaneRow, kSectionCount> kPaneTable = with_preference_ids({{
      .catalogue = panes::updates::updates_catalogue,
      .operations = updates_owned_operations},
     {.section = Section::About, .make = panes::about::make_pane},
-}});
+}};
 
 }  // namespace
 

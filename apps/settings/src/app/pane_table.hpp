@@ -32,9 +32,6 @@ struct PaneRow {
     PaneConstructor make = nullptr;
     // Item resource ids that start with one of these belong to the section.
     std::span<const std::string_view> item_prefixes{};
-    // The pane id of its "settings.preference:" context, for the panes that offer one: the
-    // section's own, filled in from the section.
-    std::optional<std::string_view> preference_id{};
     // The widest the section's column may grow; none where it fills the width.
     std::optional<double> max_width{};
     // The section's own actions and item resources, after "open"; none: "open" only.

@@ -95,12 +95,33 @@ std::optional<actions::Resource> find_widget_resource(const mirn::toolkit::Widge
     return result;
 }
 
+// The resources the widgets below the root expose; the root's own tree is left out, since what
+// of it an id reaches is the root's deep-link answer.
+std::optional<actions::Resource> find_resource_below(const mirn::toolkit::Widget& root,
+                                                     std::string_view id) {
+    std::optional<actions::Resource> result;
+    root.children([&](const mirn::toolkit::Widget& child) {
+        result = find_widget_resource(child, id);
+        return result ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return result;
+}
+
 }  // namespace
 
 std::optional<actions::Resource> resolve_resource(const mirn::toolkit::Widget& root,
                                                   std::string_view id) {
     if (auto linked = root.resource_by_id(id)) return linked;
-    return find_widget_resource(root, id);
+    return find_resource_below(root, id);
+}
+
+std::optional<actions::Resource> resolve_invocable_resource(const mirn::toolkit::Widget& root,
+                                                            std::string_view id) {
+    if (auto found = resolve_resource(root, id)) return found;
+    for (const actions::Resource& own : root.resources()) {
+        if (const actions::Resource* found = actions::find_resource_in(own, id)) return *found;
+    }
+    return std::nullopt;
 }
 
 ActionHost::ActionHost(std::string app_id, std::string actor_id, IdSource ids)
@@ -138,7 +159,7 @@ Outcome ActionHost::invoke(const Turn& turn, std::string_view resource_id,
 Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& invocation,
                               std::string_view resource_id, std::string_view action_id,
                               std::string_view args) {
-    std::optional<actions::Resource> resource = resolve_resource(turn.root, resource_id);
+    std::optional<actions::Resource> resource = resolve_invocable_resource(turn.root, resource_id);
     if (!resource) {
         return finish(Outcome::failed(
             invocation, code::kUnknownResource,

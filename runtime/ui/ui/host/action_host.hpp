@@ -150,9 +150,15 @@ class ActionHost {
     std::string caller_;
 };
 
-// The resource an id resolves to: the root's deep-link answer, else the resource of that id in
-// the resources of the root or of a widget below it (a button's control resource, say).
+// The resource an id resolves to: the root's deep-link answer, else the resource of that id
+// among those a widget below the root exposes (a button's control resource, say).
 std::optional<actions::Resource> resolve_resource(const mirn::toolkit::Widget& root,
                                                   std::string_view id);
+
+// The resource an invocation acts on: what `resolve_resource` finds, else any resource of the
+// root's tree, so every item the tree lists can be invoked even where no deep link leads to it
+// (an audio device's profile, say).
+std::optional<actions::Resource> resolve_invocable_resource(const mirn::toolkit::Widget& root,
+                                                            std::string_view id);
 
 }  // namespace mirn::ui::host

@@ -29,7 +29,7 @@ TEST(DeepLinks, IdsAreRoutedToTheSectionThatBuildsThem) {
         {"settings.audio-input:8", Section::Sound},
         {"settings.audio-playback:9", Section::Sound},
         {"settings.audio-recording:10", Section::Sound},
-        {"settings.audio-device:11", Section::Sound},
+        {"settings.audio-device:11", std::nullopt},
         {"settings.display-output:HDMI-A-1", Section::Displays},
         {"settings.input-source:us", Section::MouseKeyboard},
         {"settings.bluetooth-device:AA:BB", Section::Bluetooth},
@@ -40,10 +40,8 @@ TEST(DeepLinks, IdsAreRoutedToTheSectionThatBuildsThem) {
         {"settings.agent-model-recommendation:qwen", Section::AgentModels},
         {"settings.agent-model:llama", Section::AgentModels},
         {"settings.agent-provider:anthropic", Section::AgentModels},
-        {"settings.preference:personal-apps", Section::DefaultApps},
-        {"settings.preference:input", Section::MouseKeyboard},
-        {"settings.preference:time-date", Section::TimeDate},
-        {"settings.preference:unknown", std::nullopt},
+        {"settings.preference:personal-apps", std::nullopt},
+        {"settings.preference:appearance", std::nullopt},
         {"settings.Printer:x", std::nullopt},
         {"settings.root", std::nullopt},
         {"", std::nullopt},
@@ -75,13 +73,10 @@ TEST(DeepLinks, ResolutionAnswersTheResourceCarryingTheId) {
     EXPECT_EQ(accounts->kind(), "settings.accounts");
     EXPECT_EQ(accounts->actions().front().id(), "open");
 
-    const auto preference = app.resource_by_id("settings.preference:appearance");
-    ASSERT_TRUE(preference);
-    EXPECT_EQ(preference->id(), "settings.section:appearance");
-
     for (const char* unknown :
-         {"settings.section:wallpaper", "settings.section:Network",
-          "settings.printer:", "settings.printer:Office", "settings.audio-device:3", "elsewhere"}) {
+         {"settings.section:wallpaper", "settings.section:Network", "settings.printer:",
+          "settings.printer:Office", "settings.audio-device:3", "settings.preference:appearance",
+          "elsewhere"}) {
         EXPECT_FALSE(app.resource_by_id(unknown)) << unknown;
     }
 }

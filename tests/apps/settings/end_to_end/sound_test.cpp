@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -83,6 +84,17 @@ TEST(SoundEndToEnd, TheCatalogueListsItsActionsAndOneItemPerDeviceCardAndStream)
                             "settings.audio-input:52", "settings.audio-device:40",
                             "settings.audio-device:41", "settings.audio-playback:101",
                             "settings.audio-playback:102", "settings.audio-recording:120"}));
+
+    // A card's item is listed and can be invoked, but no deep link leads to it.
+    EXPECT_EQ(app.call("Resource", "settings.audio-device:40"), "null");
+    const auto card = std::find_if(resource["children"].begin(), resource["children"].end(),
+                                   [](const auto& child) { return child["id"] == "settings.audio-device:40"; });
+    ASSERT_NE(card, resource["children"].end());
+    const std::vector<std::string> profiles = testing::choices_of(*card, "profile");
+    ASSERT_FALSE(profiles.empty()) << *card;
+    const auto chosen = run(app, "settings.audio-device:40", "profile",
+                            nlohmann::json{{"choice", profiles.back()}}.dump());
+    EXPECT_EQ(chosen["state"], "completed") << chosen;
 }
 
 TEST(SoundEndToEnd, ALevelAFloatCannotHoldCompletesAndLeavesTheExecutorFree) {
