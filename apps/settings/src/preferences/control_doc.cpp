@@ -76,21 +76,15 @@ std::expected<mirn::collab::ObjId, std::string> ensure_text_object(mirn::collab:
     if (!entry)
         return std::unexpected(fmt::format("{}: {}", kSeedTextError, entry.error().message));
 
+    // Only a string is worth keeping: any other value under an editable field's key (a number,
+    // a boolean, a map left by an older control) gives way to an empty text.
     std::string seed;
     if (entry->has_value()) {
         const mirn::collab::Value& value = **entry;
         if (const auto* ref = std::get_if<ObjRef>(&value)) {
             if (ref->type == ObjType::Text) return ref->id;
-            return std::unexpected(
-                fmt::format("{}: `{}` holds a nested object, not text", kSeedTextError, key));
-        }
-        const auto& scalar = std::get<ScalarValue>(value);
-        if (const auto* s = std::get_if<std::string>(&scalar)) {
+        } else if (const auto* s = std::get_if<std::string>(&std::get<ScalarValue>(value))) {
             seed = *s;
-        } else if (!std::holds_alternative<mirn::collab::Null>(scalar)) {
-            return std::unexpected(
-                fmt::format("{}: `{}` holds a {} value, not text", kSeedTextError, key,
-                            mirn::collab::kind_name(mirn::collab::kind_of(scalar))));
         }
     }
 

@@ -41,8 +41,8 @@ std::uint8_t doc_bool(const mirn::collab::Document& doc, const mirn::collab::Obj
 
 // The id of the text object under `key`, made when needed so an editable field has a text to
 // edit. A string already there becomes the text's content; a missing entry or null gives an
-// empty text. Any other value (a number, a boolean, a map ...) is kept and reported as a
-// conflict, as is an `obj` that is not a map of the document.
+// empty text, and so does any other value (a number, a boolean, a map ...), which the new text
+// replaces. Fails only for an `obj` that is not a map of the document.
 std::expected<mirn::collab::ObjId, std::string> ensure_text_object(mirn::collab::Document& doc,
                                                                    const mirn::collab::ObjId& obj,
                                                                    std::string_view key);

@@ -63,31 +63,26 @@ TEST_F(ControlDocTest, ReadersTreatStoreErrorsAsAbsent) {
     EXPECT_EQ(doc_get(doc, text, "str"), std::nullopt);
 }
 
-TEST_F(ControlDocTest, EnsureTextObjectSeedsFromStringsAndKeepsOtherValues) {
+TEST_F(ControlDocTest, EnsureTextObjectSeedsFromStringsAndReplacesOtherValues) {
     struct Case {
         std::string_view key;
-        std::optional<std::string> content;  // none: refused
+        std::string content;
     };
     const Case cases[] = {
         {"missing", ""}, {"null", ""},  {"str", "abc"}, {"text", "typed"},
-        {"flag", {}},    {"float", {}}, {"int", {}},    {"map", {}},
+        {"flag", ""},    {"float", ""}, {"int", ""},    {"map", ""},
     };
     for (const Case& c : cases) {
-        const auto before = doc.get(kRoot, c.key).value();
         auto id = ensure_text_object(doc, kRoot, c.key);
-        if (!c.content) {
-            ASSERT_FALSE(id.has_value()) << c.key;
-            EXPECT_TRUE(id.error().starts_with("seed a Text object for an editable field"))
-                << id.error();
-            EXPECT_EQ(doc.get(kRoot, c.key).value(), before) << c.key << " left as it was";
-            continue;
-        }
         ASSERT_TRUE(id.has_value()) << c.key << ": " << id.error();
-        EXPECT_EQ(doc.text(*id).value(), *c.content) << c.key;
-        EXPECT_EQ(doc_text(doc, kRoot, c.key), *c.content) << c.key;
+        EXPECT_EQ(doc.text(*id).value(), c.content) << c.key;
+        EXPECT_EQ(doc_text(doc, kRoot, c.key), c.content) << c.key;
         EXPECT_EQ(ensure_text_object(doc, kRoot, c.key), *id) << c.key << " made only once";
     }
-    EXPECT_EQ(ensure_text_object(doc, text, "k").has_value(), false) << "not a map";
+    const auto not_a_map = ensure_text_object(doc, text, "k");
+    ASSERT_FALSE(not_a_map.has_value());
+    EXPECT_TRUE(not_a_map.error().starts_with("seed a Text object for an editable field"))
+        << not_a_map.error();
 }
 
 }  // namespace
