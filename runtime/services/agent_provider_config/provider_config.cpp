@@ -130,14 +130,6 @@ std::optional<ProviderProfile> ProviderConfig::remove(std::string_view id) {
     return removed;
 }
 
-std::string ProviderConfig::fresh_id(std::string_view base) const {
-    if (find(base) == nullptr) return std::string(base);
-    for (std::size_t n = 2;; ++n) {
-        std::string candidate = fmt::format("{}-{}", base, n);
-        if (find(candidate) == nullptr) return candidate;
-    }
-}
-
 std::vector<ConfigProblem> ProviderConfig::validation_errors(
     const std::function<bool(std::string_view id)>& holds_key) const {
     std::vector<ConfigProblem> problems;

@@ -53,8 +53,6 @@ class ProviderConfig {
     void upsert(ProviderProfile profile);
     // Takes the profile out and answers it; the default is cleared when it named that profile.
     std::optional<ProviderProfile> remove(std::string_view id);
-    // `base` when no profile has that id, else the first free "base-2", "base-3" ...
-    std::string fresh_id(std::string_view base) const;
 
     const std::optional<std::string>& default_provider() const { return default_provider_; }
     void set_default_provider(std::optional<std::string> id) { default_provider_ = std::move(id); }

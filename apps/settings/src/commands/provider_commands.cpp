@@ -51,8 +51,8 @@ struct Apply {
     Result operator()(const provider::Add& add) const {
         const auto protocol = mirn::agent_provider_config::parse_provider_protocol(add.protocol);
         if (!protocol) return std::unexpected(protocol.error());
-        // A new provider beside any of the same protocol, never in place of one.
-        config.upsert(ProviderProfile::hosted(*protocol, config.fresh_id(add.protocol)));
+        // The protocol's hosted provider, put back as new where it is already configured.
+        config.upsert(ProviderProfile::hosted(*protocol, std::string(add.protocol)));
         return {};
     }
 

@@ -98,16 +98,18 @@ TEST_F(ProviderCommandsTest, RefusalsLeaveTheConfigurationAsItWas) {
     EXPECT_TRUE(host.selected.empty());
 }
 
-TEST_F(ProviderCommandsTest, AddGivesEachNewProviderItsOwnId) {
+TEST_F(ProviderCommandsTest, AddPutsTheProtocolsHostedProviderInPlaceOfAnyConfiguredOne) {
     ASSERT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"), InvokeOutcome::handled());
-    ASSERT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"), InvokeOutcome::handled());
+    ASSERT_EQ(run(R"({"SetDetails":{"id":"anthropic","label":"Mine","endpoint":"https://e"}})"),
+              InvokeOutcome::handled());
     ASSERT_EQ(run(R"({"Add":{"protocol":"openai-compatible"}})"), InvokeOutcome::handled());
+    ASSERT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"), InvokeOutcome::handled());
     const auto saved = config();
-    ASSERT_EQ(saved.providers().size(), 3u);
-    EXPECT_EQ(saved.providers()[0].id, "anthropic");
-    EXPECT_EQ(saved.providers()[1].id, "anthropic-2");
-    EXPECT_EQ(saved.providers()[1].protocol, ProviderProtocol::anthropic);
-    EXPECT_EQ(saved.providers()[2].protocol, ProviderProtocol::openai_compatible);
+    ASSERT_EQ(saved.providers().size(), 2u);
+    EXPECT_EQ(saved.providers()[0],
+              ProviderProfile::hosted(ProviderProtocol::anthropic, "anthropic"));
+    EXPECT_EQ(saved.providers()[1].id, "openai-compatible");
+    EXPECT_EQ(saved.providers()[1].protocol, ProviderProtocol::openai_compatible);
     EXPECT_EQ(host.selected.back(), Section::AgentModels);
 }
 

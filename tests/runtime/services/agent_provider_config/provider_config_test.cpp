@@ -49,7 +49,7 @@ TEST_F(ProviderConfigTest, AbsentFileIsEmptyAndASaveRoundTrips) {
     EXPECT_EQ(again.default_provider(), "anthropic");
 }
 
-TEST_F(ProviderConfigTest, UpsertReplacesInPlaceAndFreshIdsAvoidTakenOnes) {
+TEST_F(ProviderConfigTest, UpsertReplacesInPlace) {
     ProviderConfig config = ProviderConfig::load_from(path);
     config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "anthropic"));
     config.upsert(ProviderProfile::hosted(ProviderProtocol::anthropic, "anthropic-2"));
@@ -58,8 +58,6 @@ TEST_F(ProviderConfigTest, UpsertReplacesInPlaceAndFreshIdsAvoidTakenOnes) {
     config.upsert(changed);
     ASSERT_EQ(config.providers().size(), 3u);
     EXPECT_EQ(config.providers()[0], changed);
-    EXPECT_EQ(config.fresh_id("anthropic"), "anthropic-3");
-    EXPECT_EQ(config.fresh_id("openai-compatible"), "openai-compatible");
 }
 
 TEST_F(ProviderConfigTest, RemovingTheDefaultClearsIt) {
