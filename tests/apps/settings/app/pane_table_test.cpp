@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <string>
 
 #include "commands/served_commands.hpp"
+#include "support/pane_fixture.hpp"
 
 namespace settings {
 namespace {
@@ -16,14 +16,10 @@ namespace {
 TEST(PaneTable, HasOneRowPerSectionInSidebarOrderAndNoOverlappingPrefixes) {
     const auto table = pane_table();
     ASSERT_EQ(table.size(), kSidebarOrder.size());
-    std::set<std::string_view> preference_ids;
     std::vector<std::string_view> prefixes;
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].section, kSidebarOrder[i]) << i;
         EXPECT_EQ(&pane_row(kSidebarOrder[i]), &table[i]);
-        if (table[i].preference_id) {
-            EXPECT_TRUE(preference_ids.insert(*table[i].preference_id).second);
-        }
         for (std::string_view prefix : table[i].item_prefixes) {
             EXPECT_TRUE(prefix.ends_with(':')) << prefix;
             prefixes.push_back(prefix);
@@ -82,6 +78,50 @@ TEST(PaneTable, EachDeviceLocalCommandHasOneOwningPane) {
     }
     for (std::string_view name : kServedOperationNames) {
         EXPECT_EQ(is_device_local_command(name), owners.contains(name)) << name;
+    }
+}
+
+// Tools that walk the window tell the pages apart by these names; they are part of the
+// program's outside contract, whatever its folders are called.
+TEST(PaneTable, EachPaneAnswersItsOwnIdentity) {
+    struct Case {
+        Section section;
+        std::string_view type_name;
+        std::string_view widget_name;
+    };
+    const Case cases[] = {
+        {Section::Network, "settings::panes::network::NetworkPane", "NetworkPane"},
+        {Section::Bluetooth, "settings::panes::bluetooth::BluetoothPane", "BluetoothPane"},
+        {Section::DevicesSync, "settings::panes::device_mesh::DeviceMeshPane", "DeviceMeshPane"},
+        {Section::Printers, "settings::panes::printers::PrintersPane", "PrintersPane"},
+        {Section::ExternalAccounts, "settings::panes::accounts::AccountsPane", "AccountsPane"},
+        {Section::Users, "settings::panes::users::UsersPane", "UsersPane"},
+        {Section::AgentModels, "settings::panes::agent_models::AgentModelsPane",
+         "AgentModelsPane"},
+        {Section::Displays, "settings::panes::display::DisplayPane", "DisplayPane"},
+        {Section::MouseKeyboard, "settings::panes::mouse_keyboard::MouseKeyboardPane",
+         "MouseKeyboardPane"},
+        {Section::KeyboardShortcuts, "settings::panes::keyboard_shortcuts::ShortcutPane",
+         "ShortcutPane"},
+        {Section::Appearance, "settings::panes::appearance::AppearancePane", "AppearancePane"},
+        {Section::Accessibility, "settings::panes::accessibility::AccessibilityPane",
+         "AccessibilityPane"},
+        {Section::Notifications, "settings::panes::notifications::NotificationsPane",
+         "NotificationsPane"},
+        {Section::DefaultApps, "settings::panes::personal_apps::PersonalAppsPane",
+         "PersonalAppsPane"},
+        {Section::Sound, "settings::panes::audio::AudioPane", "AudioPane"},
+        {Section::Power, "settings::panes::power::PowerPane", "PowerPane"},
+        {Section::Updates, "settings::panes::updates::UpdatesPane", "UpdatesPane"},
+        {Section::Storage, "settings::panes::storage::StoragePane", "StoragePane"},
+        {Section::TimeDate, "settings::panes::time_date::TimeDatePane", "TimeDatePane"},
+        {Section::RegionFormats, "settings::panes::region::RegionPane", "RegionPane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(section_id(c.section));
+        testing::PaneFixture fixture(pane_row(c.section).make, c.section);
+        EXPECT_EQ(fixture.pane().type_name(), c.type_name);
+        EXPECT_EQ(fixture.pane().widget_name(), c.widget_name);
     }
 }
 

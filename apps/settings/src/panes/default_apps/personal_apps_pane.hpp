@@ -28,9 +28,9 @@ class DefaultAppsPane final : public PreferencePane {
     const mirn::desktop_policy::defaults::PersonalDefaults& defaults() const { return defaults_; }
 
     std::string_view type_name() const override {
-        return "settings::panes::default_apps::DefaultAppsPane";
+        return "settings::panes::personal_apps::PersonalAppsPane";
     }
-    std::string_view widget_name() const override { return "DefaultAppsPane"; }
+    std::string_view widget_name() const override { return "PersonalAppsPane"; }
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;

@@ -53,9 +53,9 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
     std::string_view type_name() const override {
-        return "settings::panes::devices_sync::DevicesSyncPane";
+        return "settings::panes::device_mesh::DeviceMeshPane";
     }
-    std::string_view widget_name() const override { return "DevicesSyncPane"; }
+    std::string_view widget_name() const override { return "DeviceMeshPane"; }
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
@@ -66,6 +66,8 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     void save_continuity(const std::string& key);
     // Starts the helper with the present configuration; a start that fails shows as not saved.
     void apply_policy();
+    // Runs the helper now, or once more after the run in progress.
+    void hand_policy_to_helper();
     // Writes the state's value under every control entry that differs from it; person-owned
     // entries only on the first call. A switch whose change was refused goes back this way.
     void seed_controls();

@@ -56,9 +56,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     ~DisplaysPane() override;
 
     std::string_view type_name() const override {
-        return "settings::panes::displays::DisplaysPane";
+        return "settings::panes::display::DisplayPane";
     }
-    std::string_view widget_name() const override { return "DisplaysPane"; }
+    std::string_view widget_name() const override { return "DisplayPane"; }
     // The snapshot look, about once a second while the page is shown.
     std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 

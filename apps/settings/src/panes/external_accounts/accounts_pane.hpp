@@ -47,9 +47,9 @@ class ExternalAccountsPane final : public Pane {
     const AccountsState& state() const { return state_; }
 
     std::string_view type_name() const override {
-        return "settings::panes::external_accounts::ExternalAccountsPane";
+        return "settings::panes::accounts::AccountsPane";
     }
-    std::string_view widget_name() const override { return "ExternalAccountsPane"; }
+    std::string_view widget_name() const override { return "AccountsPane"; }
 
   private:
     // The form as submitted, with the id its check used.

@@ -17,9 +17,9 @@ class KeyboardShortcutsPane final : public PreferencePane {
     const ShortcutState& state() const { return state_; }
 
     std::string_view type_name() const override {
-        return "settings::panes::keyboard_shortcuts::KeyboardShortcutsPane";
+        return "settings::panes::keyboard_shortcuts::ShortcutPane";
     }
-    std::string_view widget_name() const override { return "KeyboardShortcutsPane"; }
+    std::string_view widget_name() const override { return "ShortcutPane"; }
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;

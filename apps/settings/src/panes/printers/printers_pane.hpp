@@ -5,8 +5,8 @@
 // pauses or resumes it, removes it after confirming, adds a found printer and cancels or retries
 // a job; the executor hands the same changes over as printer operations.
 //
-// The status (queues, jobs, scanners) is read on the thread "mirn-printer-status" and discovery
-// runs on "mirn-printer-discovery", at most one of each; their results are taken at sync. The
+// The status (queues, jobs, scanners) is read and discovery runs as background jobs of the
+// program's worker pool, at most one of each; their results are taken at sync. The
 // status is read again after every change and at a sync once 3 whole seconds have passed. Queue
 // and job changes run one after another on a worker of their own, in the order they were asked
 // for; each one's result is taken at sync.

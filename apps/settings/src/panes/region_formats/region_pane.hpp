@@ -23,9 +23,9 @@ class RegionFormatsPane final : public PreferencePane {
     bool narrow() const { return narrow_; }
 
     std::string_view type_name() const override {
-        return "settings::panes::region_formats::RegionFormatsPane";
+        return "settings::panes::region::RegionPane";
     }
-    std::string_view widget_name() const override { return "RegionFormatsPane"; }
+    std::string_view widget_name() const override { return "RegionPane"; }
     void apply_layout(const mirn::toolkit::ComputedLayout& layout,
                       mirn::toolkit::Point origin) override;
     // At once while a change of width waits for the page to be built again.

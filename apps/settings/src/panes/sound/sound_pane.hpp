@@ -60,8 +60,8 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
                        std::chrono::milliseconds refresh_interval = kRefreshInterval);
     ~SoundPane() override;
 
-    std::string_view type_name() const override { return "settings::panes::sound::SoundPane"; }
-    std::string_view widget_name() const override { return "SoundPane"; }
+    std::string_view type_name() const override { return "settings::panes::audio::AudioPane"; }
+    std::string_view widget_name() const override { return "AudioPane"; }
     // A running test or meter is looked at every 100 ms; an idle page asks for nothing.
     std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
