@@ -91,7 +91,7 @@ TEST_F(SeededDevice, ChargeLimitWithoutChargeControl) {
               msg::kChargeCapUnavailable);
 }
 
-// Unknown is not unsupported: the refusal names why the cap could not be read.
+// A cap nobody could read is refused with the same text as a missing one.
 TEST_F(SeededDevice, ChargeLimitWhileChargeControlCannotBeRead) {
     ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
         doc["battery"]["charge_control"] = "unreadable";
@@ -99,8 +99,7 @@ TEST_F(SeededDevice, ChargeLimitWhileChargeControlCannotBeRead) {
     }));
     EXPECT_EQ(text(check_power(parsed<act::PowerOperation>(R"({"SetChargeLimit":{"percent":80}})"),
                                power_)),
-              "the battery's charge cap could not be read: the battery settings in the device "
-              "state are damaged");
+              msg::kChargeCapUnavailable);
 }
 
 TEST_F(SeededDevice, Network) {
@@ -262,6 +261,8 @@ DisplayAccess displays(int* lookups) {
             output.profile_ids = {"srgb.icc", "p3.icc"};
             output.profile_names = {{"srgb.icc", "sRGB"}, {"p3.icc", "Display P3"}};
             output.hdr_available = true;
+            // The panel does not rotate: turning it is refused when the layout is applied.
+            output.transforms = {mirn::settings_store::hardware::OutputTransform::normal};
             return output;
         }
         if (connector == "DP-2") return output;
@@ -317,6 +318,8 @@ TEST(DisplayChecks, AgainstTheLiveOutput) {
         {R"({"SetMode":{"connector":"eDP-1","mode":{"width":2560,"height":1600,"refresh_mhz":60000}}})",
          msg::kModeUnsupported, true},
         {R"({"SetTransform":{"connector":"DP-2","transform":"rotate90"}})", "", true},
+        {R"({"SetTransform":{"connector":"eDP-1","transform":"rotate90"}})", "", true},
+        {R"({"SetTransformLabel":{"connector":"eDP-1","label":"Upside down"}})", "", true},
         {R"({"SetHdr":{"connector":"DP-2","enabled":false}})", msg::kHdrUnavailable, true},
         {R"({"SetHdr":{"connector":"eDP-1","enabled":true}})", "", true},
         {R"({"SetVrr":{"connector":"eDP-1","enabled":true}})", msg::kVrrUnavailable, true},

@@ -113,8 +113,8 @@ WidgetBox account_action_button(const ControlDocument& controls, std::string con
     return button;
 }
 
-WidgetBox text_field(const ControlDocument& controls, std::string_view id,
-                     std::string_view key, std::string placeholder) {
+std::unique_ptr<TextInput> text_field(const ControlDocument& controls, std::string_view id,
+                                      std::string_view key, std::string placeholder) {
     auto input = std::make_unique<TextInput>();
     input->with_id(std::string(id))
         .with_placeholder(std::move(placeholder))
@@ -169,11 +169,13 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
         rows.push_back(labeled_control_row(
             "Username", text_field(controls, control::kIdentityInput, field::kLoginName,
                                    "Username or email")));
-        // Wider than the other fields: a server address with its path fits whole.
-        rows.push_back(labeled_row(
-            "Server", fixed_width_box(text_field(controls, control::kServerInput, field::kServer,
-                                                 std::string(server_placeholder(kind))),
-                                      kServerFieldWidth)));
+        // Wider than the other fields: a server address with its path fits whole. The row
+        // reads "Server"; the field itself says that it takes an address.
+        auto server = text_field(controls, control::kServerInput, field::kServer,
+                                 std::string(server_placeholder(kind)));
+        server->set_row_label("Server URL");
+        rows.push_back(
+            labeled_row("Server", fixed_width_box(std::move(server), kServerFieldWidth)));
     }
     rows.push_back(labeled_control_row("Password or app password",
                                        secret_field(control::kPasswordInput, "Password", password)));

@@ -22,12 +22,12 @@ Refusal check_power(const act::PowerOperation& operation, const PowerAccess& dev
     return std::visit(
         Overloaded{
             [&](const act::power::SetChargeLimit& op) -> Refusal {
+                // A cap that could not be read is refused as one the device lacks; the page
+                // says why it could not be read.
                 auto limits = device.charge_limits();
-                // Unread is not unsupported: the refusal names why the cap is not known.
-                if (!limits) return refuse(panes::power::charge_cap_unread_text(limits.error()));
-                return refuse_unless(
-                    *limits && std::ranges::find(**limits, op.percent) != (*limits)->end(),
-                    msg::kChargeCapUnavailable);
+                return refuse_unless(limits && *limits && std::ranges::find(**limits, op.percent) !=
+                                                              (*limits)->end(),
+                                     msg::kChargeCapUnavailable);
             },
             [](const act::power::SetProfile& op) {
                 return refuse_unless(power_profile_from_label(op.profile).has_value(),

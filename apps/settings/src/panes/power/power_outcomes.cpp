@@ -20,10 +20,6 @@ DeviceLocalOutcome settled(bool applied, const actions::PowerOperation& operatio
 
 }  // namespace
 
-std::string charge_cap_unread_text(std::string_view reason) {
-    return fmt::format("the battery's charge cap could not be read: {}", reason);
-}
-
 std::string power_success_text(const actions::PowerOperation& operation) {
     return std::visit(
         []<class Op>(const Op& op) -> std::string {
@@ -57,10 +53,6 @@ DeviceLocalOutcome unchanged_outcome(const actions::PowerOperation& operation,
     auto outcome = [&]<class Op>(const Op& op) -> DeviceLocalOutcome {
         if constexpr (std::is_same_v<Op, pw::SetChargeLimit>) {
             const auto& cap = applied.capability;
-            if (!cap && applied.capability_failure) {
-                return DeviceLocalOutcome::failure(
-                    charge_cap_unread_text(*applied.capability_failure));
-            }
             const bool supported =
                 cap && std::ranges::find(cap->supported_percentages, op.percent) !=
                            cap->supported_percentages.end();

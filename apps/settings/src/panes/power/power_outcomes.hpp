@@ -49,9 +49,6 @@ struct PowerApplied {
     const std::optional<std::string>& capability_failure;
 };
 
-// A charge cap that could not be read is not one the hardware lacks: the refusal says why.
-std::string charge_cap_unread_text(std::string_view reason);
-
 // A request whose value is already applied succeeds with its step's own text; any other fails
 // with the reason it could not be carried out.
 DeviceLocalOutcome unchanged_outcome(const actions::PowerOperation& operation,

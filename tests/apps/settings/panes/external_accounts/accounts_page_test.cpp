@@ -74,6 +74,8 @@ TEST(AccountsPage, TheFormShowsTheFieldsOfItsKind) {
     h.add_form(AccountKind::nextcloud);
     EXPECT_TRUE(h.shows_text("Server"));
     EXPECT_TRUE(h.has_node("accounts.form.server"));
+    EXPECT_EQ(h.label_of("accounts.form.server"), "Server URL");
+    EXPECT_EQ(h.label_of("accounts.form.identity"), "Username");
     EXPECT_FALSE(h.has_node("accounts.form.username"));
     // The masked field never shows what was typed.
     h.type("accounts.form.password", "secret words");

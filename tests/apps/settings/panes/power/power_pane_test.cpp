@@ -204,9 +204,9 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
          "battery charge-cap control is unavailable on this device"},
         {"no capability at all", std::nullopt,
          "battery charge-cap control is unavailable on this device"},
-        // Unknown is not unsupported: the refusal says why the cap is not known.
+        // The page says why the cap is not known; the refusal is the one for a missing cap.
         {"a capability that could not be read", std::unexpected("UPower did not answer in time"),
-         "the battery's charge cap could not be read: UPower did not answer in time"},
+         "battery charge-cap control is unavailable on this device"},
     };
     for (const Case& c : cases) {
         harness.options = [&] {
