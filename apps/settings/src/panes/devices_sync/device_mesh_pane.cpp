@@ -132,6 +132,10 @@ void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOpera
     // shows in the message line; waiting for it here would hold every other device-local
     // change for as long as the privilege prompt stays open.
     inbox_.answer(request.key, DeviceLocalOutcome::success(kSavedMessage));
+    hand_policy_to_helper();
+}
+
+void DevicesSyncPane::hand_policy_to_helper() {
     if (apply_job_.running()) {
         state_.status_message = "Saving latest changes\u2026";
         reapply_pending_ = true;
@@ -140,9 +144,9 @@ void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOpera
     apply_policy();
 }
 
-// The policy carries no continuity choice: the save is the whole change. It is answered once the
-// choices are stored, at once or, while another program holds the preferences, once they are
-// free; a failed save shows its reason and the switches go back to what is stored.
+// A continuity change is answered once the choices are stored, at once or, while another program
+// holds the preferences, once they are free; a failed save shows its reason and the switches go
+// back to what is stored. A stored change goes on to the policy helper as every other does.
 void DevicesSyncPane::save_continuity(const std::string& key) {
     saves_.run(
         [continuity = state_.continuity, path = state_.settings_path] {
@@ -152,6 +156,7 @@ void DevicesSyncPane::save_continuity(const std::string& key) {
             if (saved) {
                 state_.continuity_error.reset();
                 inbox_.answer(key, DeviceLocalOutcome::success(kSavedMessage));
+                hand_policy_to_helper();
             } else {
                 state_.continuity_error = continuity_not_saved_text(saved.error());
                 if (!saves_.pending()) state_.continuity = load_continuity(state_.settings_path);

@@ -8,8 +8,14 @@
 namespace settings::panes::devices_sync {
 
 std::filesystem::path identity_root() {
-    if (const char* chosen = std::getenv("MIRN_IDENTITY_ROOT"); chosen != nullptr && chosen[0] == '/') {
-        return std::filesystem::path(chosen);
+    if (const char* chosen = std::getenv("MIRN_IDENTITY_ROOT"); chosen != nullptr) {
+        // A relative root is resolved here, against this program's folder, so the policy helper
+        // (which starts elsewhere) is handed the same folder the program reads.
+        // An empty one names that folder itself.
+        std::error_code unresolved;
+        const std::filesystem::path given = chosen[0] == '\0' ? "." : chosen;
+        std::filesystem::path root = std::filesystem::absolute(given, unresolved);
+        return unresolved ? given : root.lexically_normal();
     }
     std::error_code ignored;
     if (std::filesystem::is_directory("/var/lib/mirn/device", ignored)) return "/var/lib/mirn";

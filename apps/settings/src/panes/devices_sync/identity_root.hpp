@@ -1,7 +1,7 @@
 #pragma once
 
-// Where this device's identity files lie. The root reaches a program run as root (the policy
-// helper's "--identity-root"), so outside text is taken only when it is an absolute path.
+// Where this device's identity files lie. The root also reaches a program run as root (the
+// policy helper's "--identity-root"), so it is always handed on as an absolute path.
 
 #include <array>
 #include <filesystem>
@@ -9,7 +9,7 @@
 namespace settings::panes::devices_sync {
 
 // The first that applies, evaluated anew each time:
-//   1. $MIRN_IDENTITY_ROOT when set, non-empty and absolute;
+//   1. $MIRN_IDENTITY_ROOT whenever set, a relative one taken from the current folder;
 //   2. "/var/lib/mirn" when "/var/lib/mirn/device" is a folder;
 //   3. the data home joined with "mirn".
 std::filesystem::path identity_root();

@@ -1,6 +1,6 @@
 // The Devices & Sync pane on a fake privilege prompt: a handed operation ends Succeeded as soon
 // as the pane accepts it, the helper's outcome shows in the message line, and changes made
-// while it runs are saved by one more run; continuity choices are saved without it.
+// while it runs are saved by one more run; continuity choices are stored first, then handed on.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "fake_pkexec.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
+#include "panes/devices_sync/identity_root.hpp"
 #include "preferences/control_doc.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
@@ -23,6 +24,7 @@ namespace {
 
 namespace op = actions::device_mesh;
 using panes::devices_sync::DevicesSyncPane;
+using panes::devices_sync::identity_root;
 using panes::devices_sync::make_pane;
 
 PaneFixture::Maker maker() {
@@ -173,10 +175,12 @@ TEST_F(DeviceMeshPaneTest, HelperRefusalsShowTheirMessageAfterTheOperationSuccee
     EXPECT_TRUE(pane().state().relay_config.compute);
 }
 
-TEST_F(DeviceMeshPaneTest, ContinuityChoiceIsSavedWithItsAuditEntryWithoutTheHelper) {
+TEST_F(DeviceMeshPaneTest, AStoredContinuityChoiceGoesOnToTheHelperLikeAnyChange) {
     EXPECT_EQ(message_of(run(op::SetService{"continuity.wifi_settings", true})),
               "ok: Device & Sync settings saved on this device");
-    EXPECT_EQ(pkexec.runs(), 0);
+    settle_helper();
+    EXPECT_EQ(pkexec.runs(), 1);
+    EXPECT_EQ(pane().state().status_message, "Saved");
     const std::string saved = file_text(fixture.home().settings_file());
     EXPECT_NE(saved.find(R"("wifi_settings": true)"), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"("capability": "wifi_settings")"), std::string::npos) << saved;
@@ -188,6 +192,8 @@ TEST_F(DeviceMeshPaneTest, AFailedContinuitySaveFailsTheOperation) {
     const std::string ended = message_of(run(op::SetService{"continuity.enabled", true}));
     EXPECT_TRUE(ended.starts_with("failed: Continuity choices were not saved: ")) << ended;
     EXPECT_TRUE(pane().state().continuity_error.has_value());
+    settle_helper();
+    EXPECT_EQ(pkexec.runs(), 0) << "a change that was not stored is not handed on";
 }
 
 // Another program holds the preferences: the turn that takes the choice returns with it shown
@@ -247,12 +253,16 @@ TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartShowsSo) {
     EXPECT_TRUE(shown.starts_with("Not saved: could not start system setup: ")) << shown;
 }
 
-TEST_F(DeviceMeshPaneTest, ARelativeIdentityRootIsNotHandedToTheHelper) {
+// The helper starts in another folder: a relative root reaches it resolved, so both address
+// the same identity files.
+TEST_F(DeviceMeshPaneTest, ARelativeIdentityRootReachesTheHelperResolved) {
     ScopedEnv relative("MIRN_IDENTITY_ROOT", "relative/root");
+    EXPECT_EQ(identity_root(), std::filesystem::current_path() / "relative/root");
     EXPECT_EQ(message_of(run(op::SetService{"compute", true})),
               "ok: Device & Sync settings saved on this device");
     settle_helper();
-    EXPECT_EQ(pkexec.input().find("relative/root"), std::string::npos) << pkexec.input();
+    const std::string resolved = (std::filesystem::current_path() / "relative/root").string();
+    EXPECT_NE(pkexec.input().find(resolved), std::string::npos) << pkexec.input();
 }
 
 // The helper waits behind the privilege prompt: each change ends at once, the ones made while it

@@ -11,7 +11,7 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-TEST(IdentityRoot, TakesTheVariableOnlyWhenAbsolute) {
+TEST(IdentityRoot, TakesTheVariableWheneverSetResolvedFromTheCurrentFolder) {
     // A machine with "/var/lib/mirn/device" would answer that folder for the fall-through cases.
     std::error_code ignored;
     const std::filesystem::path fallback =
@@ -25,8 +25,8 @@ TEST(IdentityRoot, TakesTheVariableOnlyWhenAbsolute) {
     };
     const std::vector<Case> cases = {
         {"unset", std::nullopt, fallback},
-        {"empty", "", fallback},
-        {"relative", "keys/here", fallback},
+        {"empty", "", (std::filesystem::current_path() / ".").lexically_normal()},
+        {"relative", "keys/here", std::filesystem::current_path() / "keys/here"},
         {"absolute", "/srv/identity", "/srv/identity"},
     };
     for (const Case& c : cases) {
