@@ -246,8 +246,7 @@ void add_catalogue(ma::Resource& resource,
         std::vector<NamedOutput> named;
         for (std::size_t i = 0; i < count; ++i) {
             named.push_back({outputs[i].connector,
-                             settings::display::make_display_output(outputs[i]).name,
-                             outputs[i].modes});
+                             settings::display::make_display_output(outputs[i]).name});
         }
         for (std::size_t i = 0; i < count; ++i) {
             built = std::move(built).with_child(output_item(outputs[i], named));
@@ -279,13 +278,11 @@ std::vector<std::string> position_choices(std::string_view connector,
 
 std::vector<std::string> mirror_choices(std::string_view connector,
                                         std::span<const NamedOutput> outputs) {
+    // Every other output: a pair that shares no mode is refused by the layout check, which says
+    // why.
     std::vector<std::string> texts{std::string(labels::kExtendWorkspaceLabel)};
-    const auto own = std::ranges::find(outputs, connector, &NamedOutput::connector);
     for (const NamedOutput& other : outputs) {
-        if (other.connector == connector || own == outputs.end()) continue;
-        if (mirn::settings_store::hardware::largest_common_mode(own->modes, other.modes)) {
-            texts.push_back(labels::mirror_label(other.name));
-        }
+        if (other.connector != connector) texts.push_back(labels::mirror_label(other.name));
     }
     return texts;
 }

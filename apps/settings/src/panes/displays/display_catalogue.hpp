@@ -41,12 +41,10 @@ void displays_catalogue(mirn::actions::Resource& resource, const actions::Catalo
 struct NamedOutput {
     std::string connector;
     std::string name;
-    std::vector<mirn::settings_store::hardware::OutputMode> modes = {};
 };
 std::vector<std::string> position_choices(std::string_view connector,
                                           std::span<const NamedOutput> outputs);
-// "Extend workspace", then "Mirror <name>" for every other output that shares a resolution
-// with this one: two displays without one cannot show the same picture.
+// "Extend workspace", then "Mirror <name>" for every other output.
 std::vector<std::string> mirror_choices(std::string_view connector,
                                         std::span<const NamedOutput> outputs);
 

@@ -20,12 +20,6 @@ bool offers_scale(const mirn::settings_store::hardware::OutputDescriptor& output
     });
 }
 
-bool offers_transform(const mirn::settings_store::hardware::OutputDescriptor& output,
-                      mirn::settings_store::hardware::OutputTransform transform) {
-    return !output.transforms ||
-           std::ranges::find(*output.transforms, transform) != output.transforms->end();
-}
-
 // Checks of the variants that name an output, once the output has been found.
 Refusal check_output(const act::DisplayOperation& operation,
                      const mirn::settings_store::hardware::OutputDescriptor& output) {
@@ -49,15 +43,13 @@ Refusal check_output(const act::DisplayOperation& operation,
                     display::find_mode_by_label(output.modes, op.label).has_value(),
                     msg::kModeUnsupported);
             },
-            [&](const act::display::SetTransformLabel& op) {
-                const auto transform = display::orientation_from_label(op.label);
-                return refuse_unless(transform && offers_transform(output, *transform),
+            // An orientation the output cannot take is refused when the layout is applied,
+            // with the output named.
+            [](const act::display::SetTransformLabel& op) {
+                return refuse_unless(display::orientation_from_label(op.label).has_value(),
                                      msg::kUnsupportedOrientation);
             },
-            [&](const act::display::SetTransform& op) {
-                return refuse_unless(offers_transform(output, op.transform),
-                                     msg::kUnsupportedOrientation);
-            },
+            [](const act::display::SetTransform&) -> Refusal { return std::nullopt; },
             [&](const act::display::SetColorProfileLabel& op) {
                 return refuse_unless(
                     display::color_profile_from_label(op.label, output.profile_names).has_value(),

@@ -105,7 +105,7 @@ WidgetBox displays_card(const DisplayViewState& state) {
 std::vector<NamedOutput> named(const std::vector<DisplayOutput>& connected) {
     std::vector<NamedOutput> pairs;
     for (const auto& output : connected) {
-        pairs.push_back({output.connector, output.name, output.modes});
+        pairs.push_back({output.connector, output.name});
     }
     return pairs;
 }

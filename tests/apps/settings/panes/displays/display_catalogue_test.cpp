@@ -61,7 +61,8 @@ TEST(DisplaysCatalogue, OutputsOfferEachOtherByTheNameThePageShows) {
     snapshot.outputs = {descriptor("HDMI-A-1", ""), descriptor("DP-1", "Studio"),
                         descriptor("eDP-1", "BOE 0x095F")};
     snapshot.outputs->at(2).built_in = true;
-    // The panel shares no resolution with the studio display: it is not offered as its mirror.
+    // The panel shares no resolution with the studio display: it is offered all the same, and
+    // the layout check says why it cannot be applied.
     snapshot.outputs->at(0).modes = {{1920, 1080, 60000}};
     snapshot.outputs->at(1).modes = {{2560, 1440, 60000}, {1920, 1080, 50000}};
     snapshot.outputs->at(2).modes = {{2880, 1800, 120000}};
@@ -80,7 +81,8 @@ TEST(DisplaysCatalogue, OutputsOfferEachOtherByTheNameThePageShows) {
                                         "Left of Built-in display", "Right of Built-in display",
                                         "Above of Built-in display", "Below of Built-in display"}));
     EXPECT_EQ(choices(resource.children()[1], "mirror"),
-              (std::vector<std::string>{"Extend workspace", "Mirror HDMI-A-1"}));
+              (std::vector<std::string>{"Extend workspace", "Mirror HDMI-A-1",
+                                        "Mirror Built-in display"}));
 }
 
 TEST(DisplaysCatalogue, ListsAreBoundedAndArgumentsDefault) {
