@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "preferences/control_doc.hpp"
+#include "ui/search/ascii_text.hpp"
 
 namespace settings::panes::network::keys {
 
@@ -48,18 +49,6 @@ std::size_t utf8_prefix(std::string_view text, std::size_t count) {
     return at;
 }
 
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string profile_label(const os_net::SavedProfile& profile) {
@@ -86,7 +75,8 @@ std::vector<std::string> split_list_field(const std::optional<std::string>& text
     std::string_view rest = *text;
     while (pieces.size() < kListFieldLimit) {
         const std::size_t comma = rest.find(',');
-        const std::string_view piece = trim(rest.substr(0, comma));
+        // Any white space around a piece goes, a no-break space pasted from a web page too.
+        const std::string_view piece = mirn::ui::trim_white_space(rest.substr(0, comma));
         if (!piece.empty()) pieces.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);

@@ -31,6 +31,8 @@ TEST(NetworkLists, SplitListFieldTrimsDropsEmptiesAndKeepsSeventeen) {
         {"", {}},
         {" 192.0.2.10/24 ,\t198.51.100.2/24 ,   ,", {"192.0.2.10/24", "198.51.100.2/24"}},
         {joined, twenty},
+        // White space beyond ASCII: no-break, ideographic and line separator.
+        {"\u00A0192.0.2.1\u3000,\u2028 9.9.9.9\u202F", {"192.0.2.1", "9.9.9.9"}},
     };
     for (const Case& c : cases) EXPECT_EQ(split_list_field(c.text), c.pieces);
 }
