@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/host_calls.hpp"
@@ -191,6 +192,24 @@ TEST_F(AccountsEndToEnd, AnEmptyAddFormIsRefusedAndCancelWritesNothing) {
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(start(R"("CancelForm")", testing::kNavigation)["state"], "completed");
     EXPECT_TRUE(has_node("accounts.form.server", false));
+    EXPECT_EQ(testing::json_file(accounts_dir() / "accounts.json").dump(), before);
+}
+
+// A credential never leaves without TLS, to this device neither: the form refuses plain HTTP
+// before anything is checked or stored.
+TEST_F(AccountsEndToEnd, AnAccountOnPlainHttpIsRefusedAndNothingIsStored) {
+    ASSERT_EQ(run(kAccountsSection, "add-webdav")["state"], "completed");
+    ASSERT_TRUE(has_node("accounts.form.server"));
+    const std::string before = testing::json_file(accounts_dir() / "accounts.json").dump();
+    for (const auto& [id, text] : {std::pair<std::string, std::string>{"accounts.form.name", "Loop"},
+                                   {"accounts.form.identity", "kim"},
+                                   {"accounts.form.server", "http://127.0.0.1:8080/dav"},
+                                   {"accounts.form.password", "app password"}}) {
+        EXPECT_EQ(click(id, "set-value", text)["state"], "completed") << id;
+    }
+    EXPECT_EQ(click("settings.accounts.form.save")["state"], "completed");
+    EXPECT_TRUE(shows("Could not save: use an HTTPS server URL (localhost HTTP is allowed in "
+                      "development)"));
     EXPECT_EQ(testing::json_file(accounts_dir() / "accounts.json").dump(), before);
 }
 

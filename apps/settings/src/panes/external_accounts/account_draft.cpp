@@ -76,21 +76,12 @@ void set_key(Object& object, std::string_view key, mirn::json::Value value) {
     object.emplace_back(std::string(key), std::move(value));
 }
 
-// What the refusal promises: plain HTTP to this device, by a loopback address or by the name
-// "localhost", whose meaning only the administrator's hosts file can change.
-bool server_transport_allowed(const mirn::net::ParsedUrl& url) {
-    if (mirn::net::is_https_or_loopback_http(url)) return true;
-    std::string host = url.host;
-    std::ranges::transform(host, host.begin(), [](unsigned char c) { return std::tolower(c); });
-    return url.scheme == "http" && host == "localhost";
-}
-
 std::expected<void, std::string> check_server_url(const std::string& url) {
     const auto parsed = mirn::net::parse_absolute_url(url);
     if (!parsed) return std::unexpected(std::string(msg::kInvalidServer));
-    if (!server_transport_allowed(*parsed)) {
-        return std::unexpected(std::string(msg::kHttpsOnly));
-    }
+    // No host is exempt, this device's own neither: the account check that follows never sends
+    // a credential without TLS, so an account on plain HTTP could never be saved.
+    if (parsed->scheme != "https") return std::unexpected(std::string(msg::kHttpsOnly));
     if (parsed->has_credentials) return std::unexpected(std::string(msg::kUrlCredentials));
     return {};
 }

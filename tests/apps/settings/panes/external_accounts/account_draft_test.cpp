@@ -94,23 +94,19 @@ TEST_F(AccountDraft, RefusesInTheOrderOfItsChecks) {
     }
 }
 
-TEST_F(AccountDraft, PlainHttpIsTakenOnlyToThisDevice) {
+// A credential never travels without TLS, to this device neither: only https is taken.
+TEST_F(AccountDraft, OnlyHttpsIsTaken) {
     struct Case {
         const char* url;
         bool taken;
     };
-    // This device by address or by the name "localhost", as the refusal says; any other name
-    // may resolve anywhere.
     const Case cases[] = {
-        {"http://127.0.0.1/dav", true},
-        {"http://127.0.0.1:8080/remote.php/dav/files/kim/", true},
-        {"http://[::1]:5232/dav", true},
         {"https://dav.example.com/dav", true},
-        {"http://localhost/dav", true},
-        {"http://LocalHost:5232/dav", true},
-        {"http://localhost.example.com/dav", false},
-        {"http://127.0.0.1.example.com/dav", false},
-        {"http://10.0.0.1/dav", false},
+        {"https://127.0.0.1:8443/dav", true},
+        {"http://127.0.0.1/dav", false},
+        {"http://[::1]:5232/dav", false},
+        {"http://localhost/dav", false},
+        {"http://LocalHost:5232/dav", false},
         {"http://dav.example.com/dav", false},
         {"ftp://127.0.0.1/dav", false},
     };
