@@ -1,16 +1,18 @@
 // The tool button: a press whose tool is missing says so beside the button, for automation's
-// press as for a person's; a press that opens the tool clears it.
+// press as for a person's; a press that opens the tool clears it. Every page's tool button does.
 
 #include "panes/kit/tool_button.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "app/pane_table.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -62,6 +64,34 @@ TEST(ToolButton, AMissingToolIsToldBesideTheButtonUntilAPressOpensIt) {
         fixture.activate("tool", "click");
         fixture.settle();
         EXPECT_EQ(page_texts(fixture.pane()), std::vector<std::string>{});
+        fs::remove_all(bin);
+    }
+}
+
+// The pages that offer a tool: a press that opens nothing says why beside the button.
+TEST(ToolButton, EveryPagesToolButtonSaysWhyItsToolDidNotOpen) {
+    struct Case {
+        Section section;
+        const char* button;
+        std::string missing;
+    };
+    const Case cases[] = {
+        {Section::Permissions, "open-workspace-privacy", "The workspace tool is not installed"},
+        {Section::DefaultApps, "open-workspace-app-defaults",
+         "The workspace tool is not installed"},
+        {Section::About, "about.identity-backup.button",
+         "The identity backup tool is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const fs::path bin = make_temp_folder();
+        ScopedEnv path("PATH", bin.string());
+        PaneFixture fixture(pane_row(c.section).make, c.section);
+        fixture.settle();
+        EXPECT_NE(fixture.activate(c.button, "click").state, OutcomeState::Failed);
+        fixture.settle();
+        const std::vector<std::string> texts = page_texts(fixture.pane());
+        EXPECT_NE(std::ranges::find(texts, c.missing), texts.end());
         fs::remove_all(bin);
     }
 }

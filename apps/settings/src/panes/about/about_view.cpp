@@ -28,16 +28,8 @@ WidgetList list(WidgetBox first, auto... rest) {
 
 mirn::toolkit::WidgetBox identity_tool_button() {
     const auto make = [] {
-        auto button = std::make_unique<mirn::ui::controls::Button>(std::string(kBackupButtonId),
-                                                                   std::string(kBackupButtonLabel));
-        auto& style = button->style();
-        style.width = mirn::ui::layout::Dimension::points(kBackupButtonWidth);
-        style.min_width = style.width;
-        style.max_width = style.width;
-        style.height = mirn::ui::layout::Dimension::points(kBackupButtonHeight);
-        style.min_height = style.height;
-        style.max_height = style.height;
-        return button;
+        return fixed_size_button(std::string(kBackupButtonId), std::string(kBackupButtonLabel),
+                                 kBackupButtonWidth, kBackupButtonHeight);
     };
     return std::make_unique<ToolButton>(make, mirn::os_actions::tool_intent::IdentityBackupTool{});
 }

@@ -28,4 +28,17 @@ mirn::toolkit::WidgetBox ToolButton::view() const {
     return column_with_spacing(std::move(parts), kBlockSpacing);
 }
 
+std::unique_ptr<mirn::ui::controls::Button> fixed_size_button(std::string id, std::string label,
+                                                              double width, double height) {
+    auto button = std::make_unique<mirn::ui::controls::Button>(std::move(id), std::move(label));
+    auto& style = button->style();
+    style.width = mirn::ui::layout::Dimension::points(width);
+    style.min_width = style.width;
+    style.max_width = style.width;
+    style.height = mirn::ui::layout::Dimension::points(height);
+    style.min_height = style.height;
+    style.max_height = style.height;
+    return button;
+}
+
 }  // namespace settings::panes

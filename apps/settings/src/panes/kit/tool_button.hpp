@@ -38,4 +38,8 @@ class ToolButton final : public Pane {
     std::optional<std::string> shown_;
 };
 
+// A button of exactly `width` by `height` points, as the tool buttons are.
+std::unique_ptr<mirn::ui::controls::Button> fixed_size_button(std::string id, std::string label,
+                                                              double width, double height);
+
 }  // namespace settings::panes

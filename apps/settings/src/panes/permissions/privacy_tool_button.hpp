@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 
-#include "ui/controls/button.hpp"
+#include "toolkit/widget.hpp"
 
 namespace settings::panes::permissions {
 
@@ -12,8 +11,8 @@ inline constexpr std::string_view kToolButtonLabel = "Open current workspace acc
 inline constexpr double kToolButtonWidth = 248.0;
 inline constexpr double kToolButtonHeight = 40.0;
 
-// The button that opens the workspace tool at its access view; a tool that cannot be opened
-// shows nothing and changes nothing. Automation reaches it as "mirn.control:" + its id.
-std::unique_ptr<mirn::ui::controls::Button> privacy_tool_button();
+// The button that opens the workspace tool at its access view; when the tool does not open, the
+// reason shows beneath it. Automation reaches it as "mirn.control:" + its id.
+mirn::toolkit::WidgetBox privacy_tool_button();
 
 }  // namespace settings::panes::permissions

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -174,11 +175,15 @@ TEST_F(PrivacyPaneTest, AnEmptyRecordSaysNothingIsGrantedAndTheToolButtonIsACont
     ASSERT_TRUE(invoked.has_value());
     EXPECT_EQ(invoked->payload, "\"open-workspace-privacy\"");
 
-    // No workspace tool is installed here: pressing the button changes nothing and says nothing.
+    // No workspace tool is installed here: pressing the button says so beneath it, and nothing
+    // else of the page changes.
     const auto pressed = fixture_->activate("open-workspace-privacy", "click");
     EXPECT_NE(pressed.state, mirn::ui::host::OutcomeState::Failed) << pressed.message.value_or("");
     fixture_->settle();
-    EXPECT_EQ(texts(), shown);
+    std::vector<std::string> told = shown;
+    told.insert(std::ranges::find(told, "Open current workspace access") + 1,
+                "The workspace tool is not installed");
+    EXPECT_EQ(texts(), told);
 }
 
 }  // namespace
