@@ -26,6 +26,9 @@ struct UserAccount {
 bool valid_login_name(std::string_view name);
 // The refusal of a name that is not a login name.
 std::string invalid_login_name_text(std::string_view name);
+// Refuses a password shorter than 10 characters, as `set_password` does; a new account's password
+// is checked before the account is made, so that no prompt is raised for a change refused anyway.
+std::expected<void, Error> check_password(const mirn::secret::SecretString& password);
 
 std::expected<std::vector<UserAccount>, Error> list_users();
 // A new account with the next free uid from 1000; the name must be a valid login name.

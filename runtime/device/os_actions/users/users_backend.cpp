@@ -38,6 +38,11 @@ bool valid_login_name(std::string_view name) {
                        [&](char c) { return lower(c) || (c >= '0' && c <= '9') || c == '-'; });
 }
 
+std::expected<void, Error> check_password(const mirn::secret::SecretString& password) {
+    if (password.size() >= kMinPassword) return {};
+    return refuse(ErrorKind::Invalid, "the password must be at least 10 characters");
+}
+
 std::string invalid_login_name_text(std::string_view name) {
     return "\"" + std::string(name) +
            "\" is not a valid user name: use up to 32 lower-case letters, digits, '-' or '_', "
@@ -62,9 +67,7 @@ std::expected<void, Error> create_user(const std::string& name, const std::strin
 std::expected<void, Error> set_password(const std::string& name,
                                         const mirn::secret::SecretString& password) {
     if (auto checked = check_name(name); !checked) return checked;
-    if (password.size() < kMinPassword) {
-        return refuse(ErrorKind::Invalid, "the password must be at least 10 characters");
-    }
+    if (auto checked = check_password(password); !checked) return checked;
     if (simulated_device()) return simulated::set_password(name, password);
     return system::set_password(name, password);
 }

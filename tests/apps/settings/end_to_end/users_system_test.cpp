@@ -80,6 +80,16 @@ class UsersOnTheSystem : public ::testing::Test {
     bool label_becomes(const std::string& id, const std::string& label) {
         return testing::becomes([&] { return label_of(id) == label; });
     }
+    // Opens the add form, fills it in and saves it.
+    json add_user(const std::string& full_name, const std::string& username,
+                  const std::string& password) {
+        EXPECT_EQ(click("settings.users.add")["state"], "completed");
+        EXPECT_TRUE(shows("Create"));
+        click("users.form.full_name", "set-value", full_name);
+        click("users.form.username", "set-value", username);
+        click("users.form.password", "set-value", password);
+        return click("settings.users.save");
+    }
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
                                                    const std::string& method) {
         return bus_.calls(kAccounts, path, method);
@@ -103,12 +113,7 @@ TEST_F(UsersOnTheSystem, ThePageChangesTheMachinesAccountsThroughTheService) {
         calls("/org/freedesktop/Accounts/User1002", "SetAccountType")[0][0].get<std::int32_t>(), 1);
     EXPECT_TRUE(label_becomes("settings.users.role.kim", "Make standard"));
 
-    EXPECT_EQ(click("settings.users.add")["state"], "completed");
-    ASSERT_TRUE(shows("Create"));
-    click("users.form.full_name", "set-value", "Ana Lima");
-    click("users.form.username", "set-value", "ana");
-    click("users.form.password", "set-value", "a long passphrase");
-    EXPECT_EQ(click("settings.users.save")["state"], "completed");
+    EXPECT_EQ(add_user("Ana Lima", "ana", "a long passphrase")["state"], "completed");
     EXPECT_TRUE(shows("ana \u00b7 UID 1003"));
     const auto created = calls(kAccountsPath, "CreateUser");
     ASSERT_EQ(created.size(), 1U);
@@ -130,6 +135,18 @@ TEST_F(UsersOnTheSystem, ThePageChangesTheMachinesAccountsThroughTheService) {
     EXPECT_FALSE(deleted[0][1].get<bool>());
     EXPECT_TRUE(testing::becomes([&] { return label_of("settings.users.role.lee").empty(); }));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-accountsservice"));
+}
+
+// Each call may raise an authorisation prompt: a password the device refuses anyway is refused
+// before the service is asked for anything.
+TEST_F(UsersOnTheSystem, AShortPasswordIsRefusedBeforeTheServiceIsAsked) {
+    start_accounts_service();
+    launch();
+    ASSERT_TRUE(shows("kim \u00b7 UID 1002"));
+    EXPECT_EQ(add_user("Ana Lima", "ana", "short")["state"], "completed");
+    EXPECT_TRUE(shows("the password must be at least 10 characters"));
+    EXPECT_TRUE(calls(kAccountsPath, "CreateUser").empty());
+    EXPECT_TRUE(calls(kAccountsPath, "DeleteUser").empty());
 }
 
 TEST_F(UsersOnTheSystem, TheServicesRefusalIsShownAndNothingIsReportedDone) {
@@ -177,6 +194,9 @@ TEST_F(UsersOnTheSystem, AnAccountTheServiceCannotFindOffersNoChangeButTheOthers
         ASSERT_FALSE(change.is_null()) << id << page;
         EXPECT_EQ(change["states"]["enabled"], offered) << id << change;
     }
+    // Automatic login is offered for every account the service could tell about.
+    EXPECT_TRUE(testing::node_with_id(page, "settings.users.autologin.sam").is_null());
+    EXPECT_FALSE(testing::node_with_id(page, "settings.users.autologin.kim").is_null()) << page;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-account-unknown-to-service"));
     // Automation is offered what the page offers: nothing for Sam, the changes for Kim.
     const json section = json::parse(app_.call("Resource", kUsersOnTheSystem));

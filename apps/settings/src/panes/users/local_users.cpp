@@ -29,6 +29,8 @@ std::vector<LocalUser> list_local_users() {
             .uid = account.uid,
             .administrator = account.administrator,
             .current = current == account.name,
+            // The account files say nothing of it; `read_local_users` asks the service.
+            .automatic_login_unread = true,
         });
     }
     return users;
@@ -40,6 +42,7 @@ LocalUsersReading read_local_users() {
         auto automatic = mirn::os_actions::users::automatic_login(user.username);
         if (automatic) {
             user.automatic_login = *automatic;
+            user.automatic_login_unread = false;
         } else {
             user.automatic_login_unread = true;
             if (automatic.error().kind == mirn::os_actions::ErrorKind::Unavailable) {

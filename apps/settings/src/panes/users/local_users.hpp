@@ -22,7 +22,8 @@ struct LocalUser {
     // cannot look it up by name; every change to it starts with that same lookup, so none is
     // offered.
     bool unknown_to_service = false;
-    // Automatic login could not be read for this account: it reads as off, which nobody said.
+    // Automatic login was not read for this account (the files alone were listed, or the service
+    // could not tell): it reads as off, which nobody said, so no change of it is offered.
     bool automatic_login_unread = false;
 
     bool operator==(const LocalUser&) const = default;

@@ -47,6 +47,9 @@ void undo_create(const std::string& username) {
 Answer DeviceUserAccounts::create_user(const std::string& username, const std::string& full_name,
                                        const mirn::secret::SecretString& password) {
     if (auto checked = check_name(username); !checked) return checked;
+    if (auto acceptable = device::check_password(password); !acceptable) {
+        return answer_of(acceptable);
+    }
     if (auto made = device::create_user(username, full_name, false); !made) {
         return answer_of(made);
     }

@@ -92,7 +92,7 @@ void UsersPane::apply(const actions::UserOperation& operation, const std::string
                 }, key);
             } else if constexpr (std::is_same_v<Op, op::SetAutologin>) {
                 // Unread, the account's mark is no answer: the service is asked either way.
-                if (state_.automatic_login_known && o.enabled == user.automatic_login) {
+                if (!user.automatic_login_unread && o.enabled == user.automatic_login) {
                     return finish_user_change({}, key);
                 }
                 change_accounts([name = user.username, on = o.enabled](UserAccountBackend& b) {
@@ -156,7 +156,6 @@ void UsersPane::take_account_work(AccountWork work) {
     accounts_read_ = true;
     state_.users = std::move(work.users);
     state_.reading_failure = std::move(work.reading_failure);
-    state_.automatic_login_known = !state_.reading_failure;
     state_.service_missing = work.service_missing;
     if (!work.answer) {
         state_changed();
@@ -215,7 +214,7 @@ void UsersPane::user_controls() {
                 return b.set_role(name, admin);
             });
         }
-        if (take_flag(control_for(control::kAutologin, name)) && state_.automatic_login_known) {
+        if (take_flag(control_for(control::kAutologin, name)) && !user.automatic_login_unread) {
             change_accounts([name, on = !user.automatic_login](UserAccountBackend& b) {
                 return b.set_automatic_login(name, on);
             });

@@ -23,9 +23,6 @@ struct UsersState {
     std::optional<std::string> message;
     // Why the last reading of the accounts could not tell which one logs in automatically.
     std::optional<std::string> reading_failure;
-    // Whether a reading told which account logs in automatically; until one does, no account
-    // offers to turn it on or off, since either would be a guess.
-    bool automatic_login_known = false;
     // The last reading found no accounts service: every change could only fail, so none is
     // offered until a reading finds it.
     bool service_missing = false;

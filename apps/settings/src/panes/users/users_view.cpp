@@ -115,7 +115,8 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         buttons.push_back(
             change_button(state, controls, control_for(control::kRole, name),
                           user.administrator ? "Make standard" : "Make administrator", &user));
-        if (state.automatic_login_known) {
+        // Only an account whose automatic login was read offers to change it.
+        if (!user.automatic_login_unread) {
             buttons.push_back(button(
                 controls, control_for(control::kAutologin, name),
                 user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
