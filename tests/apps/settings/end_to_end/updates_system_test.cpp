@@ -20,8 +20,10 @@ using nlohmann::json;
 using testing::RunningApp;
 
 constexpr const char* kUpdatesOnTheMachine = "settings.section:updates";
-constexpr const char* kImageUpdatesCannotBeChecked =
+constexpr const char* kBootcMissing =
     "Image updates cannot be checked: bootc is not available on this system.";
+constexpr const char* kBootcUnanswered =
+    "Image updates cannot be checked: bootc did not give this system's image status.";
 
 class UpdatesOnTheSystem : public ::testing::Test {
   protected:
@@ -76,7 +78,9 @@ TEST_F(UpdatesOnTheSystem, WhenBootcCannotBeAskedThePageSaysSoAndClaimsNoState) 
         fresh();
         c.setup(app());
         launch(c.alone);
-        ASSERT_TRUE(shows(kImageUpdatesCannotBeChecked)) << testing::accessibility(app()).dump();
+        // Not installed is told apart from a bootc that ran and gave no status.
+        const char* cannot_check = c.check_offered ? kBootcUnanswered : kBootcMissing;
+        ASSERT_TRUE(shows(cannot_check)) << testing::accessibility(app()).dump();
         EXPECT_TRUE(shows(c.reason));
         EXPECT_TRUE(shows("Update status cannot be checked"));
         const std::string page = testing::accessibility(app()).dump();

@@ -51,7 +51,10 @@ struct UpdatesState {
     bool check_running = false;
     bool firmware_refresh_running = false;
     bool rollback_review_open = false;
+    // Set by the first restart request and kept for the page's life: no second restart starts.
     bool restart_requested = false;
+    // How that request failed, when it did; later requests are answered with it.
+    std::optional<std::string> restart_failure;
 
     void set_notice(std::optional<std::string> text, bool success = false) {
         notice = std::move(text);

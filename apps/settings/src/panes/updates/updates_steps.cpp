@@ -159,10 +159,15 @@ void UpdatesPane::install_firmware() {
 
 void UpdatesPane::restart() {
     if (!take_press(document(), kRestartKey)) return;
-    // The system took the first request; a second asks for nothing new.
+    // One restart is asked for in the page's life; a later request starts none and is told how
+    // the first one ended.
     if (state_.restart_requested) {
         if (std::ranges::find(queued_, UpdateOperation(up::Restart{})) == queued_.end()) {
-            report_completion(up::Restart{}, true, msg::kRestartAccepted);
+            if (state_.restart_failure) {
+                report_completion(up::Restart{}, false, *state_.restart_failure);
+            } else {
+                report_completion(up::Restart{}, true, msg::kRestartAccepted);
+            }
         }
         return;
     }
@@ -176,9 +181,8 @@ void UpdatesPane::restart() {
                 return;
             }
             warn("restart & update failed", "reboot", done.error());
-            // Not restarted: a later request may try again.
-            pane.state_.restart_requested = false;
-            pane.state_.set_notice(msg::with(msg::kRestartFailedPrefix, done.error()));
+            pane.state_.restart_failure = msg::with(msg::kRestartFailedPrefix, done.error());
+            pane.state_.set_notice(pane.state_.restart_failure);
             pane.report_completion(up::Restart{}, false, *pane.state_.notice);
         });
 }
@@ -220,6 +224,10 @@ void UpdatesPane::apply_automatic() {
             }
             const bool actual = known(outcome.state).value_or(requested);
             state.prefs.auto_ = actual;
+            // What the system kept is what the next request is measured against, and what a
+            // later staging writes back: a refused change is neither taken as made nor undone.
+            pane.shown_prefs_.auto_ = actual;
+            write_flag(pane.document(), kAutoKey, actual);
             if (actual != requested) {
                 state.set_notice("Automatic updates are still " + on_off(actual) +
                                  std::string(msg::kNotAccepted));

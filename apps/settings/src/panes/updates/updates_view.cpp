@@ -55,6 +55,8 @@ constexpr std::string_view kFwupdNote =
 
 constexpr std::string_view kCannotCheck =
     "Image updates cannot be checked: bootc is not available on this system.";
+constexpr std::string_view kCannotRead =
+    "Image updates cannot be checked: bootc did not give this system's image status.";
 constexpr std::string_view kStatusNotRead = "Not known: bootc's status could not be read";
 constexpr std::string_view kPreviousUnknown =
     "Whether there is a previous image cannot be checked: bootc's status could not be read.";
@@ -117,7 +119,10 @@ WidgetBox software_card(const UpdatesState& state) {
     WidgetList body;
     if (const auto& problem = state.os_image.status_problem) {
         // Nobody could tell whether an image is staged: the card says so instead of "up to date".
-        body.push_back(text(kCannotCheck, kBodyTextSize));
+        // A bootc that runs and fails is there all the same: the card says which happened.
+        body.push_back(text(problem->kind == StatusQueryProblem::Kind::NotInstalled ? kCannotCheck
+                                                                                   : kCannotRead,
+                            kBodyTextSize));
         body.push_back(text("Reason: " + problem->reason, kSmallTextSize));
     } else if (state.os_image.staged) {
         body.push_back(text("Update ready: " + *state.os_image.staged, kBodyTextSize));
@@ -221,7 +226,11 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
     const bool can_change = !state.changes_unavailable;
     body.push_back(value_row("Current version", state.os_image.pretty_name));
     body.push_back(value_row("Last checked", state.prefs.last_checked));
-    body.push_back(value_row("Release channel", "Managed by the installed bootc image reference"));
+    // Without bootc's answer there is no telling which image reference the machine follows.
+    body.push_back(value_row("Release channel", state.os_image.status_problem
+                                                    ? std::string(kStatusNotRead)
+                                                    : std::string("Managed by the installed bootc "
+                                                                  "image reference")));
     if (state.automatic_state == SwitchState::Unknown) {
         body.push_back(value_row("Automatic updates", kUnavailable));
     } else {
@@ -273,8 +282,10 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
 
 WidgetBox health_card(const UpdatesState& state) {
     WidgetList body;
-    body.push_back(value_row("Rollback health",
-                             state.diagnostics.rollback_protection.value_or("Not reported")));
+    body.push_back(value_row(
+        "Rollback health", state.os_image.status_problem
+                               ? std::string(kStatusNotRead)
+                               : state.diagnostics.rollback_protection.value_or("Not reported")));
     body.push_back(value_row(
         "Release notes", state.diagnostics.release_notes_url.value_or(
                              state.os_image.status_problem

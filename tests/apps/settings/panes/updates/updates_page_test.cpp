@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collab/document.hpp"
@@ -27,6 +29,14 @@ void collect(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,
         if (node.node.value) out.push_back(*node.node.value);
         collect(node.children, out);
     }
+}
+
+// The text after `label`: a value row's value.
+std::optional<std::string> value_after(const std::vector<std::string>& texts,
+                                       std::string_view label) {
+    const auto found = std::ranges::find(texts, label);
+    if (found == texts.end() || found + 1 == texts.end()) return std::nullopt;
+    return *(found + 1);
 }
 
 std::vector<std::string> page_texts(const UpdatesState& state) {
@@ -118,9 +128,18 @@ TEST(UpdatesPage, WithoutBootcsStatusThePageSaysItCannotTellInsteadOfUpToDate) {
         UpdatesState state = loaded_state();
         state.os_image.status_problem = problem;
         const std::vector<std::string> texts = page_texts(state);
+        // A bootc that ran is not called unavailable: the line says which happened.
         EXPECT_TRUE(shows(
-            texts, "Image updates cannot be checked: bootc is not available on this system."));
+            texts, problem.kind == Kind::NotInstalled
+                       ? "Image updates cannot be checked: bootc is not available on this system."
+                       : "Image updates cannot be checked: bootc did not give this system's "
+                         "image status."));
         EXPECT_TRUE(shows(texts, "Reason: " + problem.reason));
+        // Nothing claims an image or its protection when bootc could not be asked.
+        EXPECT_EQ(value_after(texts, "Release channel"),
+                  "Not known: bootc's status could not be read");
+        EXPECT_EQ(value_after(texts, "Rollback health"),
+                  "Not known: bootc's status could not be read");
         EXPECT_TRUE(shows(texts, "Update status cannot be checked"));
         for (const char* claim :
              {"Your system is up to date.", "No staged update", "Restart & update",

@@ -56,7 +56,13 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
          [](UpdatesHarness& h) { EXPECT_EQ(h.system->restarts, 1); }},
         {"restart refused", [](UpdatesHarness& h) { h.system->refuse_restart = "denied"; },
          up::Restart{}, false, "Restarting into the staged update failed: denied",
-         [](UpdatesHarness& h) { EXPECT_FALSE(h.state().restart_requested); }},
+         [](UpdatesHarness& h) {
+             // A second request starts no second restart and is told how the first ended.
+             h.system->refuse_restart.reset();
+             EXPECT_EQ(h.run(up::Restart{}),
+                       failed(up::Restart{}, "Restarting into the staged update failed: denied"));
+             EXPECT_EQ(h.system->restarts, 1);
+         }},
         {"review", nothing, up::ReviewRollback{}, true, "rollback details opened",
          [](UpdatesHarness& h) { EXPECT_TRUE(h.state().rollback_review_open); }},
         {"rollback", nothing, up::Rollback{}, true, "previous system image selected for next boot",
@@ -102,6 +108,15 @@ TEST(UpdatesPane, EveryHandedOperationEndsSucceededOrFailed) {
              EXPECT_TRUE(h.state().prefs.auto_);
              EXPECT_EQ(h.state().notice,
                        "Automatic updates are still on. The system did not accept the change.");
+             // The next request is measured against what the system kept, and another kind of
+             // request changes nothing of it.
+             const int changes = h.system->changes;
+             EXPECT_EQ(h.run(up::Check{}), succeeded(up::Check{}, "update check finished"));
+             EXPECT_EQ(h.system->changes, changes) << "changed unasked";
+             EXPECT_EQ(h.run(up::SetAutomatic{false}),
+                       failed(up::SetAutomatic{false},
+                              "the system did not accept the automatic-update timer change"));
+             EXPECT_EQ(h.system->changes, changes + 1);
          }},
         {"automatic failing", refuse, up::SetAutomatic{false}, false,
          "Automatic updates could not be changed: unit failed",
@@ -181,7 +196,9 @@ TEST(UpdatesPane, TheLastCheckIsSavedOnceAnotherProgramLetsGoOfThePreferences) {
     }));
 }
 
-TEST(UpdatesPane, ASecondRestartIsAnsweredWithoutRestartingAgainAndAFailedOneMayBeRetried) {
+// One restart is asked for in the page's life: a later request starts none and is answered
+// with how the first one ended.
+TEST(UpdatesPane, ASecondRestartStartsNoneAndIsAnsweredWithTheFirstsOutcome) {
     UpdatesHarness h;
     h.fixture.settle();
     EXPECT_EQ(h.run(up::Restart{}),
@@ -196,8 +213,8 @@ TEST(UpdatesPane, ASecondRestartIsAnsweredWithoutRestartingAgainAndAFailedOneMay
     refused.run(up::Restart{});
     refused.system->refuse_restart.reset();
     EXPECT_EQ(refused.run(up::Restart{}),
-              succeeded(up::Restart{}, "restart command accepted by the system"));
-    EXPECT_EQ(refused.system->restarts, 2);
+              failed(up::Restart{}, "Restarting into the staged update failed: denied"));
+    EXPECT_EQ(refused.system->restarts, 1);
 }
 
 // After a rollback the page no longer offers to restart into the image the rollback dropped.
