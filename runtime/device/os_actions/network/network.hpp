@@ -40,6 +40,8 @@ struct SavedProfile {
     // "802-11-wireless", "802-3-ethernet", "gsm", "vpn" ...
     std::string connection_type;
     bool autoconnect = false;
+    // The network a Wi-Fi profile joins, whatever the profile is called; empty for other kinds.
+    std::string ssid = {};
 };
 
 struct Ipv4Settings {

@@ -182,8 +182,8 @@ std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
                 const auto connection = profile.settings.find("connection");
                 const bool autoconnect = connection == profile.settings.end() ||
                                          value_or<bool>(connection->second, "autoconnect", true);
-                saved.push_back(
-                    SavedProfile{profile.id(), profile.uuid(), profile.type(), autoconnect});
+                saved.push_back(SavedProfile{profile.id(), profile.uuid(), profile.type(),
+                                             autoconnect, profile.ssid()});
             }
             return saved;
         });

@@ -24,7 +24,8 @@ std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
         [](const NetworkState& state) -> std::expected<std::vector<SavedProfile>, Error> {
             std::vector<SavedProfile> profiles;
             for (const stored::Profile& p : state.net.profiles) {
-                profiles.push_back(SavedProfile{p.name, p.uuid, p.type, p.autoconnect});
+                profiles.push_back(
+                    SavedProfile{p.name, p.uuid, p.type, p.autoconnect, p.ssid.value_or("")});
             }
             return profiles;
         });

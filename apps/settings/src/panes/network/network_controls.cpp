@@ -501,9 +501,9 @@ void NetworkPane::handle_wifi_rows() {
 }
 
 bool NetworkPane::has_saved_wifi_profile(const std::string& ssid) const {
-    // Profiles made by joining a network are named after it.
+    // The profile's own network counts, not its name: a profile may be called anything.
     return std::ranges::any_of(state_.saved_profiles, [&](const os_net::SavedProfile& p) {
-        return p.connection_type == "802-11-wireless" && p.name == ssid;
+        return p.connection_type == "802-11-wireless" && p.ssid == ssid;
     });
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "log/capture.hpp"
 #include "network_harness.hpp"
 #include "panes/network/network_keys.hpp"
+#include "sim_device/device_state.hpp"
 
 namespace settings::testing {
 namespace {
@@ -136,6 +138,23 @@ TEST(NetworkPane, JoinHandsTheTypedPasswordOverAndKeepsNoCopy) {
     EXPECT_TRUE(typed.is_empty());
     EXPECT_FALSE(h.pane->wifi_password("Home").has_value());
     EXPECT_EQ(h.state().notice, "Connected to Home. Password sealed for your certified devices.");
+}
+
+// A profile may be called anything: the network it joins is what makes a network saved, and a
+// saved network joins with the secret its profile keeps instead of asking again.
+TEST(NetworkPane, ASavedNetworkIsKnownByItsSsidWhateverItsProfileIsCalled) {
+    NetworkHarness h;
+    ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
+        for (auto& profile : doc["network"]["profiles"]) {
+            if (profile.value("ssid", "") == "Flat 4B") profile["name"] = "Loft (home)";
+        }
+        return true;
+    }));
+    h.networks.push_back(visible("Flat 4B", os_net::security_wpa_psk, 3));
+    h.press(keys::kRefresh);
+    h.press(keys::connect("Flat 4B"));
+    EXPECT_EQ(h.dispatcher->passphrases(), (std::vector<std::string>{""}));
+    EXPECT_NE(h.state().expanded_network, "Flat 4B") << "asked for the password again";
 }
 
 TEST(NetworkPane, WithSharingOffAJoinNeitherLooksUpNorSeals) {
