@@ -120,6 +120,16 @@ bool SoundPane::save_preference_request(const Request& request) {
     const auto* mono = std::get_if<au::SetMono>(&request.operation);
     const auto* balance = std::get_if<au::SetBalance>(&request.operation);
     if (mono == nullptr && balance == nullptr) return false;
+    // Only an audio session that applies them takes them: elsewhere a stored value would be
+    // answered as in effect while nothing plays it, so the request is refused, as the page
+    // offers no control for it.
+    const auto& caps = state_->capabilities;
+    if ((mono != nullptr && !caps.mono) || (balance != nullptr && !caps.balance)) {
+        inbox_.answer(request.key,
+                      DeviceLocalOutcome::failure(mono != nullptr ? t::kMonoUnavailable
+                                                                  : t::kBalanceUnavailable));
+        return true;
+    }
     const double level = balance != nullptr ? std::clamp(balance->value, 0.0, 1.0) : 0.0;
     const std::optional<bool> enabled =
         mono != nullptr ? std::optional(mono->enabled) : std::nullopt;

@@ -17,6 +17,10 @@ inline constexpr std::string_view kOutputUnmuted = "Output unmuted.";
 inline constexpr std::string_view kMuteFailed = "Output mute could not be changed: {}";
 inline constexpr std::string_view kMuteStatusFailed = "Mute could not be changed: {}";
 inline constexpr std::string_view kBalanceSet = "Output balance set to {}%.";
+inline constexpr std::string_view kMonoUnavailable =
+    "mono output is not available: this desktop's audio session does not apply it";
+inline constexpr std::string_view kBalanceUnavailable =
+    "output balance is not available: this desktop's audio session does not apply it";
 inline constexpr std::string_view kPrefsNotSaved = "Audio preference could not be saved: {}";
 inline constexpr std::string_view kMonoEnabled = "Mono output enabled.";
 inline constexpr std::string_view kMonoDisabled = "Mono output disabled.";

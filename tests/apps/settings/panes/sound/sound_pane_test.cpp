@@ -304,6 +304,27 @@ TEST(SoundPane, AChangeNoRequestCarriesIsPutBack) {
     EXPECT_FLOAT_EQ(harness.state().balance, 0.5F);
 }
 
+// An audio session that does not apply mono or balance is not told to: nothing is stored and
+// nothing claims it is in effect.
+TEST(SoundPane, MonoAndBalanceAreRefusedWhereTheSessionDoesNotApplyThem) {
+    SoundHarness harness;
+    harness.runtime.caps = {.balance = false, .mono = false, .channel_test = true,
+                            .microphone_meter = true};
+    harness.start();
+    EXPECT_EQ(harness.run(au::SetMono{true}),
+              failed(au::SetMono{true},
+                     "mono output is not available: this desktop's audio session does not apply "
+                     "it"));
+    EXPECT_EQ(harness.run(au::SetBalance{0.25}),
+              failed(au::SetBalance{0.25},
+                     "output balance is not available: this desktop's audio session does not "
+                     "apply it"));
+    EXPECT_FALSE(harness.state().mono);
+    EXPECT_FALSE(harness.shows("Mono output is active for this desktop session."));
+    const std::string stored = read_text(harness.fixture.home().settings_file());
+    EXPECT_EQ(stored.find("\"mono_output\": true"), std::string::npos) << stored;
+}
+
 TEST(SoundPane, UnsavablePreferencesFailBalanceButNotADeviceSwitch) {
     SoundHarness harness;
     harness.start();

@@ -67,9 +67,8 @@ class StandInRuntime final : public mirn::media::audio_runtime::AudioRuntimeCont
         std::shared_ptr<Handle> h_;
     };
 
-    mirn::media::audio_runtime::Capabilities capabilities() const override {
-        return {true, true, true, true};
-    }
+    mirn::media::audio_runtime::Capabilities capabilities() const override { return caps; }
+    mirn::media::audio_runtime::Capabilities caps{true, true, true, true};
     std::expected<std::unique_ptr<mirn::media::audio_runtime::ChannelTest>,
                   mirn::media::audio::Error>
     start_channel_test(const std::string& node, bool left) const override {
