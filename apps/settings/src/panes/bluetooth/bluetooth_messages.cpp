@@ -19,8 +19,12 @@ std::string refresh_failed(std::string_view error) {
 std::string reported_refresh_failed(std::string_view error) {
     return fmt::format("Could not refresh Bluetooth devices: {}", error);
 }
+// The pairing's own agent answers the device's questions and can take no PIN or passkey: a
+// device that asks for one fails with that reason, so nothing promises a prompt elsewhere.
 std::string pairing(std::string_view name) {
-    return fmt::format("Pairing {}\u2026 Security prompts appear in system UI.", name);
+    return fmt::format("Pairing {}\u2026 A device that asks for a PIN or passkey cannot be paired "
+                       "from here.",
+                       name);
 }
 std::string paired_and_connected(std::string_view name) {
     return fmt::format("{} is paired and connected.", name);

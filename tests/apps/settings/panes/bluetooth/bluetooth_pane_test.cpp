@@ -321,7 +321,8 @@ TEST(BluetoothPane, PairingRunsOnItsThreadWhileThePaneKeepsSyncing) {
     EXPECT_EQ(harness.hand(pair, 3), OperationStatus(operation_status::Running{key_of(pair)}));
     EXPECT_EQ(harness.pane->state().pairing_device, kSpeaker.path);
     EXPECT_EQ(harness.pane->state().status,
-              "Pairing Speaker\u2026 Security prompts appear in system UI.");
+              "Pairing Speaker\u2026 A device that asks for a PIN or passkey cannot be paired from "
+              "here.");
     // The pane asks for turns while it waits, and handles what is pressed meanwhile.
     EXPECT_FALSE(harness.fixture.idle());
     harness.press(kKeyboard, "details");
