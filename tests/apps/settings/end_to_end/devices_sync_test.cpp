@@ -227,12 +227,13 @@ TEST_F(DevicesSyncEndToEnd, APersonsSwitchesAreSavedOrHandedToTheHelper) {
     }();
     EXPECT_EQ(settled["continuity"]["enabled"], true);
     EXPECT_EQ(settled["continuity"]["audit"][0]["capability"], nullptr);
-    EXPECT_EQ(helper_runs(), 0);
+    // Once stored, the choice goes on to the helper as every change does.
+    EXPECT_TRUE(helper_ran(1));
 
     const json workspace = finished(
         testing::activate(app_, "device_mesh.workspace.9", "click", ""));
     EXPECT_EQ(workspace["state"], "completed") << workspace;
-    EXPECT_TRUE(helper_ran(1));
+    EXPECT_TRUE(helper_ran(2));
     EXPECT_NE(read_text(fakes() / "stdin").find(R"("workspace_ids":[9])"), std::string::npos)
         << read_text(fakes() / "stdin");
 }

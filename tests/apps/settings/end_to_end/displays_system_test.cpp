@@ -83,10 +83,16 @@ TEST_F(DisplaysOnTheSystem, ThePageListsTheServersDisplaysAndMovesOneOnIt) {
     EXPECT_EQ(done["output"], "Display changes kept.");
     EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+0");
 
-    // What the server cannot do is refused before anything changes.
+    // An orientation the server cannot show is staged like any other and refused when applied,
+    // naming the output; nothing of it reaches the server.
     done = run(kServerOutput + "DUMMY0", "transform", R"({"choice":"Portrait right"})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    done = run(kDisplaysOnX, "apply");
     EXPECT_EQ(done["state"], "failed") << done;
-    EXPECT_EQ(done["message"], "unsupported display orientation");
+    EXPECT_NE(done.value("message", std::string()).find("DUMMY0 cannot be turned"),
+              std::string::npos)
+        << done;
+    EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+1280+0");
     done = run(kServerOutput + "DUMMY0", "scale", R"({"choice":"200%"})");
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "unsupported output scale");

@@ -381,8 +381,10 @@ TEST_F(ActionHostTest, ReadingAnswersComeFromTheRoot) {
     ASSERT_TRUE(set.find("input")->as_object());
     EXPECT_EQ(*top.find("children")->as_array()->front().find("id")->as_string(), "demo.item:7");
 
+    // A resource is what the root's deep links answer, or what a widget below it exposes; an
+    // item of the tree no deep link leads to is listed and invoked, but not resolved.
     EXPECT_EQ(host.resource(root, "demo.nowhere"), "null");
-    EXPECT_EQ(*parse(host.resource(root, "demo.item:7")).find("label")->as_string(), "Item 7");
+    EXPECT_EQ(host.resource(root, "demo.item:7"), "null");
     EXPECT_EQ(*parse(host.resource(root, "demo.link:x")).find("id")->as_string(), "demo.root");
 
     EXPECT_EQ(host.snapshot(root), R"({"app":"io.mirn.settings","ready":true})");

@@ -161,7 +161,7 @@ TEST_F(BusHostTest, ReadingMethodsAnswerFromTheTree) {
     ASSERT_TRUE(resources.as_array() && !resources.as_array()->empty());
     EXPECT_EQ(text(resources.as_array()->front(), "id"), "demo.root");
 
-    EXPECT_EQ(text(call_json("Resource", std::string("demo.item:7")), "label"), "Item 7");
+    EXPECT_EQ(text(call_json("Resource", std::string("demo.link:x")), "id"), "demo.root");
     EXPECT_EQ(call("Resource", std::string("demo.nowhere")), "null");
     EXPECT_EQ(call("Snapshot"), R"({"app":"io.mirn.settings","ready":true})");
 
