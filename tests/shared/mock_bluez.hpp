@@ -99,6 +99,19 @@ class MockBluez {
                "variant_level=1)");
     }
 
+    // Makes BlueZ stop answering for `seconds`: the mock's one loop sleeps in a call nobody
+    // waits for, so every later call waits until then, or until its caller gives up.
+    void fall_silent(int seconds) {
+        auto root = bus_.proxy(kService, "/");
+        root->callMethod("AddMethod")
+            .onInterface(MockSystemBus::kMock)
+            .withArguments(std::string("org.bluez.Mock"), std::string("Sleep"), std::string(),
+                           std::string(), "time.sleep(" + std::to_string(seconds) + ")");
+        auto sleep = root->createMethodCall("org.bluez.Mock", "Sleep");
+        sleep.dontExpectReply();
+        root->callMethod(sleep);
+    }
+
     std::vector<std::vector<sdbus::Variant>> calls(const std::string& path,
                                                    const std::string& method) const {
         return bus_.calls(kService, path, method);

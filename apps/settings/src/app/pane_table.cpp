@@ -12,6 +12,7 @@
 #include "panes/appearance/appearance_pane.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_checks.hpp"
+#include "panes/bluetooth/bluetooth_listing.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
 #include "panes/default_apps/personal_apps_catalogue.hpp"
 #include "panes/default_apps/personal_apps_pane.hpp"
@@ -20,6 +21,7 @@
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_checks.hpp"
 #include "panes/displays/display_pane.hpp"
+#include "panes/displays/display_snapshot_listing.hpp"
 #include "panes/external_accounts/accounts_catalogue.hpp"
 #include "panes/external_accounts/accounts_pane.hpp"
 #include "panes/keyboard_shortcuts/shortcut_pane.hpp"
@@ -30,6 +32,7 @@
 #include "panes/network/network_catalogue.hpp"
 #include "panes/network/network_checks.hpp"
 #include "panes/network/network_pane.hpp"
+#include "panes/network/wired_listing.hpp"
 #include "panes/notifications/notifications_catalogue.hpp"
 #include "panes/notifications/notifications_pane.hpp"
 #include "panes/permissions/privacy_pane.hpp"
@@ -44,6 +47,7 @@
 #include "panes/region_formats/region_catalogue.hpp"
 #include "panes/region_formats/region_pane.hpp"
 #include "panes/sound/audio_checks.hpp"
+#include "panes/sound/audio_graph_listing.hpp"
 #include "panes/sound/sound_catalogue.hpp"
 #include "panes/sound/sound_pane.hpp"
 #include "panes/storage/storage_catalogue.hpp"
@@ -87,11 +91,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
     {.section = Section::Network,
      .make = panes::network::make_pane,
      .catalogue = panes::network::network_catalogue,
+     .start_listing = panes::network::start_wired_listing,
      .operations = network_owned_operations},
     {.section = Section::Bluetooth,
      .make = panes::bluetooth::make_pane,
      .item_prefixes = kBluetoothItems,
      .catalogue = panes::bluetooth::bluetooth_catalogue,
+     .start_listing = panes::bluetooth::start_bluetooth_listing,
      .operations = bluetooth_owned_operations},
     {.section = Section::DevicesSync,
      .make = panes::devices_sync::make_pane,
@@ -102,11 +108,13 @@ const std::array<PaneRow, kSectionCount> kPaneTable = {{
      .make = panes::sound::make_pane,
      .item_prefixes = kSoundItems,
      .catalogue = panes::sound::sound_catalogue,
+     .start_listing = panes::sound::start_audio_graph_listing,
      .operations = sound_owned_operations},
     {.section = Section::Displays,
      .make = panes::displays::make_pane,
      .item_prefixes = kDisplayItems,
      .catalogue = panes::displays::displays_catalogue,
+     .start_listing = panes::displays::start_display_snapshot_listing,
      .operations = displays_owned_operations},
     {.section = Section::MouseKeyboard,
      .make = panes::mouse_keyboard::make_pane,

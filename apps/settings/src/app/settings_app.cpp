@@ -279,8 +279,8 @@ void SettingsApp::publish_idle_status(DeviceLocalLane lane) {
     executor_.cells().status_of(lane).publish(operation_status::Idle{});
 }
 
-void SettingsApp::abandon_device_local_operation(const std::string& key, std::string_view message) {
-    executor_.abandon(key, message);
+bool SettingsApp::abandon_device_local_operation(const std::string& key, std::string_view message) {
+    return executor_.abandon(key, message);
 }
 
 void SettingsApp::publish_provider_notice(std::string notice) {

@@ -134,7 +134,7 @@ class SettingsApp final : public mirn::toolkit::Widget,
         return executor_.cells().status_of(lane).get();
     }
     void publish_idle_status(DeviceLocalLane lane) override;
-    void abandon_device_local_operation(const std::string& key,
+    bool abandon_device_local_operation(const std::string& key,
                                         std::string_view message) override;
     accounts::DirOverride accounts_dir_override() const override { return accounts_dir_; }
     void publish_account_request(AccountRequest request) override;

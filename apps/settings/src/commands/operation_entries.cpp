@@ -265,15 +265,19 @@ std::optional<PollOutcome> OperationCommands::poll_device_local(DeviceLocalLane 
     const bool ended = (succeeded != nullptr && succeeded->key == running->key) ||
                        (failed != nullptr && failed->key == running->key);
     if (!ended && !cancel) return std::nullopt;
-    const std::string key = std::move(running->key);
-    running.reset();
     if (!ended) {
-        // Cancelled while still running: the operation ends as Failed, so a pane that answers
-        // later cannot bring it back, and later device-local operations are accepted again.
-        host_.abandon_device_local_operation(key, msg::kDeviceLocalCancelled);
+        // Cancelled only while nothing of it can land (its check still runs, or no pane has
+        // taken it): it then ends as Failed, so a pane that answers later cannot bring it back,
+        // and later device-local operations are accepted again. Once a pane or a worker carries
+        // it out, "cancelled" would be untrue: the caller polls on until its own outcome.
+        if (!host_.abandon_device_local_operation(running->key, msg::kDeviceLocalCancelled)) {
+            return std::nullopt;
+        }
+        running.reset();
         host_.publish_idle_status(lane);
         return PollOutcome::cancelled(invocation, std::string(msg::kDeviceLocalCancelled));
     }
+    running.reset();
     host_.publish_idle_status(lane);
     if (succeeded != nullptr) return PollOutcome::completed(invocation, succeeded->message);
     return PollOutcome::failed(invocation, std::string(msg::kDeviceLocalFailedCode),

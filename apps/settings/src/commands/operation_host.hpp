@@ -45,8 +45,9 @@ class OperationHost {
     virtual OperationStatus operation_status_now(DeviceLocalLane lane) const = 0;
     virtual void publish_idle_status(DeviceLocalLane lane) = 0;
     // Ends the device-local operation running under `key` as Failed with `message` (a poll that
-    // was asked to cancel it); nothing happens when that operation already ended.
-    virtual void abandon_device_local_operation(const std::string& key,
+    // was asked to cancel it) while nothing of it can land yet, and answers whether it did;
+    // an operation a pane or a worker already carries out goes on to its own outcome.
+    virtual bool abandon_device_local_operation(const std::string& key,
                                                 std::string_view message) = 0;
 
     virtual void select_section(Section section) = 0;

@@ -144,7 +144,7 @@ DeviceLocalAnswer DeviceLocalExecutor::finish_on_worker(std::string key,
         });
     if (!started) return refused(std::string(msg::kWindowClosing));
     handed_off_.reset();
-    on_worker_ = OnWorker{key, false};
+    on_worker_ = key;
     cells_.status.publish(operation_status::Running{key});
     return device_local::Started{std::move(key)};
 }
@@ -182,12 +182,12 @@ void DeviceLocalExecutor::poll() {
     if (!on_worker_) return;
     auto outcome = worker_.poll();
     if (!outcome) return;
-    OnWorker ended = std::move(*on_worker_);
+    const std::string key = std::move(*on_worker_);
     on_worker_.reset();
-    if (!ended.abandoned && is_running(cells_.status.get(), ended.key)) {
-        cells_.status.publish(final_status(ended.key, std::move(*outcome)));
+    if (is_running(cells_.status.get(), key)) {
+        cells_.status.publish(final_status(key, std::move(*outcome)));
     }
-    // A fresh pane reads what the operation changed, even one the caller gave up on.
+    // A fresh pane reads what the operation changed.
     host_.rebuild_shell();
 }
 
@@ -248,26 +248,24 @@ void DeviceLocalExecutor::content_synced() {
     if (request_waiting(handed_off_->key)) fail_handed_off(handed_off_, msg::kRequestNotTaken);
 }
 
-void DeviceLocalExecutor::abandon(const std::string& key, std::string_view message) {
+bool DeviceLocalExecutor::abandon(const std::string& key, std::string_view message) {
     // A check the caller gave up on goes no further; its late answer is dropped with the next.
     if (checking_ && checking_->key == key) {
         const DeviceLocalLane lane = checking_->lane;
         checking_.reset();
         cells_.status_of(lane).publish(final_status(key, DeviceLocalOutcome::failure(message)));
-        return;
+        return true;
     }
-    if (on_worker_ && on_worker_->key == key && !on_worker_->abandoned) {
-        on_worker_->abandoned = true;
-        publish_outcome(cells_.status, key, DeviceLocalOutcome::failure(message));
-        return;
+    // A request no pane has taken yet is withdrawn. One a pane has taken, a change on the worker
+    // and a preferences change waiting for the lock land whatever the caller does: they end
+    // with their own outcome.
+    for (std::optional<HandedOff>* handed : {&staging_handed_off_, &handed_off_}) {
+        if (*handed && (*handed)->key == key && request_waiting(key)) {
+            fail_handed_off(*handed, message);
+            return true;
+        }
     }
-    if (staging_handed_off_ && staging_handed_off_->key == key) {
-        fail_handed_off(staging_handed_off_, message);
-        return;
-    }
-    // A staging its pane has taken: the failure stands, so that a late answer cannot replace it.
-    if (publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::failure(message))) return;
-    if (handed_off_ && handed_off_->key == key) fail_handed_off(handed_off_, message);
+    return false;
 }
 
 }  // namespace settings

@@ -9,7 +9,8 @@
 //
 // The application keeps the in-flight flag, the invocation and the key of the operation the
 // poll waits for; the executor keeps the operation it handed off, so that the operation fails
-// rather than stays Running when its pane closes, or never takes it, or the caller cancels.
+// rather than stays Running when its pane closes, or never takes it, or the caller cancels before
+// anything of it could land.
 // UI thread only.
 
 #include <cstdint>
@@ -65,10 +66,12 @@ class DeviceLocalExecutor {
     // then was not taken by the pane shown, and its operation fails.
     void content_synced();
 
-    // Ends the handed-off operation running under `key` as Failed with `message`, withdrawing its
-    // request when no pane took it yet; for a poll that honours cancellation. Nothing happens
-    // when that operation is no longer running.
-    void abandon(const std::string& key, std::string_view message);
+    // For a poll asked to cancel: ends the operation running under `key` as Failed with
+    // `message` while nothing of it can land yet (its check still runs, or its request waits for
+    // a pane), and answers true. An operation a pane has taken, a change on the worker and a
+    // preferences change go on to their own outcome: nothing happens and the answer is false, as
+    // it is when that operation is no longer running.
+    bool abandon(const std::string& key, std::string_view message);
 
     // The application calls this at each sync: a change the executor runs on a worker that has
     // ended, or a preferences change that had to wait for another program's lock, publishes its
@@ -113,13 +116,9 @@ class DeviceLocalExecutor {
     // path, closing included, and the executor forgets it.
     std::optional<HandedOff> staging_handed_off_;
 
-    // A change on its worker: the service may be slow, or wait while polkit asks the person.
-    // `abandoned` once the caller cancelled: the outcome then only rebuilds the page.
-    struct OnWorker {
-        std::string key;
-        bool abandoned = false;
-    };
-    std::optional<OnWorker> on_worker_;
+    // The key of a change on its worker: the service may be slow, or wait while polkit asks
+    // the person. It cannot be called back, so it always ends with its own outcome.
+    std::optional<std::string> on_worker_;
     JobSlot<DeviceLocalOutcome> worker_;
     // A check of the device on its worker; once it ends, `then` carries the operation on.
     struct Checking {

@@ -274,7 +274,7 @@ Outcome ActionHost::poll(std::string_view invocation) {
         if (running.id == *id) return Outcome::pending(*id);
     }
     if (answers_later(*id)) return Outcome::pending(*id);
-    std::optional<Outcome> kept = finished_.take(*id, caller_);
+    std::optional<Outcome> kept = finished_.take(*id);
     return kept ? std::move(*kept) : unknown(*id);
 }
 
@@ -293,7 +293,7 @@ Outcome ActionHost::cancel(mirn::toolkit::Widget& root, std::string_view invocat
     // The caller learns the end from this answer, as from a poll: nothing is kept for it.
     pending_.erase(running);
     Outcome outcome = finish(from_poll(*id, *answer));
-    finished_.take(*id, caller_);
+    finished_.take(*id);
     return outcome;
 }
 

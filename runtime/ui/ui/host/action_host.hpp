@@ -47,8 +47,8 @@ struct Turn {
 //
 // Every invocation (Invoke, StartOperation, Dispatch) gets a fresh random id and ends in one
 // outcome. A pending one is polled through the tree at every `poll_pending`; once final, its
-// outcome stays for `poll` as OutcomeStore keeps it: until the caller that started it polled it
-// once, or for a minute. A message is cut to its first kilobyte.
+// outcome stays for `poll` as OutcomeStore keeps it: until a caller polled it once, or for a
+// minute. A message is cut to its first kilobyte.
 class ActionHost {
   public:
     using IdSource = std::function<std::expected<actions::InvocationId, std::string>()>;
@@ -72,8 +72,8 @@ class ActionHost {
                             std::string_view payload);
     // Runs a typed action of the application's registry by name.
     Outcome dispatch(const Turn& turn, std::string_view action, std::string_view payload);
-    // The current outcome of an invocation given as 32 hexadecimal digits. A final outcome
-    // polled by the caller that started it is no longer kept.
+    // The current outcome of an invocation given as 32 hexadecimal digits, for any caller: a
+    // final outcome, once polled, is no longer kept.
     Outcome poll(std::string_view invocation);
 
     // The root's state snapshot, "null" when it gives none.
@@ -101,12 +101,9 @@ class ActionHost {
     bool has_pending() const { return !pending_.empty() || !answered_later_.empty(); }
 
     // The caller the requests being served come from: a bus name, empty for the program itself.
-    // Outcomes are kept for, and cancelled by, the caller that started them.
+    // Only the caller that started an invocation may cancel it; its outcome counts against that
+    // caller's bound in the store, though any caller may poll it.
     void set_caller(std::string caller) { caller_ = std::move(caller); }
-    // A caller left the bus: the final outcomes kept for it go, since none of them will be
-    // polled by it. Without this, a client that connects once per call would leave one
-    // outcome behind for every call until they expire.
-    void forget_caller(std::string_view caller) { finished_.forget(caller); }
 
     // Asks the tree to cancel a pending invocation of the current caller, and answers as `poll`
     // does: cancelled (or however it ended) once the tree ended it, pending while it winds down.

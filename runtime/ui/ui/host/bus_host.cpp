@@ -79,23 +79,11 @@ struct BusHost::Impl {
     Impl(std::unique_ptr<sdbus::IConnection> bus, ActionHost& served, const BusHostOptions& options)
         : connection(std::move(bus)),
           object(sdbus::createObject(*connection, std::string(kObjectPath))),
-          daemon(sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus")),
           host(served),
           own_uid(geteuid()),
           watcher(options.wake ? options.wake : [] {}) {}
 
     void register_methods();
-
-    // A caller that leaves the bus never polls what it started: its kept outcomes go then.
-    void watch_callers() {
-        daemon->uponSignal("NameOwnerChanged")
-            .onInterface("org.freedesktop.DBus")
-            .call([this](const std::string& name, const std::string& /*old_owner*/,
-                         const std::string& new_owner) {
-                if (new_owner.empty() && name.starts_with(':')) host.forget_caller(name);
-            });
-        daemon->finishRegistration();
-    }
 
     // Runs one request's body after the caller check, with the current turn. Everything a
     // body throws leaves as a D-Bus error: nothing but sdbus::Error may cross sd-bus.
@@ -143,11 +131,10 @@ struct BusHost::Impl {
                   {{log::field::kOp, "action_host"}, {log::field::kError, error}});
     }
 
-    // Declared in the order of destruction's needs: the watcher stops first, then the proxy of
-    // the bus daemon and the object leave the connection, then the connection closes.
+    // Declared in the order of destruction's needs: the watcher stops first, then the object
+    // leaves the connection, then the connection closes.
     std::unique_ptr<sdbus::IConnection> connection;
     std::unique_ptr<sdbus::IObject> object;
-    std::unique_ptr<sdbus::IProxy> daemon;
     ActionHost& host;
     uid_t own_uid;
     const Turn* turn = nullptr;
@@ -234,7 +221,6 @@ std::unique_ptr<BusHost> BusHost::open(ActionHost& host, BusHostOptions options)
         const bool owned = request_name_in_queue(*connection, options.app_id);
         auto impl = std::make_unique<Impl>(std::move(connection), host, options);
         impl->register_methods();
-        impl->watch_callers();
         if (!owned) {
             log::warn(
                 "another instance holds the action host's bus name; this one serves once "

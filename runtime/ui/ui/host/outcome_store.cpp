@@ -51,27 +51,25 @@ void OutcomeStore::keep(Outcome outcome, std::string caller) {
     bytes_ += bytes;
 
     // Over the total, the caller holding most gives up its oldest; the newest outcome of a
-    // caller that holds little survives a flood from others.
+    // caller that holds little survives a flood from others. Among callers holding as many
+    // (scripts that connect once per call hold one each), the oldest outcome goes.
     while (bytes_ > limits_.total_bytes && count_ > 1) {
-        const auto largest =
-            std::ranges::max_element(held_, {}, [](const auto& item) { return item.second; });
-        drop(oldest_of(std::string(largest->first)));
+        const std::size_t most =
+            std::ranges::max_element(held_, {}, [](const auto& item) { return item.second; })
+                ->second;
+        std::size_t slot = 0;
+        while (held_.at(slots_[slot].caller) != most) ++slot;
+        drop(slot);
     }
 }
 
-std::optional<Outcome> OutcomeStore::take(const actions::InvocationId& id,
-                                          std::string_view caller) {
+std::optional<Outcome> OutcomeStore::take(const actions::InvocationId& id) {
     expire();
     const auto kept = find(id);
     if (!kept) return std::nullopt;
-    if (slots_[*kept].caller != caller) return slots_[*kept].outcome;
     Outcome outcome = std::move(slots_[*kept].outcome);
     drop(*kept);
     return outcome;
-}
-
-void OutcomeStore::forget(std::string_view caller) {
-    drop_all([&](const Kept& kept) { return kept.caller == caller; });
 }
 
 void OutcomeStore::expire() {

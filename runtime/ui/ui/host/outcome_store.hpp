@@ -14,11 +14,14 @@
 
 namespace mirn::ui::host {
 
-// The final outcomes the host keeps for `Poll`. Each belongs to the caller that started its
-// invocation. An outcome stays until that caller has polled it once, or until it is a minute
-// old, whichever comes first. So that no caller can push out another's outcomes, each caller
-// has its own bound and loses its own oldest first; the total size is bounded as well, and past
-// it the oldest outcome of the caller holding most goes first.
+// The final outcomes the host keeps for `Poll`. An outcome stays until some caller has polled
+// it once, or until it is a minute old, whichever comes first: a script that connects once per
+// call polls from another connection than the one that started the invocation, and it has
+// usually left before the outcome is ready, so neither the caller's name nor its presence on the
+// bus decides how long an outcome is kept. So that no caller can push out another's outcomes,
+// each caller that started invocations has its own bound and loses its own oldest first; the
+// total size is bounded as well, and past it the oldest outcome of the caller holding most goes
+// first.
 struct OutcomeLimits {
     std::size_t per_caller = 256;
     std::size_t total_bytes = 16 * 1024 * 1024;
@@ -36,12 +39,8 @@ class OutcomeStore {
     // Keeps a final outcome for `caller` (a bus name; empty for the program itself).
     void keep(Outcome outcome, std::string caller);
 
-    // The kept outcome of that invocation. When `caller` started it, it is handed over and no
-    // longer kept; anyone else gets a copy.
-    std::optional<Outcome> take(const actions::InvocationId& id, std::string_view caller);
-
-    // Drops every outcome kept for `caller`: one that has left the bus never polls them.
-    void forget(std::string_view caller);
+    // The kept outcome of that invocation, handed over: it is no longer kept.
+    std::optional<Outcome> take(const actions::InvocationId& id);
 
     std::size_t size() const { return count_; }
     std::size_t bytes() const { return bytes_; }

@@ -29,6 +29,8 @@ class FakeHost : public OperationHost {
     int default_starts = 0;
     int idle_published = 0;
     std::vector<std::pair<std::string, std::string>> abandoned;
+    // What abandoning answers: whether nothing of the operation could land yet.
+    bool withdrawable = true;
     int rebuilds = 0;
     int reloads = 0;
 
@@ -42,8 +44,9 @@ class FakeHost : public OperationHost {
         ++idle_published;
         status = operation_status::Idle{};
     }
-    void abandon_device_local_operation(const std::string& key, std::string_view message) override {
+    bool abandon_device_local_operation(const std::string& key, std::string_view message) override {
         abandoned.emplace_back(key, std::string(message));
+        return withdrawable;
     }
     void select_section(Section section) override { selected.push_back(section); }
     void rebuild_shell() override { ++rebuilds; }

@@ -384,7 +384,8 @@ TEST(OperationCommandsPoll, CancellingAStillRunningDeviceLocalOperationEndsIt) {
     };
     const Case cases[] = {
         // Still running (or its key was overtaken): the executor ends it and the poll says so.
-        {"running", operation_status::Running{"k"}, PollOutcome::cancelled(id, "the operation was cancelled"), true},
+        {"running", operation_status::Running{"k"},
+         PollOutcome::cancelled(id, "the operation was cancelled"), true},
         {"another key", operation_status::Succeeded{"other", "done"},
          PollOutcome::cancelled(id, "the operation was cancelled"), true},
         // Already finished: the result stands.
@@ -413,6 +414,24 @@ TEST(OperationCommandsPoll, CancellingAStillRunningDeviceLocalOperationEndsIt) {
             commands.start(invocation(10), kEffect, "settings.power-operation", R"("Refresh")", {}),
             StartOutcome::pending());
     }
+}
+
+// An operation its pane or a worker already carries out lands whatever the caller does: a
+// cancel then leaves it pending, and the caller learns its true outcome from a later poll.
+TEST(OperationCommandsPoll, ACancelAfterTheChangeWasUnderWayWaitsForItsOutcome) {
+    const auto id = invocation(9);
+    FakeHost host;
+    host.withdrawable = false;
+    OperationCommands commands(host);
+    ASSERT_EQ(commands.start(id, kEffect, "settings.power-operation", R"("Refresh")", {}),
+              StartOutcome::pending());
+    host.status = operation_status::Running{"k"};
+    EXPECT_EQ(commands.poll(id, true, {}), std::nullopt);
+    EXPECT_TRUE(commands.device_local_in_flight());
+    EXPECT_EQ(host.idle_published, 0);
+    host.status = operation_status::Succeeded{"k", "time zone updated"};
+    EXPECT_EQ(commands.poll(id, false, {}), PollOutcome::completed(id, "time zone updated"));
+    EXPECT_FALSE(commands.device_local_in_flight());
 }
 
 TEST(OperationCommandsPoll, OtherInvocationsGoToTheChildrenOnlyWithAShell) {

@@ -142,6 +142,48 @@ TEST_F(BluetoothOnTheSystem, PairConnectForgetAndTheAdapterReachBlueZ) {
     EXPECT_FALSE(bluez_.property<bool>(kAdapterPath, "org.bluez.Adapter1", "Powered"));
 }
 
+// A BlueZ that stops answering holds nothing on the window's thread: what automation reads
+// answers at once, and a device change is judged by the devices as last read.
+TEST_F(BluetoothOnTheSystem, ABlueZThatDoesNotAnswerNeverHoldsTheWindow) {
+    start_bluez();
+    launch();
+    ASSERT_EQ(testing::resource_with_items(app_, kBluetoothOnTheSystem)["children"].size(), 3U);
+    bluez_.fall_silent(30);
+
+    // Generous bounds: BlueZ's own calls wait 5 s each before they give up.
+    constexpr auto kPrompt = std::chrono::seconds(1);
+    const auto timed = [&](auto&& call) {
+        const auto before = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::steady_clock::now() - before;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_LT(timed([&] { EXPECT_TRUE(app_.snapshot().has_value()); }), kPrompt);
+        EXPECT_LT(timed([&] { app_.call("Resource", kBluetoothOnTheSystem); }), kPrompt);
+        std::string resources;
+        EXPECT_LT(timed([&] {
+                      app_.proxy()
+                          .callMethod("Resources")
+                          .onInterface(testing::RunningApp::kInterface)
+                          .storeResultsTo(resources);
+                  }),
+                  kPrompt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Judged by what BlueZ last said: the buds paired already, or, once a reading has given up
+    // on BlueZ, that failure. Either way the refusal is the answer to the start itself.
+    json started;
+    EXPECT_LT(timed([&] {
+                  started = testing::start_operation(
+                      app_, "settings.bluetooth-operation", testing::kEffect,
+                      R"({"Pair":{"path":")" + path(kBuds) + R"("}})");
+              }),
+              kPrompt);
+    EXPECT_EQ(started["state"], "failed") << started;
+    EXPECT_FALSE(started.value("message", "").empty()) << started;
+}
+
 TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
     launch();
     EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"));

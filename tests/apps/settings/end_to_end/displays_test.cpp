@@ -165,7 +165,10 @@ TEST_F(DisplaysEndToEnd, UnpluggingTheSecondDisplayLeavesOneAndTheAppRunning) {
     });
     EXPECT_TRUE(shows("Connect a second display to extend or mirror your screen."));
     EXPECT_TRUE(app_.snapshot().has_value());
-    const json section = json::parse(app_.call("Resource", kDisplaysSection));
+    // The catalogue lists the displays as last read, which follows the change in a moment.
+    const json section = testing::resource_when(app_, kDisplaysSection, [](const json& resource) {
+        return resource.is_object() && resource.value("children", json::array()).size() == 1;
+    });
     ASSERT_EQ(section["children"].size(), 1U) << section["children"];
     EXPECT_EQ(section["children"][0]["id"], kOutputItem + "eDP-1");
     // Automation no longer finds the output; an operation that still names it is refused.

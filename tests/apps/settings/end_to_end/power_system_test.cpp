@@ -136,7 +136,7 @@ TEST_F(PowerOnTheSystem, TheChargeCapIsTheThresholdTheServiceSwitchesAndConfirms
     EXPECT_TRUE(shows("Hardware confirmed a 80% charge cap."));
 
     // The action offers only the thresholds' caps; an operation sent past it is refused by the
-    // executor, which asks the service again, off the window's thread.
+    // executor, which judges it by the battery as last read, never waiting for the service.
     const json refused = testing::finished(
         app_, testing::start_operation(app_, "settings.power-operation", testing::kEffect,
                                        R"({"SetChargeLimit":{"percent":60}})"));

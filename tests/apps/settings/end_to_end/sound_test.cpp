@@ -127,8 +127,8 @@ TEST(SoundEndToEnd, ALevelAFloatCannotHoldCompletesAndLeavesTheExecutorFree) {
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "output volume must be between 0 and 1");
 
-    // A stream on a device gone from the executor's view is refused with its text, once the
-    // audio graph has been read off the window's thread.
+    // A stream on a device gone from the executor's view is refused with its text, judged by the
+    // audio graph as last read off the window's thread.
     done = testing::finished(
         app, testing::start_operation(app, "settings.audio-operation", testing::kEffect,
                                       R"({"SelectOutput":{"device_id":4294967295}})"));

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -200,81 +201,140 @@ TEST_F(Executor, DeviceMeshOperationsTravelInTheirOwnCell) {
     EXPECT_EQ(host_.selected, std::vector<Section>{Section::DevicesSync});
 }
 
-// A compositor with one built-in output without HDR.
-class OneOutput final : public mirn::settings_store::hardware::DisplayBackend {
-  public:
-    mirn::settings_store::hardware::DisplayHardwareSnapshot snapshot() const override {
-        mirn::settings_store::hardware::OutputDescriptor output;
+// A stand-in for a pane's access that offers only its latest reading, `reading`: asking the
+// device itself (an unset query) would fail the check with an error instead of its refusal.
+template <class Access>
+Access known_only(Access reading) {
+    Access access;
+    access.latest = [known = std::make_shared<const Access>(std::move(reading))] { return known; };
+    return access;
+}
+
+// What the panes last read, for checks that answer at once.
+PaneAccesses last_readings() {
+    namespace hw = mirn::settings_store::hardware;
+    using Output = std::expected<hw::OutputDescriptor, std::string>;
+    PaneAccesses accesses;
+    accesses.put(known_only(BluetoothAccess{[] {
+        return std::expected<std::vector<BluetoothDeviceState>, std::string>(
+            std::vector<BluetoothDeviceState>{{"/org/bluez/hci0/dev_AC_80_0A_11_22_33", true,
+                                               false}});
+    }}));
+    accesses.put(known_only(NetworkAccess{[] { return std::expected<bool, std::string>(false); }}));
+    accesses.put(known_only(PrinterAccess{[] { return std::vector<PrintQueueState>{{"Office"}}; },
+                                          [] { return std::vector<std::string>{"Office-7"}; }}));
+    accesses.put(known_only(PowerAccess{[] {
+        return std::expected<std::optional<std::vector<std::uint32_t>>, std::string>(
+            std::vector<std::uint32_t>{80});
+    }}));
+    accesses.put(known_only(SoundAccess{[] { return AudioInventory{{48}, {50}, {101}, {}, {}}; }}));
+    accesses.put(known_only(DisplayAccess{[](const std::string& connector) -> Output {
+        if (connector != "eDP-1") return std::unexpected("display output is no longer available");
+        hw::OutputDescriptor output;
         output.connector = "eDP-1";
         output.modes = {{2560, 1600, 60000}};
         output.connected = true;
-        return {std::vector<mirn::settings_store::hardware::OutputDescriptor>{output}};
-    }
-    mirn::settings_store::hardware::DisplayConfig config() const override { return {}; }
-};
+        return output;
+    }}));
+    return accesses;
+}
 
-// A compositor whose capabilities cannot be read.
-class NoCapabilities final : public mirn::settings_store::hardware::DisplayBackend {
-  public:
-    mirn::settings_store::hardware::DisplayHardwareSnapshot snapshot() const override { return {}; }
-    mirn::settings_store::hardware::DisplayConfig config() const override { return {}; }
-};
-
-// A check of the payload alone refuses at once and publishes nothing; a check that asks the
-// device runs on the worker, and its refusal ends the operation as Failed with the same text,
-// with no request published.
-TEST_F(Executor, ARefusedHandOffKeepsItsSectionAndPublishesNothing) {
+// A request that its own payload, or the device as its pane last read it, refuses answers
+// failed at once with the refusal's text: nothing is published and no check waits for the
+// device, while its section is still shown.
+TEST_F(Executor, ARefusalAnswersAtOnceFromThePayloadOrThePanesLatestReading) {
+    DeviceLocalExecutor executor{cells_, host_, pane_operations(), last_readings()};
     struct Case {
         std::string_view command;
         std::string_view payload;
-        // None: the simulated device's displays.
-        std::shared_ptr<const mirn::settings_store::hardware::DisplayBackend> compositor;
         Section section;
         std::string_view message;
-        bool asks_device;
     };
     const Case cases[] = {
-        {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", nullptr,
-         Section::Updates, msg::kUnsupportedSchedule, false},
-        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})", nullptr,
-         Section::Power, msg::kUnsupportedBlank, false},
+        {"settings.update-operation", R"({"SetSchedule":{"schedule":"daily"}})", Section::Updates,
+         msg::kUnsupportedSchedule},
+        {"settings.power-operation", R"({"SetBlankTimeout":{"label":"45 minutes"}})",
+         Section::Power, msg::kUnsupportedBlank},
         {"settings.audio-operation", R"({"SetStreamVolume":{"stream_id":101,"value":1.5}})",
-         nullptr, Section::Sound, msg::kStreamVolume, false},
+         Section::Sound, msg::kStreamVolume},
         {"settings.bluetooth-operation",
-         R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", nullptr,
-         Section::Bluetooth, msg::kBluetoothChanged, true},
-        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", nullptr, Section::Sound,
-         msg::kAudioInputGone, true},
+         R"({"Pair":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})", Section::Bluetooth,
+         msg::kBluetoothChanged},
+        {"settings.bluetooth-operation", R"({"Connect":{"path":"/org/bluez/hci0/dev_1"}})",
+         Section::Bluetooth, msg::kBluetoothGone},
+        {"settings.network-operation", R"({"SetWiredEnabled":{"enabled":true}})",
+         Section::Network, msg::kWiredUnavailable},
+        {"settings.printer-operation", R"({"SetEnabled":{"name":"Office","enabled":true}})",
+         Section::Printers, msg::kQueueChanged},
+        {"settings.printer-operation", R"({"RetryJob":{"id":"Office-8"}})", Section::Printers,
+         msg::kJobGone},
+        {"settings.power-operation", R"({"SetChargeLimit":{"percent":75}})", Section::Power,
+         msg::kChargeCapUnavailable},
+        {"settings.audio-operation", R"({"SelectInput":{"device_id":48}})", Section::Sound,
+         msg::kAudioInputGone},
         {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
-         std::make_shared<OneOutput>(), Section::Displays, msg::kHdrUnavailable, true},
+         Section::Displays, msg::kHdrUnavailable},
         {"settings.display-operation", R"({"SetHdr":{"connector":"HDMI-1","enabled":true}})",
-         nullptr, Section::Displays, "display output is no longer available", true},
-        {"settings.display-operation", R"({"SetHdr":{"connector":"eDP-1","enabled":true}})",
-         std::make_shared<NoCapabilities>(), Section::Displays,
-         "live display capabilities are unavailable", true},
+         Section::Displays, "display output is no longer available"},
     };
     for (const Case& c : cases) {
-        mirn::settings_store::hardware::install_display_backend(c.compositor);
         host_.selected.clear();
-        CellVersions before = CellVersions::of(cells_);
-        const DeviceLocalAnswer answer = start(c.command, c.payload);
-        if (!c.asks_device) {
-            EXPECT_EQ(refusal_of(answer), c.message) << c.payload;
-            EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
-        } else {
-            const auto* started = std::get_if<device_local::Started>(&answer);
-            ASSERT_NE(started, nullptr) << c.payload << ": " << refusal_of(answer);
-            finish_checks();
-            EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
-                                               started->key, std::string(c.message)}))
-                << c.payload;
-            CellVersions after = CellVersions::of(cells_);
-            after.status = before.status;
-            EXPECT_EQ(after, before) << c.payload;
-        }
+        const CellVersions before = CellVersions::of(cells_);
+        const DeviceLocalAnswer answer =
+            executor.apply(c.command, kEffectKind, c.payload, /*in_flight=*/false);
+        EXPECT_EQ(refusal_of(answer), c.message) << c.payload;
+        EXPECT_FALSE(executor.checking()) << c.payload;
+        EXPECT_EQ(CellVersions::of(cells_), before) << c.payload;
         EXPECT_EQ(host_.selected, std::vector<Section>{c.section}) << c.payload;
     }
-    mirn::settings_store::hardware::install_display_backend(nullptr);
+}
+
+// A request the latest reading allows goes to its pane at once, without a check on the worker.
+TEST_F(Executor, ARequestTheLatestReadingAllowsIsHandedOffAtOnce) {
+    DeviceLocalExecutor executor{cells_, host_, pane_operations(), last_readings()};
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"settings.bluetooth-operation",
+         R"({"Forget":{"path":"/org/bluez/hci0/dev_AC_80_0A_11_22_33"}})"},
+        {"settings.printer-operation", R"({"CancelJob":{"id":"Office-7"}})"},
+        {"settings.audio-operation", R"({"RoutePlayback":{"stream_id":101,"device_id":48}})"},
+    };
+    for (const auto& [command, payload] : cases) {
+        const DeviceLocalAnswer answer =
+            executor.apply(command, kEffectKind, payload, /*in_flight=*/false);
+        const auto* started = std::get_if<device_local::Started>(&answer);
+        ASSERT_NE(started, nullptr) << payload << ": " << refusal_of(answer);
+        EXPECT_FALSE(executor.checking()) << payload;
+        EXPECT_EQ(cells_.requests.get().key, started->key) << payload;
+        EXPECT_TRUE(executor.abandon(started->key, "reset")) << payload;
+    }
+}
+
+// Before a pane's first reading has arrived, its check asks the device on the worker; the
+// refusal then ends the operation as Failed with the same text, with no request published.
+TEST_F(Executor, BeforeTheFirstReadingARefusalArrivesAsTheOperationsFailure) {
+    PaneAccesses asking;
+    asking.put(DisplayAccess{[](const std::string&) {
+        return std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string>(
+            std::unexpected("display output is no longer available"));
+    }});
+    DeviceLocalExecutor executor{cells_, host_, pane_operations(), std::move(asking)};
+    const CellVersions before = CellVersions::of(cells_);
+    const DeviceLocalAnswer answer =
+        executor.apply("settings.display-operation", kEffectKind,
+                       R"({"SetHdr":{"connector":"DP-2","enabled":true}})", /*in_flight=*/false);
+    const auto* started = std::get_if<device_local::Started>(&answer);
+    ASSERT_NE(started, nullptr) << refusal_of(answer);
+    for (int turn = 0; turn < 5000 && executor.checking(); ++turn) {
+        executor.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Failed{started->key,
+                                                       "display output is no longer available"}));
+    CellVersions after = CellVersions::of(cells_);
+    after.status = before.status;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(host_.selected, std::vector<Section>{Section::Displays});
 }
 
 // A device that does not answer: each query of the pane's access waits for `gate`, then answers
@@ -476,19 +536,18 @@ TEST_F(TimeServiceChange, RunsOnAWorkerAndEndsAtALaterPoll) {
     EXPECT_EQ(host_.rebuilds, 1);
 }
 
-TEST_F(TimeServiceChange, ACancelledChangeFailsAtOnceAndItsPageIsStillReadAgain) {
+// The service makes the change whatever the caller does: a cancel is not answered "cancelled",
+// and the operation ends with the service's own outcome, the page built anew to show it.
+TEST_F(TimeServiceChange, ACancelWhileTheServiceWorksLeavesTheChangeToEndWithItsOutcome) {
     const std::string key = start_zone_change();
-    worker_executor_.abandon(key, "the operation was cancelled");
-    EXPECT_EQ(cells_.status.get(),
-              OperationStatus(operation_status::Failed{key, "the operation was cancelled"}));
+    EXPECT_FALSE(worker_executor_.abandon(key, "the operation was cancelled"));
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
 
-    // The service still makes the change: the page is built anew to show it, and the status
-    // the caller was given stays.
     release_.set_value();
-    poll_until_rebuilt();
-    EXPECT_EQ(host_.rebuilds, 1);
+    poll_until_ended(key);
     EXPECT_EQ(cells_.status.get(),
-              OperationStatus(operation_status::Failed{key, "the operation was cancelled"}));
+              OperationStatus(operation_status::Succeeded{key, "time zone updated"}));
+    EXPECT_EQ(host_.rebuilds, 1);
 }
 
 TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesText) {
@@ -580,10 +639,12 @@ TEST_F(Executor, APaneThatKeepsItsOperationIsLeftToFinish) {
     EXPECT_EQ(taken->key, key);
     executor_.content_synced();
     EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
-    // Finished by the pane: dropping it afterwards or cancelling late changes nothing.
+    // Carried out by the pane: cancelling now, or late, or dropping it afterwards changes nothing.
+    EXPECT_FALSE(executor_.abandon(key, "operation cancelled"));
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
     EXPECT_TRUE(publish_outcome(cells_.status, key, DeviceLocalOutcome::success("power updated")));
     executor_.content_replaced(Section::About);
-    executor_.abandon(key, "operation cancelled");
+    EXPECT_FALSE(executor_.abandon(key, "operation cancelled"));
     EXPECT_EQ(cells_.status.get(),
               OperationStatus(operation_status::Succeeded{key, "power updated"}));
 }
@@ -664,15 +725,24 @@ TEST_F(Executor, AStagingNoPaneTakesOrTheCallerCancelsEndsInItsLane) {
     EXPECT_TRUE(cells_.requests.get().empty());
     EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Idle{}));
 
-    // Taken by its pane, then cancelled: the failure stands against the pane's late answer.
+    // Cancelled before its pane took it: withdrawn, nothing of it lands.
+    cells_.staging_status.publish(operation_status::Idle{});
+    key = hand_off(kAgentModelCommand, kStaging);
+    EXPECT_TRUE(executor_.abandon(key, "operation cancelled"));
+    EXPECT_TRUE(cells_.requests.get().empty());
+    EXPECT_EQ(cells_.staging_status.get(),
+              OperationStatus(operation_status::Failed{key, "operation cancelled"}));
+
+    // Taken by its pane, then cancelled: the pane carries it out, and its answer is the outcome.
     cells_.staging_status.publish(operation_status::Idle{});
     key = hand_off(kAgentModelCommand, kStaging);
     ASSERT_TRUE(take_operation_request<actions::AgentModelOperation>(cells_.requests));
+    EXPECT_FALSE(executor_.abandon(key, "operation cancelled"));
     executor_.content_synced();
-    executor_.abandon(key, "operation cancelled");
-    EXPECT_FALSE(publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::success("late")));
+    EXPECT_FALSE(executor_.abandon(key, "operation cancelled"));
+    EXPECT_TRUE(publish_outcome(cells_.staging_status, key, DeviceLocalOutcome::success("staged")));
     EXPECT_EQ(cells_.staging_status.get(),
-              OperationStatus(operation_status::Failed{key, "operation cancelled"}));
+              OperationStatus(operation_status::Succeeded{key, "staged"}));
 }
 
 // Through the window's action host: while BlueZ does not answer the check of a Pair, the loop

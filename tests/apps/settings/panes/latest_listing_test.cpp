@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#include "support/private_home.hpp"
 
 namespace settings::panes {
 namespace {
@@ -60,6 +65,35 @@ TEST(LatestListing, AStaleAnswerIsGivenWhileItsRefreshRunsAndAFailedLoadKeepsIt)
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(listing.current(), 2);
     EXPECT_EQ(listing.version(), 2U);
+}
+
+// A check judges by the latest reading only while it was read from the device as it is now: once
+// the simulated device's document or the listing's own source has moved on, the reading is no
+// answer for a check (it asks the device instead), while a catalogue still lists it.
+TEST(LatestListing, AReadingOfADeviceThatMovedOnIsNoAnswerForACheck) {
+    testing::PrivateHome home;
+    std::filesystem::create_directories(home.device_file().parent_path());
+    std::ofstream(home.device_file()) << "{}";
+    auto source = std::make_shared<std::atomic<int>>(0);
+    LatestListing<int> listing([] { return 7; }, 1h,
+                               [source] { return std::to_string(source->load()); });
+    EXPECT_EQ(listing.latest_reading(), std::nullopt) << "nothing read yet";
+    ASSERT_TRUE(reaches(listing, 1));
+    EXPECT_EQ(listing.latest_reading(), 7);
+
+    listing.remember(5);
+    EXPECT_EQ(listing.latest_reading(), 5);
+    // Another size: another version of the document, whatever its time stamp.
+    std::ofstream(home.device_file()) << "{ }";
+    EXPECT_EQ(listing.latest_reading(), std::nullopt);
+    EXPECT_EQ(listing.current(), 5);
+    ASSERT_TRUE(reaches(listing, 3));
+    EXPECT_EQ(listing.latest_reading(), 7) << "read again from the present document";
+
+    source->store(1);
+    EXPECT_EQ(listing.latest_reading(), std::nullopt);
+    ASSERT_TRUE(reaches(listing, 4));
+    EXPECT_EQ(listing.latest_reading(), 7);
 }
 
 }  // namespace

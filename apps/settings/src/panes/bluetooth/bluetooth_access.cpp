@@ -2,15 +2,16 @@
 
 #include <utility>
 
-#include "os_actions/bluetooth/bluez.hpp"
+#include "panes/bluetooth/bluetooth_listing.hpp"
 
 namespace settings {
 
 namespace {
 
-std::expected<std::vector<BluetoothDeviceState>, std::string> bluetooth_devices() {
-    auto devices = mirn::os_actions::bluez::devices();
-    if (!devices) return std::unexpected(std::move(devices.error().message));
+using DeviceStates = std::expected<std::vector<BluetoothDeviceState>, std::string>;
+
+DeviceStates states_of(panes::bluetooth::KnownDevices devices) {
+    if (!devices) return std::unexpected(std::move(devices.error()));
     std::vector<BluetoothDeviceState> states;
     states.reserve(devices->size());
     for (auto& device : *devices) {
@@ -19,8 +20,22 @@ std::expected<std::vector<BluetoothDeviceState>, std::string> bluetooth_devices(
     return states;
 }
 
+// A check that had to ask BlueZ leaves its answer as the latest reading.
+DeviceStates bluetooth_devices() {
+    panes::bluetooth::KnownDevices devices = panes::bluetooth::read_bluetooth_devices();
+    panes::bluetooth::bluetooth_listing().remember(devices);
+    return states_of(std::move(devices));
+}
+
+std::shared_ptr<const BluetoothAccess> last_read_devices() {
+    auto known = panes::bluetooth::bluetooth_listing().latest_reading();
+    if (!known) return nullptr;
+    return std::make_shared<const BluetoothAccess>(
+        BluetoothAccess{[states = states_of(std::move(*known))] { return states; }, nullptr});
+}
+
 }  // namespace
 
-BluetoothAccess live_bluetooth_access() { return {bluetooth_devices}; }
+BluetoothAccess live_bluetooth_access() { return {bluetooth_devices, last_read_devices}; }
 
 }  // namespace settings

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@ struct BluetoothDeviceState {
 };
 
 struct BluetoothAccess {
-    // The layer's error text when the devices cannot be listed.
+    // The layer's error text when the devices cannot be listed. Asks BlueZ: only on a worker.
     std::function<std::expected<std::vector<BluetoothDeviceState>, std::string>()> devices;
+    // The same, answered from the devices as last read, without asking BlueZ; null before the
+    // first reading.
+    std::function<std::shared_ptr<const BluetoothAccess>()> latest;
 };
 
 BluetoothAccess live_bluetooth_access();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "panes/bluetooth/bluetooth_listing.hpp"
+
 namespace settings::panes::bluetooth {
 namespace {
 
@@ -11,7 +13,10 @@ using mirn::os_actions::with_message;
 }  // namespace
 
 Answer<std::vector<BluetoothDevice>> LiveBluetoothBackend::devices() {
-    return with_message(bluez::devices());
+    // What the page reads is what the catalogue and the checks judge by next.
+    Answer<std::vector<BluetoothDevice>> devices = read_bluetooth_devices();
+    bluetooth_listing().remember(devices);
+    return devices;
 }
 Answer<bool> LiveBluetoothBackend::is_powered() { return with_message(bluez::is_powered()); }
 Answer<bool> LiveBluetoothBackend::is_scanning() { return with_message(bluez::is_scanning()); }

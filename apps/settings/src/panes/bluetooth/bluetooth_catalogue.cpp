@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "os_actions/bluetooth/bluez.hpp"
+#include "panes/bluetooth/bluetooth_listing.hpp"
 #include "payloads/operation_commands.hpp"
 #include "resources/binding_lookup.hpp"
 #include "resources/spec_builders.hpp"
@@ -80,10 +80,17 @@ void add_bluetooth_catalogue(ma::Resource& resource, std::span<const BluetoothDe
     resource = std::move(built);
 }
 
+namespace {
+
+std::vector<BluetoothDevice> last_read_devices() {
+    std::optional<KnownDevices> known = bluetooth_listing().current();
+    return known && *known ? std::move(**known) : std::vector<BluetoothDevice>{};
+}
+
+}  // namespace
+
 void bluetooth_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    auto listed = mirn::os_actions::bluez::devices();
-    add_bluetooth_catalogue(resource, listed ? std::span<const BluetoothDevice>(*listed)
-                                             : std::span<const BluetoothDevice>());
+    add_bluetooth_catalogue(resource, last_read_devices());
 }
 
 ma::Resource bluetooth_resource(std::span<const BluetoothDevice> devices) {
@@ -92,14 +99,10 @@ ma::Resource bluetooth_resource(std::span<const BluetoothDevice> devices) {
     return resource;
 }
 
-ma::Resource bluetooth_resource() {
-    auto listed = mirn::os_actions::bluez::devices();
-    return bluetooth_resource(listed ? std::span<const BluetoothDevice>(*listed)
-                                     : std::span<const BluetoothDevice>());
-}
-
 std::optional<ma::ActionBinding<bool>> bluetooth_switch_binding(std::string_view action_id) {
-    return actions::switch_binding_by_id(bluetooth_resource(), action_id);
+    // The section's own switch: no device list is needed for it.
+    return actions::switch_binding_by_id(bluetooth_resource(std::span<const BluetoothDevice>()),
+                                         action_id);
 }
 
 }  // namespace settings::panes::bluetooth

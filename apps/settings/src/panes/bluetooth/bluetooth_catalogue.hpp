@@ -1,8 +1,9 @@
 #pragma once
 
 // What the Bluetooth section offers to automation: the power switch, discovery and refresh on
-// the section, and one item per device with the actions its state allows. Nothing is cached:
-// every build without a device list asks the Bluetooth layer again.
+// the section, and one item per device with the actions its state allows. Catalogues are built
+// on the UI thread, so they list the devices as last read (bluetooth_listing), never asking
+// BlueZ themselves.
 
 #include <cstddef>
 #include <optional>
@@ -39,15 +40,15 @@ mirn::actions::Resource device_item(const BluetoothDevice& device);
 void add_bluetooth_catalogue(mirn::actions::Resource& resource,
                              std::span<const BluetoothDevice> devices);
 
-// The pane table's catalogue: the devices the Bluetooth layer lists now, none when it fails.
+// The pane table's catalogue: the devices as last read, none before the first reading or when
+// it failed.
 void bluetooth_catalogue(mirn::actions::Resource& resource, const actions::CatalogueInputs& inputs);
 
-// The section's resource, "open" first, for these devices or for a fresh listing.
+// The section's resource, "open" first, for these devices.
 mirn::actions::Resource bluetooth_resource(std::span<const BluetoothDevice> devices);
-mirn::actions::Resource bluetooth_resource();
 
-// The switch binding of that action of a freshly built section resource; none when the
-// resource has no such action.
+// The switch binding of that action of the section's resource; none when the resource has no
+// such action.
 std::optional<mirn::actions::ActionBinding<bool>> bluetooth_switch_binding(
     std::string_view action_id);
 

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "settings_store/hardware/display_snapshot.hpp"
@@ -13,10 +14,13 @@ namespace settings {
 
 struct DisplayAccess {
     // The live output with that connector, or "live display capabilities are unavailable" /
-    // "display output is no longer available".
+    // "display output is no longer available". Asks the display server: only on a worker.
     std::function<std::expected<mirn::settings_store::hardware::OutputDescriptor, std::string>(
         const std::string& connector)>
         live_output;
+    // The same, answered from the snapshot as last read without asking; null before the first
+    // reading.
+    std::function<std::shared_ptr<const DisplayAccess>()> latest;
 };
 
 DisplayAccess live_display_access();

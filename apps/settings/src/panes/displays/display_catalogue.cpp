@@ -7,6 +7,7 @@
 
 #include "display/display_labels.hpp"
 #include "display/display_output.hpp"
+#include "panes/displays/display_snapshot_listing.hpp"
 #include "payloads/command_of.hpp"
 #include "resources/binding_lookup.hpp"
 #include "resources/spec_builders.hpp"
@@ -294,12 +295,20 @@ ma::Resource displays_resource(
     return resource;
 }
 
-ma::Resource displays_resource() {
-    return displays_resource(mirn::settings_store::hardware::DisplayHardwareSnapshot::load());
+namespace {
+
+// Built on the UI thread: the snapshot as last read, never the display server itself.
+mirn::settings_store::hardware::DisplayHardwareSnapshot last_read_snapshot() {
+    return display_snapshot_listing().current().value_or(
+        mirn::settings_store::hardware::DisplayHardwareSnapshot{});
 }
 
+}  // namespace
+
+ma::Resource displays_resource() { return displays_resource(last_read_snapshot()); }
+
 void displays_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {
-    add_catalogue(resource, mirn::settings_store::hardware::DisplayHardwareSnapshot::load());
+    add_catalogue(resource, last_read_snapshot());
 }
 
 std::optional<ma::ActionBinding<bool>> display_switch_binding(std::string_view id) {

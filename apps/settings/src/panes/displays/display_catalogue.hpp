@@ -30,7 +30,7 @@ inline constexpr std::string_view kAutomaticPositionLabel = "Automatic";
 // The section resource built on `snapshot` (a snapshot without outputs gives no items).
 mirn::actions::Resource displays_resource(
     const mirn::settings_store::hardware::DisplayHardwareSnapshot& snapshot);
-// The same on a freshly loaded snapshot.
+// The same on the snapshot as last read (display_snapshot_listing), never loading it.
 mirn::actions::Resource displays_resource();
 
 // The section's catalogue for the pane table: everything after "open".

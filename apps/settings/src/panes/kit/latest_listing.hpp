@@ -9,6 +9,13 @@
 // A load whose reader throws keeps the last answer. A section whose page stops showing what a
 // failed reading can no longer vouch for lists the failure itself instead: its reader answers
 // it as a value of T (an empty optional), which replaces the last answer like any other.
+//
+// The operation checks read it too (`latest_reading`), so that a request is refused at once
+// without waiting for the device. A real service's changes reach it through the pane's own
+// readings; the simulated device's document, which tests and other processes change behind the
+// pane, is noticed by its stamp: an answer read from another version of it is no answer for a
+// check, and makes the listing stale. A listing whose source tells its own changes cheaply (a
+// display backend's generation) adds them to the stamp.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace settings::panes {
@@ -23,46 +31,47 @@ namespace settings::panes {
 // Runs `load` on the process runtime's blocking pool; a load the runtime refuses is dropped.
 void spawn_listing_load(std::function<void()> load);
 
+// Which version of the simulated device's document an answer was read from: its path, inode,
+// size and modification time; empty without a simulated device. One stat, never a read.
+std::string device_document_stamp();
+
 template <class T>
 class LatestListing {
   public:
     using Reader = std::function<T()>;
+    // Names the source's present version; cheap, as it runs on the UI thread.
+    using SourceStamp = std::function<std::string()>;
     using Clock = std::chrono::steady_clock;
 
-    LatestListing(Reader read, Clock::duration fresh_for) : state_(std::make_shared<State>()) {
+    LatestListing(Reader read, Clock::duration fresh_for, SourceStamp source = {})
+        : state_(std::make_shared<State>()), source_(std::move(source)) {
         state_->read = std::move(read);
         state_->fresh_for = fresh_for;
     }
 
     // What is known now; starts a load when it is missing or stale and none is running.
-    std::optional<T> current() {
-        std::shared_ptr<Load> load;
-        std::optional<T> known;
-        {
-            std::lock_guard guard(state_->lock);
-            const bool stale =
-                !state_->answered_at || Clock::now() - *state_->answered_at > state_->fresh_for;
-            if (stale) load = claim_load(state_);
-            known = state_->value;
-        }
-        if (load) start(std::move(load));
-        return known;
-    }
+    std::optional<T> current() { return known(false); }
+
+    // What is known of the device as it is now, for a check that must not wait for it: as
+    // `current`, but none while nothing was read from the simulated device's present document.
+    std::optional<T> latest_reading() { return known(true); }
 
     // Starts a load unless one is running; never waits.
     void refresh() {
+        std::string stamp = present_stamp();
         std::shared_ptr<Load> load;
         {
             std::lock_guard guard(state_->lock);
-            load = claim_load(state_);
+            load = claim_load(state_, std::move(stamp));
         }
         if (load) start(std::move(load));
     }
 
     // Keeps an answer a pane's own worker read, so the catalogue follows the page.
     void remember(T value) {
+        std::string stamp = present_stamp();
         std::lock_guard guard(state_->lock);
-        store(*state_, std::move(value));
+        store(*state_, std::move(value), std::move(stamp));
     }
 
     // Counts the answers kept; 0 before the first.
@@ -77,6 +86,7 @@ class LatestListing {
         std::lock_guard guard(state_->lock);
         state_->read = std::move(read);
         state_->value.reset();
+        state_->stamp.clear();
         state_->answered_at.reset();
         state_->loading = false;
         ++state_->epoch;
@@ -88,25 +98,50 @@ class LatestListing {
         Reader read;
         Clock::duration fresh_for{};
         std::optional<T> value;
+        std::string stamp;  // of the device document `value` was read from
         std::optional<Clock::time_point> answered_at;
         bool loading = false;
         std::uint64_t epoch = 0;
         std::uint64_t version = 0;
     };
 
-    static void store(State& state, T value) {
+    std::string present_stamp() const {
+        std::string stamp = device_document_stamp();
+        if (source_) stamp += '|' + source_();
+        return stamp;
+    }
+
+    std::optional<T> known(bool only_of_present_document) {
+        const std::string stamp = present_stamp();
+        std::shared_ptr<Load> load;
+        std::optional<T> known;
+        {
+            std::lock_guard guard(state_->lock);
+            const bool moved_on = state_->value && state_->stamp != stamp;
+            const bool stale = moved_on || !state_->answered_at ||
+                               Clock::now() - *state_->answered_at > state_->fresh_for;
+            if (stale) load = claim_load(state_, stamp);
+            if (!(only_of_present_document && moved_on)) known = state_->value;
+        }
+        if (load) start(std::move(load));
+        return known;
+    }
+
+    static void store(State& state, T value, std::string stamp) {
         state.value = std::move(value);
+        state.stamp = std::move(stamp);
         state.answered_at = Clock::now();
         ++state.version;
     }
 
     // Ends a load of `epoch`: keeps `value` when there is one, else only notes when it was tried.
-    static void finish(State& state, std::uint64_t epoch, std::optional<T> value) {
+    static void finish(State& state, std::uint64_t epoch, std::string stamp,
+                       std::optional<T> value) {
         std::lock_guard hold(state.lock);
         if (state.epoch != epoch) return;
         state.loading = false;
         if (value) {
-            store(state, std::move(*value));
+            store(state, std::move(*value), std::move(stamp));
         } else {
             state.answered_at = Clock::now();
         }
@@ -117,12 +152,17 @@ class LatestListing {
     // good.
     class Load {
       public:
-        Load(std::shared_ptr<State> state, std::uint64_t epoch, Reader read)
-            : state_(std::move(state)), epoch_(epoch), read_(std::move(read)) {}
+        // `stamp`: the device document's before the read, so that a change while it reads
+        // leaves the answer behind the document.
+        Load(std::shared_ptr<State> state, std::uint64_t epoch, std::string stamp, Reader read)
+            : state_(std::move(state)),
+              epoch_(epoch),
+              stamp_(std::move(stamp)),
+              read_(std::move(read)) {}
         Load(const Load&) = delete;
         Load& operator=(const Load&) = delete;
         ~Load() {
-            if (!ran_) finish(*state_, epoch_, std::nullopt);
+            if (!ran_) finish(*state_, epoch_, stamp_, std::nullopt);
         }
 
         void run() {
@@ -134,21 +174,23 @@ class LatestListing {
                 // A reader that throws is answered like a service that did not answer: the
                 // last list stays, and the next stale read tries again.
             }
-            finish(*state_, epoch_, std::move(value));
+            finish(*state_, epoch_, stamp_, std::move(value));
         }
 
       private:
         std::shared_ptr<State> state_;
         std::uint64_t epoch_;
+        std::string stamp_;
         Reader read_;
         bool ran_ = false;
     };
 
     // Called with the lock held: marks a load as running, or none when one runs already.
-    static std::shared_ptr<Load> claim_load(const std::shared_ptr<State>& state) {
+    static std::shared_ptr<Load> claim_load(const std::shared_ptr<State>& state,
+                                            std::string stamp) {
         if (state->loading || !state->read) return nullptr;
         state->loading = true;
-        return std::make_shared<Load>(state, state->epoch, state->read);
+        return std::make_shared<Load>(state, state->epoch, std::move(stamp), state->read);
     }
 
     // Called without the lock, which the load takes only once the service has answered.
@@ -157,6 +199,7 @@ class LatestListing {
     }
 
     std::shared_ptr<State> state_;
+    SourceStamp source_;
 };
 
 }  // namespace settings::panes

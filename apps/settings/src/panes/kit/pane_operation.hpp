@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,12 +44,13 @@ class OperationRun {
     // person is asked. Its outcome is published at a later poll.
     virtual DeviceLocalAnswer finish_on_worker(std::string key,
                                                std::function<DeviceLocalOutcome()> work) = 0;
-    // Runs `check` on the executor's worker, for a check that asks the device: its service may
-    // be slow or not answer. The operation is started under `key` at once, but nothing is
-    // published while the check runs, so that no pane acts on it before it passed. Once the
-    // check has ended, at a later poll on the UI thread, `then` carries on with its refusal
-    // (none when it passed). What `then` answers ends the operation as Failed when it is a
-    // refusal, with the refusal's text, and otherwise goes on as that answer says (a hand-off).
+    // Runs `check` on the executor's worker, for a check that must ask the device because its
+    // pane has no reading of it yet: its service may be slow or not answer. The operation is
+    // started under `key` at once, but nothing is published while the check runs, so that no
+    // pane acts on it before it passed. Once the check has ended, at a later poll on the UI
+    // thread, `then` carries on with its refusal (none when it passed). What `then` answers ends
+    // the operation as Failed when it is a refusal, with the refusal's text, and otherwise goes
+    // on as that answer says (a hand-off).
     virtual DeviceLocalAnswer check_on_worker(
         std::string key, std::function<Refusal()> check,
         std::function<DeviceLocalAnswer(OperationRun&, Refusal)> then) = 0;
@@ -136,10 +138,31 @@ DeviceLocalAnswer check_on_worker_then_hand_off(OperationRun& run, T operation) 
         });
 }
 
+// The pane's access answering from its latest reading (its `latest`), so that a check never
+// waits for the device; none while no reading has arrived, or when the access has no reading to
+// offer (a test's stand-in that only asks).
+template <class Access>
+std::shared_ptr<const Access> latest_access(const PaneAccesses& accesses) {
+    const std::shared_ptr<const Access> access = accesses.get<Access>();
+    return access->latest ? access->latest() : nullptr;
+}
+
+// Checked by `Check` against the pane's latest reading, which answers at once: a refusal fails
+// the invocation with its text and publishes nothing. Only before the first reading has arrived
+// does the check ask the device, on the executor's worker.
+template <actions::DeviceLocalOperation T, auto Check>
+DeviceLocalAnswer check_device_then_hand_off(OperationRun& run, T operation) {
+    if (const auto known = latest_access<AccessOfT<Check>>(run.accesses())) {
+        if (Refusal refusal = Check(operation, *known)) return refused(std::move(*refusal));
+        return hand_off(run, std::move(operation));
+    }
+    return check_on_worker_then_hand_off<T, Check>(run, std::move(operation));
+}
+
 // Handed to the pane once `Check` (Refusal(const T&), or Refusal(const T&, const Access&) with
 // Access the pane's own) passes, or at once when the pane checks nothing beforehand. An
-// operation `AsksDevice` (bool(const T&)) accepts is checked on the executor's worker, so that
-// the UI thread never waits for the device; every other check answers at once.
+// operation `AsksDevice` (bool(const T&)) accepts is checked against the device as the pane last
+// read it (see check_device_then_hand_off), so that the UI thread never waits for the device.
 template <actions::DeviceLocalOperation T, auto Check = nullptr, auto AsksDevice = nullptr>
 DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) {
     auto operation = actions::parse_operation<T>(payload);
@@ -147,7 +170,7 @@ DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) 
     run.show_section();
     if constexpr (!std::is_null_pointer_v<decltype(AsksDevice)>) {
         if (AsksDevice(*operation)) {
-            return check_on_worker_then_hand_off<T, Check>(run, std::move(*operation));
+            return check_device_then_hand_off<T, Check>(run, std::move(*operation));
         }
     }
     if constexpr (!std::is_null_pointer_v<decltype(Check)>) {

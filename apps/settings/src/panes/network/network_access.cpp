@@ -2,20 +2,31 @@
 
 #include <utility>
 
-#include "os_actions/network/network.hpp"
+#include "panes/network/wired_listing.hpp"
 
 namespace settings {
 
 namespace {
 
-std::expected<bool, std::string> wired_present() {
-    auto wired = mirn::os_actions::network::get_wired();
-    if (!wired) return std::unexpected(std::move(wired.error().message));
-    return wired->has_value();
+using panes::network::KnownWired;
+using panes::network::wired_listing;
+
+// A check that had to ask leaves its answer as the latest reading.
+KnownWired wired_present() {
+    KnownWired wired = panes::network::read_wired_present();
+    wired_listing().remember(wired);
+    return wired;
+}
+
+std::shared_ptr<const NetworkAccess> last_read_wired() {
+    std::optional<KnownWired> known = wired_listing().latest_reading();
+    if (!known) return nullptr;
+    return std::make_shared<const NetworkAccess>(
+        NetworkAccess{[wired = std::move(*known)] { return wired; }, nullptr});
 }
 
 }  // namespace
 
-NetworkAccess live_network_access() { return {wired_present}; }
+NetworkAccess live_network_access() { return {wired_present, last_read_wired}; }
 
 }  // namespace settings

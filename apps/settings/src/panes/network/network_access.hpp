@@ -5,13 +5,17 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace settings {
 
 struct NetworkAccess {
-    // True when a wired device exists; the layer's error text otherwise.
+    // True when a wired device exists; the layer's error text otherwise. Asks NetworkManager:
+    // only on a worker.
     std::function<std::expected<bool, std::string>()> wired_present;
+    // The same, answered from the last reading without asking; null before the first reading.
+    std::function<std::shared_ptr<const NetworkAccess>()> latest;
 };
 
 NetworkAccess live_network_access();

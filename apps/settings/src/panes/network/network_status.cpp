@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "panes/network/wired_listing.hpp"
 #include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
@@ -42,7 +43,13 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         status.wifi_unreadable = !wifi.has_value();
         status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
     }
-    if (auto wired = os_net::get_wired()) status.wired = std::move(*wired);
+    if (auto wired = os_net::get_wired()) {
+        status.wired = std::move(*wired);
+        // What the page reads is what a wired change's check judges by next.
+        wired_listing().remember(status.wired.has_value());
+    } else {
+        wired_listing().remember(std::unexpected(wired.error().message));
+    }
     if (auto radio = os_net::get_radio_state()) {
         status.radio = *radio;
     } else {

@@ -124,9 +124,9 @@ void append_actions(ma::Resource& target, ma::Resource source) {
 
 ma::Resource with_charge_cap(ma::Resource resource) {
     // Before the first answer, and when the battery has no cap, there is no charge-cap action.
-    std::optional<KnownChargeCap> known = charge_cap_listing().current();
-    if (!known || !*known) return resource;
-    const auto& capability = *known;
+    std::optional<ChargeCapReading> known = charge_cap_listing().current();
+    if (!known || !*known || !**known) return resource;
+    const auto& capability = **known;
     return std::move(resource).with_action(
         charge_cap_action(capability->supported_percentages, capability->current));
 }

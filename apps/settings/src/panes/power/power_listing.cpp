@@ -2,7 +2,7 @@
 
 namespace settings::panes::power {
 
-std::expected<KnownChargeCap, std::string> ask_charge_cap() {
+ChargeCapReading ask_charge_cap() {
     namespace battery = mirn::os_actions::battery;
     auto capability = battery::charge_capability();
     if (capability) return std::move(*capability);
@@ -10,10 +10,8 @@ std::expected<KnownChargeCap, std::string> ask_charge_cap() {
     return std::unexpected(std::move(capability.error().message));
 }
 
-KnownChargeCap read_charge_cap() { return ask_charge_cap().value_or(std::nullopt); }
-
-LatestListing<KnownChargeCap>& charge_cap_listing() {
-    static LatestListing<KnownChargeCap> listing(read_charge_cap, std::chrono::seconds(3));
+LatestListing<ChargeCapReading>& charge_cap_listing() {
+    static LatestListing<ChargeCapReading> listing(ask_charge_cap, std::chrono::seconds(3));
     return listing;
 }
 

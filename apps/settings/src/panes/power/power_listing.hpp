@@ -14,15 +14,16 @@
 namespace settings::panes::power {
 
 using KnownChargeCap = std::optional<mirn::os_actions::battery::ChargeCapability>;
+// A reading: the cap, or the reason it could not be read.
+using ChargeCapReading = std::expected<KnownChargeCap, std::string>;
 
 // Asks the battery service now; blocks, so only ever on a worker. None when the hardware offers
 // no cap; the reason when the cap could not be read, which says nothing about whether there is one.
-std::expected<KnownChargeCap, std::string> ask_charge_cap();
+ChargeCapReading ask_charge_cap();
 
-// The same, with a failed reading taken as no capability: what the catalogue lists.
-KnownChargeCap read_charge_cap();
-
-LatestListing<KnownChargeCap>& charge_cap_listing();
+// The readings the catalogue lists (a failed one offers no action) and the charge-limit check
+// judges by.
+LatestListing<ChargeCapReading>& charge_cap_listing();
 
 // Starts a load for the pane table at start of the program; never waits.
 void start_charge_cap_listing();

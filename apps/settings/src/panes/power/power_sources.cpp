@@ -34,7 +34,7 @@ PowerSources live_power_sources() {
     };
     sources.capability = [] {
         auto capability = ask_charge_cap();
-        charge_cap_listing().remember(capability.value_or(std::nullopt));
+        charge_cap_listing().remember(capability);
         return capability;
     };
     sources.set_charge_limit = [](std::uint32_t percent) {

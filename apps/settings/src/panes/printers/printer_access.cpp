@@ -3,32 +3,50 @@
 #include <utility>
 
 #include "os_actions/printing/printing.hpp"
+#include "panes/printers/printer_listing.hpp"
 
 namespace settings {
 
 namespace {
 
-std::vector<PrintQueueState> print_queues() {
+namespace printing = mirn::os_actions::printing;
+
+std::vector<PrintQueueState> queue_states(const std::vector<printing::PrintQueue>& queues) {
     std::vector<PrintQueueState> states;
-    auto queues = mirn::os_actions::printing::queues();
-    if (!queues) return states;
-    for (auto& queue : *queues) {
-        states.push_back(
-            {std::move(queue.name), queue.state == mirn::os_actions::printing::queue_paused});
+    states.reserve(queues.size());
+    for (const auto& queue : queues) {
+        states.push_back({queue.name, queue.state == printing::queue_paused});
     }
     return states;
 }
 
-std::vector<std::string> print_job_ids() {
+std::vector<std::string> job_ids(const std::vector<printing::PrintJob>& jobs) {
     std::vector<std::string> ids;
-    auto jobs = mirn::os_actions::printing::jobs();
-    if (!jobs) return ids;
-    for (auto& job : *jobs) ids.push_back(std::move(job.id));
+    ids.reserve(jobs.size());
+    for (const auto& job : jobs) ids.push_back(job.id);
     return ids;
+}
+
+std::vector<PrintQueueState> print_queues() {
+    auto queues = printing::queues();
+    return queues ? queue_states(*queues) : std::vector<PrintQueueState>{};
+}
+
+std::vector<std::string> print_job_ids() {
+    auto jobs = printing::jobs();
+    return jobs ? job_ids(*jobs) : std::vector<std::string>{};
+}
+
+std::shared_ptr<const PrinterAccess> last_read_printers() {
+    auto known = panes::printers::printer_listing().latest_reading();
+    if (!known) return nullptr;
+    return std::make_shared<const PrinterAccess>(
+        PrinterAccess{[queues = queue_states(known->queues)] { return queues; },
+                      [ids = job_ids(known->jobs)] { return ids; }, nullptr});
 }
 
 }  // namespace
 
-PrinterAccess live_printer_access() { return {print_queues, print_job_ids}; }
+PrinterAccess live_printer_access() { return {print_queues, print_job_ids, last_read_printers}; }
 
 }  // namespace settings

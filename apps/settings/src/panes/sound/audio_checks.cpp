@@ -103,6 +103,14 @@ bool asks_audio_graph(const act::AudioOperation& operation) {
         operation);
 }
 
+// A graph that could not be read (a slow or restarting audio server) shows no node missing; the
+// change itself then meets the device and says what fails.
+Refusal check_against_graph(const act::AudioOperation& operation, const SoundAccess& access) {
+    const AudioInventory graph = access.audio_inventory();
+    if (!graph.readable) return std::nullopt;
+    return check_audio(operation, graph);
+}
+
 DeviceLocalAnswer run_audio_operation(OperationRun& run, std::string_view payload) {
     auto operation = act::parse_operation<act::AudioOperation>(payload);
     if (!operation) return operation_run::refused(std::move(operation.error().message));
@@ -113,18 +121,22 @@ DeviceLocalAnswer run_audio_operation(OperationRun& run, std::string_view payloa
         }
         return operation_run::hand_off(run, std::move(*operation));
     }
+    // The graph as last read answers at once, as the Sound page showed it.
+    if (const auto known = operation_run::latest_access<SoundAccess>(run.accesses())) {
+        run.show_section();
+        if (Refusal refusal = check_against_graph(*operation, *known)) {
+            return operation_run::refused(std::move(*refusal));
+        }
+        return operation_run::hand_off(run, std::move(*operation));
+    }
     auto key = operation_run::key_of(*operation);
     if (!key) return operation_run::refused(std::move(key.error()));
-    // The audio graph is read on the worker before the section changes, as the Sound page
-    // shows it.
+    // Before the first reading, the audio graph is read on the worker before the section
+    // changes.
     return run.check_on_worker(
         std::move(*key),
-        [operation = *operation, access = run.accesses().get<SoundAccess>()] -> Refusal {
-            const AudioInventory graph = access->audio_inventory();
-            // A graph that could not be read (a slow or restarting audio server) shows no node
-            // missing; the change itself then meets the device and says what fails.
-            if (!graph.readable) return std::nullopt;
-            return check_audio(operation, graph);
+        [operation = *operation, access = run.accesses().get<SoundAccess>()] {
+            return check_against_graph(operation, *access);
         },
         [operation = *operation](OperationRun& later, Refusal refusal) -> DeviceLocalAnswer {
             later.show_section();

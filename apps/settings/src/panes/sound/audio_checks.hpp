@@ -1,8 +1,8 @@
 #pragma once
 
 // The checks an audio operation passes before the executor hands it to the Sound pane: levels in
-// range, and the device, stream or profile it names still in the audio graph. The executor reads
-// the graph before it shows the Sound page, as the page showed it.
+// range, and the device, stream or profile it names still in the audio graph as last read (the
+// graph is read on a worker only before the first reading has arrived).
 
 #include <span>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "media/audio_graph.hpp"
+#include "panes/sound/audio_graph_listing.hpp"
 
 namespace settings {
 
@@ -20,9 +21,8 @@ std::vector<std::uint32_t> stream_ids(const std::vector<mirn::media::audio::Audi
     return ids;
 }
 
-AudioInventory audio_inventory() {
+AudioInventory inventory_of(const panes::sound::KnownGraph& graph) {
     AudioInventory inventory;
-    auto graph = mirn::media::audio::enumerate();
     if (!graph) {
         inventory.readable = false;
         return inventory;
@@ -41,8 +41,23 @@ AudioInventory audio_inventory() {
     return inventory;
 }
 
+// A check that had to ask leaves its answer as the latest reading.
+AudioInventory audio_inventory() {
+    panes::sound::KnownGraph graph = panes::sound::read_audio_graph();
+    AudioInventory inventory = inventory_of(graph);
+    panes::sound::audio_graph_listing().remember(std::move(graph));
+    return inventory;
+}
+
+std::shared_ptr<const SoundAccess> last_read_graph() {
+    auto known = panes::sound::audio_graph_listing().latest_reading();
+    if (!known) return nullptr;
+    return std::make_shared<const SoundAccess>(
+        SoundAccess{[inventory = inventory_of(*known)] { return inventory; }, nullptr});
+}
+
 }  // namespace
 
-SoundAccess live_sound_access() { return {audio_inventory}; }
+SoundAccess live_sound_access() { return {audio_inventory, last_read_graph}; }
 
 }  // namespace settings

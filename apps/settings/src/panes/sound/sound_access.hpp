@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace settings {
@@ -30,8 +31,12 @@ struct AudioInventory {
 };
 
 struct SoundAccess {
-    // An unreadable graph reads as empty and not readable.
+    // An unreadable graph reads as empty and not readable. Asks the audio server: only on a
+    // worker.
     std::function<AudioInventory()> audio_inventory;
+    // The same, answered from the graph as last read without asking; null before the first
+    // reading.
+    std::function<std::shared_ptr<const SoundAccess>()> latest;
 };
 
 SoundAccess live_sound_access();

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "panes/sound/audio_graph_listing.hpp"
 #include "payloads/command_of.hpp"
 #include "resources/binding_lookup.hpp"
 #include "resources/spec_builders.hpp"
@@ -299,8 +300,9 @@ ma::Resource sound_resource(const mirn::media::audio::AudioGraph& graph) {
 }
 
 ma::Resource sound_resource() {
-    return sound_resource(
-        mirn::media::audio::enumerate().value_or(mirn::media::audio::AudioGraph{}));
+    // Built on the UI thread: the graph as last read, never the audio server itself.
+    std::optional<KnownGraph> known = audio_graph_listing().current();
+    return sound_resource(known && *known ? **known : mirn::media::audio::AudioGraph{});
 }
 
 void sound_catalogue(ma::Resource& resource, const actions::CatalogueInputs&) {

@@ -2,7 +2,8 @@
 
 // What the Sound section offers to automation: the output and input levels and switches, the
 // speaker and microphone tests, the choice of devices, and one item per output, input, sound
-// card with profiles to choose and application stream, all built from the live audio graph.
+// card with profiles to choose and application stream, all built from the audio graph as last
+// read (audio_graph_listing).
 // Each action becomes a "settings.audio-operation" that the executor checks and hands to the
 // Sound pane. Also the bindings through which the pane's controls reach these actions. No
 // widgets here.
@@ -40,8 +41,8 @@ inline constexpr std::string_view kDefaultRouteLabel = "Default";
 // A label with the id it picks: a device's node id or a profile's index.
 using LabelledId = std::pair<std::string, std::uint32_t>;
 
-// The Sound resource for `graph`, and for the graph enumerated now (empty when it cannot be
-// read).
+// The Sound resource for `graph`, and for the graph as last read (empty before the first
+// reading and when it failed).
 mirn::actions::Resource sound_resource(const mirn::media::audio::AudioGraph& graph);
 mirn::actions::Resource sound_resource();
 

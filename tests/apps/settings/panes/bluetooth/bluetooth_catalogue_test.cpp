@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_bluetooth_backend.hpp"
+#include "panes/bluetooth/bluetooth_listing.hpp"
 #include "payloads/payload.hpp"
 #include "support/private_home.hpp"
 
@@ -87,9 +88,9 @@ TEST(BluetoothCatalogue, AtMost256DevicesBecomeItems) {
     EXPECT_EQ(section.children().back().label(), "D255");
 }
 
-TEST(BluetoothCatalogue, ThePowerSwitchBindsToAFreshlyListedResource) {
+TEST(BluetoothCatalogue, ThePowerSwitchBindsToTheSectionsResource) {
     PrivateHome home;
-    const ma::Resource section = bluetooth_resource();
+    const ma::Resource section = bluetooth_resource(panes::bluetooth::read_bluetooth_devices().value());
     // The simulated device's adapter knows four devices; one was never discovered.
     EXPECT_EQ(section.children().size(), 4U);
     auto binding = panes::bluetooth::bluetooth_switch_binding("bluetooth");

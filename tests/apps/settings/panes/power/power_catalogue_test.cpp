@@ -36,7 +36,7 @@ nlohmann::json payload_of(const ma::ActionSpec& spec, const ma::ActionArgs& args
 // The section's resource once the battery reading of the current device has come in: the
 // catalogue lists the last reading, which loads off the calling thread.
 ma::Resource loaded_power_resource() {
-    charge_cap_listing().reset(read_charge_cap);
+    charge_cap_listing().reset(ask_charge_cap);
     const std::uint64_t before = charge_cap_listing().version();
     static_cast<void>(charge_cap_listing().current());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

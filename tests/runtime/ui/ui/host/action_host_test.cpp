@@ -182,14 +182,16 @@ TEST_F(ActionHostTest, OnlyTheLatestOutcomesAreKept) {
     EXPECT_EQ(host.poll(invocation_hex(second.invocation)), second);
 }
 
+// A script polls from another connection than the one that started the invocation: any caller
+// takes the outcome at the first poll, and another caller's flood does not push it out.
 TEST_F(ActionHostTest, OutcomesAreKeptPerCallerAndHandedOverAtTheirFirstPoll) {
     host.set_caller(":1.1");
     Outcome mine = host.invoke(turn(), "demo.root", "apply", "{}");
     host.set_caller(":1.2");
     for (int i = 0; i < 300; ++i) host.start_operation(turn(), "demo.apply", 1, "{}");
-    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine) << "others see it";
+    host.set_caller(":1.3");
+    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine) << "polled by a later caller";
     host.set_caller(":1.1");
-    EXPECT_EQ(host.poll(invocation_hex(mine.invocation)), mine);
     EXPECT_EQ(host.poll(invocation_hex(mine.invocation)).code,
               std::string(code::kUnknownInvocation));
 }

@@ -201,34 +201,44 @@ TEST_F(BusHostTest, InvokeAnswersEveryOutcome) {
     EXPECT_EQ(loop_->document(), (Document{{"demo.theme", "dark"}}));
 }
 
-// A client that connects once per call, as command-line tools do, leaves no outcome behind once
-// it has left the bus; while it is there, its outcome is kept.
-TEST_F(BusHostTest, TheOutcomesOfACallerThatLeftTheBusAreDropped) {
-    auto once = sdbus::createSessionBusConnectionWithAddress(bus_->address());
-    auto once_proxy = sdbus::createProxy(*once, kAppId, "/io/mirn/settings");
-    std::string answer;
-    once_proxy->callMethod("Invoke")
-        .onInterface(kInterface)
-        .withTimeout(kCallLimit)
-        .withArguments(std::string("demo.root"), std::string("apply"),
-                       std::string(R"({"level":2})"))
-        .storeResultsTo(answer);
-    auto started = json::read<json::Value>(answer);
-    ASSERT_TRUE(started) << answer;
-    const std::string invocation = text(*started, "invocation");
-    EXPECT_EQ(state(call_json("Poll", invocation)), "completed")
-        << "kept while its caller is there";
+// A script connects once per call: the connection that started an invocation has left before
+// its outcome is ready, and the poll comes from a new one. The outcome waits for that poll, is
+// handed over once, and cannot be cancelled by a caller that did not start it.
+TEST_F(BusHostTest, AnOutcomeWaitsForAPollFromAnotherConnection) {
+    const auto once = [&](const std::string& method, const auto&... args) {
+        auto connection = sdbus::createSessionBusConnectionWithAddress(bus_->address());
+        auto proxy = sdbus::createProxy(*connection, kAppId, "/io/mirn/settings");
+        std::string answer;
+        proxy->callMethod(method)
+            .onInterface(kInterface)
+            .withTimeout(kCallLimit)
+            .withArguments(args...)
+            .storeResultsTo(answer);
+        auto value = json::read<json::Value>(answer);
+        EXPECT_TRUE(value) << method << ": " << answer;
+        return value ? *value : json::Value();
+    };
+    const json::Value started =
+        once("Invoke", std::string("demo.root"), std::string("slow"), std::string("{}"));
+    ASSERT_EQ(state(started), "pending");
+    const std::string invocation = text(started, "invocation");
+    const json::Value refused = once("Cancel", invocation);
+    EXPECT_EQ(text(refused, "code"), "unknown_invocation") << "only its starter may cancel it";
 
-    once_proxy.reset();
-    once.reset();
-    std::string code;
+    json::Value polled;
     const auto deadline = std::chrono::steady_clock::now() + kCallLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        code = text(call_json("Poll", invocation), "code");
-        if (code == "unknown_invocation") break;
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(code, "unknown_invocation");
+    do {
+        polled = once("Poll", invocation);
+        if (state(polled) != "pending") break;
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(state(polled), "completed");
+    EXPECT_EQ(text(polled, "output"), "done");
+    EXPECT_EQ(text(once("Poll", invocation), "code"), "unknown_invocation") << "polled once";
+
+    const json::Value done =
+        once("Invoke", std::string("demo.root"), std::string("apply"), std::string(R"({"level":2})"));
+    EXPECT_EQ(state(once("Poll", text(done, "invocation"))), "completed");
 }
 
 TEST_F(BusHostTest, PendingInvocationEndsWithoutFurtherRequests) {

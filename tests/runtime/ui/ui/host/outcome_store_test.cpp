@@ -48,12 +48,13 @@ class OutcomeStoreTest : public ::testing::Test {
     }
 };
 
-TEST_F(OutcomeStoreTest, AnOutcomeIsHandedToItsCallerOnceAndShownToOthers) {
+// A script polls from a connection of its own, not the one that started the invocation: the
+// first poll, whoever makes it, takes the outcome.
+TEST_F(OutcomeStoreTest, AnOutcomeIsHandedOverToTheFirstCallerThatPollsIt) {
     OutcomeStore store = store_with({});
     store.keep(done(1), ":1.7");
-    EXPECT_EQ(store.take(id_of(1), ":1.9"), done(1)) << "another caller sees it";
-    EXPECT_EQ(store.take(id_of(1), ":1.7"), done(1));
-    EXPECT_EQ(store.take(id_of(1), ":1.7"), std::nullopt) << "polled once after it ended";
+    EXPECT_EQ(store.take(id_of(1)), done(1)) << "a caller that did not start it";
+    EXPECT_EQ(store.take(id_of(1)), std::nullopt) << "polled once after it ended";
     EXPECT_EQ(store.size(), 0u);
     EXPECT_EQ(store.bytes(), 0u);
 }
@@ -64,20 +65,20 @@ TEST_F(OutcomeStoreTest, OutcomesExpireAfterTheirTime) {
     now += 30s;
     store.keep(done(2), "a");
     now += 30s;
-    EXPECT_EQ(store.take(id_of(1), "b"), std::nullopt);
-    EXPECT_EQ(store.take(id_of(2), "b"), done(2));
+    EXPECT_EQ(store.take(id_of(1)), std::nullopt);
+    EXPECT_EQ(store.size(), 1u) << "the younger one stays";
     now += 30s;
-    EXPECT_EQ(store.take(id_of(2), "b"), std::nullopt);
+    EXPECT_EQ(store.take(id_of(2)), std::nullopt);
 }
 
 TEST_F(OutcomeStoreTest, AFloodFromOneCallerPushesOutOnlyItsOwnOutcomes) {
     OutcomeStore store = store_with({.per_caller = 4});
     store.keep(done(1), "patient");
     for (std::uint32_t n = 100; n < 400; ++n) store.keep(done(n), "flood");
-    EXPECT_EQ(store.take(id_of(1), "patient"), done(1));
+    EXPECT_EQ(store.take(id_of(1)), done(1));
     EXPECT_EQ(store.size(), 4u);
-    EXPECT_EQ(store.take(id_of(396), "flood"), done(396)) << "the newest four stay";
-    EXPECT_EQ(store.take(id_of(395), "flood"), std::nullopt);
+    EXPECT_EQ(store.take(id_of(396)), done(396)) << "the newest four stay";
+    EXPECT_EQ(store.take(id_of(395)), std::nullopt);
 }
 
 TEST_F(OutcomeStoreTest, TheTotalSizeIsBoundedAtTheExpenseOfTheLargestHolder) {
@@ -87,25 +88,18 @@ TEST_F(OutcomeStoreTest, TheTotalSizeIsBoundedAtTheExpenseOfTheLargestHolder) {
         store.keep(done(n, std::string(1000, 'x')), ":1." + std::to_string(n % 3));
     }
     EXPECT_LE(store.bytes(), 64u * 1024);
-    EXPECT_TRUE(store.take(id_of(1), "small")) << "the caller holding least keeps its outcome";
-    EXPECT_TRUE(store.take(id_of(1099), ":1.1")) << "the newest outcome stays";
+    EXPECT_TRUE(store.take(id_of(1))) << "the caller holding least keeps its outcome";
+    EXPECT_TRUE(store.take(id_of(1099))) << "the newest outcome stays";
 }
 
-// One outcome per call from callers that each connect once: forgetting a caller that left
-// keeps the store at what the callers still there hold.
-TEST_F(OutcomeStoreTest, ACallerThatLeftLeavesNothingBehind) {
-    OutcomeStore store = store_with({});
-    store.keep(done(1), "stays");
-    for (std::uint32_t n = 100; n < 1100; ++n) {
-        const std::string caller = ":1." + std::to_string(n);
-        store.keep(done(n), caller);
-        store.keep(done(n + 5000), caller);
-        store.forget(caller);
-    }
-    store.forget("never seen");
-    EXPECT_EQ(store.size(), 1u);
-    EXPECT_EQ(store.take(id_of(1), "stays"), done(1));
-    EXPECT_EQ(store.bytes(), 0u);
+// One outcome per call from callers that each connect once and never come back: the store
+// stays within its total however many there are.
+TEST_F(OutcomeStoreTest, CallersThatConnectOncePerCallStayWithinTheTotal) {
+    OutcomeStore store = store_with({.total_bytes = 64 * 1024});
+    for (std::uint32_t n = 100; n < 5100; ++n) store.keep(done(n), ":1." + std::to_string(n));
+    EXPECT_LE(store.bytes(), 64u * 1024);
+    EXPECT_TRUE(store.take(id_of(5099))) << "the newest outcome stays for any caller";
+    EXPECT_FALSE(store.take(id_of(100))) << "the oldest went";
 }
 
 // A client that invokes steadily: once the store has held as many outcomes as its bound allows,
@@ -119,13 +113,13 @@ TEST_F(OutcomeStoreTest, AClientInvokingSteadilyLeavesMemoryFlat) {
     counting_allocations = true;
     for (std::uint32_t n = 1; n <= 1000; ++n) {
         store.keep(done(n), caller);
-        if (n % 3 == 0) (void)store.take(id_of(n), caller);
+        if (n % 3 == 0) (void)store.take(id_of(n));
     }
     counting_allocations = false;
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(store.size(), 256u);
-    EXPECT_EQ(store.take(id_of(1000), caller), done(1000));
-    EXPECT_EQ(store.take(id_of(1), caller), std::nullopt) << "the oldest went";
+    EXPECT_EQ(store.take(id_of(1000)), done(1000));
+    EXPECT_EQ(store.take(id_of(1)), std::nullopt) << "the oldest went";
 }
 
 }  // namespace
