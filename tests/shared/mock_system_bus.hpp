@@ -100,12 +100,32 @@ class MockSystemBus {
             return false;
         }
         mocks_.push_back(std::move(*mock));
+        mock_names_.push_back(bus_name);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < deadline) {
             if (has_owner(bus_name)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         error_ = "the mock of " + bus_name + " did not appear on the bus";
+        return false;
+    }
+
+    // Ends the mock started for `bus_name` at once, as a service that stops or crashes, and
+    // waits until the name has no owner.
+    bool stop_mock(const std::string& bus_name) {
+        for (std::size_t i = 0; i < mocks_.size(); ++i) {
+            if (mock_names_[i] != bus_name) continue;
+            mocks_[i].kill_group();
+            (void)mocks_[i].reap();
+            mocks_.erase(mocks_.begin() + static_cast<std::ptrdiff_t>(i));
+            mock_names_.erase(mock_names_.begin() + static_cast<std::ptrdiff_t>(i));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (!has_owner(bus_name)) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        }
         return false;
     }
 
@@ -204,6 +224,7 @@ class MockSystemBus {
     std::filesystem::path folder_;
     std::optional<mirn::bounded_command::ChildProcess> daemon_;
     std::vector<mirn::bounded_command::ChildProcess> mocks_;
+    std::vector<std::string> mock_names_;
     std::string address_;
     std::string error_;
     std::optional<std::string> previous_;

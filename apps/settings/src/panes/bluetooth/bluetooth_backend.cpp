@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "os_actions/service_names.hpp"
+
 namespace settings::panes::bluetooth {
 namespace {
 
@@ -12,6 +14,9 @@ using mirn::os_actions::with_message;
 
 Answer<std::vector<BluetoothDevice>> LiveBluetoothBackend::devices() {
     return with_message(bluez::devices());
+}
+std::vector<std::string> LiveBluetoothBackend::followed_services() const {
+    return mirn::os_actions::service_names::bluetooth();
 }
 Answer<bool> LiveBluetoothBackend::is_powered() { return with_message(bluez::is_powered()); }
 Answer<bool> LiveBluetoothBackend::is_scanning() { return with_message(bluez::is_scanning()); }
