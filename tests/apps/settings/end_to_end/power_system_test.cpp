@@ -116,9 +116,9 @@ TEST_F(PowerOnTheSystem, TheBatteryItsHistoryAndTheProfileComeFromTheServices) {
               "performance");
 }
 
-// While the page is open it follows what the services announce: the charge (one reading for
-// the page and for "Power devices", though UPower's display copy lags), the profile another
-// program chose, and the battery service gone.
+// While the page is open it follows what the services announce: the battery's charge (its own,
+// though UPower's display copy of it lags), the profile another program chose, and the battery
+// service gone.
 TEST_F(PowerOnTheSystem, ThePageFollowsTheServicesWhileItIsOpen) {
     start_services();
     bus_.mock_call(kUPowerName, kUPowerObject, "SetupDisplayDevice", std::uint32_t{2},
@@ -136,7 +136,6 @@ TEST_F(PowerOnTheSystem, ThePageFollowsTheServicesWhileItIsOpen) {
     bus_.mock_call(kUPowerName, kUPowerObject, "SetDeviceProperties", sdbus::ObjectPath(battery_),
                    Props{{"Percentage", sdbus::Variant(41.0)}});
     EXPECT_TRUE(shows("41%"));
-    EXPECT_TRUE(shows("Battery · 41% · discharging"));
     EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "64%"));
 
     bus_.proxy(kProfilesName, kProfilesObject)
