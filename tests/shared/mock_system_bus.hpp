@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,13 +100,31 @@ class MockSystemBus {
             error_ = "python3-dbusmock could not be started";
             return false;
         }
-        mocks_.push_back(std::move(*mock));
+        mocks_.push_back({bus_name, std::move(*mock)});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < deadline) {
             if (has_owner(bus_name)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         error_ = "the mock of " + bus_name + " did not appear on the bus";
+        return false;
+    }
+
+    // Ends the mock started for `bus_name` at once, as a service that stops or crashes, and
+    // waits until the name has no owner.
+    bool stop_mock(const std::string& bus_name) {
+        for (auto mock = mocks_.begin(); mock != mocks_.end(); ++mock) {
+            if (mock->bus_name != bus_name) continue;
+            mock->process.kill_group();
+            (void)mock->process.reap();
+            mocks_.erase(mock);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (!has_owner(bus_name)) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        }
         return false;
     }
 
@@ -203,7 +222,11 @@ class MockSystemBus {
 
     std::filesystem::path folder_;
     std::optional<mirn::bounded_command::ChildProcess> daemon_;
-    std::vector<mirn::bounded_command::ChildProcess> mocks_;
+    struct Mock {
+        std::string bus_name;
+        mirn::bounded_command::ChildProcess process;
+    };
+    std::list<Mock> mocks_;
     std::string address_;
     std::string error_;
     std::optional<std::string> previous_;

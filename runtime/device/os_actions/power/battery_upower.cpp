@@ -61,12 +61,23 @@ std::vector<UpDevice> upower_devices(ServiceCall& call) {
     return devices;
 }
 
-std::optional<UpDevice> system_battery(ServiceCall& call) {
+// The machine's first own battery, and how many it runs on.
+struct SystemBatteries {
+    std::optional<UpDevice> first;
+    std::size_t count = 0;
+};
+
+SystemBatteries system_batteries(ServiceCall& call) {
+    SystemBatteries found;
     for (UpDevice& device : upower_devices(call)) {
-        if (device.is_system_battery()) return std::move(device);
+        if (!device.is_system_battery()) continue;
+        ++found.count;
+        if (!found.first) found.first = std::move(device);
     }
-    return std::nullopt;
+    return found;
 }
+
+std::optional<UpDevice> system_battery(ServiceCall& call) { return system_batteries(call).first; }
 
 ChargeState upower_state(std::uint32_t state) {
     switch (state) {
@@ -220,17 +231,23 @@ std::expected<ChargeCapability, Error> enable_upower_threshold(ServiceCall& call
 std::expected<BatteryInfo, Error> read_battery() {
     return with_upower([](ServiceCall& call) -> std::expected<BatteryInfo, Error> {
         BatteryInfo info;
-        const auto battery = system_battery(call);
+        SystemBatteries batteries = system_batteries(call);
+        const std::optional<UpDevice>& battery = batteries.first;
         if (!battery) return info;
         info.present = true;
-        // The display device sums every battery the machine runs on; the details are the
-        // system battery's own.
-        sdbus::ObjectPath display_path;
-        call.object(kUPowerPath)
-            .callMethod("GetDisplayDevice")
-            .onInterface(kUPower)
-            .storeResultsTo(display_path);
-        Properties display = call.properties(display_path, kUPowerDevice);
+        // With several batteries the charge is the display device's sum of them; the details
+        // are the first one's own. With one battery its own reading is the charge: the display
+        // device is only a copy that UPower renews after the battery, and reading the copy made
+        // the page's charge differ from the same battery's line under "Power devices".
+        Properties display;
+        if (batteries.count > 1) {
+            sdbus::ObjectPath display_path;
+            call.object(kUPowerPath)
+                .callMethod("GetDisplayDevice")
+                .onInterface(kUPower)
+                .storeResultsTo(display_path);
+            display = call.properties(display_path, kUPowerDevice);
+        }
         const bool composite = value_or<bool>(display, "IsPresent", false) &&
                                value_or<std::uint32_t>(display, "Type", 0) == kBatteryType;
         const Properties& charge = composite ? display : battery->properties;

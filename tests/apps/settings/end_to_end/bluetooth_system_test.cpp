@@ -184,6 +184,23 @@ TEST_F(BluetoothOnTheSystem, ABlueZThatDoesNotAnswerNeverHoldsTheWindow) {
     EXPECT_FALSE(started.value("message", "").empty()) << started;
 }
 
+// While the page is open it follows BlueZ: a device found during discovery is listed, and
+// BlueZ gone is said.
+TEST_F(BluetoothOnTheSystem, ThePageFollowsBlueZWhileItIsOpen) {
+    start_bluez();
+    launch();
+    ASSERT_TRUE(shows("Garden Speaker"));
+    const json started = activate("settings.bluetooth.scan");
+    ASSERT_EQ(started["output"], "Bluetooth discovery started.") << started;
+
+    bluez_.add_device("hci0", "10:20:30:40:50:04", "Hallway Lamp");
+    EXPECT_TRUE(shows("Hallway Lamp"));
+
+    ASSERT_TRUE(bus_.stop_mock(MockBluez::kService)) << bus_.error();
+    EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"))
+        << testing::accessibility(app_).dump();
+}
+
 TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
     launch();
     EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"));

@@ -109,6 +109,34 @@ TEST_F(NetworkOnTheSystem, TheWifiSwitchTurnsTheServicesRadio) {
     EXPECT_TRUE(testing::becomes([&] { return wireless_enabled(); }));
 }
 
+// While the page is open, what NetworkManager announces reaches it without anyone asking: the
+// radio turned off by another program, then the service gone, then back.
+TEST_F(NetworkOnTheSystem, ThePageFollowsTheServiceWhileItIsOpen) {
+    start_networkmanager();
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    auto wifi_checked = [&] {
+        const json wifi = testing::node_with_id(testing::accessibility(app_), "network.wifi");
+        return wifi.is_object() && wifi["states"].value("checked", false);
+    };
+    ASSERT_TRUE(wifi_checked());
+
+    bus_.proxy(kNm, kManagerPath)->setProperty("WirelessEnabled").onInterface(kNm).toValue(false);
+    EXPECT_TRUE(testing::becomes([&] { return !wifi_checked(); }));
+    EXPECT_TRUE(shows("Wi-Fi is off"));
+    EXPECT_EQ(calls("Enable"), 0U);
+
+    ASSERT_TRUE(bus_.stop_mock(kNm)) << bus_.error();
+    EXPECT_TRUE(shows("NetworkManager is not running on this system"))
+        << testing::accessibility(app_).dump();
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Connected to the internet"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-service-gone"));
+
+    start_networkmanager();
+    EXPECT_TRUE(shows("Loft 5G"));
+    EXPECT_TRUE(testing::becomes([&] { return wifi_checked(); }));
+}
+
 TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
     start_networkmanager();
     launch();

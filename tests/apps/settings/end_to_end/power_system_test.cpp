@@ -116,6 +116,40 @@ TEST_F(PowerOnTheSystem, TheBatteryItsHistoryAndTheProfileComeFromTheServices) {
               "performance");
 }
 
+// While the page is open it follows what the services announce: the battery's charge (its own,
+// though UPower's display copy of it lags), the profile another program chose, and the battery
+// service gone.
+TEST_F(PowerOnTheSystem, ThePageFollowsTheServicesWhileItIsOpen) {
+    start_services();
+    bus_.mock_call(kUPowerName, kUPowerObject, "SetupDisplayDevice", std::uint32_t{2},
+                   std::uint32_t{2}, 64.0, 35.2, 55.0, 9.0, std::int64_t{9000}, std::int64_t{0},
+                   true, std::string(""), std::uint32_t{1});
+    launch();
+    ASSERT_TRUE(shows("64%"));
+    auto profile = [&] {
+        const json node = testing::node_with_id(testing::accessibility(app_), "power.profile");
+        return node.is_object() ? node.value("value", std::string()) : std::string();
+    };
+    ASSERT_EQ(profile(), "Balanced");
+
+    using Props = std::map<std::string, sdbus::Variant>;
+    bus_.mock_call(kUPowerName, kUPowerObject, "SetDeviceProperties", sdbus::ObjectPath(battery_),
+                   Props{{"Percentage", sdbus::Variant(41.0)}});
+    EXPECT_TRUE(shows("41%"));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "64%"));
+
+    bus_.proxy(kProfilesName, kProfilesObject)
+        ->setProperty("ActiveProfile")
+        .onInterface(kProfilesName)
+        .toValue(std::string("performance"));
+    EXPECT_TRUE(testing::becomes([&] { return profile() == "Performance"; })) << profile();
+
+    ASSERT_TRUE(bus_.stop_mock(kUPowerName)) << bus_.error();
+    EXPECT_TRUE(shows("Battery information is unavailable: UPower is not running on this system."))
+        << testing::accessibility(app_).dump();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-power-service-gone"));
+}
+
 TEST_F(PowerOnTheSystem, TheChargeCapIsTheThresholdTheServiceSwitchesAndConfirms) {
     start_services();
     launch();

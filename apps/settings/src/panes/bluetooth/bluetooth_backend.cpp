@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "os_actions/service_names.hpp"
 #include "panes/bluetooth/bluetooth_listing.hpp"
 
 namespace settings::panes::bluetooth {
@@ -17,6 +18,9 @@ Answer<std::vector<BluetoothDevice>> LiveBluetoothBackend::devices() {
     Answer<std::vector<BluetoothDevice>> devices = read_bluetooth_devices();
     bluetooth_listing().remember(devices);
     return devices;
+}
+std::vector<std::string> LiveBluetoothBackend::followed_services() const {
+    return mirn::os_actions::service_names::bluetooth();
 }
 Answer<bool> LiveBluetoothBackend::is_powered() { return with_message(bluez::is_powered()); }
 Answer<bool> LiveBluetoothBackend::is_scanning() { return with_message(bluez::is_scanning()); }

@@ -38,6 +38,9 @@ class BluetoothBackend {
     virtual Answer<void> set_trusted(const std::string& path, bool trusted) = 0;
     virtual Answer<void> set_alias(const std::string& path, const std::string& alias) = 0;
     virtual Answer<void> forget(const std::string& path) = 0;
+    // The system services whose announcements mean a reading may be out of date, by bus name;
+    // none by default.
+    virtual std::vector<std::string> followed_services() const { return {}; }
 };
 
 // Holds no state: each call goes to the Bluetooth layer function of the same name.
@@ -56,6 +59,7 @@ class LiveBluetoothBackend final : public BluetoothBackend {
     Answer<void> set_trusted(const std::string& path, bool trusted) override;
     Answer<void> set_alias(const std::string& path, const std::string& alias) override;
     Answer<void> forget(const std::string& path) override;
+    std::vector<std::string> followed_services() const override;
 };
 
 }  // namespace settings::panes::bluetooth

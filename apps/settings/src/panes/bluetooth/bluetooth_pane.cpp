@@ -50,7 +50,9 @@ BluetoothReading read_everything(BluetoothBackend& backend) {
 }
 
 BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingStarter start_pairing)
-    : backend_(std::move(backend)), start_pairing_(std::move(start_pairing)) {
+    : backend_(std::move(backend)),
+      start_pairing_(std::move(start_pairing)),
+      schedule_(backend_->followed_services()) {
     // A pairing whose job ended without a word failed rather than runs on for ever.
     pairing_.on_failure([this](const JobFailure& failure) {
         const std::string why =
@@ -71,15 +73,22 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
             pane.state_.scanning = reading.scanning.value_or(false);
         };
     });
+    schedule_.started();
 }
 
 std::vector<mirn::actions::Resource> BluetoothPane::resources() const {
     return {bluetooth_resource(state_.devices)};
 }
 
-void BluetoothPane::sync_state(mirn::toolkit::SyncContext&) {
+void BluetoothPane::sync_state(mirn::toolkit::SyncContext& context) {
     const BluetoothState before = state_;
     while (auto step = worker_.poll()) (*step)(*this);
+    // Read again behind the work queued, once BlueZ said something changed.
+    if (schedule_.due(context.now(), worker_.busy()) && loaded_) {
+        refresh_state();
+        schedule_.started();
+    }
+    wake_at(schedule_.wake_at());
     // A request is taken at once, as the executor expects, and kept until the first read is in.
     inbox_.collect();
     if (loaded_) {
@@ -305,8 +314,12 @@ void BluetoothPane::refresh_state() {
 void BluetoothPane::apply_reading(BluetoothReading reading) {
     if (reading.devices) {
         adopt(std::move(*reading.devices));
+        // BlueZ is back: the failure a read put up goes, a word about the person's own change
+        // stays.
+        if (read_failure_ && state_.status == read_failure_) state_.status.reset();
+        read_failure_.reset();
     } else {
-        state_.status = msg::refresh_failed(reading.devices.error());
+        state_.status = read_failure_ = msg::refresh_failed(reading.devices.error());
     }
     read_adapter(reading.scanning, reading.powered);
 }

@@ -22,6 +22,7 @@
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/reading_schedule.hpp"
 #include "payloads/payload.hpp"
 
 namespace settings::panes::bluetooth {
@@ -109,6 +110,11 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     // The request taken last, until its handlers or the check after its work end it.
     std::optional<TakenOperation<actions::BluetoothOperation>> handed_;
     JobQueue<Step> worker_;
+    // Everything is read again whenever BlueZ announces a change (a device found during
+    // discovery, a connection, the adapter's power) or starts or stops.
+    ReadingSchedule schedule_;
+    // What the last failed read put up, taken down by the next read that succeeds.
+    std::optional<std::string> read_failure_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

@@ -129,10 +129,11 @@ void Pane::apply_layout(const mirn::toolkit::ComputedLayout& layout, mirn::toolk
 
 std::optional<mirn::toolkit::Deadline> Pane::next_wake_deadline() const {
     std::optional<mirn::toolkit::Deadline> deadline = SingleChild::next_wake_deadline();
-    if (!waiting_) return deadline;
-    const mirn::toolkit::Deadline tick =
-        mirn::toolkit::Deadline::from(std::chrono::steady_clock::now() + kWaitingTick);
-    if (!deadline || tick.time_point() < deadline->time_point()) return tick;
+    auto consider = [&](std::chrono::steady_clock::time_point at) {
+        if (!deadline || at < deadline->time_point()) deadline = mirn::toolkit::Deadline::from(at);
+    };
+    if (waiting_) consider(std::chrono::steady_clock::now() + kWaitingTick);
+    if (wake_at_) consider(*wake_at_);
     return deadline;
 }
 

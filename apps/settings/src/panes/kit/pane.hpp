@@ -19,7 +19,9 @@ namespace settings::panes {
 //
 // The page is built at the first layout and again only after `state_changed`: an idle pane is
 // never rebuilt. While the pane waits on work in flight (`set_waiting`), it asks the loop for a
-// turn every 50 ms, so that a worker's result is taken without an input event.
+// turn every 50 ms, so that a worker's result is taken without an input event; a pane that reads
+// its device again after a while (`wake_at`) asks for a turn at that time, so that an idle window
+// still shows the new reading.
 class Pane : public mirn::toolkit::SingleChild {
   public:
     static constexpr std::chrono::milliseconds kWaitingTick{50};
@@ -65,6 +67,9 @@ class Pane : public mirn::toolkit::SingleChild {
     void state_changed();
     void set_waiting(bool waiting) { waiting_ = waiting; }
     bool waiting() const { return waiting_; }
+    // The pane has something to do at `at` (its next reading is due): the loop turns then even
+    // when nothing else happens. None: no such time.
+    void wake_at(std::optional<std::chrono::steady_clock::time_point> at) { wake_at_ = at; }
 
     // Draws the page under the pane's theme override, when it answers one.
     void draw_child(mirn::toolkit::Widget& child, mirn::toolkit::Canvas& canvas,
@@ -78,6 +83,7 @@ class Pane : public mirn::toolkit::SingleChild {
     std::optional<mirn::actions::DispatchReceipt> latest_dispatch_;
     bool view_stale_ = true;
     bool waiting_ = false;
+    std::optional<std::chrono::steady_clock::time_point> wake_at_;
 };
 
 }  // namespace settings::panes

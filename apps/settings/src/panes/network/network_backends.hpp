@@ -99,6 +99,8 @@ struct NetworkBackends {
     ToolOpener tool_opener;
     PageOpener open_page;
     FileChooserCall choose_file;
+    // The system services whose announcements mean the snapshot may be out of date, by bus name.
+    std::vector<std::string> services;
 };
 
 // The device's own: the default dispatcher, the network layer's lists (a failed VPN listing

@@ -4,6 +4,7 @@
 #include "panes/kit/dispatcher_handle.hpp"
 #include "panes/network/continuity_stand_in.hpp"
 #include "panes/network/network_backends.hpp"
+#include "os_actions/service_names.hpp"
 #include "os_actions/tool_intent.hpp"
 #include "settings_store/settings_path.hpp"
 
@@ -48,6 +49,7 @@ NetworkBackends live_backends() {
     backends.choose_file = [](const std::string& title) {
         return mirn::portal_xdg::FileChooser::open(title);
     };
+    backends.services = mirn::os_actions::service_names::network();
     return backends;
 }
 

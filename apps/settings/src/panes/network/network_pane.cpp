@@ -45,7 +45,8 @@ std::optional<NetworkOperation> operation_of(const NetworkChange& change) {
 
 }  // namespace
 
-NetworkPane::NetworkPane(NetworkBackends backends) : backends_(std::move(backends)) {
+NetworkPane::NetworkPane(NetworkBackends backends)
+    : backends_(std::move(backends)), schedule_(backends_.services) {
     // A job whose task stops still answers, so no slot stays busy and the change queue drains.
     query_job_.on_failure(stopped_query);
     change_job_.on_failure([this](const JobFailure& failure) {
@@ -89,7 +90,7 @@ void NetworkPane::set_notice(std::string text) {
     dirty_ = true;
 }
 
-void NetworkPane::sync_state(mirn::toolkit::SyncContext&) {
+void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
     // Worker answers first, then the jobs; changes before the snapshot, so that a snapshot
     // polled in the same pass sees what the changes left; the controls last.
     receive_ca_answer();
@@ -98,6 +99,11 @@ void NetworkPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto opened = lookup_job_.poll()) finish_portal_lookup(*opened);
     receive_change_outcomes();
     if (auto status = query_job_.poll()) apply_status(std::move(*status));
+    // NetworkManager said something changed, or started or stopped: read everything again.
+    if (schedule_.due(context.now(), query_job_.is_active()) && state_.status_loaded) {
+        start_status_query();
+    }
+    wake_at(schedule_.wake_at());
     inbox_.collect();
     if (state_.status_loaded) handle_controls();
 
@@ -357,10 +363,6 @@ void NetworkPane::apply_status(NetworkStatus status) {
     // the last change brings fresh ones.
     if (loaded && changes_busy()) return;
 
-    if (status.wifi_enabled != kWifiUnknown) {
-        state_.wifi_enabled_reported = state_.wifi_enabled = status.wifi_enabled == 1;
-        state_.wifi_known = !status.wifi_unreadable;
-    }
     if (status.sims) state_.sims = std::move(*status.sims);
     // Mirrors a reading into its switch, unless the switch holds a flip the controls have not
     // handled yet: the person's input wins over a reading taken before it.
@@ -369,6 +371,12 @@ void NetworkPane::apply_status(NetworkStatus status) {
         const std::optional<bool> held = doc::flag(document, key);
         if (!held || *held == shown) doc::put(document, key, read);
     };
+    if (status.wifi_enabled != kWifiUnknown) {
+        const bool shown = state_.wifi_enabled;
+        state_.wifi_enabled_reported = state_.wifi_enabled = status.wifi_enabled == 1;
+        state_.wifi_known = !status.wifi_unreadable;
+        mirror(keys::kWifiEnabled, shown, state_.wifi_enabled);
+    }
     if (status.wired) {
         const bool shown = state_.wired.enabled;
         state_.wired = std::move(*status.wired);
@@ -427,6 +435,7 @@ bool NetworkPane::start_status_query() {
             JobTicket<NetworkStatus> ticket, std::stop_token) {
             std::move(ticket).publish(network_status_snapshot(scanner, lister, first));
         });
+    if (started) schedule_.started();
     dirty_ = true;
     return started;
 }

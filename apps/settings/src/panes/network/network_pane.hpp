@@ -19,6 +19,7 @@
 #include "panes/kit/job_stream.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/reading_schedule.hpp"
 #include "panes/network/network_backends.hpp"
 #include "panes/network/network_portal.hpp"
 #include "panes/network/network_status.hpp"
@@ -141,6 +142,9 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void wipe_all_secrets();
 
     NetworkBackends backends_;
+    // The snapshot is read again whenever NetworkManager or ModemManager announces a change,
+    // or starts or stops.
+    ReadingSchedule schedule_;
     JobSlot<NetworkStatus> query_job_;
     JobSlot<ChangeOutcome> change_job_;
     JobSlot<std::expected<os_net::DiagnosticsReport, std::string>> diagnostics_job_;

@@ -36,13 +36,13 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
     NetworkStatus status;
     status.profiles = or_empty(os_net::list_saved_network_profiles());
     status.networks = scanner();
-    if (first) {
-        auto wifi = os_net::get_wifi();
-        // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
-        status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
-        status.wifi_unreadable = !wifi.has_value();
-        status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
-    }
+    // Wi-Fi power is read every time: another program (or the radio switch) may turn it off
+    // while the page is open.
+    auto wifi = os_net::get_wifi();
+    // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
+    status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
+    status.wifi_unreadable = !wifi.has_value();
+    if (first) status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
     if (auto wired = os_net::get_wired()) {
         status.wired = std::move(*wired);
         // What the page reads is what a wired change's check judges by next.

@@ -40,8 +40,8 @@ struct NetworkStatus {
     os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
 };
 
-// Reads everything; a failed reading falls back as the record says and stops nothing.
-// `first` also reads Wi-Fi power (on when it fails) and the SIMs.
+// Reads everything; a failed reading falls back as the record says and stops nothing. Wi-Fi
+// power reads as on when it fails. `first` also reads the SIMs.
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first);
 

@@ -46,14 +46,21 @@ std::string PowerPane::key_of(const actions::PowerOperation& operation) {
 }
 
 PowerPane::PowerPane(Options options)
-    : options_(std::move(options)), dispatcher_(default_dispatcher(options_.dispatcher)) {
+    : options_(std::move(options)),
+      dispatcher_(default_dispatcher(options_.dispatcher)),
+      schedule_(options_.sources.services) {
     if (!options_.save) options_.save = change_power_prefs;
     applied_ = load_preferences().power;
-    reading_job_.spawn(
+    start_reading();
+    set_waiting(true);
+}
+
+void PowerPane::start_reading() {
+    const bool started = reading_job_.spawn(
         [sources = options_.sources](JobTicket<PowerReading> ticket, std::stop_token) {
             std::move(ticket).publish(read_power(sources));
         });
-    set_waiting(true);
+    if (started) schedule_.started();
 }
 
 PowerPane::~PowerPane() = default;
@@ -78,13 +85,15 @@ std::optional<mirn::actions::ActionContext> PowerPane::action_context() {
     return actions::preference_pane_context(changed, page.id, page.title, page.summary);
 }
 
-void PowerPane::sync_state(mirn::toolkit::SyncContext&) {
+void PowerPane::sync_state(mirn::toolkit::SyncContext& context) {
     saves_.deliver();
     if (auto reading = reading_job_.poll()) {
         profile_notice_ = reading->profiles.notice;
         reading_ = std::move(*reading);
         state_changed();
     }
+    if (schedule_.due(context.now(), reading_job_.is_active())) start_reading();
+    wake_at(schedule_.wake_at());
     if (auto change = change_job_.poll()) finish_device_change(std::move(*change));
     inbox_.collect();
     set_waiting(!reading_ || change_key_.has_value() || saves_.pending());

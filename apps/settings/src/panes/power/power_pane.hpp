@@ -21,6 +21,7 @@
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "panes/kit/reading_schedule.hpp"
 #include "panes/power/power_sources.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/device_prefs.hpp"
@@ -93,6 +94,8 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
 
+    // Reads the device on the reading job; the page follows when it answers.
+    void start_reading();
     void seed_document();
     void write_operation(const actions::PowerOperation& operation);
     void run_appliers();
@@ -124,6 +127,9 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     Options options_;
     std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher_;
     JobSlot<PowerReading> reading_job_;
+    // The battery and the profile are read again whenever UPower or the power-profiles service
+    // announces a change, or starts or stops.
+    ReadingSchedule schedule_;
     JobSlot<DeviceChange> change_job_;
     std::optional<std::string> change_key_;
     // The operation whose preference save waits for another program's lock, answered once it

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "os_actions/service_names.hpp"
 #include "panes/power/power_listing.hpp"
 
 namespace settings::panes::power {
@@ -40,6 +41,7 @@ PowerSources live_power_sources() {
     sources.set_charge_limit = [](std::uint32_t percent) {
         return with_message(battery::set_charge_limit_checked(percent));
     };
+    sources.services = mirn::os_actions::service_names::power();
     return sources;
 }
 

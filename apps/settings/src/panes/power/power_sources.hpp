@@ -39,6 +39,8 @@ struct PowerSources {
     std::function<std::expected<mirn::os_actions::battery::ChargeCapability, std::string>(
         std::uint32_t)>
         set_charge_limit;
+    // The system services whose announcements mean a reading may be out of date, by bus name.
+    std::vector<std::string> services;
 };
 
 PowerSources live_power_sources();

@@ -135,6 +135,9 @@ void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
         if (auto request = inbox_.next()) take_request(*request, now);
     }
     set_waiting(state_.refreshing || state_.discovering || changes_.busy() || inbox_.holds());
+    // The next status read is due then, whether or not anything else wakes the window: a queue
+    // added by another program shows without input.
+    wake_at(state_.refreshing ? std::nullopt : std::optional(last_refresh_ + kRefreshInterval));
 }
 
 mirn::toolkit::WidgetBox PrintersPane::view() const {

@@ -115,6 +115,9 @@ void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
         }
     }
     set_waiting(change_pending() || refresh_job_.is_active());
+    // The graph is enumerated again then, with or without input: a new stream shows by itself.
+    wake_at(refresh_job_.is_active() ? std::nullopt
+                                     : std::optional(last_refresh_ + refresh_interval_));
 }
 
 void SoundPane::adopt_reading(SoundReading reading) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,14 +89,12 @@ class UPowerTest : public PowerBusTest {
     std::string battery_;
 };
 
-TEST_F(UPowerTest, TheBatteryIsTheServicesSystemBatteryWithTheDisplayDevicesCharge) {
+TEST_F(UPowerTest, TheBatteryIsTheServicesSystemBatteryWithItsOwnCharge) {
     auto info = battery::system::read_battery();
     ASSERT_TRUE(info) << info.error().message;
     EXPECT_TRUE(info->present);
     EXPECT_EQ(info->percentage, 64);
     EXPECT_EQ(info->state, battery::ChargeState::Charging);
-    EXPECT_EQ(info->energy_wh, 30.4);
-    EXPECT_EQ(info->energy_rate_w, 12.0);
     EXPECT_EQ(info->seconds_to_full, 3600);
     EXPECT_EQ(info->cycle_count, 214U);
     EXPECT_EQ(info->health_percent(), 83);
@@ -104,6 +103,30 @@ TEST_F(UPowerTest, TheBatteryIsTheServicesSystemBatteryWithTheDisplayDevicesChar
     EXPECT_EQ(info->technology, "Li-polymer");
     EXPECT_EQ(info->charge_limit, std::nullopt);
     EXPECT_EQ(info->summary(), "Charging · 1 h 0 min until full");
+}
+
+// The display device is UPower's copy of the machine's charge, renewed after the batteries: a
+// battery that has moved on while the copy has not must read the same as its own line under
+// "Power devices", and with two batteries the charge is the copy's sum.
+TEST_F(UPowerTest, TheChargeIsTheBatterysOwnUnlessTheMachineRunsOnSeveral) {
+    set(battery_, {{"Percentage", sdbus::Variant(41.0)}});
+    auto info = battery::system::read_battery();
+    ASSERT_TRUE(info) << info.error().message;
+    EXPECT_EQ(info->percentage, 41);
+    auto devices = battery::system::power_devices();
+    ASSERT_TRUE(devices) << devices.error().message;
+    const auto laptop = std::ranges::find(*devices, std::string("battery"),
+                                          &battery::PowerDevice::kind);
+    ASSERT_NE(laptop, devices->end());
+    EXPECT_EQ(laptop->percentage, info->percentage);
+
+    bus_.mock_call(kUPower, kUPowerPath, "AddDischargingBattery", std::string("battery_BAT1"),
+                   std::string("01AV431"), 20.0, std::int64_t{1800});
+    info = battery::system::read_battery();
+    ASSERT_TRUE(info) << info.error().message;
+    EXPECT_EQ(info->percentage, 64);
+    EXPECT_EQ(info->energy_wh, 30.4);
+    EXPECT_EQ(info->energy_rate_w, 12.0);
 }
 
 TEST_F(UPowerTest, PowerDevicesLeaveMainsPowerOut) {

@@ -1,0 +1,18 @@
+#pragma once
+
+// The system services whose state each area's machine backend reads, by bus name: what a page
+// follows (ServiceWatch) to learn that its reading has gone out of date.
+
+#include <string>
+#include <vector>
+
+namespace mirn::os_actions::service_names {
+
+// NetworkManager, and ModemManager for mobile broadband.
+std::vector<std::string> network();
+// BlueZ.
+std::vector<std::string> bluetooth();
+// UPower, and the power-profiles service under both of its names.
+std::vector<std::string> power();
+
+}  // namespace mirn::os_actions::service_names
