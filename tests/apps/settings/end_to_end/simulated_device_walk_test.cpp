@@ -71,6 +71,17 @@ json arguments_for(const json& input) {
     return args;
 }
 
+// The programs the walk may see run: they only read or open a window of their own (the person's
+// model list, the companion tools Storage opens), and change nothing.
+constexpr const char* kReadingOrOpening[] = {"mirn-model-manager snapshot --format json",
+                                             "mirn-disks ", "mirn-backups "};
+
+// bootc's status of a machine booted from an image: on the machine it is the system's updates.
+constexpr const char* kImageStatus =
+    R"({"apiVersion": "org.containers.bootc/v1", "status": {"booted": {"image": {"image": )"
+    R"({"image": "quay.io/mirn/os:42.20261201"}}}, "staged": {"image": {"image": )"
+    R"({"image": "quay.io/mirn/os:42.20261212"}}}}})";
+
 // Every resource of the tree, children included.
 void each_resource(const json& list, const std::function<void(const json&)>& visit) {
     for (const json& resource : list) {
@@ -79,13 +90,18 @@ void each_resource(const json& list, const std::function<void(const json&)>& vis
     }
 }
 
-// The bus's method calls the monitor saw after `offset` bytes of its log.
+// The method calls the monitor saw after `offset` bytes of its log, but for the greeting every
+// new connection sends the bus (the window system's library opens a connection it does not use
+// here): a call to a service, or any other question to the bus, such as whether a service runs.
 std::vector<std::string> method_calls(const std::filesystem::path& log, std::size_t offset) {
     const std::string text = testing::read_text(log);
     std::vector<std::string> calls;
     std::size_t at = std::min(offset, text.size());
     while ((at = text.find("method call", at)) != std::string::npos) {
-        calls.push_back(text.substr(at, text.find('\n', at) - at));
+        std::string call = text.substr(at, text.find('\n', at) - at);
+        const bool greeting = call.find("destination=org.freedesktop.DBus ") != std::string::npos &&
+                              call.ends_with("member=Hello");
+        if (!greeting) calls.push_back(std::move(call));
         ++at;
     }
     return calls;
@@ -96,22 +112,26 @@ TEST(OnASimulatedDevice, NoChangeRunsAProgramOfTheMachineOrCallsTheSystemBus) {
     ASSERT_FALSE(system_bus.address().empty()) << system_bus.error();
     testing::RunningApp app;
     for (const char* program : kMachinePrograms) app.add_fake(program);
+    // A bootc that answers must not make the simulated device's updates the machine's.
+    app.answer_fake("bootc", kImageStatus, 0);
 
     // The monitor's log; it is ready once it shows a call of the test's own.
     const std::filesystem::path log = app.home() / "system-bus.log";
     const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(log_fd, 0);
-    testing::Child monitor({"/usr/bin/dbus-monitor", "--address", system_bus.address()},
-                           {"PATH=/usr/bin:/bin"}, log_fd);
+    testing::Child monitor(
+        {"/usr/bin/stdbuf", "-oL", "/usr/bin/dbus-monitor", "--address", system_bus.address()},
+        {"PATH=/usr/bin:/bin"}, log_fd);
     ::close(log_fd);
     ASSERT_TRUE(monitor.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    try {
+        (void)system_bus.proxy("org.freedesktop.DBus", "/org/freedesktop/DBus")
+            ->getProperty("Features")
+            .onInterface("org.freedesktop.DBus");
+    } catch (const sdbus::Error&) {
+    }
     ASSERT_TRUE(testing::becomes([&] {
-        try {
-            (void)system_bus.proxy("org.freedesktop.DBus", "/org/freedesktop/DBus")
-                ->getProperty("Features")
-                .onInterface("org.freedesktop.DBus");
-        } catch (const sdbus::Error&) {
-        }
         return testing::read_text(log).find("member=Get") != std::string::npos;
     })) << "the monitor never saw the bus";
     const std::size_t before = testing::read_text(log).size();
@@ -121,7 +141,12 @@ TEST(OnASimulatedDevice, NoChangeRunsAProgramOfTheMachineOrCallsTheSystemBus) {
         {"PATH=" + app.fakes_folder().string(), "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus.address()}))
         << app.error();
 
-    const json tree = json::parse(app.call("Resources", ""));
+    std::string resources;
+    app.proxy()
+        .callMethod("Resources")
+        .onInterface(testing::RunningApp::kInterface)
+        .storeResultsTo(resources);
+    const json tree = json::parse(resources);
     std::size_t driven = 0;
     each_resource(tree.is_array() ? tree : tree.value("resources", json::array()),
                   [&](const json& resource) {
@@ -140,7 +165,11 @@ TEST(OnASimulatedDevice, NoChangeRunsAProgramOfTheMachineOrCallsTheSystemBus) {
     EXPECT_GT(driven, 100U);
     EXPECT_TRUE(app.snapshot().has_value()) << "the program no longer answers";
 
-    EXPECT_EQ(app.fake_calls(), std::vector<std::string>{});
+    std::vector<std::string> changing = app.fake_calls();
+    std::erase_if(changing, [](const std::string& call) {
+        return std::ranges::find(kReadingOrOpening, call) != std::end(kReadingOrOpening);
+    });
+    EXPECT_EQ(changing, std::vector<std::string>{});
     EXPECT_EQ(method_calls(log, before), std::vector<std::string>{});
 }
 
