@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim_device/state_path.hpp"
+
 namespace mirn::os_actions::system_bus {
 namespace {
 
@@ -29,6 +31,14 @@ bool is_refusal(const sdbus::Error& error) {
 }
 
 std::expected<ServiceCall, Error> ServiceCall::open(std::string bus_name, std::string title) {
+    // Every area answers from the simulated device when it uses one; this holds for a path that
+    // forgot to, so a demo or a test never reaches a service of the machine. It reads the
+    // environment as it is now, so a test that speaks to a service's mock while no simulated
+    // device is named may do so in a process that used one before.
+    if (mirn::sim_device::explicit_state_path()) {
+        return std::unexpected(
+            Error{ErrorKind::Unavailable, title + " is not reached from a simulated device"});
+    }
     std::unique_ptr<sdbus::IConnection> connection;
     try {
         connection = sdbus::createSystemBusConnection();

@@ -63,11 +63,6 @@ std::optional<std::filesystem::path> DisplayBackend::snapshot_path() const { ret
 
 std::uint64_t DisplayBackend::generation() const { return 0; }
 
-std::expected<void, std::string> DisplayBackend::set_night_light(
-    std::optional<std::uint32_t>) const {
-    return {};
-}
-
 void install_display_backend(std::shared_ptr<const DisplayBackend> backend) {
     auto& slot = installed();
     const std::scoped_lock lock(slot.mutex);

@@ -32,11 +32,6 @@ class DisplayBackend {
     // Moves on whenever the backend's own view of the displays changed; 0 for a backend whose
     // changes show only through `snapshot_path`.
     virtual std::uint64_t generation() const;
-
-    // Night Light: the warmth in kelvin, or none to put the colours back. A backend that only
-    // keeps the preference accepts it and changes nothing.
-    virtual std::expected<void, std::string> set_night_light(
-        std::optional<std::uint32_t> kelvin) const;
 };
 
 // Makes `backend` the source of DisplayHardwareSnapshot::load and DisplayConfig::load; null

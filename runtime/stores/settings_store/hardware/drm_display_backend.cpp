@@ -78,10 +78,4 @@ std::expected<void, std::string> DrmDisplayBackend::request_transaction(
     return std::unexpected(std::string(kNoChanges));
 }
 
-std::expected<void, std::string> DrmDisplayBackend::set_night_light(
-    std::optional<std::uint32_t> kelvin) const {
-    if (!kelvin) return {};
-    return std::unexpected(std::string(kNoChanges));
-}
-
 }  // namespace mirn::settings_store::hardware

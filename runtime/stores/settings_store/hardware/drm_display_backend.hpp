@@ -17,8 +17,6 @@ class DrmDisplayBackend final : public DisplayBackend {
     DisplayConfig config() const override;
     std::expected<void, std::string> request_transaction(
         const DisplayConfig& config) const override;
-    std::expected<void, std::string> set_night_light(
-        std::optional<std::uint32_t> kelvin) const override;
 
   private:
     DisplayHardwareSnapshot snapshot_;

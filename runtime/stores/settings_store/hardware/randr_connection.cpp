@@ -67,9 +67,6 @@ struct OutputInfoFree {
 struct CrtcInfoFree {
     void operator()(XRRCrtcInfo* c) const { XRRFreeCrtcInfo(c); }
 };
-struct GammaFree {
-    void operator()(XRRCrtcGamma* g) const { XRRFreeGamma(g); }
-};
 using Resources = std::unique_ptr<XRRScreenResources, ResourcesFree>;
 
 std::string edid_name(Display* display, RROutput output, Atom edid) {
@@ -213,8 +210,11 @@ std::expected<Screen, std::string> Connection::read() {
                                       refresh_mhz(line->dotClock, line->hTotal, line->vTotal,
                                                   (line->modeFlags & RR_Interlace) != 0,
                                                   (line->modeFlags & RR_DoubleScan) != 0)};
-                if (std::ranges::find(output.modes, mode, &XMode::mode) == output.modes.end()) {
+                const auto same = std::ranges::find(output.modes, mode, &XMode::mode);
+                if (same == output.modes.end()) {
                     output.modes.push_back({mode_id, mode});
+                } else {
+                    same->repeats.push_back(mode_id);
                 }
             }
             output.display_name = edid_name(d, id, edid);
@@ -278,42 +278,6 @@ std::expected<void, std::string> Connection::apply(const Plan& plan) {
         if (outcome && plan.primary != 0) XRRSetOutputPrimary(d, x_->root, plan.primary);
         XUngrabServer(d);
         return outcome;
-    });
-}
-
-std::expected<GammaRamp, std::string> Connection::gamma(Id crtc) {
-    GammaRamp ramp;
-    auto done = x_->exchange([&]() -> std::expected<void, std::string> {
-        const int size = XRRGetCrtcGammaSize(x_->display, crtc);
-        if (size <= 0) return std::unexpected(std::string("the display has no colour ramp"));
-        const std::unique_ptr<XRRCrtcGamma, GammaFree> gamma(XRRGetCrtcGamma(x_->display, crtc));
-        if (!gamma || gamma->size != size) {
-            return std::unexpected(std::string("the display's colour ramp could not be read"));
-        }
-        const auto n = static_cast<std::size_t>(size);
-        ramp.red.assign(gamma->red, gamma->red + n);
-        ramp.green.assign(gamma->green, gamma->green + n);
-        ramp.blue.assign(gamma->blue, gamma->blue + n);
-        return {};
-    });
-    if (!done) return std::unexpected(done.error());
-    return ramp;
-}
-
-std::expected<void, std::string> Connection::set_gamma(Id crtc, const GammaRamp& ramp) {
-    return x_->exchange([&]() -> std::expected<void, std::string> {
-        const int size = XRRGetCrtcGammaSize(x_->display, crtc);
-        if (size <= 0 || static_cast<std::size_t>(size) != ramp.red.size() ||
-            ramp.green.size() != ramp.red.size() || ramp.blue.size() != ramp.red.size()) {
-            return std::unexpected(std::string("the display's colour ramp changed size"));
-        }
-        const std::unique_ptr<XRRCrtcGamma, GammaFree> gamma(XRRAllocGamma(size));
-        if (!gamma) return std::unexpected(std::string("no memory for a colour ramp"));
-        std::ranges::copy(ramp.red, gamma->red);
-        std::ranges::copy(ramp.green, gamma->green);
-        std::ranges::copy(ramp.blue, gamma->blue);
-        XRRSetCrtcGamma(x_->display, crtc, gamma.get());
-        return {};
     });
 }
 

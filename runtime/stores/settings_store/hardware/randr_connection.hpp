@@ -37,9 +37,6 @@ class Connection {
     // half made.
     std::expected<void, std::string> apply(const Plan& plan);
 
-    std::expected<GammaRamp, std::string> gamma(Id crtc);
-    std::expected<void, std::string> set_gamma(Id crtc, const GammaRamp& ramp);
-
   private:
     struct Xlib;
     explicit Connection(std::unique_ptr<Xlib> x);

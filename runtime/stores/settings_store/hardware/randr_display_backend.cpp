@@ -4,20 +4,19 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
 
-#include "atomic_file/atomic_file.hpp"
-#include "atomic_file/safe_read.hpp"
 #include "log/log.hpp"
 #include "rt/named_thread.hpp"
 #include "settings_store/hardware/randr_connection.hpp"
-#include "settings_store/hardware/sim_display_records.hpp"
+#include "settings_store/hardware/restore_record.hpp"
+#include "settings_store/hardware/restore_watch.hpp"
 #include "xdg/xdg_paths.hpp"
 
 namespace mirn::settings_store::hardware {
@@ -25,16 +24,13 @@ namespace {
 
 namespace phase = transaction_phase;
 using randr::Connection;
-using randr::GammaRamp;
-using randr::Id;
-using randr::Screen;
-using Json = sim_records::Json;
 
 constexpr std::string_view kReading = "Reading the displays of the X server…";
 constexpr std::string_view kApplying = "The X server is applying the new layout…";
 constexpr std::string_view kRestoring = "Putting the previous layout back…";
 constexpr std::string_view kNoLongerWaiting = "the display change is no longer waiting to be kept";
 constexpr std::string_view kBusy = "another display change is still being applied";
+constexpr std::string_view kNotWhole = "The previous layout was put back except for ";
 constexpr int kReconnectMs = 2000;
 // How long the server may take to answer before the page is told so.
 constexpr auto kAnswerLimit = std::chrono::seconds(5);
@@ -48,37 +44,11 @@ struct RestoreJob {
     std::uint64_t id;
 };
 struct ForgetJob {};
-struct NightLightJob {
-    std::optional<std::uint32_t> kelvin;
-};
-using Job = std::variant<ApplyJob, RestoreJob, ForgetJob, NightLightJob>;
+using Job = std::variant<ApplyJob, RestoreJob, ForgetJob>;
 
-// The configuration to go back to, as the restore file holds it.
-struct Saved {
-    std::string display;
-    DisplayConfig previous;
-};
-
-std::optional<Saved> read_saved(const std::filesystem::path& path) {
-    auto text = mirn::atomic_file::read_document(path);
-    if (!text || !*text) return std::nullopt;
-    const Json doc = Json::parse(**text, nullptr, false);
-    if (!doc.is_object() || !doc.contains("previous")) return std::nullopt;
-    return Saved{sim_records::text_member(doc, "display").value_or(""),
-                 sim_records::config(&doc["previous"])};
-}
-
-std::expected<void, std::string> write_saved(const std::filesystem::path& path,
-                                             const Saved& saved) {
-    const Json doc = {{"display", saved.display},
-                      {"previous", sim_records::config_json(saved.previous)}};
-    return mirn::atomic_file::write_creating_parent(path, doc.dump(2), 0600);
-}
-
-void forget_saved(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
+using randr::forget_restore_record;
+using randr::read_restore_record;
+using randr::RestoreRecord;
 
 }  // namespace
 
@@ -94,7 +64,8 @@ struct RandrDisplayBackend::State {
     DisplayConfig config;
     std::optional<DisplayTransaction> transaction;
     std::optional<DisplayConfig> requested;
-    std::optional<std::string> night_light_problem;
+    // The restore watch of the change waiting for Keep, if any.
+    std::optional<RestoreWatch> watch;
     std::uint64_t generation = 1;
     std::deque<Job> jobs;
     bool working = false;
@@ -121,6 +92,11 @@ struct RandrDisplayBackend::State {
         changed.notify_all();
     }
     void start_record() { record_since = std::chrono::steady_clock::now(); }
+    // Called with the mutex held: the change no longer needs its watch.
+    void release_watch() {
+        if (watch) watch->release();
+        watch.reset();
+    }
     // Called with the mutex held by every reader: a server that does not answer is said.
     void give_up_overdue() {
         const auto now = std::chrono::steady_clock::now();
@@ -146,7 +122,7 @@ namespace {
 
 using State = RandrDisplayBackend::State;
 
-// The worker: owns the connection, the colour ramps it changed, and every X call.
+// The worker: owns the connection and every X call.
 class Worker {
   public:
     explicit Worker(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -174,10 +150,6 @@ class Worker {
             }
             wait(stop);
         }
-        if (x_ && night_) {
-            night_.reset();
-            paint_night_light();
-        }
         // Closing waits for the server too: the worker counts as stopped only once it is shut.
         x_.reset();
         std::scoped_lock lock(state_->mutex);
@@ -197,7 +169,6 @@ class Worker {
     void connect() {
         lost_ = lost_ || x_ != nullptr;
         x_.reset();
-        original_gamma_.clear();
         auto opened = Connection::open(state_->options.display_name);
         if (!opened) {
             unavailable(lost_ ? "The connection to the X server at " +
@@ -228,13 +199,13 @@ class Worker {
 
     // A change that was never kept by a program that ended meanwhile goes back now.
     void recover() {
-        const auto saved = read_saved(state_->options.restore_file);
+        const auto saved = read_restore_record(state_->options.restore_file);
         if (!saved || saved->display != state_->options.display_name) return;
         if (auto restored = put_back(saved->previous); !restored) {
             mirn::log::warn("could not restore the display layout of an unkept change",
                             {{mirn::log::field::kError, restored.error()}});
         }
-        forget_saved(state_->options.restore_file);
+        forget_restore_record(state_->options.restore_file);
     }
 
     void reread() {
@@ -244,12 +215,9 @@ class Worker {
             unavailable("The displays of the X server could not be read: " + screen.error());
             return;
         }
-        screen_ = std::move(*screen);
-        if (night_) paint_night_light();
-        DisplayHardwareSnapshot snapshot = randr::snapshot_of(screen_);
-        DisplayConfig config = randr::config_of(screen_);
+        DisplayHardwareSnapshot snapshot = randr::snapshot_of(*screen);
+        DisplayConfig config = randr::config_of(*screen);
         std::scoped_lock lock(state_->mutex);
-        snapshot.notice = state_->night_light_problem;
         const bool moved = !state_->read_once || snapshot.outputs != state_->snapshot.outputs ||
                            snapshot.notice != state_->snapshot.notice || config != state_->config;
         state_->snapshot = std::move(snapshot);
@@ -300,34 +268,60 @@ class Worker {
             return;
         }
         // Going back always returns to the layout from before the first unkept change.
-        const auto waiting = read_saved(state_->options.restore_file);
-        const Saved saved{state_->options.display_name,
-                          waiting && waiting->display == state_->options.display_name
-                              ? waiting->previous
-                              : randr::config_of(*screen)};
-        if (auto written = write_saved(state_->options.restore_file, saved); !written) {
+        const auto waiting = read_restore_record(state_->options.restore_file);
+        const RestoreRecord saved{state_->options.display_name, randr::new_change_name(),
+                                  waiting && waiting->display == state_->options.display_name
+                                      ? waiting->previous
+                                      : randr::config_of(*screen)};
+        if (auto written = randr::write_restore_record(state_->options.restore_file, saved);
+            !written) {
             finish(job.id, phase::kRejected,
                    "The layout to go back to could not be saved, so nothing was changed: " +
                        written.error());
             return;
         }
+        // One deadline for the page and the watch, fixed before the server changes.
+        const std::uint64_t deadline = unix_ms() + state_->options.confirm_timeout_ms;
+        auto watch = RestoreWatch::start(
+            state_->options.restore_watch,
+            {state_->options.display_name, state_->options.restore_file, saved.change, deadline});
+        if (!watch) {
+            if (waiting) {
+                (void)randr::write_restore_record(state_->options.restore_file, *waiting);
+            } else {
+                forget_restore_record(state_->options.restore_file);
+            }
+            finish(job.id, phase::kRejected,
+                   "Nothing was changed: the watch that puts the layout back if Settings ends "
+                   "could not be started: " +
+                       watch.error());
+            return;
+        }
+        {
+            std::scoped_lock lock(state_->mutex);
+            state_->release_watch();
+            state_->watch = std::move(*watch);
+        }
         if (auto applied = x_->apply(*plan); !applied) {
             if (x_->alive()) (void)put_back(saved.previous);
-            forget_saved(state_->options.restore_file);
+            forget_restore_record(state_->options.restore_file);
+            {
+                std::scoped_lock lock(state_->mutex);
+                state_->release_watch();
+            }
             reread();
             finish(job.id, phase::kRejected,
                    "The X server did not take the layout: " + applied.error());
             return;
         }
         reread();
-        const std::uint64_t deadline = unix_ms() + state_->options.confirm_timeout_ms;
         finish(job.id, phase::kAwaitingKeep, std::nullopt, deadline);
         std::scoped_lock lock(state_->mutex);
         if (state_->timer != nullptr) state_->timer->arm(deadline);
     }
 
     void handle(RestoreJob& job) {
-        const auto saved = read_saved(state_->options.restore_file);
+        const auto saved = read_restore_record(state_->options.restore_file);
         if (!saved) {
             finish(job.id, phase::kRejected,
                    std::string("The previous layout could not be put back: it was not saved."));
@@ -341,54 +335,31 @@ class Worker {
                    "The previous layout could not be put back: " + restored.error());
             return;
         }
-        forget_saved(state_->options.restore_file);
+        forget_restore_record(state_->options.restore_file);
+        {
+            std::scoped_lock lock(state_->mutex);
+            state_->release_watch();
+        }
+        // Every output comes back whole, or the page names the ones that did not.
+        const auto shown = x_->read();
+        const auto missing =
+            shown ? randr::outputs_not_as_wanted(saved->previous, randr::config_of(*shown))
+                  : std::vector<std::string>{};
+        if (!missing.empty()) {
+            std::string names;
+            for (const std::string& name : missing) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            finish(job.id, phase::kRejected, std::string(kNotWhole) + names + ".");
+            return;
+        }
         finish(job.id, phase::kReverted);
     }
 
-    void handle(ForgetJob&) { forget_saved(state_->options.restore_file); }
-
-    void handle(NightLightJob& job) {
-        night_ = job.kelvin;
-        if (x_) paint_night_light();
-    }
-
-    // Warms every shown controller's ramps, or puts the originals back.
-    void paint_night_light() {
-        std::optional<std::string> problem;
-        if (!night_) {
-            for (const auto& [crtc, ramp] : original_gamma_) {
-                if (auto set = x_->set_gamma(crtc, ramp); !set) problem = set.error();
-            }
-            original_gamma_.clear();
-        } else {
-            for (const randr::XCrtc& crtc : screen_.crtcs) {
-                if (crtc.mode == 0) continue;
-                if (!original_gamma_.contains(crtc.id)) {
-                    auto ramp = x_->gamma(crtc.id);
-                    if (!ramp) {
-                        problem = ramp.error();
-                        continue;
-                    }
-                    original_gamma_.emplace(crtc.id, std::move(*ramp));
-                }
-                const GammaRamp warm = randr::warmed(original_gamma_.at(crtc.id), *night_);
-                if (auto set = x_->set_gamma(crtc.id, warm); !set) problem = set.error();
-            }
-        }
-        std::scoped_lock lock(state_->mutex);
-        std::optional<std::string> notice;
-        if (problem) notice = "Night Light could not change the colours: " + *problem;
-        if (notice == state_->night_light_problem) return;
-        state_->night_light_problem = notice;
-        if (state_->snapshot.outputs) state_->snapshot.notice = notice;
-        state_->bump();
-    }
+    void handle(ForgetJob&) { forget_restore_record(state_->options.restore_file); }
 
     std::shared_ptr<State> state_;
     std::unique_ptr<Connection> x_;
-    Screen screen_;
-    std::map<Id, GammaRamp> original_gamma_;
-    std::optional<std::uint32_t> night_;
     // The server went away; said until it is back.
     bool lost_ = false;
 };
@@ -428,10 +399,15 @@ RandrDisplayBackend::RandrDisplayBackend(Options options) : state_(std::make_sha
 RandrDisplayBackend::~RandrDisplayBackend() {
     bool stopped = true;
     if (worker_.joinable()) {
+        // One wait for the server in all: the restore, then a little more for the worker to shut.
+        const auto until = std::chrono::steady_clock::now() + kAnswerLimit;
+        put_back_unkept(until);
         worker_.request_stop();
         state_->wake();
         std::unique_lock lock(state_->mutex);
-        stopped = state_->changed.wait_for(lock, kAnswerLimit, [&] { return state_->stopped; });
+        stopped = state_->changed.wait_until(
+            lock, std::max(until, std::chrono::steady_clock::now() + std::chrono::seconds(1)),
+            [&] { return state_->stopped; });
         state_->timer = nullptr;
         lock.unlock();
         // A server that does not answer keeps no program from ending: the worker is left to
@@ -448,8 +424,30 @@ RandrDisplayBackend::~RandrDisplayBackend() {
     if (stopped && state_->wake_fd >= 0) ::close(state_->wake_fd);
 }
 
+void RandrDisplayBackend::put_back_unkept(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(state_->mutex);
+    auto& record = state_->transaction;
+    if (!record || record->phase > phase::kCommitting || state_->abandoned == record->id) return;
+    // A layout nobody kept goes back as the program ends, not at the deadline; a server that
+    // does not answer in time leaves it to the watch.
+    record->deadline_ms.reset();
+    record->phase = phase::kApplying;
+    record->message = std::string(kRestoring);
+    state_->start_record();
+    state_->push(RestoreJob{record->id});
+    state_->bump();
+    (void)state_->changed.wait_until(lock, until,
+                                     [&] { return state_->jobs.empty() && !state_->working; });
+}
+
 std::filesystem::path RandrDisplayBackend::default_restore_file() {
     return mirn::xdg::state_home() / "mirn" / "display-restore.json";
+}
+
+std::filesystem::path RandrDisplayBackend::default_restore_watch() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path() : program.parent_path()) / "mirn-display-restore";
 }
 
 DisplayHardwareSnapshot RandrDisplayBackend::snapshot() const {
@@ -511,6 +509,8 @@ std::expected<void, std::string> RandrDisplayBackend::decide(std::uint64_t id, b
     record->deadline_ms.reset();
     if (keep) {
         record->phase = phase::kKept;
+        // At once, not by the worker: the watch must not act for a layout the person kept.
+        state_->release_watch();
         state_->push(ForgetJob{});
     } else {
         record->phase = phase::kApplying;
@@ -519,16 +519,6 @@ std::expected<void, std::string> RandrDisplayBackend::decide(std::uint64_t id, b
         state_->push(RestoreJob{id});
     }
     state_->bump();
-    return {};
-}
-
-std::expected<void, std::string> RandrDisplayBackend::set_night_light(
-    std::optional<std::uint32_t> kelvin) const {
-    std::scoped_lock lock(state_->mutex);
-    if (state_->read_once && !state_->snapshot.outputs) {
-        return std::unexpected(state_->snapshot.notice.value_or("The X server cannot be reached."));
-    }
-    state_->push(NightLightJob{kelvin});
     return {};
 }
 

@@ -47,15 +47,18 @@ std::expected<Placed, std::string> place(const Screen& screen, const XOutput& ou
     const XCrtc* current = screen.crtc(output.crtc);
     const bool lit = screen.lit(output);
     const XMode* mode = nullptr;
+    // The line the output runs, when it runs one of the mode's lines: kept as it is.
+    Id line = 0;
     if (entry.mode) {
         const auto found = std::ranges::find(output.modes, *entry.mode, &XMode::mode);
         if (found == output.modes.end()) {
             return std::unexpected(output.name + " does not offer " + entry.mode->label() + ".");
         }
         mode = &*found;
+        if (lit && mode->is(current->mode)) line = current->mode;
     } else if (lit) {
-        const auto found = std::ranges::find(output.modes, current->mode, &XMode::id);
-        if (found != output.modes.end()) mode = &*found;
+        mode = output.mode_line(current->mode);
+        if (mode != nullptr) line = current->mode;
     }
     if (mode == nullptr && !output.modes.empty()) mode = &output.modes.front();
     if (mode == nullptr) {
@@ -67,7 +70,7 @@ std::expected<Placed, std::string> place(const Screen& screen, const XOutput& ou
     }
     // A reflection set by other means stays as it is.
     const unsigned reflection = current != nullptr ? current->rotation & ~kRotations : 0;
-    placed.mode = mode->id;
+    placed.mode = line != 0 ? line : mode->id;
     placed.rotation = wanted | reflection;
     placed.width = mode->mode.width;
     placed.height = mode->mode.height;

@@ -16,8 +16,8 @@ bool panel_connector(std::string_view name) {
 }
 
 std::optional<OutputMode> mode_of(const XOutput& output, Id id) {
-    const auto found = std::ranges::find(output.modes, id, &XMode::id);
-    if (found == output.modes.end()) return std::nullopt;
+    const XMode* found = output.mode_line(id);
+    if (found == nullptr) return std::nullopt;
     return found->mode;
 }
 
@@ -31,26 +31,14 @@ unsigned offered_rotations(const Screen& screen, const XOutput& output) {
     return kRotate0;
 }
 
-GammaRamp warmed(const GammaRamp& ramp, std::uint32_t kelvin) {
-    // The colour of a glowing body, fitted to the sRGB white of 6500 K.
-    const double t = std::clamp(static_cast<double>(kelvin), 1000.0, 6500.0) / 100.0;
-    const double green =
-        std::clamp(0.39008157876901960784 * std::log(t) - 0.63184144378862745098, 0.0, 1.0);
-    const double blue =
-        t <= 19.0
-            ? 0.0
-            : std::clamp(0.54320678911019607843 * std::log(t - 10.0) - 1.19625408914, 0.0, 1.0);
-    auto scaled = [](const std::vector<std::uint16_t>& channel, double factor) {
-        std::vector<std::uint16_t> out;
-        out.reserve(channel.size());
-        for (std::uint16_t v : channel) {
-            out.push_back(static_cast<std::uint16_t>(std::lround(v * factor)));
-        }
-        return out;
-    };
-    const bool neutral = kelvin >= 6500;
-    return GammaRamp{ramp.red, neutral ? ramp.green : scaled(ramp.green, green),
-                     neutral ? ramp.blue : scaled(ramp.blue, blue)};
+bool XMode::is(Id line) const {
+    return line == id || std::ranges::find(repeats, line) != repeats.end();
+}
+
+const XMode* XOutput::mode_line(Id line) const {
+    if (line == 0) return nullptr;
+    const auto found = std::ranges::find_if(modes, [&](const XMode& m) { return m.is(line); });
+    return found == modes.end() ? nullptr : &*found;
 }
 
 const XCrtc* Screen::crtc(Id id) const {

@@ -27,9 +27,17 @@ inline constexpr unsigned kRotations = kRotate0 | kRotate90 | kRotate180 | kRota
 struct XMode {
     Id id = 0;
     OutputMode mode;
+    // Further mode lines of the same size and rate, such as one a person added with timings
+    // the server already had: an output running one of them runs this mode.
+    std::vector<Id> repeats = {};
+
+    bool is(Id line) const;
 };
 
 struct XOutput {
+    // The mode whose line `line` is; null when the output does not offer it.
+    const XMode* mode_line(Id line) const;
+
     Id id = 0;
     std::string name;
     // A display is attached, as the server reports it.
@@ -74,19 +82,6 @@ struct Screen {
     // Attached, or on all the same (a server may not know what is attached).
     bool in_use(const XOutput& output) const;
 };
-
-// A display controller's colour ramps.
-struct GammaRamp {
-    std::vector<std::uint16_t> red;
-    std::vector<std::uint16_t> green;
-    std::vector<std::uint16_t> blue;
-
-    bool operator==(const GammaRamp&) const = default;
-};
-
-// `ramp` with its white moved to the colour of a light of `kelvin` (1000 K to 6500 K; 6500 K
-// leaves it as it is).
-GammaRamp warmed(const GammaRamp& ramp, std::uint32_t kelvin);
 
 // The refresh rate of a mode line in millihertz.
 std::uint32_t refresh_mhz(std::uint64_t dot_clock, std::uint32_t h_total, std::uint32_t v_total,

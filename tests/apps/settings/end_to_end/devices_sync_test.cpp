@@ -42,9 +42,10 @@ class DevicesSyncEndToEnd : public ::testing::Test {
                    R"({"workspaces":[{"id":9,"name":"Studio"},{"id":4,"name":"Atlas"},)"
                    R"({"id":2,"name":"Atlas"}]})");
         std::filesystem::create_directories(root());
+        // On the machine: a simulated device runs no privileged helper.
         ASSERT_TRUE(app_.launch(std::chrono::seconds(20),
                                 {"PATH=" + fakes.string() + ":/usr/bin:/bin",
-                                 "MIRN_IDENTITY_ROOT=" + root().string()}))
+                                 "MIRN_IDENTITY_ROOT=" + root().string(), "MIRN_DEVICE_STATE="}))
             << app_.error();
     }
 

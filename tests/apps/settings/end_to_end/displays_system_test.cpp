@@ -1,8 +1,10 @@
 // The Displays section of the real program on the machine's own displays, without a simulated
 // device: the X server is Xorg with the dummy driver, started by the test.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -113,7 +115,77 @@ TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {
     EXPECT_TRUE(shows("No unapplied display changes."));
 }
 
-TEST_F(DisplaysOnTheSystem, NightLightWarmsTheServersColoursUntilTheProgramEnds) {
+TEST_F(DisplaysOnTheSystem, AKilledProgramsUnkeptLayoutComesBackByTheDeadline) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+    json done = run(kServerOutput + "DUMMY1", "position", R"({"choice":"Below of DUMMY0"})");
+    ASSERT_EQ(done["state"], "completed") << done;
+    const auto applied = std::chrono::steady_clock::now();
+    done = run(kDisplaysOnX, "apply");
+    ASSERT_EQ(done["state"], "completed") << done;
+    ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+1536"; }))
+        << x_.geometry("DUMMY1");
+    ASSERT_TRUE(shows("Something is wrong"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-xorg-unkept"));
+
+    ::kill(app_.pid(), SIGKILL);
+    app_.stop();
+    // Nothing of the program is left to restore it: the watch does, at the deadline.
+    const auto limit = applied + std::chrono::seconds(15) + std::chrono::seconds(1);
+    while (x_.geometry("DUMMY1") != "1280x720+2048+0" && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+    EXPECT_GT(std::chrono::steady_clock::now() - applied, std::chrono::seconds(14));
+    EXPECT_FALSE(std::filesystem::exists(app_.home() / "state" / "mirn" / "display-restore.json"));
+}
+
+TEST_F(DisplaysOnTheSystem, EndingSettingsInsideTheKeepWindowPutsTheLayoutBackAtOnce) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+    json done = run(kServerOutput + "DUMMY1", "position", R"({"choice":"Below of DUMMY0"})");
+    ASSERT_EQ(done["state"], "completed") << done;
+    ASSERT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
+    ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+1536"; }));
+    const auto ending = std::chrono::steady_clock::now();
+    app_.stop();
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(10));
+    EXPECT_FALSE(std::filesystem::exists(app_.home() / "state" / "mirn" / "display-restore.json"));
+}
+
+// A person's own mode line, of a size and rate the server already had, is the output's mode:
+// the page shows it, and putting the layout back returns the output to it.
+TEST_F(DisplaysOnTheSystem, AnOutputOnAnAddedModeComesBackToItWhole) {
+    start_x();
+    ASSERT_TRUE(x_.add_mode(
+        "DUMMY0", "1280x720_60.00",
+        {"74.50", "1280", "1344", "1472", "1664", "720", "723", "728", "748", "-hsync", "+vsync"}));
+    ASSERT_TRUE(x_.xrandr({"--output", "DUMMY0", "--mode", "1280x720_60.00", "--output", "DUMMY1",
+                           "--pos", "1280x0"}));
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("1280 × 720 @ 59.855 Hz"));
+    EXPECT_EQ(testing::accessibility(app_).dump().find("Preferred"), std::string::npos);
+    json done = run(kServerOutput + "DUMMY0", "mode", R"({"choice":"2048 × 1536 @ 60 Hz"})");
+    ASSERT_EQ(done["state"], "completed") << done;
+    ASSERT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
+    ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY0") == "2048x1536+0+0"; }))
+        << x_.geometry("DUMMY0");
+    done = testing::finished(app_, testing::activate(app_, "settings.display.revert", "click", ""));
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Display changes reverted.");
+    EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY0") == "1280x720+0+0"; }))
+        << x_.geometry("DUMMY0");
+    EXPECT_TRUE(shows("No unapplied display changes."));
+    EXPECT_EQ(testing::accessibility(app_).dump().find("Preferred"), std::string::npos);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-xorg-added-mode"));
+}
+
+// Night Light is the desktop compositor's to apply: the program saves it and leaves the
+// server's colours alone, so nothing stays warm after a crash or warms twice on the next start.
+TEST_F(DisplaysOnTheSystem, NightLightIsSavedAndLeavesTheServersColoursAlone) {
     start_x();
     launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
     ASSERT_TRUE(shows("DUMMY1"));
@@ -121,10 +193,36 @@ TEST_F(DisplaysOnTheSystem, NightLightWarmsTheServersColoursUntilTheProgramEnds)
     ASSERT_FALSE(neutral.empty());
     json done = run(kDisplaysOnX, "night_light", R"({"value":true})");
     EXPECT_EQ(done["state"], "completed") << done;
-    EXPECT_TRUE(testing::becomes([&] { return gamma("DUMMY0") != neutral; })) << gamma("DUMMY0");
-    EXPECT_NE(gamma("DUMMY1"), neutral);
+    done = run(kDisplaysOnX, "night_light_temperature", R"({"choice":"Very warm · 2800 K"})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    const json saved = testing::settings_document(app_)["display"];
+    EXPECT_EQ(saved["night_light"], true) << saved;
+    EXPECT_EQ(saved["night_light_temperature"], 2800) << saved;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(gamma("DUMMY0"), neutral);
+    EXPECT_EQ(gamma("DUMMY1"), neutral);
+
+    ::kill(app_.pid(), SIGKILL);
     app_.stop();
-    EXPECT_TRUE(testing::becomes([&] { return gamma("DUMMY0") == neutral; })) << gamma("DUMMY0");
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(gamma("DUMMY0"), neutral);
+}
+
+// A saved Night Light costs no other display change: without an X server the scale is saved
+// and said so.
+TEST_F(DisplaysOnTheSystem, WithNightLightSavedOnAScaleChangeWithoutXIsSaved) {
+    testing::write_text(app_.home() / "config" / "mirn" / "settings.json",
+                        R"({"version": 1,
+                            "display": {"auto_brightness": false, "night_light": true,
+                                        "night_light_temperature": 2800, "scale": 1.0}})");
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY="});
+    const json done = run(kDisplaysOnX, "scale", R"({"choice":"125%"})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Display scale set to 125%.");
+    EXPECT_EQ(testing::settings_document(app_)["display"]["scale"], 1.25);
+    EXPECT_EQ(testing::accessibility(app_).dump().find("Night Light could not"), std::string::npos);
 }
 
 TEST_F(DisplaysOnTheSystem, WithoutAnXServerThePageSaysChangesAreNotAvailable) {

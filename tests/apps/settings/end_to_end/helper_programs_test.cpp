@@ -130,7 +130,9 @@ class HelperProgramsEndToEnd : public ::testing::Test {
         ASSERT_TRUE(app_.launch(
             std::chrono::seconds(20),
             {"PATH=" + fakes().string() + ":" + fake_.path_value(),
-             "MIRN_IDENTITY_ROOT=" + (app_.home() / "identity-root").string()}))
+             "MIRN_IDENTITY_ROOT=" + (app_.home() / "identity-root").string(),
+             // On the machine: a simulated device runs no privileged helper.
+             "MIRN_DEVICE_STATE="}))
             << app_.error();
     }
 

@@ -1,6 +1,6 @@
 // The Updates section of the real program on a private bus, with logging fakes of the programs
-// that would change or restart the machine: the simulated services when bootc does not answer,
-// the system's commands when it does.
+// that would change or restart the machine: the system's commands on the machine itself, the
+// simulated services on a simulated device, even with a bootc that answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,13 +46,13 @@ bool none_starts(const std::vector<std::string>& calls, const std::string& prefi
     return std::ranges::none_of(calls, [&](const std::string& c) { return c.starts_with(prefix); });
 }
 
-TEST(UpdatesEndToEnd, WithBootcAnsweringThePageShowsTheSystemAndRestartsOnce) {
+TEST(UpdatesEndToEnd, OnTheMachineThePageShowsTheSystemAndRestartsOnce) {
     RunningApp app;
     app.answer_fake("bootc", kBootcStatus, 0);
     app.answer_fake("systemctl", "enabled\n", 0);
     app.answer_fake("journalctl", "2026-12-12T04:00:00+0000 mirn bootc[9]: Queued for next boot\n",
                     0);
-    ASSERT_TRUE(app.launch()) << app.error();
+    ASSERT_TRUE(app.launch(std::chrono::seconds(20), {"MIRN_DEVICE_STATE="})) << app.error();
     // Start-up asks nothing of the update machinery.
     EXPECT_TRUE(app.fake_calls().empty());
 
@@ -89,8 +89,11 @@ TEST(UpdatesEndToEnd, WithBootcAnsweringThePageShowsTheSystemAndRestartsOnce) {
     EXPECT_TRUE(none_starts(calls, "poweroff"));
 }
 
-TEST(UpdatesEndToEnd, WithoutBootcTheSimulatedDeviceStagesAndRecordsARestart) {
+// A bootc that answers on PATH changes nothing: the simulated device's restart is recorded in
+// its document, and no program of the machine is run.
+TEST(UpdatesEndToEnd, OnASimulatedDeviceTheDeviceStagesAndRecordsARestartWhateverBootcSays) {
     RunningApp app;
+    app.answer_fake("bootc", kBootcStatus, 0);
     ASSERT_TRUE(app.launch()) << app.error();
 
     const json checked = run_updates(app, "check");
@@ -128,8 +131,8 @@ TEST(UpdatesEndToEnd, WithoutBootcTheSimulatedDeviceStagesAndRecordsARestart) {
     EXPECT_EQ(confirmed["output"], "previous system image selected for next boot") << confirmed;
     EXPECT_EQ(testing::device_document(app)["updates"]["booted"], "Mirn 42.20261115.0");
 
-    // The one probe that chose the simulated services is all the fakes saw.
-    EXPECT_EQ(app.fake_calls(), std::vector<std::string>{"bootc status --format json"});
+    // No program of the machine was run, not even to ask.
+    EXPECT_EQ(app.fake_calls(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "bounded_command/stoppable.hpp"
 #include "identities/identities.hpp"
+#include "os_actions/device_backend.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/identity_root.hpp"
@@ -57,6 +58,12 @@ void DevicesSyncPane::start_pairing(PairingKind kind) {
 }
 
 void DevicesSyncPane::approve(PairingKind kind) {
+    if (mirn::os_actions::simulated_device()) {
+        set_pairing_message("Device was not paired: " +
+                            std::string(kSimulatedDeviceChangesNothing) + ".");
+        state_changed();
+        return;
+    }
     const PairCandidate& candidate = *state_.candidate;
     mirn::bounded_command::Command command;
     if (kind == PairingKind::PersonalDevice) {

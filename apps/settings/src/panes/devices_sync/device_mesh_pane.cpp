@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bounded_command/stoppable.hpp"
+#include "os_actions/device_backend.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/identity_root.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
@@ -170,6 +171,10 @@ void DevicesSyncPane::apply_policy() {
     auto policy = policy_text(state_.relay_config, identity_root());
     if (!policy) {
         state_.status_message = policy.error();
+        return;
+    }
+    if (mirn::os_actions::simulated_device()) {
+        state_.status_message = "Not applied: " + std::string(kSimulatedDeviceChangesNothing);
         return;
     }
     if (!apply_job_.start(apply_command(programs_), kHelperTimeLimit, std::move(*policy))) {

@@ -5,8 +5,14 @@
 // run under "pkexec", never come from the environment. Only tests hand the pane another table.
 
 #include <string>
+#include <string_view>
 
 namespace settings::panes::devices_sync {
+
+// Why nothing privileged runs on a simulated device: the home-peer control changes this machine
+// as root, and a simulated device (tests, the demo) never reaches the machine.
+inline constexpr std::string_view kSimulatedDeviceChangesNothing =
+    "a simulated device changes nothing on this machine";
 
 struct MeshPrograms {
     // Asks for administrator approval, then runs `home_peer_control` as root.

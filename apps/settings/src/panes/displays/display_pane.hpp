@@ -136,8 +136,6 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void report_completion(DeviceLocalOutcome outcome);
     void answer(const std::string& key, DeviceLocalOutcome outcome);
     void note_outcome(const DeviceLocalOutcome& outcome);
-    // Hands the Night Light preference to the displays when it differs from what they show.
-    void paint_night_light();
     // The display operation the status cell shows running, with its key.
     std::optional<std::pair<std::string, Operation>> running_operation() const;
     void reload_live();
@@ -153,8 +151,6 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // The last failure, shown on the page.
     std::optional<std::string> problem_;
     std::uint64_t generation_ = 0;
-    // What Night Light was last set to: none before the first time.
-    std::optional<std::optional<std::uint32_t>> painted_night_light_;
     // The configuration as loaded; `live_config_` adds display defaults for outputs without one.
     mirn::settings_store::hardware::DisplayConfig loaded_config_;
     mirn::settings_store::hardware::DisplayConfig live_config_;

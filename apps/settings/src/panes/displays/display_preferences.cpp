@@ -11,7 +11,6 @@
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
-#include "settings_store/hardware/display_backend.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::panes::displays {
@@ -109,19 +108,6 @@ void DisplaysPane::finish_save(const std::optional<std::string>& key, DeviceLoca
     }
 }
 
-void DisplaysPane::paint_night_light() {
-    const std::optional<std::uint32_t> wanted =
-        prefs_.night_light ? std::optional(prefs_.night_light_temperature) : std::nullopt;
-    if (painted_night_light_ == wanted) return;
-    painted_night_light_ = wanted;
-    auto painted =
-        mirn::settings_store::hardware::installed_display_backend()->set_night_light(wanted);
-    if (!painted) {
-        report_completion(
-            DeviceLocalOutcome::failure(std::string(text::kNightLightFailed) + painted.error()));
-    }
-}
-
 void DisplaysPane::apply_preferences(bool acting) {
     mirn::collab::Document& doc = document();
     if (acting) {
@@ -144,7 +130,8 @@ void DisplaysPane::apply_preferences(bool acting) {
             }
         }
     }
-    // Night Light and warmth keep the new value even when it could not be saved.
+    // Night Light and warmth are only saved: the desktop's compositor applies them. They keep the
+    // new value even when it could not be saved.
     if (const auto night = key_of(doc, display_key::kNightLight).read_bool();
         night && *night != prefs_.night_light) {
         prefs_.night_light = *night;
@@ -157,7 +144,6 @@ void DisplaysPane::apply_preferences(bool acting) {
             save_prefs([kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; });
         }
     }
-    paint_night_light();
     if (!acting) return;
     const auto label = key_of(doc, display_key::kScale).read_text();
     if (!label) return;

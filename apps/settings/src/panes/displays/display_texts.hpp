@@ -49,7 +49,6 @@ inline constexpr std::string_view kNightLightOn = "Night Light turned on.";
 inline constexpr std::string_view kNightLightOff = "Night Light turned off.";
 inline constexpr std::string_view kWarmthSet = "Night Light warmth set to {}.";
 inline constexpr std::string_view kScaleSet = "Display scale set to {}.";
-inline constexpr std::string_view kNightLightFailed = "Night Light could not be applied: ";
 inline constexpr std::string_view kPrefsNotSaved = "Display preference could not be saved: ";
 }  // namespace display_text
 

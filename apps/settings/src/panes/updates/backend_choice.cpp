@@ -1,7 +1,6 @@
 #include "panes/updates/backend_choice.hpp"
 
 #include "os_actions/device_backend.hpp"
-
 #include "panes/updates/simulated_update_backend.hpp"
 #include "panes/updates/system_update_backend.hpp"
 
@@ -41,13 +40,7 @@ std::optional<BackendKind> BackendChoice::kind() const {
 BackendKind choose_backend() {
     // The machine's own updates are never stood in for: a machine without bootc shows what its
     // system services report, and its changes fail with their own words.
-    if (!mirn::os_actions::simulated_device()) return BackendKind::System;
-    return probe_bootc();
-}
-
-BackendKind probe_bootc() {
-    const auto output = bootc_status_output();
-    return output && parse_status(*output) ? BackendKind::System : BackendKind::Simulated;
+    return mirn::os_actions::simulated_device() ? BackendKind::Simulated : BackendKind::System;
 }
 
 }  // namespace settings::panes::updates

@@ -1,10 +1,10 @@
 #pragma once
 
 // Which update services this run uses, chosen once, the first time they are needed: the
-// system's services on the machine itself; with a simulated device, a worker asks "bootc status
-// --format json" and a run that exits 0 with a JSON document chooses the system's services,
-// anything else the simulated device's. Start-up never asks. Every Updates
-// pane, and the restart it offers, use the one answer. Thread-safe.
+// system's services on the machine itself, the simulated device's when the process runs on one.
+// A simulated device never reaches the machine, so it never asks bootc either: a bootc that
+// answers there would hand "Restart & update" the machine's own restart. Every Updates pane,
+// and the restart it offers, use the one answer. Thread-safe.
 
 #include <functional>
 #include <memory>
@@ -43,9 +43,7 @@ class BackendChoice {
     std::optional<BackendKind> kind_;
 };
 
-// The system's services unless the process runs on a simulated device; then probe_bootc's answer.
+// The system's services unless the process runs on a simulated device.
 BackendKind choose_backend();
-// Exit status 0 and a JSON document from bootc: the system's services.
-BackendKind probe_bootc();
 
 }  // namespace settings::panes::updates

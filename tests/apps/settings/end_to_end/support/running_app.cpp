@@ -194,6 +194,12 @@ void RunningApp::answer_fake(const std::string& program, const std::string& stan
     write_file(folder / (program + ".status"), std::to_string(exit_status));
 }
 
+void RunningApp::add_fake(const std::string& program) {
+    const std::filesystem::path path = home_ / kFakes / program;
+    write_file(path, fake_script(0));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 void RunningApp::remove_fake(const std::string& program) {
     std::filesystem::remove(home_ / kFakes / program);
 }

@@ -40,9 +40,8 @@ class Child {
 // Every run finds logging fakes of the programs that would change or restart the machine first
 // on its PATH: bootc, systemctl, journalctl, reboot, shutdown, poweroff and fwupdmgr. Each
 // appends its name and arguments to a call log and answers what the test gave it; unanswered,
-// bootc exits 1 (so the simulated update services are chosen) and the others exit 0 without
-// output. The screen reader bridge is off (NO_AT_BRIDGE=1) unless the test's environment turns
-// it on.
+// bootc exits 1 and the others exit 0 without output. The screen reader bridge is off
+// (NO_AT_BRIDGE=1) unless the test's environment turns it on.
 class RunningApp {
   public:
     static constexpr const char* kInterface = "io.mirn.ActionHost1";
@@ -83,6 +82,8 @@ class RunningApp {
                      int exit_status);
     // The fakes' calls so far, one "program arg..." line each.
     std::vector<std::string> fake_calls() const;
+    // Adds a logging fake of `program`, which exits 0 without output unless answered.
+    void add_fake(const std::string& program);
     // Takes the fake `program` away, for a machine where it is not installed; with the folder
     // below as the whole PATH, nothing else stands in for it. The other fakes need no PATH.
     void remove_fake(const std::string& program);

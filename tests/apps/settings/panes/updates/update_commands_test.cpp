@@ -1,5 +1,5 @@
 // The system's update commands against logging fakes first on PATH: the command lines, the
-// failure texts, the readers' defaults and the once-per-run probe.
+// failure texts and the readers' defaults.
 
 #include <gtest/gtest.h>
 
@@ -226,28 +226,6 @@ TEST(UpdateCommands, TheImageStatusSaysWhyBootcGaveNoStatus) {
     std::filesystem::remove_all(folder);
     Fakes fakes;
     EXPECT_EQ(systemctl_missing(), std::nullopt);
-}
-
-TEST(UpdateCommands, TheProbeChoosesTheSystemOnlyForAnAnswerInJson) {
-    struct Case {
-        std::string out;
-        int status;
-        BackendKind kind;
-    };
-    const std::vector<Case> cases = {{R"({"status":{}})", 0, BackendKind::System},
-                                     {R"({"status":{}})", 1, BackendKind::Simulated},
-                                     {"not booted via bootc", 0, BackendKind::Simulated}};
-    for (const Case& c : cases) {
-        Fakes fakes;
-        fakes.answer("bootc", c.out, "", c.status);
-        BackendChoice choice(probe_bootc);
-        EXPECT_EQ(choice.kind(), std::nullopt);
-        choice.services();
-        choice.services();
-        EXPECT_EQ(choice.kind(), c.kind) << c.out;
-        // Asked once, whatever it answered.
-        EXPECT_EQ(fakes.calls(), std::vector<std::string>{"bootc status --format json"});
-    }
 }
 
 TEST(UpdateCommands, AFirmwareRefreshThatCannotDownloadEndsWithThatFailure) {

@@ -1,6 +1,6 @@
 // The displays of a real X server (Xorg with the dummy driver, started by the test): listing,
 // a layout applied, kept, reverted and restored at the deadline, refusals, a restart after a
-// crash, Night Light, and a server that goes away.
+// crash, the restore watch that outlives the program, and a server that goes away.
 #include "settings_store/hardware/randr_display_backend.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "settings_store/hardware/randr_connection.hpp"
+#include "settings_store/hardware/restore_record.hpp"
+#include "settings_store/hardware/restore_watch.hpp"
 #include "shared/xorg_dummy.hpp"
 
 namespace mirn::settings_store::hardware {
@@ -25,6 +26,11 @@ namespace phase = transaction_phase;
 const std::vector<std::string> k720 = {"74.25", "1280", "1390", "1430",   "1650",  "720",
                                        "725",   "730",  "750",  "+hsync", "+vsync"};
 constexpr OutputMode kWide{2048, 1536, 60000};
+// The timings "cvt 1280 720" gives, which the dummy driver already has as a mode of its own.
+const std::vector<std::string> kCvt720 = {"74.50", "1280", "1344", "1472",   "1664",  "720",
+                                          "723",   "728",  "748",  "-hsync", "+vsync"};
+const std::filesystem::path kRestoreWatch =
+    std::filesystem::path(MIRN_BINARY_DIR) / "apps" / "settings" / "mirn-display-restore";
 
 class RandrBackendTest : public ::testing::Test {
   protected:
@@ -37,7 +43,8 @@ class RandrBackendTest : public ::testing::Test {
 
     std::unique_ptr<RandrDisplayBackend> backend(std::uint64_t timeout_ms = 60000) {
         auto made = std::make_unique<RandrDisplayBackend>(RandrDisplayBackend::Options{
-            x_.display(), x_.folder() / "state" / "display-restore.json", timeout_ms});
+            x_.display(), x_.folder() / "state" / "display-restore.json", timeout_ms,
+            kRestoreWatch});
         EXPECT_TRUE(made->settle(10s));
         return made;
     }
@@ -201,32 +208,89 @@ TEST_F(RandrBackendTest, ALayoutLeftUnkeptByACrashIsPutBackAtTheNextStart) {
     EXPECT_FALSE(std::filesystem::exists(restore_file()));
 }
 
-TEST_F(RandrBackendTest, NightLightWarmsTheColoursAndPutsThemBack) {
-    auto probe = randr::Connection::open(x_.display());
-    ASSERT_TRUE(probe) << probe.error();
-    auto screen = (*probe)->read();
-    ASSERT_TRUE(screen);
-    const randr::Id crtc = screen->output("DUMMY0")->crtc;
-    const auto original = (*probe)->gamma(crtc);
-    ASSERT_TRUE(original) << original.error();
-    {
-        auto displays = backend();
-        ASSERT_TRUE(displays->set_night_light(2800U));
-        ASSERT_TRUE(displays->settle(5s));
-        const auto warm = (*probe)->gamma(crtc);
-        ASSERT_TRUE(warm);
-        EXPECT_EQ(warm->red, original->red);
-        EXPECT_LT(warm->blue.back(), original->blue.back() / 2);
-        EXPECT_LT(warm->green.back(), original->green.back());
-        ASSERT_TRUE(displays->set_night_light(std::nullopt));
-        ASSERT_TRUE(displays->settle(5s));
-        EXPECT_EQ((*probe)->gamma(crtc), original);
-        // On again; the end of the backend (the program) puts the colours back too.
-        ASSERT_TRUE(displays->set_night_light(3700U));
-        ASSERT_TRUE(displays->settle(5s));
-        EXPECT_NE((*probe)->gamma(crtc), original);
+TEST_F(RandrBackendTest, EndingTheBackendPutsAnUnkeptLayoutBackAtOnce) {
+    auto displays = backend();
+    DisplayConfig wanted = displays->config();
+    wanted.outputs["DUMMY1"].position = {0, 1536};
+    ASSERT_TRUE(displays->request_transaction(wanted));
+    ASSERT_EQ(reaches(*displays, phase::kAwaitingKeep)->phase, phase::kAwaitingKeep);
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+1536");
+    displays.reset();
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+    EXPECT_FALSE(std::filesystem::exists(restore_file()));
+}
+
+// The watch alone, as a program that ended without a word leaves it: it puts the layout back
+// at the deadline only when nobody released it and the restore file still names its change.
+TEST_F(RandrBackendTest, TheRestoreWatchPutsTheLayoutBackOnlyForItsOwnUnreleasedChange) {
+    struct Case {
+        const char* name;
+        bool released;
+        bool replaced;
+        const char* after;
+    };
+    const Case cases[] = {{"program gone", false, false, "1280x720+2048+0"},
+                          {"released", true, false, "1280x720+0+1536"},
+                          {"another change", false, true, "1280x720+0+1536"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(x_.xrandr({"--output", "DUMMY1", "--pos", "2048x0"}));
+        DisplayConfig previous;
+        {
+            auto displays = backend();
+            previous = displays->config();
+        }
+        const randr::RestoreRecord record{x_.display(), randr::new_change_name(), previous};
+        ASSERT_TRUE(randr::write_restore_record(restore_file(), record));
+        ASSERT_TRUE(x_.xrandr({"--output", "DUMMY1", "--pos", "0x1536"}));
+        const std::uint64_t deadline = unix_ms() + 1000;
+        auto watch = RestoreWatch::start(kRestoreWatch,
+                                         {x_.display(), restore_file(), record.change, deadline});
+        ASSERT_TRUE(watch) << watch.error();
+        if (c.replaced) {
+            ASSERT_TRUE(randr::write_restore_record(
+                restore_file(), {x_.display(), randr::new_change_name(), previous}));
+        }
+        if (c.released) {
+            watch->release();
+        } else {
+            watch = std::unexpected(std::string("dropped"));  // the pipe closes, as in a crash
+        }
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+1536") << "before the deadline";
+        const auto limit =
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(deadline + 1000));
+        while (x_.geometry("DUMMY1") != c.after && std::chrono::system_clock::now() < limit) {
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(c.released || c.replaced ? 1000ms : 0ms);
+        EXPECT_EQ(x_.geometry("DUMMY1"), c.after);
+        EXPECT_EQ(std::filesystem::exists(restore_file()), c.released || c.replaced);
+        std::filesystem::remove(restore_file());
     }
-    EXPECT_EQ((*probe)->gamma(crtc), original);
+}
+
+// An output running a mode line the person added, of a size and rate the server already had,
+// is read with its mode and comes back to it whole.
+TEST_F(RandrBackendTest, AnOutputOnAnAddedModeComesBackToIt) {
+    ASSERT_TRUE(x_.add_mode("DUMMY0", "1280x720_60.00", kCvt720));
+    ASSERT_TRUE(x_.xrandr({"--output", "DUMMY0", "--mode", "1280x720_60.00", "--output", "DUMMY1",
+                           "--pos", "1280x0"}));
+    auto displays = backend();
+    const DisplayConfig before = displays->config();
+    ASSERT_EQ(before.outputs.at("DUMMY0").mode, (OutputMode{1280, 720, 59855}));
+    DisplayConfig wanted = before;
+    wanted.outputs["DUMMY0"].mode = kWide;
+    wanted.outputs["DUMMY1"].position = {2048, 0};
+    ASSERT_TRUE(displays->request_transaction(wanted));
+    auto waiting = reaches(*displays, phase::kAwaitingKeep);
+    ASSERT_TRUE(waiting && waiting->phase == phase::kAwaitingKeep);
+    EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+0+0");
+    ASSERT_TRUE(displays->revert_transaction(waiting->id));
+    auto ended = reaches(*displays, phase::kReverted);
+    ASSERT_TRUE(ended && ended->phase == phase::kReverted) << ended->message.value_or("");
+    EXPECT_EQ(x_.geometry("DUMMY0"), "1280x720+0+0");
+    EXPECT_EQ(displays->config(), before);
 }
 
 TEST_F(RandrBackendTest, AServerThatGoesAwayIsSaidAndEndsNothing) {
@@ -282,7 +346,6 @@ TEST(RandrBackendWithoutServer, SaysTheServerCannotBeReached) {
     const auto snapshot = displays.snapshot();
     EXPECT_FALSE(snapshot.outputs.has_value());
     EXPECT_EQ(snapshot.notice, "The X server at :4999 could not be reached.");
-    EXPECT_FALSE(displays.set_night_light(3700U));
 }
 
 }  // namespace
