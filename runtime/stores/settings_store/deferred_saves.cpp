@@ -1,6 +1,7 @@
 #include "settings_store/deferred_saves.hpp"
 
-#include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,10 +9,61 @@
 #include <utility>
 
 #include "log/log.hpp"
+#include "settings_store/settings_document.hpp"
+#include "settings_store/settings_path.hpp"
 
 namespace mirn::settings_store {
 
+// Whether a save was withdrawn, or has begun: whichever comes first holds.
+struct DeferredSaveTicket::State {
+    enum class Step : unsigned char { Queued, Begun, Abandoned };
+    std::atomic<Step> step{Step::Queued};
+
+    bool move_from_queued(Step to) {
+        Step queued = Step::Queued;
+        return step.compare_exchange_strong(queued, to);
+    }
+};
+
+DeferredSaveTicket::DeferredSaveTicket() : state_(std::make_shared<State>()) {}
+
+bool DeferredSaveTicket::abandon() const {
+    return state_->move_from_queued(State::Step::Abandoned) || abandoned();
+}
+
+bool DeferredSaveTicket::abandoned() const { return state_->step.load() == State::Step::Abandoned; }
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<std::chrono::milliseconds::rep> patience_ms{kDeferredSavePatience.count()};
+
+struct Queued {
+    DeferredSave save;
+    DeferredSaveTicket ticket;
+    Clock::time_point give_up;
+};
+
+// Runs one save under the document's lock, waiting for it at most until the save's patience
+// ends; after that the save runs without waiting and answers the lock's refusal itself.
+void run_one(Queued& queued) {
+    const auto left =
+        std::max(std::chrono::milliseconds(0),
+                 std::chrono::ceil<std::chrono::milliseconds>(queued.give_up - Clock::now()));
+    set_lock_patience_on_this_thread(left);
+    std::optional<mirn::file_lock::FileLock> held;
+    if (const auto path = settings_path()) {
+        auto lock = lock_document(*path);
+        if (lock) {
+            held.emplace(std::move(*lock));
+        } else {
+            set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
+        }
+    }
+    if (!queued.ticket.state()->move_from_queued(DeferredSaveTicket::State::Step::Begun)) return;
+    queued.save();
+}
 
 // One writer for the process. Its thread starts with the first save and is joined when the
 // process ends; by then the application has drained it.
@@ -26,10 +78,10 @@ class Writer {
         if (thread_.joinable()) thread_.join();
     }
 
-    void push(DeferredSave save) {
+    void push(Queued queued) {
         {
             std::lock_guard guard(lock_);
-            queue_.push_back(std::move(save));
+            queue_.push_back(std::move(queued));
             if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
         changed_.notify_all();
@@ -52,12 +104,12 @@ class Writer {
             changed_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
             // Whatever was queued still runs when the process ends: it was accepted.
             if (queue_.empty()) return;
-            DeferredSave save = std::move(queue_.front());
+            Queued queued = std::move(queue_.front());
             queue_.pop_front();
             running_ = true;
             guard.unlock();
             try {
-                save();
+                run_one(queued);
             } catch (const std::exception& error) {
                 mirn::log::warn("a deferred settings save failed",
                                 {{mirn::log::field::kError, error.what()}});
@@ -70,7 +122,7 @@ class Writer {
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<DeferredSave> queue_;
+    std::deque<Queued> queue_;
     bool running_ = false;
     bool stopping_ = false;
     std::thread thread_;
@@ -83,11 +135,20 @@ Writer& writer() {
 
 }  // namespace
 
-void defer_save(DeferredSave save) { writer().push(std::move(save)); }
+DeferredSaveTicket defer_save(DeferredSave save) {
+    DeferredSaveTicket ticket;
+    const auto patience = std::chrono::milliseconds(patience_ms.load());
+    writer().push(Queued{std::move(save), ticket, Clock::now() + patience});
+    return ticket;
+}
 
 bool saves_pending() { return writer().pending(); }
 
 void drain_saves() { writer().drain(); }
+
+void set_deferred_save_patience(std::chrono::milliseconds patience) {
+    patience_ms.store(patience.count());
+}
 
 std::optional<mirn::file_lock::FileLock> try_lock_document_now(const std::filesystem::path& path) {
     auto lock = mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),

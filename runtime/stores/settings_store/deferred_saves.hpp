@@ -2,12 +2,17 @@
 
 // Changes of the settings document that the interface thread cannot make at once, because another
 // program holds the document's lock (or an earlier such change still waits): they run here, in
-// the order given, on one writer thread that waits for the lock as long as any worker does, so
-// that the window never waits on another program. The program drains the writer as it ends, so
-// that no change it accepted is lost.
+// the order given, on one writer thread, so that the window never waits on another program. Each
+// waits for the lock at most `kDeferredSavePatience` from the moment it was queued, so that the
+// writer always comes to an end and every change is answered within that time; one whose
+// patience runs out runs all the same, without waiting, and fails as a change the lock refused
+// ("another program is changing the settings; try again in a moment"). The program drains the
+// writer as it ends, so that no change it accepted is lost.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "file_lock/file_lock.hpp"
@@ -16,15 +21,40 @@ namespace mirn::settings_store {
 
 using DeferredSave = std::move_only_function<void()>;
 
-// Queues `save` behind the others; it runs on the writer thread, which takes the document's lock
-// with the default patience.
-void defer_save(DeferredSave save);
+// How long a deferred save may wait for another program's lock, counted from when it was queued.
+inline constexpr std::chrono::milliseconds kDeferredSavePatience{10000};
+
+// The handle of one deferred save, for whoever queued it. Copies share the save.
+class DeferredSaveTicket {
+  public:
+    DeferredSaveTicket();
+
+    // Withdraws the save unless it has begun: true when it will never run, false when it already
+    // runs or has run. A save begins only once the writer holds the document's lock, so a save
+    // withdrawn while it waits for another program has changed nothing and never will.
+    bool abandon() const;
+    // Whether the save was withdrawn before it began.
+    bool abandoned() const;
+
+    struct State;
+    const std::shared_ptr<State>& state() const { return state_; }
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
+// Queues `save` behind the others; it runs on the writer thread, holding the document's lock.
+DeferredSaveTicket defer_save(DeferredSave save);
 
 // Whether a deferred save is queued or running.
 bool saves_pending();
 
-// Waits until every save queued so far has run. Safe to call from any thread but the writer's.
+// Waits until every save queued so far has run (or was withdrawn). Safe to call from any thread
+// but the writer's.
 void drain_saves();
+
+// For tests: the patience of the saves queued from now on, in place of kDeferredSavePatience.
+void set_deferred_save_patience(std::chrono::milliseconds patience);
 
 // The lock of the document at `path` when it can be had without waiting; none while another
 // program holds it.

@@ -9,6 +9,8 @@
 #include "app/stale_temporaries.hpp"
 #include "panes/accessibility/accessibility_setting_store.hpp"
 #include "panes/appearance/appearance_setting_store.hpp"
+#include "panes/keyboard_shortcuts/shortcut_setting_store.hpp"
+#include "panes/notifications/notifications_setting_store.hpp"
 #include "panes/region_formats/region_setting_store.hpp"
 #include "resources/setting_dispatch.hpp"
 #include "settings_store/settings_document.hpp"
@@ -29,12 +31,14 @@ std::unique_ptr<mirn::toolkit::Widget> create_settings_app() {
 
 namespace {
 
-// The sections whose settings are stored in the preferences document, each asked in turn.
+// The sections whose settings are stored in the settings document, each asked in turn.
 SettingSaveAnswer store_setting(std::string_view key, const actions::SettingValue& value) {
     for (const SettingStore& store :
          {SettingStore(panes::appearance::store_appearance_setting),
           SettingStore(panes::accessibility::store_accessibility_setting),
-          SettingStore(panes::region_formats::store_region_setting)}) {
+          SettingStore(panes::region_formats::store_region_setting),
+          SettingStore(panes::notifications::store_notifications_setting),
+          SettingStore(panes::keyboard_shortcuts::store_shortcut_setting)}) {
         if (SettingSaveAnswer answer = store(key, value)) return answer;
     }
     return std::nullopt;

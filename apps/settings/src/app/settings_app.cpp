@@ -12,11 +12,14 @@
 #include "commands/served_commands.hpp"
 #include "json/json.hpp"
 #include "resources/resource_tree.hpp"
+#include "resources/setting_dispatch.hpp"
 #include "resources/spec_builders.hpp"
 #include "settings_store/deferred_saves.hpp"
+#include "settings_store/document_watch.hpp"
 #include "shell/navigation_list.hpp"
 #include "shell/search_provider.hpp"
 #include "sidebar/section_entries.hpp"
+#include "toolkit/wake_handle.hpp"
 #include "ui/layout/session.hpp"
 
 namespace settings {
@@ -56,7 +59,12 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
           mirn::toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
       operation_requests_(mirn::toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
-                static_cast<DeviceLocalHost&>(*this), pane_operations()) {}
+                static_cast<DeviceLocalHost&>(*this), pane_operations()) {
+    // Another program on the same home may save the settings at any moment: the window takes a
+    // turn, and an open page follows what is stored.
+    mirn::settings_store::watch_document(
+        [wake = mirn::toolkit::WakeHandle::create()] { wake.wake(); });
+}
 
 SettingsApp::~SettingsApp() {
     // Changes that waited for another program's lock on the preferences land before the
@@ -135,6 +143,7 @@ std::optional<std::string> SettingsApp::state_snapshot() const {
 
 void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     document_ = &context.document();
+    write_saved_settings(*document_);
     executor_.poll();
     const std::uint8_t requested = section_requests_.get();
     if (requested != kNoSection) {

@@ -10,6 +10,7 @@
 #include "json/json.hpp"
 #include "json/pretty.hpp"
 #include "preferences/input_prefs.hpp"
+#include "preferences/locale_change.hpp"
 #include "preferences/notification_section.hpp"
 #include "preferences/prefs_file.hpp"
 #include "preferences/prefs_json.hpp"
@@ -374,6 +375,53 @@ std::optional<NotificationPrefs> section_record(const Value& tree) {
     return read_notification_section(tree);
 }
 
+const Value* find_member(const Value::Object& object, std::string_view key) {
+    auto found = std::ranges::find(object, key, &Value::Object::value_type::first);
+    return found == object.end() ? nullptr : &found->second;
+}
+
+// `stored` with what changed from `before` to `after` set on it: member by member, and inside a
+// member that is an object in all three, so that whatever this change did not touch keeps the
+// value stored, another program's change included.
+Value::Object with_changes(Value::Object stored, const Value::Object& before,
+                           const Value::Object& after) {
+    for (const auto& [key, value] : after) {
+        const Value* was = find_member(before, key);
+        if (was != nullptr && *was == value) continue;
+        auto held = std::ranges::find(stored, key, &Value::Object::value_type::first);
+        if (was != nullptr && held != stored.end() && was->as_object() != nullptr &&
+            value.as_object() != nullptr && held->second.as_object() != nullptr) {
+            held->second = Value(
+                with_changes(*held->second.as_object(), *was->as_object(), *value.as_object()));
+        } else {
+            mirn::settings_store::set_object_member(stored, key, value);
+        }
+    }
+    for (const auto& [key, value] : before) {
+        if (find_member(after, key) == nullptr) {
+            std::erase_if(stored, [&](const auto& member) { return member.first == key; });
+        }
+    }
+    return stored;
+}
+
+// `stored` with the members that differ between `before` and `after` set on it; none when the
+// result is no record of its kind.
+template <class T>
+std::expected<T, std::string> record_with_changes(const T& stored, const Value& before,
+                                                  const Value& after, std::string_view name) {
+    auto current = section_tree(stored, name);
+    if (!current) return std::unexpected(std::move(current.error()));
+    if (current->as_object() == nullptr || before.as_object() == nullptr ||
+        after.as_object() == nullptr) {
+        return std::unexpected(fmt::format("the \"{}\" section is not a JSON object", name));
+    }
+    auto record = section_record<T>(
+        Value(with_changes(*current->as_object(), *before.as_object(), *after.as_object())));
+    if (!record) return std::unexpected(fmt::format("the \"{}\" section cannot be saved", name));
+    return *std::move(record);
+}
+
 // The members of `after` that differ from `before`, set on the stored section.
 template <class T>
 std::expected<Preferences, std::string> save_changed_members(T Preferences::*section,
@@ -383,31 +431,14 @@ std::expected<Preferences, std::string> save_changed_members(T Preferences::*sec
     if (!old_tree) return std::unexpected(std::move(old_tree.error()));
     auto new_tree = section_tree(after, name);
     if (!new_tree) return std::unexpected(std::move(new_tree.error()));
-    const Value::Object* changed = new_tree->as_object();
-    if (changed == nullptr) {
-        return std::unexpected(fmt::format("the \"{}\" section is not a JSON object", name));
-    }
     std::optional<std::string> failure;
     auto stored = change_preferences([&](Preferences& prefs) {
-        auto current = section_tree(prefs.*section, name);
-        if (!current || current->as_object() == nullptr) {
-            failure = current ? fmt::format("the \"{}\" section is not a JSON object", name)
-                              : current.error();
+        auto changed = record_with_changes(prefs.*section, *old_tree, *new_tree, name);
+        if (!changed) {
+            failure = std::move(changed.error());
             return;
         }
-        Value::Object members = *current->as_object();
-        for (const auto& [key, value] : *changed) {
-            const Value* was = old_tree->find(key);
-            if (was == nullptr || !(*was == value)) {
-                mirn::settings_store::set_object_member(members, key, value);
-            }
-        }
-        auto record = section_record<T>(Value(std::move(members)));
-        if (!record) {
-            failure = fmt::format("the \"{}\" section cannot be saved", name);
-            return;
-        }
-        prefs.*section = *std::move(record);
+        prefs.*section = *std::move(changed);
     });
     if (failure) return std::unexpected(*std::move(failure));
     return stored;
@@ -433,6 +464,11 @@ std::expected<Preferences, std::string> save_section_change(const NotificationPr
 std::expected<Preferences, std::string> save_section_change(const DisplayPrefs& before,
                                                             const DisplayPrefs& after) {
     return save_changed_members(&Preferences::display, "display", before, after);
+}
+
+std::expected<Preferences, std::string> save_section_change(const UpdatePrefs& before,
+                                                            const UpdatePrefs& after) {
+    return save_changed_members(&Preferences::updates, "updates", before, after);
 }
 
 std::expected<void, std::string> save_preferences(const Preferences& prefs) {
@@ -496,6 +532,24 @@ std::expected<Locale, std::string> change_locale(const std::function<void(Locale
         });
     if (!edited) return std::unexpected(std::move(edited.error()));
     return *std::move(stored);
+}
+
+std::expected<Locale, std::string> save_locale_change(const Locale& before, const Locale& after) {
+    auto old_tree = section_tree(before, "locale");
+    if (!old_tree) return std::unexpected(std::move(old_tree.error()));
+    auto new_tree = section_tree(after, "locale");
+    if (!new_tree) return std::unexpected(std::move(new_tree.error()));
+    std::optional<std::string> failure;
+    auto stored = change_locale([&](Locale& locale) {
+        auto changed = record_with_changes(locale, *old_tree, *new_tree, "locale");
+        if (!changed) {
+            failure = std::move(changed.error());
+            return;
+        }
+        locale = *std::move(changed);
+    });
+    if (failure) return std::unexpected(*std::move(failure));
+    return stored;
 }
 
 std::expected<void, std::string> save_locale(const Locale& locale) {

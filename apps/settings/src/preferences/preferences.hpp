@@ -66,6 +66,8 @@ std::expected<Preferences, std::string> save_section_change(const NotificationPr
                                                             const NotificationPrefs& after);
 std::expected<Preferences, std::string> save_section_change(const DisplayPrefs& before,
                                                             const DisplayPrefs& after);
+std::expected<Preferences, std::string> save_section_change(const UpdatePrefs& before,
+                                                            const UpdatePrefs& after);
 
 // Writes every section of `prefs` whole over the stored ones (merge_preferences_json), under the
 // document's lock. A pane's change goes through change_preferences or save_section_change

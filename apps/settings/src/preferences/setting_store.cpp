@@ -7,6 +7,7 @@
 #include "actions/later_answer.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/settings_path.hpp"
+#include "toolkit/wake_handle.hpp"
 
 namespace settings {
 
@@ -22,11 +23,18 @@ std::optional<bool> setting_flag(const actions::SettingValue& value) {
     return flag->value;
 }
 
+std::string setting_refused_text(std::string_view key) {
+    return std::string(kSettingRefusedPrefix) + std::string(key);
+}
+
 SettingSaveAnswer setting_save_answer(std::string_view key,
                                       const std::optional<std::string>& error) {
-    if (!error) return std::expected<void, std::string>();
-    return std::expected<void, std::string>(
-        std::unexpected("\"" + std::string(key) + "\" was not saved: " + *error));
+    if (!error) return SettingSaved{};
+    return std::unexpected("\"" + std::string(key) + "\" was not saved: " + *error);
+}
+
+SettingSaveAnswer setting_refused(std::string_view key) {
+    return std::unexpected(setting_refused_text(key));
 }
 
 SettingSaveAnswer save_setting(std::string_view key, SettingSave save) {
@@ -38,7 +46,8 @@ SettingSaveAnswer save_setting(std::string_view key, SettingSave save) {
         if (!path || held) return setting_save_answer(key, save());
     }
     mirn::actions::LaterAnswer answer;
-    mirn::settings_store::defer_save([answer, key = std::string(key), save = std::move(save)] {
+    mirn::settings_store::defer_save([answer, key = std::string(key), save = std::move(save),
+                                      wake = mirn::toolkit::WakeHandle::create()] {
         std::optional<std::string> error;
         try {
             error = save();
@@ -51,9 +60,11 @@ SettingSaveAnswer save_setting(std::string_view key, SettingSave save) {
         } else {
             answer.give(std::unexpected(mirn::actions::ActionError::rejected(saved->error())));
         }
+        // The window takes the saved value into its control document at its next turn.
+        wake.wake();
     });
-    mirn::actions::answer_later(std::move(answer));
-    return std::expected<void, std::string>();
+    mirn::actions::answer_later(answer);
+    return SettingSaved{std::move(answer)};
 }
 
 SettingSaveAnswer save_setting_change(std::string_view key,

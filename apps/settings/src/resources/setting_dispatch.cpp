@@ -2,6 +2,7 @@
 
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "actions/executor.hpp"
 #include "log/log.hpp"
@@ -18,6 +19,20 @@ using mirn::actions::ActionError;
 using mirn::collab::Document;
 
 std::optional<mirn::collab::ScalarValue> written_form(const actions::setting::SetSetting& set);
+std::expected<void, ActionError> mark_from_outside(Document& document, std::string_view key);
+
+// A setting from outside whose save waits for another program's lock.
+struct WaitingSetting {
+    actions::setting::SetSetting set;
+    mirn::actions::LaterAnswer saved;
+};
+
+// The registry decodes and applies on the UI thread, and the application writes the saved ones
+// at its sync there; the two are made apart, so the list is the module's own.
+std::vector<WaitingSetting>& waiting_for_saves() {
+    static std::vector<WaitingSetting> waiting;
+    return waiting;
+}
 
 // Where a setting action comes from decides who applies it: a pane's own dispatch is that
 // pane's change already; one from outside waits, marked unapplied, for the pane owning its key.
@@ -36,19 +51,24 @@ class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
             return std::unexpected(
                 ActionError::rejected(too_many_unapplied_settings_text(set.key)));
         }
+        // What was saved before this goes into the document first, so that it cannot cover
+        // this newer value later.
+        if (source_ == SettingSource::Outside) write_saved_settings(document);
         // Saved before it is shown: an answer of completed means the value is stored, also
         // when the section that owns it is not open and the program ends before it is.
         if (source_ == SettingSource::Outside && store_ && written_form(set)) {
-            if (SettingSaveAnswer saved = store_(set.key, set.value); saved && !*saved) {
-                return std::unexpected(ActionError::rejected(saved->error()));
+            if (SettingSaveAnswer saved = store_(set.key, set.value)) {
+                if (!*saved) return std::unexpected(ActionError::rejected(saved->error()));
+                if ((*saved)->later) {
+                    // Shown once saved: a save that fails must leave nothing to apply.
+                    waiting_for_saves().push_back({set, *std::move((*saved)->later)});
+                    return {};
+                }
             }
         }
         if (auto applied = classify_setting_key(action_, document); !applied) return applied;
         if (source_ == SettingSource::Pane) return {};
-        if (auto marked = mark_setting_unapplied(document, set.key); !marked) {
-            return std::unexpected(ActionError::rejected(marked.error()));
-        }
-        return {};
+        return mark_from_outside(document, set.key);
     }
     bool is_read_only() const override { return false; }
     bool is_idempotent() const override { return true; }
@@ -69,6 +89,13 @@ class SettingsTypedAction final : public mirn::actions::TypedAction<Document> {
     SettingSource source_;
     SettingStore store_;
 };
+
+std::expected<void, ActionError> mark_from_outside(Document& document, std::string_view key) {
+    if (auto marked = mark_setting_unapplied(document, key); !marked) {
+        return std::unexpected(ActionError::rejected(marked.error()));
+    }
+    return {};
+}
 
 // The scalar a valid setting is written as; none when the key refuses the value.
 std::optional<mirn::collab::ScalarValue> written_form(const actions::setting::SetSetting& set) {
@@ -99,6 +126,29 @@ std::string too_many_unapplied_settings_text(std::string_view key) {
            std::string(key);
 }
 
+void write_saved_settings(Document& document) {
+    std::vector<WaitingSetting>& waiting = waiting_for_saves();
+    // In the order they were sent, so that the later of two values for one key holds.
+    while (!waiting.empty()) {
+        const std::optional<mirn::actions::LaterAnswer::Result> saved =
+            waiting.front().saved.given();
+        if (!saved) return;
+        WaitingSetting done = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        if (!*saved) continue;
+        const actions::SettingsAction action = done.set;
+        auto written = classify_setting_key(action, document);
+        if (written) written = mark_from_outside(document, done.set.key);
+        if (!written) {
+            mirn::log::warn("a saved setting was not shown",
+                            {{mirn::log::field::kError, written.error().text()},
+                             {mirn::log::field::kSubject, done.set.key}});
+        }
+    }
+}
+
+bool settings_wait_for_saves() { return !waiting_for_saves().empty(); }
+
 void register_settings_action_handler(SettingsRegistry& registry, SettingStore store) {
     registry.insert(std::string(actions::command::kSettingsAction),
                     [store = std::move(store)](std::string_view args_json) {
@@ -124,8 +174,7 @@ std::expected<void, ActionError> classify_setting_key(const actions::SettingsAct
     }
     auto scalar = written_form(set);
     if (!scalar) {
-        return std::unexpected(
-            ActionError::rejected(std::string(kSettingRefusedPrefix) + set.key));
+        return std::unexpected(ActionError::rejected(std::string(kSettingRefusedPrefix) + set.key));
     }
     const auto root = mirn::collab::ObjId::root();
     auto current = document.get(root, set.key);

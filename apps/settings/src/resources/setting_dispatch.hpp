@@ -18,9 +18,6 @@
 
 namespace settings {
 
-inline constexpr std::string_view kSettingRefusedPrefix =
-    "settings target is stale, unknown, or has an invalid value: ";
-
 // A setting action from outside adds a new key of a family (default applications, notification
 // rules) only while fewer keys than this wait for the section that applies them: keys that no
 // section owns would otherwise pile up for as long as the program runs.
@@ -35,8 +32,16 @@ using SettingsRegistry = mirn::actions::ActionRegistry<mirn::collab::Document>;
 
 // Puts the decoder of "settings.action" in the registry, replacing one registered before. A
 // setting from outside is first saved through `store` where it is kept (a failed save refuses
-// the action and writes nothing), then written into the control document.
+// the action and writes nothing), then written into the control document; a save that waits for
+// another program's lock is written there by write_saved_settings once it has run.
 void register_settings_action_handler(SettingsRegistry& registry, SettingStore store = {});
+
+// Writes into `document` the settings from outside whose saves waited for another program's lock
+// and have now run; those whose save failed are dropped, so that no pane applies them later.
+// The application calls it at each sync. UI thread.
+void write_saved_settings(mirn::collab::Document& document);
+// Whether a setting from outside still waits for its save.
+bool settings_wait_for_saves();
 
 // Reads an invocation's argument text as a `SettingsAction`.
 std::expected<mirn::actions::TypedActionPtr<mirn::collab::Document>, mirn::actions::ActionError>

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "json/value.hpp"
+#include "settings_store/document_edit.hpp"
 #include "settings_store/settings_document.hpp"
 
 namespace mirn::settings_store::hardware {
@@ -64,11 +65,15 @@ ShortcutConfig ShortcutConfig::defaults() {
 }
 
 ShortcutConfig ShortcutConfig::load() {
-    ShortcutConfig config = defaults();
     auto section = load_section(kSection);
-    if (!section || !*section) return config;
+    if (!section || !*section) return defaults();
+    return from_section(**section);
+}
+
+ShortcutConfig ShortcutConfig::from_section(const Value::Object& section) {
+    ShortcutConfig config = defaults();
     for (std::size_t i = 0; i < kActionCount; ++i) {
-        for (const auto& [name, value] : **section) {
+        for (const auto& [name, value] : section) {
             if (name != kActionNames[i]) continue;
             if (value.is_null()) {
                 config.chords_[i].reset();
@@ -102,6 +107,21 @@ std::expected<void, std::string> ShortcutConfig::save() const {
                              chords_[i] ? Value(chords_[i]->display()) : Value(nullptr));
     }
     return merge_section(kSection, entries);
+}
+
+std::expected<ShortcutBinding, std::string> bind_stored_shortcut(std::uint8_t action,
+                                                                 const KeyChord& chord) {
+    ShortcutBinding bound;
+    auto edited = edit_document([&](DocumentEdit& edit) -> std::expected<void, std::string> {
+        Value::Object section = edit.section(ShortcutConfig::kSection);
+        bound.stored = ShortcutConfig::from_section(section);
+        bound.code = bound.stored.set(action, chord);
+        if (bound.code != ShortcutConfig::kAccepted) return {};
+        set_object_member(section, kActionNames[action], Value(chord.display()));
+        return edit.set(ShortcutConfig::kSection, Value(std::move(section)));
+    });
+    if (!edited) return std::unexpected(std::move(edited.error()));
+    return bound;
 }
 
 }  // namespace mirn::settings_store::hardware

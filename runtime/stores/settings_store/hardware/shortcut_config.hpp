@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "json/value.hpp"
 #include "settings_store/hardware/key_chord.hpp"
 
 namespace mirn::settings_store::hardware {
+
+struct ShortcutBinding;
 
 // The desktop's built-in shortcuts and the chord bound to each, stored as the settings member
 // "shortcuts": each action's name to a chord text, or null for an action left unbound. An
@@ -47,7 +50,26 @@ class ShortcutConfig {
     friend bool operator==(const ShortcutConfig&, const ShortcutConfig&) = default;
 
   private:
+    // The defaults, changed by the entries of a stored "shortcuts" member.
+    static ShortcutConfig from_section(const mirn::json::Value::Object& section);
+
     std::array<std::optional<KeyChord>, kActionCount> chords_;
+
+    friend std::expected<ShortcutBinding, std::string> bind_stored_shortcut(std::uint8_t action,
+                                                                            const KeyChord& chord);
 };
+
+// What bind_stored_shortcut answers: what `ShortcutConfig::set` answered (nothing is written
+// unless kAccepted), with the configuration as stored afterwards.
+struct ShortcutBinding {
+    std::uint8_t code = ShortcutConfig::kAccepted;
+    ShortcutConfig stored;
+};
+
+// Binds the chord to the action in the stored configuration, read under the document's lock, and
+// writes that action's entry alone, so that another program's change of another shortcut is
+// kept. A document that cannot be read is left untouched and the answer says why.
+std::expected<ShortcutBinding, std::string> bind_stored_shortcut(std::uint8_t action,
+                                                                 const KeyChord& chord);
 
 }  // namespace mirn::settings_store::hardware

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "app/settings_app.hpp"
@@ -77,6 +79,100 @@ TEST(SettingActionHandler, TheLaunchRegistersTheDecoderOfSettingsActions) {
     const auto malformed = registry.decode("settings.action", R"({"SetSetting":{}})");
     ASSERT_FALSE(malformed);
     EXPECT_EQ(malformed.error().kind, mirn::actions::ActionErrorKind::InvalidArguments);
+}
+
+// The settings document as stored, null while there is none.
+nlohmann::json stored_settings(const testing::ScratchConfig& config) {
+    std::ifstream in(config.root() / "mirn" / "settings.json");
+    if (!in) return nullptr;
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+class SettingsFromOutside : public ::testing::Test {
+  protected:
+    void SetUp() override { settings_launch_descriptor().register_actions(app_); }
+
+    std::expected<void, mirn::actions::ActionError> send(const std::string& key,
+                                                         const std::string& value) {
+        auto typed = app_.action_registry_mut().decode(
+            "settings.action", R"({"SetSetting":{"key":")" + key + R"(","value":)" + value + "}}");
+        EXPECT_TRUE(typed.has_value()) << key;
+        if (!typed) return std::unexpected(typed.error());
+        return (*typed)->apply(document_);
+    }
+
+    testing::ScratchConfig config_;
+    mirn::ui::app::App app_;
+    mirn::collab::Document document_;
+};
+
+// A value that none of a setting's choices names is refused with the classifier's text: nothing
+// is stored, and nothing waits in the control document for a page to apply later.
+TEST_F(SettingsFromOutside, AValueNoChoiceNamesIsRefusedAndLeavesNothingBehind) {
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"region.currency", R"({"Text":"XYZ"})"},
+        {"region.first_day", R"({"Text":"Funday"})"},
+        {"appearance.theme", R"({"Text":"NoSuchTheme"})"},
+        {"appearance.text_size", R"({"Text":"17"})"},
+        {"appearance.ui_scale", R"({"Text":"300%"})"},
+        {"a11y.text_size", R"({"Text":"Huge"})"},
+        {"a11y.color_filter", R"({"Text":"Sepia"})"},
+        {"notifications.focus.start", R"({"Text":"07:15"})"},
+        {"notifications.focus.end", R"({"Text":"7am"})"},
+        {"notifications.focus.days", R"({"Text":"Mondays"})"},
+        // A text that is no chord, the guide's own key, and a chord another shortcut holds.
+        {"shortcuts.lock", R"({"Text":"Super+Hyper+L"})"},
+        {"shortcuts.lock", R"({"Text":"F1"})"},
+        {"shortcuts.lock", R"({"Text":"Super+Space"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const auto refused = send(c.key, c.value);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(
+            refused.error().message,
+            std::string("settings target is stale, unknown, or has an invalid value: ") + c.key);
+        auto held = document_.get(mirn::collab::ObjId::root(), c.key);
+        ASSERT_TRUE(held.has_value());
+        EXPECT_FALSE(held->has_value());
+    }
+    EXPECT_EQ(stored_settings(config_), nullptr);
+}
+
+// A value the setting can take is stored before it is answered, whether or not its section is
+// open: also a shortcut, the vim switch and the notification choices.
+TEST_F(SettingsFromOutside, AValueTheSettingTakesIsStoredBeforeItIsAnswered) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* section;
+        const char* member;
+        nlohmann::json stored;
+    };
+    const Case cases[] = {
+        {"appearance.theme", R"({"Text":"Light"})", "appearance", "theme", "Light"},
+        {"region.currency", R"({"Text":"GBP"})", "locale", "currency", "GBP"},
+        {"shortcuts.lock", R"({"Text":"Super+Alt+L"})", "shortcuts", "lock", "Alt+Super+L"},
+        {"shortcuts.vim_mode", R"({"Bool":true})", "desktop_controls", "vim_mode", true},
+        {"notifications.do_not_disturb", R"({"Bool":true})", "notifications", "do_not_disturb",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(send(c.key, c.value).has_value());
+        const nlohmann::json stored = stored_settings(config_);
+        ASSERT_TRUE(stored.is_object());
+        ASSERT_TRUE(stored.contains(c.section)) << stored;
+        EXPECT_EQ(stored[c.section].value(c.member, nlohmann::json()), c.stored) << stored;
+    }
+    ASSERT_TRUE(send("notifications.focus.start", R"({"Text":"06:00"})").has_value());
+    EXPECT_EQ(stored_settings(config_)["notifications"]["focus"]["start_minute"], 360);
+    // The other shortcuts keep their defaults: only the one changed was written.
+    EXPECT_EQ(stored_settings(config_)["shortcuts"].size(), 1U);
 }
 
 }  // namespace

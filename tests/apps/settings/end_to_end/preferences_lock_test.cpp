@@ -30,8 +30,7 @@ class PreferencesLockEndToEnd : public ::testing::Test {
         ASSERT_TRUE(app_.launch()) << app_.error();
         const auto document = app_.home() / "config" / "mirn" / "settings.json";
         std::filesystem::create_directories(document.parent_path());
-        other_ = ::open((document.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
-                        0600);
+        other_ = ::open((document.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(other_, 0);
         ASSERT_EQ(::flock(other_, LOCK_EX), 0);
     }
@@ -171,8 +170,8 @@ TEST_F(PreferencesLockEndToEnd, ASettingActionIsAnsweredWhenItsSaveHasRun) {
         return document[c.section].value(c.member, json());
     };
     auto dispatch = [&](const Case& c) {
-        const std::string payload = std::string(R"({"SetSetting":{"key":")") + c.key +
-                                    R"(","value":)" + c.value + "}}";
+        const std::string payload =
+            std::string(R"({"SetSetting":{"key":")") + c.key + R"(","value":)" + c.value + "}}";
         return testing::dispatch(app_, "settings.action", payload);
     };
 
@@ -202,6 +201,31 @@ TEST_F(PreferencesLockEndToEnd, ASettingActionIsAnsweredWhenItsSaveHasRun) {
               "settings; try again in a moment");
     release();
     EXPECT_NE(stored({"", "", "appearance", "high_contrast", json()}), json(true));
+    // Dropped everywhere: the page opened later does not apply it either.
+    ASSERT_EQ(testing::invoke(app_, "settings.section:appearance", "open", json::object())["state"],
+              "completed");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(app_.snapshot().has_value());
+    EXPECT_NE(stored({"", "", "appearance", "high_contrast", json()}), json(true));
+}
+
+// Another program holds the lock for a few seconds, as a script's `flock ... sleep 5` does: the
+// change waits for it and is answered completed once it is saved.
+TEST_F(PreferencesLockEndToEnd, AChangeWaitsOutAFewSecondsOfAnotherProgramsLock) {
+    const json started =
+        testing::dispatch(app_, "settings.action",
+                          R"({"SetSetting":{"key":"appearance.theme","value":{"Text":"Light"}}})");
+    ASSERT_EQ(started["state"], "pending") << started;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        release();
+    });
+    const json done = settled(started);
+    later.join();
+    EXPECT_EQ(done["state"], "completed") << done;
+    const json document = testing::settings_document(app_);
+    ASSERT_TRUE(document.contains("appearance")) << document;
+    EXPECT_EQ(document["appearance"].value("theme", ""), "Light");
 }
 
 }  // namespace

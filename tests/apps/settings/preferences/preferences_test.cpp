@@ -18,6 +18,7 @@
 
 #include "json/json.hpp"
 #include "log/capture.hpp"
+#include "preferences/locale_change.hpp"
 #include "settings_store/settings_document.hpp"
 #include "shared/program_rounds.hpp"
 
@@ -567,17 +568,60 @@ TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
     }
 }
 
+// Another program stored a change after this page read the section: the page's change writes
+// the members it touched alone, down to a member inside a member, so the other program's change
+// stays, in every section a page saves this way.
+TEST_F(SavePreferences, APageChangeKeepsWhatAnotherProgramStoredMeanwhile) {
+    // Notifications: this page moves the focus start; the other program moved the focus end and
+    // turned Do Not Disturb on.
+    const NotificationPrefs seen;
+    NotificationPrefs moved = seen;
+    moved.focus.start_minute = 360;
+    ASSERT_TRUE(change_preferences([](Preferences& p) {
+        p.notifications.focus.end_minute = 480;
+        p.notifications.do_not_disturb = true;
+    }));
+    ASSERT_TRUE(save_section_change(seen, moved));
+    const NotificationPrefs notifications = load_preferences().notifications;
+    EXPECT_EQ(notifications.focus.start_minute, 360);
+    EXPECT_EQ(notifications.focus.end_minute, 480);
+    EXPECT_TRUE(notifications.do_not_disturb);
+
+    // Region & Formats: this page sets the first day; the other program set the currency.
+    const Locale read;
+    Locale sunday = read;
+    sunday.first_day_of_week = FirstDayOfWeek::Sunday;
+    ASSERT_TRUE(change_locale([](Locale& l) { l.currency = Currency::GBP; }));
+    const auto locale = save_locale_change(read, sunday);
+    ASSERT_TRUE(locale.has_value()) << locale.error();
+    EXPECT_EQ(locale->currency, Currency::GBP);
+    EXPECT_EQ(load_locale().currency, Currency::GBP);
+    EXPECT_EQ(load_locale().first_day_of_week, FirstDayOfWeek::Sunday);
+
+    // Updates: this page notes a check; the other program turned automatic updates off.
+    const UpdatePrefs known = load_preferences().updates;
+    UpdatePrefs checked = known;
+    checked.last_checked = "2026-12-15 12:00";
+    ASSERT_TRUE(change_preferences([](Preferences& p) { p.updates.auto_ = !p.updates.auto_; }));
+    ASSERT_TRUE(save_section_change(known, checked));
+    EXPECT_EQ(load_preferences().updates.auto_, !known.auto_);
+    EXPECT_EQ(load_preferences().updates.last_checked, checked.last_checked);
+}
+
 // Two programs changing the preferences at once, each as the application does (load, change,
 // save): every change each was told was saved is in the document afterwards.
 TEST_F(SavePreferences, NoChangeIsLostWhenTwoProgramsSaveAtOnce) {
     constexpr int kRounds = 100;
-    ASSERT_TRUE(mirn::testing::run_programs_at_once({"a", "b"}, kRounds, [](std::string who, int i) {
-        const auto lock = lock_preferences();
-        if (!lock) return false;
-        Preferences prefs = load_preferences();
-        prefs.notifications.per_app[who + std::to_string(i)] = {};
-        return save_preferences(prefs).has_value();
-    })) << "a save was refused";
+    ASSERT_TRUE(mirn::testing::run_programs_at_once(
+        {"a", "b"}, kRounds,
+        [](std::string who, int i) {
+            const auto lock = lock_preferences();
+            if (!lock) return false;
+            Preferences prefs = load_preferences();
+            prefs.notifications.per_app[who + std::to_string(i)] = {};
+            return save_preferences(prefs).has_value();
+        }))
+        << "a save was refused";
     const Preferences saved = load_preferences();
     for (const char* who : {"a", "b"}) {
         for (int i = 0; i < kRounds; ++i) {

@@ -205,9 +205,9 @@ TEST(SettingsActionFromOutside, IsStoredFirstAndAFailedStoreWritesNothing) {
     register_settings_action_handler(
         registry, [&](std::string_view key, const SettingValue& v) -> SettingSaveAnswer {
             if (key == "shortcuts.vim_mode") return std::nullopt;  // not the store's key
-            if (failure) return std::expected<void, std::string>(std::unexpected(*failure));
+            if (failure) return std::unexpected(*failure);
             stored.push_back(std::string(key) + "=" + actions::debug_text(v));
-            return std::expected<void, std::string>();
+            return SettingSaved{};
         });
     mirn::collab::Document doc;
     auto apply = [&](const char* json) {
@@ -234,6 +234,42 @@ TEST(SettingsActionFromOutside, IsStoredFirstAndAFailedStoreWritesNothing) {
     EXPECT_NE(refused.error().text().find("disk full"), std::string::npos)
         << refused.error().text();
     EXPECT_EQ(entry(doc, "appearance.theme"), mirn::collab::ScalarValue(std::string("Nord")));
+}
+
+// A setting whose save waits for another program's lock reaches the document only once it is
+// saved: one whose save fails leaves nothing there for a page to apply later, and a saved one
+// is written, marked for its page, in the order the settings were sent.
+TEST(SettingsActionFromOutside, AWaitingSaveIsShownOnlyOnceItIsSaved) {
+    std::vector<mirn::actions::LaterAnswer> saves;
+    SettingsRegistry registry;
+    register_settings_action_handler(
+        registry, [&](std::string_view, const SettingValue&) -> SettingSaveAnswer {
+            return SettingSaved{saves.emplace_back()};
+        });
+    mirn::collab::Document doc;
+    auto apply = [&](const char* theme) {
+        auto typed = registry.decode("settings.action",
+                                     std::string(R"({"SetSetting":{"key":"appearance.theme",)") +
+                                         R"("value":{"Text":")" + theme + R"("}}})");
+        EXPECT_TRUE(typed.has_value());
+        return (*typed)->apply(doc);
+    };
+
+    ASSERT_TRUE(apply("Light").has_value());
+    ASSERT_TRUE(apply("Nord").has_value());
+    ASSERT_EQ(saves.size(), 2U);
+    EXPECT_FALSE(entry(doc, "appearance.theme").has_value()) << "not saved yet";
+    EXPECT_TRUE(settings_wait_for_saves());
+
+    // The first save fails for good: it is never shown, also when the second lands.
+    saves[0].give(std::unexpected(ActionError::rejected("another program is changing it")));
+    write_saved_settings(doc);
+    EXPECT_FALSE(entry(doc, "appearance.theme").has_value());
+    saves[1].give({});
+    write_saved_settings(doc);
+    EXPECT_EQ(entry(doc, "appearance.theme"), mirn::collab::ScalarValue(std::string("Nord")));
+    EXPECT_TRUE(is_setting_unapplied(doc, "appearance.theme"));
+    EXPECT_FALSE(settings_wait_for_saves());
 }
 
 // A caller may send any number of distinct keys of the open families, each as long as it likes:

@@ -33,6 +33,16 @@ AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) 
 }
 
 void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
+    // The page follows what another program stored, once its own saves have landed.
+    if (stored_.changed() && !saves_.pending()) {
+        Preferences prefs = load_preferences();
+        if (prefs.appearance != appearance_ || prefs.accessibility != accessibility_) {
+            appearance_ = std::move(prefs.appearance);
+            accessibility_ = std::move(prefs.accessibility);
+            needs_seed_ = true;
+            state_changed();
+        }
+    }
     if (needs_seed_) {
         seed();
         needs_seed_ = false;

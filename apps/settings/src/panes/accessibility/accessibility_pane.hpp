@@ -14,6 +14,7 @@
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "preferences/preferences.hpp"
 
@@ -50,6 +51,7 @@ class AccessibilityPane final : public PreferencePane {
     AppearancePrefs appearance_;
     AccessibilityPrefs accessibility_;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
+    StoredChanges stored_;
     std::map<std::string, std::string, std::less<>> choice_seen_;
     bool needs_seed_ = true;
 };

@@ -77,6 +77,12 @@ std::optional<PreferenceChange> choice_change(std::string_view key, std::string_
     return std::nullopt;
 }
 
+// The keys whose text must name one of their choices; the others read any text.
+bool takes_only_its_choices(std::string_view key) {
+    return key == kTextSizeKey || key == kCursorSizeKey || key == kColorFilterKey ||
+           key == kSwitchKeysKey || key == kReaderVoiceKey;
+}
+
 }  // namespace
 
 SettingSaveAnswer store_accessibility_setting(std::string_view key,
@@ -85,6 +91,8 @@ SettingSaveAnswer store_accessibility_setting(std::string_view key,
     if (const std::optional<bool> flag = setting_flag(value)) change = flag_change(key, *flag);
     if (const std::optional<std::string_view> text = setting_text(value)) {
         change = choice_change(key, *text);
+        // A text that names none of the choices is refused: nothing could apply it.
+        if (!change && takes_only_its_choices(key)) return setting_refused(key);
     }
     if (!change) return std::nullopt;
     return save_setting_change(key, *change);

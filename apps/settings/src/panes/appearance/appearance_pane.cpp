@@ -51,6 +51,8 @@ std::shared_ptr<const mirn::toolkit::Theme> AppearancePane::theme_override() con
 
 void AppearancePane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
+    // The page follows what another program stored, once its own saves have landed.
+    if (stored_.changed() && !saves_.pending()) adopt(load_preferences());
     if (needs_seed_) {
         announce();
         needs_seed_ = false;

@@ -16,6 +16,7 @@
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/text_sizes.hpp"
@@ -55,6 +56,7 @@ class AppearancePane final : public PreferencePane {
 
     AppearancePrefs prefs_;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
+    StoredChanges stored_;
     bool needs_seed_ = true;
 };
 

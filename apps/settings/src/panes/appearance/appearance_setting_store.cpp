@@ -17,18 +17,20 @@ SettingSaveAnswer store_appearance_setting(std::string_view key,
         return save_setting_change(
             key, [change = std::move(change)](Preferences& prefs) { change(prefs.appearance); });
     };
-    if (key == kThemeKey && text && is_theme_choice(*text)) {
+    // A text that names none of the setting's choices is refused: nothing could apply it.
+    if (key == kThemeKey && text) {
+        if (!is_theme_choice(*text)) return setting_refused(key);
         return save([theme = std::string(*text)](AppearancePrefs& a) { a.theme = theme; });
     }
     if (key == kTextSizeKey && text) {
-        if (auto scale = scale_from_label(kTextSizes, *text)) {
-            return save([scale = *scale](AppearancePrefs& a) { a.text_scale = scale; });
-        }
+        const auto scale = scale_from_label(kTextSizes, *text);
+        if (!scale) return setting_refused(key);
+        return save([scale = *scale](AppearancePrefs& a) { a.text_scale = scale; });
     }
     if (key == kUiScaleKey && text) {
-        if (auto scale = scale_from_label(kUiScales, *text)) {
-            return save([scale = *scale](AppearancePrefs& a) { a.ui_scale = scale; });
-        }
+        const auto scale = scale_from_label(kUiScales, *text);
+        if (!scale) return setting_refused(key);
+        return save([scale = *scale](AppearancePrefs& a) { a.ui_scale = scale; });
     }
     if (key == kHighContrastKey && flag) {
         return save([on = *flag](AppearancePrefs& a) { a.high_contrast = on; });

@@ -34,15 +34,15 @@ std::optional<std::string> taken_text(mirn::collab::Document& document, std::str
     return edit;
 }
 
-// Binds and saves the chord; the record is unchanged unless all of it succeeded.
+// Binds the chord in the stored shortcuts and saves that binding alone; the pane's record
+// becomes the stored one when it was taken, and is unchanged otherwise.
 std::optional<std::string> bind_chord(ShortcutState& state, std::uint8_t action,
                                       const std::string& text) {
     auto chord = KeyChord::parse(text);
     if (!chord) return std::nullopt;
-    ShortcutConfig changed = state.shortcuts;
-    if (changed.set(action, *chord) != ShortcutConfig::kAccepted) return std::nullopt;
-    if (!changed.save()) return std::nullopt;
-    state.shortcuts = std::move(changed);
+    auto bound = mirn::settings_store::hardware::bind_stored_shortcut(action, *chord);
+    if (!bound || bound->code != ShortcutConfig::kAccepted) return std::nullopt;
+    state.shortcuts = std::move(bound->stored);
     return chord->display();
 }
 

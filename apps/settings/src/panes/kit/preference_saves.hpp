@@ -52,19 +52,24 @@ class PreferenceSaves {
     explicit PreferenceSaves(mirn::toolkit::WakeHandle wake) : wake_(std::move(wake)) {}
 
     // Runs `save` now, handing its result to `done` before answering true, or defers it and
-    // answers false; `done` then runs from a later `deliver`.
-    bool run(Save save, Done done) {
+    // answers false; `done` then runs from a later `deliver`. A deferred save's ticket goes to
+    // `deferred` when given: a save withdrawn through it before it began never runs, and its
+    // `done` never runs either.
+    bool run(Save save, Done done,
+             std::optional<mirn::settings_store::DeferredSaveTicket>* deferred = nullptr) {
         if (waiting_.empty() && save_now_if_free([&] { done(save()); })) return true;
         auto slot = std::make_shared<Slot>();
-        mirn::settings_store::defer_save([slot, save = std::move(save), wake = wake_] {
-            Result result = save();
-            {
-                std::lock_guard guard(slot->lock);
-                slot->result.emplace(std::move(result));
-            }
-            wake.wake();
-        });
-        waiting_.push_back({std::move(slot), std::move(done)});
+        auto ticket =
+            mirn::settings_store::defer_save([slot, save = std::move(save), wake = wake_] {
+                Result result = save();
+                {
+                    std::lock_guard guard(slot->lock);
+                    slot->result.emplace(std::move(result));
+                }
+                wake.wake();
+            });
+        if (deferred != nullptr) *deferred = ticket;
+        waiting_.push_back({std::move(slot), std::move(done), std::move(ticket)});
         return false;
     }
 
@@ -76,10 +81,11 @@ class PreferenceSaves {
                 std::lock_guard guard(waiting_.front().slot->lock);
                 result = std::move(waiting_.front().slot->result);
             }
-            if (!result) return;
+            // A withdrawn save has no result and never will.
+            if (!result && !waiting_.front().ticket.abandoned()) return;
             Done done = std::move(waiting_.front().done);
             waiting_.pop_front();
-            done(std::move(*result));
+            if (result) done(std::move(*result));
         }
     }
 
@@ -94,6 +100,7 @@ class PreferenceSaves {
     struct Waiting {
         std::shared_ptr<Slot> slot;
         Done done;
+        mirn::settings_store::DeferredSaveTicket ticket;
     };
 
     mirn::toolkit::WakeHandle wake_;

@@ -109,8 +109,7 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
             },
             [&](const act::input::SetComposeKey& op) {
                 const input::ComposeKey* key = input::compose_key_for_label(op.key);
-                if (key == nullptr)
-                    return DeviceLocalOutcome::failure(msg::kUnsupportedComposeKey);
+                if (key == nullptr) return DeviceLocalOutcome::failure(msg::kUnsupportedComposeKey);
                 input.compose_key =
                     key->stored ? std::optional<std::string>(*key->stored) : std::nullopt;
                 return DeviceLocalOutcome::success("compose key updated");
@@ -122,18 +121,29 @@ DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, Inpu
         operation);
 }
 
+// Runs `apply` on the input section as stored, under the document's lock, and writes only the
+// members it changed when it succeeds, so that another program's change of another member is
+// kept; `persist` prefixes a failed save.
+template <class Apply>
+DeviceLocalOutcome change_input(std::string_view persist, Apply apply) {
+    std::optional<DeviceLocalOutcome> outcome;
+    auto saved = change_preferences([&](Preferences& prefs) {
+        InputPrefs input = prefs.input;
+        outcome = apply(input);
+        if (!outcome->succeeded) return;
+        normalise_input_prefs(input);
+        prefs.input = std::move(input);
+    });
+    if (outcome && !outcome->succeeded) return *outcome;
+    if (!saved) return DeviceLocalOutcome::failure(std::string(persist) + saved.error());
+    return *outcome;
+}
+
 DeviceLocalOutcome run_input_operation(const act::InputOperation& operation,
                                        const InputAccess& device) {
-    const auto lock = lock_preferences();
-    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::kPersistInput) + lock.error());
-    Preferences prefs = load_preferences();
-    DeviceLocalOutcome outcome = apply_input_change(operation, prefs.input, device);
-    if (!outcome.succeeded) return outcome;
-    normalise_input_prefs(prefs.input);
-    if (auto saved = save_preferences(prefs); !saved) {
-        return DeviceLocalOutcome::failure(std::string(msg::kPersistInput) + saved.error());
-    }
-    return outcome;
+    return change_input(msg::kPersistInput, [&](InputPrefs& input) {
+        return apply_input_change(operation, input, device);
+    });
 }
 
 DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperation& operation,
@@ -187,17 +197,9 @@ DeviceLocalOutcome apply_keyboard_source_change(const act::KeyboardSourceOperati
 
 DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperation& operation,
                                                  const InputAccess& device) {
-    const auto lock = lock_preferences();
-    if (!lock) return DeviceLocalOutcome::failure(std::string(msg::kPersistSources) + lock.error());
-    Preferences prefs = load_preferences();
-    normalise_input_prefs(prefs.input);
-    DeviceLocalOutcome outcome = apply_keyboard_source_change(operation, prefs.input, device);
-    if (!outcome.succeeded) return outcome;
-    normalise_input_prefs(prefs.input);
-    if (auto saved = save_preferences(prefs); !saved) {
-        return DeviceLocalOutcome::failure(std::string(msg::kPersistSources) + saved.error());
-    }
-    return outcome;
+    return change_input(msg::kPersistSources, [&](InputPrefs& input) {
+        return apply_keyboard_source_change(operation, input, device);
+    });
 }
 
 std::span<const PaneOperation> mouse_keyboard_owned_operations() {
@@ -205,10 +207,10 @@ std::span<const PaneOperation> mouse_keyboard_owned_operations() {
         pane_operation<act::InputOperation,
                        &operation_run::persisted<act::InputOperation, &run_input_operation>,
                        &bind_live_access<InputAccess, &live_input_access>>(),
-        pane_operation<act::KeyboardSourceOperation,
-                       &operation_run::persisted<act::KeyboardSourceOperation,
-                                                 &run_keyboard_source_operation>,
-                       &bind_live_access<InputAccess, &live_input_access>>()};
+        pane_operation<
+            act::KeyboardSourceOperation,
+            &operation_run::persisted<act::KeyboardSourceOperation, &run_keyboard_source_operation>,
+            &bind_live_access<InputAccess, &live_input_access>>()};
     return kOperations;
 }
 

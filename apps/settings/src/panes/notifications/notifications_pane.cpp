@@ -45,6 +45,7 @@ std::optional<bool>& aspect_of(AppNotificationRule& rule, std::string_view field
 
 NotificationsPane::NotificationsPane()
     : prefs_(load_preferences().notifications),
+      saved_prefs_(prefs_),
       apps_(scan_app_candidates(prefs_.per_app)),
       sound_backend_(mirn::media::notification_sound::sound_backend()) {
     const std::int64_t now = now_secs();
@@ -107,6 +108,8 @@ std::vector<bool> NotificationsPane::seed() {
 void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     set_waiting(saves_.pending());
+    // The page follows what another program stored, once its own saves have landed.
+    if (stored_.changed() && !saves_.pending()) follow_stored();
     // Right after the seed, only the applications with a value from outside can have changed.
     std::optional<std::vector<bool>> outside;
     if (needs_seed_) {
@@ -212,10 +215,25 @@ bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
     if (!picked) return dirty;
     const std::optional<std::int64_t> seconds = mute_seconds(*picked);
     if (!seconds) return dirty;
-    rule.muted_until =
-        *seconds == 0 ? std::nullopt : std::optional(saturating_add(now, *seconds));
+    rule.muted_until = *seconds == 0 ? std::nullopt : std::optional(saturating_add(now, *seconds));
     controls.mute_label = *picked;
     return true;
+}
+
+void NotificationsPane::follow_stored() {
+    NotificationPrefs stored = load_preferences().notifications;
+    // The seed gives every listed application a rule; the stored section may hold none yet.
+    NotificationPrefs shown = stored;
+    for (const AppListing& app : apps_) (void)shown.per_app[app.id];
+    if (shown == prefs_) return;
+    prefs_ = std::move(shown);
+    saved_prefs_ = std::move(stored);
+    const std::int64_t now = now_secs();
+    for (std::size_t i = 0; i < apps_.size(); ++i) {
+        app_controls_[i].mute_label = mute_label(prefs_.per_app[apps_[i].id].muted_until, now);
+    }
+    needs_seed_ = true;
+    state_changed();
 }
 
 void NotificationsPane::restore_text(std::string_view key, std::string_view current) {
@@ -226,31 +244,25 @@ void NotificationsPane::restore_text(std::string_view key, std::string_view curr
 
 void NotificationsPane::save() {
     // While another program holds the preferences, the save waits on the settings store's
-    // writer, never here. The document is read under the lock, so that a change another
-    // program saved while this one waited is kept.
-    saves_.run(
-        [notifications = prefs_]() -> std::expected<void, std::string> {
-            const auto lock = lock_preferences();
-            if (!lock) return std::unexpected(lock.error());
-            Preferences prefs = load_preferences();
-            prefs.notifications = notifications;
-            return save_preferences(prefs);
-        },
-        [](std::expected<void, std::string> saved) {
-            if (saved) return;
-            mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
-                                          {mirn::log::field::kError, saved.error()}});
-        });
+    // writer, never here. Only the members the page changed are written, onto the section as
+    // read under the lock, so that a change another program saved meanwhile is kept; a section
+    // the file holds but cannot read is written whole, and an unusable file is moved aside.
+    const NotificationPrefs before = std::exchange(saved_prefs_, prefs_);
+    saves_.run([before, after = prefs_] { return save_section_change(before, after); },
+               [](const std::expected<Preferences, std::string>& saved) {
+                   if (saved) return;
+                   mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
+                                                 {mirn::log::field::kError, saved.error()}});
+               });
 }
 
 mirn::toolkit::WidgetBox NotificationsPane::view() const {
-    return notifications_page(
-        {.prefs = prefs_,
-         .apps = apps_,
-         .sound_backend = sound_backend_,
-         .now = now_secs(),
-         .card_heights = card_heights_},
-        document());
+    return notifications_page({.prefs = prefs_,
+                               .apps = apps_,
+                               .sound_backend = sound_backend_,
+                               .now = now_secs(),
+                               .card_heights = card_heights_},
+                              document());
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {

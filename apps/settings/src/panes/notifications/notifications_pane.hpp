@@ -20,7 +20,9 @@
 #include "panes/kit/pane.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
+#include "preferences/preferences.hpp"
 #include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::notifications {
@@ -60,10 +62,15 @@ class NotificationsPane final : public Pane {
     // The setting's new value when it changed from outside or the person moved its control.
     // Puts the pane's label back under a text setting that holds no label of its list.
     void restore_text(std::string_view key, std::string_view current);
+    // Takes the section as stored when it differs from what the page shows, and seeds it anew.
+    void follow_stored();
     void save();
 
     NotificationPrefs prefs_;
-    PreferenceSaves<std::expected<void, std::string>> saves_;
+    // The section as the pane last saved or read it: a save writes what changed since.
+    NotificationPrefs saved_prefs_;
+    PreferenceSaves<std::expected<Preferences, std::string>> saves_;
+    StoredChanges stored_;
     std::vector<AppListing> apps_;
     std::vector<AppControls> app_controls_;  // one per listed application, in the same order
     mirn::media::notification_sound::SoundBackend sound_backend_;

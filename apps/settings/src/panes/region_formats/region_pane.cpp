@@ -10,6 +10,7 @@
 #include "panes/region_formats/region_sync.hpp"
 #include "panes/region_formats/region_view.hpp"
 #include "payloads/setting_action.hpp"
+#include "preferences/locale_change.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
 
@@ -33,6 +34,22 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     reflow_pending_ = false;
     mirn::collab::Document& document = this->document();
+    // The page follows what another program stored, once its own saves have landed: the
+    // stored labels go under both keys, so that no older label reads as a choice.
+    if (stored_.changed() && !saves_.pending()) {
+        if (Locale stored = load_locale(); stored != locale_) {
+            locale_ = std::move(stored);
+            for (const RegionFieldInfo& info : kRegionFields) {
+                const std::string label(region_label(locale_, info.field));
+                if (!is_setting_unapplied(document, info.setting_key)) {
+                    record_setting(info.setting_key, label);
+                }
+                (void)document.put(mirn::collab::ObjId::root(), info.edit_key,
+                                   mirn::collab::ScalarValue(label));
+            }
+            state_changed();
+        }
+    }
     if (seed_pending_) {
         seed_pending_ = false;
         for (const RegionFieldInfo& info : kRegionFields) {
@@ -41,13 +58,16 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
             record_setting(info.setting_key, region_label(locale_, info.field));
         }
     }
+    const Locale before = locale_;
     const bool changed = take_region_changes(
         document, locale_,
         [this](std::string_view key, std::string_view text) { record_setting(key, text); });
     if (changed) {
         // While another program holds the preferences the save waits for them off this thread.
-        saves_.run([locale = locale_] { return save_locale(locale); },
-                   [](const std::expected<void, std::string>& saved) {
+        // Only the formats the page changed are written, so that another program's change of
+        // another format is kept.
+        saves_.run([before, after = locale_] { return save_locale_change(before, after); },
+                   [](const std::expected<Locale, std::string>& saved) {
                        if (saved) return;
                        mirn::log::warn("failed to persist region settings",
                                        {{mirn::log::field::kOp, "region_save"},

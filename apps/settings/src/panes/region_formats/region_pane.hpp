@@ -10,6 +10,7 @@
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
+#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 
 namespace settings::panes::region_formats {
@@ -38,7 +39,8 @@ class RegionFormatsPane final : public PreferencePane {
     void record_setting(std::string_view key, std::string_view text);
 
     Locale locale_;
-    PreferenceSaves<std::expected<void, std::string>> saves_;
+    PreferenceSaves<std::expected<Locale, std::string>> saves_;
+    StoredChanges stored_;
     bool seed_pending_ = true;
     bool narrow_ = false;
     bool reflow_pending_ = false;

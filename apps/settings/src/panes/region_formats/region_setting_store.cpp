@@ -13,16 +13,18 @@ SettingSaveAnswer store_region_setting(std::string_view key, const actions::Sett
     if (!text) return std::nullopt;
     for (const RegionFieldInfo& info : kRegionFields) {
         if (info.setting_key != key) continue;
-        // A text that names no format is left to the page, which shows what holds.
-        if (Locale probe; !apply_region_text(probe, info.field, *text)) return std::nullopt;
+        // A text that names no format is refused: nothing could apply it.
+        if (Locale probe; !apply_region_text(probe, info.field, *text)) {
+            return setting_refused(key);
+        }
         // The save may run later, on the settings store's writer: it owns what it sets.
-        return save_setting(key, [field = info.field, value = std::string(*text)]()
-                                     -> std::optional<std::string> {
-            auto saved =
-                change_locale([&](Locale& locale) { (void)apply_region_text(locale, field, value); });
-            if (saved) return std::nullopt;
-            return std::move(saved.error());
-        });
+        return save_setting(
+            key, [field = info.field, value = std::string(*text)]() -> std::optional<std::string> {
+                auto saved = change_locale(
+                    [&](Locale& locale) { (void)apply_region_text(locale, field, value); });
+                if (saved) return std::nullopt;
+                return std::move(saved.error());
+            });
     }
     return std::nullopt;
 }

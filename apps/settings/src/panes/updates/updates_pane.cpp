@@ -41,11 +41,12 @@ struct UpdatesPane::InitialReading {
 };
 
 UpdatesPane::UpdatesPane(std::shared_ptr<BackendChoice> choice, Clock clock)
-    : choice_(std::move(choice)),
-      clock_(clock ? std::move(clock) : Clock(current_date_time_text)) {
+    : choice_(std::move(choice)), clock_(clock ? std::move(clock) : Clock(current_date_time_text)) {
     check_job_.on_failure([](const JobFailure&) { return std::optional<UpdateCheckResult>(); });
-    refresh_job_.on_failure([](const JobFailure&) { return std::optional<FirmwareRefreshResult>(); });
+    refresh_job_.on_failure(
+        [](const JobFailure&) { return std::optional<FirmwareRefreshResult>(); });
     state_.prefs = load_preferences().updates;
+    saved_prefs_ = state_.prefs;
     state_.firmware_updates = std::unexpected(std::string());
     state_.firmware_history = std::unexpected(std::string());
     start_initial_reading();
@@ -56,25 +57,27 @@ UpdatesPane::~UpdatesPane() = default;
 std::vector<mirn::actions::Resource> UpdatesPane::resources() const { return {updates_resource()}; }
 
 void UpdatesPane::start_initial_reading() {
-    auto posted = worker_.post([choice = choice_](std::stop_token) -> Step {
-        InitialReading reading;
-        reading.services = choice->services();
-        const UpdateServices& services = reading.services;
-        reading.os_image = services.os_image();
-        reading.automatic_state = services.backend->automatic_updates_state();
-        reading.rollback_label = services.backend->rollback_target();
-        reading.diagnostics = services.diagnostics(reading.rollback_label);
-        reading.changes_unavailable = services.changes_unavailable();
-        reading.schedule_label = services.backend->update_schedule();
-        reading.metered_state = services.backend->metered_updates_allowed();
-        reading.firmware_updates = list_or_text(fw::get_firmware_updates());
-        reading.firmware_history = list_or_text(fw::get_firmware_history());
-        return [reading = std::move(reading)](UpdatesPane& pane) mutable {
-            pane.adopt_initial_reading(std::move(reading));
-        };
-    }, [](const JobFailure& failure) -> Step {
-        return [text = failure.text](UpdatesPane& pane) { pane.fail_initial_reading(text); };
-    });
+    auto posted = worker_.post(
+        [choice = choice_](std::stop_token) -> Step {
+            InitialReading reading;
+            reading.services = choice->services();
+            const UpdateServices& services = reading.services;
+            reading.os_image = services.os_image();
+            reading.automatic_state = services.backend->automatic_updates_state();
+            reading.rollback_label = services.backend->rollback_target();
+            reading.diagnostics = services.diagnostics(reading.rollback_label);
+            reading.changes_unavailable = services.changes_unavailable();
+            reading.schedule_label = services.backend->update_schedule();
+            reading.metered_state = services.backend->metered_updates_allowed();
+            reading.firmware_updates = list_or_text(fw::get_firmware_updates());
+            reading.firmware_history = list_or_text(fw::get_firmware_history());
+            return [reading = std::move(reading)](UpdatesPane& pane) mutable {
+                pane.adopt_initial_reading(std::move(reading));
+            };
+        },
+        [](const JobFailure& failure) -> Step {
+            return [text = failure.text](UpdatesPane& pane) { pane.fail_initial_reading(text); };
+        });
     if (!posted) fail_initial_reading(std::string(msg::kWindowClosing));
 }
 
@@ -309,9 +312,11 @@ void UpdatesPane::report_completion(const UpdateOperation& operation, bool succe
 }
 
 void UpdatesPane::persist_prefs() {
-    // While another program holds the preferences the save waits for them off this thread.
-    saves_.run([prefs = state_.prefs] { return save_update_prefs(prefs); },
-               [](const std::expected<void, std::string>& saved) {
+    // While another program holds the preferences the save waits for them off this thread. Only
+    // what the pane changed is written, so that another program's change is kept.
+    const UpdatePrefs before = std::exchange(saved_prefs_, state_.prefs);
+    saves_.run([before, after = state_.prefs] { return save_section_change(before, after); },
+               [](const std::expected<Preferences, std::string>& saved) {
                    if (saved) return;
                    mirn::log::warn("failed to persist update prefs",
                                    {{mirn::log::field::kOp, "update_prefs_save"},
@@ -320,22 +325,24 @@ void UpdatesPane::persist_prefs() {
 }
 
 void UpdatesPane::reread_firmware_lists() {
-    auto posted = worker_.post([](std::stop_token) -> Step {
-        auto updates = list_or_text(fw::get_firmware_updates());
-        auto history = list_or_text(fw::get_firmware_history());
-        return [updates = std::move(updates),
-                history = std::move(history)](UpdatesPane& pane) mutable {
-            pane.state_.firmware_updates = std::move(updates);
-            pane.state_.firmware_history = std::move(history);
-            pane.state_changed();
-        };
-    }, [](const JobFailure& failure) -> Step {
-        return [text = failure.text](UpdatesPane& pane) {
-            pane.state_.firmware_updates = std::unexpected(text);
-            pane.state_.firmware_history = std::unexpected(text);
-            pane.state_changed();
-        };
-    });
+    auto posted = worker_.post(
+        [](std::stop_token) -> Step {
+            auto updates = list_or_text(fw::get_firmware_updates());
+            auto history = list_or_text(fw::get_firmware_history());
+            return [updates = std::move(updates),
+                    history = std::move(history)](UpdatesPane& pane) mutable {
+                pane.state_.firmware_updates = std::move(updates);
+                pane.state_.firmware_history = std::move(history);
+                pane.state_changed();
+            };
+        },
+        [](const JobFailure& failure) -> Step {
+            return [text = failure.text](UpdatesPane& pane) {
+                pane.state_.firmware_updates = std::unexpected(text);
+                pane.state_.firmware_history = std::unexpected(text);
+                pane.state_changed();
+            };
+        });
     if (!posted) {
         state_.firmware_updates = std::unexpected(std::string(msg::kWindowClosing));
         state_.firmware_history = std::unexpected(std::string(msg::kWindowClosing));

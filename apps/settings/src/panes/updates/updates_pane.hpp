@@ -24,6 +24,7 @@
 #include "panes/updates/backend_choice.hpp"
 #include "panes/updates/updates_state.hpp"
 #include "payloads/payload.hpp"
+#include "preferences/preferences.hpp"
 
 namespace settings::panes::updates {
 
@@ -98,6 +99,8 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     std::optional<UpdateServices> services_;
     UpdatesState state_;
     UpdatePrefs shown_prefs_;
+    // The preferences as the pane last saved them: a save writes what changed since.
+    UpdatePrefs saved_prefs_;
     // A check or refresh whose task stopped answers none.
     JobSlot<std::optional<UpdateCheckResult>> check_job_;
     JobSlot<std::optional<FirmwareRefreshResult>> refresh_job_;
@@ -105,7 +108,7 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     // Operations whose work the ordered worker holds.
     std::vector<actions::UpdateOperation> queued_;
     bool document_needs_refresh_ = true;
-    PreferenceSaves<std::expected<void, std::string>> saves_;
+    PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     JobQueue<Step> worker_;
 };
 

@@ -88,8 +88,9 @@ TEST_F(NotificationsPaneTest, SeedsTheDocumentAndWithoutApplicationsShowsTheHint
     EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), "notifications.focus.days"),
               "Every day");
     const auto texts = page_texts(fixture_.driver().root());
-    EXPECT_NE(std::ranges::find(texts, "Per-application controls appear after a packaged "
-                                       "application is installed."),
+    EXPECT_NE(std::ranges::find(texts,
+                                "Per-application controls appear after a packaged "
+                                "application is installed."),
               texts.end());
     // Nothing changed, so the stored odd values stay.
     EXPECT_EQ(stored().focus.start_minute, 1140);
@@ -234,6 +235,38 @@ TEST_F(NotificationsPaneTest, AnUnreadableRuleSurvivesTheSaveOfAnotherChange) {
     EXPECT_NE(text.find(R"("banners": "loud")"), std::string::npos) << text;
     EXPECT_EQ(stored().per_app.at(std::string(kChat)).sounds, false);
     EXPECT_TRUE(stored().do_not_disturb);
+}
+
+// A document where a member repeats falls back as the records say, and the next change is saved
+// all the same: a section that does not read is written anew, and a document that is unusable
+// as a whole is moved aside once. Every later change is saved too.
+TEST_F(NotificationsPaneTest, AfterARepeatedMemberEveryChangeIsSavedAgain) {
+    const char* documents[] = {
+        R"({"notifications": {"per_app": {"mail": {"banners": true, "banners": false}}}})",
+        R"({"notifications": {"show_badges": true}, "notifications": {"show_badges": false}})",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        write_settings(document);
+        open();
+        mirn::log::CaptureForTesting log;
+        fixture_.activate("notifications.dnd", "click");
+        fixture_.settle();
+        EXPECT_TRUE(stored().do_not_disturb);
+        fixture_.activate("notifications.badges", "click");
+        fixture_.settle();
+        EXPECT_FALSE(stored().show_badges);
+        EXPECT_TRUE(stored().do_not_disturb);
+        EXPECT_EQ(log.count("failed to persist notification prefs"), 0U);
+        std::size_t aside = 0;
+        for (const auto& entry :
+             fs::directory_iterator(fixture_.home().settings_file().parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "settings.json" && name != "settings.json.lock") ++aside;
+        }
+        EXPECT_LE(aside, 1U);
+        fs::remove_all(fixture_.home().settings_file().parent_path());
+    }
 }
 
 TEST_F(NotificationsPaneTest, AFailedSaveIsLoggedAndTheToggleStays) {

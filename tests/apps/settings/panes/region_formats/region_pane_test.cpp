@@ -11,6 +11,7 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
+#include "settings_store/document_watch.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -133,6 +134,24 @@ TEST_F(RegionPaneTest, PicksWaitForAnotherProgramsLockOffTheInterfaceThread) {
     other.release_after(std::chrono::milliseconds(300));
     EXPECT_TRUE(turn_until([&] { fixture_.turn(); }, [&] { return fixture_.idle(); }));
     EXPECT_EQ(load_locale().currency, Currency::GBP);
+}
+
+// Another program on the same home changes a format while the page is open: the page shows what
+// is stored, and its own next pick changes its own format alone.
+TEST_F(RegionPaneTest, AnotherProgramsChangeIsShownAndKeptByTheNextPick) {
+    mirn::settings_store::watch_document([] {});
+    fixture_.settle();
+    ASSERT_TRUE(change_locale([](Locale& locale) { locale.currency = Currency::GBP; }));
+    EXPECT_TRUE(turn_until([&] { fixture_.turn(); },
+                           [&] { return pane_->locale().currency == Currency::GBP; }));
+    fixture_.settle();
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "GBP");
+    EXPECT_EQ(text("region.currency"), "GBP");
+
+    fixture_.activate("region.first_day", "set-value", "Sunday");
+    fixture_.settle();
+    EXPECT_EQ(load_locale().currency, Currency::GBP);
+    EXPECT_EQ(load_locale().first_day_of_week, FirstDayOfWeek::Sunday);
 }
 
 TEST_F(RegionPaneTest, APressOnThePageNamesThePaneToTheHostOnce) {
