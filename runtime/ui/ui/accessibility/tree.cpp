@@ -39,6 +39,21 @@ TreeNode options_list(OfferedOptions offered, const mirn::toolkit::Accessibility
     return list;
 }
 
+// Where a node sits, for telling it apart from others of its name: its row's name, else the
+// text it follows (a network's name before its "Connect"), else the card it is on. `out` holds
+// the node last, after the nodes that come before it.
+std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vector<TreeNode>& out,
+                            std::string_view card) {
+    const auto* row = dynamic_cast<const InRow*>(&widget);
+    if (row != nullptr && !row->row_name().empty()) return row->row_name();
+    for (auto it = out.rbegin() + 1; it != out.rend(); ++it) {
+        if (it->node.role == mirn::toolkit::Role::Text && !it->node.label.empty()) {
+            return it->node.label;
+        }
+    }
+    return card;
+}
+
 // Appends the nodes of `widget`'s subtree to `out`: its own node holding those of its
 // descendants, or, when it has none, its descendants' nodes directly; nothing for a subtree
 // that hides from accessibility. `view` is what the window and the scroll views around the
@@ -59,9 +74,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
                                heading != nullptr ? heading->heading_level() : 0,
                                showing,
                                {}});
-        const auto* row = dynamic_cast<const InRow*>(&widget);
-        const std::string_view row_name = row != nullptr ? row->row_name() : std::string_view();
-        out.back().context = std::string(row_name.empty() ? card : row_name);
+        out.back().context = std::string(context_of(widget, out, card));
         target = &out.back().children;
         if (const auto* offers = dynamic_cast<const OffersOptions*>(&widget)) {
             OfferedOptions offered = offers->offered_options();

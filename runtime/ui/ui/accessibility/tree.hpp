@@ -16,8 +16,8 @@ struct TreeNode {
     int level = 0;
     // Some of the node lies inside the window and every scroll view around it.
     bool showing = true;
-    // The row or card the node sits in (its row's name, else the title of the card around it),
-    // which describes it where its name alone is shared on the page.
+    // Where the node sits (its row's name, else the text before it, else the title of the card
+    // around it), which describes it where its name alone is shared on the page.
     std::string context;
 
     friend bool operator==(const TreeNode&, const TreeNode&) = default;

@@ -51,8 +51,18 @@ bool Focus::activate() {
 }
 
 bool Focus::forget_missing(mirn::toolkit::Widget& root) {
+    if (focused_ == nullptr) return false;
+    if (holds(root, focused_)) {
+        if (focused_->is_focused()) return false;
+        // A rebuilt widget can be made where the focused one was released: the widget found
+        // there is not the one that had the focus, unless it carries its id.
+        auto node = focused_->accessibility();
+        if (node && node->id == focused_id_ && focused_id_) {
+            focused_->set_focus(true);
+            return true;
+        }
+    }
     // The widget is gone, so it is not told; its memory may already be released.
-    if (focused_ == nullptr || holds(root, focused_)) return false;
     focused_ = nullptr;
     if (!focused_id_) return false;
     mirn::toolkit::Widget* successor = focusable_with_id(root, *focused_id_);

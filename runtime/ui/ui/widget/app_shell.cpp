@@ -10,10 +10,12 @@
 namespace mirn::ui::widget {
 namespace {
 
-// The first widget under `widget` that takes the keyboard and was laid out, in tree order.
+// The first control under `widget` that takes the keyboard and was laid out, in tree order; a
+// scroll view around the page is no control.
 mirn::toolkit::Widget* first_focusable(mirn::toolkit::Widget& widget) {
     const mirn::toolkit::Rect r = widget.get_rect();
-    if (widget.is_focusable() && widget.is_enabled() && r.width() > 0.0 && r.height() > 0.0) {
+    if (widget.is_focusable() && widget.as_scrollable() == nullptr && widget.is_enabled() &&
+        r.width() > 0.0 && r.height() > 0.0) {
         return &widget;
     }
     mirn::toolkit::Widget* found = nullptr;

@@ -24,7 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kWindowTitle = "io.mirn.settings";
 // Orca takes its time to start on a busy machine; what it says after a key comes sooner.
 constexpr auto kStartLimit = std::chrono::seconds(120);
 constexpr auto kSpeechLimit = std::chrono::seconds(20);
@@ -74,7 +73,7 @@ class OrcaReads : public ::testing::Test {
 
         ASSERT_TRUE(app_.start(x_.display(), {"NO_AT_BRIDGE=0"})) << app_.error();
         ASSERT_TRUE(app_.wait_ready()) << app_.error();
-        ASSERT_TRUE(x_.focus_window(kWindowTitle));
+        ASSERT_TRUE(x_.focus_window(testing::kWindowTitle));
 
         orca_ = std::make_unique<testing::Child>(
             std::vector<std::string>{"/usr/bin/orca", "--debug-file=" +
@@ -154,7 +153,7 @@ class OrcaReads : public ::testing::Test {
     // Opens the section `title` from the sidebar: Tab into the list, then Down to its row and
     // Return, which hands the keyboard to the page.
     void open_section(const std::string& section, int rows_down) {
-        ASSERT_TRUE(tab_to("settings.section:network#open", 4)) << focused_id();
+        ASSERT_TRUE(tab_to(testing::section_row("network"), 4)) << focused_id();
         for (int i = 0; i < rows_down; ++i) press({"Down"});
         ASSERT_TRUE(testing::becomes([&] {
             return testing::snapshot_of(app_).value("selected_category", "") == section;
@@ -172,10 +171,14 @@ class OrcaReads : public ::testing::Test {
 };
 
 TEST_F(OrcaReads, TurnsBluetoothOffFromTheKeyboard) {
-    ASSERT_TRUE(tab_to("settings.section:network#open", 4)) << focused_id();
+    ASSERT_TRUE(tab_to(testing::section_row("network"), 4)) << focused_id();
     EXPECT_TRUE(heard("Network")) << since_mark();
     press({"Down"});
     EXPECT_TRUE(heard("Bluetooth")) << since_mark();
+    // The page opened with the row; once it has read the adapter its switch takes the keyboard.
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node.value("id", json()) == "bluetooth.toggle" && node["states"]["enabled"] == true;
+    }));
     press({"Return"});
     ASSERT_TRUE(testing::becomes([&] { return focused_id() == "bluetooth.toggle"; }))
         << focused_id();
@@ -197,8 +200,8 @@ TEST_F(OrcaReads, ChangesTheOutputVolumeFromTheKeyboard) {
         return testing::node_with_id(testing::accessibility(app_), "audio.volume")["value"] !=
                before["value"];
     }));
-    // The new value, as the page shows it: a percentage.
-    EXPECT_TRUE(heard("%")) << since_mark();
+    // The new value, as the page shows it: a percentage (which a voice may spell out).
+    EXPECT_TRUE(heard("%") || heard("percent", std::chrono::seconds(1))) << since_mark();
 }
 
 TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {

@@ -7,6 +7,14 @@
 
 namespace settings::testing {
 
+// The title of the program's window on an X server.
+inline constexpr const char* kWindowTitle = "io.mirn.settings";
+
+// The accessible id of the sidebar row that opens `section` ("bluetooth").
+inline std::string section_row(const std::string& section) {
+    return "action:settings.section:" + section + "/open";
+}
+
 // An X server of the test's own: Xvfb on a display number it picks itself, with a 1280 × 800
 // screen and no window manager. Stopped when dropped. `display()` (":N") is empty when it could
 // not start.
