@@ -148,7 +148,11 @@ void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     const std::uint8_t requested = section_requests_.get();
     if (requested != kNoSection) {
         section_requests_.publish(kNoSection);
-        if (const auto section = section_from_index(requested)) select_section(*section);
+        const auto index = static_cast<std::uint8_t>(requested & ~kFocusPage);
+        if (const auto section = section_from_index(index)) {
+            select_section(*section);
+            if ((requested & kFocusPage) != 0 && shell_) shell_->focus_content();
+        }
     }
     if (const std::uint64_t version = search_cell_.version(); version != search_version_) {
         search_version_ = version;
@@ -170,6 +174,10 @@ void SettingsApp::take_search_text(std::string text) {
 }
 
 bool SettingsApp::update() { return shell_ && shell_->update(); }
+
+mirn::toolkit::Widget* SettingsApp::take_focus_request() {
+    return shell_ ? shell_->take_focus_request() : nullptr;
+}
 
 mirn::toolkit::LayoutNode SettingsApp::build_layout(mirn::toolkit::LayoutContext& context) {
     mirn::ui::layout::Session* session = mirn::ui::layout::Session::find(context);

@@ -22,6 +22,7 @@
 #include "sidebar/section.hpp"
 #include "toolkit/local_state.hpp"
 #include "toolkit/widget.hpp"
+#include "ui/focus/focus_request.hpp"
 #include "ui/search/search_catalog.hpp"
 #include "ui/widget/app_shell.hpp"
 
@@ -32,6 +33,7 @@ namespace settings {
 // widget contract itself or through the shell. It serves the operation commands through
 // `OperationCommands` and runs the device-local ones on its executor. UI thread only.
 class SettingsApp final : public mirn::toolkit::Widget,
+                          public mirn::ui::focus::FocusRequester,
                           private OperationHost,
                           private DeviceLocalHost {
   public:
@@ -98,6 +100,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
     mirn::toolkit::Rect get_rect() const override { return rect_; }
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
     bool needs_idle_sync() const override;
+    // The shell's: a section opened from the keyboard gives its page the keyboard.
+    mirn::toolkit::Widget* take_focus_request() override;
     std::vector<mirn::actions::Resource> resources() const override;
     std::optional<mirn::actions::Resource> resource_by_id(std::string_view id) const override;
     std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> search_provider() const override;

@@ -10,6 +10,7 @@
 #include "ui/widget/column.hpp"
 #include "ui/widget/container.hpp"
 #include "ui/widget/scrollable.hpp"
+#include "shell/sidebar_list.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -123,7 +124,7 @@ mirn::toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& 
             column->push(navigation_group(sidebar_group_name(group), std::move(rows)));
         }
     }
-    return scrolled(std::move(column));
+    return scrolled(std::make_unique<SidebarList>(std::move(column)));
 }
 
 }  // namespace settings

@@ -49,7 +49,10 @@ void SidebarRow::changed(mirn::toolkit::EventContext& context) {
     context.request_redraw();
 }
 
-void SidebarRow::activate() { requests_.publish(static_cast<std::uint8_t>(section_)); }
+void SidebarRow::activate(bool focus_page) {
+    const auto index = static_cast<std::uint8_t>(section_);
+    requests_.publish(focus_page ? static_cast<std::uint8_t>(index | kFocusPage) : index);
+}
 
 mirn::toolkit::LayoutNode SidebarRow::build_layout(mirn::toolkit::LayoutContext& context) {
     layout::Session* session = layout::Session::find(context);
@@ -172,7 +175,7 @@ mirn::toolkit::EventFlow SidebarRow::handle_event(const mirn::toolkit::Event& ev
     if (const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event)) {
         if (!focused_ || key->repeat) return mirn::toolkit::EventFlow::Ignored;
         if (key->key == mirn::toolkit::Key::Enter || key->key == mirn::toolkit::Key::Space) {
-            activate();
+            activate(true);
             changed(context);
             return mirn::toolkit::EventFlow::Consumed;
         }
@@ -195,7 +198,6 @@ std::optional<mirn::toolkit::AccessibilityNode> SidebarRow::accessibility() cons
     node.bounds = rect_;
     node.focusable = true;
     node.focused = focused_;
-    node.checked = selected_;
     node.actions = {mirn::toolkit::WidgetAction::Click};
     return node;
 }

@@ -8,16 +8,20 @@
 #include "toolkit/layout.hpp"
 #include "toolkit/leaf_widget.hpp"
 #include "toolkit/local_state.hpp"
+#include "ui/accessibility/selection.hpp"
 
 namespace settings {
 
 // The cell through which sidebar rows ask the application to select a section: a section index,
-// or kNoSection when nothing is asked.
+// or kNoSection when nothing is asked. An index marked with kFocusPage was asked for from the
+// keyboard: the page takes the keyboard once it shows a control.
 using SectionRequests = mirn::toolkit::LocalState<std::uint8_t>;
+inline constexpr std::uint8_t kFocusPage = 0x80;
 
 // One section in the navigation column. A row never selects its section itself: activating it
 // publishes the section's index, and the application selects it at its next sync. UI thread only.
-class SidebarRow final : public mirn::toolkit::LeafWidget {
+class SidebarRow final : public mirn::toolkit::LeafWidget,
+                         public mirn::ui::accessibility::Selectable {
   public:
     static constexpr std::string_view kTypeName = "settings::sidebar::SidebarRow";
     static constexpr std::string_view kWidgetName = "SidebarRow";
@@ -31,8 +35,9 @@ class SidebarRow final : public mirn::toolkit::LeafWidget {
     bool hovered() const { return hovered_; }
     bool pressed() const { return pressed_; }
 
-    // Publishes the row's section index into the request cell.
-    void activate();
+    // Publishes the row's section index into the request cell; `focus_page` marks it as asked
+    // from the keyboard.
+    void activate(bool focus_page = false);
 
     std::string_view type_name() const override { return kTypeName; }
     std::string_view widget_name() const override { return kWidgetName; }
@@ -51,6 +56,7 @@ class SidebarRow final : public mirn::toolkit::LeafWidget {
     bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
                         mirn::toolkit::ActionOrigin origin) override;
     bool is_enabled() const override { return true; }
+    bool is_selected() const override { return selected_; }
     std::optional<std::string> get_state() const override;
     // Only a change of the row's look asks for a repaint, so an idle sidebar is not redrawn.
     bool needs_redraw() const override { return redraw_; }

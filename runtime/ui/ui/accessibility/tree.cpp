@@ -1,29 +1,87 @@
 #include "ui/accessibility/tree.hpp"
 
+#include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "ui/accessibility/heading.hpp"
+#include "ui/accessibility/options.hpp"
+#include "ui/accessibility/row_name.hpp"
 #include "ui/accessibility/selection.hpp"
 
 namespace mirn::ui::accessibility {
 namespace {
 
+// A dropdown's options as a list below its node, each option an item, the current one selected.
+TreeNode options_list(OfferedOptions offered, const mirn::toolkit::AccessibilityNode& owner,
+                      const mirn::toolkit::Rect& view) {
+    const bool showing = offered.open && !mirn::toolkit::is_culled(offered.bounds, view);
+    TreeNode list;
+    list.node.role = mirn::toolkit::Role::List;
+    list.node.label = owner.label;
+    list.node.bounds = offered.bounds;
+    list.node.enabled = owner.enabled;
+    list.showing = showing;
+    const std::size_t count = offered.labels.size();
+    const double row = count > 0 ? offered.bounds.height() / static_cast<double>(count) : 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        TreeNode item;
+        item.node.role = mirn::toolkit::Role::ListItem;
+        item.node.label = std::move(offered.labels[i]);
+        item.node.enabled = owner.enabled;
+        const double top = offered.bounds.y0 + row * static_cast<double>(i);
+        item.node.bounds = {offered.bounds.x0, top, offered.bounds.x1, top + row};
+        item.selected = offered.current == i;
+        item.showing = showing;
+        list.children.push_back(std::move(item));
+    }
+    return list;
+}
+
+// Where a node sits, for telling it apart from others of its name: its row's name, else the
+// text it follows (a network's name before its "Connect"), else the card it is on. `out` holds
+// the node last, after the nodes that come before it.
+std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vector<TreeNode>& out,
+                            std::string_view card) {
+    const auto* row = dynamic_cast<const InRow*>(&widget);
+    if (row != nullptr && !row->row_name().empty()) return row->row_name();
+    for (auto it = out.rbegin() + 1; it != out.rend(); ++it) {
+        if (it->node.role == mirn::toolkit::Role::Text && !it->node.label.empty()) {
+            return it->node.label;
+        }
+    }
+    return card;
+}
+
 // Appends the nodes of `widget`'s subtree to `out`: its own node holding those of its
 // descendants, or, when it has none, its descendants' nodes directly; nothing for a subtree
-// that hides from accessibility.
-void collect(const mirn::toolkit::Widget& widget, std::vector<TreeNode>& out) {
+// that hides from accessibility. `view` is what the window and the scroll views around the
+// widget let be seen.
+void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& view,
+             std::string_view card, std::vector<TreeNode>& out) {
     if (widget.hides_from_accessibility()) return;
     std::optional<mirn::toolkit::AccessibilityNode> own = widget.accessibility();
+    std::string card_title;
     std::vector<TreeNode>* target = &out;
     if (own) {
         const auto* selectable = dynamic_cast<const Selectable*>(&widget);
         const auto* heading = dynamic_cast<const HeadingLevel*>(&widget);
+        const bool showing = !mirn::toolkit::is_culled(own->bounds, view);
         out.push_back(TreeNode{std::move(*own),
                                selectable != nullptr && selectable->is_selected(),
                                {},
-                               heading != nullptr ? heading->heading_level() : 0});
+                               heading != nullptr ? heading->heading_level() : 0,
+                               showing,
+                               {}});
+        out.back().context = std::string(context_of(widget, out, card));
         target = &out.back().children;
+        if (const auto* offers = dynamic_cast<const OffersOptions*>(&widget)) {
+            OfferedOptions offered = offers->offered_options();
+            if (!offered.labels.empty()) {
+                target->push_back(options_list(std::move(offered), out.back().node, view));
+            }
+        }
     }
     if (const auto* drawn = dynamic_cast<const DrawnHeading*>(&widget)) {
         if (std::optional<DrawnTitle> title = drawn->drawn_heading()) {
@@ -31,11 +89,16 @@ void collect(const mirn::toolkit::Widget& widget, std::vector<TreeNode>& out) {
             node.role = mirn::toolkit::Role::Heading;
             node.label = std::move(title->label);
             node.bounds = title->bounds;
-            target->push_back(TreeNode{std::move(node), false, {}, title->level});
+            const bool showing = !mirn::toolkit::is_culled(node.bounds, view);
+            card_title = node.label;
+            target->push_back(TreeNode{std::move(node), false, {}, title->level, showing, {}});
         }
     }
+    if (!card_title.empty()) card = card_title;
+    const std::optional<mirn::toolkit::Rect> clip = widget.child_clip_rect();
+    const mirn::toolkit::Rect inner = clip ? mirn::toolkit::visible_part(*clip, view) : view;
     widget.children([&](const mirn::toolkit::Widget& child) {
-        collect(child, *target);
+        collect(child, inner, card, *target);
         return mirn::toolkit::Walk::Continue;
     });
 }
@@ -44,7 +107,27 @@ void collect(const mirn::toolkit::Widget& widget, std::vector<TreeNode>& out) {
 
 std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
     std::vector<TreeNode> roots;
-    collect(root, roots);
+    collect(root, root.get_rect(), {}, roots);
+    // Controls a person tells apart only by where they sit get that place as their description.
+    std::map<std::pair<mirn::toolkit::Role, std::string_view>, int> names;
+    const auto count = [&](auto& self, const std::vector<TreeNode>& nodes) -> void {
+        for (const TreeNode& tree : nodes) {
+            if (tree.node.focusable) ++names[{tree.node.role, tree.node.label}];
+            self(self, tree.children);
+        }
+    };
+    count(count, roots);
+    const auto describe = [&](auto& self, std::vector<TreeNode>& nodes) -> void {
+        for (TreeNode& tree : nodes) {
+            mirn::toolkit::AccessibilityNode& node = tree.node;
+            if (node.focusable && !node.description && !tree.context.empty() &&
+                tree.context != node.label && names[{node.role, node.label}] > 1) {
+                node.description = tree.context;
+            }
+            self(self, tree.children);
+        }
+    };
+    describe(describe, roots);
     return roots;
 }
 

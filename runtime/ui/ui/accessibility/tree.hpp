@@ -8,12 +8,17 @@
 namespace mirn::ui::accessibility {
 
 // One node of the accessibility tree: the widget's own node, its selected state, its heading
-// level (0 for a node that is no heading) and the nodes found below it.
+// level (0 for a node that is no heading), whether it shows, and the nodes found below it.
 struct TreeNode {
     mirn::toolkit::AccessibilityNode node;
     bool selected = false;
     std::vector<TreeNode> children;
     int level = 0;
+    // Some of the node lies inside the window and every scroll view around it.
+    bool showing = true;
+    // Where the node sits (its row's name, else the text before it, else the title of the card
+    // around it), which describes it where its name alone is shared on the page.
+    std::string context;
 
     friend bool operator==(const TreeNode&, const TreeNode&) = default;
 };
@@ -21,7 +26,9 @@ struct TreeNode {
 // The accessibility tree of the widgets under and including `root`, depth first in child order.
 // A widget that answers a node becomes a node; a widget without one is transparent, and the
 // nodes found below it attach to its nearest ancestor that has one. A title a widget draws
-// itself comes first among the nodes below it, as a heading. The answer is a list
+// itself comes first among the nodes below it, as a heading. A node scrolled out of its view,
+// or outside the window, is not showing. Controls that share a role and name are described by
+// their context, unless they have a description of their own. The answer is a list
 // because a root without a node of its own may have several top-level nodes. UI thread only.
 std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root);
 

@@ -33,6 +33,7 @@ void Bridge::Impl::find(std::stop_token stop) {
                     listeners.remove(bus, event);
                 }
             });
+        follow_key_listeners(ready);
         std::vector<sdbus::Struct<std::string, std::string>> events;
         ready.registry->callMethod("GetRegisteredEvents")
             .onInterface(std::string(kRegistryInterface))
@@ -61,6 +62,10 @@ void Bridge::Impl::take_connection() {
     connection = std::move(ready->connection);
     registry = std::move(ready->registry);
     registrations = std::move(ready->registrations);
+    key_registrations = std::move(ready->key_registrations);
+    key_listeners = ready->key_listeners;
+    controller =
+        sdbus::createProxy(*connection, std::string(kRegistryName), std::string(kControllerPath));
     for (auto& [bus, event] : ready->registered) listeners.add(std::move(bus), std::move(event));
     unique_name = connection->getUniqueName();
     serving = true;
@@ -97,7 +102,7 @@ void Bridge::Impl::start_announcing() {
 void Bridge::Impl::refresh(bool force) {
     if (root == nullptr) return;
     if (dirty || force) {
-        snapshot = Snapshot(accessibility::build_tree(*root));
+        snapshot = Snapshot(accessibility::build_tree(*root), window_active);
         dirty = false;
         exported = false;
     }
@@ -182,6 +187,24 @@ void Bridge::Impl::export_root() {
         return std::string();
     });
     o.finishRegistration();
+
+    // Clients read a cache of the tree from every application first. The items are left to
+    // them to ask for: a cache given here would have to be kept up to date by signals as well,
+    // and a stale one would read out names and states that are gone.
+    cache_object = sdbus::createObject(*connection, std::string(kCachePath));
+    using CacheItem = sdbus::Struct<Reference, Reference, Reference, std::int32_t, std::int32_t,
+                                    std::vector<std::string>, std::string, std::uint32_t,
+                                    std::string, std::vector<std::uint32_t>>;
+    cache_object->registerMethod("GetItems").onInterface(std::string(kCache)).implementedAs([] {
+        return std::vector<CacheItem>{};
+    });
+    cache_object->registerSignal("AddAccessible")
+        .onInterface(std::string(kCache))
+        .withParameters<CacheItem>();
+    cache_object->registerSignal("RemoveAccessible")
+        .onInterface(std::string(kCache))
+        .withParameters<Reference>();
+    cache_object->finishRegistration();
 }
 
 void Bridge::Impl::emit(const Event& event) {
@@ -199,6 +222,45 @@ void Bridge::Impl::emit(const Event& event) {
         .withArguments(event.detail, event.detail1, event.detail2, any,
                        std::map<std::string, sdbus::Variant>{});
 }
+
+void Bridge::Impl::announce(const Snapshot& before) {
+    const int focused = focused_node(snapshot);
+    if (focused < 0 || snapshot.at(focused).key != notice_key) {
+        notice_key.clear();
+        notice.clear();
+    }
+    if (focused < 0 || std::chrono::steady_clock::now() - last_input > kNoticeWindow) return;
+    const std::vector<int> brought = notices(before, snapshot);
+    if (brought.empty()) return;
+    std::string told;
+    for (int index : brought) {
+        const SnapshotNode& text = snapshot.at(index);
+        told += told.empty() ? "" : ". ";
+        told += text.node.label;
+        // The announcement newer screen readers read out as it comes, politely.
+        emit(Event{text.key, kObjectEvents, "Announcement", {}, 1, 0, text.node.label, {}, false});
+    }
+    const SnapshotNode& control = snapshot.at(focused);
+    notice_key = control.key;
+    notice = std::move(told);
+    emit(Event{control.key, kObjectEvents, "PropertyChange", "accessible-description", 0, 0,
+               description_of(control), {}, false});
+}
+
+std::string Bridge::Impl::description_of(const SnapshotNode& n) const {
+    std::string description = n.node.description.value_or(std::string());
+    // A button has no value interface: one that carries a value (a shortcut's chord) says it
+    // first in its description.
+    if (n.node.role == mirn::toolkit::Role::Button && n.node.value) {
+        description = description.empty() ? *n.node.value : *n.node.value + ", " + description;
+    }
+    if (n.key == notice_key && !notice.empty()) {
+        description = description.empty() ? notice : notice + ". " + description;
+    }
+    return description;
+}
+
+void Bridge::note_input() { impl_->last_input = std::chrono::steady_clock::now(); }
 
 Bridge::Bridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -225,6 +287,11 @@ void Bridge::process(const BridgeTurn& turn) {
     self.turn_activate = turn.activate;
     self.turn_focus = turn.focus;
     self.placement = turn.placement;
+    if (turn.active != self.window_active) {
+        self.window_active = turn.active;
+        self.dirty = true;
+        self.acted = true;
+    }
     if (!self.serving) {
         if (!self.connection) self.take_connection();
         if (!self.serving) {
@@ -255,6 +322,12 @@ void Bridge::process(const BridgeTurn& turn) {
 void Bridge::turn_ended(const BridgeTurn& turn, bool drawn) {
     Impl& self = *impl_;
     if (drawn) self.dirty = true;
+    // The window took or lost the keyboard without a frame.
+    if (turn.active != self.window_active) {
+        self.window_active = turn.active;
+        self.dirty = true;
+        self.acted = true;
+    }
     if (!self.serving || self.listeners.empty()) {
         self.announced.reset();
         return;
@@ -270,6 +343,7 @@ void Bridge::turn_ended(const BridgeTurn& turn, bool drawn) {
     if (self.announced) {
         try {
             for (const Event& event : changes(*self.announced, self.snapshot)) self.emit(event);
+            self.announce(*self.announced);
         } catch (const sdbus::Error& error) {
             log::warn("an accessibility event could not be sent",
                       {{log::field::kOp, "atspi"}, {log::field::kError, error.what()}});

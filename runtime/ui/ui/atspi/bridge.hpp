@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "toolkit/widget.hpp"
+#include "ui/atspi/device_key.hpp"
 #include "ui/host/action_host.hpp"
 
 namespace mirn::ui::atspi {
@@ -35,6 +37,8 @@ struct BridgeTurn {
     const host::Activator* activate = nullptr;  // none: nothing can be pressed from outside
     ScreenPlacement placement;
     const Focuser* focus = nullptr;  // none: focus cannot be moved from outside
+    // The window has the keyboard: its frame is active.
+    bool active = false;
 };
 
 // The window's accessibility tree for screen readers, on the desktop's accessibility bus.
@@ -46,7 +50,8 @@ struct BridgeTurn {
 // the screen reader's requests against the tree of that turn (built once per turn, only when
 // asked), and perform the actions it asks for as Activate does. After a frame or an action, and
 // only while something listens, the tree is compared with the one before and the events that lead
-// from one to the other are sent: focus, state changes, names and values, children. With nobody
+// from one to the other are sent: the window's activation, focus, state changes, names and
+// values, children. With nobody
 // listening a frame costs one flag. A secret input shows its role, never its text nor length.
 // Bus work on the UI thread never waits: requests are read without blocking and calls to the
 // registry are asynchronous. UI thread only, except that `wake` is called from elsewhere.
@@ -67,6 +72,21 @@ class Bridge {
 
     bool connected() const;
     bool listening() const;
+
+    // The person pressed a key or a button: texts that change soon after are what the press
+    // brought, and are told as such.
+    void note_input();
+
+    // Assistive technology listens for keys (a screen reader's commands and key echo): every
+    // key then goes to the device event controller before the window handles it.
+    bool hears_keys() const;
+    // Hands one key to the key listeners; the answer comes with a later turn's requests. The
+    // ticket to ask for it with; 0 when the key could not be handed over.
+    std::uint64_t offer_key(const DeviceKey& key);
+    // Whether a listener consumed the key (then the window must not handle it); none while the
+    // answer is awaited. A call that failed or ran out of time consumed nothing. An answer is
+    // given once.
+    std::optional<bool> key_consumed(std::uint64_t ticket);
 
   private:
     struct Impl;

@@ -4,6 +4,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -30,6 +31,9 @@ using Attributes = std::map<std::string, std::string>;
 
 inline constexpr int kRequestsPerTurn = 256;
 inline constexpr auto kSetupLimit = std::chrono::seconds(5);
+// How long a key listener may take over a key before the window handles it anyway.
+inline constexpr auto kKeyAnswerLimit = std::chrono::seconds(1);
+inline constexpr auto kNoticeWindow = std::chrono::seconds(3);
 inline constexpr std::string_view kUnknownObject = "org.freedesktop.DBus.Error.UnknownObject";
 inline constexpr std::string_view kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
 
@@ -39,6 +43,9 @@ struct Connected {
     std::unique_ptr<sdbus::IProxy> registry;
     sdbus::Slot registrations;
     std::vector<std::pair<std::string, std::string>> registered;
+    sdbus::Slot key_registrations;
+    // How many key listeners there were; none when the registry cannot tell.
+    std::optional<int> key_listeners;
 };
 
 // The actions a screen reader can perform without a value of its own.
@@ -78,8 +85,18 @@ struct Bridge::Impl {
     void start_announcing();
     void sync_objects();
     void export_node(const std::string& key, const SnapshotNode& node);
+    // The selection interface of a list: its selected children, and choosing one.
+    void export_selection(sdbus::IObject& object, const std::string& key,
+                          std::vector<std::string>& interfaces);
     void export_root();
     void emit(const Event& event);
+    // Tells the texts that a press brought: as an announcement, and as the focused control's
+    // description, which screen readers read out when it changes.
+    void announce(const Snapshot& before);
+    // What the node's description reads: its own, after the value of a button that has one
+    // and the notice told to it.
+    std::string description_of(const SnapshotNode& node) const;
+    void follow_key_listeners(Connected& ready);
 
     // The node a request is about, in the tree of this turn.
     const SnapshotNode& node(const std::string& key) {
@@ -149,6 +166,7 @@ struct Bridge::Impl {
         if (done) {
             dirty = true;
             acted = true;
+            last_input = std::chrono::steady_clock::now();
         }
         return done.has_value();
     }
@@ -167,8 +185,16 @@ struct Bridge::Impl {
     bool embedded = false;
     bool serving = false;
     Listeners listeners;
+    sdbus::Slot key_registrations;
+    std::unique_ptr<sdbus::IProxy> controller;
+    // Key listeners known to the registry; none when it cannot tell, so that keys go to it
+    // while anyone listens for events.
+    std::optional<int> key_listeners;
+    std::uint64_t next_key_ticket = 1;
+    std::unordered_map<std::uint64_t, bool> key_answers;
 
     std::unique_ptr<sdbus::IObject> root_object;
+    std::unique_ptr<sdbus::IObject> cache_object;
     std::unordered_map<std::string, std::unique_ptr<sdbus::IObject>> objects;
     // Objects of nodes that went, kept until no handler can be running on them.
     std::vector<std::unique_ptr<sdbus::IObject>> retired;
@@ -183,6 +209,14 @@ struct Bridge::Impl {
     const host::Activator* turn_activate = nullptr;
     const Focuser* turn_focus = nullptr;
     ScreenPlacement placement;
+    bool window_active = false;
+    // When the person last pressed something; texts that change within kNoticeWindow of it are
+    // told to the focused control.
+    std::chrono::steady_clock::time_point last_input;
+    // What was told to the focused control `notice_key`: part of its description until the
+    // focus moves.
+    std::string notice_key;
+    std::string notice;
 
     host::BusWatcher watcher;
     std::jthread finder;

@@ -48,6 +48,62 @@ std::tuple<std::string, std::int32_t, std::int32_t> text_at(const std::string& t
 
 }  // namespace
 
+void Bridge::Impl::export_selection(sdbus::IObject& o, const std::string& key,
+                                    std::vector<std::string>& interfaces) {
+    const std::string sel(kSelection);
+    interfaces.push_back(sel);
+    // The list's children that are selected, in order.
+    const auto selected = [this, key] {
+        std::vector<int> out;
+        for (int child : node(key).children) {
+            if (snapshot.at(child).selected) out.push_back(child);
+        }
+        return out;
+    };
+    const auto child_at = [this, key](std::int32_t i) -> int {
+        const auto& children = node(key).children;
+        if (i < 0 || static_cast<std::size_t>(i) >= children.size()) return -1;
+        return children[static_cast<std::size_t>(i)];
+    };
+    o.registerProperty("NSelectedChildren").onInterface(sel).withGetter([selected] {
+        return static_cast<std::int32_t>(selected().size());
+    });
+    o.registerMethod("GetSelectedChild").onInterface(sel).implementedAs(
+        [this, selected](std::int32_t i) {
+            const std::vector<int> chosen = selected();
+            if (i < 0 || static_cast<std::size_t>(i) >= chosen.size()) {
+                return Reference(std::string(), sdbus::ObjectPath(std::string(kNullPath)));
+            }
+            return reference_of(chosen[static_cast<std::size_t>(i)]);
+        });
+    o.registerMethod("IsChildSelected").onInterface(sel).implementedAs(
+        [this, child_at](std::int32_t i) {
+            const int child = child_at(i);
+            return child >= 0 && snapshot.at(child).selected;
+        });
+    // Choosing a child is pressing it: a sidebar row opens its section; an option of a
+    // dropdown's list becomes the dropdown's value.
+    o.registerMethod("SelectChild").onInterface(sel).implementedAs(
+        [this, key, child_at](std::int32_t i) {
+            const int child = child_at(i);
+            if (child < 0) return false;
+            const SnapshotNode& item = snapshot.at(child);
+            if (item.node.id) return perform(item, "click");
+            const int owner = node(key).parent;
+            if (owner < 0 || snapshot.at(owner).node.role != mirn::toolkit::Role::ComboBox) {
+                return false;
+            }
+            const std::string choice = item.node.label;
+            return perform(snapshot.at(owner), "set-value", choice);
+        });
+    for (const char* refused : {"DeselectSelectedChild", "DeselectChild"}) {
+        o.registerMethod(refused).onInterface(sel).implementedAs(
+            [](std::int32_t) { return false; });
+    }
+    o.registerMethod("SelectAll").onInterface(sel).implementedAs([] { return false; });
+    o.registerMethod("ClearSelection").onInterface(sel).implementedAs([] { return false; });
+}
+
 void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape) {
     auto object = sdbus::createObject(*connection, std::string(kNodePathPrefix) + key);
     sdbus::IObject& o = *object;
@@ -59,7 +115,7 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
     o.registerProperty("Name").onInterface(acc).withGetter(
         [this, key] { return node(key).node.label; });
     o.registerProperty("Description").onInterface(acc).withGetter([this, key] {
-        return node(key).node.description.value_or(std::string());
+        return description_of(node(key));
     });
     o.registerProperty("Parent").onInterface(acc).withGetter(
         [this, key] { return reference_of(node(key).parent); });
@@ -105,6 +161,10 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
         Attributes out;
         if (n.node.id) out.emplace("id", *n.node.id);
         if (n.level > 0) out.emplace("level", std::to_string(n.level));
+        // What a screen reader says for the value: as the page means it, not the raw number.
+        if (n.node.role == mirn::toolkit::Role::Slider && n.node.value) {
+            out.emplace("valuetext", value_text(n));
+        }
         return out;
     });
     o.registerMethod("GetApplication").onInterface(acc).implementedAs([this] {
@@ -203,7 +263,7 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
             return range().step;
         });
         o.registerProperty("Text").onInterface(val).withGetter(
-            [this, key] { return node(key).node.value.value_or(std::string()); });
+            [this, key] { return value_text(node(key)); });
         o.registerProperty("CurrentValue")
             .onInterface(val)
             .withGetter([this, key] { return parse_number(node(key).node.value); })
@@ -350,6 +410,8 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
             return false;
         });
     }
+
+    if (shape.node.role == mirn::toolkit::Role::List) export_selection(o, key, interfaces);
 
     o.registerMethod("GetInterfaces").onInterface(acc).implementedAs([interfaces] {
         return interfaces;

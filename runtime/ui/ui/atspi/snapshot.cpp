@@ -1,6 +1,10 @@
 #include "ui/atspi/snapshot.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <system_error>
 #include <unordered_set>
 
 namespace mirn::ui::atspi {
@@ -72,9 +76,45 @@ void property_change(std::vector<Event>& out, const std::string& key, std::strin
                         false});
 }
 
+// What was typed or erased between two texts of an input, as the part that went and the part
+// that came between the parts both share, then the caret after what came (the caret rests at
+// the end of the edit).
+void text_change(std::vector<Event>& out, const std::string& key, const std::string& before,
+                 const std::string& after) {
+    const auto inside_character = [](const std::string& text, std::size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
+    };
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    // Never split a character.
+    while (head > 0 && (inside_character(before, head) || inside_character(after, head))) --head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+        ++tail;
+    }
+    while (tail > 0 && (inside_character(before, before.size() - tail) ||
+                        inside_character(after, after.size() - tail))) {
+        --tail;
+    }
+    const std::string gone = before.substr(head, before.size() - head - tail);
+    const std::string came = after.substr(head, after.size() - head - tail);
+    const auto at = static_cast<std::int32_t>(character_count(std::string_view(after).substr(0, head)));
+    if (!gone.empty()) {
+        out.push_back(Event{key, kObjectEvents, "TextChanged", "delete", at,
+                            static_cast<std::int32_t>(character_count(gone)), gone, {}, false});
+    }
+    if (!came.empty()) {
+        out.push_back(Event{key, kObjectEvents, "TextChanged", "insert", at,
+                            static_cast<std::int32_t>(character_count(came)), came, {}, false});
+    }
+    const auto caret = at + static_cast<std::int32_t>(character_count(came));
+    out.push_back(Event{key, kObjectEvents, "TextCaretMoved", {}, caret, 0, {}, {}, false});
+}
+
 }  // namespace
 
-Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots) {
+Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots, bool window_active) {
     std::unordered_map<std::string_view, int> counts;
     for (const auto& root : roots) count_ids(root, counts);
     // Keys are decided while `roots` is alive; the counts point into it.
@@ -87,6 +127,7 @@ Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots) {
         std::string position = "p" + std::to_string(index);
         top_.push_back(add(root, -1, index++, std::move(position)));
     }
+    for (const int top : top_) nodes_[static_cast<std::size_t>(top)].active = window_active;
     // A second pass names by id the nodes whose id is theirs alone.
     by_key_.clear();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -104,8 +145,8 @@ Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots) {
 int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index,
                   std::string position) {
     const int self = static_cast<int>(nodes_.size());
-    nodes_.push_back(
-        SnapshotNode{tree.node, tree.selected, tree.level, position, parent, index, {}});
+    nodes_.push_back(SnapshotNode{
+        tree.node, tree.selected, tree.level, false, tree.showing, position, parent, index, {}});
     std::vector<int> children;
     children.reserve(tree.children.size());
     int child_index = 0;
@@ -216,7 +257,8 @@ std::array<std::uint32_t, 2> states_of(const SnapshotNode& tree) {
     const mirn::toolkit::AccessibilityNode& node = tree.node;
     std::array<std::uint32_t, 2> words{0, 0};
     set(words, AtState::Visible);
-    set(words, AtState::Showing);
+    if (tree.showing) set(words, AtState::Showing);
+    if (tree.active) set(words, AtState::Active);
     if (node.enabled) {
         set(words, AtState::Enabled);
         set(words, AtState::Sensitive);
@@ -256,6 +298,17 @@ std::string text_of(const SnapshotNode& node) {
     }
 }
 
+std::string value_text(const SnapshotNode& node) {
+    if (!node.node.value) return {};
+    const std::optional<mirn::toolkit::NumericRange>& range = node.node.range;
+    if (!range || range->minimum != 0.0 || range->maximum != 1.0) return *node.node.value;
+    double share = 0.0;
+    const std::string& text = *node.node.value;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), share);
+    if (error != std::errc() || end != text.data() + text.size()) return text;
+    return std::to_string(static_cast<int>(std::lround(share * 100.0))) + "%";
+}
+
 int character_count(std::string_view text) {
     return static_cast<int>(std::ranges::count_if(
         text, [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
@@ -274,11 +327,41 @@ std::size_t byte_offset(std::string_view text, int character) {
 }
 
 std::string Event::listener_name() const {
+    if (interface_name == kWindowEvents) {
+        return member == "Activate" ? "window:activate" : "window:deactivate";
+    }
     std::string name = interface_name == kFocusEvents ? "focus:" : "object:";
     if (member == "StateChanged") name += "state-changed:";
     if (member == "PropertyChange") name += "property-change:";
     if (member == "ChildrenChanged") name += "children-changed:";
+    if (member == "TextChanged") name += "text-changed:";
+    if (member == "TextCaretMoved") return name + "text-caret-moved";
+    if (member == "Announcement") return name + "announcement";
     return name + detail;
+}
+
+int focused_node(const Snapshot& snapshot) {
+    for (std::size_t i = 0; i < snapshot.nodes().size(); ++i) {
+        if (snapshot.nodes()[i].node.focused) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::vector<int> notices(const Snapshot& before, const Snapshot& after) {
+    constexpr std::size_t kMostNotices = 3;
+    const int was = focused_node(before);
+    const int now = focused_node(after);
+    if (was < 0 || now < 0 || before.at(was).key != after.at(now).key) return {};
+    std::vector<int> out;
+    for (std::size_t i = 0; i < after.nodes().size(); ++i) {
+        const SnapshotNode& text = after.nodes()[i];
+        if (text.node.role != mirn::toolkit::Role::Text || text.node.label.empty()) continue;
+        const int old_index = before.find(text.key);
+        if (old_index >= 0 && before.at(old_index).node.label == text.node.label) continue;
+        out.push_back(static_cast<int>(i));
+        if (out.size() > kMostNotices) return {};
+    }
+    return out;
 }
 
 std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
@@ -333,12 +416,29 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
             continue;
         }
         const SnapshotNode& was = before.at(old_index);
+        // The window comes first: a screen reader reads what gains focus in the window it
+        // was told is active.
+        if (was.active != now.active) {
+            out.push_back(Event{now.key,
+                                kWindowEvents,
+                                now.active ? "Activate" : "Deactivate",
+                                {},
+                                0,
+                                0,
+                                now.node.label,
+                                {},
+                                false});
+            state_change(out, now.key, "active", now.active);
+        }
         compare_children(old_index, static_cast<int>(i), now.key);
         if (was.node.label != now.node.label) {
             property_change(out, now.key, "accessible-name", now.node.label);
         }
         if (was.node.value != now.node.value && !is_secret(now)) {
             property_change(out, now.key, "accessible-value", now.node.value.value_or(""));
+            if (now.node.role == mirn::toolkit::Role::TextInput && !is_secret(was)) {
+                text_change(out, now.key, *was.node.value, *now.node.value);
+            }
         }
         if (was.node.checked.value_or(false) != now.node.checked.value_or(false)) {
             state_change(out, now.key, "checked", now.node.checked.value_or(false));

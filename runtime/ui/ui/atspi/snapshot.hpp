@@ -19,6 +19,9 @@ struct SnapshotNode {
     mirn::toolkit::AccessibilityNode node;
     bool selected = false;
     int level = 0;
+    // A top-level node (the window itself) while the window has the keyboard.
+    bool active = false;
+    bool showing = true;
     // The tail of the object path: a node with an id unique in the tree is named after the id
     // (so that it keeps its object while the page around it changes), any other after its
     // position. The role is part of the key, since an object keeps its interfaces.
@@ -32,7 +35,8 @@ struct SnapshotNode {
 class Snapshot {
   public:
     Snapshot() = default;
-    explicit Snapshot(std::span<const accessibility::TreeNode> roots);
+    // `window_active`: the window has the keyboard, so its top-level nodes are active.
+    explicit Snapshot(std::span<const accessibility::TreeNode> roots, bool window_active = false);
 
     const std::vector<SnapshotNode>& nodes() const { return nodes_; }
     const std::vector<int>& top() const { return top_; }
@@ -64,6 +68,9 @@ bool is_secret(const SnapshotNode& node);
 // What the text interface reads: a text's or heading's words, an input's contents. Never a
 // secret input's text: it reads as empty, whatever its length.
 std::string text_of(const SnapshotNode& node);
+// A value as a person reads it: a share of a whole (a range from 0 to 1) as a percentage
+// ("40%"), any other value as it is given. Empty for a node without a value.
+std::string value_text(const SnapshotNode& node);
 // The number of characters (code points) in UTF-8 text, and the byte offset of a character.
 int character_count(std::string_view text);
 std::size_t byte_offset(std::string_view text, int character);
@@ -72,20 +79,30 @@ std::size_t byte_offset(std::string_view text, int character);
 struct Event {
     std::string key;
     std::string_view interface_name = kObjectEvents;
-    std::string_view member;  // "StateChanged", "PropertyChange", "ChildrenChanged", "Focus"
-    std::string detail;       // "checked", "accessible-name", "add", ...
+    // "StateChanged", "PropertyChange", "ChildrenChanged", "Focus", "Activate", "Deactivate"
+    std::string_view member;
+    std::string detail;  // "checked", "accessible-name", "add", ...
     std::int32_t detail1 = 0;
     std::int32_t detail2 = 0;
     // The event's value: text, or a reference to the object `child_key`.
     std::string text;
     std::string child_key;
     bool has_child = false;
-    // "object:state-changed:checked": what listeners register for.
+    // "object:state-changed:checked", "window:activate": what listeners register for.
     std::string listener_name() const;
 };
 
+// Texts a person should hear after acting on a control that kept the keyboard: texts that
+// appeared or changed (a status, an error) while the same node stayed focused. A turn that
+// changed more than a few texts rebuilt the page rather than reported something: none then.
+// Indices into `after`.
+std::vector<int> notices(const Snapshot& before, const Snapshot& after);
+// The focused node, or -1.
+int focused_node(const Snapshot& snapshot);
+
 // The events that lead from one tree to the next: nodes that appeared or went (as changes of
-// their parent's children), changed states, names and values, and a node that took focus.
+// their parent's children), the window taking or losing the keyboard, changed states, names and
+// values, and a node that took focus.
 std::vector<Event> changes(const Snapshot& before, const Snapshot& after);
 
 }  // namespace mirn::ui::atspi

@@ -17,10 +17,18 @@ inline constexpr std::string_view kRegistryName = "org.a11y.atspi.Registry";
 inline constexpr std::string_view kRegistryPath = "/org/a11y/atspi/registry";
 inline constexpr std::string_view kRegistryInterface = "org.a11y.atspi.Registry";
 inline constexpr std::string_view kSocketInterface = "org.a11y.atspi.Socket";
+// The registry's device event controller: keys go to its listeners before the application.
+inline constexpr std::string_view kControllerPath = "/org/a11y/atspi/registry/deviceeventcontroller";
+inline constexpr std::string_view kControllerInterface = "org.a11y.atspi.DeviceEventController";
+inline constexpr std::string_view kControllerEvents = "org.a11y.atspi.DeviceEventListener";
+inline constexpr std::uint32_t kKeyPressedEvent = 0;
+inline constexpr std::uint32_t kKeyReleasedEvent = 1;
 
 inline constexpr std::string_view kRootPath = "/org/a11y/atspi/accessible/root";
 inline constexpr std::string_view kNodePathPrefix = "/org/a11y/atspi/accessible/";
 inline constexpr std::string_view kNullPath = "/org/a11y/atspi/null";
+inline constexpr std::string_view kCachePath = "/org/a11y/atspi/cache";
+inline constexpr std::string_view kCache = "org.a11y.atspi.Cache";
 
 inline constexpr std::string_view kAccessible = "org.a11y.atspi.Accessible";
 inline constexpr std::string_view kApplication = "org.a11y.atspi.Application";
@@ -29,8 +37,10 @@ inline constexpr std::string_view kAction = "org.a11y.atspi.Action";
 inline constexpr std::string_view kValue = "org.a11y.atspi.Value";
 inline constexpr std::string_view kText = "org.a11y.atspi.Text";
 inline constexpr std::string_view kEditableText = "org.a11y.atspi.EditableText";
+inline constexpr std::string_view kSelection = "org.a11y.atspi.Selection";
 inline constexpr std::string_view kObjectEvents = "org.a11y.atspi.Event.Object";
 inline constexpr std::string_view kFocusEvents = "org.a11y.atspi.Event.Focus";
+inline constexpr std::string_view kWindowEvents = "org.a11y.atspi.Event.Window";
 
 // Roles.
 enum class AtRole : std::uint32_t {

@@ -8,6 +8,7 @@
 #include "actions/action_binding.hpp"
 #include "actions/control_invocation.hpp"
 #include "toolkit/leaf_widget.hpp"
+#include "ui/accessibility/row_name.hpp"
 #include "ui/layout/style.hpp"
 
 namespace mirn::ui::controls {
@@ -54,7 +55,7 @@ void BindingSlot<T>::queue(const T& value, std::deque<actions::ControlInvocation
 
 // What every control keeps: its layout box, focus, enablement, pointer state and interaction
 // environment, and the invocations its changes queued. UI thread only.
-class Control : public mirn::toolkit::LeafWidget {
+class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
   public:
     std::optional<std::string_view> id() const override;
     bool is_focusable() const override { return true; }
@@ -80,6 +81,7 @@ class Control : public mirn::toolkit::LeafWidget {
     // assistive technology wherever the control's own name is not one a person reads.
     void set_row_label(std::string label) { row_label_ = std::move(label); }
     const std::string& row_label() const { return row_label_; }
+    std::string_view row_name() const override { return row_label_; }
 
   protected:
     explicit Control(layout::Style style) : style_(style) {}

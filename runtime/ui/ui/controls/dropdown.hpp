@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/identities.hpp"
+#include "ui/accessibility/options.hpp"
 #include "ui/controls/control.hpp"
 #include "ui/controls/value_source.hpp"
 
@@ -16,7 +17,8 @@ namespace mirn::ui::controls {
 // open it captures the pointer, the arrow keys, Home and End move the highlight, Enter or Space
 // choose it, and Escape, a press outside or losing focus close it unchanged. The chosen text is
 // written to the source. UI thread only.
-class Dropdown final : public BoundControl<Dropdown, std::string> {
+class Dropdown final : public BoundControl<Dropdown, std::string>,
+                       public accessibility::OffersOptions {
   public:
     static constexpr double kHeight = 32.0;
     static constexpr double kRowHeight = 28.0;
@@ -69,6 +71,11 @@ class Dropdown final : public BoundControl<Dropdown, std::string> {
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
     bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
                         mirn::toolkit::ActionOrigin origin) override;
+    // The options for a screen reader: the one the keyboard is on while open, else the chosen.
+    accessibility::OfferedOptions offered_options() const override {
+        return {options_, open_ && highlight_ ? highlight_ : index_of(selected_), popup_rect(),
+                open_};
+    }
 
   private:
     std::optional<std::string_view> own_id() const override;

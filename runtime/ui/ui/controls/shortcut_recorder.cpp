@@ -195,7 +195,10 @@ std::optional<std::string_view> ShortcutRecorder::tooltip() const {
 std::optional<mirn::toolkit::AccessibilityNode> ShortcutRecorder::accessibility() const {
     mirn::toolkit::AccessibilityNode node;
     node.role = mirn::toolkit::Role::Button;
-    node.label = shortcut_;
+    // Named by what the shortcut does (its row); the chord, or the prompt while it records, is
+    // its value.
+    node.label = row_label().empty() ? shortcut_ : row_label();
+    node.value = armed_ ? std::string(kShortcutPrompt) : shortcut_;
     if (!id_.empty()) node.id = id_;
     if (unavailable_) {
         node.description = std::string(kShortcutUnavailable);

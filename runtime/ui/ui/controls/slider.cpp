@@ -186,7 +186,8 @@ std::optional<mirn::toolkit::AccessibilityNode> Slider::accessibility() const {
     node.label = accessible_name(name_);
     node.id = std::string(*own_id());
     node.value = shortest_number(value_);
-    node.range = mirn::toolkit::NumericRange{range_.minimum, range_.maximum, range_.step};
+    // The step the keys move it by, which a screen reader steps with too.
+    node.range = mirn::toolkit::NumericRange{range_.minimum, range_.maximum, key_step()};
     node.bounds = rect_;
     node.focusable = true;
     node.focused = focused_;

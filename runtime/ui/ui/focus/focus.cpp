@@ -10,6 +10,8 @@ bool Focus::focus(mirn::toolkit::Widget& widget) {
     if (focused_ == &widget) return false;
     mirn::toolkit::Widget* previous = focused_;
     focused_ = &widget;
+    focused_id_.reset();
+    if (auto node = widget.accessibility()) focused_id_ = std::move(node->id);
     if (previous != nullptr) previous->set_focus(false);
     widget.set_focus(true);
     return true;
@@ -18,6 +20,7 @@ bool Focus::focus(mirn::toolkit::Widget& widget) {
 void Focus::clear() {
     mirn::toolkit::Widget* previous = focused_;
     focused_ = nullptr;
+    focused_id_.reset();
     if (previous != nullptr) previous->set_focus(false);
 }
 
@@ -47,9 +50,29 @@ bool Focus::activate() {
                                     mirn::toolkit::ActionOrigin::Person);
 }
 
-void Focus::forget_missing(mirn::toolkit::Widget& root) {
+bool Focus::forget_missing(mirn::toolkit::Widget& root) {
+    if (focused_ == nullptr) return false;
+    if (holds(root, focused_)) {
+        if (focused_->is_focused()) return false;
+        // A rebuilt widget can be made where the focused one was released: the widget found
+        // there is not the one that had the focus, unless it carries its id.
+        auto node = focused_->accessibility();
+        if (node && node->id == focused_id_ && focused_id_) {
+            focused_->set_focus(true);
+            return true;
+        }
+    }
     // The widget is gone, so it is not told; its memory may already be released.
-    if (focused_ != nullptr && !holds(root, focused_)) focused_ = nullptr;
+    focused_ = nullptr;
+    if (!focused_id_) return false;
+    mirn::toolkit::Widget* successor = focusable_with_id(root, *focused_id_);
+    if (successor == nullptr) {
+        focused_id_.reset();
+        return false;
+    }
+    focused_ = successor;
+    successor->set_focus(true);
+    return true;
 }
 
 }  // namespace mirn::ui::focus

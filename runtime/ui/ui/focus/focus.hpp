@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "toolkit/widget.hpp"
 
 namespace mirn::ui::focus {
@@ -18,11 +21,17 @@ class Focus {
     // Keyboard activation (Space or Enter) of the focused widget: its click action, when it is
     // enabled. True when the widget performed it.
     bool activate();
-    // Forgets a focused widget that is no longer in the tree (after a rebuild).
-    void forget_missing(mirn::toolkit::Widget& root);
+    // After a rebuild: a focused widget that is no longer in the tree hands the focus to the
+    // widget that took its place, the focusable one with the same accessible id, so that a
+    // page rebuilt for any reason keeps the keyboard where it was; without one, focus is
+    // dropped. True when a successor took the focus.
+    bool forget_missing(mirn::toolkit::Widget& root);
 
   private:
     mirn::toolkit::Widget* focused_ = nullptr;
+    // The accessible id of the focused widget, noted when it took focus: the widget itself may
+    // be gone by the time its successor is looked for.
+    std::optional<std::string> focused_id_;
 };
 
 }  // namespace mirn::ui::focus

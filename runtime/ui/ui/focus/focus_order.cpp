@@ -5,7 +5,12 @@ namespace {
 
 void collect(mirn::toolkit::Widget& widget, std::vector<mirn::toolkit::Widget*>& order) {
     const mirn::toolkit::Rect r = widget.get_rect();
-    if (widget.is_focusable() && r.width() > 0.0 && r.height() > 0.0) order.push_back(&widget);
+    // A scroll view takes the keyboard from a click on its bare parts, for scrolling, but is no
+    // Tab stop: it shows no ring and a screen reader has nothing to name it by.
+    if (widget.is_focusable() && widget.as_scrollable() == nullptr && r.width() > 0.0 &&
+        r.height() > 0.0) {
+        order.push_back(&widget);
+    }
     widget.children_mut([&](mirn::toolkit::Widget& child) {
         collect(child, order);
         return mirn::toolkit::Walk::Continue;
@@ -18,6 +23,14 @@ std::vector<mirn::toolkit::Widget*> focus_order(mirn::toolkit::Widget& root) {
     std::vector<mirn::toolkit::Widget*> order;
     collect(root, order);
     return order;
+}
+
+mirn::toolkit::Widget* focusable_with_id(mirn::toolkit::Widget& root, std::string_view id) {
+    for (mirn::toolkit::Widget* widget : focus_order(root)) {
+        auto node = widget->accessibility();
+        if (node && node->id && *node->id == id) return widget;
+    }
+    return nullptr;
 }
 
 bool holds(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* target) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "toolkit/widget.hpp"
@@ -7,9 +8,13 @@
 namespace mirn::ui::focus {
 
 // The widgets that Tab visits, in tree order (a widget before its children, children in
-// drawing order): every focusable widget that the last layout gave a box. A focusable
-// container and the focusable widgets inside it are each visited.
+// drawing order): every focusable widget that the last layout gave a box, but scroll views. A
+// focusable container and the focusable widgets inside it are each visited.
 std::vector<mirn::toolkit::Widget*> focus_order(mirn::toolkit::Widget& root);
+
+// The first focusable widget (in tree order, with a box) whose accessibility node carries `id`;
+// null when none.
+mirn::toolkit::Widget* focusable_with_id(mirn::toolkit::Widget& root, std::string_view id);
 
 // Whether `target` (by identity) is `root` or one of its descendants.
 bool holds(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* target);

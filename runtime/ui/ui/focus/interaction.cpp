@@ -87,9 +87,9 @@ mirn::toolkit::EventFlow Interaction::route_keys(mirn::toolkit::Widget& root,
     return flow;
 }
 
-void Interaction::forget_missing(mirn::toolkit::Widget& root) {
-    focus_.forget_missing(root);
+bool Interaction::forget_missing(mirn::toolkit::Widget& root) {
     capture_.forget_missing(root);
+    return focus_.forget_missing(root);
 }
 
 std::optional<mirn::toolkit::CursorCode> Interaction::cursor() const {

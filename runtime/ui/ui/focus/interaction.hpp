@@ -38,8 +38,9 @@ class Interaction {
     const PointerCapture& capture() const { return capture_; }
     const Hover& hover() const { return hover_; }
 
-    // After a layout that changed the structure: forgets widgets that are gone.
-    void forget_missing(mirn::toolkit::Widget& root);
+    // After a layout that changed the structure: forgets widgets that are gone; a focused widget
+    // that was rebuilt hands the focus to its successor (true then).
+    bool forget_missing(mirn::toolkit::Widget& root);
     // Shows a tooltip that became due; true when the frame must be redrawn.
     bool tick(Clock::time_point now) { return hover_.tick(now); }
     std::optional<Clock::time_point> next_deadline() const { return hover_.deadline(); }

@@ -7,6 +7,7 @@
 
 #include "toolkit/sync_context.hpp"
 #include "ui/draw/cairo_canvas.hpp"
+#include "ui/focus/focus_request.hpp"
 #include "ui/focus/tooltip_painter.hpp"
 #include "ui/render/frame_context.hpp"
 
@@ -174,6 +175,7 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
     viewport_ = viewport;
     scale_ = scale;
+    bool reveal = false;
     // A pass that leaves the structure changed (a list that found items to build near the
     // window) is followed by another at once, so that the frame shows what it built.
     for (int pass = 0; pass < kLayoutPasses; ++pass) {
@@ -183,8 +185,23 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
         }
         lay_out_once();
         // Focus and capture do not survive their widget; a pane builds its new page during
-        // the pass, so the tree is asked after it.
-        if (structure) interaction_.forget_missing(*root_);
+        // the pass, so the tree is asked after it. A rebuilt focused control keeps the focus.
+        if (structure && interaction_.forget_missing(*root_)) reveal = true;
+    }
+    // A page opened from the keyboard takes the keyboard once it has something to take it.
+    if (auto* requester = dynamic_cast<focus::FocusRequester*>(root_.get())) {
+        if (mirn::toolkit::Widget* wanted = requester->take_focus_request()) {
+            interaction_.focus().focus(*wanted);
+            reveal = true;
+        }
+    }
+    // The focus stays in view; a view that scrolled for it is laid out again.
+    if (reveal) {
+        if (mirn::toolkit::Widget* focused = interaction_.focus().focused();
+            focused != nullptr && root_->reveal_descendant(*focused)) {
+            lay_out_once();
+            if (root_->take_structure_dirty()) interaction_.forget_missing(*root_);
+        }
     }
     // A pass that moved nothing (a widget that always asks to be measured) repaints nothing.
     std::vector<mirn::toolkit::Rect> boxes = boxes_of(*session_);

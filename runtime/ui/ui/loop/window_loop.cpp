@@ -8,6 +8,7 @@
 
 #include "collab/object_id.hpp"
 #include "ui/atspi/bridge.hpp"
+#include "ui/loop/device_keys.hpp"
 #include "ui/loop/sdl_events.hpp"
 
 namespace mirn::ui::loop {
@@ -18,6 +19,17 @@ void wipe(std::string& text) { explicit_bzero(text.data(), text.size()); }
 void wipe_text(mirn::toolkit::Event& event) {
     if (auto* typed = std::get_if<mirn::toolkit::TextEntered>(&event)) wipe(typed->text);
     if (auto* composing = std::get_if<mirn::toolkit::TextComposing>(&event)) wipe(composing->text);
+}
+
+// Typed and composed text may be a password: no copy outlives its delivery.
+void wipe_event(SDL_Event& event) {
+    if (event.type == SDL_TEXTINPUT) explicit_bzero(event.text.text, sizeof event.text.text);
+    if (event.type == SDL_TEXTEDITING) explicit_bzero(event.edit.text, sizeof event.edit.text);
+}
+
+bool is_typing(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+           event.type == SDL_TEXTEDITING;
 }
 
 }  // namespace
@@ -51,6 +63,9 @@ WindowLoop::WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<D
       grab_focus_([this](std::string_view id) { return driver_->grab_focus(id); }) {
     window::EventWaiter* waiter = waiter_.get();
     target_->set_waker([waiter] { waiter->wake(); });
+    if (SDL_Window* shown = SDL_GetWindowFromID(window_->id())) {
+        has_keyboard_ = (SDL_GetWindowFlags(shown) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    }
 }
 
 bool WindowLoop::serve_bus(std::optional<std::string> address) {
@@ -73,7 +88,7 @@ atspi::BridgeTurn WindowLoop::bridge_turn() {
     if (SDL_Window* window = SDL_GetWindowFromID(window_->id())) {
         SDL_GetWindowPosition(window, &x, &y);
     }
-    return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_};
+    return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_, has_keyboard_};
 }
 
 void WindowLoop::serve_automation() {
@@ -111,6 +126,10 @@ void WindowLoop::dispatch(SDL_Event& event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     close();
                     return;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    has_keyboard_ = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESTORED:
@@ -123,13 +142,41 @@ void WindowLoop::dispatch(SDL_Event& event) {
         default:
             break;
     }
+    if (bridge_ && (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN)) {
+        bridge_->note_input();
+    }
+    if (is_typing(event) && (key_gate_.holding() || (bridge_ && bridge_->hears_keys()))) {
+        key_gate_.hold(event, offer_key(event), Clock::now());
+        wipe_event(event);
+        return;
+    }
+    deliver(event);
+}
+
+std::uint64_t WindowLoop::offer_key(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return 0;
+    if (!bridge_ || !bridge_->hears_keys()) return 0;
+    std::optional<atspi::DeviceKey> key = device_key(event.key);
+    if (!key) return 0;
+    // What is typed into a secret field stays in the window: only keys that type nothing
+    // (moving, confirming, modifiers) are told.
+    if (key->is_text && focused_is_secret()) return 0;
+    return bridge_->offer_key(*key);
+}
+
+bool WindowLoop::focused_is_secret() const {
+    const mirn::toolkit::Widget* focused = driver_->interaction().focus().focused();
+    if (focused == nullptr) return false;
+    const std::optional<mirn::toolkit::AccessibilityNode> node = focused->accessibility();
+    return node && node->role == mirn::toolkit::Role::TextInput && !node->value;
+}
+
+void WindowLoop::deliver(SDL_Event& event) {
     if (auto translated = translate(event)) {
         driver_->handle_event(*translated, window_->scale());
         wipe_text(*translated);
     }
-    // Typed and composed text may be a password: no copy outlives its delivery.
-    if (event.type == SDL_TEXTINPUT) explicit_bzero(event.text.text, sizeof event.text.text);
-    if (event.type == SDL_TEXTEDITING) explicit_bzero(event.edit.text, sizeof event.edit.text);
+    wipe_event(event);
 }
 
 bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
@@ -137,6 +184,8 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     // The first frame is drawn without waiting for anything.
     std::optional<Clock::time_point> until =
         frames_ == 0 ? Clock::now() : driver_->next_turn(Clock::now());
+    // A key awaiting assistive technology's answer is handled when its wait ends.
+    if (const auto held = key_gate_.deadline(); held && (!until || *held < *until)) until = held;
     const bool limited = limit && (!until || *limit < *until);
     if (limited) until = limit;
     // A quiet window gives its free memory back; the release waits for quiet, never a frame.
@@ -161,6 +210,14 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     if (frames_ == 0 && !synced_once_) driver_->sync(Clock::now());
     synced_once_ = true;
     serve_automation();
+    // Keys that assistive technology answered for (or let wait too long) reach the window now.
+    if (key_gate_.holding()) {
+        key_gate_.release(
+            [this](std::uint64_t ticket) -> std::optional<bool> {
+                return bridge_ ? bridge_->key_consumed(ticket) : std::optional<bool>(false);
+            },
+            Clock::now(), [this](SDL_Event& held) { deliver(held); });
+    }
     const Clock::time_point now = Clock::now();
     driver_->sync(now);
     const draw::Rect bounds = window_->logical_bounds();

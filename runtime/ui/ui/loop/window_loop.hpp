@@ -16,6 +16,7 @@
 #include "ui/host/bus_host.hpp"
 #include "ui/loop/driver.hpp"
 #include "ui/loop/idle_release.hpp"
+#include "ui/loop/key_gate.hpp"
 #include "ui/window/event_waiter.hpp"
 #include "ui/window/window.hpp"
 
@@ -76,8 +77,13 @@ class WindowLoop {
   private:
     WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<Driver> driver,
                Automation automation, std::shared_ptr<mirn::toolkit::WakeTarget> target);
-    // Wipes the event's text once it is delivered.
+    // Wipes the event's text once it is delivered or held.
     void dispatch(SDL_Event& event);
+    // Hands an input event to the tree, then wipes its text.
+    void deliver(SDL_Event& event);
+    // Asks assistive technology about a key; the ticket of the question, 0 when none was asked.
+    std::uint64_t offer_key(const SDL_Event& event);
+    bool focused_is_secret() const;
     void serve_automation();
     atspi::BridgeTurn bridge_turn();
     void close();
@@ -96,11 +102,14 @@ class WindowLoop {
     std::unique_ptr<host::BusHost> bus_;
     std::unique_ptr<atspi::Bridge> bridge_;
     focus::SdlTextInput text_input_;
+    KeyGate key_gate_;
     IdleRelease idle_release_;
     std::uint64_t frames_ = 0;
     std::uint64_t drawn_generation_ = 0;
     bool closed_ = false;
     bool synced_once_ = false;
+    // The window has the keyboard (the window system's input focus).
+    bool has_keyboard_ = false;
 };
 
 }  // namespace mirn::ui::loop

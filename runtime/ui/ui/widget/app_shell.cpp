@@ -8,6 +8,25 @@
 #include "ui/widget/geometry.hpp"
 
 namespace mirn::ui::widget {
+namespace {
+
+// The first control under `widget` that takes the keyboard and was laid out, in tree order; a
+// scroll view around the page is no control.
+mirn::toolkit::Widget* first_focusable(mirn::toolkit::Widget& widget) {
+    const mirn::toolkit::Rect r = widget.get_rect();
+    if (widget.is_focusable() && widget.as_scrollable() == nullptr && widget.is_enabled() &&
+        r.width() > 0.0 && r.height() > 0.0) {
+        return &widget;
+    }
+    mirn::toolkit::Widget* found = nullptr;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        found = first_focusable(child);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+}  // namespace
 
 AppShell::AppShell(std::unique_ptr<mirn::toolkit::Widget> nav,
                    std::unique_ptr<mirn::toolkit::Widget> content)
@@ -48,6 +67,20 @@ void AppShell::set_nav(std::unique_ptr<mirn::toolkit::Widget> nav) {
 void AppShell::set_content(std::unique_ptr<mirn::toolkit::Widget> content) {
     content_ = std::move(content);
     structure_dirty_ = true;
+    focus_content_ = false;
+}
+
+void AppShell::focus_content() {
+    focus_content_ = true;
+    // The request is taken after a layout: one comes even when the content stays as it was.
+    relayout_ = true;
+}
+
+mirn::toolkit::Widget* AppShell::take_focus_request() {
+    if (!focus_content_ || !content_ || !shows_content()) return nullptr;
+    mirn::toolkit::Widget* first = first_focusable(*content_);
+    if (first != nullptr) focus_content_ = false;
+    return first;
 }
 
 void AppShell::notify_selection() {

@@ -6,13 +6,14 @@
 
 #include "toolkit/identities.hpp"
 #include "toolkit/widget.hpp"
+#include "ui/focus/focus_request.hpp"
 
 namespace mirn::ui::widget {
 
 // The application frame: a navigation column (with an optional search field above it) beside
 // the content. Below the breakpoint width, with narrow-screen support on, only one of the two is
 // shown: the navigation until a selection is announced, then the content.
-class AppShell final : public mirn::toolkit::Widget {
+class AppShell final : public mirn::toolkit::Widget, public focus::FocusRequester {
   public:
     static constexpr double kDefaultNavWidth = 264.0;
     static constexpr double kDefaultBreakpoint = 720.0;
@@ -33,6 +34,9 @@ class AppShell final : public mirn::toolkit::Widget {
     void notify_selection();
     // Narrow mode: back to the navigation.
     void show_navigation();
+    // The section was opened from the keyboard: the first control of the content takes the
+    // keyboard as soon as the content shows one. Replacing the content drops the request.
+    void focus_content();
 
     bool is_narrow() const { return narrow_; }
     bool nav_hidden() const { return narrow_ && nav_hidden_; }
@@ -66,6 +70,8 @@ class AppShell final : public mirn::toolkit::Widget {
     void children_mut(mirn::toolkit::ChildVisitorMut visit) override;
     mirn::toolkit::Rect get_rect() const override { return rect_; }
     bool needs_idle_sync() const override;
+    // The first control of the content, once asked for by `focus_content` and shown.
+    mirn::toolkit::Widget* take_focus_request() override;
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool layout_needs_measure() const override;
@@ -88,6 +94,7 @@ class AppShell final : public mirn::toolkit::Widget {
     bool nav_hidden_ = false;
     bool structure_dirty_ = false;
     bool relayout_ = true;
+    bool focus_content_ = false;
     mirn::toolkit::LayoutNode node_;
     mirn::toolkit::LayoutNode nav_node_;
     mirn::toolkit::LayoutNode content_node_;

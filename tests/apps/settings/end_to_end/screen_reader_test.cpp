@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,11 +15,13 @@
 #include "support/accessibility_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
+#include "support/screen_reader_dump.hpp"
 
 namespace settings {
 namespace {
 
 using nlohmann::json;
+using testing::has_state;
 
 class ScreenReader : public ::testing::Test {
   protected:
@@ -53,13 +57,6 @@ class ScreenReader : public ::testing::Test {
         }
         return std::nullopt;
     }
-    static bool has_state(const json& node, const std::string& state) {
-        for (const json& s : node["states"]) {
-            if (s == state) return true;
-        }
-        return false;
-    }
-
     testing::AccessibilityBus a11y_;
     testing::RunningApp app_;
     std::string last_output_;
@@ -160,6 +157,87 @@ TEST_F(ScreenReader, ASecretFieldNeverRevealsItsText) {
         EXPECT_EQ(node["characters"], 0);
     }
     EXPECT_TRUE(found) << dump.dump();
+}
+
+TEST_F(ScreenReader, TheSidebarIsAListWhoseCurrentRowIsSelected) {
+    const json dump = read({"dump"});
+    int depth = -1;
+    int rows = 0;
+    for (const json& node : dump["nodes"]) {
+        if (node["role"] == "list" && node["name"] == "Sections") depth = node["depth"];
+        if (node["role"] != "list item" || depth < 0 || node["depth"] != depth + 1) continue;
+        ++rows;
+        // Selected, as a list's row is, not checked as a switch is.
+        EXPECT_FALSE(has_state(node, "checked")) << node.dump();
+        EXPECT_EQ(has_state(node, "selected"), node["name"] == "Network") << node.dump();
+    }
+    EXPECT_EQ(rows, 22);
+}
+
+TEST_F(ScreenReader, ClientsFindACacheToAsk) {
+    // Every client asks each application for its cache first; an empty one is an answer.
+    EXPECT_EQ(read({"cache"}), json(0)) << last_output_;
+}
+
+TEST_F(ScreenReader, ListsOfferTheirOptionsAndSlidersReadAsThePageShowsThem) {
+    ASSERT_EQ(read({"do", "list item", "Sound", "click"}), json(true)) << last_output_;
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node.value("id", json()) == "audio.volume";
+    }));
+    const json dump = read({"dump"});
+    bool slider = false;
+    for (std::size_t i = 0; i < dump["nodes"].size(); ++i) {
+        const json& node = dump["nodes"][i];
+        if (node["attributes"].value("id", "") == "audio.volume") {
+            slider = true;
+            EXPECT_EQ(node["role"], "slider");
+            const std::string text = node["attributes"].value("valuetext", "");
+            ASSERT_FALSE(text.empty()) << node.dump();
+            EXPECT_EQ(text.back(), '%') << text;
+            EXPECT_GT(node["value"]["step"].get<double>(), 0.0) << node.dump();
+        }
+        if (node["role"] == "combo box") {
+            // The next node is the list of its options, with the chosen one selected.
+            ASSERT_LT(i + 1, dump["nodes"].size());
+            const json& list = dump["nodes"][i + 1];
+            EXPECT_EQ(list["role"], "list") << node.dump();
+            EXPECT_EQ(list["depth"], node["depth"].get<int>() + 1);
+        }
+    }
+    EXPECT_TRUE(slider);
+}
+
+TEST_F(ScreenReader, ShortcutsAreNamedByWhatTheyDoWithTheirChordBesideTheName) {
+    ASSERT_EQ(read({"do", "list item", "Keyboard Shortcuts", "click"}), json(true))
+        << last_output_;
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node.value("label", json()) == "Open search";
+    }));
+    const auto search = node_where(read({"dump"}), "push button", "Open search");
+    ASSERT_TRUE(search) << last_output_;
+    const std::string description = (*search)["description"];
+    EXPECT_FALSE(description.empty());
+    EXPECT_NE(description.find("+"), std::string::npos) << description;
+}
+
+TEST_F(ScreenReader, ControlsThatShareANameAreToldApartAndHiddenOnesAreNotShowing) {
+    const json dump = read({"dump"});
+    std::map<std::string, std::vector<std::string>> descriptions;
+    bool hidden = false;
+    for (const json& node : dump["nodes"]) {
+        if (has_state(node, "focusable")) {
+            descriptions[node["role"].get<std::string>() + " " + node["name"].get<std::string>()]
+                .push_back(node["description"]);
+        }
+        // The page is longer than the window: what lies below is there, but not showing.
+        if (node["role"] != "application" && !has_state(node, "showing")) hidden = true;
+    }
+    EXPECT_TRUE(hidden);
+    for (const auto& [name, told] : descriptions) {
+        if (told.size() < 2) continue;
+        std::set<std::string> distinct(told.begin(), told.end());
+        EXPECT_EQ(distinct.size(), told.size()) << name;
+    }
 }
 
 }  // namespace

@@ -73,28 +73,31 @@ TEST(SidebarRow, ActivatesOnlyWhenPressAndReleaseHappenOverIt) {
         const char* name;
         bool focused;
         std::vector<mirn::toolkit::Event> events;
-        bool activated;
+        std::uint8_t request;
     };
+    // A press asks for the section; a key also hands the page the keyboard.
+    constexpr auto sound = static_cast<std::uint8_t>(Section::Sound);
+    constexpr auto sound_by_key = static_cast<std::uint8_t>(sound | kFocusPage);
     const Case cases[] = {
-        {"click inside", false, {move(20, 20), press(20, 20), release(20, 20)}, true},
+        {"click inside", false, {move(20, 20), press(20, 20), release(20, 20)}, sound},
         {"press inside, release outside",
          false,
          {move(20, 20), press(20, 20), move(20, 200), release(20, 200)},
-         false},
+         kNoSection},
         {"press outside, release inside",
          false,
          {press(20, 200), move(20, 20), release(20, 20)},
-         false},
+         kNoSection},
         {"secondary button",
          false,
          {move(20, 20), press(20, 20, mirn::toolkit::PointerButton::Secondary),
           release(20, 20, mirn::toolkit::PointerButton::Secondary)},
-         false},
-        {"enter while focused", true, {key(mirn::toolkit::Key::Enter)}, true},
-        {"space while focused", true, {key(mirn::toolkit::Key::Space)}, true},
-        {"enter without focus", false, {key(mirn::toolkit::Key::Enter)}, false},
-        {"repeated enter", true, {key(mirn::toolkit::Key::Enter, true)}, false},
-        {"other key", true, {key(mirn::toolkit::Key::Down)}, false},
+         kNoSection},
+        {"enter while focused", true, {key(mirn::toolkit::Key::Enter)}, sound_by_key},
+        {"space while focused", true, {key(mirn::toolkit::Key::Space)}, sound_by_key},
+        {"enter without focus", false, {key(mirn::toolkit::Key::Enter)}, kNoSection},
+        {"repeated enter", true, {key(mirn::toolkit::Key::Enter, true)}, kNoSection},
+        {"other key", true, {key(mirn::toolkit::Key::Down)}, kNoSection},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,8 +105,7 @@ TEST(SidebarRow, ActivatesOnlyWhenPressAndReleaseHappenOverIt) {
         r.row.set_focus(c.focused);
         RecordingContext context;
         for (const auto& event : c.events) r.row.handle_event(event, context);
-        EXPECT_EQ(r.requests.get(),
-                  c.activated ? static_cast<std::uint8_t>(Section::Sound) : kNoSection);
+        EXPECT_EQ(r.requests.get(), c.request);
         EXPECT_FALSE(r.row.pressed());
     }
 }
@@ -157,7 +159,10 @@ TEST(SidebarRow, AnswersItsIdentityStateAndAccessibility) {
     EXPECT_EQ(node->label, "Apps & Files");
     EXPECT_EQ(node->id, section_open_action(Section::DefaultApps).encode());
     EXPECT_TRUE(node->focusable);
-    EXPECT_EQ(node->checked, true);
+    // The current row is the list's selected one, not a checked switch.
+    EXPECT_EQ(node->checked, std::nullopt);
+    EXPECT_TRUE(selected.row.is_selected());
+    EXPECT_FALSE(other.row.is_selected());
 
     EXPECT_FALSE(other.row.perform_action(mirn::toolkit::WidgetAction::Focus, {},
                                           mirn::toolkit::ActionOrigin::Automation));

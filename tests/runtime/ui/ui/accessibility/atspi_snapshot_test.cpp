@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,8 @@ TEST(AtspiSnapshot, ChangesAreTheEventsAScreenReaderFollows) {
         {"a value changed",
          page(false, false, false),
          typed,
-         {"object:property-change:accessible-value https://dav.example/x"}},
+         {"object:property-change:accessible-value https://dav.example/x",
+          "object:text-changed:insert /x", "object:text-caret-moved 21"}},
         {"the page was rebuilt",
          page(false, false, false),
          rebuilt,
@@ -153,6 +155,99 @@ TEST(AtspiSnapshot, ChangesAreTheEventsAScreenReaderFollows) {
         }
         EXPECT_EQ(got, c.expected) << c.name;
     }
+}
+
+// The listener name and value of each event, as the cases above state them.
+std::vector<std::string> told(const std::vector<Event>& events) {
+    std::vector<std::string> out;
+    for (const Event& event : events) {
+        out.push_back(event.listener_name() + " " +
+                      (event.text.empty() ? std::to_string(event.detail1) : event.text));
+    }
+    return out;
+}
+
+TEST(AtspiSnapshot, TheWindowTakingTheKeyboardIsToldBeforeWhatHasFocusInIt) {
+    const Snapshot away(page(false, false, false), false);
+    const Snapshot back(page(false, true, false), true);
+    const SnapshotNode& frame = back.at(back.top()[0]);
+    const auto bit = static_cast<std::uint32_t>(AtState::Active);
+    EXPECT_NE(states_of(frame)[bit / 32] & (1u << (bit % 32)), 0u);
+    EXPECT_EQ(states_of(away.at(away.top()[0]))[bit / 32] & (1u << (bit % 32)), 0u);
+    // Only the window is active, not what it holds.
+    EXPECT_EQ(states_of(back.at(frame.children[2]))[bit / 32] & (1u << (bit % 32)), 0u);
+
+    EXPECT_EQ(told(changes(away, back)),
+              (std::vector<std::string>{"window:activate Settings", "object:state-changed:active 1",
+                                        "object:state-changed:focused 1", "focus: 0"}));
+    EXPECT_EQ(told(changes(back, Snapshot(page(false, true, false), false))),
+              (std::vector<std::string>{"window:deactivate Settings",
+                                        "object:state-changed:active 0"}));
+}
+
+TEST(AtspiSnapshot, EditsOfAnInputAreToldAsTextChangesAndTheCaret) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        std::optional<std::string> after;
+        std::vector<std::string> expected;  // after the value's own change
+    };
+    const Case cases[] = {
+        {"typed at the end", "ab", "abc", {"object:text-changed:insert c", "object:text-caret-moved 3"}},
+        {"typed in the middle", "ac", "abc", {"object:text-changed:insert b", "object:text-caret-moved 2"}},
+        {"erased", "abc", "ab", {"object:text-changed:delete c", "object:text-caret-moved 2"}},
+        {"a character of two bytes erased", "Kön", "Kn",
+         {"object:text-changed:delete ö", "object:text-caret-moved 1"}},
+        {"one character replaced by another sharing its first byte", "é", "è",
+         {"object:text-changed:delete é", "object:text-changed:insert è",
+          "object:text-caret-moved 1"}},
+        {"all replaced", "abc", "xyz",
+         {"object:text-changed:delete abc", "object:text-changed:insert xyz",
+          "object:text-caret-moved 3"}},
+        // A secret field tells nothing of what was typed into it.
+        {"secret", std::nullopt, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TreeNode> before = page(false, false, false);
+        std::vector<TreeNode> after = page(false, false, false);
+        before[0].children[5].node.value = c.before;
+        after[0].children[5].node.value = c.after;
+        std::vector<std::string> got = told(changes(Snapshot(before), Snapshot(after)));
+        if (!got.empty()) got.erase(got.begin());  // the value's own change
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(AtspiSnapshot, TextsThatAPressBroughtAreNotices) {
+    std::vector<TreeNode> before = page(false, true, false);
+    std::vector<TreeNode> after = page(true, true, false);
+    after[0].children[6].node.label = "Automatic suspend is off";
+    std::vector<int> heard = notices(Snapshot(before), Snapshot(after));
+    const Snapshot shown(after);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(shown.at(heard[0]).node.label, "Automatic suspend is off");
+
+    // The focus moved: the person went elsewhere, nothing they pressed spoke.
+    EXPECT_TRUE(notices(Snapshot(page(false, false, false)), Snapshot(after)).empty());
+    // A page whose texts all changed was rebuilt, not answering a press.
+    std::vector<TreeNode> rebuilt = page(true, true, false);
+    for (int i = 0; i < 4; ++i) {
+        rebuilt[0].children.push_back(leaf(Role::Text, "row " + std::to_string(i)));
+    }
+    EXPECT_TRUE(notices(Snapshot(before), Snapshot(rebuilt)).empty());
+}
+
+TEST(AtspiSnapshot, AShareOfAWholeReadsAsAPercentage) {
+    SnapshotNode slider;
+    slider.node.role = Role::Slider;
+    slider.node.range = mirn::toolkit::NumericRange{0.0, 1.0, 0.01};
+    slider.node.value = "0.4";
+    EXPECT_EQ(value_text(slider), "40%");
+    slider.node.range = mirn::toolkit::NumericRange{0.0, 100.0, 1.0};
+    slider.node.value = "40";
+    EXPECT_EQ(value_text(slider), "40");
+    slider.node.value.reset();
+    EXPECT_EQ(value_text(slider), "");
 }
 
 TEST(AtspiListeners, AnEventIsWantedWhenARegistrationCoversIt) {

@@ -13,6 +13,8 @@
 #include "json/json.hpp"
 #include "toolkit/child_walk.hpp"
 #include "ui/accessibility/heading.hpp"
+#include "ui/accessibility/options.hpp"
+#include "ui/accessibility/row_name.hpp"
 #include "ui/accessibility/selection.hpp"
 #include "ui/accessibility/tree_json.hpp"
 
@@ -81,6 +83,101 @@ std::string shape(const std::vector<TreeNode>& nodes) {
         if (!node.children.empty()) out += "(" + shape(node.children) + ")";
     }
     return out;
+}
+
+// A widget with a box, that may clip its children (a scroll view), sit in a named row or offer
+// options.
+class PlacedWidget : public NodeWidget, public InRow, public OffersOptions {
+  public:
+    PlacedWidget(std::optional<AccessibilityNode> node, mirn::toolkit::Rect rect)
+        : NodeWidget(std::move(node)), rect_(rect) {}
+
+    std::optional<mirn::toolkit::Rect> clip;
+    std::string row;
+    std::optional<OfferedOptions> options;
+
+    mirn::toolkit::Rect get_rect() const override { return rect_; }
+    std::optional<mirn::toolkit::Rect> child_clip_rect() const override { return clip; }
+    std::string_view row_name() const override { return row; }
+    OfferedOptions offered_options() const override { return options.value_or(OfferedOptions{}); }
+
+  private:
+    mirn::toolkit::Rect rect_;
+};
+
+std::unique_ptr<PlacedWidget> placed(Role role, std::string label, mirn::toolkit::Rect rect,
+                                     bool focusable = false) {
+    AccessibilityNode n = node(role, std::move(label));
+    n.bounds = rect;
+    n.focusable = focusable;
+    return std::make_unique<PlacedWidget>(std::move(n), rect);
+}
+
+TEST(AccessibilityTree, NodesScrolledOutOfTheirViewAreNotShowing) {
+    auto root = placed(Role::Window, "app", {0, 0, 400, 300});
+    auto view = placed(Role::Group, "view", {0, 0, 400, 200});
+    view->clip = mirn::toolkit::Rect{0, 0, 400, 200};
+    view->add(placed(Role::Button, "seen", {0, 150, 100, 180}))
+        .add(placed(Role::Button, "half", {0, 190, 100, 220}))
+        .add(placed(Role::Button, "below", {0, 250, 100, 280}));
+    root->add(std::move(view)).add(placed(Role::Button, "outside", {500, 0, 600, 30}));
+    const std::vector<TreeNode> tree = build_tree(*root);
+    ASSERT_EQ(shape(tree), "app(view(seen half below) outside)");
+    const auto& in_view = tree[0].children[0].children;
+    EXPECT_TRUE(tree[0].showing);
+    EXPECT_TRUE(in_view[0].showing);
+    EXPECT_TRUE(in_view[1].showing);
+    EXPECT_FALSE(in_view[2].showing);
+    EXPECT_FALSE(tree[0].children[1].showing);
+}
+
+TEST(AccessibilityTree, ControlsThatShareANameAreDescribedByTheirRow) {
+    auto root = placed(Role::Window, "app", {0, 0, 400, 300});
+    for (const char* network : {"Home", "Office"}) {
+        auto connect = placed(Role::Button, "Connect", {0, 0, 80, 30}, true);
+        connect->row = network;
+        root->add(std::move(connect));
+    }
+    auto own = placed(Role::Button, "Connect", {0, 0, 80, 30}, true);
+    own->row = "Cafe";
+    AccessibilityNode described = *own->accessibility();
+    described.description = "Needs a password";
+    root->add(std::make_unique<PlacedWidget>(described, mirn::toolkit::Rect{0, 0, 80, 30}));
+    auto alone = placed(Role::Button, "Forget", {0, 0, 80, 30}, true);
+    alone->row = "Home";
+    root->add(std::move(alone));
+    const std::vector<TreeNode> tree = build_tree(*root);
+    const auto& nodes = tree[0].children;
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[0].node.description, "Home");
+    EXPECT_EQ(nodes[1].node.description, "Office");
+    // A description of its own stays; a name nobody shares needs none.
+    EXPECT_EQ(nodes[2].node.description, "Needs a password");
+    EXPECT_EQ(nodes[3].node.description, std::nullopt);
+}
+
+TEST(AccessibilityTree, OfferedOptionsSitInAListBelowTheirControl) {
+    auto root = placed(Role::Window, "app", {0, 0, 400, 300});
+    auto combo = placed(Role::ComboBox, "Output device", {0, 0, 200, 30}, true);
+    combo->options = OfferedOptions{{"Speakers", "Headphones"}, 1, {}, false};
+    PlacedWidget* list = combo.get();
+    root->add(std::move(combo));
+    std::vector<TreeNode> tree = build_tree(*root);
+    ASSERT_EQ(shape(tree), "app(Output device(Output device(Speakers Headphones)))");
+    const TreeNode& options = tree[0].children[0].children[0];
+    EXPECT_EQ(options.node.role, Role::List);
+    EXPECT_FALSE(options.showing);
+    EXPECT_FALSE(options.children[0].selected);
+    EXPECT_TRUE(options.children[1].selected);
+    EXPECT_EQ(options.children[1].node.role, Role::ListItem);
+
+    // Open, the list shows where it is drawn, the option the keyboard is on current.
+    list->options = OfferedOptions{{"Speakers", "Headphones"}, 0, {0, 34, 200, 90}, true};
+    tree = build_tree(*root);
+    const TreeNode& open = tree[0].children[0].children[0];
+    EXPECT_TRUE(open.showing);
+    EXPECT_TRUE(open.children[0].selected);
+    EXPECT_EQ(open.children[1].node.bounds, (mirn::toolkit::Rect{0, 62, 200, 90}));
 }
 
 TEST(AccessibilityTree, WidgetsWithoutNodesAreTransparent) {

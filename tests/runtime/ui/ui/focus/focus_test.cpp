@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -132,9 +133,7 @@ TEST(Focus, RevealsTheControlItMovesTo) {
     scroll->with_child(std::move(list));
     Harness h(std::move(scroll), {300, 200});
     ASSERT_EQ(view->offset().y, 0.0);
-    // The scroll view itself comes first, then its buttons.
-    h.key(Key::Tab);
-    EXPECT_EQ(h.interaction().focus().focused(), view);
+    // The scroll view shows no ring and has no name: no Tab stop. Its buttons are.
     // The loop lays out after each turn, so each reveal sees where the last one scrolled to.
     for (int i = 0; i < 12; ++i) {
         h.key(Key::Tab);
@@ -145,15 +144,14 @@ TEST(Focus, RevealsTheControlItMovesTo) {
     EXPECT_GT(view->offset().y, 0.0);
     EXPECT_GE(shown.y0, view->get_rect().y0);
     EXPECT_LE(shown.y1, view->get_rect().y1);
-    // Backwards past the start of the list brings the view back up.
-    for (int i = 0; i < 12; ++i) {
+    // Backwards to the start of the list brings the view back up.
+    for (int i = 0; i < 11; ++i) {
         h.key(Key::Tab, {.shift = true});
         h.turn();
     }
-    EXPECT_EQ(h.interaction().focus().focused(), view);
-    h.key(Key::Tab);
-    h.turn();
+    EXPECT_EQ(h.interaction().focus().focused(), buttons[0]);
     EXPECT_EQ(view->offset().y, 0.0);
+    EXPECT_EQ(std::ranges::count(focus_order(h.root()), view), 0);
 }
 
 TEST(Focus, ForgetsAControlThatLeftTheTree) {
@@ -170,6 +168,36 @@ TEST(Focus, ForgetsAControlThatLeftTheTree) {
     h.turn();
     EXPECT_EQ(h.interaction().focus().focused(), nullptr);
     EXPECT_EQ(h.key(Key::Space, {}, U' '), mirn::toolkit::EventFlow::Ignored);
+}
+
+TEST(Focus, ARebuiltControlKeepsTheFocus) {
+    // A page rebuilt for any reason (a switch flipped, a service answered) makes new widgets;
+    // the one with the focused control's id takes the focus, so the next Tab goes on from it.
+    const auto page = [](std::vector<controls::Button*>& made) {
+        auto column = std::make_unique<widget::Column>();
+        for (const char* id : {"first", "second", "third"}) {
+            auto button = std::make_unique<controls::Button>(id, id);
+            made.push_back(button.get());
+            column->push(std::move(button));
+        }
+        return column;
+    };
+    std::vector<controls::Button*> old_page;
+    auto scroll = std::make_unique<widget::Scrollable>();
+    widget::Scrollable* view = scroll.get();
+    scroll->with_child(page(old_page));
+    Harness h(std::move(scroll));
+    h.key(Key::Tab);
+    h.key(Key::Tab);
+    ASSERT_EQ(h.interaction().focus().focused(), old_page[1]);
+
+    std::vector<controls::Button*> new_page;
+    view->with_child(page(new_page));
+    h.turn();
+    EXPECT_EQ(h.interaction().focus().focused(), new_page[1]);
+    EXPECT_TRUE(new_page[1]->is_focused());
+    h.key(Key::Tab);
+    EXPECT_EQ(h.interaction().focus().focused(), new_page[2]);
 }
 
 TEST(Focus, WithNothingFocusableTabDoesNothing) {

@@ -1,0 +1,208 @@
+// The real program in an X server of the test's own, read by a screen reader through the
+// accessibility registry and operated from the keyboard alone: the window's activation, keys
+// that reach key listeners before the window, and focus that stays where the keyboard put it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bounded_command/run.hpp"
+#include "support/accessibility_bus.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/screen_reader_dump.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+
+using nlohmann::json;
+using testing::has_state;
+
+
+class ScreenReaderOnX : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(a11y_.address().empty()) << "the accessibility bus did not start";
+        ASSERT_TRUE(app_.start(x_.display(), a11y_.program_env())) << app_.error();
+        ASSERT_TRUE(app_.wait_ready()) << app_.error();
+        ASSERT_TRUE(x_.focus_window(testing::kWindowTitle));
+    }
+
+    // The screen reader's answer to one command, parsed.
+    json read(const std::vector<std::string>& command) {
+        std::vector<std::string> args{"AT_SPI_BUS_ADDRESS=" + a11y_.address(),
+                                      "DBUS_SESSION_BUS_ADDRESS=" + app_.address(),
+                                      "DISPLAY=" + x_.display(), "/usr/bin/python3",
+                                      MIRN_SCREEN_READER};
+        args.insert(args.end(), command.begin(), command.end());
+        auto ran =
+            mirn::bounded_command::run("/usr/bin/env", args, 16u << 20, std::chrono::seconds(60));
+        if (!ran) {
+            ADD_FAILURE() << ran.error().text();
+            return json();
+        }
+        if (ran->exit_status != 0) {
+            ADD_FAILURE() << ran->standard_error;
+            return json();
+        }
+        return json::parse(ran->standard_output);
+    }
+
+    // Presses the keys (xdotool's names) as a person would, one after the other.
+    void press(const std::vector<std::string>& keys) {
+        std::vector<std::string> args{"key", "--delay", "80"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        ASSERT_TRUE(x_.xdotool(args));
+    }
+
+    // The node that has the keyboard, in the window's own tree; null when none.
+    json focused() {
+        auto found = testing::find_node(testing::accessibility(app_), [](const json& node) {
+            return node["states"]["focused"] == true;
+        });
+        return found ? *found : json();
+    }
+    std::string focused_id() {
+        const json node = focused();
+        return node.is_null() ? std::string() : node.value("id", json("")).get<std::string>();
+    }
+    // Waits until the focused node's id is `id`; the last one seen.
+    std::string focus_becomes(const std::string& id) {
+        std::string seen;
+        testing::becomes([&] {
+            seen = focused_id();
+            return seen == id;
+        });
+        return seen;
+    }
+    std::string section() { return testing::snapshot_of(app_).value("selected_category", ""); }
+
+    testing::Xvfb x_;
+    testing::AccessibilityBus a11y_;
+    testing::RunningApp app_;
+};
+
+TEST_F(ScreenReaderOnX, TheWindowIsActiveWhileItHasTheKeyboard) {
+    const json dump = read({"dump"});
+    ASSERT_TRUE(dump.is_object());
+    const json& frame = dump["nodes"][1];
+    EXPECT_EQ(frame["role"], "frame");
+    EXPECT_TRUE(has_state(frame, "active")) << frame.dump();
+
+    // The keyboard goes to the root window, then back.
+    const json away = read({"keys", "window:activate,window:deactivate", "", "search",
+                            "--maxdepth", "0", ".*", "windowfocus"});
+    ASSERT_TRUE(away.is_object());
+    ASSERT_FALSE(away["events"].empty()) << away.dump();
+    EXPECT_EQ(away["events"].back()["type"], "window:deactivate");
+    EXPECT_EQ(away["events"].back()["name"], "Settings");
+    EXPECT_FALSE(has_state(read({"dump"})["nodes"][1], "active"));
+
+    const json back = read({"keys", "window:activate,window:deactivate", "", "search", "--sync",
+                            "--name", std::string("^") + testing::kWindowTitle + "$", "windowfocus",
+                            "--sync"});
+    ASSERT_FALSE(back["events"].empty()) << back.dump();
+    EXPECT_EQ(back["events"].back()["type"], "window:activate");
+    EXPECT_EQ(back["events"].back()["role"], "frame");
+    EXPECT_TRUE(has_state(back["events"].back(), "active"));
+}
+
+TEST_F(ScreenReaderOnX, KeysReachKeyListenersFirstAndAConsumedKeyIsNotHandled) {
+    const json heard = read({"keys", "object:state-changed:focused", "", "key", "Tab"});
+    ASSERT_TRUE(heard.is_object());
+    ASSERT_EQ(heard["keys"].size(), 2u) << heard.dump();
+    EXPECT_EQ(heard["keys"][0]["pressed"], true);
+    EXPECT_EQ(heard["keys"][1]["pressed"], false);
+    for (const json& key : heard["keys"]) {
+        EXPECT_EQ(key["string"], "Tab");
+        EXPECT_EQ(key["sym"], 0xff09);
+        // The X server's own key code for Tab on an evdev keyboard.
+        EXPECT_EQ(key["code"], 23);
+    }
+    // Not consumed, the key moved the focus.
+    const std::string first = focus_becomes("settings.search");
+    EXPECT_EQ(first, "settings.search");
+    ASSERT_FALSE(heard["events"].empty()) << heard.dump();
+
+    // Consumed, the same key leaves the focus where it was.
+    const json taken = read({"keys", "object:state-changed:focused", "Tab", "key", "Tab"});
+    ASSERT_FALSE(taken["keys"].empty()) << taken.dump();
+    EXPECT_EQ(taken["keys"][0]["consumed"], true);
+    EXPECT_TRUE(taken["events"].empty()) << taken.dump();
+    EXPECT_EQ(focused_id(), first);
+
+    // Typed letters are heard with their text.
+    const json typed = read({"keys", "", "", "type", "Bt"});
+    std::vector<std::string> strings;
+    for (const json& key : typed["keys"]) {
+        if (key["pressed"] == true) strings.push_back(key["string"]);
+    }
+    EXPECT_EQ(strings, (std::vector<std::string>{"Shift_L", "B", "t"})) << typed.dump();
+}
+
+TEST_F(ScreenReaderOnX, OpeningASectionFromTheKeyboardPutsFocusOnItsPageAndRebuildsKeepIt) {
+    // The page has read the adapter, so its switch can take the keyboard.
+    ASSERT_EQ(read({"do", "list item", "Bluetooth", "click"}), json(true));
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node.value("id", json()) == "bluetooth.toggle" && node["states"]["enabled"] == true;
+    }));
+    ASSERT_EQ(read({"focus", testing::section_row("bluetooth")}), json(true));
+    focus_becomes(testing::section_row("bluetooth"));
+    press({"Return"});
+    // The page's first control, not the row that opened it.
+    const std::string first = focus_becomes("bluetooth.toggle");
+    ASSERT_EQ(first, "bluetooth.toggle");
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-keyboard-focus"));
+
+    // Switching Bluetooth off rebuilds the page; the switch keeps the keyboard.
+    const json before = testing::node_with_id(testing::accessibility(app_), "bluetooth.toggle");
+    press({"space"});
+    ASSERT_TRUE(testing::becomes([&] {
+        const json now = testing::node_with_id(testing::accessibility(app_), "bluetooth.toggle");
+        return !now.is_null() && now["states"]["checked"] != before["states"]["checked"];
+    }));
+    EXPECT_EQ(focused_id(), "bluetooth.toggle");
+
+    // The next Tab goes on from there, not from the search field.
+    press({"Tab"});
+    testing::becomes([&] { return focused_id() != "bluetooth.toggle"; });
+    const json next = focused();
+    ASSERT_FALSE(next.is_null());
+    EXPECT_NE(next.value("id", json("")), "settings.search");
+    EXPECT_NE(next["role"], "list_item") << next.dump();
+}
+
+TEST_F(ScreenReaderOnX, UpAndDownMoveThroughTheSidebarList) {
+    ASSERT_EQ(read({"focus", testing::section_row("bluetooth")}), json(true));
+    focus_becomes(testing::section_row("bluetooth"));
+    press({"Down"});
+    ASSERT_TRUE(testing::becomes([&] { return section() != "network"; }));
+    const std::string below = section();
+    EXPECT_NE(below, "bluetooth");
+    // The row below has the keyboard and is the selected one.
+    const std::string row = focus_becomes(testing::section_row(below));
+    EXPECT_EQ(row, testing::section_row(below));
+    press({"Up"});
+    ASSERT_TRUE(testing::becomes([&] { return section() == "bluetooth"; }));
+    EXPECT_EQ(focus_becomes(testing::section_row("bluetooth")), testing::section_row("bluetooth"));
+
+    const json dump = read({"dump"});
+    bool in_list = false;
+    for (std::size_t i = 0; i < dump["nodes"].size(); ++i) {
+        const json& node = dump["nodes"][i];
+        if (node["role"] == "list" && node["name"] == "Sections") in_list = true;
+        if (node["role"] != "list item" || node["name"] != "Bluetooth") continue;
+        EXPECT_TRUE(in_list) << "the rows sit in no list";
+        EXPECT_TRUE(has_state(node, "selected")) << node.dump();
+        EXPECT_FALSE(has_state(node, "checked")) << node.dump();
+    }
+}
+
+}  // namespace
+}  // namespace settings
