@@ -483,11 +483,13 @@ TEST(SettingsApp, TheWholeWindowFollowsTheChosenThemeOnEveryPageAndAtStart) {
     const mirn::ui::theme::Theme light = mirn::ui::theme::Theme::light();
     const mirn::ui::theme::Theme dark = mirn::ui::theme::Theme::dark();
 
-    // At start, on a page that has nothing to do with appearance.
-    frame("light-network");
+    // At start, on pages that have nothing to do with appearance (and ask no service: the
+    // device backend may have been chosen by an earlier test of this program).
+    app.select_section(Section::KeyboardShortcuts);
+    frame("light-shortcuts");
     painted_with(light);
-    app.select_section(Section::Power);
-    frame("light-power");
+    app.select_section(Section::DefaultApps);
+    frame("light-apps");
     painted_with(light);
 
     // Chosen on Appearance: the whole window at once, and every page after it.
@@ -497,8 +499,8 @@ TEST(SettingsApp, TheWholeWindowFollowsTheChosenThemeOnEveryPageAndAtStart) {
     ASSERT_TRUE(driver.activate("appearance.theme", "set-value", "Dark"));
     frame("dark-appearance");
     painted_with(dark);
-    app.select_section(Section::Printers);
-    frame("dark-printers");
+    app.select_section(Section::KeyboardShortcuts);
+    frame("dark-shortcuts");
     painted_with(dark);
     EXPECT_EQ(load_preferences().appearance.theme, "Dark");
 
@@ -507,8 +509,8 @@ TEST(SettingsApp, TheWholeWindowFollowsTheChosenThemeOnEveryPageAndAtStart) {
     ASSERT_TRUE(driver.activate("appearance.theme", "set-value", "Light"));
     frame("light-appearance-again");
     painted_with(light);
-    app.select_section(Section::Printers);
-    frame("light-printers");
+    app.select_section(Section::DefaultApps);
+    frame("light-apps-again");
     painted_with(light);
 }
 
