@@ -5,15 +5,16 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run demo test bench fuzz
 
+# `run` and `demo` build the program they start, not the tests and benchmarks.
 run:
 	scripts/bootstrap
-	BUILD_DIR=$(BUILD_DIR) scripts/build
+	BUILD_DIR=$(BUILD_DIR) BUILD_TARGET=mirn-settings scripts/build
 	$(BUILD_DIR)/apps/settings/mirn-settings
 
 # The program on a simulated device kept in the build folder, never on the machine's own state.
 demo:
 	scripts/bootstrap
-	BUILD_DIR=$(BUILD_DIR) scripts/build
+	BUILD_DIR=$(BUILD_DIR) BUILD_TARGET=mirn-settings scripts/build
 	MIRN_DEVICE_STATE=$(abspath $(BUILD_DIR))/demo/device.json $(BUILD_DIR)/apps/settings/mirn-settings
 
 # The benchmarks are no test: `make test` leaves them out of the build, `make bench` builds them.

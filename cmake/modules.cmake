@@ -89,14 +89,15 @@ function(mirn_bench target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# Adds every direct subfolder of <dir> that has a CMakeLists.txt, in name order.
+# Adds every direct subfolder of <dir> that has a CMakeLists.txt, in name order. The build
+# checks the folders again (CONFIGURE_DEPENDS), so a module added later is configured by the
+# next build without a configure step of its own.
 function(mirn_add_subdirectories dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
-       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
-      add_subdirectory(${dir}/${child})
-    endif()
+  file(GLOB manifests CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT manifests)
+  foreach(manifest IN LISTS manifests)
+    get_filename_component(child ${manifest} DIRECTORY)
+    add_subdirectory(${dir}/${child})
   endforeach()
 endfunction()

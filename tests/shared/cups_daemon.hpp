@@ -126,12 +126,17 @@ class CupsDaemon {
     bool make_default(const std::string& name) { return tool("/usr/sbin/lpadmin", {"-d", name}); }
     bool pause(const std::string& name) { return tool("/usr/sbin/cupsdisable", {name}); }
 
-    // Sends a small text file to `queue` under `title`; answers the job's name ("Queue-1").
-    std::optional<std::string> print(const std::string& queue, const std::string& title) {
+    // Sends a small text file to `queue` under `title`, with lp's `options` ({"-H", "indefinite"}
+    // holds it); answers the job's name ("Queue-1").
+    std::optional<std::string> print(const std::string& queue, const std::string& title,
+                                     const std::vector<std::string>& options = {}) {
         const auto file = folder_ / "page.txt";
         std::ofstream(file) << "A page of the tests.\n";
+        std::vector<std::string> args = {"-d", queue, "-t", title};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(file.string());
         std::string said;
-        if (!tool("/usr/bin/lp", {"-d", queue, "-t", title, file.string()}, &said)) {
+        if (!tool("/usr/bin/lp", args, &said)) {
             return std::nullopt;
         }
         // "request id is Queue-1 (1 file(s))"

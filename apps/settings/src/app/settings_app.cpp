@@ -9,6 +9,7 @@
 #include "app/pane_table.hpp"
 #include "app/section_content.hpp"
 #include "app/snapshot.hpp"
+#include "app/window_theme.hpp"
 #include "commands/served_commands.hpp"
 #include "json/json.hpp"
 #include "resources/resource_tree.hpp"
@@ -59,7 +60,8 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
           mirn::toolkit::LocalState<OperationStatus>::create(operation_status::Idle{})),
       operation_requests_(mirn::toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
-                static_cast<DeviceLocalHost&>(*this), pane_operations()) {
+                static_cast<DeviceLocalHost&>(*this), pane_operations()),
+      window_theme_(saved_window_theme()) {
     // Another program on the same home may save the settings at any moment: the window takes a
     // turn, and an open page follows what is stored.
     mirn::settings_store::watch_document(
@@ -112,6 +114,13 @@ void SettingsApp::rebuild_shell() {
     // The old pane is gone: an operation it had taken, or that no pane now shown will take,
     // fails rather than stays running.
     executor_.content_replaced(selected_);
+    // The window follows what is saved, a change made from outside too. A save that still waits
+    // for another program's lock holds the last preview, which stays until it lands.
+    if (!mirn::settings_store::saves_pending()) window_theme_ = saved_window_theme();
+}
+
+std::shared_ptr<const mirn::toolkit::Theme> SettingsApp::theme_override() const {
+    return window_theme_;
 }
 
 void SettingsApp::reload_account_list() { accounts_ = load_cached_accounts(accounts_dir_); }
@@ -161,6 +170,9 @@ void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     if (!shell_) return;
     shell_->sync(context);
     executor_.content_synced();
+    if (const mirn::toolkit::Widget* content = shell_->content()) {
+        if (auto preview = content_preview(*content)) window_theme_ = std::move(preview);
+    }
 }
 
 void SettingsApp::take_search_text(std::string text) {

@@ -119,6 +119,9 @@ class SettingsApp final : public mirn::toolkit::Widget,
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     bool layout_needs_measure() const override;
+    // The theme of the whole window: the shown section's preview while it answers one, else the
+    // saved appearance's.
+    std::shared_ptr<const mirn::toolkit::Theme> theme_override() const override;
     void draw_with_presence(mirn::toolkit::Canvas& canvas,
                             const mirn::toolkit::DrawContext& context,
                             const mirn::toolkit::PresenceContext& presence) override;
@@ -187,6 +190,9 @@ class SettingsApp final : public mirn::toolkit::Widget,
     // reports its state. A private empty document stands in before the first sync.
     mirn::collab::Document unsynced_document_;
     mirn::collab::Document* document_ = &unsynced_document_;
+    // The theme the window follows: read from the preferences at start and whenever the
+    // section's content is replaced, and taken from the section's preview while it shows one.
+    std::shared_ptr<const mirn::toolkit::Theme> window_theme_;
     mirn::toolkit::Rect rect_;
     double scale_ = 1.0;
     bool structure_dirty_ = false;

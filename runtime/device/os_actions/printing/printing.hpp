@@ -80,6 +80,7 @@ std::expected<std::vector<PrintQueue>, Error> queues();
 // Jobs not yet completed or canceled.
 std::expected<std::vector<PrintJob>, Error> jobs();
 std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless();
+// Probes every scanner backend, which can take many seconds: call it off the interface thread.
 std::expected<std::vector<Scanner>, Error> scanners();
 
 // Adds a queue named after `name` for a driverless printer the last discovery found at the IPP

@@ -1,6 +1,4 @@
 #include <chrono>
-#include <mutex>
-#include <optional>
 
 #include "bounded_command/command.hpp"
 #include "bounded_command/program_lookup.hpp"
@@ -11,21 +9,10 @@
 namespace mirn::os_actions::printing::system {
 namespace {
 
-constexpr std::chrono::seconds kScanLimit{5};
-// Listing makes SANE probe every port and the network; the page reads the status every few
-// seconds, so a list is kept this long before the scanners are probed again.
-constexpr std::chrono::seconds kScannerListAge{30};
-
-struct KeptList {
-    std::mutex lock;
-    std::optional<std::chrono::steady_clock::time_point> taken;
-    std::vector<Scanner> scanners;
-};
-
-KeptList& kept_list() {
-    static KeptList kept;
-    return kept;
-}
+// Listing makes SANE probe every port and the network, and a slow backend (a network scanner
+// that is asked and does not answer) takes several seconds; the page lists scanners off the
+// interface thread, when it opens and on Refresh, so it can wait this long.
+constexpr std::chrono::seconds kScanLimit{30};
 
 std::vector<Scanner> scanners_in(const std::string& listing) {
     std::vector<Scanner> found;
@@ -44,7 +31,9 @@ std::vector<Scanner> scanners_in(const std::string& listing) {
     return found;
 }
 
-std::expected<std::vector<Scanner>, Error> probe_scanners() {
+}  // namespace
+
+std::expected<std::vector<Scanner>, Error> scanners() {
     auto program = mirn::bounded_command::find_program_on_path("scanimage");
     if (!program) {
         return std::unexpected(
@@ -62,23 +51,6 @@ std::expected<std::vector<Scanner>, Error> probe_scanners() {
         return std::unexpected(Error(ErrorKind::Failed, said));
     }
     return scanners_in(ran->standard_output);
-}
-
-}  // namespace
-
-std::expected<std::vector<Scanner>, Error> scanners() {
-    KeptList& kept = kept_list();
-    const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard guard(kept.lock);
-        if (kept.taken && now - *kept.taken < kScannerListAge) return kept.scanners;
-    }
-    auto probed = probe_scanners();
-    if (!probed) return probed;
-    std::lock_guard guard(kept.lock);
-    kept.taken = now;
-    kept.scanners = *probed;
-    return probed;
 }
 
 }  // namespace mirn::os_actions::printing::system

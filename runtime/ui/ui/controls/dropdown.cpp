@@ -1,6 +1,7 @@
 #include "ui/controls/dropdown.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "ui/controls/paint.hpp"
@@ -9,6 +10,13 @@
 
 namespace mirn::ui::controls {
 namespace {
+
+// The scroll thumb of a long list.
+constexpr double kThumbWidth = 4.0;
+constexpr double kScrollInset = 3.0;
+constexpr double kMinThumb = 16.0;
+// Rows a notch of the wheel scrolls.
+constexpr double kWheelRows = 3.0;
 
 layout::Style dropdown_style() {
     layout::Style style;
@@ -77,8 +85,13 @@ bool Dropdown::open() {
     if (!is_enabled() || options_.empty()) return false;
     note_interaction();
     open_ = true;
-    highlight_ = index_of(selected_).value_or(0);
+    typed_.reset();
     place_popup();
+    // The chosen option in the middle of the rows, with its neighbours around it.
+    const std::size_t chosen = index_of(selected_).value_or(0);
+    first_row_ = chosen > visible_rows_ / 2 ? chosen - visible_rows_ / 2 : 0;
+    scroll_rows(0);
+    highlight(chosen);
     return true;
 }
 
@@ -86,6 +99,7 @@ void Dropdown::close() {
     open_ = false;
     highlight_.reset();
     composition_rect_.reset();
+    typed_.reset();
 }
 
 bool Dropdown::choose(std::size_t index) {
@@ -118,35 +132,77 @@ void Dropdown::apply_layout(const mirn::toolkit::ComputedLayout& layout,
 }
 
 void Dropdown::place_popup() {
-    const double height = kRowHeight * static_cast<double>(options_.size());
-    double top = rect_.y1 + kPopupGap;
-    // Above the field when the list would leave the window below it and there is room above.
-    if (viewport_height_ > 0.0 && top + height > viewport_height_ &&
-        rect_.y0 - kPopupGap - height >= 0.0) {
-        top = rect_.y0 - kPopupGap - height;
+    const std::size_t wanted = std::min(options_.size(), kMaxVisibleRows);
+    const double below = rect_.y1 + kPopupGap;
+    const double above = rect_.y0 - kPopupGap;
+    std::size_t rows = wanted;
+    double top = below;
+    // Below the field when the rows fit there, else above when they fit there; else on the
+    // side with more room, with as many rows as fit (at least one).
+    if (viewport_height_ > 0.0) {
+        const auto fitting = [](double room) {
+            return room < kRowHeight ? std::size_t{0} : static_cast<std::size_t>(room / kRowHeight);
+        };
+        const std::size_t fit_below = fitting(viewport_height_ - below);
+        const std::size_t fit_above = fitting(above);
+        if (fit_below < wanted) {
+            if (fit_above >= wanted) {
+                top = above - kRowHeight * static_cast<double>(wanted);
+            } else if (fit_above > fit_below) {
+                rows = std::max<std::size_t>(fit_above, 1);
+                top = above - kRowHeight * static_cast<double>(rows);
+            } else {
+                rows = std::max<std::size_t>(fit_below, 1);
+            }
+        }
     }
-    popup_ = {rect_.x0, top, rect_.x1, top + height};
-    if (highlight_) composition_rect_ = row_rect(*highlight_);
+    visible_rows_ = rows;
+    popup_ = {rect_.x0, top, rect_.x1, top + kRowHeight * static_cast<double>(rows)};
+    scroll_rows(0);
 }
 
 mirn::toolkit::Rect Dropdown::row_rect(std::size_t index) const {
-    const double y = popup_.y0 + kRowHeight * static_cast<double>(index);
+    const double y = popup_.y0 + kRowHeight * (static_cast<double>(index) -
+                                               static_cast<double>(first_row_));
     return {popup_.x0, y, popup_.x1, y + kRowHeight};
 }
 
 std::optional<std::size_t> Dropdown::row_at(mirn::toolkit::Point point) const {
     if (!open_ || !mirn::toolkit::contains(popup_, point)) return std::nullopt;
-    const auto index = static_cast<std::size_t>((point.y - popup_.y0) / kRowHeight);
-    if (index >= options_.size()) return std::nullopt;
-    return index;
+    const auto row = static_cast<std::size_t>((point.y - popup_.y0) / kRowHeight);
+    if (row >= visible_rows_ || first_row_ + row >= options_.size()) return std::nullopt;
+    return first_row_ + row;
 }
 
 void Dropdown::move_highlight(std::ptrdiff_t delta) {
     if (options_.empty()) return;
     const auto last = static_cast<std::ptrdiff_t>(options_.size()) - 1;
     const auto current = static_cast<std::ptrdiff_t>(highlight_.value_or(0));
-    highlight_ = static_cast<std::size_t>(std::clamp(current + delta, std::ptrdiff_t{0}, last));
-    composition_rect_ = row_rect(*highlight_);
+    highlight(static_cast<std::size_t>(std::clamp(current + delta, std::ptrdiff_t{0}, last)));
+}
+
+void Dropdown::highlight(std::size_t index) {
+    highlight_ = index;
+    // The highlighted row is always in view.
+    if (index < first_row_) {
+        first_row_ = index;
+    } else if (visible_rows_ > 0 && index >= first_row_ + visible_rows_) {
+        first_row_ = index - visible_rows_ + 1;
+    }
+    composition_rect_ = row_rect(index);
+}
+
+void Dropdown::scroll_rows(std::ptrdiff_t rows) {
+    const std::size_t last_first =
+        options_.size() > visible_rows_ ? options_.size() - visible_rows_ : 0;
+    const auto moved = static_cast<std::ptrdiff_t>(first_row_) + rows;
+    first_row_ = static_cast<std::size_t>(
+        std::clamp(moved, std::ptrdiff_t{0}, static_cast<std::ptrdiff_t>(last_first)));
+    if (highlight_) composition_rect_ = row_rect(*highlight_);
+}
+
+void Dropdown::type_ahead(std::string_view text) {
+    if (auto found = typed_.type(text, TypeAhead::Clock::now(), options_)) highlight(*found);
 }
 
 void Dropdown::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) {
@@ -192,9 +248,11 @@ void Dropdown::draw_overlay(mirn::toolkit::Canvas& canvas, mirn::toolkit::Transf
     cairo->fill_rounded_rect(list, theme.corner_radius, theme.colors.card);
     cairo->stroke_rounded_rect(list.inset(0.5, 0.5), theme.corner_radius, 1.0,
                                theme.colors.card_border);
+    cairo->clip(list);
     const text::TextStyle style{kTextSize * text_scale_};
     const double line = text::TextRenderer::line_height(style.size);
-    for (std::size_t i = 0; i < options_.size(); ++i) {
+    const std::size_t end = std::min(options_.size(), first_row_ + visible_rows_);
+    for (std::size_t i = first_row_; i < end; ++i) {
         const draw::Rect row = paint::to_draw(row_rect(i));
         if (highlight_ == i) {
             cairo->fill_rounded_rect(row.inset(3.0, 2.0), theme.corner_radius / 2.0,
@@ -204,6 +262,18 @@ void Dropdown::draw_overlay(mirn::toolkit::Canvas& canvas, mirn::toolkit::Transf
         frame->text().draw(*cairo, options_[i],
                            {row.x0 + kPaddingX, row.y0 + (row.height() - line) / 2.0}, style,
                            chosen ? theme.colors.accent : theme.colors.text);
+    }
+    // Where the rows shown are in a list that scrolls.
+    if (options_.size() > visible_rows_ && visible_rows_ > 0) {
+        const double track = list.height() - 2 * kScrollInset;
+        const double share = static_cast<double>(visible_rows_) / static_cast<double>(options_.size());
+        const double thumb = std::max(kMinThumb, track * share);
+        const double along = static_cast<double>(first_row_) /
+                             static_cast<double>(options_.size() - visible_rows_);
+        const double y = list.y0 + kScrollInset + (track - thumb) * along;
+        const draw::Rect bar{list.x1 - kScrollInset - kThumbWidth, y, list.x1 - kScrollInset,
+                             y + thumb};
+        cairo->fill_rounded_rect(bar, kThumbWidth / 2.0, theme.colors.text_muted.with_alpha(0.5F));
     }
     cairo->pop();
 }
@@ -230,18 +300,42 @@ mirn::toolkit::EventFlow Dropdown::handle_open_event(const mirn::toolkit::Event&
         context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
     }
-    if (std::holds_alternative<mirn::toolkit::PointerReleased>(event) ||
-        std::holds_alternative<mirn::toolkit::WheelScrolled>(event)) {
+    if (const auto* wheel = std::get_if<mirn::toolkit::WheelScrolled>(&event)) {
+        if (mirn::toolkit::contains(popup_, wheel->position)) {
+            scroll_rows(static_cast<std::ptrdiff_t>(std::lround(-wheel->dy * kWheelRows)));
+            context.request_redraw();
+        }
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    if (std::holds_alternative<mirn::toolkit::PointerReleased>(event)) {
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    if (!focused_) return mirn::toolkit::EventFlow::Ignored;
+    if (const auto* typed = std::get_if<mirn::toolkit::TextEntered>(&event)) {
+        type_ahead(typed->text);
+        context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
     }
     const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event);
-    if (key == nullptr || !focused_) return mirn::toolkit::EventFlow::Ignored;
+    if (key == nullptr) return mirn::toolkit::EventFlow::Ignored;
+    // A space typed while finding an option by its beginning is part of what was typed (its
+    // text follows), not a choice.
+    if (key->key == mirn::toolkit::Key::Space && typed_.typing(TypeAhead::Clock::now())) {
+        return mirn::toolkit::EventFlow::Consumed;
+    }
+    const auto page = static_cast<std::ptrdiff_t>(std::max<std::size_t>(visible_rows_, 1));
     switch (key->key) {
         case mirn::toolkit::Key::Up:
             move_highlight(-1);
             break;
         case mirn::toolkit::Key::Down:
             move_highlight(1);
+            break;
+        case mirn::toolkit::Key::PageUp:
+            move_highlight(-page);
+            break;
+        case mirn::toolkit::Key::PageDown:
+            move_highlight(page);
             break;
         case mirn::toolkit::Key::Home:
             move_highlight(-static_cast<std::ptrdiff_t>(options_.size()));

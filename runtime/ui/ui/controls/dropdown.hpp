@@ -9,14 +9,17 @@
 #include "toolkit/identities.hpp"
 #include "ui/accessibility/options.hpp"
 #include "ui/controls/control.hpp"
+#include "ui/controls/type_ahead.hpp"
 #include "ui/controls/value_source.hpp"
 
 namespace mirn::ui::controls {
 
-// A choice among texts. Activating it opens its list, drawn over the page as an overlay; while
-// open it captures the pointer, the arrow keys, Home and End move the highlight, Enter or Space
-// choose it, and Escape, a press outside or losing focus close it unchanged. The chosen text is
-// written to the source. UI thread only.
+// A choice among texts. Activating it opens its list, drawn over the page as an overlay, at the
+// chosen text; a long list shows as many rows as fit and scrolls. While open it captures the
+// pointer, the arrow keys, Page Up and Down, Home and End move the highlight, typing moves it to
+// the first option that begins with what was typed (TypeAhead), Enter or Space choose it, and
+// Escape, a press outside or losing focus close it unchanged. The chosen text is written to the
+// source. UI thread only.
 class Dropdown final : public BoundControl<Dropdown, std::string>,
                        public accessibility::OffersOptions {
   public:
@@ -25,6 +28,8 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     static constexpr double kPaddingX = 10.0;
     static constexpr double kTextSize = 13.0;
     static constexpr double kPopupGap = 4.0;
+    // A longer list scrolls.
+    static constexpr std::size_t kMaxVisibleRows = 12;
 
     Dropdown(std::vector<std::string> options, DocumentKey key);
     explicit Dropdown(std::vector<std::string> options, std::string selected = {});
@@ -41,6 +46,9 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     std::optional<std::size_t> highlighted() const { return highlight_; }
     // Where the list shows, in window units; all zero while closed.
     mirn::toolkit::Rect popup_rect() const { return open_ ? popup_ : mirn::toolkit::Rect{}; }
+    // The option shown in the list's top row, and how many rows it shows.
+    std::size_t first_visible_row() const { return first_row_; }
+    std::size_t visible_rows() const { return open_ ? visible_rows_ : 0; }
 
     bool open();
     void close();
@@ -84,6 +92,10 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     mirn::toolkit::Rect row_rect(std::size_t index) const;
     void place_popup();
     void move_highlight(std::ptrdiff_t delta);
+    void highlight(std::size_t index);
+    // Scrolls the list by `rows` (negative: towards the top), within its ends.
+    void scroll_rows(std::ptrdiff_t rows);
+    void type_ahead(std::string_view text);
     mirn::toolkit::EventFlow handle_open_event(const mirn::toolkit::Event& event,
                                                mirn::toolkit::EventContext& context);
 
@@ -96,6 +108,9 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     std::optional<std::size_t> highlight_;
     std::optional<mirn::toolkit::Rect> composition_rect_;
     mirn::toolkit::Rect popup_;
+    std::size_t first_row_ = 0;
+    std::size_t visible_rows_ = 0;
+    TypeAhead typed_;
     double viewport_height_ = 0.0;
     double text_scale_ = 1.0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "actions/executor.hpp"
 #include "bounded_command/helper_groups.hpp"
@@ -38,6 +39,17 @@ void skip_gl_when_headless() {
     if (name == "offscreen" || name == "dummy") ::setenv("SDL_VIDEO_EGL_DRIVER", "none", 0);
 }
 
+// SDL falls back to a headless driver when it finds no display, and the program would then run
+// with a window nobody sees and nothing said: headless is only for a caller who asks for it.
+bool headless_without_asking() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string_view chosen(driver);
+    if (chosen != "offscreen" && chosen != "dummy") return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || std::string_view(asked).find(chosen) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::expected<void, std::string> validate(const LaunchDescriptor& d) {
@@ -71,6 +83,12 @@ void run_or_exit(LaunchDescriptor d) {
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(d.app_id, std::string("cannot start the video system: ") + SDL_GetError());
+    }
+    if (headless_without_asking()) {
+        SDL_Quit();
+        fail(d.app_id,
+             "no display was found (neither DISPLAY nor WAYLAND_DISPLAY names one that could be "
+             "opened); to run without a window, set SDL_VIDEODRIVER=offscreen");
     }
     app::App app;
     app.app_id = std::string(d.app_id);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <tuple>
 
 #include "toolkit/sync_context.hpp"
 #include "ui/draw/cairo_canvas.hpp"
@@ -99,6 +100,32 @@ std::vector<mirn::toolkit::Rect> boxes_of(const layout::Session& session) {
     return boxes;
 }
 
+// A damaged area is painted again in whole pixels. An edge through the middle of a pixel would
+// blend the window's background, painted first, into what lies there (a card), which shows as a
+// line where the two differ: round a control on a white card in the light theme.
+mirn::toolkit::Rect whole_pixels(const mirn::toolkit::Rect& r, double scale) {
+    if (scale <= 0.0) return r;
+    return {std::floor(r.x0 * scale) / scale, std::floor(r.y0 * scale) / scale,
+            std::ceil(r.x1 * scale) / scale, std::ceil(r.y1 * scale) / scale};
+}
+
+bool same_palette(const theme::Palette& a, const theme::Palette& b) {
+    const auto colours = [](const theme::Palette& p) {
+        return std::tie(p.background, p.sidebar, p.card, p.card_border, p.text, p.text_muted,
+                        p.accent, p.on_accent, p.focus_ring, p.hover, p.track, p.success,
+                        p.warning, p.danger);
+    };
+    return colours(a) == colours(b);
+}
+
+// Every colour, metric and preference the same: nothing to lay out or paint again.
+bool same_theme(const theme::Theme& a, const theme::Theme& b) {
+    return a.name == b.name && a.is_dark == b.is_dark && a.is_high_contrast == b.is_high_contrast &&
+           a.ui_scale == b.ui_scale && a.text_scale == b.text_scale &&
+           a.reduced_motion == b.reduced_motion && a.corner_radius == b.corner_radius &&
+           a.card_radius == b.card_radius && same_palette(a.colors, b.colors);
+}
+
 }  // namespace
 
 // What widgets may ask of the loop while they handle one event.
@@ -126,13 +153,23 @@ Driver::Driver(std::unique_ptr<mirn::toolkit::Widget> root, theme::Theme theme,
     : own_document_(document == nullptr ? std::make_unique<collab::Document>() : nullptr),
       document_(document == nullptr ? own_document_.get() : document),
       root_(std::move(root)),
+      given_theme_(theme),
       theme_(std::move(theme)),
       text_(std::make_unique<text::TextRenderer>()) {}
 
 Driver::~Driver() = default;
 
 void Driver::set_theme(theme::Theme theme) {
-    theme_ = std::move(theme);
+    given_theme_ = std::move(theme);
+    follow_theme();
+}
+
+void Driver::follow_theme() {
+    const std::shared_ptr<const mirn::toolkit::Theme> asked = root_->theme_override();
+    const auto* wanted = dynamic_cast<const theme::Theme*>(asked.get());
+    const theme::Theme& next = wanted != nullptr ? *wanted : given_theme_;
+    if (same_theme(next, theme_)) return;
+    theme_ = next;
     invalidate();
 }
 
@@ -153,6 +190,8 @@ void Driver::sync(Clock::time_point now) {
     TurnSync context(now, *document_);
     root_->sync(context);
     updating_ = root_->update();
+    // After the sync, which may have changed what the tree previews.
+    follow_theme();
 }
 
 void Driver::lay_out_once() {
@@ -227,7 +266,8 @@ std::vector<mirn::toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock:
     draw::CairoCanvas canvas(target.context());
     render::FrameContext frame(theme_, target.scale(), *text_, now);
     for (const mirn::toolkit::Rect& r : damage) {
-        const mirn::toolkit::Rect part = mirn::toolkit::visible_part(r, whole);
+        const mirn::toolkit::Rect part =
+            mirn::toolkit::visible_part(whole_pixels(r, target.scale()), whole);
         canvas.push();
         canvas.clip(draw::Rect{part.x0, part.y0, part.x1, part.y1});
         canvas.fill_rect(draw::Rect{part.x0, part.y0, part.x1, part.y1}, theme_.colors.background);

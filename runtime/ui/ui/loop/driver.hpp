@@ -42,7 +42,10 @@ class Driver {
 
     mirn::toolkit::Widget& root() { return *root_; }
     collab::Document& document() { return *document_; }
+    // The theme the window is drawn with: the root's `theme_override` when it answers one (the
+    // application's chosen or previewed theme), else the theme the driver was given.
     const theme::Theme& theme() const { return theme_; }
+    // The theme used while the root answers none.
     void set_theme(theme::Theme theme);
     const text::TextRenderer& text() const { return *text_; }
 
@@ -93,10 +96,13 @@ class Driver {
     class Events;
 
     void lay_out_once();
+    // Takes the theme the root asks for; a change lays out and redraws the whole window.
+    void follow_theme();
 
     std::unique_ptr<collab::Document> own_document_;
     collab::Document* document_;
     std::unique_ptr<mirn::toolkit::Widget> root_;
+    theme::Theme given_theme_;
     theme::Theme theme_;
     std::unique_ptr<text::TextRenderer> text_;
     std::unique_ptr<layout::Session> session_;

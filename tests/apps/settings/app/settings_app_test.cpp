@@ -12,8 +12,10 @@
 #include "actions/resource.hpp"
 #include "app_test_support.hpp"
 #include "commands/served_commands.hpp"
+#include "preferences/preferences.hpp"
 #include "resources/spec_builders.hpp"
 #include "shell/sidebar_row.hpp"
+#include "support/private_home.hpp"
 
 namespace settings {
 namespace {
@@ -445,6 +447,71 @@ TEST(SettingsApp, RendersTheWindowWithSidebarSearchAndContent) {
                       argb(theme.colors.background));
         }
     }
+}
+
+// The theme chosen on Appearance is the whole window's, on every page and at the next start:
+// the sidebar and the page background follow it, not only the Appearance page's cards.
+TEST(SettingsApp, TheWholeWindowFollowsTheChosenThemeOnEveryPageAndAtStart) {
+    testing::PrivateHome home;
+    ASSERT_TRUE(change_preferences([](Preferences& prefs) { prefs.appearance.theme = "Light"; }));
+    const std::filesystem::path artifacts =
+        std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    mirn::ui::loop::Driver driver(std::make_unique<SettingsApp>(home.root() / "accounts"),
+                                  mirn::ui::theme::Theme::dark());
+    mirn::ui::draw::ImageSurface surface(1280, 800);
+    auto& app = static_cast<SettingsApp&>(driver.root());
+    const auto frame = [&](const std::string& name) {
+        for (int turn = 0; turn < 3; ++turn) {
+            const auto now = mirn::ui::loop::Clock::now();
+            driver.sync(now);
+            driver.layout({1280, 800}, 1.0);
+            driver.draw(surface, now);
+        }
+        EXPECT_TRUE(surface.write_png(artifacts / ("settings-theme-" + name + ".png")));
+    };
+    const auto argb = [](mirn::ui::draw::Color color) {
+        const auto channel = [](float v) { return static_cast<std::uint32_t>(v * 255.0F + 0.5F); };
+        return 0xFF000000U | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
+    };
+    // The sidebar's and the page background's colours are the theme's.
+    const auto painted_with = [&](const mirn::ui::theme::Theme& theme) {
+        EXPECT_EQ(driver.theme().name, theme.name);
+        EXPECT_EQ(surface.pixel(2, 798), argb(theme.colors.sidebar));
+        EXPECT_EQ(surface.pixel(1278, 798), argb(theme.colors.background));
+    };
+    const mirn::ui::theme::Theme light = mirn::ui::theme::Theme::light();
+    const mirn::ui::theme::Theme dark = mirn::ui::theme::Theme::dark();
+
+    // At start, on pages that have nothing to do with appearance (and ask no service: the
+    // device backend may have been chosen by an earlier test of this program).
+    app.select_section(Section::KeyboardShortcuts);
+    frame("light-shortcuts");
+    painted_with(light);
+    app.select_section(Section::DefaultApps);
+    frame("light-apps");
+    painted_with(light);
+
+    // Chosen on Appearance: the whole window at once, and every page after it.
+    app.select_section(Section::Appearance);
+    frame("light-appearance");
+    painted_with(light);
+    ASSERT_TRUE(driver.activate("appearance.theme", "set-value", "Dark"));
+    frame("dark-appearance");
+    painted_with(dark);
+    app.select_section(Section::KeyboardShortcuts);
+    frame("dark-shortcuts");
+    painted_with(dark);
+    EXPECT_EQ(load_preferences().appearance.theme, "Dark");
+
+    app.select_section(Section::Appearance);
+    frame("appearance-back");
+    ASSERT_TRUE(driver.activate("appearance.theme", "set-value", "Light"));
+    frame("light-appearance-again");
+    painted_with(light);
+    app.select_section(Section::DefaultApps);
+    frame("light-apps-again");
+    painted_with(light);
 }
 
 }  // namespace

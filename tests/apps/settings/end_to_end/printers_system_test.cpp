@@ -35,10 +35,12 @@ class PrintersOnTheSystem : public ::testing::Test {
 
     // The program with CUPS_SERVER naming `server`, and a scanimage of the test's own that lists
     // one scanner, so that no scanner of the machine is probed.
-    void launch(const std::string& server) {
+    // `scanimage` is the script's body, by default one that lists the scanner at once.
+    void launch(const std::string& server,
+                const std::string& scanimage = "printf 'test:0\\tMirn Test Scanner\\n'\n") {
         const std::filesystem::path tools = app_.home() / "sane-tools";
         std::filesystem::create_directories(tools);
-        std::ofstream(tools / "scanimage") << "#!/bin/sh\nprintf 'test:0\\tMirn Test Scanner\\n'\n";
+        std::ofstream(tools / "scanimage") << "#!/bin/sh\n" << scanimage;
         std::filesystem::permissions(tools / "scanimage", std::filesystem::perms::owner_all);
         ASSERT_TRUE(app_.launch(
             std::chrono::seconds(20),
@@ -124,6 +126,45 @@ TEST_F(PrintersOnTheSystem, AFailedChangeStaysOnThePage) {
     std::this_thread::sleep_for(std::chrono::seconds(4));
     EXPECT_TRUE(shows(message));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-cups-failed-change"));
+}
+
+// A SANE backend that takes longer than a few seconds to answer (a network scanner that is asked
+// and is slow) still lists its scanner, and the listing is not run again while the page stays
+// open; a listing that fails is said in the scanners' card, not as a printer's problem.
+TEST_F(PrintersOnTheSystem, ASlowScannerListingIsWaitedForOnceAndAFailedOneIsNoPrinterAlert) {
+    const std::filesystem::path runs = app_.home() / "scanimage-runs";
+    launch(cups_.socket(), "echo run >> '" + runs.string() +
+                               "'\nsleep 6\nprintf 'test:0\\tMirn Slow Scanner\\n'\n");
+    ASSERT_TRUE(shows("Office"));
+    EXPECT_TRUE(shows("Mirn Slow Scanner"));
+    // Past two more periodic status reads.
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Printer needs attention"));
+    std::ifstream listed(runs);
+    std::string line;
+    int count = 0;
+    while (std::getline(listed, line)) ++count;
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-slow-scanner"));
+}
+
+TEST_F(PrintersOnTheSystem, AFailedScannerListingIsSaidInTheScannersCard) {
+    launch(cups_.socket(), "echo 'scanimage: no SANE backends could be loaded' >&2\nexit 1\n");
+    EXPECT_TRUE(shows("Scanners could not be listed: scanimage: no SANE backends could be loaded"));
+    EXPECT_TRUE(shows("Office"));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Printer needs attention"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-scanners-failed"));
+}
+
+// A job held until a set time says so in words, not with CUPS's keyword.
+TEST_F(PrintersOnTheSystem, AHeldJobSaysWhyInWords) {
+    auto held = cups_.print("Office", "Held report", {"-H", "indefinite"});
+    ASSERT_TRUE(held) << cups_.error();
+    launch(cups_.socket());
+    EXPECT_TRUE(shows(*held + " → Office"));
+    EXPECT_TRUE(shows("Held · 0 impressions completed · Held until a set time"));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "job-hold-until-specified"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-held-job"));
 }
 
 TEST_F(PrintersOnTheSystem, WithoutCupsThePageSaysSo) {

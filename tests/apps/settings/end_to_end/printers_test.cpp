@@ -129,8 +129,9 @@ TEST_F(PrintersEndToEnd, ThePageShowsTheDeviceAndARemovalWaitsForThePersonsConfi
           "Supplies: Cyan 64% · Magenta 58% · Yellow 71% · Black 12%",
           "Live IPP details unavailable", "Office_LaserJet-142 → Office_LaserJet",
           "Quarterly report.pdf · 482.1 kB · dana",
-          "Printing · 3 of 12 impressions · 25% · job-printing",
-          "Waiting · Page progress not reported · none", "Brother MFC-L3770CDW",
+          // A reason that repeats the state, and "none", add nothing to the line.
+          "Printing · 3 of 12 impressions · 25%", "Waiting · Page progress not reported",
+          "Brother MFC-L3770CDW",
           "airscan:e0:Brother MFC-L3770CDW"}) {
         EXPECT_TRUE(host_.shows_text(text)) << text;
     }

@@ -76,7 +76,10 @@ void PrintersPane::take_presses(Clock::time_point now) {
     const mirn::collab::ObjId root = mirn::collab::ObjId::root();
     const auto pressed = [&](const std::string& id) { return doc_take_flag(doc, root, id); };
 
-    if (pressed(std::string(kRefreshId))) start_refresh(now);
+    if (pressed(std::string(kRefreshId))) {
+        start_refresh(now);
+        start_scanner_listing();
+    }
     // A press while discovery runs is dropped.
     if (pressed(std::string(kDiscoverId))) start_discovery();
 
@@ -141,6 +144,7 @@ void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>&
             [&](const op::Refresh&) {
                 refresh_waiters_.push_back(key);
                 start_refresh(now);
+                start_scanner_listing();
             },
             [&](const op::Discover&) {
                 discovery_waiters_.push_back(key);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "panes/printers/job_reason_words.hpp"
 #include "ui/format/bytes.hpp"
 
 namespace settings::panes::printers {
@@ -115,9 +116,16 @@ std::string job_detail_line(const PrintJob& job) {
 }
 
 std::string job_progress_line(const PrintJob& job) {
-    const std::string* reason = first_reason(job.state_reasons);
-    return fmt::format("{} · {}{}", job_state_label(job.state), job_progress(job),
-                       reason != nullptr ? fmt::format(" · {}", *reason) : std::string());
+    const std::string_view state = job_state_label(job.state);
+    // The first reason that says more than the state, in words.
+    std::optional<std::string> reason;
+    for (const std::string& keyword : job.state_reasons) {
+        reason = job_reason_words(keyword);
+        if (reason && *reason != state) break;
+        reason.reset();
+    }
+    return fmt::format("{} · {}{}", state, job_progress(job),
+                       reason ? fmt::format(" · {}", *reason) : std::string());
 }
 
 }  // namespace settings::panes::printers

@@ -28,7 +28,7 @@ std::vector<JobButton> job_buttons(const std::optional<std::uint8_t>& state);
 std::string job_title_line(const PrintJob& job);
 // "{title} · {size} · {user}".
 std::string job_detail_line(const PrintJob& job);
-// "{state} · {progress}{ · first reason}".
+// "{state} · {progress}{ · first reason, in words}".
 std::string job_progress_line(const PrintJob& job);
 
 }  // namespace settings::panes::printers

@@ -27,19 +27,21 @@ PrintersPane::PrintersPane(std::shared_ptr<const PrinterBackend> backend)
     : backend_(std::move(backend)), last_refresh_(Clock::now()) {
     // A read whose task stops fails each of its parts with the reason, like a read that failed.
     status_job_.on_failure([](const JobFailure& failure) {
-        return PrinterStatusSnapshot{std::unexpected(failure.text), std::unexpected(failure.text),
-                                     std::unexpected(failure.text)};
+        return PrinterStatusSnapshot{std::unexpected(failure.text), std::unexpected(failure.text)};
     });
     discovery_job_.on_failure(
         [](const JobFailure& failure) -> DiscoveryResult { return std::unexpected(failure.text); });
+    scanner_job_.on_failure(
+        [](const JobFailure& failure) -> ScannerListing { return std::unexpected(failure.text); });
     start_refresh(last_refresh_);
+    start_scanner_listing();
 }
 
 void PrintersPane::start_refresh(Clock::time_point) {
     if (state_.refreshing) return;
     const bool started = status_job_.spawn(
         [backend = backend_](JobTicket<PrinterStatusSnapshot> ticket, std::stop_token) {
-            PrinterStatusSnapshot snapshot{backend->queues(), backend->jobs(), backend->scanners()};
+            PrinterStatusSnapshot snapshot{backend->queues(), backend->jobs()};
             printer_listing().remember(
                 PrinterListing{snapshot.queues.value_or(std::vector<PrintQueue>{}),
                                snapshot.jobs.value_or(std::vector<PrintJob>{})});
@@ -61,6 +63,17 @@ void PrintersPane::start_discovery() {
     state_changed();
 }
 
+void PrintersPane::start_scanner_listing() {
+    if (state_.listing_scanners) return;
+    const bool started = scanner_job_.spawn(
+        [backend = backend_](JobTicket<ScannerListing> ticket, std::stop_token) {
+            std::move(ticket).publish(backend->scanners());
+        });
+    if (!started) return;
+    state_.listing_scanners = true;
+    state_changed();
+}
+
 void PrintersPane::take_snapshot(Clock::time_point now) {
     std::optional<PrinterStatusSnapshot> snapshot = status_job_.poll();
     if (!snapshot) return;
@@ -78,11 +91,6 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
         state_.jobs = std::move(*snapshot->jobs);
     } else {
         problems.push_back(fmt::format("Jobs: {}", snapshot->jobs.error()));
-    }
-    if (snapshot->scanners) {
-        state_.scanners = std::move(*snapshot->scanners);
-    } else {
-        problems.push_back(fmt::format("Scanners: {}", snapshot->scanners.error()));
     }
     state_.notice = problems.empty() ? std::nullopt : std::optional(joined(problems, " · "));
     answer_all(refresh_waiters_, state_.notice ? DeviceLocalOutcome::failure(*state_.notice)
@@ -115,6 +123,21 @@ void PrintersPane::take_discovery() {
     state_changed();
 }
 
+void PrintersPane::take_scanners() {
+    std::optional<ScannerListing> listing = scanner_job_.poll();
+    if (!listing) return;
+    state_.listing_scanners = false;
+    // A listing that failed keeps the scanners found before; the reason is the scanners' own,
+    // no problem of the printers.
+    if (*listing) {
+        state_.scanners = std::move(**listing);
+        state_.scanner_failure.reset();
+    } else {
+        state_.scanner_failure = listing->error();
+    }
+    state_changed();
+}
+
 void PrintersPane::answer_all(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome) {
     for (const std::string& key : keys) inbox_.answer(key, outcome);
     keys.clear();
@@ -126,6 +149,7 @@ void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
     take_changes(now);
     take_snapshot(now);
     take_discovery();
+    take_scanners();
     if (!state_.refreshing && now - last_refresh_ >= kRefreshInterval) start_refresh(now);
     // A cancelled removal no longer waits for its confirmation.
     if (handed_removal_ && !inbox_.running(handed_removal_->key)) handed_removal_.reset();
@@ -134,7 +158,8 @@ void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
     if (loaded_) {
         if (auto request = inbox_.next()) take_request(*request, now);
     }
-    set_waiting(state_.refreshing || state_.discovering || changes_.busy() || inbox_.holds());
+    set_waiting(state_.refreshing || state_.discovering || state_.listing_scanners ||
+                changes_.busy() || inbox_.holds());
     // The next status read is due then, whether or not anything else wakes the window: a queue
     // added by another program shows without input.
     wake_at(state_.refreshing ? std::nullopt : std::optional(last_refresh_ + kRefreshInterval));

@@ -5,11 +5,12 @@
 // pauses or resumes it, removes it after confirming, adds a found printer and cancels or retries
 // a job; the executor hands the same changes over as printer operations.
 //
-// The status (queues, jobs, scanners) is read and discovery runs as background jobs of the
-// program's worker pool, at most one of each; their results are taken at sync. The
-// status is read again after every change and at a sync once 3 whole seconds have passed. Queue
-// and job changes run one after another on a worker of their own, in the order they were asked
-// for; each one's result is taken at sync.
+// The status (queues and jobs) is read and discovery runs as background jobs of the program's
+// worker pool, at most one of each; their results are taken at sync. The status is read again
+// after every change and at a sync once 3 whole seconds have passed. Scanners are listed on a
+// worker of their own when the page opens and on Refresh only: SANE probes every backend, which
+// can take many seconds. Queue and job changes run one after another on a worker of their own, in
+// the order they were asked for; each one's result is taken at sync.
 
 #include <chrono>
 #include <functional>
@@ -40,8 +41,9 @@ inline constexpr std::string_view kChangeNotStarted = "the printer change could 
 struct PrinterStatusSnapshot {
     PrinterResult<std::vector<PrintQueue>> queues;
     PrinterResult<std::vector<PrintJob>> jobs;
-    PrinterResult<std::vector<Scanner>> scanners;
 };
+
+using ScannerListing = PrinterResult<std::vector<Scanner>>;
 
 using DiscoveryResult = PrinterResult<std::vector<DriverlessPrinter>>;
 
@@ -77,8 +79,10 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
 
     void start_refresh(std::chrono::steady_clock::time_point now);
     void start_discovery();
+    void start_scanner_listing();
     void take_snapshot(std::chrono::steady_clock::time_point now);
     void take_discovery();
+    void take_scanners();
 
     // Presses and requests (printer_changes.cpp).
     void take_presses(std::chrono::steady_clock::time_point now);
@@ -103,6 +107,7 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     PrintersState state_;
     JobSlot<PrinterStatusSnapshot> status_job_;
     JobSlot<DiscoveryResult> discovery_job_;
+    JobSlot<ScannerListing> scanner_job_;
     JobQueue<PrinterChangeDone> changes_;
     std::chrono::steady_clock::time_point last_refresh_;
     // The first status read has arrived: requests name queues and jobs the pane knows.

@@ -23,8 +23,11 @@ struct PrintersState {
     // Why the last queue or job change failed, shown in the same card. Only the next change
     // replaces it: the status read that every change starts must not wipe it.
     std::optional<std::string> change_failure;
+    // Why the last scanner listing failed, shown in the scanners' own card.
+    std::optional<std::string> scanner_failure;
     bool refreshing = false;
     bool discovering = false;
+    bool listing_scanners = false;
 };
 
 // The control keys of the state's lists, made distinct in list order.

@@ -1,5 +1,7 @@
 #include "panes/printers/printers_view.hpp"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +40,7 @@ constexpr std::string_view kNoJobs = "No active print jobs.";
 constexpr std::string_view kNoScanners =
     "No SANE-compatible scanners found. Network eSCL/WSD scanners appear here through "
     "sane-airscan.";
+constexpr std::string_view kListingScanners = "Looking for scanners…";
 
 class PageBuilder {
   public:
@@ -177,8 +180,15 @@ class PageBuilder {
 
     WidgetBox scanners_card() const {
         WidgetList rows;
+        // A listing that failed is said here, over the scanners found before it.
+        if (state_.scanner_failure) {
+            rows.push_back(hint_text(fmt::format("Scanners could not be listed: {}",
+                                                 *state_.scanner_failure)));
+        }
         for (const Scanner& scanner : state_.scanners) rows.push_back(scanner_row(scanner));
-        if (rows.empty()) rows.push_back(hint_text(kNoScanners));
+        if (rows.empty()) {
+            rows.push_back(hint_text(state_.listing_scanners ? kListingScanners : kNoScanners));
+        }
         return card("Scanners", card_column(std::move(rows)));
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panes/printers/job_reason_words.hpp"
 #include "panes/printers/printer_keys.hpp"
 
 namespace settings::panes::printers {
@@ -74,7 +75,10 @@ TEST(PrinterTexts, JobLinesAndButtons) {
     job.impressions_total = 10;
     EXPECT_EQ(job_title_line(job), "Office-7 → Office");
     EXPECT_EQ(job_detail_line(job), "Report.pdf · 482.1 kB · dana");
-    EXPECT_EQ(job_progress_line(job), "Printing · 3 of 10 impressions · 30% · job-printing");
+    // A reason that only repeats the state says nothing more.
+    EXPECT_EQ(job_progress_line(job), "Printing · 3 of 10 impressions · 30%");
+    job.state_reasons = {"none", "job-printing", "job-transforming"};
+    EXPECT_EQ(job_progress_line(job), "Printing · 3 of 10 impressions · 30% · Converting the document");
     job.impressions_total = 0;
     job.state_reasons.clear();
     EXPECT_EQ(job_progress_line(job), "Printing · 3 impressions completed");
@@ -100,6 +104,36 @@ TEST(PrinterTexts, JobLinesAndButtons) {
         EXPECT_EQ(job_buttons(state), expected) << int(state.value_or(255));
     }
     EXPECT_EQ(job_state_label(7), "Unknown state");
+}
+
+// The page says why a job waits in words, never with the IPP keyword.
+TEST(PrinterTexts, JobReasonsInWords) {
+    struct Case {
+        const char* keyword;
+        std::optional<std::string> words;
+    };
+    const Case cases[] = {
+        {"job-hold-until-specified", "Held until a set time"},
+        {"job-canceled-by-user", "Canceled by its owner"},
+        {"printer-stopped", "The printer is paused"},
+        {"cups-held-for-authentication", "Held until you sign in"},
+        {"job-queued-for-marker", "Queued for printing"},
+        {"document-format-error", "The document is damaged"},
+        // Keywords no table knows are spelled out from their parts.
+        {"job-waiting-for-the-moon", "Waiting for the moon"},
+        {"cups-brand_new", "Brand new"},
+        {"x-vendor-reason", "X vendor reason"},
+        {"none", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(job_reason_words(c.keyword), c.words) << c.keyword;
+
+    PrintJob held;
+    held.id = "Photo-3";
+    held.printer = "Photo";
+    held.state = mirn::os_actions::printing::job_held;
+    held.state_reasons = {"job-hold-until-specified"};
+    EXPECT_EQ(job_progress_line(held), "Held · Page progress not reported · Held until a set time");
 }
 
 TEST(PrinterKeys, KeysMapEveryByteAndCollisionsMoveAside) {

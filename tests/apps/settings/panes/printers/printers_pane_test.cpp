@@ -74,6 +74,9 @@ class ScriptedBackend final : public PrinterBackend {
     }
     PrinterResult<std::vector<Scanner>> scanners() const override {
         const InFlight counted(*this);
+        scanner_listings.fetch_add(1);
+        std::lock_guard lock(mutex_);
+        if (scanner_failure_) return std::unexpected(*scanner_failure_);
         return live_.scanners();
     }
     PrinterResult<void> add_driverless(const DriverlessPrinter& printer) const override {
@@ -106,6 +109,10 @@ class ScriptedBackend final : public PrinterBackend {
         std::lock_guard lock(mutex_);
         jobs_failure_ = std::move(failure);
     }
+    void fail_scanners(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        scanner_failure_ = std::move(failure);
+    }
     void fail_discovery(std::optional<std::string> failure) {
         std::lock_guard lock(mutex_);
         discovery_failure_ = std::move(failure);
@@ -120,6 +127,7 @@ class ScriptedBackend final : public PrinterBackend {
     }
 
     mutable std::atomic<int> queue_reads{0};
+    mutable std::atomic<int> scanner_listings{0};
 
   private:
     struct InFlight {
@@ -142,6 +150,7 @@ class ScriptedBackend final : public PrinterBackend {
     Gate changes_;
     std::optional<std::string> jobs_failure_;
     std::optional<std::string> discovery_failure_;
+    std::optional<std::string> scanner_failure_;
 };
 
 std::string key_of(const PrinterOperation& operation) {
@@ -220,6 +229,27 @@ class PrintersPaneTest : public ::testing::Test {
         return names;
     }
 
+    // The texts of the card titled `title`; none when the page has no such card.
+    std::optional<std::vector<std::string>> card_texts(std::string_view title) {
+        std::optional<std::vector<std::string>> found;
+        std::function<void(const mirn::toolkit::Widget&)> walk =
+            [&](const mirn::toolkit::Widget& widget) {
+                const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget);
+                if (card != nullptr && card->title() == title) {
+                    found = settings::testing::page_texts(widget);
+                    return;
+                }
+                widget.children([&](const mirn::toolkit::Widget& child) {
+                    walk(child);
+                    return mirn::toolkit::Walk::Continue;
+                });
+            };
+        walk(fixture_.pane());
+        return found;
+    }
+
+    static constexpr std::string_view kAttention = "Printer needs attention";
+
     std::shared_ptr<ScriptedBackend> backend_;
     PrintersPane* pane_ = nullptr;
     PaneFixture fixture_;
@@ -234,6 +264,46 @@ TEST_F(PrintersPaneTest, ShowsTheDevicesQueuesJobsAndScannerOnceTheStatusArrives
     EXPECT_FALSE(pane_->state().refreshing);
     EXPECT_TRUE(fixture_.idle());
     fixture_.save_frame("printers_page");
+}
+
+// Listing scanners probes every SANE backend, which can take many seconds: it is done when the
+// page opens and on Refresh, never with the status reads that follow every change and every few
+// seconds.
+TEST_F(PrintersPaneTest, ScannersAreListedWhenThePageOpensAndOnRefreshOnly) {
+    EXPECT_EQ(backend_->scanner_listings.load(), 1);
+    const int reads = backend_->queue_reads.load();
+    press(printer_control_id("default", "label_printer"));
+    EXPECT_GT(backend_->queue_reads.load(), reads);
+    EXPECT_EQ(backend_->scanner_listings.load(), 1);
+
+    press(std::string(kRefreshId));
+    EXPECT_EQ(backend_->scanner_listings.load(), 2);
+    const PrinterOperation refresh = op::Refresh{};
+    fixture_.hand(refresh);
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(refresh));
+    EXPECT_EQ(backend_->scanner_listings.load(), 3);
+}
+
+// A scanner listing that fails says so in the scanners' own card and keeps what it found
+// before; it is no problem of the printers.
+TEST_F(PrintersPaneTest, AFailedScannerListingIsSaidInTheScannersCard) {
+    backend_->fail_scanners("\"/usr/bin/scanimage\" did not finish within 30 seconds and was stopped");
+    press(std::string(kRefreshId));
+    EXPECT_FALSE(pane_->state().notice.has_value());
+    EXPECT_EQ(card_texts(kAttention), std::nullopt);
+    EXPECT_EQ(card_texts("Scanners"),
+              (std::vector<std::string>{
+                  "Scanners could not be listed: \"/usr/bin/scanimage\" did not finish within 30 "
+                  "seconds and was stopped",
+                  "Brother MFC-L3770CDW", "airscan:e0:Brother MFC-L3770CDW"}));
+    fixture_.save_frame("printers_scanners_failed");
+
+    backend_->fail_scanners(std::nullopt);
+    press(std::string(kRefreshId));
+    EXPECT_FALSE(pane_->state().scanner_failure.has_value());
+    EXPECT_EQ(card_texts("Scanners"),
+              (std::vector<std::string>{"Brother MFC-L3770CDW", "airscan:e0:Brother MFC-L3770CDW"}));
 }
 
 TEST_F(PrintersPaneTest, QueueAndJobRequestsCompleteAndChangeTheDevice) {
@@ -427,24 +497,7 @@ TEST_F(PrintersPaneTest, AHandedRemovalEndsWhenTheQuestionMovesOrTheSectionIsLef
 // The status read every change starts answers without a problem; the failed change's notice
 // stays on the page until the next change.
 TEST_F(PrintersPaneTest, AFailedChangeIsStillShownAfterTheReadItStarts) {
-    // The attention card's texts; none when the page has no such card.
-    const auto attention = [&] {
-        std::optional<std::vector<std::string>> found;
-        std::function<void(const mirn::toolkit::Widget&)> walk =
-            [&](const mirn::toolkit::Widget& widget) {
-                const auto* card = dynamic_cast<const mirn::ui::widget::Card*>(&widget);
-                if (card != nullptr && card->title() == "Printer needs attention") {
-                    found = settings::testing::page_texts(widget);
-                    return;
-                }
-                widget.children([&](const mirn::toolkit::Widget& child) {
-                    walk(child);
-                    return mirn::toolkit::Walk::Continue;
-                });
-            };
-        walk(fixture_.pane());
-        return found;
-    };
+    const auto attention = [&] { return card_texts(kAttention); };
     const int reads_before = backend_->queue_reads.load();
     press(job_control_id("retry", "photo_inkjet_57"));
     EXPECT_GT(backend_->queue_reads.load(), reads_before);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "panes/time_date/time_date_catalogue.hpp"
 #include "preferences/preferences.hpp"
 #include "sim_device/device_state.hpp"
+#include "ui/controls/dropdown.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -231,6 +233,61 @@ TEST_F(TimeDatePaneTest, AZonePickedOnTheMapReachesTheDevice) {
     EXPECT_EQ(fixture_.poll(picked).state, OutcomeState::Completed);
     EXPECT_NE(fixture_.home().device_document().find("\"Europe/Brussels\""), std::string::npos);
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone-map")->value, "Europe/Brussels");
+}
+
+// The zone selector over the installed tzdata: it opens at the device's zone, and typing the
+// beginning of a zone moves there; Enter sets it on the device.
+TEST_F(TimeDatePaneTest, TheZoneListOpensAtTheZoneAndTypingFindsOne) {
+    files_.zoneinfo_dir = "/usr/share/zoneinfo";
+    set_device_time([](mirn::sim_device::Json& time) { time["timezone"] = "Europe/Paris"; });
+    show();
+    ASSERT_GT(pane_->state()->zones.size(), 300U);
+    ASSERT_TRUE(fixture_.driver().grab_focus("time.timezone"));
+    ASSERT_EQ(fixture_.activate("time.timezone", "expand").state, OutcomeState::Completed);
+    fixture_.turn();
+    mirn::ui::controls::Dropdown* zones = nullptr;
+    std::function<void(mirn::toolkit::Widget&)> find = [&](mirn::toolkit::Widget& widget) {
+        auto* dropdown = dynamic_cast<mirn::ui::controls::Dropdown*>(&widget);
+        if (dropdown != nullptr && dropdown->id() == "time.timezone") zones = dropdown;
+        widget.children_mut([&](mirn::toolkit::Widget& child) {
+            find(child);
+            return mirn::toolkit::Walk::Continue;
+        });
+    };
+    find(fixture_.pane());
+    ASSERT_NE(zones, nullptr);
+    ASSERT_TRUE(zones->is_open());
+    const auto shown = [&] {
+        std::vector<std::string> rows;
+        for (std::size_t i = zones->first_visible_row();
+             i < zones->first_visible_row() + zones->visible_rows(); ++i) {
+            rows.push_back(zones->options().at(i));
+        }
+        return rows;
+    };
+    const auto in_view = [&](const std::string& zone) {
+        const std::vector<std::string> rows = shown();
+        return std::ranges::find(rows, zone) != rows.end();
+    };
+    EXPECT_EQ(zones->options().at(zones->highlighted().value()), "Europe/Paris");
+    EXPECT_TRUE(in_view("Europe/Paris"));
+    const mirn::toolkit::Rect list = zones->popup_rect();
+    EXPECT_GE(list.y0, 0.0);
+    EXPECT_LE(list.y1, 800.0);
+    fixture_.save_frame("time_date_zone_list_open");
+
+    for (const char c : std::string("Asia/Tok")) {
+        fixture_.driver().handle_event(mirn::toolkit::TextEntered{std::string(1, c)}, 1.0);
+    }
+    fixture_.turn();
+    EXPECT_EQ(zones->options().at(zones->highlighted().value()), "Asia/Tokyo");
+    EXPECT_TRUE(in_view("Asia/Tokyo"));
+    fixture_.save_frame("time_date_zone_list_typed");
+
+    fixture_.driver().handle_event(mirn::toolkit::KeyPressed{mirn::toolkit::Key::Enter}, 1.0);
+    fixture_.settle();
+    EXPECT_NE(fixture_.home().device_document().find("\"Asia/Tokyo\""), std::string::npos);
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Asia/Tokyo");
 }
 
 TEST_F(TimeDatePaneTest, AZoneTheDeviceDoesNotOfferIsRefusedAndNothingStaysRunning) {

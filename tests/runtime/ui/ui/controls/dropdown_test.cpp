@@ -138,5 +138,110 @@ TEST(Dropdown, FollowsItsCell) {
                                    mirn::toolkit::ActionOrigin::Automation));
 }
 
+// A list as long as the time zones: a few hundred names, in order.
+std::vector<std::string> zone_names() {
+    std::vector<std::string> zones;
+    for (const char* area : {"Africa", "America", "Antarctica", "Asia", "Atlantic", "Australia",
+                             "Europe", "Indian", "Pacific"}) {
+        for (int i = 0; i < 45; ++i) zones.push_back(std::string(area) + "/City_" + std::to_string(100 + i));
+    }
+    zones.insert(zones.begin() + 3 * 45 + 20, "Asia/Tokyo");
+    zones.insert(zones.begin() + 3 * 45 + 20, "Asia/Tbilisi");
+    return zones;
+}
+
+struct LongListPage {
+    collab::Document doc;
+    Dropdown* dropdown = nullptr;
+    std::unique_ptr<Harness> h;
+
+    explicit LongListPage(std::vector<std::string> options, std::string chosen) {
+        auto column = std::make_unique<widget::Column>();
+        column->with_padding(layout::Edges::all(20));
+        ControlDocument(doc).key("zone").write_text(chosen);
+        auto d = std::make_unique<Dropdown>(std::move(options), ControlDocument(doc).key("zone"));
+        dropdown = d.get();
+        column->push(std::move(d));
+        h = std::make_unique<Harness>(std::move(column));
+        h->click(*dropdown);
+    }
+    const std::string& highlighted_text() const {
+        return dropdown->options().at(dropdown->highlighted().value());
+    }
+    // The highlighted option is among the rows the list shows.
+    bool highlight_in_view() const {
+        const std::size_t at = dropdown->highlighted().value();
+        return at >= dropdown->first_visible_row() &&
+               at < dropdown->first_visible_row() + dropdown->visible_rows();
+    }
+};
+
+// A list of hundreds shows the rows that fit in the window, around the chosen option, and
+// scrolls with the highlight, the wheel and Page Down.
+TEST(Dropdown, ALongListOpensAtTheChosenOptionAndScrolls) {
+    LongListPage p(zone_names(), "Europe/City_130");
+    ASSERT_TRUE(p.dropdown->is_open());
+    EXPECT_EQ(p.highlighted_text(), "Europe/City_130");
+    EXPECT_TRUE(p.highlight_in_view());
+    EXPECT_EQ(p.dropdown->visible_rows(), Dropdown::kMaxVisibleRows);
+    const mirn::toolkit::Rect list = p.dropdown->popup_rect();
+    EXPECT_GE(list.y0, 0.0);
+    EXPECT_LE(list.y1, 480.0);
+    EXPECT_NEAR(list.y1 - list.y0, Dropdown::kRowHeight * Dropdown::kMaxVisibleRows, 1e-9);
+    p.h->render("dropdown_long_list_open");
+
+    // The pointer chooses among the rows shown, not from the top of the list.
+    const std::size_t top = p.dropdown->first_visible_row();
+    p.h->send(mirn::toolkit::WheelScrolled{{(list.x0 + list.x1) / 2, list.y0 + 10}, 0.0, -2.0});
+    EXPECT_EQ(p.dropdown->first_visible_row(), top + 6);
+    const mirn::toolkit::Point second{(list.x0 + list.x1) / 2, list.y0 + 1.5 * Dropdown::kRowHeight};
+    p.h->move(second);
+    EXPECT_EQ(p.dropdown->highlighted(), top + 7);
+
+    p.h->key(Key::End);
+    EXPECT_EQ(p.highlighted_text(), p.dropdown->options().back());
+    EXPECT_TRUE(p.highlight_in_view());
+    p.h->key(Key::PageUp);
+    EXPECT_EQ(p.dropdown->highlighted(), p.dropdown->options().size() - 1 - Dropdown::kMaxVisibleRows);
+    EXPECT_TRUE(p.highlight_in_view());
+    p.h->key(Key::Home);
+    EXPECT_EQ(p.dropdown->first_visible_row(), 0U);
+}
+
+// Typing in the open list moves to the first option that begins with what was typed; keys
+// typed one after another make one beginning, in either case.
+TEST(Dropdown, TypingMovesToTheFirstOptionBeginningWithIt) {
+    LongListPage p(zone_names(), "Africa/City_100");
+    ASSERT_EQ(p.dropdown->first_visible_row(), 0U);
+    for (const char c : std::string("asia/t")) p.h->type(std::string(1, c));
+    EXPECT_EQ(p.highlighted_text(), "Asia/Tbilisi");
+    EXPECT_TRUE(p.highlight_in_view());
+    for (const char c : std::string("ok")) p.h->type(std::string(1, c));
+    EXPECT_EQ(p.highlighted_text(), "Asia/Tokyo");
+    EXPECT_TRUE(p.highlight_in_view());
+    p.h->render("dropdown_typed_asia_tok");
+    // What begins no option leaves the highlight where it is.
+    p.h->type("q");
+    EXPECT_EQ(p.highlighted_text(), "Asia/Tokyo");
+    p.h->key(Key::Enter);
+    EXPECT_FALSE(p.dropdown->is_open());
+    EXPECT_EQ(ControlDocument(p.doc).key("zone").read_text(), "Asia/Tokyo");
+}
+
+// A space is part of what is being typed; otherwise it chooses, as before.
+TEST(Dropdown, ASpaceWhileTypingIsPartOfTheText) {
+    LongListPage p({"Catppuccin Latte", "Catppuccin Mocha", "Dark", "Light"}, "Dark");
+    for (const char c : std::string("catppuccin m")) p.h->type(std::string(1, c));
+    ASSERT_TRUE(p.dropdown->is_open());
+    EXPECT_EQ(p.highlighted_text(), "Catppuccin Mocha");
+    p.h->key(Key::Enter);
+    EXPECT_EQ(ControlDocument(p.doc).key("zone").read_text(), "Catppuccin Mocha");
+
+    p.h->click(*p.dropdown);
+    ASSERT_TRUE(p.dropdown->is_open());
+    p.h->type(" ");
+    EXPECT_FALSE(p.dropdown->is_open());
+}
+
 }  // namespace
 }  // namespace mirn::ui::controls

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "toolkit/single_child.hpp"
+#include "ui/controls/toggle.hpp"
+#include "ui/draw/image_surface.hpp"
 #include "ui/layout/session.hpp"
+#include "ui/widget/card.hpp"
+#include "ui/widget/column.hpp"
 #include "ui/widget/progress_bar.hpp"
 #include "ui/widget/spacer.hpp"
 
@@ -39,6 +44,13 @@ class Wishes : public mirn::toolkit::Widget {
         if (!deadline) return std::nullopt;
         return mirn::toolkit::Deadline::from(*deadline);
     }
+};
+
+// A leaf that asks for a theme of its own for the window, or none.
+class Previewing final : public Wishes {
+  public:
+    std::shared_ptr<const mirn::toolkit::Theme> preview;
+    std::shared_ptr<const mirn::toolkit::Theme> theme_override() const override { return preview; }
 };
 
 // A leaf that takes the keyboard.
@@ -132,6 +144,54 @@ TEST(Driver, LaysOutOnlyWhenSomethingAsks) {
     EXPECT_TRUE(driver.layout({400, 100}, 2.0));
     EXPECT_EQ(driver.layouts(), 4U);
     EXPECT_EQ(p->get_rect(), (mirn::toolkit::Rect{0, 0, 400, widget::ProgressBar::kHeight}));
+}
+
+// The whole window is drawn with the theme the tree asks for: the pane's preview or the
+// application's chosen theme; without one, the theme the driver was given.
+TEST(Driver, TheWindowFollowsTheThemeTheTreeAsksFor) {
+    auto root = std::make_unique<Previewing>();
+    Previewing* tree = root.get();
+    Driver driver(std::move(root), theme::Theme::dark());
+    driver.sync(Clock::now());
+    EXPECT_EQ(driver.theme().name, theme::Theme::kDarkName);
+
+    tree->preview = std::make_shared<const theme::Theme>(theme::Theme::light());
+    driver.sync(Clock::now());
+    EXPECT_EQ(driver.theme().name, theme::Theme::kLightName);
+    EXPECT_EQ(driver.theme().colors.background, theme::Theme::light().colors.background);
+
+    tree->preview.reset();
+    driver.sync(Clock::now());
+    EXPECT_EQ(driver.theme().name, theme::Theme::kDarkName);
+}
+
+// A control redrawn on its own, at a place that is not whole pixels, paints what a whole frame
+// paints: no seam of the window's background around it on a card of another colour.
+TEST(Driver, ARedrawOfOneControlMatchesTheWholeFrame) {
+    auto column = std::make_unique<widget::Column>();
+    column->with_padding(layout::Edges::all(10.3));
+    auto toggle = std::make_unique<controls::Toggle>("sample", false);
+    controls::Toggle* control = toggle.get();
+    column->push(std::make_unique<widget::Card>(std::move(toggle)));
+    Driver driver(std::move(column), theme::Theme::light());
+    draw::ImageSurface damaged(200, 120);
+    draw::ImageSurface whole(200, 120);
+    const auto now = Clock::now();
+    driver.sync(now);
+    driver.layout({200, 120}, 1.0);
+    driver.draw(damaged, now);
+    ASSERT_TRUE(control->set_value(true));
+    driver.sync(now);
+    driver.layout({200, 120}, 1.0);
+    ASSERT_FALSE(driver.draw(damaged, now).empty());
+    driver.invalidate();
+    driver.layout({200, 120}, 1.0);
+    driver.draw(whole, now);
+    int differing = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 200; ++x) differing += damaged.pixel(x, y) != whole.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
