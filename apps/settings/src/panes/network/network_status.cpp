@@ -33,7 +33,11 @@ std::map<std::string, os_net::ProfileSettings> profile_settings_map(
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first) {
     NetworkStatus status;
-    status.profiles = or_empty(os_net::list_saved_network_profiles());
+    if (auto profiles = os_net::list_saved_network_profiles()) {
+        status.profiles = std::move(*profiles);
+    } else {
+        status.profiles_unreadable = true;
+    }
     status.networks = scanner();
     if (first) {
         auto wifi = os_net::get_wifi();
@@ -42,7 +46,11 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         status.wifi_unreadable = !wifi.has_value();
         status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
     }
-    if (auto wired = os_net::get_wired()) status.wired = std::move(*wired);
+    if (auto wired = os_net::get_wired()) {
+        status.wired = std::move(*wired);
+    } else {
+        status.wired_unreadable = true;
+    }
     if (auto radio = os_net::get_radio_state()) {
         status.radio = *radio;
     } else {
