@@ -217,6 +217,8 @@ TEST_F(NetworkOnTheSystem, AWiredChangeThatFailsSaysWhyOnThePage) {
         << *said;
     const json wired = testing::node_with_id(testing::accessibility(app_), "network.wired");
     EXPECT_EQ(wired["states"].value("checked", json()), false) << wired;
+    // Down the page (a field further down takes the focus), where the Wired card is.
+    EXPECT_EQ(activate("network.hotspot.password", "focus")["state"], "completed");
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-wired-failed"));
 }
 
