@@ -1,6 +1,7 @@
 #pragma once
 
-// A real PipeWire with WirePlumber, started by a test in a folder of its own: its own runtime
+// A real PipeWire with WirePlumber (or without it, to see a session that has no session
+// manager), started by a test in a folder of its own: its own runtime
 // folder (the socket), configuration and state, and a session bus of its own for WirePlumber.
 // The configuration gives it two stereo null sinks and a microphone fed by a third sink, and
 // turns off the session manager's hardware monitors, so the graph holds only the test's devices
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +46,9 @@ class PipeWireSession {
     static constexpr const char* kMicrophoneFeed = "Test Microphone Feed";
     static constexpr const char* kMicrophoneFeedNode = "test-microphone-feed";
 
-    PipeWireSession() {
+    enum class SessionManager : std::uint8_t { started, absent };
+
+    explicit PipeWireSession(SessionManager session_manager = SessionManager::started) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "mirn-pipewire-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -89,6 +93,15 @@ class PipeWireSession {
         if (!start({"pipewire", {}}, "pipewire.log") ||
             !wait_for([&] { return std::filesystem::exists(folder_ / "runtime/pipewire-0"); })) {
             error_ = "pipewire did not start";
+            return;
+        }
+        if (session_manager == SessionManager::absent) {
+            // Ready once the server lists the test's devices itself; nobody chooses defaults.
+            if (!wait_for([&] { return wpctl({"status"}).find(kHeadphones) != std::string::npos; })) {
+                error_ = "pipewire listed none of the test's devices";
+                return;
+            }
+            ready_ = true;
             return;
         }
         if (!start({"wireplumber", {}}, "wireplumber.log")) {

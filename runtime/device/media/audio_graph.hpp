@@ -62,6 +62,9 @@ struct AudioGraph {
     std::vector<AudioStream> playback_streams;
     std::vector<AudioStream> recording_streams;
     std::vector<AudioDevice> devices;
+    // Whether a session manager keeps the session's defaults. Without one the server still lists
+    // its devices, but none is the default, and the session tools can read no level through it.
+    bool session_manager = true;
 
     const AudioNode* default_sink() const;
     const AudioNode* default_source() const;

@@ -145,6 +145,8 @@ std::optional<std::string> metadata_name(const json& value) {
 }
 
 struct Metadata {
+    // The session manager's "default" metadata was there: without a session manager it is not.
+    bool session_defaults = false;
     std::optional<std::string> default_sink;
     std::optional<std::string> default_source;
     // Per stream id: the target the stream was sent to, a node name or serial.
@@ -156,6 +158,7 @@ void read_default_metadata(const json& object, Metadata& out) {
         const json* props = member(object, "props");
         if (props == nullptr || text_of(*props, "metadata.name").value_or("") != "default") return;
     }
+    out.session_defaults = true;
     const json* entries = member(object, "metadata");
     if (entries == nullptr || !entries->is_array()) return;
     std::optional<std::string> configured_sink;
@@ -317,6 +320,7 @@ std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_te
             graph.devices.push_back(device_from(object, *id));
         }
     }
+    graph.session_manager = metadata.session_defaults;
     mark_defaults(graph.sinks, metadata.default_sink);
     mark_defaults(graph.sources, metadata.default_source);
     for (auto* streams : {&graph.playback_streams, &graph.recording_streams}) {

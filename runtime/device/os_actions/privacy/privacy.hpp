@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct PrivacyStatus {
     MicrophoneMute microphone_mute = 2;
     KillSwitch microphone_kill_switch = 0;
     KillSwitch camera_kill_switch = 0;
+    // Why the applications recording could not be read (the audio graph did not answer); none
+    // when they were. `active_uses` then holds the camera's users only.
+    std::optional<std::string> microphone_uses_unread;
 };
 
 // Always an answer: what cannot be read reads as absent or unavailable.

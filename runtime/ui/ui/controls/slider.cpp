@@ -54,12 +54,18 @@ Slider& Slider::with_id(std::string id) {
     return *this;
 }
 
+Slider& Slider::with_value_unread() {
+    unread_ = true;
+    set_enabled(false);
+    return *this;
+}
+
 std::optional<std::string_view> Slider::own_id() const {
     return mirn::toolkit::optional_id_or(id_, mirn::toolkit::kSliderDefaultId);
 }
 
 bool Slider::set_value(double value) {
-    if (!is_enabled()) return false;
+    if (!is_enabled() || unread_) return false;
     note_interaction();
     const double fitted = range_.fit(value);
     if (fitted == value_) return true;
@@ -102,6 +108,10 @@ void Slider::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContex
     const double knob_x = left + (right - left) * std::clamp(share, 0.0, 1.0);
     const double half = kTrackHeight / 2.0;
     cairo->fill_rounded_rect({left, cy - half, right, cy + half}, half, colors.track);
+    if (unread_) {
+        if (!enabled) cairo->pop_alpha();
+        return;
+    }
     cairo->fill_rounded_rect({left, cy - half, knob_x, cy + half}, half, colors.accent);
     const double radius = kKnobRadius + ((hovered() || dragging_) && enabled ? 1.0 : 0.0);
     cairo->fill_circle({knob_x, cy}, radius, colors.accent);
@@ -185,13 +195,14 @@ std::optional<mirn::toolkit::AccessibilityNode> Slider::accessibility() const {
     node.role = mirn::toolkit::Role::Slider;
     node.label = accessible_name(name_);
     node.id = std::string(*own_id());
-    node.value = shortest_number(value_);
+    if (!unread_) node.value = shortest_number(value_);
     // The step the keys move it by, which a screen reader steps with too.
     node.range = mirn::toolkit::NumericRange{range_.minimum, range_.maximum, key_step()};
     node.bounds = rect_;
     node.focusable = true;
     node.focused = focused_;
     node.enabled = is_enabled();
+    if (unread_) return node;
     node.actions = {mirn::toolkit::WidgetAction::SetValue, mirn::toolkit::WidgetAction::Increment,
                     mirn::toolkit::WidgetAction::Decrement};
     return node;

@@ -36,6 +36,11 @@ class Slider final : public BoundControl<Slider, double> {
                                               mirn::toolkit::LocalState<double> cell);
 
     Slider& with_id(std::string id);
+    // A level nobody could read: the slider shows its bare track with no knob or fill, reports
+    // no value, and takes no change.
+    Slider& with_value_unread();
+
+    bool value_unread() const { return unread_; }
 
     double value() const { return value_; }
     const SliderRange& range() const { return range_; }
@@ -71,6 +76,7 @@ class Slider final : public BoundControl<Slider, double> {
     ValueSource<double> source_;
     double value_ = 0.0;
     bool dragging_ = false;
+    bool unread_ = false;
 };
 
 }  // namespace mirn::ui::controls

@@ -36,12 +36,18 @@ Toggle& Toggle::with_id(std::string id) {
     return *this;
 }
 
+Toggle& Toggle::with_state_unread() {
+    unread_ = true;
+    set_enabled(false);
+    return *this;
+}
+
 std::optional<std::string_view> Toggle::own_id() const {
     return mirn::toolkit::optional_id_or(id_, mirn::toolkit::kToggleDefaultId);
 }
 
 bool Toggle::set_value(bool value) {
-    if (!is_enabled()) return false;
+    if (!is_enabled() || unread_) return false;
     note_interaction();
     value_ = value;
     source_.write(value);
@@ -62,6 +68,17 @@ void Toggle::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContex
     const double radius = track.height() / 2.0;
     const bool enabled = is_enabled();
     if (!enabled) cairo->push_alpha(paint::kDisabledAlpha, track);
+    if (unread_) {
+        // No knob on either side: a short bar in the middle, where neither state is.
+        cairo->fill_rounded_rect(track, radius, colors.track);
+        const draw::Point centre = track.centre();
+        const double half = radius - 3.0;
+        cairo->fill_rounded_rect({centre.x - half, centre.y - 1.5, centre.x + half, centre.y + 1.5},
+                                 1.5, colors.text);
+        if (!enabled) cairo->pop_alpha();
+        if (focused_) paint::focus_ring(*cairo, *frame, track, radius);
+        return;
+    }
     cairo->fill_rounded_rect(track, radius, value_ ? colors.accent : colors.track);
     if (enabled && hovered()) cairo->fill_rounded_rect(track, radius, colors.hover);
     const double knob = radius - 3.0;
@@ -98,6 +115,7 @@ std::optional<mirn::toolkit::AccessibilityNode> Toggle::accessibility() const {
     node.focusable = true;
     node.focused = focused_;
     node.enabled = is_enabled();
+    if (unread_) return node;
     node.checked = value_;
     node.actions = {mirn::toolkit::WidgetAction::Click, mirn::toolkit::WidgetAction::SetValue};
     return node;

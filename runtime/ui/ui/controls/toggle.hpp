@@ -24,6 +24,11 @@ class Toggle final : public BoundControl<Toggle, bool> {
                                               mirn::toolkit::LocalState<bool> cell);
 
     Toggle& with_id(std::string id);
+    // A switch whose state nobody could read: it claims neither on nor off, drawn as an empty
+    // track, reports no checked state, and takes no change.
+    Toggle& with_state_unread();
+
+    bool state_unread() const { return unread_; }
 
     bool value() const { return value_; }
     const std::string& name() const { return name_; }
@@ -51,6 +56,7 @@ class Toggle final : public BoundControl<Toggle, bool> {
     std::optional<std::string> id_;
     ValueSource<bool> source_;
     bool value_ = false;
+    bool unread_ = false;
 };
 
 }  // namespace mirn::ui::controls

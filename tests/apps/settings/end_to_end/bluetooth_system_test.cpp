@@ -209,6 +209,7 @@ TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
     const nlohmann::json power = testing::node_with_id(page, "bluetooth.toggle");
     ASSERT_FALSE(power.is_null()) << page;
     EXPECT_EQ(power["states"]["enabled"], false) << power;
+    EXPECT_TRUE(power["states"]["checked"].is_null()) << power;
     // Nor can discovery start without an adapter that answers.
     const nlohmann::json scan = testing::node_with_id(page, "settings.bluetooth.scan");
     ASSERT_FALSE(scan.is_null()) << page;
@@ -228,7 +229,11 @@ TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
                                        R"({"Pair":{"path":")" + path(kSpeaker) + R"("}})"));
     EXPECT_EQ(paired["state"], "failed") << paired;
     EXPECT_EQ(paired["message"], "BlueZ is not running on this system");
-    EXPECT_TRUE(shows("No devices found. Put a device in pairing mode, then start discovery."));
+    // A list nobody could read is not shown as empty.
+    EXPECT_TRUE(shows("The device list could not be read."));
+    EXPECT_FALSE(testing::tree_shows(
+        testing::accessibility(app_),
+        "No devices found. Put a device in pairing mode, then start discovery."));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-no-bluez"));
 }
 

@@ -4,6 +4,8 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -18,6 +20,12 @@ namespace {
 
 using mirn::testing::MockSystemBus;
 using nlohmann::json;
+
+// A node's text member; empty when it has none or it is null.
+std::string text_of(const json& node, const char* key) {
+    return node.contains(key) && node[key].is_string() ? node[key].get<std::string>()
+                                                       : std::string();
+}
 
 constexpr const char* kNetworkOnTheSystem = "settings.section:network";
 constexpr const char* kNm = "org.freedesktop.NetworkManager";
@@ -167,6 +175,81 @@ TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
     EXPECT_EQ(testing::accessibility(app_).dump().find("loft-five-g!"), std::string::npos);
 }
 
+// A profile made while the page is open (by joining a network) shows what the service holds,
+// auto-connect on, and one click turns it off at the service.
+TEST_F(NetworkOnTheSystem, AProfileJoinedOnThePageShowsItsAutoConnectAndOneClickChangesIt) {
+    start_networkmanager();
+    launch();
+    ASSERT_TRUE(shows("Kiosk Open"));
+    EXPECT_EQ(activate("settings.network.connect.Kiosk Open")["state"], "completed");
+    ASSERT_TRUE(shows("Connected to Kiosk Open."));
+    auto autoconnect_switch = [&] {
+        return testing::wait_for_node(app_, [](const json& node) {
+            return text_of(node, "id").starts_with("network.profile.autoconnect.") &&
+                   text_of(node, "label") == "Kiosk Open";
+        });
+    };
+    std::optional<json> shown = autoconnect_switch();
+    ASSERT_TRUE(shown) << testing::accessibility(app_);
+    EXPECT_TRUE(testing::becomes([&] {
+        shown = autoconnect_switch();
+        return shown && shown->at("states").value("checked", json()) == true;
+    })) << *shown;
+
+    // The joined profile's settings, as the service holds them.
+    auto kiosk_autoconnect = [&]() -> std::optional<bool> {
+        auto settings_object = bus_.proxy(kNm, "/org/freedesktop/NetworkManager/Settings");
+        std::vector<sdbus::ObjectPath> paths;
+        settings_object->callMethod("ListConnections")
+            .onInterface("org.freedesktop.NetworkManager.Settings")
+            .storeResultsTo(paths);
+        for (const sdbus::ObjectPath& path : paths) {
+            std::map<std::string, std::map<std::string, sdbus::Variant>> settings;
+            bus_.proxy(kNm, path)
+                ->callMethod("GetSettings")
+                .onInterface("org.freedesktop.NetworkManager.Settings.Connection")
+                .storeResultsTo(settings);
+            auto& connection = settings["connection"];
+            if (connection.contains("id") && connection["id"].get<std::string>() == "Kiosk Open") {
+                if (!connection.contains("autoconnect")) return true;
+                return connection["autoconnect"].get<bool>();
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_EQ(kiosk_autoconnect(), true);
+    EXPECT_EQ(activate(shown->at("id").get<std::string>())["state"], "completed");
+    EXPECT_TRUE(testing::becomes([&] { return kiosk_autoconnect() == false; }));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-joined-profile"));
+}
+
+// A wired change the service refuses puts the switch back and says why on the page.
+TEST_F(NetworkOnTheSystem, AWiredChangeThatFailsSaysWhyOnThePage) {
+    start_networkmanager();
+    mock("AddEthernetDevice", std::string("eth0"), std::string("eth0"), std::uint32_t{30});
+    // The service refuses every activation, as it does a port without a usable profile.
+    bus_.mock_call(kNm, kManagerPath, "AddMethod", std::string(kNm),
+                   std::string("ActivateConnection"), std::string("ooo"), std::string("o"),
+                   std::string("raise dbus.exceptions.DBusException('no carrier on eth0', "
+                               "name='org.freedesktop.NetworkManager.UnknownDevice')"));
+    launch();
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return text_of(node, "id") == "network.wired";
+    }));
+    EXPECT_EQ(activate("network.wired")["state"], "completed");
+    const std::optional<json> said = testing::wait_for_node(app_, [](const json& node) {
+        return text_of(node, "label").starts_with("Could not change wired networking: ");
+    });
+    ASSERT_TRUE(said) << testing::accessibility(app_);
+    EXPECT_NE(text_of(*said, "label").find("no carrier on eth0"), std::string::npos)
+        << *said;
+    const json wired = testing::node_with_id(testing::accessibility(app_), "network.wired");
+    EXPECT_EQ(wired["states"].value("checked", json()), false) << wired;
+    // Down the page (a field further down takes the focus), where the Wired card is.
+    EXPECT_EQ(activate("network.hotspot.password", "focus")["state"], "completed");
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-wired-failed"));
+}
+
 TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     launch();
     EXPECT_TRUE(shows("NetworkManager is not running on this system"))
@@ -185,6 +268,21 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
         EXPECT_EQ(radio["states"]["enabled"], false) << radio;
     }
     EXPECT_EQ(page.dump().find("Harbour Lab"), std::string::npos);
+    // Nothing could be read, so no switch claims on or off, and no list nobody read is shown
+    // as empty, nor the port as unplugged: each card says it could not read them instead.
+    for (const char* id : {"network.wifi", "settings.network.airplane", "settings.network.hotspot"}) {
+        const nlohmann::json toggle = testing::node_with_id(page, id);
+        EXPECT_TRUE(toggle["states"]["checked"].is_null()) << toggle;
+    }
+    for (const char* claim :
+         {"No saved Wi-Fi networks.", "Plug in an Ethernet cable to use a wired connection.",
+          "No VPN profiles yet. Corvane can import WireGuard and OpenVPN configurations.",
+          "Not connected"}) {
+        EXPECT_FALSE(testing::tree_shows(page, claim)) << claim;
+    }
+    for (const char* said : {"Saved networks could not be read.", "VPN profiles could not be read."}) {
+        EXPECT_TRUE(testing::tree_shows(page, said)) << said;
+    }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-networkmanager"));
     // Down the page, where the airplane and hotspot cards are.
     const json focused = activate("network.hotspot.password", "focus");

@@ -175,9 +175,16 @@ TEST_F(PrintersOnTheSystem, WithoutCupsThePageSaysSo) {
               "on this system"));
     // SANE is a service of its own: its scanner is still listed.
     EXPECT_TRUE(shows("Mirn Test Scanner"));
-    EXPECT_TRUE(
-        shows("No configured printers. Use Find printers to discover secure driverless "
-              "IPP devices on this network."));
+    // Lists nobody could read are not shown as empty: the cards say they could not be read, and
+    // why is said once, above them.
+    EXPECT_TRUE(shows("The printer list could not be read."));
+    EXPECT_TRUE(shows("Print jobs could not be read."));
+    const json page = testing::accessibility(app_);
+    for (const char* claim : {"No configured printers. Use Find printers to discover secure "
+                              "driverless IPP devices on this network.",
+                              "No active print jobs."}) {
+        EXPECT_FALSE(testing::tree_shows(page, claim)) << claim;
+    }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-no-cups"));
 }
 

@@ -85,6 +85,28 @@ TEST_F(SoundOnPipeWire, ThePageShowsTheSessionsDevicesAndNothingInvented) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-sound-pipewire"));
 }
 
+// PipeWire lists its devices without a session manager, but nobody chose a default or can read
+// a level: the page says why, and shows no level and no mute state nobody read.
+TEST_F(SoundOnPipeWire, WithoutTheSessionManagerThePageSaysSoAndShowsNoLevel) {
+    PipeWireSession pipewire(PipeWireSession::SessionManager::absent);
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    launch(pipewire.client_environment());
+    EXPECT_TRUE(shows("PipeWire's session manager (WirePlumber) is not running on this system: "
+                      "no device is the default, and no level could be read."))
+        << testing::accessibility(app_).dump();
+    const json page = testing::accessibility(app_);
+    for (const char* id : {"audio.volume", "audio.input_volume"}) {
+        const json slider = testing::node_with_id(page, id);
+        ASSERT_FALSE(slider.is_null()) << id << page;
+        EXPECT_TRUE(slider["value"].is_null()) << slider;
+        EXPECT_EQ(slider["states"]["enabled"], false) << slider;
+    }
+    const json mute = testing::node_with_id(page, "audio.mute");
+    ASSERT_FALSE(mute.is_null()) << page;
+    EXPECT_TRUE(mute["states"]["checked"].is_null()) << mute;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-sound-no-session-manager"));
+}
+
 TEST_F(SoundOnPipeWire, ChangesReachPipeWireAndTheNewOutputsLevelIsShown) {
     PipeWireSession pipewire;
     ASSERT_TRUE(pipewire.ready()) << pipewire.error();

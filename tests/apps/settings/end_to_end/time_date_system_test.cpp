@@ -131,6 +131,9 @@ TEST_F(TimeDateOnTheSystem, WithoutTimedatedThePageSaysSoAndChangesFailSayingSo)
         ASSERT_FALSE(control.is_null()) << id << page;
         EXPECT_EQ(control["states"]["enabled"], false) << control;
     }
+    // Nor does the switch claim that automatic time is on: nobody said whether it is.
+    const json automatic_switch = testing::node_with_id(page, "time.auto");
+    EXPECT_TRUE(automatic_switch["states"]["checked"].is_null()) << automatic_switch;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-date-no-timedated"));
 
     const json automatic = run("automatic-time", {{"value", false}});

@@ -113,6 +113,23 @@ TEST(PipeWireDump, DevicesTakeTheirNamesLevelsAndDefaultsFromTheServer) {
     EXPECT_FLOAT_EQ(g.sources[1].volume, 1.0F);
 }
 
+// Only a session manager keeps the "default" metadata: without it the server still lists its
+// devices, but says nothing of defaults, and the graph says the session manager is missing.
+TEST(PipeWireDump, AGraphWithoutTheSessionsDefaultsHasNoSessionManager) {
+    EXPECT_TRUE(parsed().session_manager);
+    const auto bare = mirn::media::pipewire::graph_from_dump(R"([
+      {"id": 29, "type": "PipeWire:Interface:Node", "info": {"props": {
+         "media.class": "Audio/Sink", "node.name": "test-speakers",
+         "node.description": "Test Speakers"}}},
+      {"id": 30, "type": "PipeWire:Interface:Metadata", "props": {"metadata.name": "settings"},
+       "metadata": []}
+    ])");
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->session_manager);
+    ASSERT_EQ(bare->sinks.size(), 1U);
+    EXPECT_EQ(bare->default_sink(), nullptr);
+}
+
 TEST(PipeWireDump, StreamsKeepTheirRoutesAndThePagesOwnTestIsLeftOut) {
     const AudioGraph g = parsed();
     ASSERT_EQ(g.playback_streams.size(), 3U);

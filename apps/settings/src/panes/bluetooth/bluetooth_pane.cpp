@@ -65,8 +65,10 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
             // A list that cannot be read is said so at once, rather than shown as no devices.
             if (reading.devices) {
                 pane.state_.devices = std::move(*reading.devices);
+                pane.state_.listing = ListReading::read;
             } else {
                 pane.state_.status = msg::refresh_failed(reading.devices.error());
+                pane.state_.listing = ListReading::failed;
             }
             pane.state_.powered = reading.powered.value_or(false);
             pane.state_.power_known = reading.powered.has_value();
@@ -220,11 +222,16 @@ void BluetoothPane::later(std::move_only_function<Step(BluetoothBackend&)> work)
             return [text = failure.text](BluetoothPane& pane) {
                 pane.loaded_ = true;
                 pane.state_.status = text;
+                // Work that stopped read nothing; a list already read stays as it was.
+                if (pane.state_.listing == ListReading::pending) {
+                    pane.state_.listing = ListReading::failed;
+                }
             };
         });
     if (!posted) {
         loaded_ = true;
         state_.status = std::string(msg::kWindowClosing);
+        if (state_.listing == ListReading::pending) state_.listing = ListReading::failed;
     }
 }
 
@@ -292,6 +299,7 @@ void BluetoothPane::refresh(bool open) {
         return [reading = std::move(reading)](BluetoothPane& pane) mutable {
             if (!reading.devices) {
                 pane.state_.status = msg::refresh_failed(reading.devices.error());
+                pane.state_.listing = ListReading::failed;
                 pane.report(op::Refresh{}, DeviceLocalOutcome::failure(
                                                msg::reported_refresh_failed(reading.devices.error())));
                 return;
@@ -320,6 +328,7 @@ void BluetoothPane::apply_reading(BluetoothReading reading) {
         read_failure_.reset();
     } else {
         state_.status = read_failure_ = msg::refresh_failed(reading.devices.error());
+        state_.listing = ListReading::failed;
     }
     read_adapter(reading.scanning, reading.powered);
 }
@@ -327,6 +336,7 @@ void BluetoothPane::apply_reading(BluetoothReading reading) {
 void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
     BluetoothState old;
     old.devices = std::exchange(state_.devices, std::move(devices));
+    state_.listing = ListReading::read;
     // A device's entries follow the device: a new one gets its entries, and so does one that
     // comes back after it left the list (forgotten, then found again), whose old entries no
     // longer hold; a trust the system changed is mirrored, so that the switch never asks to undo

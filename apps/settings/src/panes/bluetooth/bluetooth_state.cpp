@@ -23,7 +23,8 @@ std::string BluetoothState::name_of(std::string_view path) const {
 }
 
 bool BluetoothState::operator==(const BluetoothState& other) const {
-    return std::ranges::equal(devices, other.devices, same_device) && status == other.status &&
+    return std::ranges::equal(devices, other.devices, same_device) && listing == other.listing &&
+           status == other.status &&
            expanded_device == other.expanded_device && forget_pending == other.forget_pending &&
            pairing_device == other.pairing_device && powered == other.powered &&
            power_known == other.power_known &&

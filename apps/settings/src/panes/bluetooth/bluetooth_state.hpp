@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "panes/bluetooth/bluetooth_backend.hpp"
+#include "panes/kit/list_reading.hpp"
 
 namespace settings::panes::bluetooth {
 
 struct BluetoothState {
     // The last list read, in the order the system gave it.
     std::vector<BluetoothDevice> devices;
+    ListReading listing = ListReading::pending;
     // The line under the controls; none until something happened.
     std::optional<std::string> status;
     // The device whose details are open.

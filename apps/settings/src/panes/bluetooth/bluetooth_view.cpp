@@ -159,10 +159,18 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
     top.push_back(Spacer::flexible());
     content.push_back(button_row(std::move(top)));
     if (state.status) content.push_back(hint_text(*state.status));
-    for (const BluetoothDevice& device : state.devices) {
-        content.push_back(device_block(state, device, controls));
+    // Only a list that was read is shown, and only such a list can be empty: before the first
+    // reading, or after one that failed (the line above says why), there is nothing to claim.
+    if (state.listing == ListReading::pending) {
+        content.push_back(hint_text("Reading Bluetooth devices\u2026"));
+    } else if (state.listing == ListReading::failed) {
+        content.push_back(hint_text("The device list could not be read."));
+    } else {
+        for (const BluetoothDevice& device : state.devices) {
+            content.push_back(device_block(state, device, controls));
+        }
     }
-    if (state.devices.empty()) {
+    if (state.listing == ListReading::read && state.devices.empty()) {
         content.push_back(hint_text(state.scanning
                                         ? "Looking for nearby devices\u2026"
                                         : "No devices found. Put a device in pairing mode, then "
@@ -173,7 +181,9 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
                                            controls.key(std::string(kEnabledKey)));
     toggle->with_id(std::string(kPowerToggleId));
     // Off would be a guess while the adapter has never answered; the page says why instead.
-    if (power && state.power_known) {
+    if (!state.power_known) {
+        toggle->with_state_unread();
+    } else if (power) {
         toggle->on_action(std::move(*power));
     } else {
         toggle->set_enabled(false);

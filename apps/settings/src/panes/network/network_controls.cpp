@@ -90,32 +90,35 @@ void NetworkPane::seed() {
     doc::put_text(d, keys::kEnterpriseMethod, "PEAP");
     doc::put_text(d, keys::kEnterprisePhase2, "MSCHAPv2");
     if (!state_.sims.empty()) doc::put_text(d, keys::kMobileSim, state_.sims.front().identifier);
-    for (const os_net::SavedProfile& p : state_.saved_profiles) {
-        doc::put(d, keys::autoconnect(p.uuid), p.autoconnect);
-        doc::put(d, keys::share(p.uuid), false);
-        doc::put(d, keys::forget(p.uuid), false);
-        auto settings = state_.profile_settings.find(p.uuid);
-        if (settings == state_.profile_settings.end()) continue;
-        const os_net::ProfileSettings& s = settings->second;
-        doc::put_text(d, keys::metered(p.uuid), metered_text(s.metered));
-        doc::put_text(d, keys::mac(p.uuid), mac_policy_text(s.mac_policy));
-        const auto* url = std::get_if<os_net::ProxyUrl>(&s.proxy);
-        doc::put_editable(d, keys::proxy(p.uuid), url != nullptr ? url->url : "");
-        if (!s.ipv4) continue;
-        doc::put(d, keys::ipv4("automatic", p.uuid), s.ipv4->automatic);
-        auto field = [&](std::string_view name, std::string value) {
-            doc::put_editable(d, keys::ipv4(name, p.uuid), value);
-        };
-        field("address", join_list(s.ipv4->addresses));
-        field("gateway", s.ipv4->gateway.value_or(""));
-        field("dns", join_list(s.ipv4->dns_servers));
-        doc::put(d, keys::ipv4("apply", p.uuid), false);
-    }
+    for (const os_net::SavedProfile& p : state_.saved_profiles) seed_profile(p);
     doc::put(d, keys::kRefresh, false);
     if (!doc::text(d, keys::kExpanded)) {
         doc::put_text(d, keys::kExpanded, state_.expanded_network.value_or(""));
     }
     seed_pending_ = false;
+}
+
+void NetworkPane::seed_profile(const os_net::SavedProfile& p) {
+    mirn::collab::Document& d = document();
+    doc::put(d, keys::autoconnect(p.uuid), p.autoconnect);
+    doc::put(d, keys::share(p.uuid), false);
+    doc::put(d, keys::forget(p.uuid), false);
+    auto settings = state_.profile_settings.find(p.uuid);
+    if (settings == state_.profile_settings.end()) return;
+    const os_net::ProfileSettings& s = settings->second;
+    doc::put_text(d, keys::metered(p.uuid), metered_text(s.metered));
+    doc::put_text(d, keys::mac(p.uuid), mac_policy_text(s.mac_policy));
+    const auto* url = std::get_if<os_net::ProxyUrl>(&s.proxy);
+    doc::put_editable(d, keys::proxy(p.uuid), url != nullptr ? url->url : "");
+    if (!s.ipv4) return;
+    doc::put(d, keys::ipv4("automatic", p.uuid), s.ipv4->automatic);
+    auto field = [&](std::string_view name, std::string value) {
+        doc::put_editable(d, keys::ipv4(name, p.uuid), value);
+    };
+    field("address", join_list(s.ipv4->addresses));
+    field("gateway", s.ipv4->gateway.value_or(""));
+    field("dns", join_list(s.ipv4->dns_servers));
+    doc::put(d, keys::ipv4("apply", p.uuid), false);
 }
 
 // Writes the request into the document as the matching control would. A switch request for the

@@ -13,8 +13,12 @@ std::string stopped(std::string_view prefix, const JobFailure& failure) {
 
 NetworkStatus stopped_query(const JobFailure& failure) {
     NetworkStatus status;
-    status.networks = std::unexpected(stopped(stopped_text::kQuery, failure));
-    status.vpn = std::vector<VpnConnection>();
+    const std::string why = stopped(stopped_text::kQuery, failure);
+    status.networks = std::unexpected(why);
+    // Nothing was read: no list is claimed empty.
+    status.profiles_unreadable = true;
+    status.wired_unreadable = true;
+    status.vpn = std::unexpected(why);
     status.radio.airplane_mode = kRadioUnknown;
     status.wifi_enabled = kWifiUnknown;
     status.connectivity = kNoConnectivityReading;

@@ -29,11 +29,11 @@ NetworkBackends live_backends() {
         return std::move(*listed);
     };
     backends.vpn_lister = []() -> std::expected<std::vector<VpnConnection>, std::string> {
+        // A listing that fails is said so: the page must not read it as no connections.
+        auto listed = os_net::list_vpn_connections();
+        if (!listed) return std::unexpected(listed.error().message);
         std::vector<VpnConnection> kept;
-        // A listing that fails reads as no connections, not as an error.
-        if (auto listed = os_net::list_vpn_connections()) {
-            for (const os_net::VpnConnection& c : *listed) kept.push_back({c.name, c.active});
-        }
+        for (const os_net::VpnConnection& c : *listed) kept.push_back({c.name, c.active});
         return kept;
     };
     backends.continuity = std::make_shared<ContinuityStandIn>();

@@ -219,7 +219,9 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
     std::visit(
         Overloaded{
             [&](const change::SetWifi& c) {
-                if (!failure) {
+                const auto said = switch_failure(keys::kWifiEnabled, failure,
+                                                 "Could not change Wi-Fi power: ");
+                if (!said) {
                     state_.wifi_known = true;
                     publish_outcome(op::SetWifiEnabled{c.enabled},
                                     DeviceLocalOutcome::success(c.enabled ? "Wi-Fi enabled."
@@ -230,12 +232,12 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                                 {{lf::kOp, "set_wifi"}, {lf::kError, *failure}});
                 state_.wifi_enabled = !c.enabled;
                 doc::put(document, keys::kWifiEnabled, !c.enabled);
-                publish_outcome(op::SetWifiEnabled{c.enabled},
-                                DeviceLocalOutcome::failure(
-                                    fmt::format("Could not change Wi-Fi power: {}", *failure)));
+                publish_outcome(op::SetWifiEnabled{c.enabled}, DeviceLocalOutcome::failure(*said));
             },
             [&](const change::SetWired& c) {
-                if (!failure) {
+                const auto said = switch_failure(keys::kWiredEnabled, failure,
+                                                 "Could not change wired networking: ");
+                if (!said) {
                     publish_outcome(op::SetWiredEnabled{c.enabled},
                                     DeviceLocalOutcome::success(
                                         c.enabled ? "Wired networking enabled."
@@ -246,9 +248,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                                 {{lf::kOp, "set_wired"}, {lf::kError, *failure}});
                 state_.wired.enabled = !c.enabled;
                 doc::put(document, keys::kWiredEnabled, !c.enabled);
-                publish_outcome(op::SetWiredEnabled{c.enabled},
-                                DeviceLocalOutcome::failure(fmt::format(
-                                    "Could not change wired networking: {}", *failure)));
+                publish_outcome(op::SetWiredEnabled{c.enabled}, DeviceLocalOutcome::failure(*said));
             },
             [&](const change::SetRadio& c) {
                 const std::string_view name = radio_name(c.radio);
@@ -264,7 +264,9 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                     field = &state_.mobile_broadband;
                     key = keys::kMobileBroadband;
                 }
-                if (!failure) {
+                const std::string prefix = fmt::format("Could not change {} state: ", name);
+                const auto said = switch_failure(key, failure, prefix);
+                if (!said) {
                     publish_outcome(operation, DeviceLocalOutcome::success(
                                                    fmt::format("{} {}.", name, on_off(c.enabled))));
                     return;
@@ -272,11 +274,12 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                 mirn::log::warn("radio action failed", {{lf::kOp, name}, {lf::kError, *failure}});
                 *field = !c.enabled;
                 doc::put(document, key, !c.enabled);
-                publish_outcome(operation, DeviceLocalOutcome::failure(fmt::format(
-                                               "Could not change {} state: {}", name, *failure)));
+                publish_outcome(operation, DeviceLocalOutcome::failure(*said));
             },
             [&](const change::SetVpn& c) {
-                if (!failure) return;
+                const std::string prefix = fmt::format(
+                    "Could not {} {}: ", c.active ? "connect" : "disconnect", c.name);
+                if (!switch_failure(keys::vpn(c.name), failure, prefix)) return;
                 mirn::log::warn("VPN action failed", {{lf::kOp, "set_vpn_connection"},
                                                        {lf::kProfile, c.name},
                                                        {lf::kError, *failure}});
@@ -321,6 +324,21 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
             },
         },
         outcome.change);
+}
+
+std::optional<std::string> NetworkPane::switch_failure(std::string_view key,
+                                                      const std::optional<std::string>& failure,
+                                                      std::string_view prefix) {
+    dirty_ = true;
+    if (!failure) {
+        if (auto found = state_.switch_failures.find(key); found != state_.switch_failures.end()) {
+            state_.switch_failures.erase(found);
+        }
+        return std::nullopt;
+    }
+    std::string said = std::string(prefix) + *failure;
+    state_.switch_failures.insert_or_assign(std::string(key), said);
+    return said;
 }
 
 void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {
@@ -377,9 +395,12 @@ void NetworkPane::apply_status(NetworkStatus status) {
         state_.wifi_known = !status.wifi_unreadable;
         mirror(keys::kWifiEnabled, shown, state_.wifi_enabled);
     }
-    if (status.wired) {
+    // A port that could not be read keeps what was shown, marked as not read; a device without
+    // a port reads as none.
+    state_.wired_read = !status.wired_unreadable;
+    if (state_.wired_read) {
         const bool shown = state_.wired.enabled;
-        state_.wired = std::move(*status.wired);
+        state_.wired = std::move(status.wired).value_or(os_net::WiredStatus{});
         mirror(keys::kWiredEnabled, shown, state_.wired.enabled);
     }
     if (status.radio.airplane_mode != kRadioUnknown) {
@@ -398,8 +419,26 @@ void NetworkPane::apply_status(NetworkStatus status) {
     if (status.connectivity != kNoConnectivityReading) state_.connectivity = status.connectivity;
     state_.hotspot_clients = std::move(status.hotspot_clients);
 
-    state_.saved_profiles = std::move(status.profiles);
-    state_.profile_settings = std::move(status.profile_settings);
+    state_.profiles_read = !status.profiles_unreadable;
+    if (state_.profiles_read) {
+        const std::vector<os_net::SavedProfile> shown =
+            std::exchange(state_.saved_profiles, std::move(status.profiles));
+        const std::map<std::string, os_net::ProfileSettings> shown_settings =
+            std::exchange(state_.profile_settings, std::move(status.profile_settings));
+        // A profile made or first read while the page is open gets its controls from this
+        // reading, and one the service changed is mirrored: a switch left unseeded reads as
+        // off, and its first flip would send nothing and the second the opposite of the intent.
+        for (const os_net::SavedProfile& p : state_.saved_profiles) {
+            if (!loaded) break;
+            const auto before = std::ranges::find(shown, p.uuid, &os_net::SavedProfile::uuid);
+            if (before == shown.end() || (!shown_settings.contains(p.uuid) &&
+                                          state_.profile_settings.contains(p.uuid))) {
+                seed_profile(p);
+            } else {
+                mirror(keys::autoconnect(p.uuid), before->autoconnect, p.autoconnect);
+            }
+        }
+    }
     auto first_of_type = [&](std::string_view type) -> std::optional<std::string> {
         for (const os_net::SavedProfile& p : state_.saved_profiles) {
             if (p.connection_type == type) return p.uuid;
@@ -414,6 +453,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
     if (!names_profile(state_.advanced_profile)) state_.advanced_profile = first_of_type(kWirelessType);
     if (!names_profile(state_.ipv4_profile)) state_.ipv4_profile = first_of_type(kEthernetType);
 
+    state_.vpn_read = status.vpn.has_value();
     if (status.vpn) {
         const std::vector<VpnConnection> shown = std::exchange(state_.vpn_connections, std::move(*status.vpn));
         for (const VpnConnection& c : state_.vpn_connections) {

@@ -38,6 +38,14 @@ struct NetworkState {
     std::vector<VpnConnection> vpn_connections;
     std::vector<os_net::HotspotClient> hotspot_clients;
     os_net::WiredStatus wired;
+    // Whether the last reading of each list or port succeeded. A list that could not be read is
+    // never shown as empty, nor the port as unplugged: the page says they could not be read.
+    bool profiles_read = false;
+    bool vpn_read = false;
+    bool wired_read = false;
+    // Why the last change of a switch failed, by the switch's control key; shown in the switch's
+    // card until a change of it succeeds.
+    std::map<std::string, std::string, std::less<>> switch_failures;
     bool airplane_mode = false;
     bool mobile_available = false;
     bool mobile_broadband = false;
@@ -94,6 +102,12 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void receive_change_outcomes();
     void apply_change_outcome(const ChangeOutcome& outcome);
     void apply_stopped_change(const ChangeOutcome& outcome);
+    // Records how a change of the switch under `key` ended: none when it succeeded, else the
+    // failure after `prefix` ("Could not change wired networking: "), which the switch's card
+    // then shows.
+    std::optional<std::string> switch_failure(std::string_view key,
+                                              const std::optional<std::string>& failure,
+                                              std::string_view prefix);
     void apply_status(NetworkStatus status);
     void finish_diagnostics(std::expected<os_net::DiagnosticsReport, std::string> result);
     void finish_portal_lookup(const std::expected<void, std::string>& result);
@@ -102,6 +116,9 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     // The control handler, one pass.
     void handle_controls();
     void seed();
+    // Seeds one saved profile's controls from the reading: the switch, the buttons and its
+    // settings' fields.
+    void seed_profile(const os_net::SavedProfile& profile);
     void take_request(const TakenOperation<actions::NetworkOperation>& request);
     void handle_link_toggles();
     void handle_radio_toggles();

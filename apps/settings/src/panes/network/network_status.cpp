@@ -34,7 +34,11 @@ std::map<std::string, os_net::ProfileSettings> profile_settings_map(
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first) {
     NetworkStatus status;
-    status.profiles = or_empty(os_net::list_saved_network_profiles());
+    if (auto profiles = os_net::list_saved_network_profiles()) {
+        status.profiles = std::move(*profiles);
+    } else {
+        status.profiles_unreadable = true;
+    }
     status.networks = scanner();
     // Wi-Fi power is read every time: another program (or the radio switch) may turn it off
     // while the page is open.
@@ -48,6 +52,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         // What the page reads is what a wired change's check judges by next.
         wired_listing().remember(status.wired.has_value());
     } else {
+        status.wired_unreadable = true;
         wired_listing().remember(std::unexpected(wired.error().message));
     }
     if (auto radio = os_net::get_radio_state()) {

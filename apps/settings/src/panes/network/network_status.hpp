@@ -28,9 +28,14 @@ struct NetworkStatus {
     // Read by the first query only.
     std::optional<std::vector<mirn::os_actions::modem::MobileSim>> sims;
     std::vector<os_net::SavedProfile> profiles;
+    // Set when the saved profiles could not be listed (the list above is then empty).
+    bool profiles_unreadable = false;
     std::vector<os_net::HotspotClient> hotspot_clients;
     std::expected<std::vector<VpnConnection>, std::string> vpn;
     std::optional<os_net::WiredStatus> wired;
+    // Set when the wired port could not be read: `wired` is then absent for that reason, not
+    // because the device has no port.
+    bool wired_unreadable = false;
     std::map<std::string, os_net::ProfileSettings> profile_settings;
     // The first flag is kRadioUnknown when the reading failed.
     os_net::RadioState radio;

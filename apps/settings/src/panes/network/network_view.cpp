@@ -62,9 +62,12 @@ class PageBuilder {
         cards.push_back(profiles_card());
         cards.push_back(diagnostics_card());
         cards.push_back(vpn_card());
+        WidgetList airplane;
+        airplane.push_back(hint_text("Disables Wi-Fi and mobile broadband together."));
+        failure_line(keys::kAirplaneMode, airplane);
         cards.push_back(card_with_action(
             "Airplane mode", radio_toggle("settings.network.airplane", keys::kAirplaneMode),
-            hint_text("Disables Wi-Fi and mobile broadband together.")));
+            card_column(std::move(airplane))));
         cards.push_back(hotspot_card());
         if (s_.mobile_available) cards.push_back(mobile_card());
         return page_column(std::move(cards));
@@ -86,7 +89,17 @@ class PageBuilder {
     // A switch whose state comes with the radios' reading: on or off would be a guess until it
     // has been read, and the page already says why it could not be.
     std::unique_ptr<Toggle> radio_toggle(std::string id, std::string_view key) {
-        return offered_if(s_.radio_known, toggle(std::move(id), key));
+        return unread_unless(s_.radio_known, toggle(std::move(id), key));
+    }
+    static std::unique_ptr<Toggle> unread_unless(bool read, std::unique_ptr<Toggle> made) {
+        if (!read) made->with_state_unread();
+        return made;
+    }
+    // Why the last change of the switch under `key` failed, in the switch's own card.
+    void failure_line(std::string_view key, WidgetList& body) const {
+        if (auto found = s_.switch_failures.find(key); found != s_.switch_failures.end()) {
+            body.push_back(hint_text(found->second));
+        }
     }
     std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
         return std::make_unique<Button>(std::move(id), std::move(label), c_.key(std::string(key)));
@@ -162,14 +175,18 @@ class PageBuilder {
         auto header = toggle("settings.network.wifi", keys::kWifiEnabled);
         header->with_id("network.wifi");
         // On or off would be a guess while the radio's state is unread; the card says why.
-        if (in_.wifi_binding && s_.wifi_known) {
+        if (!s_.wifi_known) {
+            header->with_state_unread();
+        } else if (in_.wifi_binding) {
             header->on_action(*in_.wifi_binding);
         } else {
             header->set_enabled(false);
         }
         WidgetList body;
         std::string status = "Wi-Fi is off";
-        if (s_.wifi_enabled) {
+        if (!s_.wifi_known) {
+            status = "Not reported";
+        } else if (s_.wifi_enabled) {
             status = "Not connected";
             for (const auto& n : s_.wifi_networks) {
                 if (n.connected) {
@@ -179,6 +196,7 @@ class PageBuilder {
             }
         }
         body.push_back(value_row("Status", status));
+        failure_line(keys::kWifiEnabled, body);
         if (s_.notice) body.push_back(hint_text(*s_.notice));
         if (s_.wifi_enabled) {
             for (const auto& n : s_.wifi_networks) wifi_rows(n, body);
@@ -249,7 +267,9 @@ class PageBuilder {
     WidgetBox wired_card() {
         WidgetList body;
         const os_net::WiredStatus& w = s_.wired;
-        if (!w.enabled) {
+        if (!s_.wired_read) {
+            body.push_back(value_row("Ethernet", "Not reported"));
+        } else if (!w.enabled) {
             body.push_back(value_row("Ethernet", "Not connected"));
             body.push_back(hint_text("Plug in an Ethernet cable to use a wired connection."));
         } else {
@@ -261,13 +281,16 @@ class PageBuilder {
             body.push_back(value_row("IPv4", w.ipv4_address.value_or("\u2014")));
             ipv4_editor(body);
         }
+        failure_line(keys::kWiredEnabled, body);
         if (!w.interface_name) return card("Wired", card_column(std::move(body)));
-        auto header = toggle("settings.network.wired", keys::kWiredEnabled);
+        auto header = unread_unless(s_.wired_read, toggle("settings.network.wired", keys::kWiredEnabled));
         header->with_id("network.wired");
         return card_with_action("Wired", std::move(header), card_column(std::move(body)));
     }
 
     void ipv4_editor(WidgetList& body) {
+        // The profiles behind the editor could not be read: nothing here would be the device's.
+        if (!s_.profiles_read) return;
         std::vector<os_net::SavedProfile> wired;
         for (const auto& p : s_.saved_profiles) {
             if (p.connection_type == kEthernetType) wired.push_back(p);
@@ -304,6 +327,12 @@ class PageBuilder {
     }
 
     WidgetBox profiles_card() {
+        if (!s_.profiles_read) {
+            auto header = offered_if(false, button("settings.network.advanced", "Connection policy",
+                                                   keys::kAdvanced));
+            return card_with_action("Connection profiles", std::move(header),
+                                    hint_text("Saved networks could not be read."));
+        }
         auto header = button("settings.network.advanced",
                              s_.policy_editor_open ? "Hide connection policy" : "Connection policy",
                              keys::kAdvanced);
@@ -398,7 +427,9 @@ class PageBuilder {
 
     WidgetBox vpn_card() {
         WidgetList body;
-        if (!s_.vpn_connections.empty()) {
+        if (!s_.vpn_read) {
+            body.push_back(hint_text("VPN profiles could not be read."));
+        } else if (!s_.vpn_connections.empty()) {
             for (const VpnConnection& v : s_.vpn_connections) {
                 WidgetList items;
                 items.push_back(text(v.name));
@@ -409,6 +440,7 @@ class PageBuilder {
                 connect->set_row_label(v.name);
                 items.push_back(std::move(connect));
                 body.push_back(row(std::move(items)));
+                failure_line(keys::vpn(v.name), body);
             }
             body.push_back(hint_text("Connect here day to day. Use Corvane only for imports, DNS, "
                                      "routing, and kill-switch rules."));
@@ -425,6 +457,7 @@ class PageBuilder {
         WidgetList body;
         body.push_back(value_row(
             "Status", !s_.radio_known ? "Not reported" : (s_.hotspot_active ? "Active" : "Off")));
+        failure_line(keys::kHotspot, body);
         body.push_back(field(keys::kHotspotSsid, "Hotspot name"));
         body.push_back(secret_field(in_.hotspot_password, "network.hotspot.password",
                                     "Password \u00b7 at least 8 characters"));
@@ -468,6 +501,7 @@ class PageBuilder {
 
     WidgetBox mobile_card() {
         WidgetList body;
+        failure_line(keys::kMobileBroadband, body);
         body.push_back(hint_text("Create the carrier profile through NetworkManager. The APN is "
                                  "supplied by your carrier."));
         body.push_back(field(keys::kMobileProfile, "Profile name"));

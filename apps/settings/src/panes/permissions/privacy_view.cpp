@@ -1,5 +1,7 @@
 #include "panes/permissions/privacy_view.hpp"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +33,7 @@ constexpr std::string_view kThisDevice =
     "Privacy hardware and security status apply to this device and your sign-in. They do not "
     "change who can access a shared workspace or what an app may do there.";
 constexpr std::string_view kNoActiveUse = "No application is using the camera or microphone now.";
+constexpr std::string_view kMicrophoneUsesUnread = "Microphone use could not be read: {}";
 constexpr std::string_view kSecurityNote =
     "Detailed firewall policy belongs in Firewall; disk recovery and repartitioning belong in "
     "Backups and Disks. This page reports their effective device state without copying their "
@@ -168,7 +171,13 @@ mirn::toolkit::WidgetBox privacy_page(const PrivacyPageState& state) {
             for (const auto& use : state.status->active_uses) {
                 rows.push_back(value_row(use.application, active_use_text(use)));
             }
-            if (rows.empty()) rows.push_back(hint_text(kNoActiveUse));
+            // Only what was read can be none: with the recording streams unread, the microphone
+            // is not claimed unused.
+            if (const auto& unread = state.status->microphone_uses_unread) {
+                rows.push_back(hint_text(fmt::format(kMicrophoneUsesUnread, *unread)));
+            } else if (rows.empty()) {
+                rows.push_back(hint_text(kNoActiveUse));
+            }
         }
         cards.push_back(card("Active privacy use", card_column(std::move(rows))));
     }

@@ -82,6 +82,8 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     loaded_ = true;
     std::vector<std::string> problems;
     // A part that failed keeps the pane's old list.
+    state_.queues_reading = snapshot->queues ? ListReading::read : ListReading::failed;
+    state_.jobs_reading = snapshot->jobs ? ListReading::read : ListReading::failed;
     if (snapshot->queues) {
         state_.queues = std::move(*snapshot->queues);
     } else {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "panes/kit/list_reading.hpp"
 #include "panes/printers/printer_backend.hpp"
 
 namespace settings::panes::printers {
@@ -12,6 +13,9 @@ namespace settings::panes::printers {
 struct PrintersState {
     std::vector<PrintQueue> queues;
     std::vector<PrintJob> jobs;
+    // Whether the queues and the jobs were read; a list that was not is never shown as empty.
+    ListReading queues_reading = ListReading::pending;
+    ListReading jobs_reading = ListReading::pending;
     // The last discovery's result, kept until the next one.
     std::vector<DriverlessPrinter> discovered;
     std::vector<Scanner> scanners;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,10 @@ constexpr std::string_view kDriverlessOnly =
     "Only driverless IPP printers are offered automatically; legacy drivers are never downloaded "
     "silently.";
 constexpr std::string_view kNoJobs = "No active print jobs.";
+constexpr std::string_view kReadingQueues = "Reading printers\u2026";
+constexpr std::string_view kQueuesUnread = "The printer list could not be read.";
+constexpr std::string_view kReadingJobs = "Reading print jobs\u2026";
+constexpr std::string_view kJobsUnread = "Print jobs could not be read.";
 constexpr std::string_view kNoScanners =
     "No SANE-compatible scanners found. Network eSCL/WSD scanners appear here through "
     "sane-airscan.";
@@ -148,12 +153,25 @@ class PageBuilder {
         return block;
     }
 
+    // Only a list that was read is shown, and only such a list can be empty; why a reading failed
+    // is said once, in the attention card.
+    static std::optional<WidgetBox> unread_line(ListReading reading, std::string_view pending,
+                                                std::string_view failed) {
+        if (reading == ListReading::pending) return hint_text(pending);
+        if (reading == ListReading::failed) return hint_text(failed);
+        return std::nullopt;
+    }
+
     WidgetBox queues_card() const {
         WidgetList rows;
-        for (std::size_t i = 0; i < state_.queues.size(); ++i) {
-            rows.push_back(queue_row(state_.queues[i], keys_.queues[i]));
+        if (auto unread = unread_line(state_.queues_reading, kReadingQueues, kQueuesUnread)) {
+            rows.push_back(std::move(*unread));
+        } else {
+            for (std::size_t i = 0; i < state_.queues.size(); ++i) {
+                rows.push_back(queue_row(state_.queues[i], keys_.queues[i]));
+            }
+            if (rows.empty()) rows.push_back(hint_text(kNoQueues));
         }
-        if (rows.empty()) rows.push_back(hint_text(kNoQueues));
         auto refresh = button(std::string(kRefreshId), state_.refreshing ? "Refreshing…" : "Refresh");
         return card_with_action("Printers", std::move(refresh), card_column(std::move(rows)));
     }
@@ -171,10 +189,14 @@ class PageBuilder {
 
     WidgetBox jobs_card() const {
         WidgetList rows;
-        for (std::size_t i = 0; i < state_.jobs.size(); ++i) {
-            rows.push_back(job_row(state_.jobs[i], keys_.jobs[i]));
+        if (auto unread = unread_line(state_.jobs_reading, kReadingJobs, kJobsUnread)) {
+            rows.push_back(std::move(*unread));
+        } else {
+            for (std::size_t i = 0; i < state_.jobs.size(); ++i) {
+                rows.push_back(job_row(state_.jobs[i], keys_.jobs[i]));
+            }
+            if (rows.empty()) rows.push_back(hint_text(kNoJobs));
         }
-        if (rows.empty()) rows.push_back(hint_text(kNoJobs));
         return card("Current activity", card_column(std::move(rows)));
     }
 

@@ -57,6 +57,15 @@ inline constexpr std::string_view kProfileChanged = "Audio device profile change
 inline constexpr std::string_view kProfileFailed = "Audio device profile could not be changed: {}";
 inline constexpr std::string_view kProfileStatusFailed = "Device profile could not be changed: {}";
 
+// Said once on the page when its levels could not be read: the session manager is missing, or
+// the reading failed for the reason after the colon.
+inline constexpr std::string_view kNoSessionManager =
+    "PipeWire's session manager (WirePlumber) is not running on this system: no device is the "
+    "default, and no level could be read.";
+inline constexpr std::string_view kLevelsUnread = "Levels could not be read: {}";
+// Said in place of the stream lists while the audio graph cannot be read.
+inline constexpr std::string_view kStreamsUnread = "Applications could not be read.";
+
 // What a request for something the pane no longer holds answers: the executor's own refusals,
 // for the item that went away between its check and the pane's turn.
 inline constexpr std::string_view kHardwareGone = "audio hardware is no longer available";

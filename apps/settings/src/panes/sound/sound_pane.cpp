@@ -135,6 +135,7 @@ void SoundPane::adopt_reading(SoundReading reading) {
     state.input_known = reading.input_read;
     state.balance = reading.prefs.balance;
     state.graph_failure = std::move(reading.graph_failure);
+    state.level_failure = std::move(reading.level_failure);
     state.mono = reading.prefs.mono_output;
     state_ = std::move(state);
     last_refresh_ = Clock::now();

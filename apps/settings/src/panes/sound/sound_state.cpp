@@ -31,6 +31,8 @@ SoundReading read_sound(const AudioBackend& backend) {
         reading.output_volume = std::clamp(state->volume, 0.0F, 1.0F);
         reading.muted = state->muted;
         reading.output_read = true;
+    } else {
+        reading.level_failure = std::move(state.error());
     }
     if (const std::optional<float> input = backend.read_input_volume()) {
         reading.input_volume = *input;

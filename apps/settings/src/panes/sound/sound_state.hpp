@@ -43,6 +43,8 @@ struct SoundState {
     // Why the audio graph cannot be read ("PipeWire is not running on this system"); none
     // while it can.
     std::optional<std::string> graph_failure;
+    // Why the output's level could not be read when the pane was made; none when it was.
+    std::optional<std::string> level_failure;
     // Values known to be in effect, by stream or card id.
     std::set<std::uint32_t> seeded_streams;
     std::map<std::uint32_t, std::string> stream_routes;
@@ -67,6 +69,8 @@ struct SoundReading {
     AudioDeviceLists lists;
     mirn::media::audio_runtime::Capabilities capabilities;
     std::optional<std::string> graph_failure;
+    // Why the output's volume and mute could not be read; none when they were.
+    std::optional<std::string> level_failure;
 };
 
 // Reads the device (blocking): the output's volume and mute (0.5 and unmuted when unreadable),

@@ -9,6 +9,7 @@
 
 #include "log/log.hpp"
 #include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_messages.hpp"
 #include "panes/sound/sound_pane.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
@@ -50,13 +51,16 @@ void bind_required(Control& control, std::optional<Binding> binding, std::string
     mirn::log::warn(invariant, {{mirn::log::field::kOp, "sound_binding"}});
 }
 
-// A level or switch whose value was never read shows only a fallback: it is not offered until
-// a reading or a change the device took tells the value.
+void show_unread(controls::Slider& slider) { slider.with_value_unread(); }
+void show_unread(controls::Toggle& toggle) { toggle.with_state_unread(); }
+
+// A level or switch whose value was never read shows no value at all, rather than a fallback, and
+// is not offered until a reading or a change the device took tells the value.
 template <class Control, class Binding>
 void bind_when_read(Control& control, bool read, std::optional<Binding> binding,
                     std::string_view invariant) {
     if (!read) {
-        control.set_enabled(false);
+        show_unread(control);
         return;
     }
     bind_required(control, std::move(binding), invariant);
@@ -117,7 +121,14 @@ std::unique_ptr<Row> button_row(std::vector<WidgetBox> items) {
 
 WidgetBox output_card(const SoundState& state, const controls::ControlDocument& doc) {
     WidgetList rows;
-    if (state.graph_failure) rows.push_back(hint_text(*state.graph_failure));
+    if (state.graph_failure) {
+        rows.push_back(hint_text(*state.graph_failure));
+    } else if (!state.graph.session_manager) {
+        rows.push_back(hint_text(sound_text::kNoSessionManager));
+    } else if (state.level_failure && !state.volume_known) {
+        rows.push_back(
+            hint_text(fmt::format(fmt::runtime(sound_text::kLevelsUnread), *state.level_failure)));
+    }
     if (state.lists.sinks.size() > 1) {
         rows.push_back(device_row("Output device", sound_key::kOutputDevice, "output-device",
                                   state.lists.sinks, default_sink_name(state.lists), doc));
@@ -241,6 +252,8 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
                          const std::vector<AudioStream>& streams,
                          const std::vector<AudioDeviceEntry>& entries, std::string_view empty,
                          const controls::ControlDocument& doc) {
+    // The streams come with the graph: while it cannot be read, none is known to play or record.
+    if (state.graph_failure) return card(title, hint_text(sound_text::kStreamsUnread));
     if (streams.empty()) return card(title, hint_text(empty));
     std::vector<std::string> options{std::string(kDefaultRouteLabel)};
     for (const auto& entry : entries) options.push_back(entry.name);

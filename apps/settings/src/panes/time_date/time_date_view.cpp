@@ -22,19 +22,21 @@ using mirn::ui::controls::Toggle;
 using mirn::ui::widget::Text;
 
 constexpr std::string_view kBindingMissing = "Time & Date action must be published";
+constexpr std::string_view kZoneNotReported = "Not reported";
 
 void warn_unbound(std::string_view action) {
     mirn::log::warn(kBindingMissing, {{mirn::log::field::kAction, action}});
 }
 
-// `known` is false while the value shown is nobody's answer: the switch is then not offered.
+// `known` is false while the value is nobody's answer: the switch then claims neither state and
+// is not offered.
 WidgetBox switch_row(std::string_view label, std::string_view id, std::string_view action,
                      bool value, bool known = true) {
     auto toggle =
         Toggle::from_state(std::string(label), mirn::toolkit::LocalState<bool>::create(value));
     toggle->with_id(std::string(id));
     if (!known) {
-        toggle->set_enabled(false);
+        toggle->with_state_unread();
     } else if (auto binding = time_date_switch_binding(action)) {
         toggle->on_action(std::move(*binding));
     } else {
@@ -50,10 +52,16 @@ bool zone_changeable(const TimeDateState& state) {
     return !state.service_failure && state.zone_known;
 }
 
+// The zone the page may name: none while the zone shown would be the fallback nobody reported.
+std::string named_zone(const TimeDateState& state) {
+    return state.zone_known ? state.zone : std::string();
+}
+
 WidgetBox zone_row(const TimeDateState& state) {
     auto dropdown = Dropdown::from_state(
-        state.zones, mirn::toolkit::LocalState<std::string>::create(state.zone));
-    dropdown->with_id("time.timezone").with_placeholder(state.zone);
+        state.zones, mirn::toolkit::LocalState<std::string>::create(named_zone(state)));
+    dropdown->with_id("time.timezone")
+        .with_placeholder(state.zone_known ? state.zone : std::string(kZoneNotReported));
     if (!zone_changeable(state)) {
         dropdown->set_enabled(false);
     } else if (auto binding = time_date_choice_binding(kTimezoneAction)) {
@@ -82,7 +90,7 @@ WidgetBox failure_text(std::string_view text) {
 
 WidgetBox zone_map(const TimeDateState& state) {
     if (!zone_changeable(state)) {
-        auto map = std::make_unique<TimeZoneMap>(state.table, state.zone, std::nullopt);
+        auto map = std::make_unique<TimeZoneMap>(state.table, named_zone(state), std::nullopt);
         map->set_enabled(false);
         return map;
     }

@@ -195,7 +195,8 @@ void TimeZoneMap::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawC
 
     const std::string caption = emphasis
                                     ? records_[*emphasis].city + " — " + records_[*emphasis].region
-                                    : "Selected: " + current_;
+                                    : current_.empty() ? std::string("No zone reported")
+                                                       : "Selected: " + current_;
     frame->text().draw(*cairo, caption, {rect_.x0 + 10.0, rect_.y1 - 23.0}, caption_style,
                        colors.text_muted, std::max(rect_.width() - 20.0, 1.0));
 }

@@ -17,8 +17,12 @@ std::optional<std::string> current_user() {
 }  // namespace
 
 std::vector<LocalUser> list_local_users() {
+    return read_local_user_list().value_or(std::vector<LocalUser>{});
+}
+
+std::expected<std::vector<LocalUser>, std::string> read_local_user_list() {
     auto listed = mirn::os_actions::users::list_users();
-    if (!listed) return {};
+    if (!listed) return std::unexpected(std::move(listed.error().message));
     const std::optional<std::string> current = current_user();
     std::vector<LocalUser> users;
     users.reserve(listed->size());
@@ -37,7 +41,12 @@ std::vector<LocalUser> list_local_users() {
 }
 
 LocalUsersReading read_local_users() {
-    LocalUsersReading reading{list_local_users(), std::nullopt};
+    LocalUsersReading reading;
+    if (auto listed = read_local_user_list()) {
+        reading.users = std::move(*listed);
+    } else {
+        reading.list_failure = std::move(listed.error());
+    }
     for (LocalUser& user : reading.users) {
         auto automatic = mirn::os_actions::users::automatic_login(user.username);
         if (automatic) {

@@ -5,6 +5,7 @@
 // can reach, and an account just made is listed at once.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ std::vector<LocalUser> load_local_users();
 // page that says so.
 struct LocalUsersReading {
     std::vector<LocalUser> users;
+    // Why the accounts could not be listed at all (`users` is then empty); none when they were.
+    std::optional<std::string> list_failure;
     std::optional<std::string> failure;
     // The accounts service is not there at all: no account can be changed until it is.
     bool service_missing = false;
@@ -47,5 +50,7 @@ LocalUsersReading read_local_users();
 // The same list without asking about automatic login (every account reads off): only files are
 // read, so the UI thread may show it while load_local_users runs on a worker.
 std::vector<LocalUser> list_local_users();
+// The same, or why the accounts could not be listed.
+std::expected<std::vector<LocalUser>, std::string> read_local_user_list();
 
 }  // namespace settings::panes::users

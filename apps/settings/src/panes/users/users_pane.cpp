@@ -41,7 +41,11 @@ UsersPane::UsersPane(Options options) : options_(std::move(options)) {
         state_.identities = listed_identities(*state_.identity_dir);
     }
     // The files are listed at once; the automatic-login marks follow from the worker.
-    state_.users = list_local_users();
+    if (auto listed = read_local_user_list()) {
+        state_.users = std::move(*listed);
+    } else {
+        state_.accounts_unread = std::move(listed.error());
+    }
     read_accounts();
 }
 
@@ -120,16 +124,17 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
                                creates,
                                std::move(reading.users),
                                std::move(reading.failure),
-                               reading.service_missing};
+                               reading.service_missing,
+                               std::move(reading.list_failure)};
         },
         [key, creates](const JobFailure& failure) {
             return AccountWork{std::unexpected(failure.text), key, creates, list_local_users(),
-                               failure.text};
+                               failure.text, false, std::nullopt};
         });
     if (!posted) {
         take_account_work(AccountWork{std::unexpected(std::string(msg::kWindowClosing)), key,
                                       creates, state_.users, state_.reading_failure,
-                                      state_.service_missing});
+                                      state_.service_missing, state_.accounts_unread});
     }
 }
 
@@ -143,10 +148,12 @@ void UsersPane::read_accounts() {
                                false,
                                std::move(reading.users),
                                std::move(reading.failure),
-                               reading.service_missing};
+                               reading.service_missing,
+                               std::move(reading.list_failure)};
         },
         [](const JobFailure& failure) {
-            return AccountWork{std::nullopt, std::nullopt, false, list_local_users(), failure.text};
+            return AccountWork{std::nullopt, std::nullopt, false, list_local_users(),
+                               failure.text, false, std::nullopt};
         });
     // Nothing will run any more: what the files list is all there is to act on.
     if (!posted) accounts_read_ = true;
@@ -155,6 +162,7 @@ void UsersPane::read_accounts() {
 void UsersPane::take_account_work(AccountWork work) {
     accounts_read_ = true;
     state_.users = std::move(work.users);
+    state_.accounts_unread = std::move(work.list_failure);
     state_.reading_failure = std::move(work.reading_failure);
     state_.service_missing = work.service_missing;
     if (!work.answer) {

@@ -59,6 +59,7 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
         std::vector<LocalUser> users;
         std::optional<std::string> reading_failure;
         bool service_missing = false;
+        std::optional<std::string> list_failure;
     };
     using AccountChange = std::move_only_function<Answer(UserAccountBackend&)>;
 

@@ -21,6 +21,9 @@ struct UsersState {
     std::optional<std::string> pending_identity_removal;
     // The last failure, until the next change replaces it.
     std::optional<std::string> message;
+    // Why the last reading could not list the accounts at all; the page then shows no list,
+    // rather than an empty one.
+    std::optional<std::string> accounts_unread;
     // Why the last reading of the accounts could not tell which one logs in automatically.
     std::optional<std::string> reading_failure;
     // The last reading found no accounts service: every change could only fail, so none is

@@ -252,7 +252,10 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     if (state.form_open) page.push_back(add_form(controls, password));
 
     WidgetList accounts;
-    if (state.reading_failure) {
+    if (state.accounts_unread) {
+        // A list nobody could read is not shown as no accounts.
+        accounts.push_back(hint_text("Login accounts could not be read: " + *state.accounts_unread));
+    } else if (state.reading_failure) {
         accounts.push_back(hint_text("Automatic login could not be read: " + *state.reading_failure));
     }
     for (const LocalUser& user : state.users) accounts.push_back(user_row(state, user, controls));

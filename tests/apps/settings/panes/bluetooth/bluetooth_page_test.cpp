@@ -78,6 +78,45 @@ TEST(BluetoothPage, AnEmptyListSaysWhetherTheAdapterIsLooking) {
     EXPECT_EQ(idle.label_of("settings.bluetooth.scan"), "Stop discovery");
 }
 
+// With the Bluetooth service gone, no list is shown as empty and the power switch claims
+// neither on nor off; the reason is said once, above.
+TEST(BluetoothPage, WhatNobodyCouldReadClaimsNothing) {
+    BluetoothHarness harness({fake_device("dev_DD", "Speaker", false, false)});
+    const std::string gone = "BlueZ is not running on this system";
+    harness.backend->failures["devices"] = gone;
+    harness.backend->failures["is_powered"] = gone;
+    harness.backend->failures["is_scanning"] = gone;
+    harness.fixture.rebuild_pane();
+    harness.fixture.settle();
+    const std::string empty = "No devices found. Put a device in pairing mode, then start discovery.";
+    EXPECT_TRUE(harness.shows_text("Could not refresh devices: " + gone));
+    EXPECT_TRUE(harness.shows_text("The device list could not be read."));
+    EXPECT_FALSE(harness.shows_text(empty));
+    auto power = [&] {
+        std::vector<mirn::toolkit::AccessibilityNode> nodes;
+        flatten(mirn::ui::accessibility::build_tree(harness.fixture.driver().root()), nodes);
+        for (const auto& node : nodes) {
+            if (node.id == "bluetooth.toggle") return node;
+        }
+        return mirn::toolkit::AccessibilityNode{};
+    };
+    EXPECT_EQ(power().checked, std::nullopt);
+    EXPECT_FALSE(power().enabled);
+    harness.fixture.save_frame("bluetooth-page-unread");
+
+    // The service answers again: its list and power are shown. A refresh that fails later does
+    // not leave the old list standing as if it were read.
+    harness.backend->failures.clear();
+    harness.hand(bt::Refresh{});
+    EXPECT_TRUE(harness.shows_text("Speaker"));
+    EXPECT_NE(power().checked, std::nullopt);
+    harness.backend->failures["devices"] = gone;
+    harness.hand(bt::Refresh{});
+    EXPECT_TRUE(harness.shows_text("The device list could not be read."));
+    EXPECT_FALSE(harness.shows_text("Speaker"));
+    EXPECT_FALSE(harness.shows_text(empty));
+}
+
 // The page on the simulated device, pressed as a person presses it.
 class BluetoothLivePage : public ::testing::Test {
   protected:

@@ -33,6 +33,11 @@ class FakeDispatcher final : public mirn::os_actions::Dispatcher {
         std::lock_guard guard(lock_);
         failures_[std::move(call)] = std::move(text);
     }
+    // The call answers again as it did before `fail`.
+    void heal(const std::string& call) {
+        std::lock_guard guard(lock_);
+        failures_.erase(call);
+    }
     // The call throws instead of answering, as a broken system layer might.
     void throw_on(std::string call, std::string text) {
         std::lock_guard guard(lock_);

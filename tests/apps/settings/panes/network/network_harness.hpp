@@ -68,6 +68,7 @@ class NetworkHarness {
         };
         b.vpn_lister = [this]() -> std::expected<std::vector<VpnConnection>, std::string> {
             ++readings;
+            if (vpn_failure) return std::unexpected(*vpn_failure);
             return vpns;
         };
         b.continuity = continuity;
@@ -117,6 +118,8 @@ class NetworkHarness {
                                                  visible("Cafe", os_net::security_open, 1),
                                                  visible("Campus", os_net::security_enterprise, 7)};
     std::vector<VpnConnection> vpns = {{"Office", false}};
+    // Set before a reading: the VPN listing fails with this text.
+    std::optional<std::string> vpn_failure;
     // Set before a reading: the scan throws this text instead of answering.
     std::optional<std::string> scan_throws;
     std::vector<std::string> opened;

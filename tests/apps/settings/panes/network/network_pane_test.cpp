@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 
 #include "log/capture.hpp"
@@ -421,6 +422,107 @@ TEST(NetworkPaneStoppedJobs, AThrowingWorkerAnswersForItsJob) {
     h.continuity->throws.reset();
     h.press(keys::connect("Home"));
     EXPECT_EQ(h.continuity->requests().size(), 2U);
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// The device's network service answers nothing: no list is claimed empty, the port is not
+// claimed unplugged, and no switch claims on or off.
+TEST(NetworkPaneUnread, WhatCouldNotBeReadIsNeverShownAsEmptyOrOff) {
+    NetworkHarness h;
+    const std::string device = h.fixture.home().device_document();
+    std::ofstream(h.fixture.home().device_file()) << "not a device";
+    h.vpn_failure = "NetworkManager is not running on this system";
+    h.fixture.rebuild_pane();
+    h.fixture.settle();
+    ASSERT_TRUE(h.state().status_loaded);
+    for (const char* claim :
+         {"No saved Wi-Fi networks.", "Plug in an Ethernet cable to use a wired connection.",
+          "No VPN profiles yet. Corvane can import WireGuard and OpenVPN configurations.",
+          "Not connected"}) {
+        EXPECT_FALSE(h.shows_text(claim)) << claim;
+    }
+    EXPECT_TRUE(h.shows_text("Saved networks could not be read."));
+    EXPECT_TRUE(h.shows_text("VPN profiles could not be read."));
+    EXPECT_EQ(value_after(h.fixture.pane(), "Ethernet"), "Not reported");
+    for (const char* id : {"network.wifi", "settings.network.airplane", "settings.network.hotspot"}) {
+        const auto node = node_with_id(h.fixture.pane(), id);
+        ASSERT_TRUE(node) << id;
+        EXPECT_EQ(node->checked, std::nullopt) << id;
+        EXPECT_FALSE(node->enabled) << id;
+    }
+    const auto policy = node_with_id(h.fixture.pane(), "settings.network.advanced");
+    ASSERT_TRUE(policy);
+    EXPECT_FALSE(policy->enabled);
+    h.fixture.save_frame("network-pane-unread");
+
+    // Once the service answers again, the lists and the port are shown as read.
+    std::ofstream(h.fixture.home().device_file()) << device;
+    h.vpn_failure.reset();
+    h.press(keys::kRefresh);
+    EXPECT_TRUE(h.state().profiles_read);
+    EXPECT_TRUE(h.state().vpn_read);
+    EXPECT_TRUE(h.state().wired_read);
+    EXPECT_FALSE(h.shows_text("VPN profiles could not be read."));
+    EXPECT_FALSE(h.shows_text("Saved networks could not be read."));
+    EXPECT_TRUE(h.shows_text("Harbour Lab"));
+}
+
+// A profile that appears while the page is open (made by joining a network, or elsewhere) shows
+// the service's auto-connect, and one flip sends the new value.
+TEST(NetworkPaneReadings, AProfileReadAfterThePageOpenedShowsAndChangesItsAutoConnect) {
+    NetworkHarness h;
+    const std::string uuid = "0f1e2d3c-0000-4000-8000-00000000beef";
+    auto device = nlohmann::json::parse(h.fixture.home().device_document());
+    auto& profiles = device["network"]["profiles"];
+    const std::size_t before = profiles.size();
+    profiles.push_back({{"uuid", uuid}, {"name", "Kiosk"}, {"type", "802-11-wireless"},
+                        {"ssid", "Kiosk"}, {"autoconnect", true}, {"has_secret", false},
+                        {"ipv4", {{"method", "auto"}, {"addresses", nlohmann::json::array()},
+                                  {"gateway", nullptr}, {"dns", nlohmann::json::array()}}},
+                        {"proxy", nullptr}, {"metered", 0}, {"mac_policy", 2}});
+    std::ofstream(h.fixture.home().device_file()) << device.dump(2);
+    h.press(keys::kRefresh);
+    ASSERT_EQ(h.state().saved_profiles.size(), before + 1);
+    EXPECT_EQ(doc::flag(h.document(), keys::autoconnect(uuid)), true);
+    const auto shown = node_with_id(h.fixture.pane(), keys::autoconnect(uuid));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->checked, true);
+
+    auto autoconnect_at_device = [&]() -> std::optional<bool> {
+        const auto now = nlohmann::json::parse(h.fixture.home().device_document());
+        for (const auto& p : now["network"]["profiles"]) {
+            if (p["uuid"] == uuid) return p["autoconnect"].get<bool>();
+        }
+        return std::nullopt;
+    };
+    doc::put(h.document(), keys::autoconnect(uuid), false);
+    h.fixture.settle();
+    EXPECT_EQ(autoconnect_at_device(), false);
+    EXPECT_EQ(doc::flag(h.document(), keys::autoconnect(uuid)), false);
+}
+
+// A wired change the device refuses puts the switch back and says why in the Wired card.
+TEST(NetworkPaneWired, AFailedWiredChangeSaysWhyOnThePage) {
+    NetworkHarness h;
+    const bool was = h.state().wired.enabled;
+    const std::string change = was ? "wired off" : "wired on";
+    const std::string said = "Could not change wired networking: no carrier on eth0";
+    h.dispatcher->fail(change, "no carrier on eth0");
+    doc::put(h.document(), keys::kWiredEnabled, !was);
+    h.fixture.settle();
+    EXPECT_EQ(doc::flag(h.document(), keys::kWiredEnabled), was);
+    EXPECT_TRUE(h.shows_text(said));
+    h.fixture.save_frame("network-pane-wired-failed");
+    // The next change that succeeds takes the line down.
+    h.dispatcher->heal(change);
+    doc::put(h.document(), keys::kWiredEnabled, !was);
+    h.fixture.settle();
+    EXPECT_FALSE(h.shows_text(said));
 }
 
 }  // namespace

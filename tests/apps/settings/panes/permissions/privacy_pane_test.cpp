@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "fake_programs.hpp"
+#include "sim_device/device_state.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/widget/badge.hpp"
@@ -121,6 +123,24 @@ TEST_F(PrivacyPaneTest, SecurityRowsReadCheckingUntilTheProbesAnswer) {
     EXPECT_TRUE(shows(shown, "Workspace access status unavailable"));
     EXPECT_FALSE(shows(shown, "No workspace access grants"));
     fixture_->save_frame("privacy_page_unavailable");
+}
+
+// Applications recording are read from the audio graph: while it does not answer, the page does
+// not claim that nothing uses the microphone.
+TEST_F(PrivacyPaneTest, MicrophoneUseThatCouldNotBeReadIsNotClaimedNone) {
+    ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
+        doc["audio"] = "not a graph";
+        return true;
+    }));
+    answer_probes();
+    show_page(std::nullopt);
+    answer_probes();
+    const auto shown = texts();
+    EXPECT_FALSE(shows(shown, "No application is using the camera or microphone now."));
+    EXPECT_TRUE(std::ranges::any_of(shown, [](const std::string& text) {
+        return text.starts_with("Microphone use could not be read: ");
+    }));
+    fixture_->save_frame("privacy_page_microphone_unread");
 }
 
 TEST_F(PrivacyPaneTest, GrantsAreSummarisedByWorkspaceAndApplication) {

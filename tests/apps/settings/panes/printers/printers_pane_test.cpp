@@ -59,6 +59,7 @@ class ScriptedBackend final : public PrinterBackend {
         const InFlight counted(*this);
         queue_reads.fetch_add(1);
         reads_.pass();
+        if (auto failure = failing_queues()) return std::unexpected(*failure);
         return live_.queues();
     }
     PrinterResult<std::vector<PrintJob>> jobs() const override {
@@ -105,6 +106,10 @@ class ScriptedBackend final : public PrinterBackend {
     // Pausing and resuming wait until released, as a slow print server does.
     void hold_changes() { changes_.hold(); }
     void release_changes() { changes_.release(); }
+    void fail_queues(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        queues_failure_ = std::move(failure);
+    }
     void fail_jobs(std::optional<std::string> failure) {
         std::lock_guard lock(mutex_);
         jobs_failure_ = std::move(failure);
@@ -139,6 +144,10 @@ class ScriptedBackend final : public PrinterBackend {
     };
 
     mutable std::atomic<int> in_flight_{0};
+    std::optional<std::string> failing_queues() const {
+        std::lock_guard lock(mutex_);
+        return queues_failure_;
+    }
     std::optional<std::string> failing_jobs() const {
         std::lock_guard lock(mutex_);
         return jobs_failure_;
@@ -148,6 +157,7 @@ class ScriptedBackend final : public PrinterBackend {
     mutable std::mutex mutex_;
     Gate reads_;
     Gate changes_;
+    std::optional<std::string> queues_failure_;
     std::optional<std::string> jobs_failure_;
     std::optional<std::string> discovery_failure_;
     std::optional<std::string> scanner_failure_;
@@ -304,6 +314,46 @@ TEST_F(PrintersPaneTest, AFailedScannerListingIsSaidInTheScannersCard) {
     EXPECT_FALSE(pane_->state().scanner_failure.has_value());
     EXPECT_EQ(card_texts("Scanners"),
               (std::vector<std::string>{"Brother MFC-L3770CDW", "airscan:e0:Brother MFC-L3770CDW"}));
+}
+
+// Lists nobody read are not shown as empty: until the first reading the cards say they are
+// reading, and after a reading that failed that the list could not be read (why is said once,
+// in the attention card).
+TEST_F(PrintersPaneTest, ListsNobodyCouldReadAreNotShownAsEmpty) {
+    const std::string no_queues =
+        "No configured printers. Use Find printers to discover secure driverless IPP devices on "
+        "this network.";
+    auto shown = [&](std::string_view text) {
+        const std::vector<std::string> texts = settings::testing::page_texts(fixture_.pane());
+        return std::ranges::find(texts, text) != texts.end();
+    };
+    backend_->hold_reads();
+    fixture_.rebuild_pane();
+    fixture_.settle(5);
+    EXPECT_TRUE(shown("Reading printers\u2026"));
+    EXPECT_TRUE(shown("Reading print jobs\u2026"));
+    EXPECT_FALSE(shown(no_queues));
+    EXPECT_FALSE(shown("No active print jobs."));
+
+    const std::string gone = "CUPS is not running on this system";
+    backend_->fail_queues(gone);
+    backend_->fail_jobs(gone);
+    backend_->release_reads();
+    fixture_.settle();
+    EXPECT_TRUE(shown("The printer list could not be read."));
+    EXPECT_TRUE(shown("Print jobs could not be read."));
+    EXPECT_TRUE(shown("Printers: " + gone + " \u00b7 Jobs: " + gone));
+    EXPECT_FALSE(shown(no_queues));
+    EXPECT_FALSE(shown("No active print jobs."));
+    EXPECT_FALSE(shown("Office_LaserJet"));
+    fixture_.save_frame("printers-page-unread");
+
+    backend_->fail_queues(std::nullopt);
+    backend_->fail_jobs(std::nullopt);
+    press(std::string(kRefreshId));
+    fixture_.settle();
+    EXPECT_TRUE(shown("Office_LaserJet"));
+    EXPECT_FALSE(shown("The printer list could not be read."));
 }
 
 TEST_F(PrintersPaneTest, QueueAndJobRequestsCompleteAndChangeTheDevice) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "log/capture.hpp"
+#include "panes/sound/sound_messages.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "sound_test_support.hpp"
@@ -538,11 +539,15 @@ TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
     EXPECT_FLOAT_EQ(state.output_volume, 0.5F);
     EXPECT_FALSE(state.muted);
     EXPECT_FLOAT_EQ(state.input_volume, 0.75F);
-    // The tool's lists stand while the graph is empty.
+    // The tool's lists stand while the graph is empty; the applications nobody could read are
+    // not shown as none.
     ASSERT_EQ(state.lists.sinks.size(), 1U);
     EXPECT_EQ(state.default_sink_name, "Speakers");
-    EXPECT_TRUE(harness.shows("No applications are playing audio."));
-    // The fallbacks are nobody's answer: the levels and the mute are shown but not offered.
+    EXPECT_FALSE(harness.shows("No applications are playing audio."));
+    EXPECT_FALSE(harness.shows("No applications are recording."));
+    EXPECT_TRUE(harness.shows("Applications could not be read."));
+    // The fallbacks are nobody's answer: the levels and the mute show no value and are not
+    // offered.
     const auto offered = [&](std::string_view id) {
         const auto node = node_with_id(harness.fixture.pane(), id);
         EXPECT_TRUE(node) << id;
@@ -550,6 +555,9 @@ TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
     };
     for (std::string_view id : {"audio.volume", "audio.mute", "audio.input_volume"}) {
         EXPECT_FALSE(offered(id)) << id;
+        const auto node = node_with_id(harness.fixture.pane(), id);
+        EXPECT_EQ(node->value, std::nullopt) << id;
+        EXPECT_EQ(node->checked, std::nullopt) << id;
     }
     harness.fixture.save_frame("sound-pane-levels-unread");
 
@@ -560,6 +568,63 @@ TEST(SoundPane, WithoutAnAudioServerTheReadingsFallBack) {
     EXPECT_EQ(*input_levels, std::vector<float>{75.0F});
     harness.fixture.turn();
     EXPECT_TRUE(offered("audio.input_volume"));
+}
+
+// The graph as read, with no session manager keeping its defaults.
+class NoSessionManager final : public mirn::media::audio::AudioEnumerator {
+  public:
+    std::expected<mirn::media::audio::AudioGraph, mirn::media::audio::Error> enumerate()
+        const override {
+        auto graph = mirn::media::audio::AudioEnumerator().enumerate();
+        if (graph) {
+            graph->session_manager = false;
+            for (auto* nodes : {&graph->sinks, &graph->sources}) {
+                for (auto& node : *nodes) node.is_default = false;
+            }
+        }
+        return graph;
+    }
+};
+
+// PipeWire without its session manager lists its devices but no level can be read: the page
+// says why, once, and shows no level and no mute state nobody read.
+TEST(SoundPane, WithoutTheSessionManagerThePageSaysWhyAndShowsNoLevel) {
+    SoundHarness harness;
+    harness.adjust = [](panes::sound::AudioBackend& backend) {
+        backend.enumerator = std::make_shared<NoSessionManager>();
+        backend.read_volume_state =
+            []() -> std::expected<mirn::os_actions::audio::VolumeState, std::string> {
+            return std::unexpected(std::string("wpctl printed no volume for @DEFAULT_AUDIO_SINK@"));
+        };
+        backend.read_input_volume = [] { return std::optional<float>(); };
+    };
+    harness.start();
+    EXPECT_TRUE(harness.shows(panes::sound::sound_text::kNoSessionManager));
+    EXPECT_FALSE(harness.shows("Levels could not be read: wpctl printed no volume for "
+                               "@DEFAULT_AUDIO_SINK@"));
+    for (std::string_view id : {"audio.volume", "audio.input_volume", "audio.mute"}) {
+        const auto node = node_with_id(harness.fixture.pane(), id);
+        ASSERT_TRUE(node) << id;
+        EXPECT_FALSE(node->enabled) << id;
+        EXPECT_EQ(node->value, std::nullopt) << id;
+        EXPECT_EQ(node->checked, std::nullopt) << id;
+    }
+    harness.fixture.save_frame("sound-pane-no-session-manager");
+}
+
+// With the session manager there but the level unreadable for another reason, that reason is
+// said once.
+TEST(SoundPane, ALevelThatCouldNotBeReadSaysWhy) {
+    SoundHarness harness;
+    harness.adjust = [](panes::sound::AudioBackend& backend) {
+        backend.read_volume_state =
+            []() -> std::expected<mirn::os_actions::audio::VolumeState, std::string> {
+            return std::unexpected(std::string("wpctl did not finish"));
+        };
+    };
+    harness.start();
+    EXPECT_TRUE(harness.shows("Levels could not be read: wpctl did not finish"));
+    EXPECT_FALSE(harness.shows(panes::sound::sound_text::kNoSessionManager));
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
         const char* name;
         std::function<void(mirn::sim_device::Json&)> edit;
         bool automatic;
-        // Whether the switch is offered: not while NTP's state is nobody's answer.
+        // Whether the switch is offered and shows a state: not while NTP's state is nobody's
+        // answer.
         bool switch_offered;
         const char* synchronization;
     };
@@ -133,7 +134,9 @@ TEST_F(TimeDatePaneTest, WhatTheTimeServiceLeavesOutHasItsOwnTexts) {
         set_device_time(c.edit);
         show();
         EXPECT_EQ(pane_->state()->automatic, c.automatic);
-        EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->checked, c.automatic);
+        // A switch nobody read claims neither on nor off.
+        EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->checked,
+                  c.switch_offered ? std::optional<bool>(c.automatic) : std::nullopt);
         EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->enabled, c.switch_offered);
         EXPECT_EQ(value("Synchronization"), c.synchronization);
     }
@@ -147,15 +150,19 @@ TEST_F(TimeDatePaneTest, ATimeServiceThatCannotBeReadIsSaid) {
     ASSERT_TRUE(pane_->state()->service_failure);
     EXPECT_TRUE(has_text(*pane_->state()->service_failure));
     EXPECT_EQ(value("Synchronization"), "Not reported by the time service");
-    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
+    // Neither the service nor the machine's files named a zone: the selector names none.
+    const auto zone = node_with_id(fixture_.pane(), "time.timezone");
+    EXPECT_EQ(zone->value, std::nullopt);
+    EXPECT_EQ(zone->description, "Not reported");
     // Nothing of the clock can be changed without the service, and automatic time was never
-    // read: none of its controls is offered.
+    // read: none of its controls is offered, and its switch claims neither on nor off.
     for (const char* id : {"time.auto", "time.timezone", "time.timezone-map"}) {
         SCOPED_TRACE(id);
         const auto control = node_with_id(fixture_.pane(), id);
         ASSERT_TRUE(control);
         EXPECT_FALSE(control->enabled);
     }
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.auto")->checked, std::nullopt);
     fixture_.save_frame("time_date_pane_without_service");
 
     set_device_time([](mirn::sim_device::Json& time) { time["ntp"] = true; });
@@ -174,14 +181,16 @@ TEST_F(TimeDatePaneTest, WithoutAnyZoneSettingTheFallbackZoneJoinsTheList) {
     EXPECT_EQ(pane_->state()->zones,
               (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
                                         "Europe/Amsterdam", "Europe/Brussels", "UTC"}));
-    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Europe/Amsterdam");
-    // Nobody reported that zone: it is not offered as a choice to change from.
+    // Nobody reported that zone: the selector does not name it, nor offer it as a choice to
+    // change from.
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, std::nullopt);
     EXPECT_FALSE(pane_->state()->zone_known);
     EXPECT_FALSE(node_with_id(fixture_.pane(), "time.timezone")->enabled);
     EXPECT_FALSE(node_with_id(fixture_.pane(), "time.timezone-map")->enabled);
 
     set_device_time([](mirn::sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
     show();
+    EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone")->value, "Asia/Tokyo");
     EXPECT_TRUE(node_with_id(fixture_.pane(), "time.timezone")->enabled);
     EXPECT_TRUE(node_with_id(fixture_.pane(), "time.timezone-map")->enabled);
 }

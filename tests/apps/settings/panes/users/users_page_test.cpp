@@ -4,6 +4,7 @@
 
 #include "panes/users/users_view.hpp"
 #include "support/page_badges.hpp"
+#include "support/page_nodes.hpp"
 #include "users_harness.hpp"
 
 namespace settings::testing {
@@ -45,6 +46,24 @@ TEST(UsersPage, NoAccountsSaySo) {
     harness.fixture.rebuild_pane();
     harness.fixture.settle();
     EXPECT_TRUE(harness.shows_text("No regular login accounts found on this device."));
+}
+
+// Accounts nobody could list are not shown as no accounts: the card says why they are missing.
+TEST(UsersPage, AccountsThatCouldNotBeListedAreNotShownAsNone) {
+    UsersHarness harness;
+    (void)mirn::sim_device::update([](mirn::sim_device::Json& doc) {
+        doc["users"] = {{"accounts", "not a list"}, {"automatic_login", nullptr}};
+        return true;
+    });
+    harness.fixture.rebuild_pane();
+    harness.fixture.settle();
+    EXPECT_FALSE(harness.shows_text("No regular login accounts found on this device."));
+    bool said = false;
+    for (const std::string& text : page_texts(harness.fixture.pane())) {
+        said = said || text.starts_with("Login accounts could not be read: ");
+    }
+    EXPECT_TRUE(said);
+    harness.fixture.save_frame("users-page-accounts-unread");
 }
 
 TEST(UsersPage, IdentityRowsFollowActivityAndProtection) {

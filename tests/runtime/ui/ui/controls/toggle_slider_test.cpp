@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "support/harness.hpp"
 #include "ui/controls/slider.hpp"
@@ -117,6 +120,38 @@ TEST(Toggle, IdFallsBackOnlyWhenAbsent) {
     EXPECT_EQ(slider.id(), "slider");
 }
 
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A switch nobody could read makes no claim: whatever its key holds it looks the same, reports
+// no checked state, offers no action, and neither a click nor an action changes the key.
+TEST(Toggle, UnreadStateClaimsNeitherOnNorOff) {
+    std::string frames[2];
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "key holds on" : "key holds off");
+        TogglePage p;
+        ASSERT_TRUE(ControlDocument(p.doc).key("network.wifi_enabled").write_bool(held));
+        p.toggle->with_state_unread();
+        p.h->turn();
+        EXPECT_TRUE(p.toggle->state_unread());
+        EXPECT_FALSE(p.toggle->is_enabled());
+        const auto node = p.toggle->accessibility();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->checked, std::nullopt);
+        EXPECT_TRUE(node->actions.empty());
+        p.h->click(*p.toggle);
+        EXPECT_FALSE(p.toggle->perform_action(mirn::toolkit::WidgetAction::SetValue, !held,
+                                              mirn::toolkit::ActionOrigin{}));
+        EXPECT_EQ(p.stored(), held);
+        EXPECT_EQ(p.toggle->take_control_invocation(), std::nullopt);
+        frames[held ? 1 : 0] = file_bytes(p.h->render(held ? "toggle-unread-on" : "toggle-unread-off"));
+    }
+    EXPECT_FALSE(frames[0].empty());
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
 struct SliderPage {
     collab::Document doc;
     Slider* slider = nullptr;
@@ -226,6 +261,34 @@ TEST(Slider, FitsValuesFromOutsideToTheRange) {
     auto* shown = dynamic_cast<Slider*>(&h.root());
     ASSERT_NE(shown, nullptr);
     EXPECT_DOUBLE_EQ(shown->value(), 18.0);
+}
+
+// A level nobody read shows no position: the same bare track whatever the key holds, no value
+// for assistive technology, and no change from the pointer or the keyboard.
+TEST(Slider, UnreadValueShowsNoLevel) {
+    std::string frames[2];
+    const double held_values[] = {0.25, 0.75};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(held_values[i]);
+        SliderPage p({0.0, 1.0, 0.0});
+        ASSERT_TRUE(ControlDocument(p.doc).key("audio.volume").write_number(held_values[i]));
+        p.slider->with_value_unread();
+        p.h->turn();
+        EXPECT_DOUBLE_EQ(p.slider->value(), held_values[i]);
+        EXPECT_TRUE(p.slider->value_unread());
+        const auto node = p.slider->accessibility();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->value, std::nullopt);
+        EXPECT_TRUE(node->actions.empty());
+        p.h->press(p.at_share(0.9));
+        p.h->release(p.at_share(0.9));
+        p.h->key(mirn::toolkit::Key::End);
+        EXPECT_EQ(p.stored(), held_values[i]);
+        EXPECT_EQ(p.slider->take_control_invocation(), std::nullopt);
+        frames[i] = file_bytes(p.h->render(i == 0 ? "slider-unread-low" : "slider-unread-high"));
+    }
+    EXPECT_FALSE(frames[0].empty());
+    EXPECT_EQ(frames[0], frames[1]);
 }
 
 }  // namespace
