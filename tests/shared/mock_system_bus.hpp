@@ -89,15 +89,22 @@ class MockSystemBus {
     // waits until it owns `bus_name`. `parameters` is the template's JSON parameter object.
     bool start_mock(const std::string& template_name, const std::string& bus_name,
                     const std::string& parameters = {}) {
-        if (address_.empty()) return false;
         std::vector<std::string> args = {"-m", "dbusmock", "--system", "--template", template_name};
         if (!parameters.empty()) {
             args.push_back("--parameters");
             args.push_back(parameters);
         }
-        auto mock = start({"/usr/bin/python3", args});
+        return start_service({"/usr/bin/python3", args}, bus_name);
+    }
+
+    // Starts a service program of the test's own (it finds the bus in DBUS_SYSTEM_BUS_ADDRESS)
+    // and waits until it owns `bus_name`.
+    bool start_service(const mirn::bounded_command::Command& command,
+                       const std::string& bus_name) {
+        if (address_.empty()) return false;
+        auto mock = start(command);
         if (!mock) {
-            error_ = "python3-dbusmock could not be started";
+            error_ = command.program + " could not be started";
             return false;
         }
         mocks_.push_back({bus_name, std::move(*mock)});

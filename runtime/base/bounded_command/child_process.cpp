@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "bounded_command/helper_groups.hpp"
+#include "bounded_command/helper_keeper.hpp"
 #include "bounded_command/program_lookup.hpp"
 #include "bounded_command/spawn.hpp"
 
@@ -56,7 +57,7 @@ std::expected<ChildProcess, Error> ChildProcess::start(
 
     const StandardStreams streams{with_input ? input->read_end.get() : -1, output->write_end.get(),
                                   error_output->write_end.get()};
-    auto pid = spawn_process(*executable, command, streams, environment);
+    auto pid = spawn_kept_process(*executable, command, streams, environment);
     if (!pid) return std::unexpected(std::move(pid.error()));
     track_group(*pid);
 
@@ -101,9 +102,8 @@ bool ChildProcess::has_ended() const noexcept {
 
 void ChildProcess::kill_group() const noexcept {
     if (pid_ <= 0 || reaped_) return;
-    ::kill(-pid_, SIGKILL);
-    // The program may have left the group; it goes too.
-    ::kill(pid_, SIGKILL);
+    // The keeper ends the helper's whole tree, what left the group included, and then itself.
+    ::kill(pid_, kEndTreeNow);
 }
 
 std::expected<int, int> ChildProcess::reap() noexcept {

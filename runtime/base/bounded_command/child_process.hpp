@@ -15,9 +15,11 @@ namespace mirn::bounded_command {
 
 using mirn::rt::UniqueFd;
 
-// A started program, leader of a process group of its own, with the parent's ends of its pipes
-// (non-blocking, close-on-exec). It is always reaped: dropping a child that has not been collected
-// kills its whole group and waits for it, so no path leaves a zombie behind.
+// A started program, under a keeper that leads a process group of its own (see helper_keeper.hpp),
+// with the parent's ends of its pipes (non-blocking, close-on-exec). The pid, the exit handle and
+// the wait status are the keeper's, which ends as the program did once nothing the program started
+// is left. It is always reaped: dropping a child that has not been collected ends its whole tree
+// and waits for it, so no path leaves a zombie or a descendant behind.
 class ChildProcess {
   public:
     // Starts the program with its standard input on a pipe (`with_input`) or on /dev/null. With
@@ -42,7 +44,7 @@ class ChildProcess {
     // True once the program has ended. It stays uncollected, so its process group id stays
     // reserved and kill_group() cannot reach an unrelated group.
     bool has_ended() const noexcept;
-    // Sends SIGKILL to the program and to every process of its group. Only before reap().
+    // Kills the program and every process it started, in its group or not. Only before reap().
     void kill_group() const noexcept;
     // Waits for the program to end, collects it and answers its wait status (or the errno of a
     // failed wait, such as ECHILD when the process ignores SIGCHLD).

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include "bounded_command/helper_keeper.hpp"
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -11,6 +13,8 @@ namespace mirn::bounded_command {
 namespace {
 
 constexpr std::chrono::milliseconds kGoneCheckInterval{10};
+// How long the keepers get to end their trees once told to do it at once.
+constexpr std::chrono::milliseconds kTreeEndLimit{300};
 
 // A group leader stays uncollected while it is tracked, so its id cannot name another group.
 struct Groups {
@@ -26,6 +30,17 @@ Groups& groups() {
 
 // A member that is a zombie still counts: its group id stays taken until it is collected.
 bool group_alive(pid_t group) { return ::kill(-group, 0) == 0; }
+
+// Waits up to `limit` for the groups to go; `groups` keeps those still there.
+bool all_gone(std::vector<pid_t>& groups, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        std::erase_if(groups, [](pid_t group) { return !group_alive(group); });
+        if (groups.empty()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kGoneCheckInterval);
+    }
+}
 
 }  // namespace
 
@@ -59,13 +74,11 @@ void end_helper_groups(std::chrono::milliseconds grace) noexcept {
     }
     // A member can miss TERM (one caught between fork and exec loses it), and a leader that has
     // ended may leave members behind: the groups themselves are watched, not the leaders.
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (true) {
-        std::erase_if(ending, [](pid_t group) { return !group_alive(group); });
-        if (ending.empty()) return;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(kGoneCheckInterval);
-    }
+    if (all_gone(ending, grace)) return;
+    // Each group's keeper ends the helper's tree, what left the group included; KILL is the last
+    // word for a group that is still there after that.
+    for (const pid_t group : ending) ::kill(-group, kEndTreeNow);
+    if (all_gone(ending, kTreeEndLimit)) return;
     for (const pid_t group : ending) ::kill(-group, SIGKILL);
 }
 

@@ -17,8 +17,9 @@ std::size_t tracked_groups() noexcept;
 // The pause between the polite and the final signal when the process ends.
 inline constexpr std::chrono::milliseconds kHelperGrace{500};
 
-// Sends TERM to every tracked group, waits up to `grace` for them to go, then sends KILL to each
-// group still there. Safe to call more than once and from any thread.
+// Sends TERM to every tracked group, waits up to `grace` for them to go, then has each group's
+// keeper end its helper's tree at once (see helper_keeper.hpp), and sends KILL to a group still
+// there after that. Safe to call more than once and from any thread.
 void end_helper_groups(std::chrono::milliseconds grace = kHelperGrace) noexcept;
 
 }  // namespace mirn::bounded_command

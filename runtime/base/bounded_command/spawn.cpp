@@ -61,6 +61,23 @@ class FileActions {
 
 }  // namespace
 
+ExecVectors::ExecVectors(const Command& command,
+                         const std::optional<std::vector<std::string>>& environment) {
+    argv_.reserve(command.args.size() + 2);
+    argv_.push_back(const_cast<char*>(command.program.c_str()));
+    for (const std::string& arg : command.args) argv_.push_back(const_cast<char*>(arg.c_str()));
+    argv_.push_back(nullptr);
+    if (environment) {
+        envp_.reserve(environment->size() + 1);
+        for (const std::string& entry : *environment) {
+            envp_.push_back(const_cast<char*>(entry.c_str()));
+        }
+        envp_.push_back(nullptr);
+    }
+}
+
+char* const* ExecVectors::envp() const { return envp_.empty() ? environ : envp_.data(); }
+
 std::expected<void, Error> check_arguments(const Command& command) {
     for (std::size_t i = 0; i < command.args.size(); ++i) {
         if (command.args[i].find('\0') != std::string::npos) {
@@ -81,23 +98,11 @@ std::expected<pid_t, Error> spawn_process(
     actions.assign(STDOUT_FILENO, streams.output, O_WRONLY);
     actions.assign(STDERR_FILENO, streams.error_output, O_WRONLY);
 
-    std::vector<char*> argv;
-    argv.reserve(command.args.size() + 2);
-    argv.push_back(const_cast<char*>(command.program.c_str()));
-    for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    if (environment) {
-        envp.reserve(environment->size() + 1);
-        for (const std::string& entry : *environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-    }
-
+    const ExecVectors vectors(command, environment);
     const SpawnAttributes attributes;
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(),
-                                      argv.data(), environment ? envp.data() : environ);
+                                      vectors.argv(), vectors.envp());
     if (spawned != 0) {
         return std::unexpected(spawned == ENOENT ? errors::not_found(command.program)
                                                  : errors::start_failed(command.program, spawned));

@@ -24,6 +24,20 @@ struct StandardStreams {
     int error_output = kDevNull;
 };
 
+// The argument and environment vectors a new program is started with, pointing into `command` and
+// `environment` (the process's own environment when none is given), which must outlive them.
+class ExecVectors {
+  public:
+    ExecVectors(const Command& command,
+                const std::optional<std::vector<std::string>>& environment);
+    char* const* argv() const { return argv_.data(); }
+    char* const* envp() const;
+
+  private:
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
+
 // Refuses an argument the kernel cannot carry (one holding a NUL byte).
 std::expected<void, Error> check_arguments(const Command& command);
 

@@ -17,6 +17,11 @@ bool one_of(std::string_view name, std::initializer_list<std::string_view> names
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+constexpr const char* kTimedOut = "org.freedesktop.DBus.Error.Timeout";
+// The bus library's own errors (a reply it cannot read as the type asked for) carry the name of
+// an errno; a service's errors carry names of their own.
+constexpr std::string_view kLocalErrorPrefix = "System.Error.";
+
 Error not_running(const std::string& title) {
     return {ErrorKind::Unavailable, title + " is not running on this system"};
 }
@@ -68,10 +73,17 @@ std::expected<ServiceCall, Error> ServiceCall::open(std::string bus_name, std::s
 ServiceCall::ServiceCall(std::unique_ptr<sdbus::IConnection> connection, std::string bus_name,
                          std::string title)
     : connection_(std::move(connection)),
+      deadline_(std::chrono::steady_clock::now() + kConversationLimit),
       bus_name_(std::move(bus_name)),
       title_(std::move(title)) {}
 
 sdbus::IProxy& ServiceCall::object(const std::string& path) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline_) throw sdbus::Error(kTimedOut, "the conversation's time is up");
+    const auto left = deadline_ == std::chrono::steady_clock::time_point::max()
+                          ? std::chrono::microseconds(kCallLimit)
+                          : std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - now);
+    connection_->setMethodCallTimeout(std::min<std::chrono::microseconds>(left, kCallLimit));
     auto& proxy = objects_[path];
     if (!proxy) proxy = sdbus::createProxy(*connection_, bus_name_, path);
     return *proxy;
@@ -89,6 +101,11 @@ Properties ServiceCall::properties(const std::string& path, const std::string& i
 
 Error ServiceCall::failure(const sdbus::Error& error) const {
     const std::string& name = error.getName();
+    // The bus answers for a service that left it in the middle of a call.
+    if (name == "org.freedesktop.DBus.Error.NoReply" &&
+        error.getMessage().find("disconnected") != std::string::npos) {
+        return not_running(title_);
+    }
     if (one_of(name, {"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
                       "org.freedesktop.DBus.Error.TimedOut"})) {
         return {ErrorKind::Unavailable, title_ + " did not answer in time"};
@@ -101,17 +118,23 @@ Error ServiceCall::failure(const sdbus::Error& error) const {
     if (is_refusal(error)) {
         return {ErrorKind::Failed, title_ + " did not allow this change for this user"};
     }
+    if (name.starts_with(kLocalErrorPrefix)) return wrong_type();
     if (name.starts_with("org.freedesktop.DBus.Error.InvalidArgs") ||
         name == "org.freedesktop.DBus.Error.InvalidSignature") {
         return malformed(error.getMessage());
     }
     const std::string message = error.getMessage().empty() ? name : error.getMessage();
-    return {ErrorKind::Failed, title_ + " reported: " + message};
+    return {ErrorKind::Failed, title_ + " reported: " + bounded_text::quoted_message(message)};
 }
 
 Error ServiceCall::malformed(const std::string& what) const {
+    return {ErrorKind::Failed, title_ + " gave an answer this program does not understand: " +
+                                   bounded_text::quoted_message(what)};
+}
+
+Error ServiceCall::wrong_type() const {
     return {ErrorKind::Failed,
-            title_ + " gave an answer this program does not understand: " + what};
+            title_ + " answered something it should not: a value of the wrong type"};
 }
 
 }  // namespace mirn::os_actions::system_bus

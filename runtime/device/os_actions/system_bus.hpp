@@ -13,12 +13,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/error.hpp"
 
 namespace mirn::os_actions::system_bus {
 
 inline constexpr std::chrono::seconds kCallLimit{5};
+// The longest one operation's whole conversation with a service lasts: a service that answers
+// each call just within kCallLimit does not hold a reading for minutes. Each call waits for what
+// is left of it at most.
+inline constexpr std::chrono::seconds kConversationLimit{2 * kCallLimit};
+// The most items of one list read from a service (see bounded_text::kListLimit).
+inline constexpr std::size_t kListLimit = bounded_text::kListLimit;
 
 using Properties = std::map<std::string, sdbus::Variant>;
 
@@ -28,7 +36,9 @@ class ServiceCall {
     // service in failure texts ("NetworkManager is not running on this system").
     static std::expected<ServiceCall, Error> open(std::string bus_name, std::string title);
 
-    // A proxy of the service's object at `path`, kept for the rest of the operation.
+    // A proxy of the service's object at `path`, kept for the rest of the operation. The next
+    // call through it waits for what is left of the conversation at most; once nothing is left,
+    // it throws the bus's time-out error instead.
     sdbus::IProxy& object(const std::string& path);
 
     Properties properties(const std::string& path, const std::string& interface);
@@ -45,9 +55,16 @@ class ServiceCall {
 
     // The failure text for an error the service (or the bus) answered.
     Error failure(const sdbus::Error& error) const;
-    // The failure text for an answer of the wrong shape.
+    // The failure text for an answer of the wrong shape; `what` is quoted within a bound.
     Error malformed(const std::string& what) const;
+    // The failure text for an answer of the wrong type, as the bus library reports it.
+    Error wrong_type() const;
     const std::string& title() const { return title_; }
+    // Whether the conversation's time is up (see kConversationLimit).
+    bool out_of_time() const { return std::chrono::steady_clock::now() >= deadline_; }
+    // Lifts kConversationLimit for an operation that waits on the person or the device (an
+    // authorisation prompt, a pairing, a discovery kept running): each call keeps its own limit.
+    void wait_on_person() { deadline_ = std::chrono::steady_clock::time_point::max(); }
     // The operation's own connection, for an object the service calls back during it.
     sdbus::IConnection& connection() { return *connection_; }
 
@@ -56,6 +73,7 @@ class ServiceCall {
                 std::string title);
 
     std::unique_ptr<sdbus::IConnection> connection_;
+    std::chrono::steady_clock::time_point deadline_;
     std::string bus_name_;
     std::string title_;
     std::map<std::string, std::unique_ptr<sdbus::IProxy>> objects_;
@@ -77,6 +95,37 @@ auto with_service(std::string bus_name, std::string title, F&& fn)
     } catch (const sdbus::Error& error) {
         return std::unexpected(call->failure(error));
     }
+}
+
+// The first kListLimit entries of a dictionary the method answers, read one by one: the rest of a
+// huge answer is never turned into values.
+template <class Key, class Value>
+std::map<Key, Value> first_entries(sdbus::IProxy& object, const std::string& interface,
+                                   const std::string& method) {
+    auto request = object.createMethodCall(interface, method);
+    auto reply = object.callMethod(request);
+    const std::string entry =
+        sdbus::signature_of<Key>::str() + sdbus::signature_of<Value>::str();
+    std::map<Key, Value> entries;
+    if (!reply.enterContainer("{" + entry + "}")) return entries;
+    while (entries.size() < kListLimit && reply.enterDictEntry(entry)) {
+        Key key;
+        Value value;
+        reply >> key >> value;
+        entries.emplace(std::move(key), std::move(value));
+        reply.exitDictEntry();
+    }
+    return entries;
+}
+
+// The first kListLimit items of a list, the rest dropped.
+template <class T>
+std::vector<T> first_items(std::vector<T> items) {
+    if (items.size() > kListLimit) {
+        items.resize(kListLimit);
+        items.shrink_to_fit();
+    }
+    return items;
 }
 
 // Helpers for values read out of a property map; absent or mistyped members read as `fallback`.

@@ -4,6 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "bounded_text/bounded_text.hpp"
+
 namespace mirn::os_actions::bluez::daemon {
 namespace {
 
@@ -48,7 +50,9 @@ BluetoothDevice device_of(const std::string& path, const Interfaces& interfaces)
     // from the address when the device told none.
     device.name = value_or<std::string>(p, "Alias", {});
     if (device.name.empty()) device.name = value_or<std::string>(p, "Name", device.address);
-    device.icon = value_or<std::string>(p, "Icon", {});
+    device.name = bounded_text::name_of(device.name);
+    device.address = bounded_text::name_of(device.address);
+    device.icon = bounded_text::name_of(value_or<std::string>(p, "Icon", {}));
     if (const auto rssi = p.find("RSSI");
         rssi != p.end() && rssi->second.containsValueOfType<std::int16_t>()) {
         device.rssi = rssi->second.get<std::int16_t>();
@@ -68,11 +72,8 @@ BluetoothDevice device_of(const std::string& path, const Interfaces& interfaces)
 }  // namespace
 
 ManagedObjects managed_objects(ServiceCall& call) {
-    Objects objects;
-    call.object(kRootPath)
-        .callMethod("GetManagedObjects")
-        .onInterface(kObjectManager)
-        .storeResultsTo(objects);
+    const Objects objects = system_bus::first_entries<sdbus::ObjectPath, Interfaces>(
+        call.object(kRootPath), kObjectManager, "GetManagedObjects");
     ManagedObjects found;
     for (const auto& [path, interfaces] : objects) {
         if (const auto adapter = interfaces.find(kAdapter); adapter != interfaces.end()) {

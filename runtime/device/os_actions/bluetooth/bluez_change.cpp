@@ -65,6 +65,8 @@ std::expected<void, Error> start_scan() {
     } catch (const sdbus::Error& error) {
         return std::unexpected(daemon::failure(*opened, error));
     }
+    // The session's call is kept until discovery stops, however long that is.
+    opened->wait_on_person();
     session.call.emplace(std::move(*opened));
     return {};
 }

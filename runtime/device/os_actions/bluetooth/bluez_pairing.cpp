@@ -19,6 +19,8 @@ constexpr std::chrono::seconds kPairingLimit{30};
 // Pairs with the agent registered for the call's connection; a refusal of the agent's is the
 // failure's text.
 std::expected<void, Error> pair_with_agent(ServiceCall& call, const BluetoothDevice& device) {
+    // The person confirms the pairing on the device, and the device takes its time.
+    call.wait_on_person();
     daemon::PairingAgent agent(call.connection());
     sdbus::IProxy& manager = call.object(daemon::kManagerPath);
     manager.callMethod("RegisterAgent")

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "bounded_text/bounded_text.hpp"
+
 namespace mirn::os_actions::network::nm {
 namespace {
 
@@ -17,8 +19,10 @@ constexpr std::uint32_t kKeyManagementPsk = 0x100;
 constexpr std::uint32_t kKeyManagement8021x = 0x200;
 constexpr std::uint32_t kKeyManagementSae = 0x400;
 
+// The paths of a list of objects, at most the first kListLimit of them.
 std::vector<std::string> paths_of(const std::vector<sdbus::ObjectPath>& objects) {
-    return {objects.begin(), objects.end()};
+    const std::size_t count = std::min(objects.size(), system_bus::kListLimit);
+    return {objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
 std::string object_or_none(const Properties& properties, const std::string& name) {
@@ -50,7 +54,7 @@ std::vector<Device> devices(ServiceCall& call) {
         device.path = path;
         device.type = value_or<std::uint32_t>(p, "DeviceType", 0);
         device.state = value_or<std::uint32_t>(p, "State", 0);
-        device.interface_name = value_or<std::string>(p, "Interface", {});
+        device.interface_name = bounded_text::name_of(value_or<std::string>(p, "Interface", {}));
         device.active_connection = object_or_none(p, "ActiveConnection");
         device.ip4_config = object_or_none(p, "Ip4Config");
         found.push_back(std::move(device));
@@ -101,7 +105,7 @@ std::vector<ActiveConnection> active_connections(ServiceCall& call) {
         active.path = path;
         active.profile = object_or_none(p, "Connection");
         active.uuid = value_or<std::string>(p, "Uuid", {});
-        active.id = value_or<std::string>(p, "Id", {});
+        active.id = bounded_text::name_of(value_or<std::string>(p, "Id", {}));
         active.specific_object = object_or_none(p, "SpecificObject");
         active.state = value_or<std::uint32_t>(p, "State", 0);
         active.devices = paths_of(value_or<std::vector<sdbus::ObjectPath>>(p, "Devices", {}));
@@ -128,7 +132,8 @@ std::vector<AccessPoint> access_points(ServiceCall& call, std::vector<std::strin
             AccessPoint ap;
             ap.path = path;
             ap.device = device.path;
-            ap.ssid.assign(ssid.begin(), ssid.end());
+            ap.whole_ssid.assign(ssid.begin(), ssid.end());
+            ap.ssid = bounded_text::name_of(ap.whole_ssid);
             ap.strength = value_or<std::uint8_t>(p, "Strength", 0);
             ap.frequency_mhz = value_or<std::uint32_t>(p, "Frequency", 0);
             ap.security = security_of(value_or<std::uint32_t>(p, "Flags", 0),
@@ -147,9 +152,10 @@ std::vector<AccessPoint> access_points(ServiceCall& call, std::vector<std::strin
 }
 
 std::optional<AccessPoint> strongest_access_point(ServiceCall& call, const std::string& ssid) {
+    const std::string shown = bounded_text::name_of(ssid);
     std::optional<AccessPoint> best;
     for (AccessPoint& ap : access_points(call)) {
-        if (ap.ssid == ssid && (!best || ap.strength > best->strength)) best = std::move(ap);
+        if (ap.ssid == shown && (!best || ap.strength > best->strength)) best = std::move(ap);
     }
     return best;
 }

@@ -81,7 +81,10 @@ struct ActiveConnection {
 struct AccessPoint {
     std::string path;
     std::string device;
+    // The network's name as it is shown and asked for (bounded), and whole, as a connection
+    // request gives it back to the service.
     std::string ssid;
+    std::string whole_ssid;
     std::uint8_t strength = 0;
     std::uint32_t frequency_mhz = 0;
     std::uint8_t security = security_open;
@@ -95,7 +98,8 @@ std::vector<ActiveConnection> active_connections(system_bus::ServiceCall& call);
 // Every access point the Wi-Fi devices see, with the ones in use marked by `in_use`.
 std::vector<AccessPoint> access_points(system_bus::ServiceCall& call,
                                        std::vector<std::string>* in_use = nullptr);
-// The strongest access point of the network `ssid`, if any device sees it.
+// The strongest access point of the network `ssid` (its name as shown, or whole), if any device
+// sees it.
 std::optional<AccessPoint> strongest_access_point(system_bus::ServiceCall& call,
                                                   const std::string& ssid);
 bool wireless_enabled(system_bus::ServiceCall& call);

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/network/network_checks.hpp"
 #include "os_actions/network/network_manager.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
@@ -64,7 +65,7 @@ std::string activate(ServiceCall& call, const std::string& profile, const std::s
 std::expected<void, Error> await_activation(ServiceCall& call, const std::string& active,
                                             const std::string& failure) {
     const auto deadline = std::chrono::steady_clock::now() + system_bus::kCallLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && !call.out_of_time()) {
         std::uint32_t state = 0;
         try {
             state = call.property<std::uint32_t>(active, nm::kActive, "State");
@@ -276,16 +277,18 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
     return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
         if (!nm::wireless_enabled(call)) return wifi_off();
         auto ap = nm::strongest_access_point(call, ssid);
-        if (!ap) return not_in_range(ssid);
+        if (!ap) return not_in_range(bounded_text::name_of(ssid));
+        // The name as shown in every text, whole where the service is told which network.
+        const std::string& name = ap->ssid;
         if (ap->security == security_enterprise) {
             return fail(
                 ErrorKind::Invalid,
-                "\"" + ssid + "\" uses enterprise sign-in; set it up as an enterprise network");
+                "\"" + name + "\" uses enterprise sign-in; set it up as an enterprise network");
         }
         const std::string refused = given && ap->security != security_open
-                                        ? "the password for \"" + ssid + "\" was not accepted"
-                                        : "could not connect to \"" + ssid + "\"";
-        if (auto saved = wifi_profile_for(call, ssid)) {
+                                        ? "the password for \"" + name + "\" was not accepted"
+                                        : "could not connect to \"" + name + "\"";
+        if (auto saved = wifi_profile_for(call, ap->whole_ssid)) {
             if (given && ap->security != security_open) {
                 // A new password replaces the stored one.
                 saved->settings["802-11-wireless-security"]["psk"] = secret_value(*passphrase);
@@ -296,12 +299,12 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
                                     refused);
         }
         if (ap->security != security_open && !given) {
-            return fail(ErrorKind::Invalid, "a password is required to join \"" + ssid + "\"");
+            return fail(ErrorKind::Invalid, "a password is required to join \"" + name + "\"");
         }
         nm::Settings settings;
-        settings["connection"]["id"] = sdbus::Variant(ssid);
+        settings["connection"]["id"] = sdbus::Variant(name);
         settings["connection"]["type"] = sdbus::Variant(std::string("802-11-wireless"));
-        settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(ssid));
+        settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(ap->whole_ssid));
         settings["802-11-wireless"]["mode"] = sdbus::Variant(std::string("infrastructure"));
         if (ap->security != security_open) {
             settings["802-11-wireless-security"]["key-mgmt"] =
@@ -318,17 +321,18 @@ std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfigura
     return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
         if (!nm::wireless_enabled(call)) return wifi_off();
         auto ap = nm::strongest_access_point(call, c.ssid);
-        if (!ap) return not_in_range(c.ssid);
+        if (!ap) return not_in_range(bounded_text::name_of(c.ssid));
+        const std::string& name = ap->ssid;
         if (ap->security != security_enterprise) {
-            return fail(ErrorKind::Invalid, "\"" + c.ssid + "\" is not an enterprise network");
+            return fail(ErrorKind::Invalid, "\"" + name + "\" is not an enterprise network");
         }
         nm::Settings settings;
-        auto saved = wifi_profile_for(call, c.ssid);
+        auto saved = wifi_profile_for(call, ap->whole_ssid);
         if (saved) settings = saved->settings;
         settings["connection"]["id"] =
-            sdbus::Variant(c.profile_name.empty() ? c.ssid : c.profile_name);
+            sdbus::Variant(c.profile_name.empty() ? name : c.profile_name);
         settings["connection"]["type"] = sdbus::Variant(std::string("802-11-wireless"));
-        settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(c.ssid));
+        settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(ap->whole_ssid));
         settings["802-11-wireless"]["mode"] = sdbus::Variant(std::string("infrastructure"));
         settings["802-11-wireless-security"]["key-mgmt"] = sdbus::Variant(std::string("wpa-eap"));
         Section eap;
@@ -346,7 +350,7 @@ std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfigura
             eap["password"] = secret_value(password);
         }
         settings["802-1x"] = std::move(eap);
-        const std::string refused = "could not sign in to \"" + c.ssid + "\"";
+        const std::string refused = "could not sign in to \"" + name + "\"";
         if (saved) {
             saved->settings = std::move(settings);
             update(call, *saved);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "atomic_file/safe_read.hpp"
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/network/hotspot_leases.hpp"
 #include "os_actions/network/network_manager.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
@@ -182,8 +183,10 @@ std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
                 const auto connection = profile.settings.find("connection");
                 const bool autoconnect = connection == profile.settings.end() ||
                                          value_or<bool>(connection->second, "autoconnect", true);
-                saved.push_back(SavedProfile{profile.id(), profile.uuid(), profile.type(),
-                                             autoconnect, profile.ssid()});
+                // The name is shown, so it is bounded; the network it joins is kept whole, since a
+                // connect request names it.
+                saved.push_back(SavedProfile{bounded_text::name_of(profile.id()), profile.uuid(),
+                                             profile.type(), autoconnect, profile.ssid()});
             }
             return saved;
         });
@@ -244,7 +247,8 @@ std::expected<std::vector<VpnConnection>, Error> list_vpn_connections() {
                     return a.uuid == profile.uuid() && a.state == nm::kActiveActivated;
                 });
                 vpns.push_back(
-                    VpnConnection{profile.id(), vpn_type_of(profile), vpn_gateway_of(profile), up});
+                    VpnConnection{bounded_text::name_of(profile.id()), vpn_type_of(profile),
+                                  bounded_text::name_of(vpn_gateway_of(profile)), up});
             }
             return vpns;
         });

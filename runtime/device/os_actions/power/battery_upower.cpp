@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/power/charge_sysfs.hpp"
 #include "os_actions/system_bus.hpp"
 
@@ -40,6 +41,10 @@ struct UpDevice {
     std::string text(const std::string& name) const {
         return value_or<std::string>(properties, name, {});
     }
+    // A text that is shown: a name the machine gives, bounded.
+    std::string shown(const std::string& name) const {
+        return bounded_text::name_of(value_or<std::string>(properties, name, {}));
+    }
     double number(const std::string& name) const { return value_or<double>(properties, name, 0.0); }
     // The laptop's own battery, as against a mouse's or a UPS's.
     bool is_system_battery() const {
@@ -53,6 +58,7 @@ std::vector<UpDevice> upower_devices(ServiceCall& call) {
         .callMethod("EnumerateDevices")
         .onInterface(kUPower)
         .storeResultsTo(paths);
+    paths = system_bus::first_items(std::move(paths));
     std::vector<UpDevice> devices;
     devices.reserve(paths.size());
     for (const auto& path : paths) {
@@ -263,8 +269,8 @@ std::expected<BatteryInfo, Error> read_battery() {
             cycles > 0) {
             info.cycle_count = static_cast<std::uint32_t>(cycles);
         }
-        info.vendor = battery->text("Vendor");
-        info.model = battery->text("Model");
+        info.vendor = battery->shown("Vendor");
+        info.model = battery->shown("Model");
         info.technology =
             upower_technology(value_or<std::uint32_t>(battery->properties, "Technology", 0));
         if (auto cap = capability_of(*battery); cap && cap->current < 100) {
@@ -283,9 +289,11 @@ std::expected<std::vector<PowerDevice>, Error> power_devices() {
             if (type == kLinePower || !device.properties.contains("Percentage")) continue;
             if (type == kBatteryType && !device.flag("IsPresent")) continue;
             PowerDevice entry;
-            entry.name = device.text("NativePath");
-            if (entry.name.empty()) entry.name = device.path.substr(device.path.rfind('/') + 1);
-            if (auto model = device.text("Model"); !model.empty()) entry.model = std::move(model);
+            entry.name = device.shown("NativePath");
+            if (entry.name.empty()) {
+                entry.name = bounded_text::name_of(device.path.substr(device.path.rfind('/') + 1));
+            }
+            if (auto model = device.shown("Model"); !model.empty()) entry.model = std::move(model);
             entry.kind = upower_kind_text(type);
             entry.is_ups = type == kUpsType;
             entry.percentage = percent_of(device.number("Percentage"));

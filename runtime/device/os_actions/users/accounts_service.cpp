@@ -62,6 +62,8 @@ struct PromptAllowed : sdbus::MethodCall {
 template <class... Args>
 sdbus::MethodReply change(ServiceCall& call, const std::string& path, const char* interface,
                           const char* method, const Args&... args) {
+    // The service may ask the person to authorise the change first.
+    call.wait_on_person();
     sdbus::IProxy& object = call.object(path);
     sdbus::MethodCall message = object.createMethodCall(interface, method);
     (message << ... << args);

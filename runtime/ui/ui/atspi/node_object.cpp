@@ -3,6 +3,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "ui/atspi/bridge_impl.hpp"
+#include "ui/atspi/text_offsets.hpp"
 
 namespace mirn::ui::atspi {
 namespace {
@@ -21,29 +22,6 @@ bool reads_text(const SnapshotNode& node) {
 bool has_value(const SnapshotNode& node) {
     return node.node.range.has_value() || node.node.role == mirn::toolkit::Role::Slider ||
            node.node.role == mirn::toolkit::Role::ProgressBar;
-}
-
-// The text between two character offsets; -1 as the end means the end of the text.
-std::string characters(const std::string& text, std::int32_t from, std::int32_t to) {
-    const int count = character_count(text);
-    if (to < 0 || to > count) to = count;
-    if (from < 0) from = 0;
-    if (from >= to) return {};
-    const std::size_t begin = byte_offset(text, from);
-    return text.substr(begin, byte_offset(text, to) - begin);
-}
-
-// The text around an offset by boundary: one character for 0, else the whole text, which is
-// one line of one sentence in every text the window shows.
-std::tuple<std::string, std::int32_t, std::int32_t> text_at(const std::string& text,
-                                                            std::int32_t offset,
-                                                            std::uint32_t boundary) {
-    const std::int32_t count = character_count(text);
-    if (boundary == 0) {
-        if (offset < 0 || offset >= count) return {std::string(), offset, offset};
-        return {characters(text, offset, offset + 1), offset, offset + 1};
-    }
-    return {text, 0, count};
 }
 
 }  // namespace
@@ -299,35 +277,17 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
         o.registerMethod("GetTextBeforeOffset")
             .onInterface(txt)
             .implementedAs([this, key](std::int32_t offset, std::uint32_t boundary) {
-                if (boundary == 0) return text_at(text_of(node(key)), offset - 1, boundary);
-                return std::tuple<std::string, std::int32_t, std::int32_t>{std::string(), 0, 0};
+                return text_before(text_of(node(key)), offset, boundary);
             });
         o.registerMethod("GetTextAfterOffset")
             .onInterface(txt)
             .implementedAs([this, key](std::int32_t offset, std::uint32_t boundary) {
-                const std::string text = text_of(node(key));
-                if (boundary == 0) return text_at(text, offset + 1, boundary);
-                const std::int32_t count = character_count(text);
-                return std::tuple<std::string, std::int32_t, std::int32_t>{std::string(), count,
-                                                                           count};
+                return text_after(text_of(node(key)), offset, boundary);
             });
         o.registerMethod("GetCharacterAtOffset")
             .onInterface(txt)
-            .implementedAs([this, key](std::int32_t offset) {
-                const std::string c = characters(text_of(node(key)), offset, offset + 1);
-                if (c.empty()) return std::int32_t{0};
-                // Decodes the one UTF-8 character.
-                const auto b = [&c](std::size_t i) { return static_cast<unsigned char>(c[i]); };
-                std::uint32_t code = b(0);
-                if (c.size() == 2) code = ((code & 0x1f) << 6) | (b(1) & 0x3f);
-                if (c.size() == 3)
-                    code = ((code & 0x0f) << 12) | ((b(1) & 0x3f) << 6) | (b(2) & 0x3f);
-                if (c.size() == 4) {
-                    code = ((code & 0x07) << 18) | ((b(1) & 0x3f) << 12) | ((b(2) & 0x3f) << 6) |
-                           (b(3) & 0x3f);
-                }
-                return static_cast<std::int32_t>(code);
-            });
+            .implementedAs(
+                [this, key](std::int32_t offset) { return character_at(text_of(node(key)), offset); });
         o.registerMethod("GetNSelections").onInterface(txt).implementedAs([] {
             return std::int32_t{0};
         });
@@ -387,19 +347,14 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
                 [this, key, set_value](std::int32_t at, const std::string& text, std::int32_t) {
                     const SnapshotNode& n = node(key);
                     if (is_secret(n)) return false;
-                    std::string current = text_of(n);
-                    current.insert(byte_offset(current, at), text);
-                    return set_value(current);
+                    return set_value(with_inserted(text_of(n), at, text));
                 });
         o.registerMethod("DeleteText")
             .onInterface(edit)
             .implementedAs([this, key, set_value](std::int32_t from, std::int32_t to) {
                 const SnapshotNode& n = node(key);
                 if (is_secret(n)) return false;
-                std::string current = text_of(n);
-                const std::size_t begin = byte_offset(current, from);
-                current.erase(begin, byte_offset(current, to) - begin);
-                return set_value(current);
+                return set_value(without(text_of(n), from, to));
             });
         o.registerMethod("CopyText")
             .onInterface(edit)

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "json/error.hpp"
 #include "log/log.hpp"
 #include "ui/host/bus_watcher.hpp"
 #include "ui/host/caller_check.hpp"
@@ -105,7 +107,8 @@ struct BusHost::Impl {
         } catch (const sdbus::Error&) {
             throw;
         } catch (const std::exception& error) {
-            throw sdbus::Error(std::string(kFailedError), error.what());
+            // A library's message may quote what the caller sent: only a prefix goes back.
+            throw sdbus::Error(std::string(kFailedError), json::echo_prefix(error.what()));
         }
     }
 
@@ -120,8 +123,10 @@ struct BusHost::Impl {
     bool save_frame(const Turn& t, const std::string& path) {
         auto saved = host.save_frame(t, path);
         if (saved) return true;
-        const bool exists =
-            std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found;
+        // The error-code form: the throwing one would quote the whole path, however long.
+        std::error_code unknown;
+        const auto type = std::filesystem::symlink_status(path, unknown).type();
+        const bool exists = !unknown && type != std::filesystem::file_type::not_found;
         throw sdbus::Error(std::string(exists ? kFileExistsError : kFailedError), saved.error());
     }
 

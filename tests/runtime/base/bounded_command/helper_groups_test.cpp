@@ -8,6 +8,7 @@
 #include <future>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "bounded_command/run.hpp"
 #include "bounded_command/stop_scope.hpp"
@@ -53,6 +54,32 @@ TEST(HelperGroups, EndingTheProcessEndsEveryHelperGroupTermFirst) {
         EXPECT_EQ(std::filesystem::exists(helpers.file("termed")), c.saw_term);
         EXPECT_EQ(tracked_groups(), 0U);
     }
+}
+
+// A helper still running when the process ends takes every descendant with it: one in its group,
+// one that left it with setsid, and one whose parent has already gone.
+TEST(HelperGroups, EndingTheProcessEndsEveryDescendantOfAHelper) {
+    const FakeHelpers helpers;
+    helpers.add("helper", R"(trap '' TERM; sleep 60 & echo $! > "$1"; )"
+                          R"(setsid sh -c 'trap "" TERM; sleep 60' & echo $! > "$2"; )"
+                          R"(sh -c 'sleep 60 & echo $! > "$0"' "$3"; wait)");
+    const std::string args[] = {helpers.file("in-group").string(),
+                                helpers.file("own-session").string(),
+                                helpers.file("orphan").string()};
+    auto running = std::async(std::launch::async, [&] { return run("helper", args, 4096, 120s); });
+    std::vector<pid_t> left;
+    for (const std::string& file : args) {
+        const auto pid = testing::read_pid(file);
+        ASSERT_TRUE(pid.has_value()) << file;
+        left.push_back(*pid);
+    }
+    end_helper_groups(200ms);
+    static_cast<void>(running.get());
+    for (const pid_t pid : left) {
+        EXPECT_TRUE(testing::eventually([&] { return testing::process_is_gone(pid); })) << pid;
+        if (!testing::process_is_gone(pid)) ::kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(tracked_groups(), 0U);
 }
 
 TEST(HelperGroups, AWorkerCalledOffTakesItsHelperWithIt) {

@@ -156,21 +156,27 @@ TEST(BoundedRun, ProgramsThatCannotStartAreExplained) {
     }
 }
 
-// A program that leaves a background child behind has finished when it exits, even though the
-// child still holds the output pipe open: its own output is all there, and nothing is killed.
-TEST(BoundedRun, BackgroundChildDoesNotHoldUpAFinishedProgram) {
+// A program that leaves children behind has finished when it exits, even though they still
+// hold the output pipe open: its own output is all there, and what it left goes with it, whether
+// it stayed in the program's process group or left it with setsid.
+TEST(BoundedRun, WhatAFinishedProgramLeftBehindEndsWithIt) {
     const FakeHelpers helpers;
-    helpers.add("helper", R"(sleep 30 & echo $! > "$1"; echo done; exit 2)");
-    const std::vector<std::string> args{helpers.file("grandchild").string()};
-    const auto result = run("helper", args, kDefaultOutputLimit, 3s);
-    const auto grandchild = testing::read_pid(helpers.file("grandchild"));
-    ASSERT_TRUE(grandchild.has_value());
-    EXPECT_FALSE(testing::process_is_dead(*grandchild));
-    ::kill(*grandchild, SIGKILL);
-
+    helpers.add("helper", R"(sleep 30 & echo $! > "$1"; setsid sleep 30 & echo $! > "$2"; )"
+                          R"(until [ -s "$2" ]; do :; done; echo done; exit 2)");
+    const std::vector<std::string> args{helpers.file("in-group").string(),
+                                        helpers.file("own-session").string()};
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run("helper", args, kDefaultOutputLimit, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     ASSERT_TRUE(result.has_value()) << result.error().text();
     EXPECT_EQ(result->standard_output, "done\n");
     EXPECT_EQ(result->exit_status, 2);
+    for (const char* left : {"in-group", "own-session"}) {
+        const auto pid = testing::read_pid(helpers.file(left));
+        ASSERT_TRUE(pid.has_value()) << left;
+        EXPECT_TRUE(eventually([&] { return testing::process_is_gone(*pid); })) << left;
+        if (!testing::process_is_gone(*pid)) ::kill(*pid, SIGKILL);
+    }
 }
 
 // The helper starts a background grandchild that keeps the output pipe open, then either waits

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/modem/modem_manager.hpp"
 #include "os_actions/network/hotspot_leases.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
@@ -16,6 +18,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using mirn::secret::SecretString;
 using mirn::testing::MockSystemBus;
 namespace network = mirn::os_actions::network;
@@ -323,6 +326,81 @@ TEST_F(NetworkManagerTest, EnterpriseWifiChecksTheServerAgainstTheChosenAuthorit
     std::filesystem::remove(ca);
     ASSERT_FALSE(not_enterprise);
     EXPECT_EQ(not_enterprise.error().message, "\"Home\" is not an enterprise network");
+}
+
+// A network's name is shown within a bound, and given back whole when the page joins it.
+TEST_F(NetworkManagerTest, ALongNetworkNameIsShownShortenedAndJoinedWhole) {
+    // Long enough to be shortened, short enough for the mock's log of the call (a pipe nobody
+    // reads) not to fill.
+    const std::string whole = "Lobby " + std::string(400, 'x');
+    add_ap("lobby", whole, 90, 0);
+    auto networks = network::system::list_wifi_networks();
+    ASSERT_TRUE(networks) << networks.error().message;
+    const auto lobby = std::ranges::find_if(
+        *networks, [](const auto& n) { return n.ssid.starts_with("Lobby "); });
+    ASSERT_NE(lobby, networks->end());
+    EXPECT_LT(lobby->ssid.size(), 1000U);
+    EXPECT_TRUE(lobby->ssid.ends_with("\u2026")) << lobby->ssid;
+
+    auto joined = network::system::connect_wifi(lobby->ssid, std::nullopt);
+    ASSERT_TRUE(joined) << joined.error().message;
+    auto added = calls("AddAndActivateConnection");
+    ASSERT_EQ(added.size(), 1U);
+    auto settings = added[0][0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
+    auto ssid = settings["802-11-wireless"]["ssid"].get<std::vector<std::uint8_t>>();
+    EXPECT_EQ(std::string(ssid.begin(), ssid.end()), whole);
+}
+
+// A service that answers what it should not is named in plain words, quoted within a bound, and
+// given up on once its conversation's limit has passed, however slowly it goes on answering.
+TEST(NetworkManagerHostile, FailuresAreSaidPlainlyBoundedAndInTime) {
+    struct Case {
+        const char* mode;
+        const char* message;  // the start of the failure text
+        std::chrono::seconds within;
+    };
+    const Case cases[] = {
+        {"wrong", "NetworkManager answered something it should not: a value of the wrong type",
+         5s},
+        {"errors", "NetworkManager reported: EEEE", 5s},
+        {"vanish", "NetworkManager is not running on this system", 5s},
+        {"silent", "NetworkManager did not answer in time", 15s},
+        {"slow", "NetworkManager did not answer in time", 15s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MockSystemBus bus;
+        ASSERT_TRUE(bus.start_service({"/usr/bin/python3",
+                                       {std::string(MIRN_TEST_FIXTURES) +
+                                            "/os_actions/hostile_service.py",
+                                        "networkmanager", c.mode}},
+                                      kNm))
+            << bus.error();
+        const auto asked = std::chrono::steady_clock::now();
+        auto networks = network::system::list_wifi_networks();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, c.within);
+        ASSERT_FALSE(networks);
+        EXPECT_TRUE(networks.error().message.starts_with(c.message)) << networks.error().message;
+        EXPECT_LT(networks.error().message.size(), 1000U);
+    }
+}
+
+// A list of 100,000 access points and profiles is read as far as a page can show.
+TEST(NetworkManagerHostile, HugeListsAreReadOnlyAsFarAsAPageShows) {
+    MockSystemBus bus;
+    ASSERT_TRUE(bus.start_service(
+        {"/usr/bin/python3",
+         {std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py", "networkmanager",
+          "huge"}},
+        kNm))
+        << bus.error();
+    auto networks = network::system::list_wifi_networks();
+    ASSERT_TRUE(networks) << networks.error().message;
+    EXPECT_LE(networks->size(), mirn::bounded_text::kListLimit);
+    EXPECT_GE(networks->size(), 3U);
+    auto saved = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(saved->size(), mirn::bounded_text::kListLimit);
 }
 
 TEST(NetworkManagerMissing, EveryCallSaysTheServiceIsNotRunning) {

@@ -1,0 +1,36 @@
+#pragma once
+
+// Bounds on what others give this program. A service, a file or a caller may send a name of any
+// length and a list of any size; keeping, comparing, laying out and publishing them all costs
+// time and memory with every byte, on every frame that shows them. What is read from outside is
+// bounded where it is read, once.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mirn::bounded_text {
+
+inline constexpr std::string_view kEllipsis = "\u2026";
+
+// The most code points of a name the machine gives (a network, a device, a battery's model):
+// far more than any real one has, and few enough to lay out within a frame.
+inline constexpr std::size_t kNameLimit = 200;
+// The most code points of a message of someone else's that a failure text quotes.
+inline constexpr std::size_t kQuotedLimit = 240;
+// The most items of one list read from a service: more than a page can show or a person can
+// look through, and what automation can list.
+inline constexpr std::size_t kListLimit = 256;
+
+// `text` when it has at most `limit` code points; otherwise its first `limit` - 1 code points
+// followed by an ellipsis, so that the result never has more than `limit`.
+std::string shortened(std::string_view text, std::size_t limit);
+
+// A name the machine gives, as it is shown and compared: at most kNameLimit code points.
+inline std::string name_of(std::string_view text) { return shortened(text, kNameLimit); }
+// A message of someone else's, as a failure text quotes it: at most kQuotedLimit code points.
+inline std::string quoted_message(std::string_view text) {
+    return shortened(text, kQuotedLimit);
+}
+
+}  // namespace mirn::bounded_text
