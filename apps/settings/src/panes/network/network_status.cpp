@@ -1,11 +1,17 @@
 #include "panes/network/network_status.hpp"
 
+#include <chrono>
+#include <string>
 #include <utility>
+
+#include "os_actions/system_bus_limits.hpp"
 
 #include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
 namespace {
+
+constexpr const char* kNotInTime = "NetworkManager did not answer in time";
 
 template <class T>
 T or_empty(std::expected<T, mirn::os_actions::Error> reading) {
@@ -33,8 +39,35 @@ std::map<std::string, os_net::ProfileSettings> profile_settings_map(
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first) {
     NetworkStatus status;
-    status.profiles = or_empty(os_net::list_saved_network_profiles());
+    const auto started = std::chrono::steady_clock::now();
+    // The service is not there, or does not answer (at all, or in time): the rest of the reading
+    // would wait for it once more for every item, so the page says so now.
+    const auto give_up = [&](const std::string& why) {
+        status.networks = std::unexpected(why);
+        status.vpn = std::unexpected(why);
+        status.radio.airplane_mode = kRadioUnknown;
+        if (first) {
+            status.wifi_enabled = 1;
+            status.wifi_unreadable = true;
+            status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
+        }
+        return status;
+    };
+    const auto out_of_time = [&] {
+        return std::chrono::steady_clock::now() - started >=
+               mirn::os_actions::system_bus::kConversationLimit;
+    };
+    auto profiles = os_net::list_saved_network_profiles();
+    if (!profiles && profiles.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
+        return give_up(profiles.error().message);
+    }
+    if (out_of_time()) return give_up(kNotInTime);
+    status.profiles = or_empty(std::move(profiles));
     status.networks = scanner();
+    if (out_of_time()) {
+        status.profiles.clear();
+        return give_up(kNotInTime);
+    }
     if (first) {
         auto wifi = os_net::get_wifi();
         // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.

@@ -40,7 +40,8 @@ struct NetworkStatus {
     os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
 };
 
-// Reads everything; a failed reading falls back as the record says and stops nothing.
+// Reads everything; a failed reading falls back as the record says and stops nothing, except
+// that NetworkManager missing or not answering ends the reading at its first call.
 // `first` also reads Wi-Fi power (on when it fails) and the SIMs.
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first);
