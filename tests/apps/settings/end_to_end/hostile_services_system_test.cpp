@@ -72,7 +72,10 @@ std::vector<Case> cases() {
         // Reading as far as a page shows, or, on a machine too busy for the service to hand out
         // its 100,000-item lists within the conversation's limit, saying so.
         all.push_back({service, "huge", {sane(*service), "did not answer in time"}});
-        all.push_back({service, "long", {"\u2026"}});
+        // The name repeated up to the bound (the page's own "Reading…" has an ellipsis too); a
+        // service that takes too long to hand out its 1 MiB names is said to be out of time.
+        all.push_back({service, "long", {sane(*service) + " " + sane(*service),
+                                         "did not answer in time"}});
         all.push_back({service, "wrong", {"answered something it should not"}});
         all.push_back({service, "silent", {"did not answer in time"}});
         all.push_back({service, "slow", {"did not answer in time", sane(*service)}});
