@@ -17,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/resident_memory.hpp"
 #include "support/running_app.hpp"
 
 namespace {
 
+using mirn::bench::resident_mb;
 using Clock = std::chrono::steady_clock;
 using settings::testing::RunningApp;
 
@@ -28,16 +30,6 @@ constexpr int kClients = 8;
 constexpr int kCallsPerClient = 10'000;
 constexpr const char* kBusName = "io.mirn.settings";
 constexpr const char* kObject = "/io/mirn/settings";
-
-// The program's resident memory in MB, from /proc.
-double resident_mb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0.0;
-}
 
 // The program, started once for every benchmark and stopped at exit; none when it did not start.
 RunningApp* app() {

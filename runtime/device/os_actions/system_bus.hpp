@@ -17,14 +17,10 @@
 
 #include "bounded_text/bounded_text.hpp"
 #include "os_actions/error.hpp"
+#include "os_actions/system_bus_limits.hpp"
 
 namespace mirn::os_actions::system_bus {
 
-inline constexpr std::chrono::seconds kCallLimit{5};
-// The longest one operation's whole conversation with a service lasts: a service that answers
-// each call just within kCallLimit does not hold a reading for minutes. Each call waits for what
-// is left of it at most.
-inline constexpr std::chrono::seconds kConversationLimit{2 * kCallLimit};
 // The most items of one list read from a service (see bounded_text::kListLimit).
 inline constexpr std::size_t kListLimit = bounded_text::kListLimit;
 

@@ -1,12 +1,18 @@
 #include <SDL.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 #include "actions/executor.hpp"
 #include "bounded_command/helper_groups.hpp"
 #include "log/log.hpp"
+#include "rt/app.hpp"
 #include "ui/host/action_dispatcher.hpp"
 #include "ui/launch/descriptor.hpp"
 #include "ui/loop/window_loop.hpp"
@@ -20,6 +26,8 @@ namespace {
 // window that cannot be shown).
 constexpr std::uint32_t kMinSide = 320;
 constexpr std::uint32_t kMaxSide = 16384;
+// How long background work gets to finish once the window has closed.
+constexpr std::chrono::milliseconds kWorkEndLimit{600};
 
 [[noreturn]] void fail(std::string_view app_id, const std::string& what) {
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(app_id.size()), app_id.data(),
@@ -48,6 +56,24 @@ bool headless_without_asking() {
     if (chosen != "offscreen" && chosen != "dummy") return false;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     return asked == nullptr || std::string_view(asked).find(chosen) == std::string_view::npos;
+}
+
+// Shuts the shared runtime down (queued work is dropped, running work asked to stop) and waits
+// `limit` at most for its threads. False leaves them running: the process must then end without
+// destroying its static objects, which their work may still use.
+bool background_work_ended_within(std::chrono::milliseconds limit) {
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    std::thread ending([ended] {
+        mirn::rt::app::app().shutdown();
+        ended->set_value();
+    });
+    if (done.wait_for(limit) != std::future_status::ready) {
+        ending.detach();
+        return false;
+    }
+    ending.join();
+    return true;
 }
 
 }  // namespace
@@ -128,6 +154,13 @@ void run_or_exit(LaunchDescriptor d) {
     SDL_Quit();
     // Helper programs still running for the closed window go with it.
     mirn::bounded_command::end_helper_groups();
+    // A worker may be waiting for a service that answers late or never; it does not hold up the
+    // end. Once it is abandoned the static objects stay as they are (the bus library's among
+    // them, which the worker's call still uses): the process ends without destroying them.
+    if (!background_work_ended_within(kWorkEndLimit)) {
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
     std::exit(0);
 }
 

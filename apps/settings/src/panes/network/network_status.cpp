@@ -1,12 +1,17 @@
 #include "panes/network/network_status.hpp"
 
+#include <chrono>
+#include <string>
 #include <utility>
 
+#include "os_actions/system_bus_limits.hpp"
 #include "panes/network/wired_listing.hpp"
 #include "preferences/overloaded.hpp"
 
 namespace settings::panes::network {
 namespace {
+
+constexpr const char* kNotInTime = "NetworkManager did not answer in time";
 
 template <class T>
 T or_empty(std::expected<T, mirn::os_actions::Error> reading) {
@@ -34,12 +39,38 @@ std::map<std::string, os_net::ProfileSettings> profile_settings_map(
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first) {
     NetworkStatus status;
-    if (auto profiles = os_net::list_saved_network_profiles()) {
+    const auto started = std::chrono::steady_clock::now();
+    // The service is not there, or does not answer (at all, or in time): the rest of the reading
+    // would wait for it once more for every item, so the page says so now, and nothing of it
+    // reads as read.
+    const auto give_up = [&](const std::string& why) {
+        status.profiles.clear();
+        status.profiles_unreadable = true;
+        status.networks = std::unexpected(why);
+        status.vpn = std::unexpected(why);
+        status.radio.airplane_mode = kRadioUnknown;
+        status.wifi_enabled = 1;
+        status.wifi_unreadable = true;
+        status.wired_unreadable = true;
+        if (first) status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
+        return status;
+    };
+    const auto out_of_time = [&] {
+        return std::chrono::steady_clock::now() - started >=
+               mirn::os_actions::system_bus::kConversationLimit;
+    };
+    auto profiles = os_net::list_saved_network_profiles();
+    if (!profiles && profiles.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
+        return give_up(profiles.error().message);
+    }
+    if (out_of_time()) return give_up(kNotInTime);
+    if (profiles) {
         status.profiles = std::move(*profiles);
     } else {
         status.profiles_unreadable = true;
     }
     status.networks = scanner();
+    if (out_of_time()) return give_up(kNotInTime);
     // Wi-Fi power is read every time: another program (or the radio switch) may turn it off
     // while the page is open.
     auto wifi = os_net::get_wifi();

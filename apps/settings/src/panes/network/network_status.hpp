@@ -45,8 +45,9 @@ struct NetworkStatus {
     os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
 };
 
-// Reads everything; a failed reading falls back as the record says and stops nothing. Wi-Fi
-// power reads as on when it fails. `first` also reads the SIMs.
+// Reads everything; a failed reading falls back as the record says and stops nothing, except
+// that NetworkManager missing or not answering ends the reading at its first call, with nothing
+// of it read. Wi-Fi power reads as on when it fails. `first` also reads the SIMs.
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first);
 

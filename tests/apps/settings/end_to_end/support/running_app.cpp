@@ -61,6 +61,21 @@ Child::~Child() {
     ::waitpid(pid_, &status, 0);
 }
 
+std::optional<int> Child::end(int signal, std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return std::nullopt;
+    ::kill(pid_, signal);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
 bool Child::running() const {
     int status = 0;
     return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
@@ -175,6 +190,13 @@ bool RunningApp::wait_ready(std::chrono::milliseconds limit) {
 }
 
 void RunningApp::stop() { app_.reset(); }
+
+std::optional<int> RunningApp::end(int signal, std::chrono::milliseconds limit) {
+    if (!app_) return std::nullopt;
+    auto status = app_->end(signal, limit);
+    if (status) app_.reset();
+    return status;
+}
 
 void RunningApp::make_fakes() {
     const std::filesystem::path folder = home_ / kFakes;

@@ -29,6 +29,9 @@ class Child {
     bool started() const { return pid_ > 0; }
     bool running() const;
     pid_t pid() const { return pid_; }
+    // Sends `signal` and waits `limit` at most for the program to end: its wait status, or none
+    // when it did not end in time (it is then killed when dropped).
+    std::optional<int> end(int signal, std::chrono::milliseconds limit);
 
   private:
     pid_t pid_ = -1;
@@ -65,6 +68,9 @@ class RunningApp {
     bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Stops the program (the bus stays).
     void stop();
+    // Sends `signal` to the program and waits `limit` at most for it to end: its wait status, or
+    // none when it did not end in time.
+    std::optional<int> end(int signal, std::chrono::milliseconds limit);
 
     // The snapshot text, or none while the program does not answer.
     std::optional<std::string> snapshot();
