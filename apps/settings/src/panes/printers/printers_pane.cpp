@@ -68,15 +68,18 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     last_refresh_ = now;
     loaded_ = true;
     std::vector<std::string> problems;
-    // A part that failed keeps the pane's old list.
+    // A part that failed shows its failure, not the list an earlier read gave: the print
+    // system may have stopped since.
     if (snapshot->queues) {
         state_.queues = std::move(*snapshot->queues);
     } else {
+        state_.queues.clear();
         problems.push_back(fmt::format("Printers: {}", snapshot->queues.error()));
     }
     if (snapshot->jobs) {
         state_.jobs = std::move(*snapshot->jobs);
     } else {
+        state_.jobs.clear();
         problems.push_back(fmt::format("Jobs: {}", snapshot->jobs.error()));
     }
     if (snapshot->scanners) {
