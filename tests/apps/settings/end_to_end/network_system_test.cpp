@@ -137,7 +137,9 @@ TEST_F(NetworkOnTheSystem, ThePageFollowsTheServiceWhileItIsOpen) {
     ASSERT_TRUE(bus_.stop_mock(kNm)) << bus_.error();
     EXPECT_TRUE(shows("NetworkManager is not running on this system"))
         << testing::accessibility(app_).dump();
-    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Connected to the internet"));
+    const json gone = testing::accessibility(app_);
+    EXPECT_FALSE(testing::tree_shows(gone, "Connected to the internet"));
+    EXPECT_FALSE(testing::tree_shows(gone, "Kiosk Open"));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-service-gone"));
 
     start_networkmanager();

@@ -167,6 +167,21 @@ TEST_F(PrintersOnTheSystem, AHeldJobSaysWhyInWords) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-held-job"));
 }
 
+// CUPS stopping while the page is open is found by the page's own refresh: the page names it
+// and no longer lists the queues and the job it read before.
+TEST_F(PrintersOnTheSystem, CupsStoppingWhileThePageIsOpenIsSaid) {
+    launch(cups_.socket());
+    ASSERT_TRUE(shows("Office"));
+    cups_.stop();
+    EXPECT_TRUE(
+        shows("Printers: CUPS is not running on this system · Jobs: CUPS is not running "
+              "on this system"));
+    const std::string tree = testing::accessibility(app_).dump();
+    for (const std::string& gone : {std::string("Office"), job_ + " → Photo"}) {
+        EXPECT_EQ(tree.find(gone), std::string::npos) << gone;
+    }
+}
+
 TEST_F(PrintersOnTheSystem, WithoutCupsThePageSaysSo) {
     cups_.stop();
     launch(cups_.socket());

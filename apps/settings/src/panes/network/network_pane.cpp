@@ -365,6 +365,8 @@ void NetworkPane::apply_status(NetworkStatus status) {
                         {{lf::kOp, "list_wifi_networks"}, {lf::kError, status.networks.error()}});
         refreshed = DeviceLocalOutcome::failure(
             fmt::format("Could not refresh network list: {}", status.networks.error()));
+        // Networks nobody can see any more are not offered: the service may have gone.
+        state_.wifi_networks.clear();
         // While Wi-Fi does not read as off, a failed scan is the page's only sign that the
         // service behind it is missing or broken; a notice of the person's own stays.
         if (status.wifi_enabled != 0 && (!state_.notice || state_.notice == scan_failure_notice_)) {

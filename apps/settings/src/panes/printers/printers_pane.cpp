@@ -81,17 +81,20 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     last_refresh_ = now;
     loaded_ = true;
     std::vector<std::string> problems;
-    // A part that failed keeps the pane's old list.
+    // A part that failed shows its failure, not the list an earlier read gave: the print
+    // system may have stopped since.
     state_.queues_reading = snapshot->queues ? ListReading::read : ListReading::failed;
     state_.jobs_reading = snapshot->jobs ? ListReading::read : ListReading::failed;
     if (snapshot->queues) {
         state_.queues = std::move(*snapshot->queues);
     } else {
+        state_.queues.clear();
         problems.push_back(fmt::format("Printers: {}", snapshot->queues.error()));
     }
     if (snapshot->jobs) {
         state_.jobs = std::move(*snapshot->jobs);
     } else {
+        state_.jobs.clear();
         problems.push_back(fmt::format("Jobs: {}", snapshot->jobs.error()));
     }
     state_.notice = problems.empty() ? std::nullopt : std::optional(joined(problems, " · "));

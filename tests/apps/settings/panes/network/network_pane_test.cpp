@@ -42,9 +42,8 @@ TEST(NetworkPane, EveryRequestKindEndsWithItsText) {
         {netop::SetAirplaneMode{true}, "airplane enabled.", {"airplane on"}},
         {netop::SetHotspot{true}, "hotspot enabled.", {"hotspot on"}},
         {netop::SetMobileBroadband{true}, "mobile enabled.", {"mobile on"}},
-        // Wi-Fi power is read once: the pane shows what it last applied.
-        {netop::SetWifiEnabled{true}, "Wi-Fi enabled.", {"wifi on"}},
-        // The state already shown: nothing to change, and the request still ends.
+        // Wi-Fi power is read again after every change: the device kept it on, so there is
+        // nothing to change, and the request still ends.
         {netop::SetWifiEnabled{true}, "Wi-Fi enabled.", {}},
         {netop::SetWiredEnabled{true}, "Wired networking enabled.", {}},
         {netop::SetAirplaneMode{false}, "airplane disabled.", {}},

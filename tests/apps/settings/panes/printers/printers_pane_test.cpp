@@ -272,7 +272,11 @@ TEST_F(PrintersPaneTest, ShowsTheDevicesQueuesJobsAndScannerOnceTheStatusArrives
     ASSERT_EQ(pane_->state().scanners.size(), 1U);
     EXPECT_FALSE(pane_->state().notice.has_value());
     EXPECT_FALSE(pane_->state().refreshing);
-    EXPECT_TRUE(fixture_.idle());
+    // Nothing to do but the next status read, which wakes the window by itself.
+    const auto due = pane_->next_wake_deadline();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_LE(due->time_point(),
+              std::chrono::steady_clock::now() + kRefreshInterval);
     fixture_.save_frame("printers_page");
 }
 
@@ -410,13 +414,13 @@ TEST_F(PrintersPaneTest, RefreshAndDiscoverCompleteWhenTheirWorkersAnswer) {
     EXPECT_EQ(fixture_.cells().status.get(), succeeded(discover));
     ASSERT_EQ(pane_->state().discovered.size(), 2U);
 
-    // A failed part keeps its old list and fails the operation with the notice.
+    // A failed part no longer shows the list an earlier read gave, and fails the operation with
+    // the notice.
     backend_->fail_jobs("the spooler is not answering");
-    const auto jobs_before = pane_->state().jobs.size();
     fixture_.hand(refresh);
     fixture_.settle();
     EXPECT_EQ(fixture_.cells().status.get(), failed(refresh, "Jobs: the spooler is not answering"));
-    EXPECT_EQ(pane_->state().jobs.size(), jobs_before);
+    EXPECT_TRUE(pane_->state().jobs.empty());
     EXPECT_EQ(pane_->state().queues.size(), 3U);
 
     backend_->fail_discovery("printer discovery needs a network connection");

@@ -241,11 +241,19 @@ TEST(SoundPane, TheMicrophoneTestPressedAgainStopsAndAThirdTimeStartsAfresh) {
     EXPECT_EQ(harness.runtime.meters->size(), 2U);
 }
 
+// An idle Sound page asks for no turn but its next graph read, so that a new stream shows
+// without input.
+bool waits_only_for_graph_read(SoundHarness& harness) {
+    const auto deadline = harness.pane().next_wake_deadline();
+    return deadline && !harness.state().meter_running && !harness.state().channel_test_running &&
+           deadline->time_point() <=
+               std::chrono::steady_clock::now() + panes::sound::SoundPane::kRefreshInterval;
+}
+
 TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     SoundHarness harness;
     harness.start();
-    EXPECT_TRUE(harness.fixture.idle()) << "an idle Sound page costs no CPU";
-    EXPECT_EQ(harness.pane().next_wake_deadline(), std::nullopt);
+    EXPECT_TRUE(waits_only_for_graph_read(harness));
 
     harness.run(au::ToggleMicrophoneMeter{});
     const auto deadline = harness.pane().next_wake_deadline();
@@ -256,7 +264,7 @@ TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     harness.fixture.turn();
     EXPECT_EQ(harness.state().status_text, "Microphone test finished; no audio was saved.");
     EXPECT_TRUE(harness.shows("Microphone test finished; no audio was saved."));
-    EXPECT_EQ(harness.pane().next_wake_deadline(), std::nullopt);
+    EXPECT_TRUE(waits_only_for_graph_read(harness));
 
     harness.run(au::TestChannel{false});
     ASSERT_TRUE(harness.pane().next_wake_deadline());
@@ -264,7 +272,7 @@ TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     harness.fixture.turn();
     EXPECT_EQ(harness.state().status_text, "Speaker test finished.");
     harness.fixture.settle();
-    EXPECT_TRUE(harness.fixture.idle());
+    EXPECT_TRUE(waits_only_for_graph_read(harness));
 }
 
 TEST(SoundPane, HidingTheDiagnosticsStopsARunningTest) {
@@ -276,7 +284,7 @@ TEST(SoundPane, HidingTheDiagnosticsStopsARunningTest) {
     EXPECT_EQ(harness.run(au::ToggleDiagnostics{}),
               succeeded(au::ToggleDiagnostics{}, "Speaker diagnostics hidden."));
     EXPECT_FALSE(harness.state().channel_test_running);
-    EXPECT_EQ(harness.pane().next_wake_deadline(), std::nullopt);
+    EXPECT_TRUE(waits_only_for_graph_read(harness));
 }
 
 TEST(SoundPane, WithoutTheStatusCellADocumentEditActsAndAnUnknownRouteUnroutes) {
