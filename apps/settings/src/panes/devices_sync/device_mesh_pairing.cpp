@@ -3,7 +3,6 @@
 
 #include "bounded_command/stoppable.hpp"
 #include "identities/identities.hpp"
-#include "os_actions/device_backend.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/identity_root.hpp"
@@ -58,7 +57,7 @@ void DevicesSyncPane::start_pairing(PairingKind kind) {
 }
 
 void DevicesSyncPane::approve(PairingKind kind) {
-    if (mirn::os_actions::simulated_device()) {
+    if (!programs_.privileged) {
         set_pairing_message("Device was not paired: " +
                             std::string(kSimulatedDeviceChangesNothing) + ".");
         state_changed();

@@ -173,7 +173,7 @@ void DevicesSyncPane::apply_policy() {
         state_.status_message = policy.error();
         return;
     }
-    if (mirn::os_actions::simulated_device()) {
+    if (!programs_.privileged) {
         state_.status_message = "Not applied: " + std::string(kSimulatedDeviceChangesNothing);
         return;
     }
@@ -206,7 +206,9 @@ mirn::toolkit::WidgetBox DevicesSyncPane::view() const {
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
-    auto pane = std::make_unique<DevicesSyncPane>();
+    MeshPrograms programs;
+    programs.privileged = !mirn::os_actions::simulated_device();
+    auto pane = std::make_unique<DevicesSyncPane>(std::move(programs));
     pane->with_operation_cells(inputs);
     return pane;
 }

@@ -9,8 +9,7 @@
 
 namespace settings::panes::devices_sync {
 
-// Why nothing privileged runs on a simulated device: the home-peer control changes this machine
-// as root, and a simulated device (tests, the demo) never reaches the machine.
+// Why nothing privileged runs on a simulated device.
 inline constexpr std::string_view kSimulatedDeviceChangesNothing =
     "a simulated device changes nothing on this machine";
 
@@ -23,6 +22,9 @@ struct MeshPrograms {
     std::string enroll = "/usr/bin/mirn-enroll";
     // Home-server status, rename, removal and retried removals, run as the person.
     std::string relay_admin = "/usr/bin/mirn-relay-admin";
+    // False on a simulated device: the home-peer control changes this machine as root, and a
+    // simulated device (tests, the demo) never reaches the machine.
+    bool privileged = true;
 };
 
 }  // namespace settings::panes::devices_sync

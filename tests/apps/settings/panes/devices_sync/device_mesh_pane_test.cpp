@@ -25,10 +25,14 @@ namespace {
 namespace op = actions::device_mesh;
 using panes::devices_sync::DevicesSyncPane;
 using panes::devices_sync::identity_root;
-using panes::devices_sync::make_pane;
 
+// The shipped programs, on the machine: the fake privilege prompt is first on PATH.
 PaneFixture::Maker maker() {
-    return [](const PaneInputs& in) { return make_pane(in); };
+    return [](const PaneInputs& in) -> mirn::toolkit::WidgetBox {
+        auto pane = std::make_unique<DevicesSyncPane>(panes::devices_sync::MeshPrograms{});
+        pane->with_operation_cells(in);
+        return pane;
+    };
 }
 
 std::string file_text(const std::filesystem::path& path) {
