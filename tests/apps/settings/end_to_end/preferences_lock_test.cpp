@@ -202,7 +202,7 @@ TEST_F(PreferencesLockEndToEnd, ASettingActionIsAnsweredWhenItsSaveHasRun) {
     release();
     EXPECT_NE(stored({"", "", "appearance", "high_contrast", json()}), json(true));
     // Dropped everywhere: the page opened later does not apply it either.
-    ASSERT_EQ(testing::invoke(app_, "settings.section:appearance", "open", json::object())["state"],
+    ASSERT_EQ(testing::invoke(app_, "settings.section:appearance", "open", "{}")["state"],
               "completed");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(app_.snapshot().has_value());

@@ -66,8 +66,8 @@ json stored(const RunningApp& app, const char* section, const char* member) {
 bool shows(RunningApp& app, const std::string& id, const std::string& text) {
     return testing::becomes([&] {
         const json node = testing::node_with_id(testing::accessibility(app), id);
-        return node.is_object() &&
-               (node.value("value", "") == text || node.value("label", "") == text);
+        if (!node.is_object()) return false;
+        return node.value("value", json()) == text || node.value("label", json()) == text;
     });
 }
 

@@ -842,7 +842,10 @@ TEST_F(HeldPreferences, AChangeIsAcceptedAtOnceAndLandsWhenTheLockIsFree) {
 }
 
 TEST_F(HeldPreferences, HeldPastThePatienceTheChangeFailsWithTheStoresText) {
+    // The writer's patience, shortened so that it ends well within the wait below.
+    mirn::settings_store::set_deferred_save_patience(std::chrono::seconds(1));
     const std::string key = hand_off("settings.input-operation", kTapToClickOff);
+    mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
     EXPECT_EQ(final_status_of(key),
               OperationStatus(operation_status::Failed{
                   key, "could not persist input preferences: another program is changing the "
