@@ -39,6 +39,13 @@ TreeNode options_list(OfferedOptions offered, const mirn::toolkit::Accessibility
     return list;
 }
 
+// Whether a node with these bounds shows in the view: some of it lies inside. A node without a
+// box of its own (the window's content, which answers for the window) shows as what holds it.
+bool showing_in(const mirn::toolkit::Rect& bounds, const mirn::toolkit::Rect& view, bool held) {
+    if (!(bounds.width() > 0.0 && bounds.height() > 0.0)) return held;
+    return held && !mirn::toolkit::is_culled(bounds, view);
+}
+
 // Where a node sits, for telling it apart from others of its name: its row's name, else the
 // text it follows (a network's name before its "Connect"), else the card it is on. `out` holds
 // the node last, after the nodes that come before it.
@@ -59,7 +66,7 @@ std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vect
 // that hides from accessibility. `view` is what the window and the scroll views around the
 // widget let be seen.
 void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& view,
-             std::string_view card, std::vector<TreeNode>& out) {
+             std::string_view card, bool shown, std::vector<TreeNode>& out) {
     if (widget.hides_from_accessibility()) return;
     std::optional<mirn::toolkit::AccessibilityNode> own = widget.accessibility();
     std::string card_title;
@@ -67,7 +74,8 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
     if (own) {
         const auto* selectable = dynamic_cast<const Selectable*>(&widget);
         const auto* heading = dynamic_cast<const HeadingLevel*>(&widget);
-        const bool showing = !mirn::toolkit::is_culled(own->bounds, view);
+        const bool showing = showing_in(own->bounds, view, shown);
+        shown = showing;
         out.push_back(TreeNode{std::move(*own),
                                selectable != nullptr && selectable->is_selected(),
                                {},
@@ -89,7 +97,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
             node.role = mirn::toolkit::Role::Heading;
             node.label = std::move(title->label);
             node.bounds = title->bounds;
-            const bool showing = !mirn::toolkit::is_culled(node.bounds, view);
+            const bool showing = showing_in(node.bounds, view, shown);
             card_title = node.label;
             target->push_back(TreeNode{std::move(node), false, {}, title->level, showing, {}});
         }
@@ -98,7 +106,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
     const std::optional<mirn::toolkit::Rect> clip = widget.child_clip_rect();
     const mirn::toolkit::Rect inner = clip ? mirn::toolkit::visible_part(*clip, view) : view;
     widget.children([&](const mirn::toolkit::Widget& child) {
-        collect(child, inner, card, *target);
+        collect(child, inner, card, shown, *target);
         return mirn::toolkit::Walk::Continue;
     });
 }
@@ -107,7 +115,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
 
 std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
     std::vector<TreeNode> roots;
-    collect(root, root.get_rect(), {}, roots);
+    collect(root, root.get_rect(), {}, true, roots);
     // Controls a person tells apart only by where they sit get that place as their description.
     std::map<std::pair<mirn::toolkit::Role, std::string_view>, int> names;
     const auto count = [&](auto& self, const std::vector<TreeNode>& nodes) -> void {

@@ -144,19 +144,24 @@ class OrcaReads : public ::testing::Test {
     // when it is not reached within `limit` presses.
     bool tab_to(const std::string& id, int limit) {
         for (int i = 0; i < limit; ++i) {
-            if (focused_id() == id) return true;
+            const std::string was = focused_id();
+            if (was == id) return true;
             press({"Tab"});
-            testing::becomes([&] { return !focused_id().empty(); });
+            testing::becomes([&] { return focused_id() != was; });
         }
         return focused_id() == id;
     }
-    // Opens the section `title` from the sidebar: Tab into the list, then Down to its row and
+    // Opens the section from the sidebar: Tab into the list, then Down to its row and
     // Return, which hands the keyboard to the page.
-    void open_section(const std::string& section, int rows_down) {
+    // Once `ready` (a control of the page) can take the keyboard, the page has read its service.
+    void open_section(const std::string& section, int rows_down, const std::string& ready) {
         ASSERT_TRUE(tab_to(testing::section_row("network"), 4)) << focused_id();
         for (int i = 0; i < rows_down; ++i) press({"Down"});
         ASSERT_TRUE(testing::becomes([&] {
             return testing::snapshot_of(app_).value("selected_category", "") == section;
+        }));
+        ASSERT_TRUE(testing::wait_for_node(app_, [&](const json& node) {
+            return node.value("id", json()) == ready && node["states"]["enabled"] == true;
         }));
         press({"Return"});
     }
@@ -191,7 +196,7 @@ TEST_F(OrcaReads, TurnsBluetoothOffFromTheKeyboard) {
 }
 
 TEST_F(OrcaReads, ChangesTheOutputVolumeFromTheKeyboard) {
-    open_section("sound", 3);
+    open_section("sound", 3, "audio.volume");
     ASSERT_TRUE(tab_to("audio.volume", 12)) << focused_id();
     EXPECT_TRUE(heard("slider")) << since_mark();
     const json before = testing::node_with_id(testing::accessibility(app_), "audio.volume");
@@ -206,7 +211,7 @@ TEST_F(OrcaReads, ChangesTheOutputVolumeFromTheKeyboard) {
 
 TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {
     const std::string secret = "Zq7hunter";
-    open_section("network", 0);
+    open_section("network", 0, "network.hotspot.password");
     ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
         return node.value("id", json()) == "network.hotspot.password";
     }));
