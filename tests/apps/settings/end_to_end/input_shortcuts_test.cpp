@@ -182,11 +182,14 @@ TEST_F(InputAndShortcuts, ShortcutsAndTheVimSwitchSurviveARebuild) {
     EXPECT_TRUE(wait_for_file("/shortcuts/lock", "Super+K"));
     EXPECT_TRUE(wait_for_label("shortcuts.lock", "Super+K"));
 
-    // A chord another shortcut holds is not taken.
+    // A chord another shortcut holds is refused, and the shortcut keeps its default, which is
+    // not written: only the shortcut changed is.
     const json taken = settled(invoke(kShortcuts, "next-tab", {{"choice", "Super+Up"}}));
-    EXPECT_EQ(taken["state"], "completed") << taken;
+    EXPECT_EQ(taken["state"], "failed") << taken;
+    EXPECT_EQ(taken["message"],
+              "settings target is stale, unknown, or has an invalid value: shortcuts.next_tab");
     EXPECT_TRUE(wait_for_label("shortcuts.next_tab", "Super+]"));
-    EXPECT_TRUE(wait_for_file("/shortcuts/next_tab", "Super+]"));
+    EXPECT_FALSE(settings_file()["shortcuts"].contains("next_tab")) << settings_file();
 
     const json vim = json::parse(app_.activate("shortcuts.vim_mode", "click"));
     EXPECT_EQ(vim["state"], "completed") << vim;
