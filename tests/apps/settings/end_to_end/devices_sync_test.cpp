@@ -164,7 +164,7 @@ TEST_F(DevicesSyncEndToEnd, TextsOutsideTheTablesAreRefused) {
     EXPECT_EQ(helper_runs(), 0);
 }
 
-TEST_F(DevicesSyncEndToEnd, AContinuitySwitchIsSavedWithoutTheHelper) {
+TEST_F(DevicesSyncEndToEnd, AContinuitySwitchIsSavedThenHandedToTheHelper) {
     ASSERT_EQ(run(kDevicesSyncSection, "open")["state"], "completed");
     const json done = run(kDevicesSyncSection, "continuity-clipboard", R"({"value":true})");
     EXPECT_EQ(done["state"], "completed") << done;
@@ -174,7 +174,7 @@ TEST_F(DevicesSyncEndToEnd, AContinuitySwitchIsSavedWithoutTheHelper) {
     EXPECT_EQ(document["continuity"]["clipboard"], true);
     ASSERT_EQ(document["continuity"]["audit"].size(), 1U);
     EXPECT_EQ(document["continuity"]["audit"][0]["capability"], "clipboard");
-    EXPECT_EQ(helper_runs(), 0);
+    EXPECT_TRUE(helper_ran(1));
     EXPECT_TRUE(shows("Share copied text and images with the current certified device. Prepared, "
                       "but stopped by the master switch."));
 }

@@ -63,9 +63,11 @@ class InputAndShortcuts : public ::testing::Test {
                })
             .has_value();
     }
-    bool wait_for_label(const std::string& id, const std::string& label) {
-        return wait_for(
-                   [&](const json& node) { return node["id"] == id && node["label"] == label; })
+    // A shortcut's button is named by its purpose; the chord is its value.
+    bool wait_for_chord(const std::string& id, const std::string& chord) {
+        return wait_for([&](const json& node) {
+                   return node["id"] == id && node.value("value", json()) == chord;
+               })
             .has_value();
     }
     json settings_file() {
@@ -176,11 +178,11 @@ TEST_F(InputAndShortcuts, ShortcutsAndTheVimSwitchSurviveARebuild) {
     EXPECT_EQ(section["actions"][22]["label"], "Set Make window wider shortcut");
 
     open(kShortcuts);
-    ASSERT_TRUE(wait_for_label("shortcuts.lock", "Super+L"));
+    ASSERT_TRUE(wait_for_chord("shortcuts.lock", "Super+L"));
     const json lock = settled(invoke(kShortcuts, "lock", {{"choice", "super+k"}}));
     EXPECT_EQ(lock["state"], "completed") << lock;
     EXPECT_TRUE(wait_for_file("/shortcuts/lock", "Super+K"));
-    EXPECT_TRUE(wait_for_label("shortcuts.lock", "Super+K"));
+    EXPECT_TRUE(wait_for_chord("shortcuts.lock", "Super+K"));
 
     // A chord another shortcut holds is refused, and the shortcut keeps its default, which is
     // not written: only the shortcut changed is.
@@ -188,7 +190,7 @@ TEST_F(InputAndShortcuts, ShortcutsAndTheVimSwitchSurviveARebuild) {
     EXPECT_EQ(taken["state"], "failed") << taken;
     EXPECT_EQ(taken["message"],
               "settings target is stale, unknown, or has an invalid value: shortcuts.next_tab");
-    EXPECT_TRUE(wait_for_label("shortcuts.next_tab", "Super+]"));
+    EXPECT_TRUE(wait_for_chord("shortcuts.next_tab", "Super+]"));
     EXPECT_FALSE(settings_file()["shortcuts"].contains("next_tab")) << settings_file();
 
     const json vim = json::parse(app_.activate("shortcuts.vim_mode", "click"));
@@ -197,7 +199,7 @@ TEST_F(InputAndShortcuts, ShortcutsAndTheVimSwitchSurviveARebuild) {
     save_frame("keyboard-shortcuts-1280x800");
 
     rebuild(kShortcuts);
-    EXPECT_TRUE(wait_for_label("shortcuts.lock", "Super+K"));
+    EXPECT_TRUE(wait_for_chord("shortcuts.lock", "Super+K"));
     EXPECT_TRUE(wait_for_checked("shortcuts.vim_mode", true));
     EXPECT_EQ(resource(kShortcuts)["actions"][1]["label"], "Turn off Vim-style desktop navigation");
 }

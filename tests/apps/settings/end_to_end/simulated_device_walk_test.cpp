@@ -72,9 +72,11 @@ json arguments_for(const json& input) {
 }
 
 // The programs the walk may see run: they only read or open a window of their own (the person's
-// model list, the companion tools Storage opens), and change nothing.
+// model list, the root file system's device for the security report, the companion tools Storage
+// opens), and change nothing.
 constexpr const char* kReadingOrOpening[] = {"mirn-model-manager snapshot --format json",
-                                             "mirn-disks ", "mirn-backups "};
+                                             "findmnt -no SOURCE /", "mirn-disks ",
+                                             "mirn-backups "};
 
 // bootc's status of a machine booted from an image: on the machine it is the system's updates.
 constexpr const char* kImageStatus =

@@ -73,7 +73,7 @@ TEST_F(ShortcutPaneTest, ThePageShowsEachShortcutWithItsCurrentAndDefaultChord) 
     EXPECT_EQ(flag("shortcuts.vim_mode"), kDocFalse);
     const auto search = node("shortcuts.search");
     ASSERT_TRUE(search);
-    EXPECT_EQ(search->label, "Super+Space");
+    EXPECT_EQ(search->value, "Super+Space");
     EXPECT_EQ(search->description, "Default: Super+Space");
     EXPECT_EQ(node("shortcuts.vim_mode")->checked, false);
     std::size_t recorders = 0;
@@ -93,7 +93,7 @@ TEST_F(ShortcutPaneTest, AnUnboundActionShowsNoChordAndStillItsDefault) {
     ASSERT_TRUE(mirn::settings_store::update_section("shortcuts", {{"help", mirn::json::Value()}}));
     fixture_.rebuild_pane();
     fixture_.settle();
-    EXPECT_EQ(node("shortcuts.help")->label, "");
+    EXPECT_EQ(node("shortcuts.help")->value, "");
     EXPECT_EQ(node("shortcuts.help")->description, "Default: Shift+Super+/");
     EXPECT_EQ(text("shortcuts.help"), "");
 }
@@ -113,12 +113,12 @@ TEST_F(ShortcutPaneTest, ARecordedChordIsKeptOverLaterSyncsAndSurvivesARebuild) 
     EXPECT_EQ(read_text(fixture_.home().settings_file()), document);
     EXPECT_EQ(std::filesystem::last_write_time(fixture_.home().settings_file()), saved)
         << "the settings file is written once";
-    EXPECT_EQ(node("shortcuts.lock")->label, "Super+K");
+    EXPECT_EQ(node("shortcuts.lock")->value, "Super+K");
 
     fixture_.drop_pane();
     fixture_.rebuild_pane();
     fixture_.settle();
-    EXPECT_EQ(node("shortcuts.lock")->label, "Super+K");
+    EXPECT_EQ(node("shortcuts.lock")->value, "Super+K");
     EXPECT_EQ(stored_chord(kLock), "Super+K");
 }
 
@@ -140,7 +140,7 @@ TEST_F(ShortcutPaneTest, ARefusedChordRestoresThePreviousOneAndRaisesTheErrorFla
         EXPECT_EQ(flag("shortcuts.next_tab.error"), kDocTrue);
         EXPECT_EQ(text("shortcuts.next_tab"), "Super+]");
         EXPECT_EQ(text("shortcuts.next_tab.edit"), "Super+]");
-        EXPECT_EQ(node("shortcuts.next_tab")->label, "Super+]");
+        EXPECT_EQ(node("shortcuts.next_tab")->value, "Super+]");
         EXPECT_EQ(stored_chord(kNextTab), "Super+]");
         EXPECT_EQ(log.count("action dispatch failed"), 0U);
     }
@@ -160,7 +160,7 @@ TEST_F(ShortcutPaneTest, AChordSetFromOutsideIsTakenAndNotUndoneByAnOldEdit) {
     fixture_.settle();
     EXPECT_EQ(stored_chord(kLock), "Alt+Super+L");
     EXPECT_EQ(text("shortcuts.lock"), "Alt+Super+L");
-    EXPECT_EQ(node("shortcuts.lock")->label, "Alt+Super+L");
+    EXPECT_EQ(node("shortcuts.lock")->value, "Alt+Super+L");
     fixture_.settle();
     EXPECT_EQ(stored_chord(kLock), "Alt+Super+L");
 

@@ -420,7 +420,7 @@ TEST_F(PrintersPaneTest, RefreshAndDiscoverCompleteWhenTheirWorkersAnswer) {
     fixture_.hand(refresh);
     fixture_.settle();
     EXPECT_EQ(fixture_.cells().status.get(), failed(refresh, "Jobs: the spooler is not answering"));
-    EXPECT_TRUE(pane_->state().jobs.empty());
+    EXPECT_EQ(pane_->state().jobs_reading, ListReading::failed);
     EXPECT_EQ(pane_->state().queues.size(), 3U);
 
     backend_->fail_discovery("printer discovery needs a network connection");
