@@ -55,8 +55,10 @@ endfunction()
 
 # mirn_test(<target> SOURCES <files...> DEPS <targets...> [PRECOMPILE <headers...>])
 # One GoogleTest executable per module; each test case becomes its own ctest entry.
+# LOCK names a resource its tests hold one at a time (ctest's RESOURCE_LOCK): a program that allows
+# one instance per user, say.
 function(mirn_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   mirn_unity(${target})
   list(LENGTH ARG_SOURCES source_count)
@@ -74,8 +76,12 @@ function(mirn_test target)
   # No test reaches the session or system bus of the machine it runs on (nor a keyring or a
   # service activated there), nor its print server: a test that needs one starts its own and
   # names it.
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300
+    PROPERTIES TIMEOUT 300 ${lock}
     ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-system-bus;CUPS_SERVER=/nonexistent/mirn-tests-start-their-own-cupsd.sock")
 endfunction()
 
