@@ -80,6 +80,10 @@ ServiceWatch::ServiceWatch(std::vector<std::string> bus_names, Changed changed)
         std::lock_guard guard(shared->lock);
         shared->connection = nullptr;
         shared->listening = false;
+        // Not a pool job: it listens for as long as the page is open, which would hold a worker
+        // for good. Detached, since a bus that does not answer the match request holds it for up
+        // to the call limit and closing the page must not wait for that; it touches only
+        // `Shared`, which it co-owns, and calls nobody once the watch has gone.
     }).detach();
 }
 

@@ -38,7 +38,9 @@ class Watcher {
         wanted_ = std::move(path);
         if (!started_) {
             started_ = true;
-            // Detached: it only reads and wakes, and ends with the process.
+            // One thread for the process's whole life, not a pool job (it would hold a worker
+            // for good). Detached: the watcher it runs on is never destroyed (see `watcher`), it
+            // only stats the file and wakes, and it ends with the process.
             std::thread([this] { run(); }).detach();
         }
     }

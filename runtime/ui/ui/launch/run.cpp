@@ -69,6 +69,8 @@ bool background_work_ended_within(std::chrono::milliseconds limit) {
         ended->set_value();
     });
     if (done.wait_for(limit) != std::future_status::ready) {
+        // Left running on purpose: it owns nothing the caller frees, and the caller then ends
+        // the process with _exit, which no thread can outlive.
         ending.detach();
         return false;
     }
