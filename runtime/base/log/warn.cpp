@@ -12,9 +12,11 @@ namespace {
 
 spdlog::logger& stderr_logger() {
     // Not registered with spdlog's global registry, so no other logger can collide with it.
-    static const std::shared_ptr<spdlog::logger> logger = [] {
-        auto made = std::make_shared<spdlog::logger>(
-            std::string(kTarget), std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    // Never destroyed: a thread that outlives main (a service watch giving up as the process
+    // ends) may still warn while static destructors run.
+    static spdlog::logger* const logger = [] {
+        auto* made = new spdlog::logger(std::string(kTarget),
+                                        std::make_shared<spdlog::sinks::stderr_sink_mt>());
         made->set_pattern("[%Y-%m-%dT%H:%M:%S.%e%z] [%l] %v");
         made->set_level(spdlog::level::warn);
         made->flush_on(spdlog::level::warn);

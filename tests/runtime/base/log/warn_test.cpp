@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -175,6 +178,29 @@ TEST(Warn, WritesOneWarningLinePerEventToStderr) {
 
 namespace mirn::log {
 namespace {
+
+// A thread the program never joins (a service watch giving up) may warn while the process ends
+// and its static objects are destroyed: the warning must not take the exit down with it.
+TEST(Warn, AThreadStillWarningWhileTheProcessExitsDoesNotCrashIt) {
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDERR_FILENO);
+            std::thread([] {
+                for (;;) warn("still here", {{field::kOp, "exit"}});
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": ended by signal "
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
 
 TEST(WarnWhenChanged, ARepeatedDetailIsWrittenOnceAndEachMessageKeepsItsOwn) {
     CaptureForTesting log;
