@@ -30,6 +30,13 @@ void DevicesSyncPane::run_relay_admin(const relay::HomePeerRegistration& server,
         return;
     }
     const std::string& id = server.device_node_id;
+    if (!programs_.privileged && subcommand != kHomePeerStatus) {
+        // A rename or a removal changes the person's real server, which a simulated device
+        // (the demo, tests) never reaches; its status is only read.
+        state_.status_message = "Not changed: " + std::string(kSimulatedDeviceChangesNothing);
+        state_changed();
+        return;
+    }
     if (!valid_registration_ids(server)) {
         state_.peer_status[id] = std::string(kInvalidIdentityStatus);
     } else if (admin_job_.start(relay_admin_command(programs_.relay_admin, subcommand,
@@ -77,7 +84,7 @@ void DevicesSyncPane::handle_home_peer_presses() {
 
 void DevicesSyncPane::check_home_peers() {
     if (admin_job_.running()) return;
-    if (decommissions_pending()) {
+    if (decommissions_pending() && programs_.privileged) {
         // The retry concerns no one server: it records no status and no contact time.
         if (admin_job_.start(retry_removals_command(programs_.relay_admin, identity_root()),
                              kRelayAdminTimeLimit)) {

@@ -22,8 +22,9 @@ struct MeshPrograms {
     std::string enroll = "/usr/bin/mirn-enroll";
     // Home-server status, rename, removal and retried removals, run as the person.
     std::string relay_admin = "/usr/bin/mirn-relay-admin";
-    // False on a simulated device: the home-peer control changes this machine as root, and a
-    // simulated device (tests, the demo) never reaches the machine.
+    // False on a simulated device: the home-peer control changes this machine as root, and the
+    // relay program's renames and removals change the person's real home server; a simulated
+    // device (tests, the demo) reaches neither. Discovery and status checks only read.
     bool privileged = true;
 };
 

@@ -107,10 +107,13 @@ class HomeServers : public ::testing::Test {
     milliseconds period{20};
     // The fake of the pane made next (the first pane, made with the fixture, has none).
     std::string relay_program;
+    // False for a pane of a simulated device.
+    bool privileged = true;
 
     PaneFixture fixture{[this](const PaneInputs& in) {
                             panes::devices_sync::MeshPrograms programs;
                             programs.relay_admin = relay_program;
+                            programs.privileged = privileged;
                             auto pane = std::make_unique<DevicesSyncPane>(programs);
                             pane->with_refresh_period(period);
                             if (in.device_mesh_requests) {
@@ -451,6 +454,32 @@ TEST_F(HomeServers, RemovingAServerAsksFirstAndCancelUndoesIt) {
                                    "|--device|node-a|--service|relay-a|");
     EXPECT_EQ(peer_status("node-a"), "Removed");
     EXPECT_FALSE(pane().state().pending_removals.contains("node-a"));
+}
+
+// A simulated device (the demo, tests) reads its servers' status but never renames, removes or
+// retries a removal on the person's real servers.
+TEST_F(HomeServers, OnASimulatedDeviceServersAreOnlyRead) {
+    relay.answer("home-peer-status", R"({"files_ready": true})");
+    write_file(root / "pending-home-peer-decommissions.json", R"([{"device":"node-z"}])");
+    privileged = false;
+    show({kAttic}, milliseconds(20));
+    ASSERT_TRUE(turn_until_runs(1));
+    ASSERT_TRUE(end_round());
+    EXPECT_EQ(relay.runs()[0], status_line(kAttic)) << "no retry of a removal";
+    EXPECT_EQ(peer_status("node-a"), "Online \u00b7 Files ready");
+
+    const std::size_t before = relay.runs().size();
+    write_control("device_mesh.home_peer.name.node-a.edit", "Loft NAS");
+    press("device_mesh.home_peer.rename.node-a.edit");
+    EXPECT_EQ(pane().state().status_message,
+              "Not changed: a simulated device changes nothing on this machine");
+    const std::string remove = "device_mesh.home_peer.remove.node-a.edit";
+    press(remove);
+    press(remove);
+    ASSERT_TRUE(turn_until_quiet());
+    EXPECT_EQ(relay.runs().size(), before);
+    EXPECT_EQ(pane().state().status_message,
+              "Not changed: a simulated device changes nothing on this machine");
 }
 
 }  // namespace
