@@ -75,8 +75,26 @@ TEST(LatestListing, AReadingOfADeviceThatMovedOnIsNoAnswerForACheck) {
     std::filesystem::create_directories(home.device_file().parent_path());
     std::ofstream(home.device_file()) << "{}";
     auto source = std::make_shared<std::atomic<int>>(0);
-    LatestListing<int> listing([] { return 7; }, 1h,
-                               [source] { return std::to_string(source->load()); });
+    // The second load waits until the stale answer has been looked at, so that it cannot land
+    // in between; shared with the load, which may still run when the test ends.
+    struct Loads {
+        std::atomic<int> count = 0;
+        std::latch second{1};
+    };
+    auto loads = std::make_shared<Loads>();
+    LatestListing<int> listing(
+        [loads] {
+            if (++loads->count == 2) loads->second.wait();
+            return 7;
+        },
+        1h, [source] { return std::to_string(source->load()); });
+    // Ended before the listing, which may wait for its load, on every path out of the test.
+    struct Release {
+        std::shared_ptr<Loads> loads;
+        ~Release() {
+            if (!loads->second.try_wait()) loads->second.count_down();
+        }
+    } release{loads};
     EXPECT_EQ(listing.latest_reading(), std::nullopt) << "nothing read yet";
     ASSERT_TRUE(reaches(listing, 1));
     EXPECT_EQ(listing.latest_reading(), 7);
@@ -87,6 +105,7 @@ TEST(LatestListing, AReadingOfADeviceThatMovedOnIsNoAnswerForACheck) {
     std::ofstream(home.device_file()) << "{ }";
     EXPECT_EQ(listing.latest_reading(), std::nullopt);
     EXPECT_EQ(listing.current(), 5);
+    loads->second.count_down();
     ASSERT_TRUE(reaches(listing, 3));
     EXPECT_EQ(listing.latest_reading(), 7) << "read again from the present document";
 
