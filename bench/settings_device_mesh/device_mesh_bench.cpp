@@ -2,8 +2,8 @@
 // with a fleet of 50 under 15 ms.
 #include <benchmark/benchmark.h>
 
-#include "fleet_fixture.hpp"
-#include "panes/devices_sync/fleet_check.hpp"
+#include "device_fleet/fleet_check.hpp"
+#include "mirn_user_identity_testing/fleet_folders.hpp"
 #include "panes/devices_sync/mesh_state.hpp"
 
 namespace settings::panes::devices_sync {
@@ -13,7 +13,7 @@ namespace identity = mirn::user_identity;
 using identity::testing::Issuer;
 using identity::testing::KeyPair;
 
-void arrange(testing::FleetFolders& folders, int devices, int revocations) {
+void arrange(mirn::user_identity::testing::FleetFolders& folders, int devices, int revocations) {
     const Issuer issuer;
     identity::StoredFleet fleet{1, "me", {}, {}};
     for (int i = 0; i < devices; ++i) {
@@ -27,7 +27,7 @@ void arrange(testing::FleetFolders& folders, int devices, int revocations) {
 }
 
 void FleetCheck64(benchmark::State& state) {
-    testing::FleetFolders folders;
+    mirn::user_identity::testing::FleetFolders folders;
     arrange(folders, 64, 64);
     for (auto _ : state) {
         auto rows = fleet_certificate_rows();
@@ -38,7 +38,7 @@ void FleetCheck64(benchmark::State& state) {
 BENCHMARK(FleetCheck64)->Unit(benchmark::kMillisecond);
 
 void PaneStateWithFleet50(benchmark::State& state) {
-    testing::FleetFolders folders;
+    mirn::user_identity::testing::FleetFolders folders;
     arrange(folders, 50, 0);
     for (auto _ : state) benchmark::DoNotOptimize(load_mesh_state());
 }

@@ -29,6 +29,13 @@ class DeviceSigningKey {
 
     PublicKey public_key() const;
 
+    // Lends the 64-byte secret key to `use` for a cryptographic operation of this module; the
+    // caller wipes whatever it derives from it.
+    template <class F>
+    auto with_secret(F&& use) const {
+        return use(secret_);
+    }
+
   private:
     std::array<std::uint8_t, 64> secret_{};
 };

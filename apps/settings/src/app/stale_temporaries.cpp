@@ -1,6 +1,7 @@
 #include "app/stale_temporaries.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,9 @@ void remove_stale_temporaries() {
         ::mirn::account_store::kSyncStatusFileName, ::mirn::account_store::kVaultFileName,
         accounts::kJournalFileName, accounts::kLegacyImportMarker};
     const std::string_view key_files[] = {mirn::model_gateway::kKeyFileName};
-    const std::filesystem::path device = mirn::sim_device::state_path();
-    const std::string device_name = device.filename().string();
+    // A simulated device's document is only ever where MIRN_DEVICE_STATE names it.
+    const std::optional<std::filesystem::path> device = mirn::sim_device::explicit_state_path();
+    const std::string device_name = device ? device->filename().string() : std::string();
     const std::string_view device_files[] = {device_name};
 
     remove_stale_temporaries(
@@ -38,7 +40,7 @@ void remove_stale_temporaries() {
         remove_stale_temporaries(*folder, account_files);
     }
     remove_stale_temporaries(mirn::model_gateway::default_key_dir(), key_files);
-    remove_stale_temporaries(device.parent_path(), device_files);
+    if (device) remove_stale_temporaries(device->parent_path(), device_files);
     // The key folder holds nothing but keys.
     remove_stale_temporaries(::mirn::account_store::local_key_dir());
 }

@@ -159,9 +159,20 @@ struct EnterpriseWifiConfiguration {
     std::optional<std::string> private_key;
 };
 
+// A saved Wi-Fi profile's own password, as the service keeps it, with the network it joins: what
+// is sealed when the person shares the profile with their other devices.
+struct SavedWifiSecret {
+    std::string name;  // the profile's name, bounded as it is shown
+    std::string ssid;  // whole
+    std::uint8_t security = security_wpa_psk;  // security_wpa_psk or security_sae
+    mirn::secret::SecretString passphrase;
+};
+
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks();
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles();
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid);
+// Only a WPA or WPA3 personal profile whose password the service holds has one to give.
+std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid);
 std::expected<std::vector<HotspotClient>, Error> list_hotspot_clients();
 std::expected<std::vector<VpnConnection>, Error> list_vpn_connections();
 // None when the device has no wired port.

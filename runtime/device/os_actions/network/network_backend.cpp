@@ -22,6 +22,11 @@ std::expected<ProfileSettings, Error> connection_profile_settings(const std::str
     return system::connection_profile_settings(uuid);
 }
 
+std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid) {
+    if (simulated_device()) return simulated::saved_wifi_secret(uuid);
+    return system::saved_wifi_secret(uuid);
+}
+
 std::expected<std::vector<HotspotClient>, Error> list_hotspot_clients() {
     if (simulated_device()) return simulated::list_hotspot_clients();
     return system::list_hotspot_clients();

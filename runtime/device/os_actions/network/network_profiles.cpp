@@ -31,6 +31,12 @@ std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
         });
 }
 
+// The simulated device records only whether a profile has a password, never the password.
+std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string&) {
+    return std::unexpected(Error(ErrorKind::Unavailable,
+                                 "the simulated device keeps no saved Wi-Fi password"));
+}
+
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid) {
     return read_network_state(
         [&](const NetworkState& state) -> std::expected<ProfileSettings, Error> {

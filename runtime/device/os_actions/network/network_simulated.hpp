@@ -10,6 +10,7 @@ namespace mirn::os_actions::network::simulated {
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks();
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles();
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid);
+std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid);
 std::expected<std::vector<HotspotClient>, Error> list_hotspot_clients();
 std::expected<std::vector<VpnConnection>, Error> list_vpn_connections();
 std::expected<std::optional<WiredStatus>, Error> get_wired();

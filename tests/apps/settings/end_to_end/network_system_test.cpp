@@ -2,6 +2,8 @@
 // device: NetworkManager is a mock on a system bus of the test's own.
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -11,9 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "collaboration/sealed_wifi_store.hpp"
+#include "json/json.hpp"
+#include "mirn_user_identity_testing/issuer.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
+#include "user_identity/device_box.hpp"
+#include "user_identity/persist.hpp"
 
 namespace settings {
 namespace {
@@ -48,15 +55,15 @@ class NetworkOnTheSystem : public ::testing::Test {
                  std::string("02:00:00:00:00:01"), std::uint32_t{2}, std::uint32_t{5180},
                  std::uint32_t{54000}, static_cast<std::uint8_t>(strength), security);
         }
-        mock("AddWiFiConnection", wifi_, std::string("attic"), std::string("Attic"),
-             std::string("wpa-psk"));
+        attic_ = mock("AddWiFiConnection", wifi_, std::string("attic"), std::string("Attic"),
+                      std::string("wpa-psk"));
     }
 
-    void launch() {
-        ASSERT_TRUE(
-            app_.launch(std::chrono::seconds(20),
-                        {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address()}))
-            << app_.error();
+    void launch(const std::vector<std::string>& extra_env = {}) {
+        std::vector<std::string> env = {"MIRN_DEVICE_STATE=",
+                                        "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address()};
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        ASSERT_TRUE(app_.launch(std::chrono::seconds(20), env)) << app_.error();
         ASSERT_EQ(run(kNetworkOnTheSystem, "open")["state"], "completed");
     }
 
@@ -92,6 +99,7 @@ class NetworkOnTheSystem : public ::testing::Test {
     MockSystemBus bus_;
     testing::RunningApp app_;
     std::string wifi_;
+    std::string attic_;
 };
 
 TEST_F(NetworkOnTheSystem, ThePageListsTheServicesNetworksAndNothingInvented) {
@@ -293,6 +301,164 @@ TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {
     // Diagnostics stay offered: their answer is the diagnosis, the missing service named.
     EXPECT_EQ(activate("settings.network.diagnostics")["state"], "completed");
     EXPECT_TRUE(shows("Diagnostics unavailable: NetworkManager is not running on this system"));
+}
+
+
+// Watches a folder for any opening or making of the files named; what it saw is read at the end.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const std::filesystem::path& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        std::filesystem::create_directories(folder);
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CREATE | IN_MOVED_TO);
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    bool watching() const { return fd_ >= 0; }
+
+    // The names of everything opened or made in the folder since it was first watched.
+    std::vector<std::string> touched() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got <= 0) return names;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) names.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+// With Wi-Fi sharing on, a password typed to join is sealed only for the person's other certified
+// devices, each with its own key, and a saved profile is shared with the password NetworkManager
+// keeps for it. Without another certified device the page says plainly that nothing was shared.
+// No simulated device document is ever read or made along the way.
+TEST_F(NetworkOnTheSystem, SharingSealsForTheCertifiedDevicesAloneAndNeverTheSimulatedDevice) {
+    namespace identity = mirn::user_identity;
+    start_networkmanager();
+    mock("AddAccessPoint", wifi_, std::string("cellar"), std::string("Cellar"),
+         std::string("02:00:00:00:00:02"), std::uint32_t{2}, std::uint32_t{2437},
+         std::uint32_t{54000}, std::uint8_t{50}, kPsk);
+    // NetworkManager's own answer for the saved profile's secrets.
+    bus_.mock_call(kNm, attic_, "AddMethod",
+                   std::string("org.freedesktop.NetworkManager.Settings.Connection"),
+                   std::string("GetSecrets"), std::string("s"), std::string("a{sa{sv}}"),
+                   std::string("ret = {'802-11-wireless-security': {'psk': 'attic-secret'}} "
+                               "if args[0] == '802-11-wireless-security' else {}"));
+    testing::write_text(app_.home() / "config/mirn/settings.json",
+                        R"({"continuity": {"enabled": true, "wifi_settings": true}})");
+    const std::filesystem::path simulated_place = app_.home() / "state/mirn";
+    FolderWatch watch(simulated_place);
+    ASSERT_TRUE(watch.watching());
+    const std::filesystem::path root = app_.home() / "identity-root";
+    launch({"MIRN_IDENTITY_ROOT=" + root.string()});
+    ASSERT_TRUE(shows("Loft 5G"));
+
+    auto join = [&](const std::string& network, const std::string& password) {
+        EXPECT_EQ(activate("settings.network.connect." + network)["state"], "completed");
+        ASSERT_TRUE(testing::becomes([&] {
+            return !testing::node_with_id(testing::accessibility(app_),
+                                          "settings.network.password." + network)
+                        .is_null();
+        })) << network;
+        EXPECT_EQ(activate("settings.network.password." + network, "set-value", password)["state"],
+                  "completed");
+        EXPECT_EQ(activate("settings.network.join." + network)["state"], "completed");
+    };
+
+    // No certified device yet: joined, and the page says nothing was shared, and why.
+    join("Loft 5G", "loft-five-g!");
+    EXPECT_TRUE(shows("Connected to Loft 5G. Password could not be shared: you have no other "
+                      "certified device"))
+        << testing::accessibility(app_).dump();
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_),
+                                     "Connected to Loft 5G. Password sealed for your certified "
+                                     "devices."));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-no-certified-device"));
+    // The saved profile's own button, by the identifier NetworkManager gave it.
+    std::map<std::string, std::map<std::string, sdbus::Variant>> attic_settings;
+    bus_.proxy(kNm, attic_)
+        ->callMethod("GetSettings")
+        .onInterface("org.freedesktop.NetworkManager.Settings.Connection")
+        .storeResultsTo(attic_settings);
+    const std::string attic_id = "settings.network.profile.share." +
+                                 attic_settings["connection"]["uuid"].get<std::string>();
+    ASSERT_TRUE(testing::wait_for_node(
+        app_, [&](const json& node) { return text_of(node, "id") == attic_id; }))
+        << testing::accessibility(app_);
+
+    // This laptop and a tablet, certified by the person's identity.
+    const identity::testing::Issuer issuer;
+    const auto laptop = identity::testing::KeyPair::from_seed(21);
+    const auto tablet = identity::testing::KeyPair::from_seed(22);
+    const std::filesystem::path identities = app_.home() / "data/mirn/identities";
+    std::string key = "[";
+    for (std::size_t i = 0; i < issuer.public_key().size(); ++i) {
+        key += (i ? "," : "") + std::to_string(issuer.public_key()[i]);
+    }
+    testing::write_text(identities / "identities.json",
+                        R"([{"id":"me","label":"Me","public_key":)" + key +
+                            R"(],"threshold":1,"shares":1,"active":true,"protection":1}])");
+    testing::write_text(identities / "fleets/me.json",
+                        mirn::json::write(identity::StoredFleet{
+                            1, "me",
+                            {issuer.cert(laptop.public_key, "Laptop"),
+                             issuer.cert(tablet.public_key, "Tablet")},
+                            {}}));
+    testing::write_text(root / "device-private/keypair.bin",
+                        std::string(laptop.secret.begin(), laptop.secret.end()));
+
+    join("Cellar", "cellar-door-7");
+    EXPECT_TRUE(shows("Connected to Cellar. Password sealed for your certified devices."))
+        << testing::accessibility(app_).dump();
+    // The saved profile, with the password NetworkManager keeps for it.
+    EXPECT_EQ(activate(attic_id)["state"], "completed");
+    EXPECT_TRUE(shows("Attic is sealed for your certified devices. Device-specific profile "
+                      "settings were not shared."))
+        << testing::accessibility(app_).dump();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-sealed-for-certified-devices"));
+
+    // Each password is in the tablet's box, from the laptop, and opens with the tablet's key.
+    const std::filesystem::path store =
+        mirn::collaboration::broker::sealed_wifi_path(identities, "me");
+    const identity::persist::DeviceSigningKey tablet_key(tablet.secret);
+    for (const auto& [network, password] :
+         {std::pair{"Cellar", "cellar-door-7"}, std::pair{"Attic", "attic-secret"}}) {
+        auto entry = mirn::collaboration::broker::find_sealed_wifi(store, network, 0);
+        ASSERT_TRUE(entry && *entry) << network;
+        EXPECT_EQ((*entry)->sender, laptop.public_key);
+        ASSERT_EQ((*entry)->boxes.size(), 1U) << network;
+        EXPECT_EQ((*entry)->boxes[0].first, tablet.public_key);
+        auto opened =
+            identity::device_box::open(tablet_key, laptop.public_key, (*entry)->boxes[0].second);
+        ASSERT_TRUE(opened) << opened.error();
+        EXPECT_EQ(opened->view(), password);
+    }
+    // Nothing sealed in the clear, nothing for the first network, which nobody could receive.
+    const std::string kept = testing::read_text(store);
+    for (const char* secret : {"cellar-door-7", "attic-secret", "loft-five-g!"}) {
+        EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_FALSE(mirn::collaboration::broker::find_sealed_wifi(store, "Loft 5G", 0)
+                     .value_or(std::nullopt)
+                     .has_value());
+
+    // The simulated device's place was never opened; nothing was made there.
+    EXPECT_TRUE(app_.snapshot().has_value());
+    EXPECT_EQ(watch.touched(), std::vector<std::string>{});
+    for (const char* name : {"device.json", "wifi-continuity.json", "wifi-continuity.key"}) {
+        EXPECT_FALSE(std::filesystem::exists(simulated_place / name)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(app_.home() / "state/device.json"));
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include "identities/identities.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "panes/devices_sync/pairing_commands.hpp"
 #include "preferences/doc_flag.hpp"
 
 namespace settings::panes::devices_sync {
+
+using mirn::device_fleet::kIdentityFolderUnknown;
+
+using mirn::device_fleet::identity_root;
 namespace {
 
 constexpr std::string_view kPairingCancelled = "the pairing window closed or was cancelled";

@@ -6,13 +6,15 @@
 #include "bounded_command/stoppable.hpp"
 #include "os_actions/device_backend.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "preferences/continuity_privacy.hpp"
 #include "rt/clock.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::panes::devices_sync {
+
+using mirn::device_fleet::identity_root;
 namespace {
 
 constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";

@@ -7,10 +7,12 @@
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "panes/devices_sync/home_peer_controls.hpp"
 #include "panes/devices_sync/home_peers.hpp"
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 #include "panes/devices_sync/relay_admin.hpp"
 
 namespace settings::panes::devices_sync {
+
+using mirn::device_fleet::identity_root;
 namespace {
 
 namespace relay = mirn::relay_protocol;

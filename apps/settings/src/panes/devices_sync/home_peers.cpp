@@ -6,9 +6,11 @@
 #include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "json/pretty.hpp"
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 
 namespace settings::panes::devices_sync {
+
+using mirn::device_fleet::identity_root;
 namespace {
 
 // The file's bytes; none when it is missing, over the limit or unreadable.

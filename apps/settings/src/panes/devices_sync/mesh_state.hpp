@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "panes/devices_sync/fleet_check.hpp"
+#include "device_fleet/fleet_check.hpp"
 #include "panes/devices_sync/home_peers.hpp"
 #include "panes/devices_sync/pair_candidate.hpp"
 #include "panes/devices_sync/provenance.hpp"
@@ -21,6 +21,11 @@
 #include "relay_protocol/relay_config.hpp"
 
 namespace settings::panes::devices_sync {
+
+// The fleet as the runtime's fleet check gives it.
+using mirn::device_fleet::FleetCertificateRow;
+using mirn::device_fleet::FleetError;
+using mirn::device_fleet::fleet_certificate_rows;
 
 inline constexpr std::string_view kRelayConfigPath = "/etc/mirn/relay.toml";
 inline constexpr std::string_view kSavedMessage = "Device & Sync settings saved on this device";

@@ -5,10 +5,15 @@
 #include "atomic_file/atomic_file.hpp"
 #include "collab/object_id.hpp"
 #include "identities/signing_identity.hpp"
-#include "panes/devices_sync/fleet_check.hpp"
+#include "device_fleet/fleet_check.hpp"
 #include "user_identity/revocation.hpp"
 
 namespace settings::panes::devices_sync {
+
+using mirn::device_fleet::active_identity;
+using mirn::device_fleet::fleet_path;
+using mirn::device_fleet::load_verified_fleet;
+using mirn::device_fleet::this_device_public_key;
 namespace {
 
 namespace identity = mirn::user_identity;

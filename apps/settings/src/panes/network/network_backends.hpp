@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "collaboration/wifi_continuity.hpp"
 #include "os_actions/dispatcher.hpp"
 #include "os_actions/network/network.hpp"
 #include "panes/network/network_portal.hpp"
@@ -38,41 +39,11 @@ using ToolOpener = std::function<std::expected<void, std::string>(std::optional<
 // The person's continuity choices as they stand now.
 using ConsentReader = std::function<ContinuityPrivacy()>;
 
-namespace continuity {
+// The Wi-Fi continuity service's requests and replies (the runtime's).
+namespace continuity = mirn::collaboration::broker;
 
-// 0 for WPA personal, 1 for WPA3 personal.
-using NetworkClass = std::uint8_t;
-
-struct Lookup {
-    std::string network;
-    NetworkClass network_class = 0;
-};
-struct Seal {
-    std::string network;
-    mirn::secret::SecretString passphrase;
-    NetworkClass network_class = 0;
-};
-struct ShareProfile {
-    std::string profile;
-};
-
-struct Found {
-    mirn::secret::SecretString passphrase;
-};
-struct NotFound {};
-struct Sealed {
-    std::string name;
-};
-struct Failed {
-    std::string text;
-};
-
-}  // namespace continuity
-
-using ContinuityRequest =
-    std::variant<continuity::Lookup, continuity::Seal, continuity::ShareProfile>;
-using ContinuityReply =
-    std::variant<continuity::Found, continuity::NotFound, continuity::Sealed, continuity::Failed>;
+using ContinuityRequest = continuity::WifiContinuityRequest;
+using ContinuityReply = continuity::WifiContinuityReply;
 
 // The Wi-Fi continuity service: seals passwords for the person's certified devices and hands
 // them back. Called from worker threads; an implementation is safe to call from several.
@@ -103,9 +74,9 @@ struct NetworkBackends {
     std::vector<std::string> services;
 };
 
-// The device's own: the default dispatcher, the network layer's lists (a failed VPN listing
-// reads as none), the continuity stand-in beside the device document, the choices in the
-// settings document, the companion on $PATH and the session's desktop portal.
+// The device's own: the default dispatcher, the network layer's lists, the runtime's Wi-Fi
+// continuity service, the choices in the settings document, the companion on $PATH and the
+// session's desktop portal.
 NetworkBackends live_backends();
 
 }  // namespace settings::panes::network

@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "panes/kit/dispatcher_handle.hpp"
-#include "panes/network/continuity_stand_in.hpp"
 #include "panes/network/network_backends.hpp"
 #include "os_actions/service_names.hpp"
 #include "os_actions/tool_intent.hpp"
@@ -20,6 +19,18 @@ bool wifi_sharing_allowed(const ContinuityPrivacy& choices) {
     return choices.enabled && choices.wifi_settings;
 }
 
+namespace {
+
+// The runtime's Wi-Fi continuity service behind the pane's handle.
+class ContinuityBroker final : public ContinuityService {
+  public:
+    std::expected<ContinuityReply, std::string> call(const ContinuityRequest& request) override {
+        return continuity::wifi_continuity_command(request);
+    }
+};
+
+}  // namespace
+
 NetworkBackends live_backends() {
     NetworkBackends backends;
     backends.dispatcher = default_dispatcher();
@@ -36,7 +47,7 @@ NetworkBackends live_backends() {
         for (const os_net::VpnConnection& c : *listed) kept.push_back({c.name, c.active});
         return kept;
     };
-    backends.continuity = std::make_shared<ContinuityStandIn>();
+    backends.continuity = std::make_shared<ContinuityBroker>();
     backends.consent = [] { return load_continuity(mirn::settings_store::settings_path()); };
     backends.tool_opener =
         [](std::optional<std::string> connection) -> std::expected<void, std::string> {

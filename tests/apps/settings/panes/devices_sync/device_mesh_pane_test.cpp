@@ -13,7 +13,7 @@
 
 #include "fake_pkexec.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 #include "preferences/control_doc.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
@@ -24,7 +24,7 @@ namespace {
 
 namespace op = actions::device_mesh;
 using panes::devices_sync::DevicesSyncPane;
-using panes::devices_sync::identity_root;
+using mirn::device_fleet::identity_root;
 
 // The shipped programs, on the machine: the fake privilege prompt is first on PATH.
 PaneFixture::Maker maker() {

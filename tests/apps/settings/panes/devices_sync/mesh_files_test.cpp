@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "fleet_fixture.hpp"
-#include "panes/devices_sync/fleet_check.hpp"
+#include "mirn_user_identity_testing/fleet_folders.hpp"
+#include "device_fleet/fleet_check.hpp"
 #include "panes/devices_sync/provenance.hpp"
 #include "panes/devices_sync/relay_health.hpp"
 #include "panes/devices_sync/workspaces.hpp"
@@ -39,7 +39,7 @@ std::string health_name(RelayHealth health) {
 class HostileMeshFiles : public ::testing::Test {
   protected:
     settings::testing::PrivateHome home;
-    testing::FleetFolders folders;
+    mirn::user_identity::testing::FleetFolders folders;
     mirn::user_identity::testing::Issuer issuer;
     mirn::user_identity::testing::KeyPair laptop =
         mirn::user_identity::testing::KeyPair::from_seed(21);
@@ -87,7 +87,7 @@ TEST_F(HostileMeshFiles, AreAnsweredAtOnceAsUnreadable) {
              return names;
          },
          "Workspace 11;"},
-        {"the fleet record", fleet_path(folders.identity_dir(), "me"), fleet_answer, "refused"},
+        {"the fleet record", mirn::device_fleet::fleet_path(folders.identity_dir(), "me"), fleet_answer, "refused"},
         {"this device's key", folders.root() / "device-private/keypair.bin", fleet_answer,
          "refused"},
         {"the relay configuration", home.root() / "config/mirn/relay.toml",

@@ -11,9 +11,9 @@
 #include <functional>
 #include <sstream>
 
-#include "fleet_fixture.hpp"
+#include "mirn_user_identity_testing/fleet_folders.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
-#include "panes/devices_sync/fleet_check.hpp"
+#include "device_fleet/fleet_check.hpp"
 #include "panes/devices_sync/revocation.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
@@ -26,7 +26,7 @@ namespace identity = mirn::user_identity;
 using identity::RevocationReason;
 using identity::testing::Issuer;
 using identity::testing::KeyPair;
-using testing::FleetFolders;
+using mirn::user_identity::testing::FleetFolders;
 
 TEST(RevocationReasonText, OnlyTheThreeNamesChooseTheirReason) {
     const std::vector<std::pair<std::optional<std::string>, RevocationReason>> cases = {
@@ -88,7 +88,7 @@ struct Fleet {
                             std::string(pair.secret.begin(), pair.secret.end()));
     }
 
-    std::filesystem::path path() const { return fleet_path(folders.identity_dir(), "me"); }
+    std::filesystem::path path() const { return mirn::device_fleet::fleet_path(folders.identity_dir(), "me"); }
 };
 
 TEST(RevokeDevice, RefusalsSayWhyAndLeaveTheFleetAsItWas) {
@@ -221,7 +221,7 @@ TEST_F(RevocationPaneTest, TwoPressesRevokeWithTheChosenReasonIntoAVerifiedFleet
     struct stat info {};
     ASSERT_EQ(::stat(fleet.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600);
-    auto stored = panes::devices_sync::load_verified_fleet(fleet.folders.identity_dir(), "me");
+    auto stored = mirn::device_fleet::load_verified_fleet(fleet.folders.identity_dir(), "me");
     ASSERT_TRUE(stored.has_value()) << stored.error().text;
     ASSERT_EQ(stored->certificates.size(), 4U);
     ASSERT_EQ(stored->revocations.size(), 2U);
@@ -297,7 +297,7 @@ TEST(RevocationPage, APendingRemovalBelowAPendingRevocationIsSavedForALook) {
                         Section::DevicesSync,
                         {1280, 2800}};
     panes::devices_sync::Fleet fleet;
-    panes::devices_sync::testing::FleetFolders::write(
+    mirn::user_identity::testing::FleetFolders::write(
         fleet.folders.root() / "home-peers.json",
         R"([{"device_node_id":"node-a","relay_service_node_id":"relay-a",)"
         R"("label":"Attic NAS","user_public_key":"k","relay_workspace_ids":[]}])");

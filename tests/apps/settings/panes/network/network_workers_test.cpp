@@ -1,5 +1,4 @@
-// The join and share workers against a scripted continuity service, and the stand-in service
-// of the simulated device.
+// The join and share workers against a scripted continuity service.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,9 +6,7 @@
 #include <sstream>
 
 #include "network_fakes.hpp"
-#include "panes/network/continuity_stand_in.hpp"
 #include "panes/network/network_workers.hpp"
-#include "support/private_home.hpp"
 
 namespace settings::testing {
 namespace {
@@ -149,103 +146,6 @@ TEST(NetworkWorkers, AnAnswerAfterThePaneIsGoneIsDropped) {
     channel.close();
     sim_unlock_worker(channel, mirn::secret::SecretString("1234"), std::nullopt);
     EXPECT_FALSE(channel.try_receive().has_value());
-}
-
-TEST(ContinuityStandIn, ASealedPasswordIsFoundAgainAndNeverStoredInTheClear) {
-    PrivateHome home;
-    const std::filesystem::path folder = home.root() / "continuity";
-    ContinuityStandIn service(folder);
-    auto sealed = service.call(continuity::Seal{"Home", mirn::secret::SecretString("hunter22"), 0});
-    ASSERT_TRUE(sealed.has_value()) << sealed.error();
-    EXPECT_TRUE(std::holds_alternative<continuity::Sealed>(*sealed));
-
-    auto found = service.call(continuity::Lookup{"Home", 0});
-    ASSERT_TRUE(found.has_value());
-    ASSERT_TRUE(std::holds_alternative<continuity::Found>(*found));
-    EXPECT_EQ(std::get<continuity::Found>(*found).passphrase.view(), "hunter22");
-    for (const continuity::Lookup& other :
-         {continuity::Lookup{"Home", 1}, continuity::Lookup{"Cafe", 0}}) {
-        auto missing = service.call(other);
-        ASSERT_TRUE(missing.has_value());
-        EXPECT_TRUE(std::holds_alternative<continuity::NotFound>(*missing));
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        EXPECT_EQ(bytes.str().find("hunter22"), std::string::npos) << entry.path();
-        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() &
-                      std::filesystem::perms::all,
-                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    }
-}
-
-TEST(ContinuityStandIn, OnlyASavedWifiProfileWhosePasswordIsSealedIsShared) {
-    PrivateHome home;
-    ContinuityStandIn service(home.root() / "continuity");
-    struct Case {
-        std::string profile;
-        ContinuityReply reply;
-    };
-    const std::string harbour = "6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4";
-    // The device keeps no readable password: a profile is sealed only once its password was.
-    const std::vector<Case> before = {
-        {harbour, continuity::Failed{std::string(panes::network::stand_in_text::kNothingSealed)}},
-        {"1f4b9c2e-88d0-4a7e-b6f5-0c2d9e4a7b31",
-         continuity::Failed{"only Wi-Fi profiles can be shared"}},
-        {"missing", continuity::Failed{"no saved Wi-Fi profile has that identifier"}},
-    };
-    const std::vector<Case> after = {{harbour, continuity::Sealed{"Harbour Lab"}}};
-    const auto check = [&](const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            auto reply = service.call(continuity::ShareProfile{c.profile});
-            ASSERT_TRUE(reply.has_value()) << reply.error();
-            EXPECT_EQ(reply->index(), c.reply.index()) << c.profile;
-            if (const auto* s = std::get_if<continuity::Sealed>(&*reply)) {
-                EXPECT_EQ(s->name, std::get<continuity::Sealed>(c.reply).name);
-            }
-            if (const auto* f = std::get_if<continuity::Failed>(&*reply)) {
-                EXPECT_EQ(f->text, std::get<continuity::Failed>(c.reply).text);
-            }
-        }
-    };
-    check(before);
-    ASSERT_TRUE(service.call(continuity::Seal{"Harbour Lab", mirn::secret::SecretString("hunter22"), 1}));
-    check(after);
-}
-
-TEST(ContinuityStandIn, ABrokenStoreIsAnsweredAsUnreadableByEveryRequest) {
-    PrivateHome home;
-    const std::filesystem::path folder = home.root() / "continuity";
-    std::filesystem::create_directories(folder);
-    const std::vector<std::string> stores = {
-        R"([{"network":5,"class":0}])",
-        R"([{"network":"Home","class":"0","nonce":"00","sealed":"00"}])",
-        R"([{"network":"Home","class":-1,"nonce":"00","sealed":"00"}])",
-        R"([{"network":"Home","class":0,"nonce":null,"sealed":"00"}])",
-        R"([{"network":"Home","class":0}])",
-        R"([5])",
-        R"({"network":"Home"})",
-        "not json",
-    };
-    const std::vector<ContinuityRequest> requests = {
-        continuity::Lookup{"Home", 0},
-        continuity::Seal{"Home", mirn::secret::SecretString("hunter22"), 0},
-        continuity::ShareProfile{"6d1c8f0e-2b7a-4c39-9f51-0a8e3d27b6c4"},
-    };
-    for (const std::string& store : stores) {
-        std::ofstream(folder / "wifi-continuity.json") << store;
-        ContinuityStandIn service(folder);
-        for (const ContinuityRequest& request : requests) {
-            std::expected<ContinuityReply, std::string> reply;
-            ASSERT_NO_THROW(reply = service.call(request)) << store;
-            ASSERT_FALSE(reply.has_value()) << store << " request " << request.index();
-            EXPECT_EQ(reply.error(), panes::network::stand_in_text::kUnreadableStore) << store;
-        }
-        // Nothing was written over the broken store.
-        std::ifstream in(folder / "wifi-continuity.json");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), store);
-    }
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include "mirn_user_identity_testing/issuer.hpp"
 #include "user_identity/records.hpp"
 
-namespace settings::panes::devices_sync::testing {
+namespace mirn::user_identity::testing {
 
-namespace identity = mirn::user_identity;
 
-inline std::string key_json(const identity::PublicKey& key) {
+
+inline std::string key_json(const PublicKey& key) {
     std::string out = "[";
     for (std::size_t i = 0; i < key.size(); ++i) {
         out += (i == 0 ? "" : ",") + std::to_string(key[i]);
@@ -50,7 +50,7 @@ class FleetFolders {
 
     // identities.json with (id, key, active) entries in order.
     void write_identities(
-        const std::vector<std::tuple<std::string, identity::PublicKey, bool>>& entries) const {
+        const std::vector<std::tuple<std::string, PublicKey, bool>>& entries) const {
         std::string text = "[";
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const auto& [id, key, active] = entries[i];
@@ -62,7 +62,7 @@ class FleetFolders {
         write(identity_dir() / "identities.json", text + "]");
     }
 
-    void write_fleet(const std::string& id, const identity::StoredFleet& fleet) const {
+    void write_fleet(const std::string& id, const StoredFleet& fleet) const {
         std::filesystem::create_directories(identity_dir() / "fleets");
         write(identity_dir() / "fleets" / (id + ".json"), mirn::json::write(fleet));
     }
@@ -73,7 +73,7 @@ class FleetFolders {
     }
 
     // This device's key pair under the identity root.
-    void write_device_key(const identity::testing::KeyPair& pair) const {
+    void write_device_key(const KeyPair& pair) const {
         write(root() / "device-private/keypair.bin",
               std::string(pair.secret.begin(), pair.secret.end()));
     }
@@ -90,4 +90,4 @@ class FleetFolders {
     std::filesystem::path base_;
 };
 
-}  // namespace settings::panes::devices_sync::testing
+}  // namespace mirn::user_identity::testing

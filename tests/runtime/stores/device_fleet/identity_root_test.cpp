@@ -1,4 +1,4 @@
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 
 #include "xdg/xdg_paths.hpp"
 
-namespace settings::panes::devices_sync {
+namespace mirn::device_fleet {
 namespace {
 
 TEST(IdentityRoot, TakesTheVariableWheneverSetResolvedFromTheCurrentFolder) {
@@ -49,4 +49,4 @@ TEST(IdentityRoot, KeyPathsInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace settings::panes::devices_sync
+}  // namespace mirn::device_fleet

@@ -1,16 +1,16 @@
-#include "panes/devices_sync/fleet_check.hpp"
+#include "device_fleet/fleet_check.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "atomic_file/safe_read.hpp"
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 #include "user_identity/cert.hpp"
 #include "user_identity/persist.hpp"
 #include "user_identity/revocation.hpp"
 
-namespace settings::panes::devices_sync {
+namespace mirn::device_fleet {
 namespace {
 
 namespace identity = mirn::user_identity;
@@ -135,4 +135,4 @@ std::expected<std::vector<FleetCertificateRow>, FleetError> fleet_certificate_ro
     return rows;
 }
 
-}  // namespace settings::panes::devices_sync
+}  // namespace mirn::device_fleet

@@ -6,7 +6,7 @@
 #include <array>
 #include <filesystem>
 
-namespace settings::panes::devices_sync {
+namespace mirn::device_fleet {
 
 // The first that applies, evaluated anew each time:
 //   1. $MIRN_IDENTITY_ROOT whenever set, a relative one taken from the current folder;
@@ -17,4 +17,4 @@ std::filesystem::path identity_root();
 // The root's key files: public key, private key, device key pair, device certificate.
 std::array<std::filesystem::path, 4> identity_key_paths(const std::filesystem::path& root);
 
-}  // namespace settings::panes::devices_sync
+}  // namespace mirn::device_fleet

@@ -1,18 +1,18 @@
-#include "panes/devices_sync/fleet_check.hpp"
+#include "device_fleet/fleet_check.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "fleet_fixture.hpp"
+#include "mirn_user_identity_testing/fleet_folders.hpp"
 
-namespace settings::panes::devices_sync {
+namespace mirn::device_fleet {
 namespace {
 
 namespace identity = mirn::user_identity;
 using identity::testing::Issuer;
 using identity::testing::KeyPair;
-using testing::FleetFolders;
+using mirn::user_identity::testing::FleetFolders;
 using Kind = FleetError::Kind;
 
 class FleetCheck : public ::testing::Test {
@@ -163,4 +163,4 @@ TEST(FleetPaths, FingerprintAndFleetPath) {
 }
 
 }  // namespace
-}  // namespace settings::panes::devices_sync
+}  // namespace mirn::device_fleet

@@ -13,7 +13,7 @@
 #include "identities/identities.hpp"
 #include "user_identity/records.hpp"
 
-namespace settings::panes::devices_sync {
+namespace mirn::device_fleet {
 
 inline constexpr std::string_view kIdentityFolderUnknown =
     "no home folder is known for the identity folder";
@@ -55,4 +55,4 @@ std::expected<mirn::user_identity::PublicKey, FleetError> this_device_public_key
 
 std::expected<std::vector<FleetCertificateRow>, FleetError> fleet_certificate_rows();
 
-}  // namespace settings::panes::devices_sync
+}  // namespace mirn::device_fleet

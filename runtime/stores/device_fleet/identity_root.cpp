@@ -1,11 +1,11 @@
-#include "panes/devices_sync/identity_root.hpp"
+#include "device_fleet/identity_root.hpp"
 
 #include <cstdlib>
 #include <system_error>
 
 #include "xdg/xdg_paths.hpp"
 
-namespace settings::panes::devices_sync {
+namespace mirn::device_fleet {
 
 std::filesystem::path identity_root() {
     if (const char* chosen = std::getenv("MIRN_IDENTITY_ROOT"); chosen != nullptr) {
@@ -27,4 +27,4 @@ std::array<std::filesystem::path, 4> identity_key_paths(const std::filesystem::p
             root / "device-private/keypair.bin", root / "device/cert.bin"};
 }
 
-}  // namespace settings::panes::devices_sync
+}  // namespace mirn::device_fleet

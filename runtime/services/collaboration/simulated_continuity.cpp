@@ -1,4 +1,4 @@
-#include "panes/network/continuity_stand_in.hpp"
+#include "collaboration/simulated_continuity.hpp"
 
 #include <sodium.h>
 
@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "atomic_file/atomic_file.hpp"
+#include "collaboration/hex_text.hpp"
 #include "atomic_file/read_existing.hpp"
-#include "preferences/overloaded.hpp"
+#include "rt/overloaded.hpp"
 #include "sim_device/device_state.hpp"
 #include "sim_device/state_path.hpp"
 
-namespace settings::panes::network {
+namespace mirn::collaboration::broker {
 namespace {
 
 using Json = nlohmann::json;
@@ -24,13 +25,6 @@ using Json = nlohmann::json;
 constexpr const char* kKeyFile = "wifi-continuity.key";
 constexpr const char* kStoreFile = "wifi-continuity.json";
 constexpr mode_t kPrivate = 0600;
-
-std::string hex(const unsigned char* bytes, std::size_t size) {
-    std::string text(size * 2 + 1, '\0');
-    sodium_bin2hex(text.data(), text.size(), bytes, size);
-    text.pop_back();
-    return text;
-}
 
 std::expected<std::vector<unsigned char>, std::string> unhex(const std::string& text) {
     std::vector<unsigned char> bytes(text.size() / 2);
@@ -87,7 +81,7 @@ std::expected<Json, std::string> load_store(const std::filesystem::path& folder)
     if (!*existing) return Json::array();
     Json store = Json::parse(**existing, nullptr, false);
     if (!store.is_array() || !std::all_of(store.begin(), store.end(), well_formed)) {
-        return std::unexpected(std::string(stand_in_text::kUnreadableStore));
+        return std::unexpected(std::string(simulated_text::kUnreadableStore));
     }
     return store;
 }
@@ -115,25 +109,24 @@ struct KeyWipe {
 
 }  // namespace
 
-ContinuityStandIn::ContinuityStandIn(std::filesystem::path folder) : folder_(std::move(folder)) {
+SimulatedContinuity::SimulatedContinuity(std::filesystem::path folder) : folder_(std::move(folder)) {
     if (sodium_init() < 0) folder_.clear();
 }
 
-ContinuityStandIn::ContinuityStandIn()
-    : ContinuityStandIn(mirn::sim_device::state_path().parent_path()) {}
+SimulatedContinuity::SimulatedContinuity()
+    : SimulatedContinuity(mirn::sim_device::state_path().parent_path()) {}
 
-std::expected<ContinuityReply, std::string> ContinuityStandIn::call(const ContinuityRequest& request) {
+std::expected<WifiContinuityReply, std::string> SimulatedContinuity::call(const WifiContinuityRequest& request) {
     if (folder_.empty()) return std::unexpected(std::string("the Wi-Fi continuity service is unavailable"));
-    std::lock_guard guard(lock_);
-    return std::visit(Overloaded{
-                          [&](const continuity::Lookup& r) { return lookup(r); },
-                          [&](const continuity::Seal& r) { return seal(r); },
-                          [&](const continuity::ShareProfile& r) { return share(r); },
+    return std::visit(mirn::rt::Overloaded{
+                          [&](const Lookup& r) { return lookup(r); },
+                          [&](const Seal& r) { return seal(r); },
+                          [&](const ShareProfile& r) { return share(r); },
                       },
                       request);
 }
 
-std::expected<ContinuityReply, std::string> ContinuityStandIn::lookup(const continuity::Lookup& request) {
+std::expected<WifiContinuityReply, std::string> SimulatedContinuity::lookup(const Lookup& request) {
     auto store = load_store(folder_);
     if (!store) return std::unexpected(store.error());
     for (const Json& entry : *store) {
@@ -145,22 +138,22 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::lookup(const cont
         auto sealed = unhex(entry.at("sealed").get_ref<const std::string&>());
         if (!nonce || !sealed || nonce->size() != crypto_secretbox_NONCEBYTES ||
             sealed->size() < crypto_secretbox_MACBYTES) {
-            return continuity::Failed{"the sealed store holds a damaged entry"};
+            return Failed{"the sealed store holds a damaged entry"};
         }
         std::vector<unsigned char> plain(sealed->size() - crypto_secretbox_MACBYTES);
         if (crypto_secretbox_open_easy(plain.data(), sealed->data(), sealed->size(), nonce->data(),
                                        key->data()) != 0) {
-            return continuity::Failed{"the sealed password does not open with this device's key"};
+            return Failed{"the sealed password does not open with this device's key"};
         }
         mirn::secret::SecretString passphrase(
             std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
         sodium_memzero(plain.data(), plain.size());
-        return continuity::Found{std::move(passphrase)};
+        return Found{std::move(passphrase)};
     }
-    return continuity::NotFound{};
+    return NotFound{};
 }
 
-std::expected<ContinuityReply, std::string> ContinuityStandIn::seal(const continuity::Seal& request) {
+std::expected<WifiContinuityReply, std::string> SimulatedContinuity::seal(const Seal& request) {
     auto store = load_store(folder_);
     if (!store) return std::unexpected(store.error());
     auto key = store_key(folder_);
@@ -182,17 +175,17 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::seal(const contin
                     {"sealed", hex(sealed.data(), sealed.size())}});
     auto written =
         mirn::atomic_file::write_creating_parent(folder_ / kStoreFile, kept.dump(2) + "\n", kPrivate);
-    if (!written) return continuity::Failed{written.error()};
-    return continuity::Sealed{request.network};
+    if (!written) return Failed{written.error()};
+    return Sealed{request.network};
 }
 
 // The device keeps no saved password in a form this service can read, so a saved profile is
 // shared only when its password was sealed already, when the person typed it to join. The reply
 // says which: it never claims a seal that did not happen.
-std::expected<ContinuityReply, std::string> ContinuityStandIn::share(
-    const continuity::ShareProfile& request) {
-    std::optional<ContinuityReply> refusal =
-        continuity::Failed{"no saved Wi-Fi profile has that identifier"};
+std::expected<WifiContinuityReply, std::string> SimulatedContinuity::share(
+    const ShareProfile& request) {
+    std::optional<WifiContinuityReply> refusal =
+        Failed{"no saved Wi-Fi profile has that identifier"};
     std::string name;
     std::string network;
     auto read = mirn::sim_device::read([&](const mirn::sim_device::Json& device) {
@@ -204,9 +197,9 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::share(
             if (!profile.is_object() || text_member(profile, "uuid") != request.profile) continue;
             const auto has_secret = profile.find("has_secret");
             if (text_member(profile, "type") != "802-11-wireless") {
-                refusal = continuity::Failed{"only Wi-Fi profiles can be shared"};
+                refusal = Failed{"only Wi-Fi profiles can be shared"};
             } else if (has_secret == profile.end() || *has_secret != true) {
-                refusal = continuity::Failed{"this device holds no password for the profile"};
+                refusal = Failed{"this device holds no password for the profile"};
             } else {
                 refusal.reset();
                 name = std::string(text_member(profile, "name"));
@@ -223,8 +216,8 @@ std::expected<ContinuityReply, std::string> ContinuityStandIn::share(
         !network.empty() && std::any_of(store->begin(), store->end(), [&](const Json& entry) {
             return same_network(entry, network);
         });
-    if (!sealed) return continuity::Failed{std::string(stand_in_text::kNothingSealed)};
-    return continuity::Sealed{std::move(name)};
+    if (!sealed) return Failed{std::string(simulated_text::kNothingSealed)};
+    return Sealed{std::move(name)};
 }
 
-}  // namespace settings::panes::network
+}  // namespace mirn::collaboration::broker
