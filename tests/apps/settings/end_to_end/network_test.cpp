@@ -218,15 +218,18 @@ TEST_F(NetworkEndToEnd, SimUnlockAndSharingShowTheirNoticesAndThePinStaysHidden)
     EXPECT_TRUE(shows_text(
         "Could not configure saved Wi-Fi profile: this device keeps no readable copy of the saved "
         "password, so nothing was sealed; join the network with its password once to seal it"));
+    // A saved network is not asked for again because nothing was sealed for it.
     EXPECT_EQ(activate("settings.network.connect.Harbour Lab")["state"], "completed");
-    EXPECT_TRUE(shows_text("Enter the password for Harbour Lab."));
-    EXPECT_EQ(activate("settings.network.password.Harbour Lab", "set-value", "harbour-pass")["state"],
+    EXPECT_TRUE(shows_text("Connected to Harbour Lab."));
+    // A network joined with a typed password is sealed.
+    const std::string printer = "DIRECT-7F-Office LaserJet";
+    EXPECT_EQ(activate("settings.network.connect." + printer)["state"], "completed");
+    EXPECT_TRUE(shows_text("Enter the password for " + printer + "."));
+    EXPECT_EQ(activate("settings.network.password." + printer, "set-value", "printer-pass")["state"],
               "completed");
-    EXPECT_EQ(activate("settings.network.join.Harbour Lab")["state"], "completed");
-    EXPECT_TRUE(shows_text("Connected to Harbour Lab. Password sealed for your certified devices."));
-    EXPECT_EQ(activate(share)["state"], "completed");
-    EXPECT_TRUE(shows_text("Harbour Lab is sealed for your certified devices. Device-specific "
-                           "profile settings were not shared."));
+    EXPECT_EQ(activate("settings.network.join." + printer)["state"], "completed");
+    EXPECT_TRUE(
+        shows_text("Connected to " + printer + ". Password sealed for your certified devices."));
 }
 
 TEST_F(NetworkEndToEnd, ABrokenSealedStoreIsReportedAndTheProgramLives) {
@@ -236,8 +239,12 @@ TEST_F(NetworkEndToEnd, ABrokenSealedStoreIsReportedAndTheProgramLives) {
     std::ofstream(app_.home() / "state" / "wifi-continuity.json") << R"([{"network":5,"class":0}])";
     open_page();
     EXPECT_EQ(activate("settings.network.connect.Flat 4B")["state"], "completed");
-    EXPECT_TRUE(shows_text("Enter the password for Flat 4B. Shared password unavailable: the sealed "
-                           "store cannot be read"));
+    // The saved network still joins with the secret the device keeps; the page says why sharing
+    // did not help only where a password is asked for.
+    EXPECT_TRUE(shows_text("Connected to Flat 4B."));
+    EXPECT_EQ(activate("settings.network.connect.DIRECT-7F-Office LaserJet")["state"], "completed");
+    EXPECT_TRUE(shows_text("Enter the password for DIRECT-7F-Office LaserJet. Shared password "
+                           "unavailable: the sealed store cannot be read"));
     // Still answering, and the broken file is left for the person to look at.
     EXPECT_EQ(run(kNetworkSection, "refresh")["output"], "Network list refreshed.");
     std::ifstream store(app_.home() / "state" / "wifi-continuity.json");

@@ -30,30 +30,6 @@ bool sharing_allowed(const ConsentReader& consent) {
     return consent && wifi_sharing_allowed(consent());
 }
 
-NetworkWorkerOutcome after_lookup(const std::string& network,
-                                  std::expected<ContinuityReply, std::string> reply,
-                                  mirn::os_actions::Dispatcher& dispatcher) {
-    if (!reply) return outcome::NeedsPassword{reply.error()};
-    return std::visit(
-        Overloaded{
-            [&](continuity::Found& found) -> NetworkWorkerOutcome {
-                std::optional<mirn::secret::SecretString> passphrase(std::move(found.passphrase));
-                auto joined = dispatcher.connect_wifi(network, passphrase);
-                passphrase->clear();
-                if (!joined) return outcome::Failed{joined.error().message};
-                return outcome::Connected{std::string(worker_text::kUsedSealed)};
-            },
-            [](continuity::NotFound&) -> NetworkWorkerOutcome { return outcome::NeedsPassword{}; },
-            [](continuity::Failed& failed) -> NetworkWorkerOutcome {
-                return outcome::NeedsPassword{failed.text};
-            },
-            [](continuity::Sealed&) -> NetworkWorkerOutcome {
-                return outcome::NeedsPassword{std::string(worker_text::kInvalidLookup)};
-            },
-        },
-        *reply);
-}
-
 // A saved network joins with the secret the device keeps; where it keeps none, or the join is
 // refused, the person is asked for the password as for any other network.
 NetworkWorkerOutcome join_with_kept_secret(const std::string& network,
@@ -66,6 +42,44 @@ NetworkWorkerOutcome join_with_kept_secret(const std::string& network,
         return outcome::NeedsPassword{joined.error().message};
     }
     return outcome::Failed{joined.error().message};
+}
+
+// Nothing sealed for this device (or no answer): a saved network still joins with what the
+// device keeps, and only where that fails is the person asked, told why sharing did not help.
+NetworkWorkerOutcome without_sealed(const ConnectRequest& request, std::optional<std::string> why,
+                                    mirn::os_actions::Dispatcher& dispatcher) {
+    if (!request.saved) return outcome::NeedsPassword{std::move(why)};
+    NetworkWorkerOutcome kept = join_with_kept_secret(request.network, dispatcher);
+    if (auto* needs = std::get_if<outcome::NeedsPassword>(&kept); needs && !needs->reason) {
+        needs->reason = std::move(why);
+    }
+    return kept;
+}
+
+NetworkWorkerOutcome after_lookup(const ConnectRequest& request,
+                                  std::expected<ContinuityReply, std::string> reply,
+                                  mirn::os_actions::Dispatcher& dispatcher) {
+    if (!reply) return without_sealed(request, reply.error(), dispatcher);
+    return std::visit(
+        Overloaded{
+            [&](continuity::Found& found) -> NetworkWorkerOutcome {
+                std::optional<mirn::secret::SecretString> passphrase(std::move(found.passphrase));
+                auto joined = dispatcher.connect_wifi(request.network, passphrase);
+                passphrase->clear();
+                if (!joined) return outcome::Failed{joined.error().message};
+                return outcome::Connected{std::string(worker_text::kUsedSealed)};
+            },
+            [&](continuity::NotFound&) -> NetworkWorkerOutcome {
+                return without_sealed(request, std::nullopt, dispatcher);
+            },
+            [&](continuity::Failed& failed) -> NetworkWorkerOutcome {
+                return without_sealed(request, failed.text, dispatcher);
+            },
+            [](continuity::Sealed&) -> NetworkWorkerOutcome {
+                return outcome::NeedsPassword{std::string(worker_text::kInvalidLookup)};
+            },
+        },
+        *reply);
 }
 
 std::string seal_note(std::expected<ContinuityReply, std::string> reply) {
@@ -107,8 +121,8 @@ void network_connect_worker(ConnectRequest request, std::shared_ptr<ContinuitySe
             result = outcome::NeedsPassword{};
         } else {
             result = after_lookup(
-                request.network,
-                continuity->call(continuity::Lookup{request.network, network_class}), *dispatcher);
+                request, continuity->call(continuity::Lookup{request.network, network_class}),
+                *dispatcher);
         }
     } else {
         auto joined = dispatcher->connect_wifi(request.network, request.passphrase);

@@ -64,6 +64,34 @@ TEST(NetworkConnectWorker, ALookupFollowsTheReplyTable) {
     }
 }
 
+// With sharing on, a network the device already keeps a profile of is not asked for again just
+// because no other device sealed its password: it joins with what the device keeps.
+TEST(NetworkConnectWorker, ASavedNetworkWithNothingSealedJoinsWithTheSecretTheDeviceKeeps) {
+    struct Case {
+        std::string name;
+        std::expected<ContinuityReply, std::string> reply;
+        std::optional<std::string> join_failure;
+        NetworkWorkerOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"not found", continuity::NotFound{}, std::nullopt, out::Connected{}},
+        {"failed", continuity::Failed{"you have no other certified device"}, std::nullopt,
+         out::Connected{}},
+        {"error", std::unexpected(std::string("bus down")), std::nullopt, out::Connected{}},
+        {"kept secret refused", continuity::NotFound{}, "secrets were required",
+         out::NeedsPassword{"secrets were required"}},
+        {"found", continuity::Found{mirn::secret::SecretString("sealed-pass")}, std::nullopt,
+         out::Connected{std::string(text::kUsedSealed)}},
+    };
+    for (const Case& c : cases) {
+        ConnectRequest request = sealed_lookup(os_net::security_wpa_psk);
+        request.saved = true;
+        const WorkerRun run = connect(std::move(request), c.reply, true, c.join_failure);
+        EXPECT_EQ(run.message.outcome, c.outcome) << c.name;
+        EXPECT_EQ(run.requests, (std::vector<std::size_t>{0})) << c.name;
+    }
+}
+
 TEST(NetworkConnectWorker, ANetworkThatIsNotShareableOrSharingOffNeverReachesTheService) {
     struct Case {
         ConnectRequest request;
