@@ -309,6 +309,7 @@ TEST_F(NotificationsPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_EQ(flag("notifications.show_badges.edit"), kDocTrue);
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "notifications.badges")->checked, true);
     EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_TRUE(fs::exists(fixture_.save_frame("notifications_page_not_saved")));
 
     // The next change that is saved takes the notice away.
     fs::remove(fixture_.home().settings_file());
