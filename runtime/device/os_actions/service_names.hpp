@@ -14,5 +14,7 @@ std::vector<std::string> network();
 std::vector<std::string> bluetooth();
 // UPower, and the power-profiles service under both of its names.
 std::vector<std::string> power();
+// timedated, and timesyncd for the time source in use.
+std::vector<std::string> time_and_date();
 
 }  // namespace mirn::os_actions::service_names

@@ -65,6 +65,8 @@ class PersonalDefaults {
   public:
     static PersonalDefaults load();
     static PersonalDefaults load_from(std::filesystem::path path);
+    // Where load() reads the person's choices.
+    static std::filesystem::path default_path();
 
     std::optional<std::string> get(const ResourceKind& kind) const;
     // Refused when `id` is no candidate handling `kind`.

@@ -53,8 +53,10 @@ std::expected<std::map<std::string, std::string, std::less<>>, std::string> pars
 
 }  // namespace
 
-PersonalDefaults PersonalDefaults::load() {
-    return load_from(mirn::xdg::config_home() / "mirn" / "default-apps.json");
+PersonalDefaults PersonalDefaults::load() { return load_from(default_path()); }
+
+fs::path PersonalDefaults::default_path() {
+    return mirn::xdg::config_home() / "mirn" / "default-apps.json";
 }
 
 PersonalDefaults PersonalDefaults::load_from(fs::path path) {

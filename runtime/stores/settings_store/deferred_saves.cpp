@@ -48,6 +48,8 @@ struct Queued {
 // Runs one save under the document's lock, waiting for it at most until the save's patience
 // ends; after that the save runs without waiting and answers the lock's refusal itself.
 void run_one(Queued& queued) {
+    // A save withdrawn while it waited in the queue holds up the saves behind it no longer.
+    if (queued.ticket.abandoned()) return;
     const auto left =
         std::max(std::chrono::milliseconds(0),
                  std::chrono::ceil<std::chrono::milliseconds>(queued.give_up - Clock::now()));

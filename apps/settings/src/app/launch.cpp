@@ -9,6 +9,7 @@
 #include "app/stale_temporaries.hpp"
 #include "panes/accessibility/accessibility_setting_store.hpp"
 #include "panes/appearance/appearance_setting_store.hpp"
+#include "panes/default_apps/default_app_setting_store.hpp"
 #include "panes/keyboard_shortcuts/shortcut_setting_store.hpp"
 #include "panes/notifications/notifications_setting_store.hpp"
 #include "panes/region_formats/region_setting_store.hpp"
@@ -38,7 +39,8 @@ SettingSaveAnswer store_setting(std::string_view key, const actions::SettingValu
           SettingStore(panes::accessibility::store_accessibility_setting),
           SettingStore(panes::region_formats::store_region_setting),
           SettingStore(panes::notifications::store_notifications_setting),
-          SettingStore(panes::keyboard_shortcuts::store_shortcut_setting)}) {
+          SettingStore(panes::keyboard_shortcuts::store_shortcut_setting),
+          SettingStore(panes::default_apps::store_default_app_setting)}) {
         if (SettingSaveAnswer answer = store(key, value)) return answer;
     }
     return std::nullopt;

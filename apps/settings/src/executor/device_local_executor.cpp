@@ -99,14 +99,22 @@ DeviceLocalAnswer DeviceLocalExecutor::persist(std::string key,
     // Both publications happen, so a reader of versions sees the operation start and end: at
     // once while the preferences are free, or once another program has let go of them.
     cells_.status.publish(operation_status::Running{key});
-    saves_.run(std::move(change), [this, key](DeviceLocalOutcome outcome) {
-        // A change the caller gave up on still lands; only its status is no longer told.
-        if (is_running(cells_.status.get(), key)) {
-            cells_.status.publish(final_status(key, std::move(outcome)));
-        }
-        // A fresh pane reads what the operation changed.
-        host_.rebuild_shell();
-    });
+    std::optional<mirn::settings_store::DeferredSaveTicket> waiting;
+    const bool ran = saves_.run(
+        std::move(change),
+        [this, key](DeviceLocalOutcome outcome) {
+            if (persisting_ && persisting_->key == key) persisting_.reset();
+            // A change the caller gave up on once it had begun still lands; only its status is
+            // no longer told.
+            if (is_running(cells_.status.get(), key)) {
+                cells_.status.publish(final_status(key, std::move(outcome)));
+            }
+            // A fresh pane reads what the operation changed.
+            host_.rebuild_shell();
+        },
+        &waiting);
+    // A change waiting for another program's lock can still be withdrawn by a cancel.
+    if (!ran && waiting) persisting_ = Persisting{key, *std::move(waiting)};
     return device_local::Started{std::move(key)};
 }
 
@@ -256,9 +264,16 @@ bool DeviceLocalExecutor::abandon(const std::string& key, std::string_view messa
         cells_.status_of(lane).publish(final_status(key, DeviceLocalOutcome::failure(message)));
         return true;
     }
-    // A request no pane has taken yet is withdrawn. One a pane has taken, a change on the worker
-    // and a preferences change waiting for the lock land whatever the caller does: they end
-    // with their own outcome.
+    // A preferences change still waiting for another program's lock is withdrawn: it never
+    // runs. Once it holds the lock it runs to its own outcome, which the caller polls for.
+    if (persisting_ && persisting_->key == key) {
+        if (!persisting_->ticket.abandon()) return false;
+        persisting_.reset();
+        cells_.status.publish(final_status(key, DeviceLocalOutcome::failure(message)));
+        return true;
+    }
+    // A request no pane has taken yet is withdrawn. One a pane has taken and a change on the
+    // worker land whatever the caller does: they end with their own outcome.
     for (std::optional<HandedOff>* handed : {&staging_handed_off_, &handed_off_}) {
         if (*handed && (*handed)->key == key && request_waiting(key)) {
             fail_handed_off(*handed, message);

@@ -67,10 +67,11 @@ class DeviceLocalExecutor {
     void content_synced();
 
     // For a poll asked to cancel: ends the operation running under `key` as Failed with
-    // `message` while nothing of it can land yet (its check still runs, or its request waits for
-    // a pane), and answers true. An operation a pane has taken, a change on the worker and a
-    // preferences change go on to their own outcome: nothing happens and the answer is false, as
-    // it is when that operation is no longer running.
+    // `message` while nothing of it can land yet (its check still runs, its request waits for a
+    // pane, or its preferences change still waits for another program's lock and is withdrawn),
+    // and answers true. An operation a pane has taken, a change on the worker and a preferences
+    // change that has begun go on to their own outcome: nothing happens and the answer is false,
+    // as it is when that operation is no longer running.
     bool abandon(const std::string& key, std::string_view message);
 
     // The application calls this at each sync: a change the executor runs on a worker that has
@@ -131,6 +132,13 @@ class DeviceLocalExecutor {
     JobSlot<Refusal> checks_;
     // Input, keyboard-source and clock-format changes of the preferences document.
     PreferenceSaves<DeviceLocalOutcome> saves_;
+    // The latest of them while it waits for another program's lock, so that a cancel can
+    // withdraw it before anything of it lands.
+    struct Persisting {
+        std::string key;
+        mirn::settings_store::DeferredSaveTicket ticket;
+    };
+    std::optional<Persisting> persisting_;
 };
 
 }  // namespace settings

@@ -11,6 +11,7 @@
 #include "app/settings_app.hpp"
 #include "app_test_support.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "rt/clock.hpp"
 
 namespace settings {
 namespace {
@@ -173,6 +174,50 @@ TEST_F(SettingsFromOutside, AValueTheSettingTakesIsStoredBeforeItIsAnswered) {
     EXPECT_EQ(stored_settings(config_)["notifications"]["focus"]["start_minute"], 360);
     // The other shortcuts keep their defaults: only the one changed was written.
     EXPECT_EQ(stored_settings(config_)["shortcuts"].size(), 1U);
+}
+
+// An application's notification rule set from outside is stored before it is answered, onto the
+// rule as stored; an application the page does not list, or a mute no choice names, is refused.
+TEST_F(SettingsFromOutside, ARuleOfAListedApplicationIsStoredAndAnyOtherRefused) {
+    std::filesystem::create_directories(config_.root() / "mirn");
+    std::ofstream(config_.root() / "mirn" / "settings.json")
+        << R"({"notifications": {"per_app": {"org.example.Chat": {"priority": true}}}})";
+    ASSERT_TRUE(send("notifications.app.org.example.Chat.sounds", R"({"Bool":false})"));
+    ASSERT_TRUE(send("notifications.app.org.example.Chat.priority_contacts", R"({"Bool":true})"));
+    ASSERT_TRUE(send("notifications.app.org.example.Chat.mute", R"({"Text":"For 1 hour"})"));
+    nlohmann::json rule = stored_settings(config_)["notifications"]["per_app"]["org.example.Chat"];
+    EXPECT_EQ(rule["sounds"], false) << rule;
+    EXPECT_EQ(rule["priority"], true) << rule;
+    EXPECT_EQ(rule["priority_contacts"], true) << rule;
+    ASSERT_TRUE(rule["muted_until"].is_number_integer()) << rule;
+    const auto muted = rule["muted_until"].get<std::int64_t>();
+    const auto now = static_cast<std::int64_t>(mirn::rt::unix_now_secs());
+    EXPECT_GE(muted, now + 3590);
+    EXPECT_LE(muted, now + 3600);
+    ASSERT_TRUE(send("notifications.app.org.example.Chat.mute", R"({"Text":"Not muted"})"));
+    rule = stored_settings(config_)["notifications"]["per_app"]["org.example.Chat"];
+    EXPECT_TRUE(rule["muted_until"].is_null()) << rule;
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"notifications.app.org.example.Chat.mute", R"({"Text":"For a week"})"},
+        {"notifications.app.org.example.Gone.banners", R"({"Bool":true})"},
+        {"default_apps.mime.text/plain", R"({"Text":"Write — org.example.Write"})"},
+    };
+    for (const auto& [key, value] : refused) {
+        SCOPED_TRACE(key);
+        const auto held = [&] {
+            auto found = document_.get(mirn::collab::ObjId::root(), key);
+            return found ? *found : std::nullopt;
+        };
+        const auto before = held();
+        const auto answer = send(key, value);
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error().message,
+                  std::string("settings target is stale, unknown, or has an invalid value: ") + key);
+        // Nothing of it waits in the control document either.
+        EXPECT_TRUE(held() == before);
+    }
+    EXPECT_FALSE(stored_settings(config_)["notifications"]["per_app"].contains("org.example.Gone"));
 }
 
 }  // namespace

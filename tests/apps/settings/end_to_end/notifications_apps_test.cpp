@@ -15,6 +15,7 @@
 #include "support/host_client.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
+#include "support/script_calls.hpp"
 
 namespace settings {
 namespace {
@@ -215,6 +216,78 @@ TEST_F(NotificationsAppsEndToEnd, AChoiceThroughSetHandlerBecomesThePersonalDefa
     }
     EXPECT_EQ(shown_choice(), "Write — org.example.Write");
     EXPECT_EQ(host_.label_of("personal-default.mime:text/plain"), "text/plain");
+}
+
+// A script sets an application's notification rule and a personal default, one busctl call
+// each, with neither page open: each is stored before it is answered completed, a value no choice
+// names and an application the page does not list are refused with the classifier's text, and
+// the pages opened later show what was stored.
+TEST_F(NotificationsAppsEndToEnd, RulesAndDefaultsSetFromAScriptAreStoredBeforeTheyAreAnswered) {
+    install_editor("org.example.Write", "Write");
+    install_editor("org.example.Jot", "Jot");
+    launch();
+    const auto set = [&](const std::string& key, const json& value) {
+        const json action = {{"SetSetting", {{"key", key}, {"value", value}}}};
+        return testing::script_call(app_, "Dispatch", "ss", {"settings.action", action.dump()});
+    };
+    const auto invoke = [&](const std::string& item, const std::string& action,
+                            const json& args) {
+        return testing::script_call(app_, "Invoke", "sss", {item, action, args.dump()});
+    };
+    const std::string refused = "settings target is stale, unknown, or has an invalid value: ";
+
+    json done = set("notifications.app.org.example.Chat.banners", {{"Bool", false}});
+    EXPECT_EQ(done["state"], "completed") << done;
+    json stored = read_json(settings_file());
+    EXPECT_EQ(stored["notifications"]["per_app"]["org.example.Chat"]["banners"], false) << stored;
+    EXPECT_EQ(stored["notifications"]["per_app"]["org.example.Chat"]["priority"], true)
+        << "the members the change did not touch are kept";
+    done = invoke(kChatItem, "mute", {{"choice", "For 8 hours"}});
+    EXPECT_EQ(done["state"], "completed") << done;
+    stored = read_json(settings_file());
+    EXPECT_TRUE(stored["notifications"]["per_app"]["org.example.Chat"]["muted_until"]
+                    .is_number_integer())
+        << stored;
+    done = invoke(kTextItem, "set-handler", {{"choice", "Write — org.example.Write"}});
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(read_json(defaults_file())["defaults"]["mime:text/plain"], "org.example.Write");
+
+    struct Refusal {
+        std::string key;
+        json value;
+    };
+    const Refusal refusals[] = {
+        {"notifications.app.org.example.Chat.mute", {{"Text", "For a week"}}},
+        {"notifications.app.org.example.Nowhere.sounds", {{"Bool", false}}},
+        {"default_apps.mime.text/plain", {{"Text", "Mail — org.example.Mail"}}},
+        {"default_apps.mime.image/png", {{"Text", "Write — org.example.Write"}}},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.key);
+        done = set(r.key, r.value);
+        EXPECT_EQ(done["state"], "failed") << done;
+        EXPECT_EQ(done["message"], refused + r.key) << done;
+    }
+    stored = read_json(settings_file());
+    EXPECT_FALSE(stored["notifications"]["per_app"].contains("org.example.Nowhere")) << stored;
+    EXPECT_EQ(read_json(defaults_file())["defaults"].size(), 1U);
+
+    ASSERT_EQ(run(kNotifications, "open")["state"], "completed");
+    EXPECT_TRUE(testing::becomes([&] {
+        const json mute = testing::node_with_id(host_.accessibility(),
+                                                "notifications.app.org.example.Chat.mute");
+        return mute.is_object() &&
+               (mute["value"] == "For 8 hours" || mute["description"] == "For 8 hours");
+    }));
+    const json page = host_.accessibility();
+    const json banners = testing::node_with_id(page, "notifications.app.org.example.Chat.banners");
+    EXPECT_EQ(banners["states"]["checked"], false) << banners;
+    ASSERT_EQ(run(kApps, "open")["state"], "completed");
+    EXPECT_TRUE(testing::becomes([&] {
+        const json list =
+            testing::node_with_id(host_.accessibility(), "personal-default.mime:text/plain");
+        return list.is_object() && list["description"] == "Write — org.example.Write";
+    }));
 }
 
 }  // namespace

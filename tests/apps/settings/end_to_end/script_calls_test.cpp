@@ -110,9 +110,9 @@ TEST_F(ScriptCalls, ARefusalTheDeviceAlreadyShowsIsTheAnswerToTheStart) {
     }
 }
 
-// A preferences change waits for another program's lock: a cancel then is no longer true, since
-// the change lands once the lock is free. The caller keeps polling and learns it completed.
-TEST_F(ScriptCalls, ACancelIsNotAnsweredCancelledForAChangeThatStillLands) {
+// A preferences change waits for another program's lock: a cancel then withdraws it, so the
+// answer cancelled holds for good: nothing of it lands once the lock is free.
+TEST_F(ScriptCalls, ACancelledChangeThatWaitedForTheLockNeverLands) {
     const auto document = app_.home() / "config" / "mirn" / "settings.json";
     std::filesystem::create_directories(document.parent_path());
     int other = ::open((document.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -126,16 +126,17 @@ TEST_F(ScriptCalls, ACancelIsNotAnsweredCancelledForAChangeThatStillLands) {
     ASSERT_EQ(started["state"], "pending") << started;
     const std::string invocation = started["invocation"];
     const json cancelled = json::parse(app_.call("Cancel", invocation));
-    EXPECT_EQ(cancelled["state"], "pending") << cancelled;
+    EXPECT_EQ(cancelled["state"], "cancelled") << cancelled;
+    ::close(other);
 
-    std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ::close(other);
-    });
-    const json done = testing::settled(app_, invocation);
-    later.join();
-    EXPECT_EQ(done["state"], "completed") << done;
-    EXPECT_EQ(testing::settings_document(app_)["input"].value("left_handed", false), true);
+    // Saves run in the order they were made: once a later change is answered, the withdrawn
+    // one would have landed before it.
+    const json next = start("settings.input-operation", R"({"SetKeyRepeat":{"value":0.4}})");
+    ASSERT_EQ(next["state"], "pending") << next;
+    EXPECT_EQ(script_settled(app_, next["invocation"])["state"], "completed");
+    const json input = testing::settings_document(app_)["input"];
+    EXPECT_EQ(input.value("key_repeat", 0.0), 0.4) << input;
+    EXPECT_FALSE(input.value("left_handed", false)) << input;
 }
 
 }  // namespace

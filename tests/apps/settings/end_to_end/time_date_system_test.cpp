@@ -119,6 +119,37 @@ TEST_F(TimeDateOnTheSystem, AZoneChangeReachesTimedatedAndThePageShowsIt) {
     EXPECT_TRUE(shows("Automatic time is disabled"));
 }
 
+// While the page is open it follows timedated: a zone and automatic time another program set,
+// and the service gone, which leaves no switch state nobody read.
+TEST_F(TimeDateOnTheSystem, ThePageFollowsTimedatedWhileItIsOpen) {
+    start_timedated();
+    launch();
+    ASSERT_TRUE(shows_zone("Europe/Berlin"));
+    auto automatic = [&] {
+        return testing::node_with_id(testing::accessibility(app_), "time.auto");
+    };
+    ASSERT_TRUE(testing::becomes([&] { return automatic()["states"]["checked"] == true; }))
+        << automatic();
+
+    const auto set = [&](const std::string& name, const sdbus::Variant& value) {
+        bus_.proxy(kTimedate, kTimedatePath)->setProperty(name).onInterface(kTimedate).toValue(value);
+    };
+    set("Timezone", sdbus::Variant(std::string("Asia/Tokyo")));
+    EXPECT_TRUE(shows_zone("Asia/Tokyo"));
+    set("NTP", sdbus::Variant(false));
+    EXPECT_TRUE(testing::becomes([&] { return automatic()["states"]["checked"] == false; }))
+        << automatic();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-date-followed"));
+
+    ASSERT_TRUE(bus_.stop_mock(kTimedate)) << bus_.error();
+    EXPECT_TRUE(shows("timedated is not running on this system"))
+        << testing::accessibility(app_).dump();
+    const json gone = automatic();
+    EXPECT_TRUE(gone["states"]["checked"].is_null()) << gone;
+    EXPECT_EQ(gone["states"]["enabled"], false) << gone;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-date-timedated-gone"));
+}
+
 TEST_F(TimeDateOnTheSystem, WithoutTimedatedThePageSaysSoAndChangesFailSayingSo) {
     launch();
     EXPECT_TRUE(shows("timedated is not running on this system"))

@@ -795,6 +795,9 @@ class HeldPreferences : public Executor {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(home_.settings_file().parent_path());
+        hold();
+    }
+    void hold() {
         other_ = ::open((home_.settings_file().string() + ".lock").c_str(),
                         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(other_, 0);
@@ -852,6 +855,32 @@ TEST_F(HeldPreferences, HeldPastThePatienceTheChangeFailsWithTheStoresText) {
                        "settings; try again in a moment"}));
     release();
     EXPECT_TRUE(load_preferences().input.tap_to_click);
+}
+
+// A cancel while the change still waits for the lock withdraws it: the answer is cancelled and
+// nothing of it lands once the lock is free. A change whose save has run ends with its outcome.
+TEST_F(HeldPreferences, ACancelWithdrawsAChangeOnlyWhileItWaitsForTheLock) {
+    const std::string waiting = hand_off("settings.input-operation", kTapToClickOff);
+    EXPECT_TRUE(executor_.abandon(waiting, "operation cancelled"));
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Failed{waiting, "operation cancelled"}));
+    release();
+    mirn::settings_store::drain_saves();
+    executor_.poll();
+    EXPECT_EQ(cells_.status.get(),
+              OperationStatus(operation_status::Failed{waiting, "operation cancelled"}));
+    EXPECT_TRUE(load_preferences().input.tap_to_click) << "a cancelled change landed";
+    EXPECT_EQ(host_.rebuilds, 0);
+
+    // Saved already, its outcome not yet told: too late to withdraw.
+    hold();
+    const std::string saved = hand_off("settings.input-operation", kTapToClickOff);
+    release();
+    mirn::settings_store::drain_saves();
+    EXPECT_FALSE(executor_.abandon(saved, "operation cancelled"));
+    EXPECT_EQ(final_status_of(saved),
+              OperationStatus(operation_status::Succeeded{saved, "tap to click updated"}));
+    EXPECT_FALSE(load_preferences().input.tap_to_click);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 // The accessibility nodes of a shown page, depth first, for tests that read what a page says.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ inline std::vector<std::string> page_texts(const mirn::toolkit::Widget& root) {
         if (node.role == mirn::toolkit::Role::Text) texts.push_back(node.label);
     }
     return texts;
+}
+
+// Whether the page shows a text beginning with `prefix`.
+inline bool shows_text_beginning(const mirn::toolkit::Widget& root, std::string_view prefix) {
+    return std::ranges::any_of(page_texts(root),
+                               [&](const std::string& text) { return text.starts_with(prefix); });
 }
 
 // The text that follows `label` on the page: a value row's value.

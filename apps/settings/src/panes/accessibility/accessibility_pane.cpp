@@ -9,6 +9,7 @@
 #include "panes/accessibility/accessibility_keys.hpp"
 #include "panes/accessibility/accessibility_labels.hpp"
 #include "panes/accessibility/accessibility_view.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
 #include "preferences/text_sizes.hpp"
@@ -34,15 +35,7 @@ AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) 
 
 void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
     // The page follows what another program stored, once its own saves have landed.
-    if (stored_.changed() && !saves_.pending()) {
-        Preferences prefs = load_preferences();
-        if (prefs.appearance != appearance_ || prefs.accessibility != accessibility_) {
-            appearance_ = std::move(prefs.appearance);
-            accessibility_ = std::move(prefs.accessibility);
-            needs_seed_ = true;
-            state_changed();
-        }
-    }
+    if (stored_.changed() && !saves_.pending()) follow_stored();
     if (needs_seed_) {
         seed();
         needs_seed_ = false;
@@ -55,6 +48,15 @@ void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
         state_changed();
     }
     set_waiting(saves_.pending());
+}
+
+void AccessibilityPane::follow_stored() {
+    Preferences prefs = load_preferences();
+    if (prefs.appearance == appearance_ && prefs.accessibility == accessibility_) return;
+    appearance_ = std::move(prefs.appearance);
+    accessibility_ = std::move(prefs.accessibility);
+    needs_seed_ = true;
+    state_changed();
 }
 
 void AccessibilityPane::seed() {
@@ -165,15 +167,29 @@ void AccessibilityPane::save(const AppearancePrefs& appearance_before,
             if (saved) saved = save_section_change(accessibility_before, accessibility);
             return saved;
         },
-        [](std::expected<Preferences, std::string> saved) {
-            if (saved) return;
+        [this](std::expected<Preferences, std::string> saved) {
+            if (saved) {
+                if (save_error_) state_changed();
+                save_error_.reset();
+                return;
+            }
             mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
                                           {mirn::log::field::kError, saved.error()}});
+            // Nothing of the change was stored, so nothing of it stays shown.
+            save_error_ = not_saved_text(saved.error());
+            state_changed();
+            follow_stored();
+            // The controls go back now: the failure may arrive at the end of a sync, and an
+            // idle window has no next one to seed them.
+            if (needs_seed_) {
+                seed();
+                needs_seed_ = false;
+            }
         });
 }
 
 mirn::toolkit::WidgetBox AccessibilityPane::view() const {
-    return accessibility_page(appearance_, accessibility_, document());
+    return accessibility_page(appearance_, accessibility_, document(), save_error_);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {

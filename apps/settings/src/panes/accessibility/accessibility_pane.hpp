@@ -47,12 +47,16 @@ class AccessibilityPane final : public PreferencePane {
     // Saves the members that differ from the sections as they were before the change.
     void save(const AppearancePrefs& appearance_before,
               const AccessibilityPrefs& accessibility_before);
+    // Takes the sections as stored when they differ from what the page shows, and seeds anew.
+    void follow_stored();
 
     AppearancePrefs appearance_;
     AccessibilityPrefs accessibility_;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     StoredChanges stored_;
     std::map<std::string, std::string, std::less<>> choice_seen_;
+    // Why the last save failed, until one succeeds.
+    std::optional<std::string> save_error_;
     bool needs_seed_ = true;
 };
 

@@ -14,6 +14,7 @@
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/toggle.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::accessibility {
@@ -71,7 +72,8 @@ class Controls {
 
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& a,
-                                            mirn::collab::Document& document) {
+                                            mirn::collab::Document& document,
+                                            const std::optional<std::string>& save_error) {
     const AssistiveComponents components = AssistiveComponents::detect();
     const Controls controls(document, components);
 
@@ -127,6 +129,7 @@ mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
         value_row("Live captions", "Unavailable — no local speech-to-text engine is installed"));
 
     WidgetList cards;
+    if (save_error) cards.push_back(not_saved_card(*save_error));
     cards.push_back(card("Vision", card_column(std::move(vision))));
     cards.push_back(card("Pointer", card_column(std::move(pointer))));
     cards.push_back(card("Typing", card_column(std::move(typing))));

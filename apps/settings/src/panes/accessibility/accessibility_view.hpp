@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "collab/document.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "toolkit/widget.hpp"
@@ -10,6 +13,7 @@ namespace settings::panes::accessibility {
 // shared. The on-screen keyboard and the screen reader are tested afresh at every build.
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& accessibility,
-                                            mirn::collab::Document& document);
+                                            mirn::collab::Document& document,
+                                            const std::optional<std::string>& save_error = {});
 
 }  // namespace settings::panes::accessibility

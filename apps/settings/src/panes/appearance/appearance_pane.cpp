@@ -9,6 +9,7 @@
 #include "panes/appearance/appearance_keys.hpp"
 #include "panes/appearance/appearance_themes.hpp"
 #include "panes/appearance/appearance_view.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
@@ -128,24 +129,33 @@ void AppearancePane::restore_text(std::string_view key, const std::string& curre
 
 void AppearancePane::save(const AppearancePrefs& before) {
     saves_.run([before, after = prefs_] { return save_section_change(before, after); },
-               [this](std::expected<Preferences, std::string> saved) { adopt(std::move(saved)); });
+               [this](std::expected<Preferences, std::string> result) { saved(std::move(result)); });
 }
 
-void AppearancePane::adopt(std::expected<Preferences, std::string> saved) {
-    if (!saved) {
-        mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
-                                      {mirn::log::field::kError, saved.error()}});
+void AppearancePane::saved(std::expected<Preferences, std::string> result) {
+    if (result) {
+        if (save_error_) state_changed();
+        save_error_.reset();
+        adopt(*std::move(result));
         return;
     }
+    mirn::log::warn(kSaveFailed,
+                    {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, result.error()}});
+    save_error_ = not_saved_text(result.error());
+    state_changed();
+    adopt(load_preferences());
+}
+
+void AppearancePane::adopt(Preferences stored) {
     // The page follows the store, whose other members another program may have changed.
-    if (saved->appearance == prefs_) return;
-    prefs_ = std::move(saved->appearance);
+    if (stored.appearance == prefs_) return;
+    prefs_ = std::move(stored.appearance);
     announce();
     state_changed();
 }
 
 mirn::toolkit::WidgetBox AppearancePane::view() const {
-    return appearance_page(prefs_, document());
+    return appearance_page(prefs_, document(), save_error_);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AppearancePane>(); }

@@ -50,13 +50,17 @@ class AppearancePane final : public PreferencePane {
     // Puts the pane's own value back under the key and its control.
     void restore_text(std::string_view key, const std::string& current);
     // Saves the members that differ from `before`, then shows the section as stored, at once
-    // or, while another program holds the preferences, at the sync after the save.
+    // or, while another program holds the preferences, at the sync after the save. A save that
+    // failed leaves what was stored before shown, with a notice that the change was not saved.
     void save(const AppearancePrefs& before);
-    void adopt(std::expected<Preferences, std::string> saved);
+    void saved(std::expected<Preferences, std::string> saved);
+    void adopt(Preferences stored);
 
     AppearancePrefs prefs_;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     StoredChanges stored_;
+    // Why the last save failed, until one succeeds.
+    std::optional<std::string> save_error_;
     bool needs_seed_ = true;
 };
 

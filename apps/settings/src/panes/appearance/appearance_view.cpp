@@ -10,6 +10,7 @@
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/toggle.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::appearance {
@@ -44,7 +45,8 @@ WidgetBox toggle(const ControlDocument& doc, std::string_view name, std::string_
 }  // namespace
 
 mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
-                                         mirn::collab::Document& document) {
+                                         mirn::collab::Document& document,
+                                         const std::optional<std::string>& save_error) {
     const ControlDocument doc(document);
     const mirn::ui::theme::Theme applied = theme_from_prefs(prefs);
 
@@ -72,6 +74,7 @@ mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
     applied_rows.push_back(value_row("Reduced motion", applied.reduced_motion ? "On" : "Off"));
 
     WidgetList cards;
+    if (save_error) cards.push_back(not_saved_card(*save_error));
     cards.push_back(card("Theme", card_column(std::move(theme_rows))));
     cards.push_back(card("Accessibility", card_column(std::move(comfort_rows))));
     cards.push_back(card("Applied theme", card_column(std::move(applied_rows))));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "collab/document.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "toolkit/widget.hpp"
@@ -8,7 +11,9 @@ namespace settings::panes::appearance {
 
 // The page: the theme and sizes, the accessibility toggles, the theme as applied, and how the
 // choices are shared. Its controls keep their values in `document`, which outlives the page.
+// `save_error`: the notice of a save that failed, shown above the cards.
 mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
-                                         mirn::collab::Document& document);
+                                         mirn::collab::Document& document,
+                                         const std::optional<std::string>& save_error = {});
 
 }  // namespace settings::panes::appearance

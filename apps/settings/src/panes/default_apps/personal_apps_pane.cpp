@@ -10,6 +10,8 @@
 #include "log/log.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
 #include "panes/default_apps/personal_apps_view.hpp"
+#include "panes/default_apps/stored_defaults.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/setting_entries.hpp"
 
@@ -18,6 +20,7 @@ namespace {
 
 using mirn::collab::ObjId;
 using mirn::collab::ScalarValue;
+using mirn::desktop_policy::defaults::PersonalDefaults;
 
 constexpr std::string_view kSaveFailed = "failed to persist default apps";
 constexpr std::string_view kSaveOp = "default_apps_save";
@@ -41,48 +44,48 @@ DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
       kinds_(shown_kinds(candidates_)),
       defaults_(std::move(defaults)) {}
 
+std::optional<std::string> DefaultAppsPane::resolved_label(const ResourceKind& kind) const {
+    const std::optional<std::string> id =
+        mirn::desktop_policy::defaults::DefaultAppResolver::resolve(candidates_, kind, true,
+                                                                    std::nullopt, std::nullopt,
+                                                                    defaults_);
+    if (!id) return std::nullopt;
+    const auto candidate = std::ranges::find(candidates_, *id, &AppCandidate::id);
+    if (candidate == candidates_.end()) return std::nullopt;
+    return option_label(*candidate);
+}
+
 void DefaultAppsPane::announce() {
     mirn::collab::Document& doc = document();
     for (const ResourceKind& kind : kinds_) {
-        const std::optional<std::string> id =
-            mirn::desktop_policy::defaults::DefaultAppResolver::resolve(
-                candidates_, kind, true, std::nullopt, std::nullopt, defaults_);
-        if (!id) continue;
-        const auto candidate = std::ranges::find(candidates_, *id, &AppCandidate::id);
-        if (candidate == candidates_.end()) continue;
+        const std::optional<std::string> label = resolved_label(kind);
+        if (!label) continue;
         const std::string key = control_key(kind);
         // A choice a setting action left for the pane is taken at the sync below instead.
         if (is_setting_unapplied(doc, key)) continue;
-        const std::string label = option_label(*candidate);
-        (void)dispatch_setting(set_text(key, label));
-        seen_labels_.insert_or_assign(key, label);
+        (void)dispatch_setting(set_text(key, *label));
+        seen_labels_.insert_or_assign(key, *label);
         // A pick left by an earlier page would read as the person's.
-        (void)doc.put(ObjId::root(), key + std::string(kEditSuffix), ScalarValue(label));
+        (void)doc.put(ObjId::root(), key + std::string(kEditSuffix), ScalarValue(*label));
     }
 }
 
 void DefaultAppsPane::sync_state(mirn::toolkit::SyncContext&) {
+    saves_.deliver();
     if (needs_seed_) {
         announce();
         needs_seed_ = false;
     }
-    bool changed = false;
-    for (const ResourceKind& kind : kinds_) changed = sync_kind(kind) || changed;
+    for (const ResourceKind& kind : kinds_) sync_kind(kind);
     // A dispatched pick lands in the document after this sync: turn again to take it, for a
     // while at most, since a refused one never lands.
-    const bool awaiting = !dispatched_.empty() &&
-                          std::chrono::steady_clock::now() - last_dispatch_ < kLandingWait;
+    const bool awaiting = (!dispatched_.empty() &&
+                           std::chrono::steady_clock::now() - last_dispatch_ < kLandingWait) ||
+                          saves_.pending();
     if (awaiting != waiting()) set_waiting(awaiting);
-    if (!changed) return;
-    // A failed save keeps the choice in memory; the next change saves everything again.
-    if (auto saved = defaults_.save(); !saved) {
-        mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
-                                      {mirn::log::field::kError, saved.error()}});
-    }
-    state_changed();
 }
 
-bool DefaultAppsPane::sync_kind(const ResourceKind& kind) {
+void DefaultAppsPane::sync_kind(const ResourceKind& kind) {
     mirn::collab::Document& doc = document();
     const std::string key = control_key(kind);
     const std::string edit = key + std::string(kEditSuffix);
@@ -97,30 +100,67 @@ bool DefaultAppsPane::sync_kind(const ResourceKind& kind) {
         const std::vector<AppCandidate> handlers = candidates_for(candidates_, kind);
         const auto picked = std::ranges::find_if(
             handlers, [&](const AppCandidate& c) { return option_label(c) == *value; });
-        if (picked == handlers.end() || defaults_.get(kind) == picked->id) return false;
-        return defaults_.set(kind, picked->id, candidates_).has_value();
+        if (picked == handlers.end() || defaults_.get(kind) == picked->id) return;
+        save(kind, picked->id);
+        return;
     }
-    if (seen == seen_labels_.end()) return false;
+    if (seen == seen_labels_.end()) return;
 
     // The person picked another option: it becomes a setting, taken when the key holds it.
     const std::optional<std::string> moved = doc_text(doc, ObjId::root(), edit);
     if (!moved) {
         (void)doc.put(ObjId::root(), edit, ScalarValue(last));
-        return false;
+        return;
     }
     const auto sent = dispatched_.find(key);
-    if (*moved == last || (sent != dispatched_.end() && sent->second == *moved)) return false;
+    if (*moved == last || (sent != dispatched_.end() && sent->second == *moved)) return;
     if (dispatch_setting(set_text(key, *moved))) {
         dispatched_.insert_or_assign(key, *moved);
         last_dispatch_ = std::chrono::steady_clock::now();
     } else {
         (void)doc.put(ObjId::root(), edit, ScalarValue(last));
     }
-    return false;
+}
+
+void DefaultAppsPane::save(const ResourceKind& kind, std::string id) {
+    // Shown at once; while another program holds the settings the save waits off this thread.
+    (void)defaults_.set(kind, id, candidates_);
+    state_changed();
+    saves_.run(
+        [kind, id = std::move(id), candidates = candidates_] {
+            return change_stored_default(kind, id, candidates);
+        },
+        [this, kind](std::expected<PersonalDefaults, std::string> saved) {
+            if (!saved) {
+                show_stored(kind, saved.error());
+                return;
+            }
+            save_error_.reset();
+            // The page follows the store, whose other kinds another program may have changed,
+            // once no later save of this page waits.
+            if (!saves_.pending()) defaults_ = *std::move(saved);
+            state_changed();
+        });
+}
+
+void DefaultAppsPane::show_stored(const ResourceKind& kind, const std::string& error) {
+    mirn::log::warn(kSaveFailed,
+                    {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, error}});
+    save_error_ = not_saved_text(error);
+    defaults_ = PersonalDefaults::load();
+    // The key and the list go back to what is stored, so nothing of the change stays shown.
+    if (const std::optional<std::string> label = resolved_label(kind)) {
+        mirn::collab::Document& doc = document();
+        const std::string key = control_key(kind);
+        (void)doc.put(ObjId::root(), key, ScalarValue(*label));
+        (void)doc.put(ObjId::root(), key + std::string(kEditSuffix), ScalarValue(*label));
+        seen_labels_.insert_or_assign(key, *label);
+    }
+    state_changed();
 }
 
 mirn::toolkit::WidgetBox DefaultAppsPane::view() const {
-    return personal_apps_page(candidates_, kinds_, defaults_, document());
+    return personal_apps_page(candidates_, kinds_, defaults_, save_error_, document());
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {

@@ -6,7 +6,9 @@
 // itself holds the pick. UI thread only.
 
 #include <chrono>
+#include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "desktop_policy/default_apps.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "panes/kit/preference_saves.hpp"
 
 namespace settings::panes::default_apps {
 
@@ -37,8 +40,16 @@ class DefaultAppsPane final : public PreferencePane {
     mirn::toolkit::WidgetBox view() const override;
 
     void announce();
-    // True when the kind's personal default changed.
-    bool sync_kind(const mirn::desktop_policy::defaults::ResourceKind& kind);
+    // Stores the application the kind's key now names, when it is another than the stored one.
+    void sync_kind(const mirn::desktop_policy::defaults::ResourceKind& kind);
+    // Saves one kind's choice, only that kind, onto the defaults as stored.
+    void save(const mirn::desktop_policy::defaults::ResourceKind& kind, std::string id);
+    // After a failed save the page shows what is stored, and says the change was not saved.
+    void show_stored(const mirn::desktop_policy::defaults::ResourceKind& kind,
+                     const std::string& error);
+    // The label of the application that opens the kind now, if any candidate does.
+    std::optional<std::string> resolved_label(
+        const mirn::desktop_policy::defaults::ResourceKind& kind) const;
 
     std::vector<mirn::desktop_policy::defaults::AppCandidate> candidates_;
     std::vector<mirn::desktop_policy::defaults::ResourceKind> kinds_;
@@ -47,6 +58,10 @@ class DefaultAppsPane final : public PreferencePane {
     // The pick dispatched per key and not yet seen under the key, so it is sent once.
     std::map<std::string, std::string, std::less<>> dispatched_;
     std::chrono::steady_clock::time_point last_dispatch_{};
+    PreferenceSaves<std::expected<mirn::desktop_policy::defaults::PersonalDefaults, std::string>>
+        saves_;
+    // Why the last save failed, until one succeeds.
+    std::optional<std::string> save_error_;
     bool needs_seed_ = true;
 };
 

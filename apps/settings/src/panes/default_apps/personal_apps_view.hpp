@@ -2,7 +2,9 @@
 
 // The Apps & Files page: where the choices apply, and one dropdown per kind of file or link.
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include "collab/document.hpp"
 #include "desktop_policy/default_apps.hpp"
@@ -14,6 +16,6 @@ mirn::toolkit::WidgetBox personal_apps_page(
     std::span<const mirn::desktop_policy::defaults::AppCandidate> candidates,
     std::span<const mirn::desktop_policy::defaults::ResourceKind> kinds,
     const mirn::desktop_policy::defaults::PersonalDefaults& defaults,
-    mirn::collab::Document& document);
+    const std::optional<std::string>& save_error, mirn::collab::Document& document);
 
 }  // namespace settings::panes::default_apps

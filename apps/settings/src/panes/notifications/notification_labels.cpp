@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+
+#include "rt/clock.hpp"
 
 namespace settings::panes::notifications {
 namespace {
@@ -32,6 +35,20 @@ std::optional<std::int64_t> mute_seconds(std::string_view label) {
     const auto found = std::ranges::find(kMuteChoices, label, &MuteChoice::label);
     if (found == kMuteChoices.end()) return std::nullopt;
     return found->seconds;
+}
+
+std::optional<std::int64_t> muted_until_after(std::int64_t now, std::int64_t seconds) {
+    if (seconds == 0) return std::nullopt;
+    if (now > std::numeric_limits<std::int64_t>::max() - seconds) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return now + seconds;
+}
+
+std::int64_t notification_now() {
+    const std::uint64_t now = mirn::rt::unix_now_secs();
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(now, kMax));
 }
 
 std::string_view focus_time_label(std::uint16_t minute) {

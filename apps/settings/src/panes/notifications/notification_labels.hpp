@@ -79,6 +79,11 @@ inline constexpr std::string_view kMuteField = "mute";
 
 std::string_view mute_label(std::optional<std::int64_t> muted_until, std::int64_t now);
 std::optional<std::int64_t> mute_seconds(std::string_view label);
+// The "muted_until" of a mute of `seconds` chosen at `now`: none for 0, else the instant,
+// saturating at the largest that can be stored.
+std::optional<std::int64_t> muted_until_after(std::int64_t now, std::int64_t seconds);
+// The current time in Unix seconds, as "muted_until" counts it.
+std::int64_t notification_now();
 std::string_view focus_time_label(std::uint16_t minute);
 std::optional<std::uint16_t> focus_time_minute(std::string_view label);
 std::string_view focus_days_label(std::uint8_t mask);

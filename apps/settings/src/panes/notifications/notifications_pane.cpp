@@ -1,16 +1,15 @@
 #include "panes/notifications/notifications_pane.hpp"
 
-#include <limits>
 #include <memory>
 #include <utility>
 
 #include "log/log.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "panes/notifications/notification_labels.hpp"
 #include "panes/notifications/notifications_view.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
-#include "rt/clock.hpp"
 
 namespace settings::panes::notifications {
 namespace {
@@ -20,19 +19,6 @@ using mirn::collab::ScalarValue;
 using mirn::settings_store::notification_policy::AppNotificationRule;
 
 std::string edit_key(std::string_view key) { return std::string(key) + std::string(kEditSuffix); }
-
-std::int64_t now_secs() {
-    const std::uint64_t now = mirn::rt::unix_now_secs();
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return static_cast<std::int64_t>(std::min(now, kMax));
-}
-
-std::int64_t saturating_add(std::int64_t now, std::int64_t seconds) {
-    if (now > std::numeric_limits<std::int64_t>::max() - seconds) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    return now + seconds;
-}
 
 std::optional<bool>& aspect_of(AppNotificationRule& rule, std::string_view field) {
     if (field == "banners") return rule.banners;
@@ -48,7 +34,7 @@ NotificationsPane::NotificationsPane()
       saved_prefs_(prefs_),
       apps_(scan_app_candidates(prefs_.per_app)),
       sound_backend_(mirn::media::notification_sound::sound_backend()) {
-    const std::int64_t now = now_secs();
+    const std::int64_t now = notification_now();
     app_controls_.reserve(apps_.size());
     for (const AppListing& app : apps_) {
         AppControls& controls = app_controls_.emplace_back();
@@ -130,7 +116,7 @@ void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
             restore_text(kFocusDaysKey, focus_days_label(prefs_.focus.weekdays));
         }
     }
-    const std::int64_t now = now_secs();
+    const std::int64_t now = notification_now();
     for (std::size_t i = 0; i < apps_.size(); ++i) {
         if (!outside || (*outside)[i]) dirty = sync_app(i, now) || dirty;
     }
@@ -215,7 +201,7 @@ bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
     if (!picked) return dirty;
     const std::optional<std::int64_t> seconds = mute_seconds(*picked);
     if (!seconds) return dirty;
-    rule.muted_until = *seconds == 0 ? std::nullopt : std::optional(saturating_add(now, *seconds));
+    rule.muted_until = muted_until_after(now, *seconds);
     controls.mute_label = *picked;
     return true;
 }
@@ -228,7 +214,7 @@ void NotificationsPane::follow_stored() {
     if (shown == prefs_) return;
     prefs_ = std::move(shown);
     saved_prefs_ = std::move(stored);
-    const std::int64_t now = now_secs();
+    const std::int64_t now = notification_now();
     for (std::size_t i = 0; i < apps_.size(); ++i) {
         app_controls_[i].mute_label = mute_label(prefs_.per_app[apps_[i].id].muted_until, now);
     }
@@ -249,19 +235,35 @@ void NotificationsPane::save() {
     // the file holds but cannot read is written whole, and an unusable file is moved aside.
     const NotificationPrefs before = std::exchange(saved_prefs_, prefs_);
     saves_.run([before, after = prefs_] { return save_section_change(before, after); },
-               [](const std::expected<Preferences, std::string>& saved) {
-                   if (saved) return;
-                   mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
-                                                 {mirn::log::field::kError, saved.error()}});
-               });
+               [this](const std::expected<Preferences, std::string>& result) { saved(result); });
+}
+
+void NotificationsPane::saved(const std::expected<Preferences, std::string>& result) {
+    if (result) {
+        if (save_error_) state_changed();
+        save_error_.reset();
+        return;
+    }
+    mirn::log::warn(kSaveFailed,
+                    {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, result.error()}});
+    save_error_ = not_saved_text(result.error());
+    state_changed();
+    follow_stored();
+    // The controls go back now: the failure may arrive at the end of a sync, and an idle window
+    // has no next one to seed them.
+    if (needs_seed_) {
+        (void)seed();
+        needs_seed_ = false;
+    }
 }
 
 mirn::toolkit::WidgetBox NotificationsPane::view() const {
     return notifications_page({.prefs = prefs_,
                                .apps = apps_,
                                .sound_backend = sound_backend_,
-                               .now = now_secs(),
-                               .card_heights = card_heights_},
+                               .now = notification_now(),
+                               .card_heights = card_heights_,
+                               .save_error = save_error_},
                               document());
 }
 

@@ -64,6 +64,9 @@ class NotificationsPane final : public Pane {
     void restore_text(std::string_view key, std::string_view current);
     // Takes the section as stored when it differs from what the page shows, and seeds it anew.
     void follow_stored();
+    // A save that failed leaves the section as stored shown, with a notice that the change was
+    // not saved.
+    void saved(const std::expected<Preferences, std::string>& result);
     void save();
 
     NotificationPrefs prefs_;
@@ -73,6 +76,8 @@ class NotificationsPane final : public Pane {
     StoredChanges stored_;
     std::vector<AppListing> apps_;
     std::vector<AppControls> app_controls_;  // one per listed application, in the same order
+    // Why the last save failed, until one succeeds.
+    std::optional<std::string> save_error_;
     mirn::media::notification_sound::SoundBackend sound_backend_;
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights_ =
         std::make_shared<mirn::ui::widget::LazyColumn::Heights>();

@@ -6,9 +6,9 @@
 
 namespace settings::panes::notifications {
 
-// Saves a global Notifications setting or the focus schedule from outside into the preferences
-// at once (see SettingStore). The per-application rules are left to the page, which lists the
-// applications they may name.
+// Saves a Notifications setting from outside into the preferences (see SettingStore): a global
+// choice, the focus schedule, or a choice of one application's rule. A rule may name only an
+// application the page lists; a key naming another is refused as unknown.
 SettingSaveAnswer store_notifications_setting(std::string_view key,
                                               const actions::SettingValue& value);
 

@@ -11,6 +11,7 @@
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/theme/theme.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::notifications {
@@ -212,6 +213,7 @@ mirn::toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
         global_toggle(doc, "notifications.badges", kBadgesKey)));
 
     WidgetList cards;
+    if (input.save_error) cards.push_back(not_saved_card(*input.save_error));
     cards.push_back(card("Do Not Disturb", card_column(std::move(dnd_rows))));
     cards.push_back(card("Focus schedule", card_column(std::move(focus_rows))));
     cards.push_back(card("Banners", card_column(std::move(banner_rows))));

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -25,6 +27,8 @@ struct NotificationsPageInput {
     std::int64_t now;
     // The application cards' heights, kept from one page to the next.
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights = nullptr;
+    // The notice of a save that failed, shown above the cards.
+    std::optional<std::string> save_error = std::nullopt;
 };
 
 // An aspect's value for one application: the rule's own choice, else the global one.

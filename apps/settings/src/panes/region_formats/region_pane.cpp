@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "log/log.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "panes/region_formats/region_formats.hpp"
 #include "panes/region_formats/region_sync.hpp"
 #include "panes/region_formats/region_view.hpp"
@@ -36,20 +37,7 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
     mirn::collab::Document& document = this->document();
     // The page follows what another program stored, once its own saves have landed: the
     // stored labels go under both keys, so that no older label reads as a choice.
-    if (stored_.changed() && !saves_.pending()) {
-        if (Locale stored = load_locale(); stored != locale_) {
-            locale_ = std::move(stored);
-            for (const RegionFieldInfo& info : kRegionFields) {
-                const std::string label(region_label(locale_, info.field));
-                if (!is_setting_unapplied(document, info.setting_key)) {
-                    record_setting(info.setting_key, label);
-                }
-                (void)document.put(mirn::collab::ObjId::root(), info.edit_key,
-                                   mirn::collab::ScalarValue(label));
-            }
-            state_changed();
-        }
-    }
+    if (stored_.changed() && !saves_.pending()) follow_stored();
     if (seed_pending_) {
         seed_pending_ = false;
         for (const RegionFieldInfo& info : kRegionFields) {
@@ -67,15 +55,38 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
         // Only the formats the page changed are written, so that another program's change of
         // another format is kept.
         saves_.run([before, after = locale_] { return save_locale_change(before, after); },
-                   [](const std::expected<Locale, std::string>& saved) {
-                       if (saved) return;
+                   [this](const std::expected<Locale, std::string>& saved) {
+                       if (saved) {
+                           if (save_error_) state_changed();
+                           save_error_.reset();
+                           return;
+                       }
                        mirn::log::warn("failed to persist region settings",
                                        {{mirn::log::field::kOp, "region_save"},
                                         {mirn::log::field::kError, saved.error()}});
+                       // Nothing of the change was stored, so nothing of it stays shown.
+                       save_error_ = not_saved_text(saved.error());
+                       state_changed();
+                       follow_stored();
                    });
         state_changed();
     }
     set_waiting(saves_.pending());
+}
+
+void RegionFormatsPane::follow_stored() {
+    // The stored labels go under both keys, so that no older label reads as a choice.
+    mirn::collab::Document& document = this->document();
+    Locale stored = load_locale();
+    if (stored == locale_) return;
+    locale_ = std::move(stored);
+    for (const RegionFieldInfo& info : kRegionFields) {
+        const std::string label(region_label(locale_, info.field));
+        if (!is_setting_unapplied(document, info.setting_key)) record_setting(info.setting_key, label);
+        (void)document.put(mirn::collab::ObjId::root(), info.edit_key,
+                           mirn::collab::ScalarValue(label));
+    }
+    state_changed();
 }
 
 void RegionFormatsPane::record_setting(std::string_view key, std::string_view text) {
@@ -84,7 +95,7 @@ void RegionFormatsPane::record_setting(std::string_view key, std::string_view te
 }
 
 mirn::toolkit::WidgetBox RegionFormatsPane::view() const {
-    return region_view(locale_, document(), narrow_);
+    return region_view(locale_, document(), narrow_, save_error_);
 }
 
 void RegionFormatsPane::apply_layout(const mirn::toolkit::ComputedLayout& layout,

@@ -37,10 +37,14 @@ class RegionFormatsPane final : public PreferencePane {
     mirn::toolkit::WidgetBox view() const override;
     // Tells the action host about a setting's text, as "settings.action".
     void record_setting(std::string_view key, std::string_view text);
+    // Takes the locale as stored when it differs from what the page shows.
+    void follow_stored();
 
     Locale locale_;
     PreferenceSaves<std::expected<Locale, std::string>> saves_;
     StoredChanges stored_;
+    // Why the last save failed, until one succeeds.
+    std::optional<std::string> save_error_;
     bool seed_pending_ = true;
     bool narrow_ = false;
     bool reflow_pending_ = false;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "panes/kit/save_notice.hpp"
 #include "panes/region_formats/region_formats.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
@@ -29,7 +30,8 @@ WidgetBox format_row(const RegionFieldInfo& info, const Locale& locale,
 
 }  // namespace
 
-WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow) {
+WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow,
+                      const std::optional<std::string>& save_error) {
     const ControlDocument controls(document);
     WidgetList formats;
     for (const RegionFieldInfo& info : kRegionFields) {
@@ -50,6 +52,7 @@ WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bo
         "units. Changes here apply everywhere those apps read the shared locale."));
 
     WidgetList cards;
+    if (save_error) cards.push_back(panes::not_saved_card(*save_error));
     cards.push_back(card("Formats", card_column(std::move(formats))));
     cards.push_back(card("Preview", card_column(std::move(preview))));
     cards.push_back(card("Shared with your apps", card_column(std::move(shared))));

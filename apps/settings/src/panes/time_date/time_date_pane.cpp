@@ -3,30 +3,42 @@
 #include <memory>
 #include <utility>
 
+#include "os_actions/service_names.hpp"
 #include "ui/widget/text.hpp"
 
 namespace settings::panes::time_date {
 
 TimeDatePane::TimeDatePane(ZoneFiles files)
-    : PreferencePane(Section::TimeDate), files_(std::move(files)) {}
+    : PreferencePane(Section::TimeDate),
+      files_(std::move(files)),
+      schedule_(mirn::os_actions::service_names::time_and_date()) {}
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<TimeDatePane>(); }
 
-void TimeDatePane::sync_state(mirn::toolkit::SyncContext&) {
-    if (!reading_started_) {
-        reading_started_ =
-            reading_.spawn([files = files_](JobTicket<Reading> ticket, std::stop_token) {
-                TimeDateState state = read_time_date_state(files);
-                ClockTexts clock = read_clock_texts(state.h24);
-                std::move(ticket).publish(Reading{std::move(state), std::move(clock)});
-            });
-    }
+void TimeDatePane::start_reading() {
+    const bool started =
+        reading_.spawn([files = files_](JobTicket<Reading> ticket, std::stop_token) {
+            TimeDateState state = read_time_date_state(files);
+            ClockTexts clock = read_clock_texts(state.h24);
+            std::move(ticket).publish(Reading{std::move(state), std::move(clock)});
+        });
+    if (!started) return;
+    reading_started_ = true;
+    schedule_.started();
+}
+
+void TimeDatePane::sync_state(mirn::toolkit::SyncContext& context) {
+    if (!reading_started_) start_reading();
     if (auto read = reading_.poll()) {
         state_ = std::move(read->state);
         clock_ = std::move(read->clock);
         schedule_next_minute();
         state_changed();
     }
+    // Announced by the time service: the zone, automatic time or the clock changed from
+    // outside, or the service stopped or started.
+    if (schedule_.due(context.now(), reading_.is_active())) start_reading();
+    wake_at(schedule_.wake_at());
     if (state_ && next_minute_ && std::chrono::system_clock::now() >= *next_minute_ &&
         !clock_job_.is_active()) {
         next_minute_.reset();

@@ -2,7 +2,9 @@
 
 // Time & Date: automatic time, the clock format and the time zone with its map. The pane
 // applies nothing itself: each control is bound to an action whose operation the device-local
-// executor applies, and the executor then builds the section anew. UI thread only.
+// executor applies, and the executor then builds the section anew. While it is shown it follows
+// the time service: a change the service announces, or the service stopping or starting, is read
+// again, so the page never keeps showing what the service no longer says. UI thread only.
 
 #include <chrono>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
+#include "panes/kit/reading_schedule.hpp"
 #include "panes/time_date/time_date_state.hpp"
 #include "panes/time_date/time_date_view.hpp"
 
@@ -38,6 +41,7 @@ class TimeDatePane final : public PreferencePane {
 
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    void start_reading();
     void schedule_next_minute();
     void show_clock(ClockTexts clock);
 
@@ -46,6 +50,7 @@ class TimeDatePane final : public PreferencePane {
     ClockTexts clock_{std::string(kNoClockText), std::string(kNoClockText)};
     JobSlot<Reading> reading_;
     JobSlot<ClockTexts> clock_job_;
+    ReadingSchedule schedule_;
     bool reading_started_ = false;
     std::optional<std::chrono::system_clock::time_point> next_minute_;
     mutable ClockValues clock_values_;

@@ -237,7 +237,9 @@ TEST_F(AccessibilityPaneTest, TheScreenReaderRowsFollowTheSpeechEngine) {
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.reader_voice")->value, "System voice");
 }
 
-TEST_F(AccessibilityPaneTest, AFailedSaveIsLoggedAndThePaneKeepsItsValue) {
+// Nothing was stored, so nothing of the change stays shown: the page shows what is stored and
+// says the change was not saved.
+TEST_F(AccessibilityPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     open_with(Preferences{});
     fs::remove(fixture_.home().settings_file());
     fs::create_directories(fixture_.home().settings_file());
@@ -245,7 +247,9 @@ TEST_F(AccessibilityPaneTest, AFailedSaveIsLoggedAndThePaneKeepsItsValue) {
     from_outside("a11y.visual_alerts", actions::setting_value::Bool{true});
     fixture_.settle();
     EXPECT_EQ(log.count("failed to persist accessibility prefs"), 1U);
-    EXPECT_TRUE(pane_->prefs().visual_alerts);
+    EXPECT_FALSE(pane_->prefs().visual_alerts);
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.visual_alerts")->checked, false);
+    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
 }
 
 TEST_F(AccessibilityPaneTest, ThePageWithEveryComponentInstalledIsSavedForALook) {

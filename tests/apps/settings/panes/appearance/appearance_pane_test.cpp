@@ -197,7 +197,9 @@ TEST_F(AppearancePaneTest, WithHighContrastOnThePageNamesItAndThePreviewKeepsThe
     EXPECT_TRUE(preview->is_high_contrast);
 }
 
-TEST_F(AppearancePaneTest, AFailedSaveIsLoggedAndThePaneKeepsItsValue) {
+// Nothing was stored, so nothing of the change stays shown: the page shows what is stored and
+// says the change was not saved.
+TEST_F(AppearancePaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     open_with(with_theme("Dark"));
     fs::remove(fixture_.home().settings_file());
     fs::create_directories(fixture_.home().settings_file());
@@ -205,8 +207,11 @@ TEST_F(AppearancePaneTest, AFailedSaveIsLoggedAndThePaneKeepsItsValue) {
     fixture_.activate("appearance.reduce_motion", "click");
     fixture_.settle();
     EXPECT_EQ(log.count("failed to persist appearance prefs"), 1U);
-    EXPECT_TRUE(pane_->prefs().reduce_motion);
-    EXPECT_EQ(shown_value("Reduced motion"), "On");
+    EXPECT_FALSE(pane_->prefs().reduce_motion);
+    EXPECT_EQ(shown_value("Reduced motion"), "Off");
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.reduce_motion")->checked, false);
+    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_TRUE(fs::exists(fixture_.save_frame("appearance_page_not_saved")));
 }
 
 // Another program holds the preferences: the click is taken at once, the window goes on, and

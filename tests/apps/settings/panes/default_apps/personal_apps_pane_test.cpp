@@ -134,7 +134,9 @@ TEST_F(PersonalAppsPaneTest, ATextThatIsNoOptionLabelChangesNothing) {
     EXPECT_EQ(stored_text(), std::nullopt);
 }
 
-TEST_F(PersonalAppsPaneTest, AFailedSaveIsLoggedAndTheNextChangeSavesAgain) {
+// Nothing was stored, so nothing of the change stays shown: the page shows what is stored, says
+// the change was not saved, and the next change is saved.
+TEST_F(PersonalAppsPaneTest, AFailedSaveShowsWhatIsStoredAndTheNextChangeSavesAgain) {
     open();
     // The file cannot be replaced by the save: a folder stands in its place.
     fs::create_directories(defaults_file());
@@ -142,13 +144,19 @@ TEST_F(PersonalAppsPaneTest, AFailedSaveIsLoggedAndTheNextChangeSavesAgain) {
     from_outside(std::string(kTextKey), "Write — org.example.Write");
     fixture_.settle();
     EXPECT_EQ(log.count("failed to persist default apps"), 1U);
-    EXPECT_EQ(pane_->defaults().get(kText), "org.example.Write");
+    EXPECT_EQ(pane_->defaults().get(kText), std::nullopt);
+    EXPECT_EQ(text(kTextKey), "Jot — org.example.Jot");
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+              "Jot — org.example.Jot");
+    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_TRUE(fs::exists(fixture_.save_frame("apps_files_page_not_saved")));
     fs::remove_all(defaults_file());
-    from_outside(std::string(kTextKey), "Jot — org.example.Jot");
+    from_outside(std::string(kTextKey), "Write — org.example.Write");
     fixture_.settle();
     const auto saved = stored_text();
     ASSERT_TRUE(saved.has_value());
-    EXPECT_NE(saved->find("org.example.Jot"), std::string::npos) << *saved;
+    EXPECT_NE(saved->find("org.example.Write"), std::string::npos) << *saved;
+    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
 }
 
 TEST(PersonalAppsKinds, KeysAndLabels) {

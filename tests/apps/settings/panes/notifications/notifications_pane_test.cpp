@@ -12,6 +12,7 @@
 
 #include "log/capture.hpp"
 #include "panes/notifications/notification_labels.hpp"
+#include "panes/notifications/notifications_setting_store.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
@@ -132,6 +133,31 @@ TEST_F(NotificationsPaneTest, ValuesSetFromOutsideBeforeThePaneIsShownAreApplied
     EXPECT_EQ(prefs.per_app.at("org.example.Mail"), AppNotificationRule{});
     EXPECT_EQ(flag(app_key("banners")), kDocFalse);
     EXPECT_EQ(flag(app_key("previews")), kDocTrue);
+}
+
+// Through the program's store, as automation sends it: an application's choice is stored before
+// it is answered, and the open page shows it; a mute no choice names is refused and not shown.
+TEST_F(NotificationsPaneTest, ARuleSetFromOutsideIsStoredBeforeItIsAnsweredAndShown) {
+    install(std::string(kChat), "Chat");
+    open();
+    const auto send = [&](std::string key, actions::SettingValue value) {
+        const actions::SettingsAction action = actions::setting::SetSetting{std::move(key), value};
+        auto typed = decode_settings_action(actions::operation_json(action),
+                                            panes::notifications::store_notifications_setting);
+        EXPECT_TRUE(typed.has_value());
+        return (*typed)->apply(fixture_.document());
+    };
+    ASSERT_TRUE(send(app_key("sounds"), actions::setting_value::Bool{false}).has_value());
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).sounds, false) << "answered before stored";
+    fixture_.settle();
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), app_key("sounds"))->checked, false);
+
+    const auto refused = send(app_key("mute"), actions::setting_value::Text{"For a week"});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, setting_refused_text(app_key("mute")));
+    fixture_.settle();
+    EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), app_key("mute")), "Not muted");
+    EXPECT_FALSE(stored().per_app.at(std::string(kChat)).muted_until.has_value());
 }
 
 TEST_F(NotificationsPaneTest, ACardFarBelowTheWindowIsBuiltWhenItsControlIsPressed) {
@@ -269,7 +295,9 @@ TEST_F(NotificationsPaneTest, AfterARepeatedMemberEveryChangeIsSavedAgain) {
     }
 }
 
-TEST_F(NotificationsPaneTest, AFailedSaveIsLoggedAndTheToggleStays) {
+// Nothing was stored, so nothing of the change stays shown: the toggle goes back to what is
+// stored, and the page says the change was not saved.
+TEST_F(NotificationsPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     open();
     fs::remove(fixture_.home().settings_file());
     fs::create_directories(fixture_.home().settings_file());
@@ -277,8 +305,19 @@ TEST_F(NotificationsPaneTest, AFailedSaveIsLoggedAndTheToggleStays) {
     fixture_.activate("notifications.badges", "click");
     fixture_.settle();
     EXPECT_EQ(log.count("failed to persist notification prefs"), 1U);
+    EXPECT_TRUE(pane_->prefs().show_badges);
+    EXPECT_EQ(flag("notifications.show_badges.edit"), kDocTrue);
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "notifications.badges")->checked, true);
+    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_TRUE(fs::exists(fixture_.save_frame("notifications_page_not_saved")));
+
+    // The next change that is saved takes the notice away.
+    fs::remove(fixture_.home().settings_file());
+    fixture_.activate("notifications.badges", "click");
+    fixture_.settle();
     EXPECT_FALSE(pane_->prefs().show_badges);
-    EXPECT_EQ(flag("notifications.show_badges.edit"), kDocFalse);
+    EXPECT_FALSE(load_preferences().notifications.show_badges);
+    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
 }
 
 }  // namespace

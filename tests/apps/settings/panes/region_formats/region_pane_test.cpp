@@ -105,16 +105,22 @@ TEST_F(RegionPaneTest, AnOutsideSettingAfterAPickInTheListIsApplied) {
     EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "GBP");
 }
 
-TEST_F(RegionPaneTest, AFailedSaveIsLoggedAndTheChoiceKept) {
+// Nothing was stored, so nothing of the choice stays shown: the page shows what is stored and
+// says the change was not saved.
+TEST_F(RegionPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     fixture_.settle();
+    const FirstDayOfWeek before = pane_->locale().first_day_of_week;
+    ASSERT_NE(before, FirstDayOfWeek::Sunday);
     // A folder where the document should be cannot be read, moved aside or replaced.
     std::filesystem::create_directories(fixture_.home().settings_file());
     mirn::log::CaptureForTesting log;
     set_from_outside("region.first_day", "Sunday");
     fixture_.settle();
     EXPECT_EQ(log.count("failed to persist region settings"), 1U);
-    EXPECT_EQ(pane_->locale().first_day_of_week, FirstDayOfWeek::Sunday);
-    EXPECT_EQ(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
+    EXPECT_EQ(pane_->locale().first_day_of_week, before);
+    EXPECT_NE(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
+    EXPECT_NE(node_with_id(fixture_.pane(), "region.first_day")->value, "Sunday");
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Your change was not saved: "));
     EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
 }
 

@@ -161,8 +161,11 @@ TEST(SoundPane, ALevelWithinAThousandthCallsNothing) {
 // equal to one is still sent, and its failure is told in plain words.
 TEST(SoundPane, ARequestEqualToAFallbackIsSentAndItsFailureToldPlainly) {
     SoundHarness harness;
-    change_audio([](nlohmann::ordered_json& audio) { audio["sinks"] = "damaged"; });
+    // Listening before the device is damaged: the first page's reading may still be running and
+    // be the first to meet the damage, and its warning is given once for the damage, not once per
+    // read.
     mirn::log::CaptureForTesting log;
+    change_audio([](nlohmann::ordered_json& audio) { audio["sinks"] = "damaged"; });
     harness.start();
     ASSERT_FLOAT_EQ(harness.state().output_volume, 0.5F);
 
