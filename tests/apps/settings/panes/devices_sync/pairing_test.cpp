@@ -424,6 +424,13 @@ TEST_F(PairingTest, ARunningPairingWakesThePaneAndRequestsStillEnd) {
     // helper's refusal shows in the message line.
     const OperationStatus ended = run(op::SetService{"compute", true});
     EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(ended));
+    // The helper's next answer is set once its first run has ended: a run still going reads
+    // its answer files as they are rewritten.
+    for (int i = 0; i < 1000 && state().status_message != "Saved"; ++i) {
+        ::usleep(5000);
+        fixture.turn();
+    }
+    ASSERT_EQ(state().status_message, "Saved");
     fakes.privilege.answer("", 1, "no\n");
     const OperationStatus refused = run(op::SetService{"compute", false});
     EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(refused));
