@@ -82,7 +82,7 @@ function(mirn_test target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${lock}
-    ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-system-bus;CUPS_SERVER=/nonexistent/mirn-tests-start-their-own-cupsd.sock")
+    ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-system-bus;CUPS_SERVER=/nonexistent/mirn-tests-start-their-own-cupsd.sock;MIRN_RFKILL_CLASS=/nonexistent/mirn-tests-fake-their-own-rfkill;MIRN_RFKILL_DEVICE=/nonexistent/mirn-tests-fake-their-own-rfkill")
 endfunction()
 
 # mirn_bench(<target> SOURCES <files...> DEPS <targets...>)

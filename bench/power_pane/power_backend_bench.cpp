@@ -7,14 +7,14 @@
 #include <map>
 #include <string>
 
-#include "os_actions/power/battery_simulated.hpp"
-#include "os_actions/power/battery_upower.hpp"
-#include "os_actions/power/power_profiles_service.hpp"
-#include "os_actions/power/power_simulated.hpp"
+#include "os_actions/power/battery_backend.hpp"
+#include "os_actions/power/power_backend.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "sim_device/scoped_state.hpp"
 
 namespace {
+
+using mirn::os_actions::Device;
 
 namespace battery = mirn::os_actions::battery;
 namespace power = mirn::os_actions::power;
@@ -41,19 +41,19 @@ void read_power_page(benchmark::State& state) {
 }
 
 struct System {
-    static auto battery() { return battery::system::read_battery(); }
-    static auto devices() { return battery::system::power_devices(); }
-    static auto history() { return battery::system::charge_history(); }
-    static auto profile() { return power::system::get_power_profile(); }
-    static auto offered() { return power::system::available_power_profiles(); }
+    static auto battery() { return battery::backend(Device::system).read_battery(); }
+    static auto devices() { return battery::backend(Device::system).power_devices(); }
+    static auto history() { return battery::backend(Device::system).charge_history(); }
+    static auto profile() { return power::backend(Device::system).get_power_profile(); }
+    static auto offered() { return power::backend(Device::system).available_power_profiles(); }
 };
 
 struct Simulated {
-    static auto battery() { return battery::simulated::read_battery(); }
-    static auto devices() { return battery::simulated::power_devices(); }
-    static auto history() { return battery::simulated::charge_history(); }
-    static auto profile() { return power::simulated::get_power_profile(); }
-    static auto offered() { return power::simulated::available_power_profiles(); }
+    static auto battery() { return battery::backend(Device::simulated).read_battery(); }
+    static auto devices() { return battery::backend(Device::simulated).power_devices(); }
+    static auto history() { return battery::backend(Device::simulated).charge_history(); }
+    static auto profile() { return power::backend(Device::simulated).get_power_profile(); }
+    static auto offered() { return power::backend(Device::simulated).available_power_profiles(); }
 };
 
 void BM_PowerPageFromTheServices(benchmark::State& state) {

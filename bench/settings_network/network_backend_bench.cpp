@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "os_actions/network/network_manager.hpp"
-#include "os_actions/network/network_simulated.hpp"
+#include "os_actions/network/network_backend.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "sim_device/scoped_state.hpp"
 
 namespace {
+
+using mirn::os_actions::Device;
 
 namespace network = mirn::os_actions::network;
 
@@ -37,19 +38,23 @@ void read_status(benchmark::State& state) {
 }
 
 struct System {
-    static auto networks() { return network::system::list_wifi_networks(); }
-    static auto profiles() { return network::system::list_saved_network_profiles(); }
-    static auto radio() { return network::system::get_radio_state(); }
-    static auto wired() { return network::system::get_wired(); }
-    static auto vpns() { return network::system::list_vpn_connections(); }
+    static auto networks() { return network::backend(Device::system).list_wifi_networks(); }
+    static auto profiles() {
+        return network::backend(Device::system).list_saved_network_profiles();
+    }
+    static auto radio() { return network::backend(Device::system).get_radio_state(); }
+    static auto wired() { return network::backend(Device::system).get_wired(); }
+    static auto vpns() { return network::backend(Device::system).list_vpn_connections(); }
 };
 
 struct Simulated {
-    static auto networks() { return network::simulated::list_wifi_networks(); }
-    static auto profiles() { return network::simulated::list_saved_network_profiles(); }
-    static auto radio() { return network::simulated::get_radio_state(); }
-    static auto wired() { return network::simulated::get_wired(); }
-    static auto vpns() { return network::simulated::list_vpn_connections(); }
+    static auto networks() { return network::backend(Device::simulated).list_wifi_networks(); }
+    static auto profiles() {
+        return network::backend(Device::simulated).list_saved_network_profiles();
+    }
+    static auto radio() { return network::backend(Device::simulated).get_radio_state(); }
+    static auto wired() { return network::backend(Device::simulated).get_wired(); }
+    static auto vpns() { return network::backend(Device::simulated).list_vpn_connections(); }
 };
 
 template <class... Args>

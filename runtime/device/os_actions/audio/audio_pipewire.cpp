@@ -23,8 +23,6 @@ std::expected<void, Error> wpctl(std::vector<std::string> args) {
     return {};
 }
 
-}  // namespace
-
 std::expected<VolumeState, Error> get_volume_state() {
     auto reading = mirn::media::pipewire::read_volume(kDefaultSink);
     if (!reading) return std::unexpected(pipewire_failure(reading.error()));
@@ -40,5 +38,14 @@ std::expected<void, Error> set_mute(bool muted) {
 }
 
 std::expected<void, Error> toggle_mute() { return wpctl({"set-mute", kDefaultSink, "toggle"}); }
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.get_volume_state = get_volume_state;
+    slots.set_mute = set_mute;
+    slots.toggle_mute = toggle_mute;
+    slots.set_volume = set_volume;
+}
 
 }  // namespace mirn::os_actions::audio::pipewire

@@ -19,8 +19,6 @@ std::expected<mirn::media::audio::AudioNode, Error> simulated_default_sink() {
     return *sink;
 }
 
-}  // namespace
-
 std::expected<VolumeState, Error> get_volume_state() {
     auto sink = simulated_default_sink();
     if (!sink) return std::unexpected(sink.error());
@@ -49,6 +47,15 @@ std::expected<void, Error> toggle_mute() {
     auto sink = simulated_default_sink();
     if (!sink) return std::unexpected(sink.error());
     return set_mute(!sink->muted);
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.get_volume_state = get_volume_state;
+    slots.set_volume = set_volume;
+    slots.set_mute = set_mute;
+    slots.toggle_mute = toggle_mute;
 }
 
 }  // namespace mirn::os_actions::audio::simulated

@@ -1,4 +1,5 @@
-#include "os_actions/bluetooth/bluez.hpp"
+#include "os_actions/bluetooth/bluez_backend.hpp"
+
 #include "os_actions/bluetooth/bluez_service.hpp"
 #include "os_actions/bluetooth/bluez_simulated.hpp"
 #include "os_actions/device_backend.hpp"
@@ -7,69 +8,45 @@
 // bus, or the simulated device when one was asked for.
 namespace mirn::os_actions::bluez {
 
-std::expected<std::vector<BluetoothDevice>, Error> devices() {
-    if (simulated_device()) return simulated::devices();
-    return system::devices();
+const Backend& backend(Device device) {
+    return backend_of<Backend>(device, {simulated::fill},
+                               {system::fill_reads, system::fill_changes, system::fill_pairing});
 }
 
-std::expected<bool, Error> is_powered() {
-    if (simulated_device()) return simulated::is_powered();
-    return system::is_powered();
-}
+std::expected<std::vector<BluetoothDevice>, Error> devices() { return backend().devices(); }
 
-std::expected<bool, Error> is_scanning() {
-    if (simulated_device()) return simulated::is_scanning();
-    return system::is_scanning();
-}
+std::expected<bool, Error> is_powered() { return backend().is_powered(); }
 
-std::expected<void, Error> set_powered(bool enabled) {
-    if (simulated_device()) return simulated::set_powered(enabled);
-    return system::set_powered(enabled);
-}
+std::expected<bool, Error> is_scanning() { return backend().is_scanning(); }
 
-std::expected<void, Error> start_scan() {
-    if (simulated_device()) return simulated::start_scan();
-    return system::start_scan();
-}
+std::expected<void, Error> set_powered(bool enabled) { return backend().set_powered(enabled); }
 
-std::expected<void, Error> stop_scan() {
-    if (simulated_device()) return simulated::stop_scan();
-    return system::stop_scan();
-}
+std::expected<void, Error> start_scan() { return backend().start_scan(); }
+
+std::expected<void, Error> stop_scan() { return backend().stop_scan(); }
 
 std::expected<std::optional<std::string>, Error> pair(const std::string& path) {
-    if (simulated_device()) return simulated::pair(path);
-    return system::pair(path);
+    return backend().pair(path);
 }
 
 std::expected<void, Error> cancel_pairing(const std::string& path) {
-    if (simulated_device()) return simulated::cancel_pairing(path);
-    return system::cancel_pairing(path);
+    return backend().cancel_pairing(path);
 }
 
-std::expected<void, Error> connect(const std::string& path) {
-    if (simulated_device()) return simulated::connect(path);
-    return system::connect(path);
-}
+std::expected<void, Error> connect(const std::string& path) { return backend().connect(path); }
 
 std::expected<void, Error> disconnect(const std::string& path) {
-    if (simulated_device()) return simulated::disconnect(path);
-    return system::disconnect(path);
+    return backend().disconnect(path);
 }
 
 std::expected<void, Error> set_trusted(const std::string& path, bool trusted) {
-    if (simulated_device()) return simulated::set_trusted(path, trusted);
-    return system::set_trusted(path, trusted);
+    return backend().set_trusted(path, trusted);
 }
 
 std::expected<void, Error> set_alias(const std::string& path, const std::string& alias) {
-    if (simulated_device()) return simulated::set_alias(path, alias);
-    return system::set_alias(path, alias);
+    return backend().set_alias(path, alias);
 }
 
-std::expected<void, Error> forget(const std::string& path) {
-    if (simulated_device()) return simulated::forget(path);
-    return system::forget(path);
-}
+std::expected<void, Error> forget(const std::string& path) { return backend().forget(path); }
 
 }  // namespace mirn::os_actions::bluez

@@ -38,8 +38,6 @@ std::expected<void, Error> on_device(const std::string& path, F&& fn) {
     });
 }
 
-}  // namespace
-
 std::expected<void, Error> set_powered(bool enabled) {
     return daemon::with_bluez([&](ServiceCall& call) -> std::expected<void, Error> {
         auto adapter = daemon::first_adapter(call);
@@ -162,6 +160,20 @@ std::expected<void, Error> forget(const std::string& path) {
                 .withArguments(sdbus::ObjectPath(device.path));
             return {};
         });
+}
+
+}  // namespace
+
+void fill_changes(Backend& slots) {
+    slots.set_powered = set_powered;
+    slots.start_scan = start_scan;
+    slots.stop_scan = stop_scan;
+    slots.connect = connect;
+    slots.disconnect = disconnect;
+    slots.cancel_pairing = cancel_pairing;
+    slots.forget = forget;
+    slots.set_alias = set_alias;
+    slots.set_trusted = set_trusted;
 }
 
 }  // namespace mirn::os_actions::bluez::system

@@ -50,8 +50,6 @@ std::expected<void, Error> pair_with_agent(ServiceCall& call, const BluetoothDev
     return paired;
 }
 
-}  // namespace
-
 std::expected<std::optional<std::string>, Error> pair(const std::string& path) {
     return daemon::with_bluez([&](ServiceCall& call)
                                   -> std::expected<std::optional<std::string>, Error> {
@@ -75,5 +73,9 @@ std::expected<std::optional<std::string>, Error> pair(const std::string& path) {
         return std::optional<std::string>{};
     });
 }
+
+}  // namespace
+
+void fill_pairing(Backend& slots) { slots.pair = pair; }
 
 }  // namespace mirn::os_actions::bluez::system

@@ -7,8 +7,6 @@ namespace {
 
 using system_bus::ServiceCall;
 
-}  // namespace
-
 std::expected<std::vector<BluetoothDevice>, Error> devices() {
     return daemon::with_bluez(
         [](ServiceCall& call) -> std::expected<std::vector<BluetoothDevice>, Error> {
@@ -38,6 +36,14 @@ std::expected<bool, Error> is_scanning() {
         if (!adapter) return std::unexpected(std::move(adapter.error()));
         return adapter->discovering;
     });
+}
+
+}  // namespace
+
+void fill_reads(Backend& slots) {
+    slots.devices = devices;
+    slots.is_powered = is_powered;
+    slots.is_scanning = is_scanning;
 }
 
 }  // namespace mirn::os_actions::bluez::system

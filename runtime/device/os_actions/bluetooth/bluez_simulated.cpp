@@ -35,8 +35,6 @@ auto with_device(const std::string& path, bool needs_power, F&& fn) {
     });
 }
 
-}  // namespace
-
 std::expected<std::vector<BluetoothDevice>, Error> devices() {
     return detail::read_section<Bluetooth>(
         kBluetoothSection,
@@ -167,6 +165,24 @@ std::expected<void, Error> forget(const std::string& path) {
         d.discovered = bt.discovering && d.in_range;
         return {};
     });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.devices = devices;
+    slots.is_powered = is_powered;
+    slots.is_scanning = is_scanning;
+    slots.set_powered = set_powered;
+    slots.start_scan = start_scan;
+    slots.stop_scan = stop_scan;
+    slots.pair = pair;
+    slots.cancel_pairing = cancel_pairing;
+    slots.connect = connect;
+    slots.disconnect = disconnect;
+    slots.set_trusted = set_trusted;
+    slots.set_alias = set_alias;
+    slots.forget = forget;
 }
 
 }  // namespace mirn::os_actions::bluez::simulated

@@ -1,25 +1,12 @@
 #pragma once
 
-// For the implementation files of os_actions only: the Bluetooth operations on the simulated device
-// document, used when MIRN_DEVICE_STATE names one (tests, benchmarks, the demo).
+// For bluez_backend.cpp only: the Bluetooth operations on the simulated device document
+// (bluez_simulated.cpp), filled into the backend table.
 
-#include "os_actions/bluetooth/bluez.hpp"
+#include "os_actions/bluetooth/bluez_backend.hpp"
 
 namespace mirn::os_actions::bluez::simulated {
 
-std::expected<std::vector<BluetoothDevice>, Error> devices();
-std::expected<bool, Error> is_powered();
-std::expected<bool, Error> is_scanning();
-
-std::expected<void, Error> set_powered(bool enabled);
-std::expected<void, Error> start_scan();
-std::expected<void, Error> stop_scan();
-std::expected<std::optional<std::string>, Error> pair(const std::string& path);
-std::expected<void, Error> cancel_pairing(const std::string& path);
-std::expected<void, Error> connect(const std::string& path);
-std::expected<void, Error> disconnect(const std::string& path);
-std::expected<void, Error> set_trusted(const std::string& path, bool trusted);
-std::expected<void, Error> set_alias(const std::string& path, const std::string& alias);
-std::expected<void, Error> forget(const std::string& path);
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::bluez::simulated

@@ -25,8 +25,6 @@ std::unexpected<Error> no_backlight() {
     return fail(ErrorKind::Unavailable, "no display of this device has an adjustable backlight");
 }
 
-}  // namespace
-
 std::expected<float, Error> get_brightness() {
     return detail::read_section<Display>(
         kSection, [](const Display& display) -> std::expected<float, Error> {
@@ -58,6 +56,14 @@ std::expected<void, Error> set_brightness(float percent, float maximum) {
                                               output->brightness = percent / maximum;
                                               return {};
                                           });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.get_brightness = get_brightness;
+    slots.has_ambient_light_sensor = has_ambient_light_sensor;
+    slots.set_brightness = set_brightness;
 }
 
 }  // namespace mirn::os_actions::display::simulated

@@ -96,4 +96,12 @@ std::expected<void, Error> set_brightness(float percent, float maximum,
         });
 }
 
+void fill(Backend& slots) {
+    slots.get_brightness = [] { return get_brightness(); };
+    slots.has_ambient_light_sensor = [] { return has_ambient_light_sensor(); };
+    slots.set_brightness = [](float percent, float maximum) {
+        return set_brightness(percent, maximum);
+    };
+}
+
 }  // namespace mirn::os_actions::display::system

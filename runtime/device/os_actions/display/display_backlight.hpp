@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "os_actions/display/display.hpp"
+#include "os_actions/display/display_backend.hpp"
 
 namespace mirn::os_actions::display::system {
 
@@ -28,5 +28,8 @@ std::expected<float, Error> get_brightness(const std::filesystem::path& sys_root
 bool has_ambient_light_sensor(const std::filesystem::path& sys_root = "/sys");
 std::expected<void, Error> set_brightness(float percent, float maximum,
                                           const std::filesystem::path& sys_root = "/sys");
+
+// The three above on the machine's own /sys, into the backend table.
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::display::system

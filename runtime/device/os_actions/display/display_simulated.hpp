@@ -1,14 +1,12 @@
 #pragma once
 
-// For the implementation files of os_actions only: the backlight on the simulated device
-// document, used when MIRN_DEVICE_STATE names one.
+// For display_backend.cpp only: the backlight on the simulated device document (display.cpp),
+// filled into the backend table.
 
-#include "os_actions/display/display.hpp"
+#include "os_actions/display/display_backend.hpp"
 
 namespace mirn::os_actions::display::simulated {
 
-std::expected<float, Error> get_brightness();
-bool has_ambient_light_sensor();
-std::expected<void, Error> set_brightness(float percent, float maximum);
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::display::simulated

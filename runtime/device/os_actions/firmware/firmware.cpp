@@ -108,8 +108,6 @@ std::string utc_now_text() {
     return text;
 }
 
-}  // namespace
-
 std::expected<void, Error> refresh_firmware_metadata() {
     return detail::change_device([](Json& doc) -> std::expected<void, Error> {
         auto online = network::detail::connectivity(doc);
@@ -177,6 +175,15 @@ std::expected<FirmwareInstallStream, Error> start_firmware_install(
     auto state = std::make_shared<FirmwareInstallStream::State>();
     state->worker = std::jthread(run_install, state, updates);
     return FirmwareInstallStream(std::move(state));
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.refresh_firmware_metadata = refresh_firmware_metadata;
+    slots.get_firmware_updates = get_firmware_updates;
+    slots.get_firmware_history = get_firmware_history;
+    slots.start_firmware_install = start_firmware_install;
 }
 
 }  // namespace mirn::os_actions::firmware::simulated

@@ -1,5 +1,6 @@
+#include "os_actions/firmware/firmware_backend.hpp"
+
 #include "os_actions/device_backend.hpp"
-#include "os_actions/firmware/firmware.hpp"
 #include "os_actions/firmware/firmware_simulated.hpp"
 #include "os_actions/firmware/fwupd.hpp"
 
@@ -7,19 +8,20 @@
 // the simulated device when one was asked for.
 namespace mirn::os_actions::firmware {
 
+const Backend& backend(Device device) {
+    return backend_of<Backend>(device, {simulated::fill}, {system::fill});
+}
+
 std::expected<void, Error> refresh_firmware_metadata() {
-    if (simulated_device()) return simulated::refresh_firmware_metadata();
-    return system::refresh_firmware_metadata();
+    return backend().refresh_firmware_metadata();
 }
 
 std::expected<std::vector<FirmwareUpdate>, Error> get_firmware_updates() {
-    if (simulated_device()) return simulated::get_firmware_updates();
-    return system::get_firmware_updates();
+    return backend().get_firmware_updates();
 }
 
 std::expected<std::vector<FirmwareHistoryEntry>, Error> get_firmware_history() {
-    if (simulated_device()) return simulated::get_firmware_history();
-    return system::get_firmware_history();
+    return backend().get_firmware_history();
 }
 
 std::expected<FirmwareInstallStream, Error> start_firmware_install(
@@ -28,8 +30,7 @@ std::expected<FirmwareInstallStream, Error> start_firmware_install(
         return std::unexpected(
             Error{ErrorKind::Invalid, "there are no firmware updates to install"});
     }
-    if (simulated_device()) return simulated::start_firmware_install(updates);
-    return system::start_firmware_install(updates);
+    return backend().start_firmware_install(updates);
 }
 
 }  // namespace mirn::os_actions::firmware

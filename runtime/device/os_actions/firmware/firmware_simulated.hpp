@@ -1,16 +1,12 @@
 #pragma once
 
-// For the implementation files of os_actions only: firmware on the simulated device document,
-// used when MIRN_DEVICE_STATE names one (tests, benchmarks, the demo).
+// For firmware_backend.cpp only: firmware on the simulated device document (firmware.cpp), filled
+// into the backend table.
 
-#include "os_actions/firmware/firmware.hpp"
+#include "os_actions/firmware/firmware_backend.hpp"
 
 namespace mirn::os_actions::firmware::simulated {
 
-std::expected<void, Error> refresh_firmware_metadata();
-std::expected<std::vector<FirmwareUpdate>, Error> get_firmware_updates();
-std::expected<std::vector<FirmwareHistoryEntry>, Error> get_firmware_history();
-std::expected<FirmwareInstallStream, Error> start_firmware_install(
-    const std::vector<FirmwareUpdate>& updates);
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::firmware::simulated

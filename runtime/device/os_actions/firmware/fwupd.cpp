@@ -210,8 +210,6 @@ void run_install(std::stop_token stop, std::shared_ptr<FirmwareInstallStream::St
     end_with(InstallFinished{restart});
 }
 
-}  // namespace
-
 std::expected<void, Error> refresh_firmware_metadata() {
     if (auto present = ServiceCall::open(kService, kTitle); !present) {
         return std::unexpected(present.error());
@@ -280,6 +278,15 @@ std::expected<FirmwareInstallStream, Error> start_firmware_install(
     auto state = std::make_shared<FirmwareInstallStream::State>();
     state->worker = std::jthread(run_install, state, updates);
     return FirmwareInstallStream(std::move(state));
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.get_firmware_updates = get_firmware_updates;
+    slots.get_firmware_history = get_firmware_history;
+    slots.refresh_firmware_metadata = refresh_firmware_metadata;
+    slots.start_firmware_install = start_firmware_install;
 }
 
 }  // namespace mirn::os_actions::firmware::system

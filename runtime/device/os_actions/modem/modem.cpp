@@ -23,6 +23,7 @@ constexpr std::string_view kSection = "modem";
 }  // namespace
 
 namespace simulated {
+namespace {
 
 std::expected<std::vector<MobileSim>, Error> list_mobile_sims() {
     return mirn::os_actions::detail::read_section<Modems>(
@@ -71,6 +72,13 @@ std::expected<void, Error> unlock_mobile_sim_on(const std::string& modem,
     if (!outcome) return outcome;
     if (wrong_pin) return std::unexpected(std::move(*wrong_pin));
     return {};
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.list_mobile_sims = list_mobile_sims;
+    slots.unlock_mobile_sim_on = unlock_mobile_sim_on;
 }
 
 }  // namespace simulated

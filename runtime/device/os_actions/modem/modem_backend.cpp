@@ -1,5 +1,6 @@
+#include "os_actions/modem/modem_backend.hpp"
+
 #include "os_actions/device_backend.hpp"
-#include "os_actions/modem/modem.hpp"
 #include "os_actions/modem/modem_manager.hpp"
 #include "os_actions/modem/modem_simulated.hpp"
 
@@ -7,15 +8,17 @@
 // system bus, or the simulated device when one was asked for.
 namespace mirn::os_actions::modem {
 
+const Backend& backend(Device device) {
+    return backend_of<Backend>(device, {simulated::fill}, {system::fill});
+}
+
 std::expected<std::vector<MobileSim>, Error> list_mobile_sims() {
-    if (simulated_device()) return simulated::list_mobile_sims();
-    return system::list_mobile_sims();
+    return backend().list_mobile_sims();
 }
 
 std::expected<void, Error> unlock_mobile_sim_on(const std::string& modem,
                                                 const mirn::secret::SecretString& pin) {
-    if (simulated_device()) return simulated::unlock_mobile_sim_on(modem, pin);
-    return system::unlock_mobile_sim_on(modem, pin);
+    return backend().unlock_mobile_sim_on(modem, pin);
 }
 
 }  // namespace mirn::os_actions::modem

@@ -45,8 +45,6 @@ std::uint32_t pin_retries(const system_bus::Properties& modem) {
     return found == retries.end() ? 0 : found->second;
 }
 
-}  // namespace
-
 std::expected<std::vector<MobileSim>, Error> list_mobile_sims() {
     return system_bus::with_service(
         kService, kTitle, [](ServiceCall& call) -> std::expected<std::vector<MobileSim>, Error> {
@@ -106,6 +104,13 @@ std::expected<void, Error> unlock_mobile_sim_on(const std::string& modem,
             std::fill(digits.begin(), digits.end(), '\0');
             return {};
         });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.list_mobile_sims = list_mobile_sims;
+    slots.unlock_mobile_sim_on = unlock_mobile_sim_on;
 }
 
 }  // namespace mirn::os_actions::modem::system

@@ -1,15 +1,12 @@
 #pragma once
 
-// For the implementation files of os_actions only: the modem operations on the simulated device
-// document, used when MIRN_DEVICE_STATE names one (tests, benchmarks, the demo).
+// For modem_backend.cpp only: the modem operations on the simulated device document
+// (modem.cpp), filled into the backend table.
 
-#include "os_actions/modem/modem.hpp"
+#include "os_actions/modem/modem_backend.hpp"
 
 namespace mirn::os_actions::modem::simulated {
 
-std::expected<std::vector<MobileSim>, Error> list_mobile_sims();
-
-std::expected<void, Error> unlock_mobile_sim_on(const std::string& modem,
-                                                const mirn::secret::SecretString& pin);
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::modem::simulated

@@ -102,7 +102,10 @@ struct WiredStatus {
     bool enabled = false;
 };
 
-// One byte per flag, 0 or 1, in this order.
+inline constexpr std::uint8_t kAirplaneUnknown = 2;
+
+// One byte per flag, 0 or 1, in this order; airplane mode has a state of its own (every radio
+// blocked), which is kAirplaneUnknown when it cannot be told.
 struct RadioState {
     std::uint8_t airplane_mode = 0;
     std::uint8_t wifi_enabled = 0;
@@ -110,6 +113,8 @@ struct RadioState {
     std::uint8_t modem_available = 0;
     std::uint8_t mobile_broadband_enabled = 0;
     std::uint8_t hotspot_active = 0;
+    // Why airplane mode cannot be told, when it cannot.
+    std::optional<std::string> airplane_unread;
 };
 
 // 0 not checked, 1 offline, 2 sign-in required, 3 limited, 4 connected to the internet.
@@ -183,6 +188,7 @@ std::expected<Connectivity, Error> get_connectivity();
 
 std::expected<void, Error> set_wifi(bool enabled);
 std::expected<void, Error> set_wired(bool enabled);
+// Blocks every radio (Wi-Fi, mobile broadband, Bluetooth ...) at once, or unblocks them all.
 std::expected<void, Error> set_airplane_mode(bool enabled);
 std::expected<void, Error> set_hotspot(bool enabled);
 std::expected<void, Error> set_mobile_broadband(bool enabled);

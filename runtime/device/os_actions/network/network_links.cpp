@@ -30,6 +30,7 @@ const stored::Profile* wired_profile(const stored::Network& net) {
 }  // namespace
 
 namespace simulated {
+namespace {
 
 std::expected<std::optional<WiredStatus>, Error> get_wired() {
     return read_network_state(
@@ -257,6 +258,24 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
             }
             return report;
         });
+}
+
+}  // namespace
+
+void fill_links(Backend& slots) {
+    slots.get_wired = get_wired;
+    slots.set_wired = set_wired;
+    slots.get_radio_state = get_radio_state;
+    slots.get_connectivity = get_connectivity;
+    slots.set_airplane_mode = set_airplane_mode;
+    slots.set_hotspot = set_hotspot;
+    slots.configure_hotspot = configure_hotspot;
+    slots.list_hotspot_clients = list_hotspot_clients;
+    slots.set_mobile_broadband = set_mobile_broadband;
+    slots.list_vpn_connections = list_vpn_connections;
+    slots.set_vpn_connection = set_vpn_connection;
+    slots.captive_portal_uri = captive_portal_uri;
+    slots.connection_diagnostics = connection_diagnostics;
 }
 
 }  // namespace simulated

@@ -6,6 +6,7 @@
 #include "os_actions/network/network_manager.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
 #include "os_actions/network/network_state.hpp"
+#include "os_actions/network/rfkill.hpp"
 #include "uuid/uuid.hpp"
 
 // What the Network page changes, through NetworkManager. Secrets go to the service only inside
@@ -140,8 +141,6 @@ std::string address_of(const std::string& with_prefix, std::uint32_t& prefix) {
     return with_prefix.substr(0, slash);
 }
 
-}  // namespace
-
 std::expected<void, Error> set_wifi(bool enabled) {
     return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
         call.set_property(nm::kManagerPath, nm::kManager, "WirelessEnabled", enabled);
@@ -160,12 +159,9 @@ std::expected<void, Error> set_mobile_broadband(bool enabled) {
 }
 
 std::expected<void, Error> set_airplane_mode(bool enabled) {
-    return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
-        // Airplane mode is every radio the service switches: both go off, and back on after.
-        call.set_property(nm::kManagerPath, nm::kManager, "WirelessEnabled", !enabled);
-        call.set_property(nm::kManagerPath, nm::kManager, "WwanEnabled", !enabled);
-        return {};
-    });
+    // Every radio the kernel knows, Bluetooth included, whichever service runs it;
+    // NetworkManager follows the kernel's blocks on its own.
+    return rfkill::set_airplane_mode(enabled, rfkill::machine_paths().device);
 }
 
 std::expected<void, Error> set_wired(bool enabled) {
@@ -462,6 +458,25 @@ std::expected<void, Error> create_mobile_profile(const std::string& name, const 
             .storeResultsTo(added);
         return {};
     });
+}
+
+}  // namespace
+
+void fill_changes(Backend& slots) {
+    slots.set_wifi = set_wifi;
+    slots.set_mobile_broadband = set_mobile_broadband;
+    slots.set_airplane_mode = set_airplane_mode;
+    slots.set_wired = set_wired;
+    slots.set_hotspot = set_hotspot;
+    slots.configure_hotspot = configure_hotspot;
+    slots.set_vpn_connection = set_vpn_connection;
+    slots.connect_wifi = connect_wifi;
+    slots.connect_enterprise_wifi = connect_enterprise_wifi;
+    slots.configure_ipv4 = configure_ipv4;
+    slots.configure_connection_policy_patch = configure_connection_policy_patch;
+    slots.set_network_autoconnect = set_network_autoconnect;
+    slots.forget_network_profile = forget_network_profile;
+    slots.create_mobile_profile = create_mobile_profile;
 }
 
 }  // namespace mirn::os_actions::network::system

@@ -10,6 +10,7 @@
 #include "os_actions/network/network_manager.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
 #include "os_actions/network/network_state.hpp"
+#include "os_actions/network/rfkill.hpp"
 
 // What the Network page reads, from NetworkManager.
 namespace mirn::os_actions::network::system {
@@ -129,8 +130,6 @@ std::string state_text(std::uint32_t state) {
             return "unknown";
     }
 }
-
-}  // namespace
 
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
     return nm::with_networkmanager(
@@ -282,8 +281,14 @@ std::expected<RadioState, Error> get_radio_state() {
         RadioState radio;
         radio.wifi_enabled = wifi ? 1 : 0;
         radio.mobile_broadband_enabled = wwan ? 1 : 0;
-        // Airplane mode is every radio the service switches turned off.
-        radio.airplane_mode = !wifi && !wwan ? 1 : 0;
+        // Airplane mode is the kernel's, over every radio, not NetworkManager's two switches:
+        // Wi-Fi off on a machine without a modem is not airplane mode.
+        if (auto airplane = rfkill::airplane_mode(rfkill::machine_paths().class_folder)) {
+            radio.airplane_mode = *airplane ? 1 : 0;
+        } else {
+            radio.airplane_mode = kAirplaneUnknown;
+            radio.airplane_unread = airplane.error().message;
+        }
         for (const nm::Device& device : nm::devices(call)) {
             if (device.type == nm::kDeviceModem) radio.modem_available = 1;
         }
@@ -363,6 +368,22 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
             }
             return report;
         });
+}
+
+}  // namespace
+
+void fill_reads(Backend& slots) {
+    slots.list_wifi_networks = list_wifi_networks;
+    slots.list_saved_network_profiles = list_saved_network_profiles;
+    slots.connection_profile_settings = connection_profile_settings;
+    slots.list_hotspot_clients = list_hotspot_clients;
+    slots.list_vpn_connections = list_vpn_connections;
+    slots.get_wired = get_wired;
+    slots.get_radio_state = get_radio_state;
+    slots.get_wifi = get_wifi;
+    slots.get_connectivity = get_connectivity;
+    slots.captive_portal_uri = captive_portal_uri;
+    slots.connection_diagnostics = connection_diagnostics;
 }
 
 }  // namespace mirn::os_actions::network::system

@@ -44,8 +44,6 @@ std::optional<mirn::secret::SecretString> psk_of(sdbus::MethodReply& reply) {
     return psk;
 }
 
-}  // namespace
-
 std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid) {
     return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<SavedWifiSecret, Error> {
         auto profile = nm::profile_by_uuid(call, uuid);
@@ -80,5 +78,9 @@ std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid)
         return saved;
     });
 }
+
+}  // namespace
+
+void fill_secrets(Backend& slots) { slots.saved_wifi_secret = saved_wifi_secret; }
 
 }  // namespace mirn::os_actions::network::system

@@ -18,6 +18,7 @@ using mirn::os_actions::detail::fail;
 }  // namespace
 
 namespace simulated {
+namespace {
 
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
     return read_network_state(
@@ -129,6 +130,19 @@ std::expected<void, Error> create_mobile_profile(const std::string& name, const 
         state.net.profiles.push_back(std::move(profile));
         return {};
     });
+}
+
+}  // namespace
+
+void fill_profiles(Backend& slots) {
+    slots.list_saved_network_profiles = list_saved_network_profiles;
+    slots.connection_profile_settings = connection_profile_settings;
+    slots.saved_wifi_secret = saved_wifi_secret;
+    slots.configure_ipv4 = configure_ipv4;
+    slots.configure_connection_policy_patch = configure_connection_policy_patch;
+    slots.set_network_autoconnect = set_network_autoconnect;
+    slots.forget_network_profile = forget_network_profile;
+    slots.create_mobile_profile = create_mobile_profile;
 }
 
 }  // namespace simulated

@@ -61,6 +61,7 @@ void activate(stored::Network& net, const stored::Profile& profile) {
 }  // namespace
 
 namespace simulated {
+namespace {
 
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
     return read_network_state(
@@ -172,6 +173,16 @@ std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfigura
         activate(net, *profile);
         return {};
     });
+}
+
+}  // namespace
+
+void fill_wifi(Backend& slots) {
+    slots.list_wifi_networks = list_wifi_networks;
+    slots.get_wifi = get_wifi;
+    slots.set_wifi = set_wifi;
+    slots.connect_wifi = connect_wifi;
+    slots.connect_enterprise_wifi = connect_enterprise_wifi;
 }
 
 }  // namespace simulated

@@ -1,3 +1,5 @@
+#include "os_actions/power/battery_backend.hpp"
+
 #include "os_actions/device_backend.hpp"
 #include "os_actions/power/battery_simulated.hpp"
 #include "os_actions/power/battery_upower.hpp"
@@ -6,29 +8,22 @@
 // or the simulated device when one was asked for.
 namespace mirn::os_actions::battery {
 
-std::expected<BatteryInfo, Error> read_battery() {
-    if (simulated_device()) return simulated::read_battery();
-    return system::read_battery();
+const Backend& backend(Device device) {
+    return backend_of<Backend>(device, {simulated::fill}, {system::fill});
 }
 
-std::expected<std::vector<PowerDevice>, Error> power_devices() {
-    if (simulated_device()) return simulated::power_devices();
-    return system::power_devices();
-}
+std::expected<BatteryInfo, Error> read_battery() { return backend().read_battery(); }
 
-std::expected<ChargeCapability, Error> charge_capability() {
-    if (simulated_device()) return simulated::charge_capability();
-    return system::charge_capability();
-}
+std::expected<std::vector<PowerDevice>, Error> power_devices() { return backend().power_devices(); }
+
+std::expected<ChargeCapability, Error> charge_capability() { return backend().charge_capability(); }
 
 std::expected<ChargeCapability, Error> set_charge_limit_checked(std::uint32_t percent) {
-    if (simulated_device()) return simulated::set_charge_limit_checked(percent);
-    return system::set_charge_limit_checked(percent);
+    return backend().set_charge_limit_checked(percent);
 }
 
 std::expected<std::vector<ChargeSample>, Error> charge_history() {
-    if (simulated_device()) return simulated::charge_history();
-    return system::charge_history();
+    return backend().charge_history();
 }
 
 }  // namespace mirn::os_actions::battery

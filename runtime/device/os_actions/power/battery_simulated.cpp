@@ -56,8 +56,6 @@ std::optional<ChargeSample> stored_sample(const detail::Json& entry) {
     return ChargeSample{time->get<std::int64_t>(), value};
 }
 
-}  // namespace
-
 std::expected<BatteryInfo, Error> read_battery() {
     return detail::read_section<Battery>(
         kBatterySection, [](const Battery& b) -> std::expected<BatteryInfo, Error> {
@@ -142,6 +140,16 @@ std::expected<std::vector<ChargeSample>, Error> charge_history() {
             }
             return samples;
         });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.read_battery = read_battery;
+    slots.power_devices = power_devices;
+    slots.charge_capability = charge_capability;
+    slots.set_charge_limit_checked = set_charge_limit_checked;
+    slots.charge_history = charge_history;
 }
 
 }  // namespace mirn::os_actions::battery::simulated

@@ -232,8 +232,6 @@ std::expected<ChargeCapability, Error> enable_upower_threshold(ServiceCall& call
     return *readback;
 }
 
-}  // namespace
-
 std::expected<BatteryInfo, Error> read_battery() {
     return with_upower([](ServiceCall& call) -> std::expected<BatteryInfo, Error> {
         BatteryInfo info;
@@ -364,6 +362,16 @@ std::expected<std::vector<ChargeSample>, Error> charge_history() {
         }
         return samples;
     });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.read_battery = read_battery;
+    slots.power_devices = power_devices;
+    slots.charge_history = charge_history;
+    slots.charge_capability = charge_capability;
+    slots.set_charge_limit_checked = set_charge_limit_checked;
 }
 
 }  // namespace mirn::os_actions::battery::system

@@ -102,8 +102,6 @@ std::vector<ProfileHold> holds_of(const Properties& state) {
     return holds;
 }
 
-}  // namespace
-
 std::expected<PowerProfile, Error> get_power_profile() {
     return with_profiles(
         [](ServiceCall& call, const ProfilesName& name) -> std::expected<PowerProfile, Error> {
@@ -155,6 +153,15 @@ std::expected<ProfileConditions, Error> profile_conditions() {
         conditions.holds = holds_of(state);
         return conditions;
     });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.available_power_profiles = available_power_profiles;
+    slots.get_power_profile = get_power_profile;
+    slots.profile_conditions = profile_conditions;
+    slots.set_power_profile = set_power_profile;
 }
 
 }  // namespace mirn::os_actions::power::system

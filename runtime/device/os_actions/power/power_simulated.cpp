@@ -24,8 +24,6 @@ std::vector<PowerProfile> stored_offer(const Power& power) {
     return list;
 }
 
-}  // namespace
-
 std::expected<PowerProfile, Error> get_power_profile() {
     return detail::read_section<Power>(
         kPowerSection, [](const Power& power) -> std::expected<PowerProfile, Error> {
@@ -64,6 +62,15 @@ std::expected<ProfileConditions, Error> profile_conditions() {
                                        [](const Power&) -> std::expected<ProfileConditions, Error> {
                                            return ProfileConditions{};
                                        });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.get_power_profile = get_power_profile;
+    slots.available_power_profiles = available_power_profiles;
+    slots.set_power_profile = set_power_profile;
+    slots.profile_conditions = profile_conditions;
 }
 
 }  // namespace mirn::os_actions::power::simulated

@@ -1,15 +1,12 @@
 #pragma once
 
-// For the implementation files of os_actions only: the power profiles on the simulated device
-// document, used when MIRN_DEVICE_STATE names one (tests, benchmarks, the demo).
+// For power_backend.cpp only: the power profiles on the simulated device document
+// (power_simulated.cpp), filled into the backend table.
 
-#include "os_actions/power/power.hpp"
+#include "os_actions/power/power_backend.hpp"
 
 namespace mirn::os_actions::power::simulated {
 
-std::expected<PowerProfile, Error> get_power_profile();
-std::expected<std::vector<PowerProfile>, Error> available_power_profiles();
-std::expected<void, Error> set_power_profile(PowerProfile profile);
-std::expected<ProfileConditions, Error> profile_conditions();
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::power::simulated

@@ -53,8 +53,6 @@ std::expected<void, Error> job_change(const std::string& id, ipp_op_t operation)
     });
 }
 
-}  // namespace
-
 std::expected<void, Error> set_default(const std::string& queue) {
     return queue_change(queue, IPP_OP_CUPS_SET_DEFAULT);
 }
@@ -73,6 +71,16 @@ std::expected<void, Error> cancel_job(const std::string& id) {
 
 std::expected<void, Error> retry_job(const std::string& id) {
     return job_change(id, IPP_OP_RESTART_JOB);
+}
+
+}  // namespace
+
+void fill_changes(Backend& slots) {
+    slots.set_default = set_default;
+    slots.set_enabled = set_enabled;
+    slots.remove_queue = remove_queue;
+    slots.cancel_job = cancel_job;
+    slots.retry_job = retry_job;
 }
 
 }  // namespace mirn::os_actions::printing::system

@@ -149,8 +149,6 @@ std::expected<void, Error> check_driverless(const std::string& uri) {
         Error(ErrorKind::Failed, "The printer at " + uri + " cannot print without a driver"));
 }
 
-}  // namespace
-
 std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless() {
     // Without the DNS-SD daemon nothing on the network can be found: say so rather than show an
     // empty list.
@@ -199,6 +197,13 @@ std::expected<void, Error> add_driverless(const std::string& id, const std::stri
     });
     if (!added) return added;
     return {};
+}
+
+}  // namespace
+
+void fill_discovery(Backend& slots) {
+    slots.discover_driverless = discover_driverless;
+    slots.add_driverless = add_driverless;
 }
 
 }  // namespace mirn::os_actions::printing::system

@@ -34,8 +34,6 @@ void ask_for(ipp_t* request, const std::array<const char*, N>& names) {
                   static_cast<int>(N), nullptr, names.data());
 }
 
-}  // namespace
-
 std::expected<std::vector<PrintQueue>, Error> queues() {
     return cups::with_server(
         [](cups::Server& server) -> std::expected<std::vector<PrintQueue>, Error> {
@@ -69,6 +67,13 @@ std::expected<std::vector<PrintJob>, Error> jobs() {
             }
             return list;
         });
+}
+
+}  // namespace
+
+void fill_reads(Backend& slots) {
+    slots.queues = queues;
+    slots.jobs = jobs;
 }
 
 }  // namespace mirn::os_actions::printing::system

@@ -89,8 +89,6 @@ auto change_printing(F&& fn) {
     return detail::change_record<Printing>(kSection, std::forward<F>(fn));
 }
 
-}  // namespace
-
 std::expected<std::vector<PrintQueue>, Error> queues() {
     return detail::read_section<Printing>(
         kSection, [](const Printing& printing) -> std::expected<std::vector<PrintQueue>, Error> {
@@ -256,6 +254,21 @@ std::expected<void, Error> retry_job(const std::string& id) {
         job->impressions_completed = 0;
         return {};
     });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.queues = queues;
+    slots.jobs = jobs;
+    slots.discover_driverless = discover_driverless;
+    slots.scanners = scanners;
+    slots.add_driverless = add_driverless;
+    slots.set_default = set_default;
+    slots.set_enabled = set_enabled;
+    slots.remove_queue = remove_queue;
+    slots.cancel_job = cancel_job;
+    slots.retry_job = retry_job;
 }
 
 }  // namespace mirn::os_actions::printing::simulated

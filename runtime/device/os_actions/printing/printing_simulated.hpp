@@ -1,21 +1,12 @@
 #pragma once
 
-// For the implementation files of os_actions only: the printing operations on the simulated
-// device document, used when MIRN_DEVICE_STATE names one (tests, benchmarks, the demo).
+// For printing_backend.cpp only: the printing operations on the simulated device document
+// (printing_simulated.cpp), filled into the backend table.
 
-#include "os_actions/printing/printing.hpp"
+#include "os_actions/printing/printing_backend.hpp"
 
 namespace mirn::os_actions::printing::simulated {
 
-std::expected<std::vector<PrintQueue>, Error> queues();
-std::expected<std::vector<PrintJob>, Error> jobs();
-std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless();
-std::expected<std::vector<Scanner>, Error> scanners();
-std::expected<void, Error> add_driverless(const std::string& id, const std::string& name);
-std::expected<void, Error> set_default(const std::string& queue);
-std::expected<void, Error> set_enabled(const std::string& queue, bool enabled);
-std::expected<void, Error> remove_queue(const std::string& queue);
-std::expected<void, Error> cancel_job(const std::string& id);
-std::expected<void, Error> retry_job(const std::string& id);
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::printing::simulated

@@ -1,23 +1,21 @@
 #pragma once
 
-// For the implementation files of os_actions only: the printing operations on the machine's own
-// print system: CUPS over IPP for queues and jobs (the server libcups names: CUPS_SERVER, else
-// client.conf, else the local socket), DNS-SD through Avahi for driverless printers, and SANE's
-// scanimage for scanners.
+// For printing_backend.cpp only: the printing operations on the machine's own print system,
+// filled into the backend table by the files that hold them: CUPS over IPP for queues and jobs
+// (the server libcups names: CUPS_SERVER, else client.conf, else the local socket), DNS-SD
+// through Avahi for driverless printers, and SANE's scanimage for scanners.
 
-#include "os_actions/printing/printing.hpp"
+#include "os_actions/printing/printing_backend.hpp"
 
 namespace mirn::os_actions::printing::system {
 
-std::expected<std::vector<PrintQueue>, Error> queues();
-std::expected<std::vector<PrintJob>, Error> jobs();
-std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless();
-std::expected<std::vector<Scanner>, Error> scanners();
-std::expected<void, Error> add_driverless(const std::string& id, const std::string& name);
-std::expected<void, Error> set_default(const std::string& queue);
-std::expected<void, Error> set_enabled(const std::string& queue, bool enabled);
-std::expected<void, Error> remove_queue(const std::string& queue);
-std::expected<void, Error> cancel_job(const std::string& id);
-std::expected<void, Error> retry_job(const std::string& id);
+// Queues and jobs (cups_read.cpp).
+void fill_reads(Backend& slots);
+// Changes to queues and jobs (cups_change.cpp).
+void fill_changes(Backend& slots);
+// Driverless printers found on the network and adding them (cups_discovery.cpp).
+void fill_discovery(Backend& slots);
+// Scanners (sane_scanners.cpp).
+void fill_scanners(Backend& slots);
 
 }  // namespace mirn::os_actions::printing::system

@@ -31,8 +31,6 @@ std::vector<Scanner> scanners_in(const std::string& listing) {
     return found;
 }
 
-}  // namespace
-
 std::expected<std::vector<Scanner>, Error> scanners() {
     auto program = mirn::bounded_command::find_program_on_path("scanimage");
     if (!program) {
@@ -52,5 +50,9 @@ std::expected<std::vector<Scanner>, Error> scanners() {
     }
     return scanners_in(ran->standard_output);
 }
+
+}  // namespace
+
+void fill_scanners(Backend& slots) { slots.scanners = scanners; }
 
 }  // namespace mirn::os_actions::printing::system

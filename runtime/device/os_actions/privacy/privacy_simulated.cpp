@@ -5,6 +5,7 @@
 #include "os_actions/privacy/privacy_record.hpp"
 
 namespace mirn::os_actions::privacy::simulated {
+namespace {
 
 PrivacyStatus get_privacy_status() {
     PrivacyStatus status;
@@ -22,5 +23,9 @@ PrivacyStatus get_privacy_status() {
     microphone::add_status(status);
     return status;
 }
+
+}  // namespace
+
+void fill(Backend& slots) { slots.get_privacy_status = get_privacy_status; }
 
 }  // namespace mirn::os_actions::privacy::simulated

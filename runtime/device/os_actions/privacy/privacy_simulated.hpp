@@ -1,12 +1,12 @@
 #pragma once
 
-// For the implementation files of os_actions only: the privacy status of the simulated device
-// document, used when MIRN_DEVICE_STATE names one.
+// For privacy_backend.cpp only: the privacy status of the simulated device document
+// (privacy_simulated.cpp), filled into the backend table.
 
-#include "os_actions/privacy/privacy.hpp"
+#include "os_actions/privacy/privacy_backend.hpp"
 
 namespace mirn::os_actions::privacy::simulated {
 
-PrivacyStatus get_privacy_status();
+void fill(Backend& slots);
 
 }  // namespace mirn::os_actions::privacy::simulated

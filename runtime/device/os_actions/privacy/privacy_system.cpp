@@ -69,6 +69,8 @@ std::vector<std::string> camera_users(const fs::path& proc) {
     return names;
 }
 
+namespace {
+
 PrivacyStatus get_privacy_status() {
     PrivacyStatus status;
     status.camera_present = camera_present("/sys/class/video4linux");
@@ -78,5 +80,9 @@ PrivacyStatus get_privacy_status() {
     microphone::add_status(status);
     return status;
 }
+
+}  // namespace
+
+void fill(Backend& slots) { slots.get_privacy_status = get_privacy_status; }
 
 }  // namespace mirn::os_actions::privacy::system

@@ -1,6 +1,6 @@
 #pragma once
 
-// For the implementation files of os_actions and their tests: the privacy status of the machine
+// For privacy_backend.cpp and the tests: the privacy status of the machine
 // itself. Linux reports no kill switch for cameras or microphones in a form common to all
 // machines, so both read "no kill switch"; the camera is read from the video capture devices the
 // kernel lists, its users from the processes holding one open, and the microphone's mute and
@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/privacy/privacy.hpp"
+#include "os_actions/privacy/privacy_backend.hpp"
 
 namespace mirn::os_actions::privacy::system {
 
-PrivacyStatus get_privacy_status();
+// The machine's status from what the two below read and the audio graph, into the backend table.
+void fill(Backend& slots);
 
 // True when `video4linux` (the kernel's class folder of video devices) lists a capture device:
 // a node with index 0, the first node of its device (a camera's metadata node has index 1).

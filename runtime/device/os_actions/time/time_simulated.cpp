@@ -14,8 +14,6 @@ namespace {
 using detail::fail;
 constexpr std::string_view kTimeSection = "time";
 
-}  // namespace
-
 std::expected<TimeSyncStatus, Error> get_time_sync_status() {
     return detail::read_section<stored::Time>(
         kTimeSection, [](const stored::Time& time) -> std::expected<TimeSyncStatus, Error> {
@@ -67,6 +65,17 @@ std::expected<std::string, Error> local_zone() {
                 return fail(ErrorKind::Unavailable, "the device has no time zone set");
             return *time.timezone;
         });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.get_time_sync_status = get_time_sync_status;
+    slots.get_ntp = get_ntp;
+    slots.set_ntp = set_ntp;
+    slots.list_timezones = list_timezones;
+    slots.set_timezone = set_timezone;
+    slots.local_zone = local_zone;
 }
 
 }  // namespace mirn::os_actions::time::simulated

@@ -69,6 +69,8 @@ std::optional<std::string> server_text(const std::string& name, std::int32_t fam
     return name + " (" + *numeric + ")";
 }
 
+namespace {
+
 std::expected<TimeSyncStatus, Error> get_time_sync_status() {
     auto status = with_timedated([](ServiceCall& call) -> std::expected<TimeSyncStatus, Error> {
         const Properties properties = call.properties(kPath, kInterface);
@@ -148,6 +150,17 @@ std::expected<void, Error> set_timezone(const std::string& timezone) {
 std::expected<std::string, Error> local_zone() {
     if (auto machine = system_timezone()) return *machine;
     return std::unexpected(Error{ErrorKind::Unavailable, "the machine has no time zone set"});
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.get_ntp = get_ntp;
+    slots.get_time_sync_status = get_time_sync_status;
+    slots.local_zone = local_zone;
+    slots.list_timezones = list_timezones;
+    slots.set_ntp = set_ntp;
+    slots.set_timezone = set_timezone;
 }
 
 }  // namespace mirn::os_actions::time::system

@@ -1,6 +1,6 @@
 #pragma once
 
-// For the implementation files of os_actions only: the time operations on the machine, through
+// For time_backend.cpp and the tests: the time operations on the machine, through
 // timedated (org.freedesktop.timedate1) and, for the server in use, timesyncd
 // (org.freedesktop.timesync1) where it runs.
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "os_actions/time/time.hpp"
+#include "os_actions/time/time_backend.hpp"
 
 namespace mirn::os_actions::time::system {
 
@@ -22,17 +22,11 @@ inline constexpr const char* kSyncTitle = "timesyncd";
 inline constexpr const char* kSyncPath = "/org/freedesktop/timesync1";
 inline constexpr const char* kSyncInterface = "org.freedesktop.timesync1.Manager";
 
-std::expected<TimeSyncStatus, Error> get_time_sync_status();
-std::expected<bool, Error> get_ntp();
-std::expected<void, Error> set_ntp(bool enabled);
-// The zones timedated accepts; tzdata's list of `zoneinfo_dir` where timedated has no list to
-// give (it predates ListTimezones, or is not running: setting a zone then fails saying so).
-std::expected<std::vector<std::string>, Error> list_timezones(
-    const std::filesystem::path& zoneinfo_dir);
-std::expected<void, Error> set_timezone(const std::string& timezone);
-// The zone the machine's clock runs in, from the machine's own zone setting (what timedated
-// writes), so the clock costs no call and may be read on any thread.
-std::expected<std::string, Error> local_zone();
+// The time operations on timedated, the zone from the machine's own zone setting (what timedated
+// writes, so the clock costs no call and may be read on any thread), into the backend table.
+// The zones are the ones timedated accepts, or tzdata's list where timedated has none to give
+// (it predates ListTimezones, or is not running: setting a zone then fails saying so).
+void fill(Backend& slots);
 
 // The time source as the page names it: "ntp.example.org (192.0.2.1)", the name or the
 // address alone when only one is known, none when neither is.

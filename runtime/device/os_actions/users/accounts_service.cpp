@@ -112,8 +112,6 @@ std::expected<std::string, Error> hashed(const mirn::secret::SecretString& passw
     return out;
 }
 
-}  // namespace
-
 std::expected<std::vector<UserAccount>, Error> list_users() {
     std::vector<UserAccount> accounts;
     for (const mirn::sim_device::SystemUser& user : listed()) {
@@ -187,6 +185,18 @@ std::expected<void, Error> set_automatic_login(const std::string& name, bool ena
         change(call, user_path(call, name), kUser, "SetAutomaticLogin", enabled);
         return {};
     });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.list_users = list_users;
+    slots.automatic_login = automatic_login;
+    slots.create_user = create_user;
+    slots.delete_user = delete_user;
+    slots.set_password = set_password;
+    slots.set_role = set_role;
+    slots.set_automatic_login = set_automatic_login;
 }
 
 }  // namespace mirn::os_actions::users::system

@@ -34,8 +34,6 @@ std::expected<void, Error> change_users(F&& fn) {
     return detail::change_record<Users>(kSection, std::forward<F>(fn));
 }
 
-}  // namespace
-
 std::expected<std::vector<UserAccount>, Error> list_users() {
     return detail::read_section<Users>(
         kSection, [](const Users& users) -> std::expected<std::vector<UserAccount>, Error> {
@@ -123,6 +121,18 @@ std::expected<void, Error> set_automatic_login(const std::string& name, bool ena
         }
         return {};
     });
+}
+
+}  // namespace
+
+void fill(Backend& slots) {
+    slots.list_users = list_users;
+    slots.create_user = create_user;
+    slots.set_password = set_password;
+    slots.delete_user = delete_user;
+    slots.set_role = set_role;
+    slots.automatic_login = automatic_login;
+    slots.set_automatic_login = set_automatic_login;
 }
 
 }  // namespace mirn::os_actions::users::simulated

@@ -1,15 +1,21 @@
+#include "os_actions/users/users_backend.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 
 #include "os_actions/device_backend.hpp"
 #include "os_actions/users/accounts_service.hpp"
-#include "os_actions/users/users.hpp"
 #include "os_actions/users/users_simulated.hpp"
 
 // Every users operation goes to the backend chosen for the process: the machine's account files
 // and AccountsService, or the simulated device when one was asked for. Both refuse the same
 // input here, with the same words, before either is asked.
 namespace mirn::os_actions::users {
+
+const Backend& backend(Device device) {
+    return backend_of<Backend>(device, {simulated::fill}, {system::fill});
+}
+
 namespace {
 
 constexpr std::size_t kMinPassword = 10;
@@ -49,10 +55,7 @@ std::string invalid_login_name_text(std::string_view name) {
            "starting with a letter";
 }
 
-std::expected<std::vector<UserAccount>, Error> list_users() {
-    if (simulated_device()) return simulated::list_users();
-    return system::list_users();
-}
+std::expected<std::vector<UserAccount>, Error> list_users() { return backend().list_users(); }
 
 std::expected<void, Error> create_user(const std::string& name, const std::string& full_name,
                                        bool administrator) {
@@ -60,16 +63,14 @@ std::expected<void, Error> create_user(const std::string& name, const std::strin
     if (full_name.find_first_of(":\n") != std::string::npos) {
         return refuse(ErrorKind::Invalid, "a full name cannot contain ':' or a line break");
     }
-    if (simulated_device()) return simulated::create_user(name, full_name, administrator);
-    return system::create_user(name, full_name, administrator);
+    return backend().create_user(name, full_name, administrator);
 }
 
 std::expected<void, Error> set_password(const std::string& name,
                                         const mirn::secret::SecretString& password) {
     if (auto checked = check_name(name); !checked) return checked;
     if (auto checked = check_password(password); !checked) return checked;
-    if (simulated_device()) return simulated::set_password(name, password);
-    return system::set_password(name, password);
+    return backend().set_password(name, password);
 }
 
 std::expected<void, Error> delete_user(const std::string& name, std::uint32_t uid,
@@ -78,26 +79,22 @@ std::expected<void, Error> delete_user(const std::string& name, std::uint32_t ui
     if (signed_in(name)) {
         return refuse(ErrorKind::Conflict, "the signed-in user cannot be removed");
     }
-    if (simulated_device()) return simulated::delete_user(name, uid, remove_files);
-    return system::delete_user(name, uid, remove_files);
+    return backend().delete_user(name, uid, remove_files);
 }
 
 std::expected<void, Error> set_role(const std::string& name, bool administrator) {
     if (auto checked = check_name(name); !checked) return checked;
-    if (simulated_device()) return simulated::set_role(name, administrator);
-    return system::set_role(name, administrator);
+    return backend().set_role(name, administrator);
 }
 
 std::expected<bool, Error> automatic_login(const std::string& name) {
     if (auto checked = check_name(name); !checked) return std::unexpected(checked.error());
-    if (simulated_device()) return simulated::automatic_login(name);
-    return system::automatic_login(name);
+    return backend().automatic_login(name);
 }
 
 std::expected<void, Error> set_automatic_login(const std::string& name, bool enabled) {
     if (auto checked = check_name(name); !checked) return checked;
-    if (simulated_device()) return simulated::set_automatic_login(name, enabled);
-    return system::set_automatic_login(name, enabled);
+    return backend().set_automatic_login(name, enabled);
 }
 
 }  // namespace mirn::os_actions::users

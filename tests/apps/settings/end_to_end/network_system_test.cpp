@@ -16,6 +16,7 @@
 #include "collaboration/sealed_wifi_store.hpp"
 #include "json/json.hpp"
 #include "mirn_user_identity_testing/issuer.hpp"
+#include "shared/fake_rfkill.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -258,6 +259,70 @@ TEST_F(NetworkOnTheSystem, AWiredChangeThatFailsSaysWhyOnThePage) {
     // Down the page (a field further down takes the focus), where the Wired card is.
     EXPECT_EQ(activate("network.hotspot.password", "focus")["state"], "completed");
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-wired-failed"));
+}
+
+// The airplane switch's state on the page: none while it says nothing.
+std::optional<bool> airplane_shown(testing::RunningApp& app) {
+    const json toggle =
+        testing::node_with_id(testing::accessibility(app), "settings.network.airplane");
+    if (!toggle.is_object() || !toggle["states"]["checked"].is_boolean()) return std::nullopt;
+    return toggle["states"]["checked"].get<bool>();
+}
+
+// Airplane mode is the kernel's radio kill switches over every radio: Wi-Fi turned off on a
+// machine without a modem is not airplane mode, and switching it blocks Bluetooth too.
+TEST_F(NetworkOnTheSystem, AirplaneModeIsEveryRadioBlockedNotWifiOff) {
+    mirn::testing::FakeRfkill kernel({{"wlan", false}, {"bluetooth", false}});
+    start_networkmanager();
+    launch(kernel.environment());
+    ASSERT_TRUE(shows("Attic"));
+    EXPECT_EQ(activate("network.wifi")["state"], "completed");
+    EXPECT_TRUE(testing::becomes([&] { return !wireless_enabled(); }));
+    ASSERT_TRUE(shows("Wi-Fi is off"));
+    EXPECT_EQ(airplane_shown(app_), false);
+
+    EXPECT_EQ(run(kNetworkOnTheSystem, "enable-airplane-mode")["state"], "completed");
+    ASSERT_EQ(kernel.requests().size(), 1U);
+    kernel.apply();
+    EXPECT_TRUE(kernel.soft_blocked("bluetooth"));
+    // A refresh while Wi-Fi is off ends failed (nothing to scan) and still reads the radios.
+    run(kNetworkOnTheSystem, "refresh");
+    EXPECT_TRUE(testing::becomes([&] { return airplane_shown(app_) == true; }));
+
+    EXPECT_EQ(run(kNetworkOnTheSystem, "disable-airplane-mode")["state"], "completed");
+    kernel.apply();
+    EXPECT_FALSE(kernel.soft_blocked("wlan"));
+    EXPECT_FALSE(kernel.soft_blocked("bluetooth"));
+    run(kNetworkOnTheSystem, "refresh");
+    EXPECT_TRUE(testing::becomes([&] { return airplane_shown(app_) == false; }));
+}
+
+// Kill switches that cannot be read leave airplane mode untold: the switch shows no state and
+// the card says why, while what NetworkManager answered is shown as usual.
+TEST_F(NetworkOnTheSystem, AirplaneModeThatCannotBeReadIsNotShownAsOff) {
+    // Wi-Fi is blocked; whether Bluetooth is cannot be read, and so neither can airplane mode.
+    mirn::testing::FakeRfkill kernel({{"wlan", true}, {"bluetooth", false}});
+    kernel.set_soft(1, "garbled\n");
+    start_networkmanager();
+    launch(kernel.environment());
+    ASSERT_TRUE(shows("Attic"));
+    const std::string why =
+        "Cannot tell whether airplane mode is on: the radios' kill switches "
+        "could not be read: " +
+        (kernel.class_folder() / "rfkill1" / "soft").string() + ": it holds neither 0 nor 1.";
+    EXPECT_TRUE(shows(why)) << testing::accessibility(app_).dump();
+    EXPECT_EQ(airplane_shown(app_), std::nullopt);
+    const json hotspot =
+        testing::node_with_id(testing::accessibility(app_), "settings.network.hotspot");
+    EXPECT_EQ(hotspot["states"]["checked"], false) << hotspot;
+    // Down the page, where the airplane card is.
+    EXPECT_EQ(activate("network.hotspot.password", "focus")["state"], "completed");
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-airplane-untold"));
+    // Off is not known, so turning it off is done, not answered as already so.
+    EXPECT_EQ(run(kNetworkOnTheSystem, "disable-airplane-mode")["state"], "completed");
+    const std::vector<rfkill_event> sent = kernel.requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].soft, 0);
 }
 
 TEST_F(NetworkOnTheSystem, WithoutNetworkManagerThePageSaysSo) {

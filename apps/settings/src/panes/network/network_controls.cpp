@@ -181,9 +181,16 @@ void NetworkPane::take_request(const TakenOperation<NetworkOperation>& request) 
                     return r != nullptr && r->radio == radio;
                 });
                 doc::put(d, key, o.enabled);
+                // A state nobody could read is not the one asked for: the change is made.
+                const bool known =
+                    state_.radio_known && (radio != change::kAirplane || !state_.airplane_unread);
                 if (o.enabled == current && !queued) {
-                    succeed(fmt::format("{} {}.", radio_name(radio),
-                                        o.enabled ? "enabled" : "disabled"));
+                    if (known) {
+                        succeed(fmt::format("{} {}.", radio_name(radio),
+                                            o.enabled ? "enabled" : "disabled"));
+                    } else {
+                        queue_change(change::SetRadio{o.enabled, radio});
+                    }
                 }
             },
         },

@@ -19,7 +19,7 @@ NetworkStatus stopped_query(const JobFailure& failure) {
     status.profiles_unreadable = true;
     status.wired_unreadable = true;
     status.vpn = std::unexpected(why);
-    status.radio.airplane_mode = kRadioUnknown;
+    status.radio_unreadable = true;
     status.wifi_enabled = kWifiUnknown;
     status.connectivity = kNoConnectivityReading;
     return status;

@@ -405,16 +405,23 @@ void NetworkPane::apply_status(NetworkStatus status) {
         state_.wired = std::move(status.wired).value_or(os_net::WiredStatus{});
         mirror(keys::kWiredEnabled, shown, state_.wired.enabled);
     }
-    if (status.radio.airplane_mode != kRadioUnknown) {
+    if (!status.radio_unreadable) {
         const bool airplane = state_.airplane_mode;
         const bool hotspot = state_.hotspot_active;
         const bool mobile = state_.mobile_broadband;
-        state_.airplane_mode = status.radio.airplane_mode == 1;
         state_.mobile_available = status.radio.modem_available == 1;
         state_.mobile_broadband = status.radio.mobile_broadband_enabled == 1;
         state_.hotspot_active = status.radio.hotspot_active == 1;
         state_.radio_known = true;
-        mirror(keys::kAirplaneMode, airplane, state_.airplane_mode);
+        // Airplane mode has a reading of its own, which may fail alone: it then keeps what was
+        // shown, marked as not told.
+        if (status.radio.airplane_mode == os_net::kAirplaneUnknown) {
+            state_.airplane_unread = status.radio.airplane_unread.value_or("it was not reported");
+        } else {
+            state_.airplane_unread.reset();
+            state_.airplane_mode = status.radio.airplane_mode == 1;
+            mirror(keys::kAirplaneMode, airplane, state_.airplane_mode);
+        }
         mirror(keys::kHotspot, hotspot, state_.hotspot_active);
         mirror(keys::kMobileBroadband, mobile, state_.mobile_broadband);
     }

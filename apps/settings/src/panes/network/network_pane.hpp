@@ -53,6 +53,9 @@ struct NetworkState {
     // Whether the radios' states were read; until then the airplane and hotspot switches show an
     // off nobody reported, so they are disabled.
     bool radio_known = false;
+    // Why airplane mode could not be told at the last reading of the radios, which may fail for
+    // it alone; its switch then shows no state.
+    std::optional<std::string> airplane_unread;
     bool wifi_enabled_reported = true;
     // Whether the radio's state was read; a failed reading shows Wi-Fi as on, so the switch is
     // disabled rather than offering a state nobody reported.

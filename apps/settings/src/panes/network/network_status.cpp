@@ -48,7 +48,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         status.profiles_unreadable = true;
         status.networks = std::unexpected(why);
         status.vpn = std::unexpected(why);
-        status.radio.airplane_mode = kRadioUnknown;
+        status.radio_unreadable = true;
         status.wifi_enabled = 1;
         status.wifi_unreadable = true;
         status.wired_unreadable = true;
@@ -89,7 +89,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
     if (auto radio = os_net::get_radio_state()) {
         status.radio = *radio;
     } else {
-        status.radio.airplane_mode = kRadioUnknown;
+        status.radio_unreadable = true;
     }
     status.connectivity = os_net::get_connectivity().value_or(os_net::kConnectivityUnknown);
     status.profile_settings = profile_settings_map(status.profiles);

@@ -20,7 +20,6 @@
 namespace settings::panes::network {
 
 inline constexpr std::uint8_t kWifiUnknown = 2;
-inline constexpr std::uint8_t kRadioUnknown = 2;
 inline constexpr os_net::Connectivity kNoConnectivityReading = 255;
 
 struct NetworkStatus {
@@ -37,8 +36,9 @@ struct NetworkStatus {
     // because the device has no port.
     bool wired_unreadable = false;
     std::map<std::string, os_net::ProfileSettings> profile_settings;
-    // The first flag is kRadioUnknown when the reading failed.
     os_net::RadioState radio;
+    // Set when the radios could not be read: `radio` then says nothing.
+    bool radio_unreadable = false;
     std::uint8_t wifi_enabled = kWifiUnknown;
     // Set when Wi-Fi power was asked and could not be read (it then reads as on).
     bool wifi_unreadable = false;

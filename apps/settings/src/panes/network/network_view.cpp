@@ -64,9 +64,16 @@ class PageBuilder {
         cards.push_back(vpn_card());
         WidgetList airplane;
         airplane.push_back(hint_text("Disables Wi-Fi and mobile broadband together."));
+        // On or off would be a guess: the card says it cannot tell, and why.
+        if (s_.radio_known && s_.airplane_unread) {
+            airplane.push_back(hint_text(
+                fmt::format("Cannot tell whether airplane mode is on: {}.", *s_.airplane_unread)));
+        }
         failure_line(keys::kAirplaneMode, airplane);
         cards.push_back(card_with_action(
-            "Airplane mode", radio_toggle("settings.network.airplane", keys::kAirplaneMode),
+            "Airplane mode",
+            unread_unless(s_.radio_known && !s_.airplane_unread,
+                          toggle("settings.network.airplane", keys::kAirplaneMode)),
             card_column(std::move(airplane))));
         cards.push_back(hotspot_card());
         if (s_.mobile_available) cards.push_back(mobile_card());

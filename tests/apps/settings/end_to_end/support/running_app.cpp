@@ -151,6 +151,9 @@ bool RunningApp::start(const std::optional<std::string>& display,
         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-system-bus",
         // Nor the machine's print system: a test that wants CUPS starts a cupsd of its own.
         "CUPS_SERVER=/nonexistent/mirn-tests-cups.sock",
+        // Nor the machine's radio kill switches: a test that wants them fakes a kernel's own.
+        "MIRN_RFKILL_CLASS=/nonexistent/mirn-tests-rfkill",
+        "MIRN_RFKILL_DEVICE=/nonexistent/mirn-tests-rfkill",
         // The screen reader bridge stays off unless a test asks for it:
         // looking for the accessibility bus would start its service.
         "NO_AT_BRIDGE=1"};

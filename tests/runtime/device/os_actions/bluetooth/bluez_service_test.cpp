@@ -1,7 +1,5 @@
 // The Bluetooth operations against a mock of BlueZ on a system bus of the test's own.
 
-#include "os_actions/bluetooth/bluez_service.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +8,17 @@
 #include <vector>
 
 #include "os_actions/bluetooth/bluez_agent.hpp"
+#include "os_actions/bluetooth/bluez_backend.hpp"
 #include "shared/mock_bluez.hpp"
 
 namespace {
 
+using mirn::os_actions::Device;
+
 using mirn::testing::MockBluez;
 using mirn::testing::MockSystemBus;
 namespace bluez = mirn::os_actions::bluez;
-namespace service = mirn::os_actions::bluez::system;
+namespace service = mirn::os_actions::bluez;
 
 constexpr const char* kAdapterPath = "/org/bluez/hci0";
 constexpr const char* kAdapter = "org.bluez.Adapter1";
@@ -68,7 +69,7 @@ class BluezServiceTest : public ::testing::Test {
 };
 
 TEST_F(BluezServiceTest, DevicesOfTheFirstAdapterWithTheirState) {
-    auto devices = service::devices();
+    auto devices = service::backend(Device::system).devices();
     ASSERT_TRUE(devices) << devices.error().message;
     ASSERT_EQ(devices->size(), 3u);
     EXPECT_EQ((*devices)[0].path, kHeadphones);
@@ -90,51 +91,51 @@ TEST_F(BluezServiceTest, DevicesOfTheFirstAdapterWithTheirState) {
     EXPECT_EQ(find(*devices, "/org/bluez/hci1/dev_AA_BB_CC_DD_EE_04"), nullptr);
 
     // A name the person gave is the one shown.
-    ASSERT_TRUE(service::set_alias(kSpeaker, "Kitchen"));
+    ASSERT_TRUE(service::backend(Device::system).set_alias(kSpeaker, "Kitchen"));
     EXPECT_EQ(property<std::string>(kSpeaker, kBluezDevice, "Alias"), "Kitchen");
-    EXPECT_EQ(find(*service::devices(), kSpeaker)->name, "Kitchen");
+    EXPECT_EQ(find(*service::backend(Device::system).devices(), kSpeaker)->name, "Kitchen");
 }
 
 TEST_F(BluezServiceTest, PowerAndDiscoveryOfTheAdapter) {
-    EXPECT_EQ(service::is_powered(), true);
-    EXPECT_EQ(service::is_scanning(), false);
+    EXPECT_EQ(service::backend(Device::system).is_powered(), true);
+    EXPECT_EQ(service::backend(Device::system).is_scanning(), false);
 
-    ASSERT_TRUE(service::start_scan());
+    ASSERT_TRUE(service::backend(Device::system).start_scan());
     EXPECT_EQ(calls(kAdapterPath, "StartDiscovery"), 1u);
-    EXPECT_EQ(service::is_scanning(), true);
-    ASSERT_TRUE(service::stop_scan());
+    EXPECT_EQ(service::backend(Device::system).is_scanning(), true);
+    ASSERT_TRUE(service::backend(Device::system).stop_scan());
     EXPECT_EQ(calls(kAdapterPath, "StopDiscovery"), 1u);
-    EXPECT_EQ(service::is_scanning(), false);
+    EXPECT_EQ(service::backend(Device::system).is_scanning(), false);
     // Nothing of this program's left to stop, and the adapter is not discovering: done.
-    EXPECT_TRUE(service::stop_scan());
+    EXPECT_TRUE(service::backend(Device::system).stop_scan());
 
-    ASSERT_TRUE(service::set_powered(false));
+    ASSERT_TRUE(service::backend(Device::system).set_powered(false));
     EXPECT_FALSE(property<bool>(kAdapterPath, kAdapter, "Powered"));
-    EXPECT_EQ(service::is_powered(), false);
-    auto refused = service::start_scan();
+    EXPECT_EQ(service::backend(Device::system).is_powered(), false);
+    auto refused = service::backend(Device::system).start_scan();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Bluetooth is turned off");
     EXPECT_EQ(calls(kAdapterPath, "StartDiscovery"), 1u);
-    ASSERT_TRUE(service::set_powered(true));
+    ASSERT_TRUE(service::backend(Device::system).set_powered(true));
     EXPECT_TRUE(property<bool>(kAdapterPath, kAdapter, "Powered"));
 }
 
 TEST_F(BluezServiceTest, DeviceChangesReachTheirDevice) {
-    ASSERT_TRUE(service::connect(kKeyboard));
+    ASSERT_TRUE(service::backend(Device::system).connect(kKeyboard));
     EXPECT_EQ(calls(kKeyboard, "Connect"), 1u);
-    ASSERT_TRUE(service::disconnect(kHeadphones));
+    ASSERT_TRUE(service::backend(Device::system).disconnect(kHeadphones));
     EXPECT_EQ(calls(kHeadphones, "Disconnect"), 1u);
-    ASSERT_TRUE(service::set_trusted(kKeyboard, true));
+    ASSERT_TRUE(service::backend(Device::system).set_trusted(kKeyboard, true));
     EXPECT_TRUE(property<bool>(kKeyboard, kBluezDevice, "Trusted"));
-    EXPECT_TRUE(find(*service::devices(), kKeyboard)->trusted);
-    ASSERT_TRUE(service::cancel_pairing(kSpeaker));
+    EXPECT_TRUE(find(*service::backend(Device::system).devices(), kKeyboard)->trusted);
+    ASSERT_TRUE(service::backend(Device::system).cancel_pairing(kSpeaker));
     EXPECT_EQ(calls(kSpeaker, "CancelPairing"), 1u);
 
-    ASSERT_TRUE(service::forget(kKeyboard));
+    ASSERT_TRUE(service::backend(Device::system).forget(kKeyboard));
     auto removed = bluez_.calls(kAdapterPath, "RemoveDevice");
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(std::string(removed[0][0].get<sdbus::ObjectPath>()), kKeyboard);
-    EXPECT_EQ(find(*service::devices(), kKeyboard), nullptr);
+    EXPECT_EQ(find(*service::backend(Device::system).devices(), kKeyboard), nullptr);
 }
 
 TEST_F(BluezServiceTest, RefusalsAskNothingOfBlueZ) {
@@ -144,12 +145,14 @@ TEST_F(BluezServiceTest, RefusalsAskNothingOfBlueZ) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"connect an unpaired device", service::connect(kSpeaker), "Speaker is not paired"},
-        {"an unknown device", service::connect(kNotThere),
+        {"connect an unpaired device", service::backend(Device::system).connect(kSpeaker),
+         "Speaker is not paired"},
+        {"an unknown device", service::backend(Device::system).connect(kNotThere),
          "Bluetooth device " + kNotThere + " is not known"},
-        {"forget an unknown device", service::forget(kNotThere),
+        {"forget an unknown device", service::backend(Device::system).forget(kNotThere),
          "Bluetooth device " + kNotThere + " is not known"},
-        {"a name longer than BlueZ keeps", service::set_alias(kSpeaker, std::string(249, 'x')),
+        {"a name longer than BlueZ keeps",
+         service::backend(Device::system).set_alias(kSpeaker, std::string(249, 'x')),
          "a Bluetooth name is at most 248 bytes"},
     };
     for (const Case& c : cases) {
@@ -161,13 +164,13 @@ TEST_F(BluezServiceTest, RefusalsAskNothingOfBlueZ) {
     EXPECT_EQ(property<std::string>(kSpeaker, kBluezDevice, "Alias"), "Speaker");
     // BlueZ's own refusals read as the page's texts.
     refuse(kKeyboard, "Connect", "Resource Not Ready", "NotReady");
-    auto off = service::connect(kKeyboard);
+    auto off = service::backend(Device::system).connect(kKeyboard);
     ASSERT_FALSE(off);
     EXPECT_EQ(off.error().message, "Bluetooth is turned off");
 }
 
 TEST_F(BluezServiceTest, PairingRegistersAnAgentForItsLengthAndThenConnects) {
-    auto paired = service::pair(kSpeaker);
+    auto paired = service::backend(Device::system).pair(kSpeaker);
     ASSERT_TRUE(paired) << paired.error().message;
     EXPECT_FALSE(*paired);
     auto registered = bluez_.calls("/org/bluez", "RegisterAgent");
@@ -177,9 +180,9 @@ TEST_F(BluezServiceTest, PairingRegistersAnAgentForItsLengthAndThenConnects) {
     EXPECT_EQ(calls("/org/bluez", "UnregisterAgent"), 1u);
     EXPECT_EQ(calls(kSpeaker, "Pair"), 1u);
     EXPECT_EQ(calls(kSpeaker, "Connect"), 1u);
-    EXPECT_TRUE(find(*service::devices(), kSpeaker)->paired);
+    EXPECT_TRUE(find(*service::backend(Device::system).devices(), kSpeaker)->paired);
 
-    auto again = service::pair(kSpeaker);
+    auto again = service::backend(Device::system).pair(kSpeaker);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "Speaker is already paired");
     EXPECT_EQ(calls(kSpeaker, "Pair"), 1u);
@@ -187,13 +190,13 @@ TEST_F(BluezServiceTest, PairingRegistersAnAgentForItsLengthAndThenConnects) {
 
 TEST_F(BluezServiceTest, PairingFailuresAndAConnectionThatDoesNotFollow) {
     refuse(kSpeaker, "Connect", "Page Timeout", "ConnectionAttemptFailed");
-    auto unconnected = service::pair(kSpeaker);
+    auto unconnected = service::backend(Device::system).pair(kSpeaker);
     ASSERT_TRUE(unconnected) << unconnected.error().message;
     EXPECT_EQ(*unconnected, std::optional<std::string>("the device did not answer"));
 
     const std::string watch = bluez_.add_device("hci0", "AA:BB:CC:DD:EE:05", "Watch");
     refuse(watch, "Pair", "Authentication Rejected", "AuthenticationRejected");
-    auto rejected = service::pair(watch);
+    auto rejected = service::backend(Device::system).pair(watch);
     ASSERT_FALSE(rejected);
     EXPECT_EQ(rejected.error().message, "the pairing was refused");
     // The agent goes with the failed pairing too.
@@ -252,25 +255,25 @@ TEST(BluezServiceMissing, EveryOperationSaysBlueZIsNotRunning) {
     MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
     const std::string missing = "BlueZ is not running on this system";
-    EXPECT_EQ(service::devices().error().message, missing);
-    EXPECT_EQ(service::is_powered().error().message, missing);
-    EXPECT_EQ(service::is_scanning().error().message, missing);
-    EXPECT_EQ(service::set_powered(true).error().message, missing);
-    EXPECT_EQ(service::start_scan().error().message, missing);
-    EXPECT_EQ(service::stop_scan().error().message, missing);
-    EXPECT_EQ(service::pair(kSpeaker).error().message, missing);
-    EXPECT_EQ(service::connect(kSpeaker).error().message, missing);
-    EXPECT_EQ(service::forget(kSpeaker).error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).devices().error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).is_powered().error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).is_scanning().error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).set_powered(true).error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).start_scan().error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).stop_scan().error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).pair(kSpeaker).error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).connect(kSpeaker).error().message, missing);
+    EXPECT_EQ(service::backend(Device::system).forget(kSpeaker).error().message, missing);
 }
 
 TEST(BluezServiceMissing, AMachineWithoutAnAdapterSaysSo) {
     MockSystemBus bus;
     ASSERT_TRUE(MockBluez(bus).start()) << bus.error();
     const std::string none = "this machine has no Bluetooth adapter";
-    EXPECT_EQ(service::devices().error().message, none);
-    EXPECT_EQ(service::is_powered().error().message, none);
-    EXPECT_EQ(service::set_powered(true).error().message, none);
-    EXPECT_EQ(service::start_scan().error().message, none);
+    EXPECT_EQ(service::backend(Device::system).devices().error().message, none);
+    EXPECT_EQ(service::backend(Device::system).is_powered().error().message, none);
+    EXPECT_EQ(service::backend(Device::system).set_powered(true).error().message, none);
+    EXPECT_EQ(service::backend(Device::system).start_scan().error().message, none);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Firmware on the machine: a mock of fwupd on a system bus of the test's own, and a fake
 // fwupdmgr first on PATH that logs its arguments and fails when told to.
 
-#include "os_actions/firmware/fwupd.hpp"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,9 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include "os_actions/firmware/firmware_backend.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace {
+
+using mirn::os_actions::Device;
 
 using mirn::testing::MockSystemBus;
 namespace fw = mirn::os_actions::firmware;
@@ -97,7 +98,7 @@ class FwupdTest : public ::testing::Test {
 };
 
 TEST_F(FwupdTest, OffersAreTheNewestReleaseOfEachUpdatableDevice) {
-    auto updates = fw::system::get_firmware_updates();
+    auto updates = fw::backend(Device::system).get_firmware_updates();
     ASSERT_TRUE(updates) << updates.error().message;
     ASSERT_EQ(updates->size(), 2U);
     const fw::FirmwareUpdate& dock = (*updates)[0];
@@ -117,7 +118,7 @@ TEST_F(FwupdTest, OffersAreTheNewestReleaseOfEachUpdatableDevice) {
 }
 
 TEST_F(FwupdTest, HistoryIsNewestFirstWithVersionsStatesAndErrors) {
-    auto history = fw::system::get_firmware_history();
+    auto history = fw::backend(Device::system).get_firmware_history();
     ASSERT_TRUE(history) << history.error().message;
     ASSERT_EQ(history->size(), 2U);
     EXPECT_EQ((*history)[0].device_name, "Webcam");
@@ -131,18 +132,18 @@ TEST_F(FwupdTest, HistoryIsNewestFirstWithVersionsStatesAndErrors) {
 }
 
 TEST_F(FwupdTest, RefreshRunsTheClientAndPassesOnItsFailure) {
-    ASSERT_TRUE(fw::system::refresh_firmware_metadata());
+    ASSERT_TRUE(fw::backend(Device::system).refresh_firmware_metadata());
     EXPECT_EQ(client_.calls(), (std::vector<std::string>{"refresh --force"}));
     client_.fail_with("Failed to download metadata: Could not resolve host\n");
-    auto refreshed = fw::system::refresh_firmware_metadata();
+    auto refreshed = fw::backend(Device::system).refresh_firmware_metadata();
     ASSERT_FALSE(refreshed);
     EXPECT_EQ(refreshed.error().message, "Failed to download metadata: Could not resolve host");
 }
 
 TEST_F(FwupdTest, InstallUpdatesEachDeviceInTurnAndEndsWithTheRestartTheyNeed) {
-    auto updates = fw::system::get_firmware_updates();
+    auto updates = fw::backend(Device::system).get_firmware_updates();
     ASSERT_TRUE(updates);
-    auto stream = fw::system::start_firmware_install(*updates);
+    auto stream = fw::backend(Device::system).start_firmware_install(*updates);
     ASSERT_TRUE(stream);
     const auto events = all_events(*stream);
     ASSERT_FALSE(events.empty());
@@ -165,9 +166,9 @@ TEST_F(FwupdTest, InstallUpdatesEachDeviceInTurnAndEndsWithTheRestartTheyNeed) {
 
 TEST_F(FwupdTest, AFailedDeviceEndsTheInstallationWithTheClientsWords) {
     client_.fail_with("Device requires AC power to be connected\n");
-    auto updates = fw::system::get_firmware_updates();
+    auto updates = fw::backend(Device::system).get_firmware_updates();
     ASSERT_TRUE(updates);
-    auto stream = fw::system::start_firmware_install(*updates);
+    auto stream = fw::backend(Device::system).start_firmware_install(*updates);
     ASSERT_TRUE(stream);
     const auto events = all_events(*stream);
     const auto* failed = std::get_if<fw::InstallFailed>(&events.back());
@@ -181,17 +182,18 @@ TEST(FwupdMissing, EveryOperationSaysTheServiceIsNotRunning) {
     ASSERT_FALSE(bus.address().empty()) << bus.error();
     FakeClient client;
     const std::string missing = "fwupd is not running on this system";
-    auto updates = fw::system::get_firmware_updates();
+    auto updates = fw::backend(Device::system).get_firmware_updates();
     ASSERT_FALSE(updates);
     EXPECT_EQ(updates.error().message, missing);
-    auto history = fw::system::get_firmware_history();
+    auto history = fw::backend(Device::system).get_firmware_history();
     ASSERT_FALSE(history);
     EXPECT_EQ(history.error().message, missing);
-    auto refreshed = fw::system::refresh_firmware_metadata();
+    auto refreshed = fw::backend(Device::system).refresh_firmware_metadata();
     ASSERT_FALSE(refreshed);
     EXPECT_EQ(refreshed.error().message, missing);
-    auto stream = fw::system::start_firmware_install(
-        {fw::FirmwareUpdate{"dock", "USB-C Dock", {}, "1.0", "1.1", std::nullopt, false}});
+    auto stream = fw::backend(Device::system)
+                      .start_firmware_install({fw::FirmwareUpdate{
+                          "dock", "USB-C Dock", {}, "1.0", "1.1", std::nullopt, false}});
     ASSERT_TRUE(stream);
     const auto events = all_events(*stream);
     const auto* failed = std::get_if<fw::InstallFailed>(&events.back());

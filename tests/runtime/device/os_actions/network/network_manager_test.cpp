@@ -1,8 +1,6 @@
 // The network and modem operations against mocks of NetworkManager and ModemManager on a
 // system bus of the test's own.
 
-#include "os_actions/network/network_manager.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +9,16 @@
 #include <fstream>
 
 #include "bounded_text/bounded_text.hpp"
-#include "os_actions/modem/modem_manager.hpp"
+#include "os_actions/modem/modem_backend.hpp"
 #include "os_actions/network/hotspot_leases.hpp"
+#include "os_actions/network/network_backend.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
+#include "shared/fake_rfkill.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace {
+
+using mirn::os_actions::Device;
 
 using namespace std::chrono_literals;
 using mirn::secret::SecretString;
@@ -86,7 +88,7 @@ class NetworkManagerTest : public ::testing::Test {
 };
 
 TEST_F(NetworkManagerTest, ListsTheNetworksTheAdapterSeesStrongestFirst) {
-    auto networks = network::system::list_wifi_networks();
+    auto networks = network::backend(Device::system).list_wifi_networks();
     ASSERT_TRUE(networks) << networks.error().message;
     std::vector<std::string> names;
     for (const auto& n : *networks) names.push_back(n.ssid);
@@ -103,7 +105,7 @@ TEST_F(NetworkManagerTest, ListsTheNetworksTheAdapterSeesStrongestFirst) {
 }
 
 TEST_F(NetworkManagerTest, SavedProfilesComeFromTheSettingsService) {
-    auto saved = network::system::list_saved_network_profiles();
+    auto saved = network::backend(Device::system).list_saved_network_profiles();
     ASSERT_TRUE(saved) << saved.error().message;
     ASSERT_EQ(saved->size(), 1U);
     EXPECT_EQ(saved->front().name, "Home");
@@ -113,7 +115,8 @@ TEST_F(NetworkManagerTest, SavedProfilesComeFromTheSettingsService) {
 }
 
 TEST_F(NetworkManagerTest, ANewNetworkIsAddedAndActivatedWithTheTypedPassword) {
-    auto joined = network::system::connect_wifi("Flat 2", SecretString("flat-two-secret"));
+    auto joined =
+        network::backend(Device::system).connect_wifi("Flat 2", SecretString("flat-two-secret"));
     ASSERT_TRUE(joined) << joined.error().message;
     auto added = calls("AddAndActivateConnection");
     ASSERT_EQ(added.size(), 1U);
@@ -127,7 +130,7 @@ TEST_F(NetworkManagerTest, ANewNetworkIsAddedAndActivatedWithTheTypedPassword) {
 }
 
 TEST_F(NetworkManagerTest, ASavedNetworkJoinsWithItsStoredSecretWithoutAsking) {
-    auto joined = network::system::connect_wifi("Home", std::nullopt);
+    auto joined = network::backend(Device::system).connect_wifi("Home", std::nullopt);
     ASSERT_TRUE(joined) << joined.error().message;
     auto activated = calls("ActivateConnection");
     ASSERT_EQ(activated.size(), 1U);
@@ -150,7 +153,7 @@ TEST_F(NetworkManagerTest, JoinsThatCannotWorkAreRefusedBeforeTheServiceIsAsked)
          "\"Corp\" uses enterprise sign-in; set it up as an enterprise network"},
     };
     for (const Case& c : cases) {
-        auto joined = network::system::connect_wifi(c.network, c.password);
+        auto joined = network::backend(Device::system).connect_wifi(c.network, c.password);
         ASSERT_FALSE(joined) << c.network;
         EXPECT_EQ(joined.error().message, c.error);
     }
@@ -158,43 +161,74 @@ TEST_F(NetworkManagerTest, JoinsThatCannotWorkAreRefusedBeforeTheServiceIsAsked)
     EXPECT_TRUE(calls("ActivateConnection").empty());
 }
 
-TEST_F(NetworkManagerTest, RadioSwitchesAreTheServicesOwn) {
-    ASSERT_TRUE(network::system::set_wifi(false));
+TEST_F(NetworkManagerTest, TheWifiSwitchIsTheServicesOwn) {
+    ASSERT_TRUE(network::backend(Device::system).set_wifi(false));
     EXPECT_FALSE(manager_property<bool>("WirelessEnabled"));
-    auto off = network::system::list_wifi_networks();
+    auto off = network::backend(Device::system).list_wifi_networks();
     ASSERT_FALSE(off);
     EXPECT_EQ(off.error().message, "Wi-Fi is turned off");
+}
 
-    ASSERT_TRUE(network::system::set_airplane_mode(true));
-    auto radio = network::system::get_radio_state();
-    ASSERT_TRUE(radio);
-    EXPECT_EQ(radio->airplane_mode, 1);
+// Airplane mode is every radio the kernel knows blocked, not NetworkManager's two switches: on a
+// machine without a modem, Wi-Fi off alone is not airplane mode, and airplane mode takes
+// Bluetooth with it.
+TEST_F(NetworkManagerTest, AirplaneModeIsEveryRadioBlockedNotWifiOff) {
+    mirn::testing::FakeRfkill kernel({{"wlan", false}, {"bluetooth", false}});
+    const auto& nm_backend = network::backend(Device::system);
+    ASSERT_TRUE(nm_backend.set_wifi(false));
+    auto radio = nm_backend.get_radio_state();
+    ASSERT_TRUE(radio) << radio.error().message;
     EXPECT_EQ(radio->wifi_enabled, 0);
-    EXPECT_EQ(radio->mobile_broadband_enabled, 0);
+    EXPECT_EQ(radio->modem_available, 0);
+    EXPECT_EQ(radio->airplane_mode, 0);
 
-    ASSERT_TRUE(network::system::set_airplane_mode(false));
-    EXPECT_TRUE(manager_property<bool>("WirelessEnabled"));
-    EXPECT_TRUE(manager_property<bool>("WwanEnabled"));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "airplane mode on" : "airplane mode off");
+        ASSERT_TRUE(nm_backend.set_airplane_mode(on));
+        kernel.apply();
+        EXPECT_EQ(kernel.soft_blocked("wlan"), on);
+        EXPECT_EQ(kernel.soft_blocked("bluetooth"), on);
+        radio = nm_backend.get_radio_state();
+        ASSERT_TRUE(radio) << radio.error().message;
+        EXPECT_EQ(radio->airplane_mode, on ? 1 : 0);
+    }
+    // The service's own switches are left to the service, which follows the kernel itself.
+    EXPECT_FALSE(manager_property<bool>("WirelessEnabled"));
+}
+
+TEST_F(NetworkManagerTest, AirplaneModeThatCannotBeReadIsNotReadAsOff) {
+    // Wi-Fi is blocked; whether Bluetooth is cannot be read, and so neither can airplane mode.
+    mirn::testing::FakeRfkill kernel({{"wlan", true}, {"bluetooth", false}});
+    kernel.set_soft(1, "garbled\n");
+    auto radio = network::backend(Device::system).get_radio_state();
+    ASSERT_TRUE(radio) << radio.error().message;
+    EXPECT_EQ(radio->airplane_mode, network::kAirplaneUnknown);
+    ASSERT_TRUE(radio->airplane_unread);
+    EXPECT_NE(radio->airplane_unread->find("rfkill1/soft"), std::string::npos)
+        << *radio->airplane_unread;
+    // What NetworkManager answers is read all the same.
+    EXPECT_EQ(radio->wifi_enabled, 1);
+    EXPECT_EQ(radio->modem_available, 0);
 }
 
 TEST_F(NetworkManagerTest, ProfilesAreChangedAndForgottenThroughTheSettingsService) {
-    auto saved = network::system::list_saved_network_profiles();
+    auto saved = network::backend(Device::system).list_saved_network_profiles();
     ASSERT_TRUE(saved && !saved->empty());
     const std::string uuid = saved->front().uuid;
 
-    ASSERT_TRUE(network::system::set_network_autoconnect(uuid, false));
+    ASSERT_TRUE(network::backend(Device::system).set_network_autoconnect(uuid, false));
     network::Ipv4Settings manual;
     manual.automatic = false;
     manual.addresses = {"192.168.7.20/24"};
     manual.gateway = "192.168.7.1";
     manual.dns_servers = {"9.9.9.9"};
-    ASSERT_TRUE(network::system::configure_ipv4(uuid, manual));
+    ASSERT_TRUE(network::backend(Device::system).configure_ipv4(uuid, manual));
     network::ConnectionPolicyPatch patch;
     patch.metered = network::metered_yes;
     patch.mac_policy = network::mac_random;
-    ASSERT_TRUE(network::system::configure_connection_policy_patch(uuid, patch));
+    ASSERT_TRUE(network::backend(Device::system).configure_connection_policy_patch(uuid, patch));
 
-    auto settings = network::system::connection_profile_settings(uuid);
+    auto settings = network::backend(Device::system).connection_profile_settings(uuid);
     ASSERT_TRUE(settings) << settings.error().message;
     ASSERT_TRUE(settings->ipv4);
     EXPECT_FALSE(settings->ipv4->automatic);
@@ -203,28 +237,28 @@ TEST_F(NetworkManagerTest, ProfilesAreChangedAndForgottenThroughTheSettingsServi
     EXPECT_EQ(settings->ipv4->dns_servers, std::vector<std::string>{"9.9.9.9"});
     EXPECT_EQ(settings->metered, network::metered_yes);
     EXPECT_EQ(settings->mac_policy, network::mac_random);
-    auto listed = network::system::list_saved_network_profiles();
+    auto listed = network::backend(Device::system).list_saved_network_profiles();
     ASSERT_TRUE(listed);
     EXPECT_FALSE(listed->front().autoconnect);
 
-    ASSERT_TRUE(network::system::forget_network_profile(uuid));
-    auto after = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(network::backend(Device::system).forget_network_profile(uuid));
+    auto after = network::backend(Device::system).list_saved_network_profiles();
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->empty());
-    auto gone = network::system::set_network_autoconnect(uuid, true);
+    auto gone = network::backend(Device::system).set_network_autoconnect(uuid, true);
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().kind, mirn::os_actions::ErrorKind::NotFound);
 }
 
 TEST_F(NetworkManagerTest, WiredPortStateAndDiagnosticsComeFromTheDevice) {
     mock("AddEthernetDevice", std::string("eth0"), std::string("eth0"), kDisconnected);
-    auto wired = network::system::get_wired();
+    auto wired = network::backend(Device::system).get_wired();
     ASSERT_TRUE(wired) << wired.error().message;
     ASSERT_TRUE(*wired);
     EXPECT_EQ((*wired)->interface_name, "eth0");
     EXPECT_FALSE((*wired)->enabled);
 
-    auto report = network::system::connection_diagnostics();
+    auto report = network::backend(Device::system).connection_diagnostics();
     ASSERT_TRUE(report) << report.error().message;
     EXPECT_EQ(report->networkmanager_state, "connected (global)");
     EXPECT_EQ(report->connectivity, network::kConnectivityFull);
@@ -247,7 +281,7 @@ TEST_F(NetworkManagerTest, VpnProfilesAreListedAndSwitched) {
         .withArguments(vpn)
         .storeResultsTo(added);
 
-    auto listed = network::system::list_vpn_connections();
+    auto listed = network::backend(Device::system).list_vpn_connections();
     ASSERT_TRUE(listed) << listed.error().message;
     ASSERT_EQ(listed->size(), 1U);
     EXPECT_EQ(listed->front().name, "Office VPN");
@@ -255,16 +289,16 @@ TEST_F(NetworkManagerTest, VpnProfilesAreListedAndSwitched) {
     EXPECT_EQ(listed->front().gateway, "vpn.example.org");
     EXPECT_FALSE(listed->front().active);
 
-    ASSERT_TRUE(network::system::set_vpn_connection("Office VPN", true));
+    ASSERT_TRUE(network::backend(Device::system).set_vpn_connection("Office VPN", true));
     auto activated = calls("ActivateConnection");
     ASSERT_EQ(activated.size(), 1U);
     EXPECT_EQ(activated[0][0].get<sdbus::ObjectPath>(), added);
-    auto up = network::system::list_vpn_connections();
+    auto up = network::backend(Device::system).list_vpn_connections();
     ASSERT_TRUE(up);
     EXPECT_TRUE(up->front().active);
-    ASSERT_TRUE(network::system::set_vpn_connection("Office VPN", false));
+    ASSERT_TRUE(network::backend(Device::system).set_vpn_connection("Office VPN", false));
     EXPECT_EQ(calls("DeactivateConnection").size(), 1U);
-    auto missing = network::system::set_vpn_connection("Nowhere", true);
+    auto missing = network::backend(Device::system).set_vpn_connection("Nowhere", true);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message, "VPN connection \"Nowhere\" does not exist");
 }
@@ -274,22 +308,22 @@ TEST_F(NetworkManagerTest, TheHotspotIsASharedAccessPointProfile) {
     hotspot.ssid = "Pocket";
     hotspot.password = SecretString("pocket-password");
     hotspot.band = 1;
-    ASSERT_TRUE(network::system::configure_hotspot(hotspot));
-    auto saved = network::system::list_saved_network_profiles();
+    ASSERT_TRUE(network::backend(Device::system).configure_hotspot(hotspot));
+    auto saved = network::backend(Device::system).list_saved_network_profiles();
     ASSERT_TRUE(saved);
     const auto profile =
         std::ranges::find(*saved, std::string("Hotspot"), &network::SavedProfile::name);
     ASSERT_NE(profile, saved->end());
-    auto radio = network::system::get_radio_state();
+    auto radio = network::backend(Device::system).get_radio_state();
     ASSERT_TRUE(radio);
     EXPECT_EQ(radio->hotspot_active, 1);
-    auto settings = network::system::connection_profile_settings(profile->uuid);
+    auto settings = network::backend(Device::system).connection_profile_settings(profile->uuid);
     ASSERT_TRUE(settings);
     // Shared mode is neither automatic nor manual addressing.
     EXPECT_FALSE(settings->ipv4);
 
     hotspot.password = SecretString("short");
-    auto refused = network::system::configure_hotspot(hotspot);
+    auto refused = network::backend(Device::system).configure_hotspot(hotspot);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, mirn::os_actions::ErrorKind::Invalid);
 }
@@ -304,7 +338,8 @@ TEST_F(NetworkManagerTest, EnterpriseWifiChecksTheServerAgainstTheChosenAuthorit
     corp.method = network::EapMethod::Peap;
     corp.phase2 = "mschapv2";
     // The mock cannot activate an enterprise profile; what counts is what was sent.
-    (void)network::system::connect_enterprise_wifi(corp, SecretString("corp-secret"));
+    (void)network::backend(Device::system)
+        .connect_enterprise_wifi(corp, SecretString("corp-secret"));
     std::filesystem::remove(ca);
     auto added = calls("AddAndActivateConnection");
     ASSERT_EQ(added.size(), 1U);
@@ -322,7 +357,7 @@ TEST_F(NetworkManagerTest, EnterpriseWifiChecksTheServerAgainstTheChosenAuthorit
     corp.ssid = "Home";
     std::ofstream(ca) << "x";
     auto not_enterprise =
-        network::system::connect_enterprise_wifi(corp, SecretString("corp-secret"));
+        network::backend(Device::system).connect_enterprise_wifi(corp, SecretString("corp-secret"));
     std::filesystem::remove(ca);
     ASSERT_FALSE(not_enterprise);
     EXPECT_EQ(not_enterprise.error().message, "\"Home\" is not an enterprise network");
@@ -334,7 +369,7 @@ TEST_F(NetworkManagerTest, ALongNetworkNameIsShownShortenedAndJoinedWhole) {
     // reads) not to fill.
     const std::string whole = "Lobby " + std::string(400, 'x');
     add_ap("lobby", whole, 90, 0);
-    auto networks = network::system::list_wifi_networks();
+    auto networks = network::backend(Device::system).list_wifi_networks();
     ASSERT_TRUE(networks) << networks.error().message;
     const auto lobby = std::ranges::find_if(
         *networks, [](const auto& n) { return n.ssid.starts_with("Lobby "); });
@@ -342,7 +377,7 @@ TEST_F(NetworkManagerTest, ALongNetworkNameIsShownShortenedAndJoinedWhole) {
     EXPECT_LT(lobby->ssid.size(), 1000U);
     EXPECT_TRUE(lobby->ssid.ends_with("\u2026")) << lobby->ssid;
 
-    auto joined = network::system::connect_wifi(lobby->ssid, std::nullopt);
+    auto joined = network::backend(Device::system).connect_wifi(lobby->ssid, std::nullopt);
     ASSERT_TRUE(joined) << joined.error().message;
     auto added = calls("AddAndActivateConnection");
     ASSERT_EQ(added.size(), 1U);
@@ -377,7 +412,7 @@ TEST(NetworkManagerHostile, FailuresAreSaidPlainlyBoundedAndInTime) {
                                       kNm))
             << bus.error();
         const auto asked = std::chrono::steady_clock::now();
-        auto networks = network::system::list_wifi_networks();
+        auto networks = network::backend(Device::system).list_wifi_networks();
         EXPECT_LT(std::chrono::steady_clock::now() - asked, c.within);
         ASSERT_FALSE(networks);
         EXPECT_TRUE(networks.error().message.starts_with(c.message)) << networks.error().message;
@@ -394,14 +429,14 @@ TEST(NetworkManagerHostile, HugeListsAreReadOnlyAsFarAsAPageShows) {
           "huge"}},
         kNm))
         << bus.error();
-    auto networks = network::system::list_wifi_networks();
+    auto networks = network::backend(Device::system).list_wifi_networks();
     if (!networks && networks.error().message == "NetworkManager did not answer in time") {
         GTEST_SKIP() << "this machine is too busy for the service to list 100,000 items in time";
     }
     ASSERT_TRUE(networks) << networks.error().message;
     EXPECT_LE(networks->size(), mirn::bounded_text::kListLimit);
     EXPECT_GE(networks->size(), 3U);
-    auto saved = network::system::list_saved_network_profiles();
+    auto saved = network::backend(Device::system).list_saved_network_profiles();
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_EQ(saved->size(), mirn::bounded_text::kListLimit);
 }
@@ -409,14 +444,14 @@ TEST(NetworkManagerHostile, HugeListsAreReadOnlyAsFarAsAPageShows) {
 TEST(NetworkManagerMissing, EveryCallSaysTheServiceIsNotRunning) {
     MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
-    auto networks = network::system::list_wifi_networks();
+    auto networks = network::backend(Device::system).list_wifi_networks();
     ASSERT_FALSE(networks);
     EXPECT_EQ(networks.error().message, "NetworkManager is not running on this system");
     EXPECT_EQ(networks.error().kind, mirn::os_actions::ErrorKind::Unavailable);
-    auto wifi = network::system::set_wifi(true);
+    auto wifi = network::backend(Device::system).set_wifi(true);
     ASSERT_FALSE(wifi);
     EXPECT_EQ(wifi.error().message, "NetworkManager is not running on this system");
-    auto sims = modem::system::list_mobile_sims();
+    auto sims = modem::backend(Device::system).list_mobile_sims();
     ASSERT_FALSE(sims);
     EXPECT_EQ(sims.error().message, "ModemManager is not running on this system");
 }
@@ -427,7 +462,7 @@ TEST(ModemManager, ASimIsListedAndUnlockedWithItsPin) {
     ASSERT_TRUE(bus.start_mock(tmpl, "org.freedesktop.ModemManager1",
                                R"({"locked": true, "pin": "4321", "retries": 3})"))
         << bus.error();
-    auto sims = modem::system::list_mobile_sims();
+    auto sims = modem::backend(Device::system).list_mobile_sims();
     ASSERT_TRUE(sims) << sims.error().message;
     ASSERT_EQ(sims->size(), 1U);
     EXPECT_EQ(sims->front().modem, "/org/freedesktop/ModemManager1/Modem/0");
@@ -437,17 +472,21 @@ TEST(ModemManager, ASimIsListedAndUnlockedWithItsPin) {
     EXPECT_EQ(sims->front().unlock_retries, 3U);
 
     const std::string modem_path = sims->front().modem;
-    auto short_pin = modem::system::unlock_mobile_sim_on(modem_path, SecretString("12"));
+    auto short_pin =
+        modem::backend(Device::system).unlock_mobile_sim_on(modem_path, SecretString("12"));
     ASSERT_FALSE(short_pin);
     EXPECT_EQ(short_pin.error().message, "a SIM PIN has 4 to 8 digits");
-    auto wrong = modem::system::unlock_mobile_sim_on(modem_path, SecretString("1111"));
+    auto wrong =
+        modem::backend(Device::system).unlock_mobile_sim_on(modem_path, SecretString("1111"));
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().message, "incorrect PIN; 2 attempts left");
-    ASSERT_TRUE(modem::system::unlock_mobile_sim_on(modem_path, SecretString("4321")));
-    auto after = modem::system::list_mobile_sims();
+    ASSERT_TRUE(
+        modem::backend(Device::system).unlock_mobile_sim_on(modem_path, SecretString("4321")));
+    auto after = modem::backend(Device::system).list_mobile_sims();
     ASSERT_TRUE(after);
     EXPECT_FALSE(after->front().locked);
-    auto again = modem::system::unlock_mobile_sim_on(modem_path, SecretString("4321"));
+    auto again =
+        modem::backend(Device::system).unlock_mobile_sim_on(modem_path, SecretString("4321"));
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "the SIM is already unlocked");
 }

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <map>
 
-#include "os_actions/power/battery_upower.hpp"
+#include "os_actions/power/battery_backend.hpp"
 #include "os_actions/power/charge_sysfs.hpp"
-#include "os_actions/power/power_profiles_service.hpp"
+#include "os_actions/power/power_backend.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace {
+
+using mirn::os_actions::Device;
 
 using mirn::testing::MockSystemBus;
 namespace battery = mirn::os_actions::battery;
@@ -90,7 +92,7 @@ class UPowerTest : public PowerBusTest {
 };
 
 TEST_F(UPowerTest, TheBatteryIsTheServicesSystemBatteryWithItsOwnCharge) {
-    auto info = battery::system::read_battery();
+    auto info = battery::backend(Device::system).read_battery();
     ASSERT_TRUE(info) << info.error().message;
     EXPECT_TRUE(info->present);
     EXPECT_EQ(info->percentage, 64);
@@ -110,10 +112,10 @@ TEST_F(UPowerTest, TheBatteryIsTheServicesSystemBatteryWithItsOwnCharge) {
 // "Power devices", and with two batteries the charge is the copy's sum.
 TEST_F(UPowerTest, TheChargeIsTheBatterysOwnUnlessTheMachineRunsOnSeveral) {
     set(battery_, {{"Percentage", sdbus::Variant(41.0)}});
-    auto info = battery::system::read_battery();
+    auto info = battery::backend(Device::system).read_battery();
     ASSERT_TRUE(info) << info.error().message;
     EXPECT_EQ(info->percentage, 41);
-    auto devices = battery::system::power_devices();
+    auto devices = battery::backend(Device::system).power_devices();
     ASSERT_TRUE(devices) << devices.error().message;
     const auto laptop = std::ranges::find(*devices, std::string("battery"),
                                           &battery::PowerDevice::kind);
@@ -122,7 +124,7 @@ TEST_F(UPowerTest, TheChargeIsTheBatterysOwnUnlessTheMachineRunsOnSeveral) {
 
     bus_.mock_call(kUPower, kUPowerPath, "AddDischargingBattery", std::string("battery_BAT1"),
                    std::string("01AV431"), 20.0, std::int64_t{1800});
-    info = battery::system::read_battery();
+    info = battery::backend(Device::system).read_battery();
     ASSERT_TRUE(info) << info.error().message;
     EXPECT_EQ(info->percentage, 64);
     EXPECT_EQ(info->energy_wh, 30.4);
@@ -130,7 +132,7 @@ TEST_F(UPowerTest, TheChargeIsTheBatterysOwnUnlessTheMachineRunsOnSeveral) {
 }
 
 TEST_F(UPowerTest, PowerDevicesLeaveMainsPowerOut) {
-    auto devices = battery::system::power_devices();
+    auto devices = battery::backend(Device::system).power_devices();
     ASSERT_TRUE(devices) << devices.error().message;
     ASSERT_EQ(devices->size(), 2U);
     const auto& laptop = (*devices)[0].kind == "battery" ? (*devices)[0] : (*devices)[1];
@@ -146,7 +148,7 @@ TEST_F(UPowerTest, PowerDevicesLeaveMainsPowerOut) {
 }
 
 TEST_F(UPowerTest, TheHistoryIsTheDaemonsChargeRecordOverThirtyDays) {
-    auto history = battery::system::charge_history();
+    auto history = battery::backend(Device::system).charge_history();
     ASSERT_TRUE(history) << history.error().message;
     // A sample without a time, or with a charge past 100, is no sample.
     ASSERT_EQ(history->size(), 2U);
@@ -160,25 +162,25 @@ TEST_F(UPowerTest, TheHistoryIsTheDaemonsChargeRecordOverThirtyDays) {
     EXPECT_EQ(calls[0][2].get<std::uint32_t>(), 30U * 24 * 4);
 
     set(battery_, {{"HasHistory", sdbus::Variant(false)}});
-    history = battery::system::charge_history();
+    history = battery::backend(Device::system).charge_history();
     ASSERT_TRUE(history) << history.error().message;
     EXPECT_TRUE(history->empty());
 }
 
 TEST_F(UPowerTest, TheCapIsTheConfiguredThresholdSwitchedOnAndConfirmedByTheService) {
-    auto capability = battery::system::charge_capability();
+    auto capability = battery::backend(Device::system).charge_capability();
     ASSERT_TRUE(capability) << capability.error().message;
     EXPECT_EQ(capability->supported_percentages, (std::vector<std::uint32_t>{80, 100}));
     EXPECT_EQ(capability->current, 100U);
     EXPECT_EQ(capability->kind, battery::ChargeControlKind::PairedThresholds);
 
-    auto set_cap = battery::system::set_charge_limit_checked(80);
+    auto set_cap = battery::backend(Device::system).set_charge_limit_checked(80);
     ASSERT_TRUE(set_cap) << set_cap.error().message;
     EXPECT_EQ(set_cap->current, 80U);
     EXPECT_TRUE(bus_.property<bool>(kUPower, battery_, kUPowerDevice, "ChargeThresholdEnabled"));
-    EXPECT_EQ(battery::system::read_battery()->charge_limit, 80U);
+    EXPECT_EQ(battery::backend(Device::system).read_battery()->charge_limit, 80U);
 
-    set_cap = battery::system::set_charge_limit_checked(100);
+    set_cap = battery::backend(Device::system).set_charge_limit_checked(100);
     ASSERT_TRUE(set_cap) << set_cap.error().message;
     EXPECT_FALSE(bus_.property<bool>(kUPower, battery_, kUPowerDevice, "ChargeThresholdEnabled"));
     auto calls = bus_.calls(kUPower, battery_, "EnableChargeThreshold");
@@ -187,7 +189,7 @@ TEST_F(UPowerTest, TheCapIsTheConfiguredThresholdSwitchedOnAndConfirmedByTheServ
     EXPECT_FALSE(calls[1][0].get<bool>());
 
     // A cap the thresholds do not give is refused before the service is asked.
-    EXPECT_EQ(battery::system::set_charge_limit_checked(60).error().message,
+    EXPECT_EQ(battery::backend(Device::system).set_charge_limit_checked(60).error().message,
               "the hardware does not support a 60% charge cap");
     EXPECT_EQ(bus_.calls(kUPower, battery_, "EnableChargeThreshold").size(), 2U);
 }
@@ -208,7 +210,7 @@ TEST_F(UPowerTest, ACapTheServiceRefusesOrDoesNotKeepIsNeverReportedAsSet) {
     };
     for (const Case& c : cases) {
         device_method("EnableChargeThreshold", "b", "", c.code);
-        auto set_cap = battery::system::set_charge_limit_checked(80);
+        auto set_cap = battery::backend(Device::system).set_charge_limit_checked(80);
         ASSERT_FALSE(set_cap) << c.name;
         EXPECT_EQ(set_cap.error().message, c.error) << c.name;
         EXPECT_FALSE(
@@ -220,7 +222,7 @@ TEST_F(UPowerTest, ACapTheServiceRefusesOrDoesNotKeepIsNeverReportedAsSet) {
 TEST_F(UPowerTest, WithoutThresholdsInTheServiceAndNoThresholdFilesThereIsNoCap) {
     set(battery_, {{"ChargeThresholdSupported", sdbus::Variant(false)},
                    {"NativePath", sdbus::Variant(std::string("../../../etc"))}});
-    auto capability = battery::system::charge_capability();
+    auto capability = battery::backend(Device::system).charge_capability();
     ASSERT_FALSE(capability);
     EXPECT_EQ(capability.error().message, "this device has no battery charge-cap control");
     EXPECT_TRUE(battery::offers_no_charge_cap(capability.error()));
@@ -229,30 +231,35 @@ TEST_F(UPowerTest, WithoutThresholdsInTheServiceAndNoThresholdFilesThereIsNoCap)
 TEST_F(PowerBusTest, WithoutTheServicesEveryReadSaysWhichIsMissing) {
     ASSERT_FALSE(bus_.address().empty()) << bus_.error();
     const std::string upower = "UPower is not running on this system";
-    EXPECT_EQ(battery::system::read_battery().error().message, upower);
-    EXPECT_EQ(battery::system::power_devices().error().message, upower);
-    EXPECT_EQ(battery::system::charge_capability().error().message, upower);
+    EXPECT_EQ(battery::backend(Device::system).read_battery().error().message, upower);
+    EXPECT_EQ(battery::backend(Device::system).power_devices().error().message, upower);
+    EXPECT_EQ(battery::backend(Device::system).charge_capability().error().message, upower);
     // A service that is not there says nothing about the hardware's cap.
-    EXPECT_FALSE(battery::offers_no_charge_cap(battery::system::charge_capability().error()));
-    EXPECT_EQ(battery::system::set_charge_limit_checked(80).error().message, upower);
-    EXPECT_EQ(battery::system::charge_history().error().message, upower);
+    EXPECT_FALSE(battery::offers_no_charge_cap(
+        battery::backend(Device::system).charge_capability().error()));
+    EXPECT_EQ(battery::backend(Device::system).set_charge_limit_checked(80).error().message,
+              upower);
+    EXPECT_EQ(battery::backend(Device::system).charge_history().error().message, upower);
     const std::string profiles = "power-profiles-daemon is not running on this system";
-    EXPECT_EQ(power::system::get_power_profile().error().message, profiles);
-    EXPECT_EQ(power::system::available_power_profiles().error().message, profiles);
-    EXPECT_EQ(power::system::set_power_profile(power::PowerProfile::Performance).error().message,
+    EXPECT_EQ(power::backend(Device::system).get_power_profile().error().message, profiles);
+    EXPECT_EQ(power::backend(Device::system).available_power_profiles().error().message, profiles);
+    EXPECT_EQ(power::backend(Device::system)
+                  .set_power_profile(power::PowerProfile::Performance)
+                  .error()
+                  .message,
               profiles);
-    EXPECT_EQ(power::system::profile_conditions().error().message, profiles);
+    EXPECT_EQ(power::backend(Device::system).profile_conditions().error().message, profiles);
 }
 
 TEST_F(PowerBusTest, UPowerWithoutABatteryAnswersNoBatteryAndNoCap) {
     ASSERT_TRUE(bus_.start_mock("upower", kUPower)) << bus_.error();
     bus_.mock_call(kUPower, kUPowerPath, "AddAC", std::string("line_power_AC"), std::string("AC"));
-    auto info = battery::system::read_battery();
+    auto info = battery::backend(Device::system).read_battery();
     ASSERT_TRUE(info) << info.error().message;
     EXPECT_FALSE(info->present);
-    EXPECT_TRUE(battery::system::power_devices()->empty());
-    EXPECT_TRUE(battery::system::charge_history()->empty());
-    EXPECT_EQ(battery::system::charge_capability().error().message,
+    EXPECT_TRUE(battery::backend(Device::system).power_devices()->empty());
+    EXPECT_TRUE(battery::backend(Device::system).charge_history()->empty());
+    EXPECT_EQ(battery::backend(Device::system).charge_capability().error().message,
               "this device has no battery charge-cap control");
 }
 
@@ -271,15 +278,15 @@ class PowerProfilesServiceTest : public PowerBusTest {
 };
 
 TEST_F(PowerProfilesServiceTest, ReadsAndSetsTheActiveProfile) {
-    EXPECT_EQ(power::system::get_power_profile(), power::PowerProfile::Balanced);
-    EXPECT_EQ(power::system::available_power_profiles(),
+    EXPECT_EQ(power::backend(Device::system).get_power_profile(), power::PowerProfile::Balanced);
+    EXPECT_EQ(power::backend(Device::system).available_power_profiles(),
               (std::vector<power::PowerProfile>{power::PowerProfile::PowerSaver,
                                                 power::PowerProfile::Balanced,
                                                 power::PowerProfile::Performance}));
-    auto set = power::system::set_power_profile(power::PowerProfile::Performance);
+    auto set = power::backend(Device::system).set_power_profile(power::PowerProfile::Performance);
     ASSERT_TRUE(set) << set.error().message;
     EXPECT_EQ(active(), "performance");
-    EXPECT_EQ(power::system::get_power_profile(), power::PowerProfile::Performance);
+    EXPECT_EQ(power::backend(Device::system).get_power_profile(), power::PowerProfile::Performance);
 }
 
 TEST_F(PowerProfilesServiceTest, AProfileTheServiceDoesNotOfferIsRefusedWithoutAsking) {
@@ -287,21 +294,24 @@ TEST_F(PowerProfilesServiceTest, AProfileTheServiceDoesNotOfferIsRefusedWithoutA
     update({{"Profiles", sdbus::Variant(std::vector<Entry>{
                              {{"Profile", sdbus::Variant(std::string("power-saver"))}},
                              {{"Profile", sdbus::Variant(std::string("balanced"))}}})}});
-    EXPECT_EQ(power::system::available_power_profiles(),
+    EXPECT_EQ(power::backend(Device::system).available_power_profiles(),
               (std::vector<power::PowerProfile>{power::PowerProfile::PowerSaver,
                                                 power::PowerProfile::Balanced}));
-    EXPECT_EQ(power::system::set_power_profile(power::PowerProfile::Performance).error().message,
+    EXPECT_EQ(power::backend(Device::system)
+                  .set_power_profile(power::PowerProfile::Performance)
+                  .error()
+                  .message,
               "the performance profile is not offered by this device");
     EXPECT_EQ(active(), "balanced");
 
     update({{"ActiveProfile", sdbus::Variant(std::string("turbo"))}});
-    EXPECT_EQ(power::system::get_power_profile().error().message,
+    EXPECT_EQ(power::backend(Device::system).get_power_profile().error().message,
               "power-profiles-daemon gave an answer this program does not understand: an unknown "
               "active profile \"turbo\"");
 }
 
 TEST_F(PowerProfilesServiceTest, TellsWhyPerformanceIsHeldBackAndWhoHoldsAProfile) {
-    auto conditions = power::system::profile_conditions();
+    auto conditions = power::backend(Device::system).profile_conditions();
     ASSERT_TRUE(conditions) << conditions.error().message;
     EXPECT_EQ(*conditions, power::ProfileConditions{});
 
@@ -313,7 +323,7 @@ TEST_F(PowerProfilesServiceTest, TellsWhyPerformanceIsHeldBackAndWhoHoldsAProfil
         .withArguments(std::string("power-saver"), std::string("battery is low"),
                        std::string("org.example.Guard"))
         .storeResultsTo(cookie);
-    conditions = power::system::profile_conditions();
+    conditions = power::backend(Device::system).profile_conditions();
     ASSERT_TRUE(conditions) << conditions.error().message;
     EXPECT_EQ(conditions->performance_degraded, "lap-detected");
     EXPECT_EQ(conditions->holds,

@@ -7,15 +7,17 @@
 #include <algorithm>
 
 #include "os_actions/printing/cups_records.hpp"
-#include "os_actions/printing/printing_system.hpp"
+#include "os_actions/printing/printing_backend.hpp"
 #include "shared/cups_daemon.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace {
 
+using mirn::os_actions::Device;
+
 using mirn::testing::CupsDaemon;
 namespace printing = mirn::os_actions::printing;
-namespace cups = mirn::os_actions::printing::system;
+namespace cups = mirn::os_actions::printing;
 namespace records = mirn::os_actions::printing::cups;
 
 // Two queues, Office the default and Photo paused with a job waiting on it.
@@ -37,7 +39,7 @@ class CupsTest : public ::testing::Test {
         return found == list.end() ? nullptr : &*found;
     }
     std::vector<printing::PrintQueue> queues() {
-        auto list = cups::queues();
+        auto list = cups::backend(Device::system).queues();
         EXPECT_TRUE(list) << list.error().message;
         return list ? *list : std::vector<printing::PrintQueue>{};
     }
@@ -67,7 +69,7 @@ TEST_F(CupsTest, QueuesAndJobsAreTheServersWithTheirStateAndReasons) {
     EXPECT_FALSE(photo->is_default);
     EXPECT_EQ(photo->state_reasons, std::vector<std::string>{"paused"});
 
-    auto jobs = cups::jobs();
+    auto jobs = cups::backend(Device::system).jobs();
     ASSERT_TRUE(jobs) << jobs.error().message;
     ASSERT_EQ(jobs->size(), 1U);
     const printing::PrintJob& job = jobs->front();
@@ -82,16 +84,16 @@ TEST_F(CupsTest, QueuesAndJobsAreTheServersWithTheirStateAndReasons) {
 }
 
 TEST_F(CupsTest, ChangesReachTheServer) {
-    ASSERT_TRUE(cups::set_default("Photo"));
+    ASSERT_TRUE(cups::backend(Device::system).set_default("Photo"));
     EXPECT_NE(cups_.lpstat({"-d"}).value_or("").find("Photo"), std::string::npos);
 
-    ASSERT_TRUE(cups::cancel_job(job_));
-    auto jobs = cups::jobs();
+    ASSERT_TRUE(cups::backend(Device::system).cancel_job(job_));
+    auto jobs = cups::backend(Device::system).jobs();
     ASSERT_TRUE(jobs);
     EXPECT_TRUE(jobs->empty());
 
-    ASSERT_TRUE(cups::set_enabled("Photo", true));
-    ASSERT_TRUE(cups::set_enabled("Office", false));
+    ASSERT_TRUE(cups::backend(Device::system).set_enabled("Photo", true));
+    ASSERT_TRUE(cups::backend(Device::system).set_enabled("Office", false));
     auto list = queues();
     ASSERT_NE(queue(list, "Photo"), nullptr);
     EXPECT_EQ(queue(list, "Photo")->state, printing::queue_ready);
@@ -99,7 +101,7 @@ TEST_F(CupsTest, ChangesReachTheServer) {
     ASSERT_NE(queue(list, "Office"), nullptr);
     EXPECT_EQ(queue(list, "Office")->state, printing::queue_paused);
 
-    ASSERT_TRUE(cups::remove_queue("Office"));
+    ASSERT_TRUE(cups::backend(Device::system).remove_queue("Office"));
     list = queues();
     ASSERT_EQ(list.size(), 1U);
     EXPECT_EQ(list.front().name, "Photo");
@@ -112,13 +114,16 @@ TEST_F(CupsTest, RefusalsSayWhy) {
         std::string text;
     };
     const Case cases[] = {
-        {cups::set_default("Nowhere"), mirn::os_actions::ErrorKind::NotFound,
+        {cups::backend(Device::system).set_default("Nowhere"),
+         mirn::os_actions::ErrorKind::NotFound,
          "CUPS reported: The printer or class does not exist."},
-        {cups::set_enabled("Office/../Photo", false), mirn::os_actions::ErrorKind::Invalid,
+        {cups::backend(Device::system).set_enabled("Office/../Photo", false),
+         mirn::os_actions::ErrorKind::Invalid,
          "\"Office/../Photo\" is not the name of a printer queue"},
-        {cups::cancel_job("Photo"), mirn::os_actions::ErrorKind::Invalid,
+        {cups::backend(Device::system).cancel_job("Photo"), mirn::os_actions::ErrorKind::Invalid,
          "\"Photo\" is not a print job"},
-        {cups::add_driverless("file:///etc/passwd", "Desk"), mirn::os_actions::ErrorKind::Invalid,
+        {cups::backend(Device::system).add_driverless("file:///etc/passwd", "Desk"),
+         mirn::os_actions::ErrorKind::Invalid,
          "\"file:///etc/passwd\" is not an IPP printer address"},
     };
     for (const Case& c : cases) {
@@ -127,7 +132,7 @@ TEST_F(CupsTest, RefusalsSayWhy) {
         EXPECT_EQ(c.result.error().message, c.text);
     }
     // A job that is not stopped cannot be printed again; CUPS says so in its own words.
-    auto retried = cups::retry_job(job_);
+    auto retried = cups::backend(Device::system).retry_job(job_);
     ASSERT_FALSE(retried);
     EXPECT_TRUE(retried.error().message.starts_with("CUPS reported: ")) << retried.error().message;
     EXPECT_EQ(queues().size(), 2U);
@@ -135,7 +140,8 @@ TEST_F(CupsTest, RefusalsSayWhy) {
 
 TEST_F(CupsTest, AddingAPrinterThatDoesNotAnswerLeavesNoQueue) {
     // Nothing listens there, so lpadmin cannot ask the printer what it can do.
-    auto added = cups::add_driverless("ipp://127.0.0.1:9/ipp/print", "Desk Jet");
+    auto added =
+        cups::backend(Device::system).add_driverless("ipp://127.0.0.1:9/ipp/print", "Desk Jet");
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error().message, "The printer at ipp://127.0.0.1:9/ipp/print does not answer");
     EXPECT_EQ(queues().size(), 2U);
@@ -152,25 +158,26 @@ TEST(CupsAdding, ADriverlessPrinterGetsAnEverywhereQueueOnce) {
     CupsDaemon local;
     ASSERT_TRUE(local.running()) << local.error();
 
-    auto added = cups::add_driverless(printer, "Hall Printer");
+    auto added = cups::backend(Device::system).add_driverless(printer, "Hall Printer");
     ASSERT_TRUE(added) << added.error().message;
-    auto list = cups::queues();
+    auto list = cups::backend(Device::system).queues();
     ASSERT_TRUE(list) << list.error().message;
     ASSERT_EQ(list->size(), 1U);
     EXPECT_EQ(list->front().name, "Hall_Printer");
     EXPECT_TRUE(list->front().accepting_jobs);
     EXPECT_NE(local.lpstat({"-v"}).value_or("").find(printer), std::string::npos);
 
-    auto again = cups::add_driverless(printer, "Hall Printer");
+    auto again = cups::backend(Device::system).add_driverless(printer, "Hall Printer");
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "this printer already has a queue");
 }
 
 TEST_F(CupsTest, AStoppedServerIsReportedAsNotRunning) {
     cups_.stop();
-    for (const auto& failure :
-         {cups::queues().error(), cups::jobs().error(), cups::set_default("Office").error(),
-          cups::cancel_job(job_).error()}) {
+    for (const auto& failure : {cups::backend(Device::system).queues().error(),
+                                cups::backend(Device::system).jobs().error(),
+                                cups::backend(Device::system).set_default("Office").error(),
+                                cups::backend(Device::system).cancel_job(job_).error()}) {
         EXPECT_EQ(failure.kind, mirn::os_actions::ErrorKind::Unavailable);
         EXPECT_EQ(failure.message, "CUPS is not running on this system");
     }
@@ -180,7 +187,7 @@ TEST(CupsDiscovery, WithoutAvahiNothingCanBeFound) {
     // A system bus with no service on it.
     mirn::testing::MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
-    auto found = cups::discover_driverless();
+    auto found = cups::backend(Device::system).discover_driverless();
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().message, "Avahi is not running on this system");
 }

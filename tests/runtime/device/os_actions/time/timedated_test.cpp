@@ -13,8 +13,11 @@
 
 namespace {
 
+using mirn::os_actions::Device;
+
 using mirn::testing::MockSystemBus;
 namespace time_system = mirn::os_actions::time::system;
+namespace device_time = mirn::os_actions::time;
 
 constexpr const char* kTimedate = "org.freedesktop.timedate1";
 constexpr const char* kTimedatePath = "/org/freedesktop/timedate1";
@@ -56,28 +59,28 @@ class TimedatedTest : public ::testing::Test {
 };
 
 TEST_F(TimedatedTest, TheStatusIsTimedatedsAndTheSourceTimesyncdsWhereItRuns) {
-    auto status = time_system::get_time_sync_status();
+    auto status = device_time::backend(Device::system).get_time_sync_status();
     ASSERT_TRUE(status) << status.error().message;
     EXPECT_EQ(status->timezone, "Europe/Berlin");
     EXPECT_EQ(status->ntp, false);
     EXPECT_EQ(status->synchronized, false);
     // No timesyncd on this bus: the source is simply not reported.
     EXPECT_EQ(status->ntp_server, std::nullopt);
-    EXPECT_EQ(time_system::get_ntp(), false);
+    EXPECT_EQ(device_time::backend(Device::system).get_ntp(), false);
 
     const std::string timesyncd = std::string(MIRN_TEST_FIXTURES) + "/os_actions/timesyncd.py";
     ASSERT_TRUE(bus_.start_mock(timesyncd, "org.freedesktop.timesync1",
                                 R"({"ServerName": "ntp.example.org", "Family": 2,
                                     "Address": [192, 0, 2, 1]})"))
         << bus_.error();
-    status = time_system::get_time_sync_status();
+    status = device_time::backend(Device::system).get_time_sync_status();
     ASSERT_TRUE(status) << status.error().message;
     EXPECT_EQ(status->ntp_server, "ntp.example.org (192.0.2.1)");
 }
 
 TEST_F(TimedatedTest, ChangesCallTimedatedAndLetPolkitAskThePerson) {
-    ASSERT_TRUE(time_system::set_timezone("Europe/Brussels"));
-    ASSERT_TRUE(time_system::set_ntp(true));
+    ASSERT_TRUE(device_time::backend(Device::system).set_timezone("Europe/Brussels"));
+    ASSERT_TRUE(device_time::backend(Device::system).set_ntp(true));
 
     auto zone = calls("SetTimezone");
     ASSERT_EQ(zone.size(), 1U);
@@ -89,7 +92,7 @@ TEST_F(TimedatedTest, ChangesCallTimedatedAndLetPolkitAskThePerson) {
     EXPECT_TRUE(ntp[0][1].get<bool>()) << "interactive";
 
     EXPECT_EQ(property<std::string>("Timezone"), "Europe/Brussels");
-    auto status = time_system::get_time_sync_status();
+    auto status = device_time::backend(Device::system).get_time_sync_status();
     ASSERT_TRUE(status) << status.error().message;
     EXPECT_EQ(status->timezone, "Europe/Brussels");
     EXPECT_EQ(status->ntp, true);
@@ -97,20 +100,20 @@ TEST_F(TimedatedTest, ChangesCallTimedatedAndLetPolkitAskThePerson) {
 
 TEST_F(TimedatedTest, TheZonesAreTimedatedsOwnListElseTzdatasWhereItHasNone) {
     // This timedated predates ListTimezones: the installed tzdata stands in.
-    auto fallback = time_system::list_timezones(kZoneinfo);
+    auto fallback = device_time::backend(Device::system).list_timezones(kZoneinfo);
     ASSERT_TRUE(fallback) << fallback.error().message;
     EXPECT_EQ(*fallback, (std::vector<std::string>{"America/Argentina/Buenos_Aires", "Asia/Tokyo",
                                                    "Europe/Brussels", "UTC"}));
 
     // Its own list, in its own order, where it has one.
     mock_method("ListTimezones", "", "as", "ret = ['Europe/Berlin', 'Africa/Abidjan']");
-    auto listed = time_system::list_timezones(kZoneinfo);
+    auto listed = device_time::backend(Device::system).list_timezones(kZoneinfo);
     ASSERT_TRUE(listed) << listed.error().message;
     EXPECT_EQ(*listed, (std::vector<std::string>{"Europe/Berlin", "Africa/Abidjan"}));
 
     // A list that fails for another reason is that failure, not a list made up here.
     refuse("ListTimezones", "", "org.freedesktop.timedate1.Failed", "tzdata is broken");
-    auto failed = time_system::list_timezones(kZoneinfo);
+    auto failed = device_time::backend(Device::system).list_timezones(kZoneinfo);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message, "timedated reported: tzdata is broken");
 }
@@ -140,8 +143,8 @@ TEST_F(TimedatedTest, RefusalsArriveWithTheirReasons) {
         SCOPED_TRACE(c.name);
         refuse(c.method, c.signature, c.error, c.message);
         auto done = std::string(c.method) == "SetNTP"
-                        ? time_system::set_ntp(true)
-                        : time_system::set_timezone("Europe/Brussels");
+                        ? device_time::backend(Device::system).set_ntp(true)
+                        : device_time::backend(Device::system).set_timezone("Europe/Brussels");
         ASSERT_FALSE(done);
         EXPECT_EQ(done.error().kind, c.kind);
         EXPECT_EQ(done.error().message, c.text);
@@ -153,21 +156,21 @@ TEST(Timedated, WithoutItEveryReadAndChangeSaysSoAndOnlyTheZoneListStandsIn) {
     MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
     const std::string missing = "timedated is not running on this system";
-    auto status = time_system::get_time_sync_status();
+    auto status = device_time::backend(Device::system).get_time_sync_status();
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message, missing);
-    ASSERT_FALSE(time_system::get_ntp());
-    EXPECT_EQ(time_system::get_ntp().error().message, missing);
-    auto ntp = time_system::set_ntp(false);
+    ASSERT_FALSE(device_time::backend(Device::system).get_ntp());
+    EXPECT_EQ(device_time::backend(Device::system).get_ntp().error().message, missing);
+    auto ntp = device_time::backend(Device::system).set_ntp(false);
     ASSERT_FALSE(ntp);
     EXPECT_EQ(ntp.error().message, missing);
-    auto zone = time_system::set_timezone("Europe/Brussels");
+    auto zone = device_time::backend(Device::system).set_timezone("Europe/Brussels");
     ASSERT_FALSE(zone);
     EXPECT_EQ(zone.error().message, missing);
     EXPECT_EQ(zone.error().kind, mirn::os_actions::ErrorKind::Unavailable);
     // The zones tzdata installs are still the machine's: a zone picked from them then fails
     // with the text above.
-    auto zones = time_system::list_timezones(kZoneinfo);
+    auto zones = device_time::backend(Device::system).list_timezones(kZoneinfo);
     ASSERT_TRUE(zones) << zones.error().message;
     EXPECT_EQ(zones->size(), 4U);
 }

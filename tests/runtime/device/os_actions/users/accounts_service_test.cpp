@@ -1,8 +1,6 @@
 // The users operations on the machine: the accounts read from passwd and group files of the
 // test's own, every change made by a mock of AccountsService on a system bus of the test's own.
 
-#include "os_actions/users/accounts_service.hpp"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,9 +11,12 @@
 #include <sstream>
 #include <thread>
 
+#include "os_actions/users/users_backend.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace {
+
+using mirn::os_actions::Device;
 
 using mirn::secret::SecretString;
 using mirn::testing::MockSystemBus;
@@ -83,7 +84,7 @@ class AccountsServiceTest : public ::testing::Test {
     }
     std::vector<std::string> names() {
         std::vector<std::string> out;
-        auto listed = users::system::list_users();
+        auto listed = users::backend(Device::system).list_users();
         if (listed) {
             for (const auto& account : *listed) out.push_back(account.name);
         }
@@ -96,7 +97,7 @@ class AccountsServiceTest : public ::testing::Test {
 
 TEST_F(AccountsServiceTest, TheListComesFromTheFilesWithTheAdministratorsOfTheirGroups) {
     start();
-    auto listed = users::system::list_users();
+    auto listed = users::backend(Device::system).list_users();
     ASSERT_TRUE(listed) << listed.error().message;
     ASSERT_EQ(listed->size(), 3U);
     EXPECT_EQ((*listed)[0].name, "dana");
@@ -104,13 +105,13 @@ TEST_F(AccountsServiceTest, TheListComesFromTheFilesWithTheAdministratorsOfTheir
     EXPECT_TRUE((*listed)[1].administrator);
     EXPECT_EQ((*listed)[2].uid, 1002U);
     EXPECT_FALSE((*listed)[2].administrator);
-    EXPECT_EQ(users::system::automatic_login("kim"), true);
-    EXPECT_EQ(users::system::automatic_login("lee"), false);
+    EXPECT_EQ(users::backend(Device::system).automatic_login("kim"), true);
+    EXPECT_EQ(users::backend(Device::system).automatic_login("lee"), false);
 }
 
 TEST_F(AccountsServiceTest, EveryChangeReachesTheServiceWithItsArguments) {
     start();
-    ASSERT_TRUE(users::system::create_user("ana", "Ana Lima", false));
+    ASSERT_TRUE(users::backend(Device::system).create_user("ana", "Ana Lima", false));
     auto created = calls(kAccountsPath, "CreateUser");
     ASSERT_EQ(created.size(), 1U);
     EXPECT_EQ(created[0][0].get<std::string>(), "ana");
@@ -119,24 +120,25 @@ TEST_F(AccountsServiceTest, EveryChangeReachesTheServiceWithItsArguments) {
     EXPECT_EQ(names(), (std::vector<std::string>{"dana", "lee", "kim", "ana"}));
 
     // The password travels only as the hash the passwd database keeps.
-    ASSERT_TRUE(users::system::set_password("ana", SecretString("correct horse battery")));
+    ASSERT_TRUE(
+        users::backend(Device::system).set_password("ana", SecretString("correct horse battery")));
     auto password = calls("/org/freedesktop/Accounts/User1003", "SetPassword");
     ASSERT_EQ(password.size(), 1U);
     const std::string hash = password[0][0].get<std::string>();
     EXPECT_TRUE(hash.starts_with("$")) << hash;
     EXPECT_EQ(hash.find("correct horse"), std::string::npos);
 
-    ASSERT_TRUE(users::system::set_role("kim", true));
+    ASSERT_TRUE(users::backend(Device::system).set_role("kim", true));
     auto role = calls("/org/freedesktop/Accounts/User1002", "SetAccountType");
     ASSERT_EQ(role.size(), 1U);
     EXPECT_EQ(role[0][0].get<std::int32_t>(), 1);
     EXPECT_NE(read_file(database_.folder() / "group").find("kim"), std::string::npos);
 
-    ASSERT_TRUE(users::system::set_automatic_login("lee", true));
-    EXPECT_EQ(users::system::automatic_login("lee"), true);
-    EXPECT_EQ(users::system::automatic_login("kim"), false);
+    ASSERT_TRUE(users::backend(Device::system).set_automatic_login("lee", true));
+    EXPECT_EQ(users::backend(Device::system).automatic_login("lee"), true);
+    EXPECT_EQ(users::backend(Device::system).automatic_login("kim"), false);
 
-    ASSERT_TRUE(users::system::delete_user("kim", 1002, true));
+    ASSERT_TRUE(users::backend(Device::system).delete_user("kim", 1002, true));
     auto deleted = calls(kAccountsPath, "DeleteUser");
     ASSERT_EQ(deleted.size(), 1U);
     EXPECT_EQ(deleted[0][0].get<std::int64_t>(), 1002);
@@ -152,14 +154,17 @@ TEST_F(AccountsServiceTest, RefusalsAreShownInTheirOwnWordsAndChangeNothing) {
         std::string error;
     };
     const Case cases[] = {
-        {"the service refuses", [] { return users::system::set_automatic_login("lee", true); },
+        {"the service refuses",
+         [] { return users::backend(Device::system).set_automatic_login("lee", true); },
          "AccountsService reported: Automatic login is managed by the administrator"},
-        {"the name is taken", [] { return users::system::create_user("kim", "Kim Again", false); },
+        {"the name is taken",
+         [] { return users::backend(Device::system).create_user("kim", "Kim Again", false); },
          "AccountsService reported: A user with name 'kim' already exists"},
         {"the account was replaced since it was listed",
-         [] { return users::system::delete_user("kim", 2002, false); },
+         [] { return users::backend(Device::system).delete_user("kim", 2002, false); },
          "user \"kim\" changed; refresh and try again"},
-        {"an unknown account", [] { return users::system::set_role("ghost", true); },
+        {"an unknown account",
+         [] { return users::backend(Device::system).set_role("ghost", true); },
          "AccountsService reported: Failed to look up user with name 'ghost'"},
     };
     for (const Case& c : cases) {
@@ -174,11 +179,11 @@ TEST_F(AccountsServiceTest, RefusalsAreShownInTheirOwnWordsAndChangeNothing) {
 
 TEST_F(AccountsServiceTest, TheLastAdministratorKeepsTheRole) {
     start();
-    ASSERT_TRUE(users::system::set_role("lee", false));
-    auto demoted = users::system::set_role("dana", false);
+    ASSERT_TRUE(users::backend(Device::system).set_role("lee", false));
+    auto demoted = users::backend(Device::system).set_role("dana", false);
     ASSERT_FALSE(demoted);
     EXPECT_EQ(demoted.error().message, "at least one administrator must remain");
-    auto removed = users::system::delete_user("dana", 1000, false);
+    auto removed = users::backend(Device::system).delete_user("dana", 1000, false);
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().message, "the last administrator cannot be removed");
     EXPECT_EQ(calls("/org/freedesktop/Accounts/User1000", "SetAccountType").size(), 0U);
@@ -189,17 +194,17 @@ TEST(AccountsServiceMissing, ChangesSayTheServiceIsNotRunningAndTheListStillShow
     std::ofstream(database.folder() / "passwd") << "kim:x:1002:1002:Kim Ito:/home/kim:/bin/bash\n";
     MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
-    auto listed = users::system::list_users();
+    auto listed = users::backend(Device::system).list_users();
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 1U);
-    for (auto answer :
-         {users::system::create_user("ana", "Ana", false), users::system::set_role("kim", true),
-          users::system::set_automatic_login("kim", true),
-          users::system::delete_user("kim", 1002, false)}) {
+    for (auto answer : {users::backend(Device::system).create_user("ana", "Ana", false),
+                        users::backend(Device::system).set_role("kim", true),
+                        users::backend(Device::system).set_automatic_login("kim", true),
+                        users::backend(Device::system).delete_user("kim", 1002, false)}) {
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().message, "AccountsService is not running on this system");
     }
-    auto automatic = users::system::automatic_login("kim");
+    auto automatic = users::backend(Device::system).automatic_login("kim");
     ASSERT_FALSE(automatic);
     EXPECT_EQ(automatic.error().message, "AccountsService is not running on this system");
 }

@@ -1,4 +1,4 @@
-#include "os_actions/audio/audio.hpp"
+#include "os_actions/audio/audio_backend.hpp"
 
 #include <cmath>
 
@@ -10,28 +10,22 @@
 // machine, or the simulated device when one was asked for.
 namespace mirn::os_actions::audio {
 
-std::expected<VolumeState, Error> get_volume_state() {
-    if (simulated_device()) return simulated::get_volume_state();
-    return pipewire::get_volume_state();
+const Backend& backend(Device device) {
+    return backend_of<Backend>(device, {simulated::fill}, {pipewire::fill});
 }
+
+std::expected<VolumeState, Error> get_volume_state() { return backend().get_volume_state(); }
 
 std::expected<void, Error> set_volume(float percent) {
     if (!std::isfinite(percent) || percent < 0.0F || percent > 100.0F) {
         return std::unexpected(
             Error{ErrorKind::Invalid, "output volume must be between 0 and 100 percent"});
     }
-    if (simulated_device()) return simulated::set_volume(percent);
-    return pipewire::set_volume(percent);
+    return backend().set_volume(percent);
 }
 
-std::expected<void, Error> set_mute(bool muted) {
-    if (simulated_device()) return simulated::set_mute(muted);
-    return pipewire::set_mute(muted);
-}
+std::expected<void, Error> set_mute(bool muted) { return backend().set_mute(muted); }
 
-std::expected<void, Error> toggle_mute() {
-    if (simulated_device()) return simulated::toggle_mute();
-    return pipewire::toggle_mute();
-}
+std::expected<void, Error> toggle_mute() { return backend().toggle_mute(); }
 
 }  // namespace mirn::os_actions::audio
