@@ -28,12 +28,12 @@ namespace {
 
 using mirn::ui::widget::AppShell;
 
-// The cached account list of the store in `dir` (the default folder without one); a store that
-// cannot be loaded gives an empty list. The loaded store itself is dropped.
-std::vector<::mirn::account_store::Account> load_cached_accounts(
+// The store in `dir` (the default folder without one); a store that cannot be loaded gives an
+// empty one.
+std::shared_ptr<const ::mirn::account_store::AccountStore> load_cached_accounts(
     const std::optional<std::filesystem::path>& dir) {
-    const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
-    return accounts::clone_accounts(store.accounts);
+    if (const auto folder = accounts::AccountsFolder::resolve(dir)) return folder->kept_store();
+    return std::make_shared<const ::mirn::account_store::AccountStore>();
 }
 
 // Runs first, so that nothing reads a half-applied account change.
@@ -253,11 +253,11 @@ std::optional<mirn::toolkit::AccessibilityNode> SettingsApp::accessibility() con
 bool SettingsApp::needs_idle_sync() const { return shell_ && shell_->needs_idle_sync(); }
 
 std::vector<mirn::actions::Resource> SettingsApp::resources() const {
-    return actions::settings_resource_tree(*document_, accounts_, section_catalogue);
+    return actions::settings_resource_tree(*document_, accounts_->accounts, section_catalogue);
 }
 
 std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_view id) const {
-    return resolve_deep_link(id, *document_, accounts_);
+    return resolve_deep_link(id, *document_, accounts_->accounts);
 }
 
 std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> SettingsApp::search_provider() const {
