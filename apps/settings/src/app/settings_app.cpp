@@ -64,7 +64,7 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       window_theme_(saved_window_theme()) {
     // Another program on the same home may save the settings at any moment: the window takes a
     // turn, and an open page follows what is stored.
-    mirn::settings_store::watch_document(
+    document_watch_ = mirn::settings_store::watch_document(
         [wake = mirn::toolkit::WakeHandle::create()] { wake.wake(); });
 }
 
@@ -169,6 +169,10 @@ void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     }
     if (!shell_) return;
     shell_->sync(context);
+    // What the pages wrote straight into the control document this turn (a page seeding its
+    // fields at each visit, a taken flag) becomes one change: pending operations are kept until
+    // a commit, and a page that only seeds would make them grow with every visit.
+    document_->commit();
     executor_.content_synced();
     if (const mirn::toolkit::Widget* content = shell_->content()) {
         if (auto preview = content_preview(*content)) window_theme_ = std::move(preview);

@@ -18,6 +18,7 @@
 #include "executor/device_local_executor.hpp"
 #include "operation_state/operation_state.hpp"
 #include "preferences/account_request.hpp"
+#include "settings_store/document_watch.hpp"
 #include "shell/navigation_list.hpp"
 #include "shell/sidebar_row.hpp"
 #include "sidebar/section.hpp"
@@ -170,6 +171,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
     // Shared with the folder's kept reading: a large store is neither read nor copied again
     // while it stays the same.
     std::shared_ptr<const ::mirn::account_store::AccountStore> accounts_;
+    // The window's turn after another program saved the settings, let go with the window.
+    mirn::settings_store::DocumentWatch document_watch_;
     // Requests for the External Accounts pane and the Devices & Sync pane.
     mirn::toolkit::LocalState<AccountRequest> account_requests_;
     mirn::toolkit::LocalState<DeviceMeshRequest> device_mesh_requests_;
