@@ -7,9 +7,10 @@
 namespace mirn::atomic_file {
 namespace {
 
-// Far longer than a clock step of any local file system (a few milliseconds), short enough that
-// a document another program just saved is trusted again within a second.
-constexpr std::int64_t kSettleNs = 1'000'000'000;
+// Far longer than a step of the clock a local file system stamps from (a few milliseconds),
+// short enough that a large document just saved is not read again for long: until then every
+// question reads it afresh.
+constexpr std::int64_t kSettleNs = 250'000'000;
 
 std::int64_t nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
