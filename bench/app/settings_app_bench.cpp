@@ -3,6 +3,7 @@
 // Run with SDL_VIDEODRIVER=offscreen for the first-frame case.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +72,47 @@ void BM_SectionSwitch(benchmark::State& state) {
     switch_sections(state, f);
 }
 BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
+
+// The live heap a visit to a section leaves behind: the section opened and left for another, a
+// hundred times to warm up (each page's first visit fills what it keeps for good), then 300
+// times measured. Goal: flat, under 0.1 KiB per visit (Keyboard Shortcuts kept 3.2 KiB and
+// Notifications 1.1 KiB of control-document operations per visit, without end); what remains is
+// the text metrics cache filling towards its bound.
+void BM_LiveHeapPerVisit(benchmark::State& state) {
+    use_scratch_config();
+    const auto section = static_cast<Section>(state.range(0));
+    Frame f;
+    f.turn();
+    const auto visit = [&] {
+        f.app().section_requests().publish(static_cast<std::uint8_t>(section));
+        f.turn();
+        f.app().section_requests().publish(static_cast<std::uint8_t>(Section::About));
+        f.turn();
+    };
+    // Freed blocks are given back first, so that only what is in use is counted.
+    const auto live_kib = [] {
+        ::malloc_trim(0);
+        return static_cast<double>(::mallinfo2().uordblks) / 1024.0;
+    };
+    constexpr int kWarm = 100;
+    constexpr int kMeasured = 300;
+    double per_visit = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < kWarm; ++i) visit();
+        const double before = live_kib();
+        for (int i = 0; i < kMeasured; ++i) visit();
+        per_visit = (live_kib() - before) / kMeasured;
+    }
+    state.counters["kib_per_visit"] = per_visit;
+    state.SetLabel(std::string(settings::section_id(section)));
+}
+BENCHMARK(BM_LiveHeapPerVisit)
+    ->Arg(static_cast<int>(Section::ExternalAccounts))
+    ->Arg(static_cast<int>(Section::KeyboardShortcuts))
+    ->Arg(static_cast<int>(Section::Appearance))
+    ->Arg(static_cast<int>(Section::Notifications))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // One character typed into the search: the navigation rebuilt, laid out and drawn.
 void BM_SearchKeystroke(benchmark::State& state) {

@@ -29,6 +29,13 @@ constexpr int kSwitchesForLongDrift = 3000;
 constexpr int kSwitchesToWarm = 100;
 const char* const kSections[] = {"settings.section:displays", "settings.section:sound",
                                  "settings.section:bluetooth", "settings.section:network"};
+// The drift is read over these too: the pages that seed their controls at each visit kept what
+// they wrote (Keyboard Shortcuts 3.2 KiB a visit, Notifications 1.1 KiB, Appearance 1.4 KiB).
+const char* const kDriftSections[] = {
+    "settings.section:displays",           "settings.section:sound",
+    "settings.section:bluetooth",          "settings.section:network",
+    "settings.section:external_accounts",  "settings.section:keyboard-shortcuts",
+    "settings.section:appearance",         "settings.section:notifications"};
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -137,7 +144,7 @@ void BM_SettledMemory(benchmark::State& state) {
         long warm_kib = 0;
         long after_kib = 0;
         for (int i = 0; i < kSwitchesForLongDrift; ++i) {
-            if (!stage.open_section(kSections[i % std::size(kSections)])) {
+            if (!stage.open_section(kDriftSections[i % std::size(kDriftSections)])) {
                 state.SkipWithError("a section did not open");
                 return;
             }

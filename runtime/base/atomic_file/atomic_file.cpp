@@ -1,5 +1,7 @@
 #include "atomic_file/atomic_file.hpp"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "atomic_file/safe_read.hpp"
 
 namespace mirn::atomic_file {
 namespace {
@@ -115,8 +119,21 @@ std::expected<fs::path, int> resolve_links(const fs::path& path) {
 
 }  // namespace
 
+std::string too_large_text(const fs::path& path, std::size_t size) {
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%.1f MiB, more than the %zu MiB",
+                  static_cast<double>(size) / (1024.0 * 1024.0), kDocumentSizeLimit >> 20);
+    return path.string() + " was not written: it would hold " + figures +
+           " this program reads back, so nothing was changed";
+}
+
 std::expected<void, std::string> write(const fs::path& requested, std::string_view bytes,
                                        mode_t mode) {
+    // A document this program could not read back would be lost at the next start, and the file
+    // it replaced with it: it is refused before anything is touched.
+    if (bytes.size() > kDocumentSizeLimit) {
+        return std::unexpected(too_large_text(requested, bytes.size()));
+    }
     const auto resolved = resolve_links(requested);
     if (!resolved) return failure(requested, "following the symbolic link", resolved.error());
     const fs::path& path = *resolved;

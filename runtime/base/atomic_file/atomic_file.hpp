@@ -19,8 +19,14 @@ namespace mirn::atomic_file {
 // the old file is untouched. The error names the path, the failing step and the system's reason.
 // A symbolic link at `path` is followed: the file it ends in is replaced (its temporary file
 // beside it) and the link stays. Key and vault files refuse links before they get here.
+// Bytes larger than kDocumentSizeLimit, which no reader of this program would take back, are
+// refused with too_large_text and nothing is touched.
 std::expected<void, std::string> write(const std::filesystem::path& path, std::string_view bytes,
                                        mode_t mode = 0644);
+
+// "<path> was not written: it would hold 20.8 MiB, more than the 16 MiB this program reads back,
+// so nothing was changed"
+std::string too_large_text(const std::filesystem::path& path, std::size_t size);
 
 // Creates each missing parent folder of `path` with exactly `dir_mode`. Folders that already
 // exist keep their mode; a parent that is no folder is an error naming it.

@@ -32,9 +32,10 @@ Identity identity_of(const std::filesystem::path& path) {
 
 class Watcher {
   public:
-    void add(std::function<void()> wake, std::optional<std::filesystem::path> path) {
+    std::uint64_t add(std::function<void()> wake, std::optional<std::filesystem::path> path) {
         std::lock_guard guard(lock_);
-        wakers_.push_back(std::move(wake));
+        const std::uint64_t id = ++last_id_;
+        wakers_.emplace_back(id, std::move(wake));
         wanted_ = std::move(path);
         if (!started_) {
             started_ = true;
@@ -43,6 +44,17 @@ class Watcher {
             // only stats the file and wakes, and it ends with the process.
             std::thread([this] { run(); }).detach();
         }
+        return id;
+    }
+
+    void remove(std::uint64_t id) {
+        std::lock_guard guard(lock_);
+        std::erase_if(wakers_, [id](const auto& waker) { return waker.first == id; });
+    }
+
+    std::size_t wakers() {
+        std::lock_guard guard(lock_);
+        return wakers_.size();
     }
 
     std::uint64_t generation() const { return generation_.load(); }
@@ -76,12 +88,12 @@ class Watcher {
             if (now == seen) continue;
             seen = now;
             generation_.fetch_add(1);
-            std::vector<std::function<void()>> wakers;
+            std::vector<std::pair<std::uint64_t, std::function<void()>>> wakers;
             {
                 std::lock_guard guard(lock_);
                 wakers = wakers_;
             }
-            for (const auto& wake : wakers) wake();
+            for (const auto& [id, wake] : wakers) wake();
         }
     }
 
@@ -98,7 +110,9 @@ class Watcher {
     }
 
     std::mutex lock_;
-    std::vector<std::function<void()>> wakers_;
+    // One per live DocumentWatch, by its id.
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> wakers_;
+    std::uint64_t last_id_ = 0;
     // Looked up by the caller, so that this thread never reads the environment.
     std::optional<std::filesystem::path> wanted_;
     bool started_ = false;
@@ -112,7 +126,23 @@ Watcher& watcher() {
 
 }  // namespace
 
-void watch_document(std::function<void()> wake) { watcher().add(std::move(wake), settings_path()); }
+DocumentWatch& DocumentWatch::operator=(DocumentWatch&& other) noexcept {
+    if (this != &other) {
+        if (id_ != 0) watcher().remove(id_);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+DocumentWatch::~DocumentWatch() {
+    if (id_ != 0) watcher().remove(id_);
+}
+
+DocumentWatch watch_document(std::function<void()> wake) {
+    return DocumentWatch(watcher().add(std::move(wake), settings_path()));
+}
+
+std::size_t document_wakers() { return watcher().wakers(); }
 
 std::uint64_t document_generation() { return watcher().generation(); }
 

@@ -6,15 +6,37 @@
 // for a folder that is not there yet or a file system that reports nothing), and calls each
 // waker when the file is another than before: replaced, written, created or removed.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace mirn::settings_store {
 
-// Starts the watcher (once) and has it call `wake` after each change, from its own thread. It
-// watches the document at settings_path() as the caller finds it; a later call moves it to the
-// path found then. The application starts it; until then the generation stays where it is.
-void watch_document(std::function<void()> wake);
+// One caller's interest in the document's changes: while it lives, its waker is called after
+// each change; when it ends, the waker is let go (the watcher thread itself stays).
+class DocumentWatch {
+  public:
+    DocumentWatch() = default;
+    explicit DocumentWatch(std::uint64_t id) : id_(id) {}
+    DocumentWatch(DocumentWatch&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+    DocumentWatch& operator=(DocumentWatch&& other) noexcept;
+    DocumentWatch(const DocumentWatch&) = delete;
+    DocumentWatch& operator=(const DocumentWatch&) = delete;
+    ~DocumentWatch();
+
+  private:
+    std::uint64_t id_ = 0;
+};
+
+// Starts the watcher (once) and has it call `wake` after each change, from its own thread, for
+// as long as the answer lives. It watches the document at settings_path() as the caller finds
+// it; a later call moves it to the path found then. The application starts it; until then the
+// generation stays where it is.
+[[nodiscard]] DocumentWatch watch_document(std::function<void()> wake);
+
+// How many wakers the watcher holds now; for tests.
+std::size_t document_wakers();
 
 // A number that grows with each change of the document seen so far; any thread.
 std::uint64_t document_generation();

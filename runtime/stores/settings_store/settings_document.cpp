@@ -1,7 +1,12 @@
 #include "settings_store/settings_document.hpp"
 
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 
+#include "atomic_file/kept_reading.hpp"
 #include "atomic_file/read_existing.hpp"
 #include "settings_store/document_edit.hpp"
 #include "settings_store/document_sections.hpp"
@@ -62,7 +67,17 @@ std::expected<std::optional<Value::Object>, std::string> load_section_at(
 std::expected<std::optional<Value::Object>, std::string> load_section(std::string_view name) {
     const auto path = settings_path();
     if (!path) return std::unexpected(std::string(kNoConfigDir));
-    return load_section_at(*path, name);
+    // Pages ask for their section each time they open: the document is read and parsed again
+    // only when it changed. One kept answer per section name (a handful, fixed in the code).
+    using Answer = std::expected<std::optional<Value::Object>, std::string>;
+    static std::mutex lock;
+    static std::map<std::string, mirn::atomic_file::KeptReading<Answer>, std::less<>> kept;
+    mirn::atomic_file::KeptReading<Answer>* reading = nullptr;
+    {
+        std::lock_guard guard(lock);
+        reading = &kept[std::string(name)];  // a map's entries stay where they are
+    }
+    return *reading->get(*path, [&] { return load_section_at(*path, name); });
 }
 
 std::expected<void, std::string> merge_section(std::string_view name,

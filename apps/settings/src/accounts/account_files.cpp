@@ -30,9 +30,4 @@ std::expected<void, std::string> save_account_store(
     return account;
 }
 
-std::vector<::mirn::account_store::Account> clone_accounts(
-    std::span<const ::mirn::account_store::Account> accounts) {
-    return {accounts.begin(), accounts.end()};
-}
-
 }  // namespace settings::accounts

@@ -33,7 +33,4 @@ std::expected<void, std::string> save_account_store(
 ::mirn::account_store::Account new_account(::mirn::account_store::AccountId id,
                                            ::mirn::account_store::AccountTypeId type_id);
 
-std::vector<::mirn::account_store::Account> clone_accounts(
-    std::span<const ::mirn::account_store::Account> accounts);
-
 }  // namespace settings::accounts

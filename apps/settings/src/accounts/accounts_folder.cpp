@@ -1,6 +1,7 @@
 #include "accounts/accounts_folder.hpp"
 
 #include "account_store/paths.hpp"
+#include "atomic_file/kept_reading.hpp"
 
 namespace settings::accounts {
 
@@ -11,10 +12,14 @@ std::optional<AccountsFolder> AccountsFolder::resolve(const DirOverride& dir_ove
     return std::nullopt;
 }
 
-::mirn::account_store::AccountStore AccountsFolder::load_store() const {
-    auto store = ::mirn::account_store::AccountStore::load_in(path_);
-    if (!store) return {};
-    return std::move(*store);
+::mirn::account_store::AccountStore AccountsFolder::load_store() const { return *kept_store(); }
+
+std::shared_ptr<const ::mirn::account_store::AccountStore> AccountsFolder::kept_store() const {
+    static mirn::atomic_file::KeptReading<::mirn::account_store::AccountStore> kept;
+    return kept.get(path_ / ::mirn::account_store::kAccountStoreFileName, [&] {
+        auto store = ::mirn::account_store::AccountStore::load_in(path_);
+        return store ? std::move(*store) : ::mirn::account_store::AccountStore{};
+    });
 }
 
 ::mirn::account_store::status::AccountSyncStatusStore AccountsFolder::load_statuses() const {

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ class AccountsFolder {
     // The stored accounts; an empty store when the file cannot be loaded. A file that exists
     // but cannot be read stays untouched: saving over it is refused.
     ::mirn::account_store::AccountStore load_store() const;
+    // The same, shared: the file is read and parsed again only when it changed, so that a large
+    // store costs one read however often the window lists it.
+    std::shared_ptr<const ::mirn::account_store::AccountStore> kept_store() const;
     ::mirn::account_store::status::AccountSyncStatusStore load_statuses() const;
     ::mirn::account_store::SecretVault open_vault() const;
 

@@ -44,7 +44,9 @@ void account_config_from_record(::mirn::account_store::Account& account,
 // Runs the import into `store` unless the marker says it ran: saves the store when it grew and
 // then writes the marker. A failed save keeps the marker away so that the import runs again.
 // In the default folder the legacy files are found through `settings_config`; when none is
-// given the import waits (nothing is marked).
+// given the import waits (nothing is marked). An import that would make the store larger than
+// the program reads back is refused whole: logged with the sizes, nothing written, nothing
+// marked, and not worked out again in this process while the files stay the same.
 void import_legacy_accounts_once(const AccountsFolder& folder,
                                  ::mirn::account_store::AccountStore& store,
                                  const SettingsConfigPath& settings_config);

@@ -28,12 +28,12 @@ namespace {
 
 using mirn::ui::widget::AppShell;
 
-// The cached account list of the store in `dir` (the default folder without one); a store that
-// cannot be loaded gives an empty list. The loaded store itself is dropped.
-std::vector<::mirn::account_store::Account> load_cached_accounts(
+// The store in `dir` (the default folder without one); a store that cannot be loaded gives an
+// empty one.
+std::shared_ptr<const ::mirn::account_store::AccountStore> load_cached_accounts(
     const std::optional<std::filesystem::path>& dir) {
-    const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
-    return accounts::clone_accounts(store.accounts);
+    if (const auto folder = accounts::AccountsFolder::resolve(dir)) return folder->kept_store();
+    return std::make_shared<const ::mirn::account_store::AccountStore>();
 }
 
 // Runs first, so that nothing reads a half-applied account change.
@@ -64,7 +64,7 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       window_theme_(saved_window_theme()) {
     // Another program on the same home may save the settings at any moment: the window takes a
     // turn, and an open page follows what is stored.
-    mirn::settings_store::watch_document(
+    document_watch_ = mirn::settings_store::watch_document(
         [wake = mirn::toolkit::WakeHandle::create()] { wake.wake(); });
 }
 
@@ -169,6 +169,10 @@ void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     }
     if (!shell_) return;
     shell_->sync(context);
+    // What the pages wrote straight into the control document this turn (a page seeding its
+    // fields at each visit, a taken flag) becomes one change: pending operations are kept until
+    // a commit, and a page that only seeds would make them grow with every visit.
+    document_->commit();
     executor_.content_synced();
     if (const mirn::toolkit::Widget* content = shell_->content()) {
         if (auto preview = content_preview(*content)) window_theme_ = std::move(preview);
@@ -253,11 +257,11 @@ std::optional<mirn::toolkit::AccessibilityNode> SettingsApp::accessibility() con
 bool SettingsApp::needs_idle_sync() const { return shell_ && shell_->needs_idle_sync(); }
 
 std::vector<mirn::actions::Resource> SettingsApp::resources() const {
-    return actions::settings_resource_tree(*document_, accounts_, section_catalogue);
+    return actions::settings_resource_tree(*document_, accounts_->accounts, section_catalogue);
 }
 
 std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_view id) const {
-    return resolve_deep_link(id, *document_, accounts_);
+    return resolve_deep_link(id, *document_, accounts_->accounts);
 }
 
 std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> SettingsApp::search_provider() const {

@@ -10,6 +10,7 @@
 
 #include "account_probe/account_prober.hpp"
 #include "account_store/account.hpp"
+#include "account_store/account_store.hpp"
 #include "app/search_field.hpp"
 #include "collab/document.hpp"
 #include "commands/operation_entries.hpp"
@@ -17,6 +18,7 @@
 #include "executor/device_local_executor.hpp"
 #include "operation_state/operation_state.hpp"
 #include "preferences/account_request.hpp"
+#include "settings_store/document_watch.hpp"
 #include "shell/navigation_list.hpp"
 #include "shell/sidebar_row.hpp"
 #include "sidebar/section.hpp"
@@ -64,7 +66,9 @@ class SettingsApp final : public mirn::toolkit::Widget,
     std::uint64_t search_scans() const { return search_scans_; }
     const SectionRequests& section_requests() const { return section_requests_; }
     const SearchText& search_cell() const { return search_cell_; }
-    const std::vector<::mirn::account_store::Account>& accounts() const { return accounts_; }
+    const std::vector<::mirn::account_store::Account>& accounts() const {
+        return accounts_->accounts;
+    }
     const std::shared_ptr<const account_probe::AccountProber>& prober() const { return prober_; }
     const mirn::toolkit::LocalState<AccountRequest>& account_requests() const {
         return account_requests_;
@@ -164,7 +168,11 @@ class SettingsApp final : public mirn::toolkit::Widget,
     SectionRequests section_requests_;
     SearchText search_cell_;
     mirn::ui::SearchCatalog search_catalog_;
-    std::vector<::mirn::account_store::Account> accounts_;
+    // Shared with the folder's kept reading: a large store is neither read nor copied again
+    // while it stays the same.
+    std::shared_ptr<const ::mirn::account_store::AccountStore> accounts_;
+    // The window's turn after another program saved the settings, let go with the window.
+    mirn::settings_store::DocumentWatch document_watch_;
     // Requests for the External Accounts pane and the Devices & Sync pane.
     mirn::toolkit::LocalState<AccountRequest> account_requests_;
     mirn::toolkit::LocalState<DeviceMeshRequest> device_mesh_requests_;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "atomic_file/kept_reading.hpp"
 #include "json/json.hpp"
 #include "settings_store/settings_document.hpp"
 
@@ -168,9 +169,12 @@ ContinuityPrivacy read_continuity(const mirn::json::Value& settings_document) {
 
 ContinuityPrivacy load_continuity(const std::optional<std::filesystem::path>& settings_path) {
     if (!settings_path) return {};
-    const auto document = mirn::settings_store::load_at(*settings_path);
-    if (!document) return {};
-    return read_continuity(*document);
+    // Read again only when the document changed: a large one held the page for seconds.
+    static mirn::atomic_file::KeptReading<ContinuityPrivacy> kept;
+    return *kept.get(*settings_path, [&] {
+        const auto document = mirn::settings_store::load_at(*settings_path);
+        return document ? read_continuity(*document) : ContinuityPrivacy{};
+    });
 }
 
 std::expected<mirn::json::Value::Object, std::string> continuity_section(

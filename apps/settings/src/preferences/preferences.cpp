@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "atomic_file/kept_reading.hpp"
 #include "json/json.hpp"
 #include "json/pretty.hpp"
 #include "preferences/input_prefs.hpp"
@@ -277,6 +278,19 @@ std::optional<std::string> read_settings_text() {
     return **std::move(text);
 }
 
+// What `parse` makes of the settings document (a default without one). Pages, the window's theme
+// and the catalogue ask at every section switch: the document is read and parsed again only when
+// it changed.
+template <class T>
+T kept_from_settings(mirn::atomic_file::KeptReading<T>& kept, T (*parse)(std::string_view)) {
+    const auto path = mirn::settings_store::settings_path();
+    if (!path) return T{};
+    return *kept.get(*path, [parse] {
+        const auto text = read_settings_text();
+        return text ? parse(*text) : T{};
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -310,9 +324,8 @@ Preferences parse_preferences(std::string_view text) {
 }
 
 Preferences load_preferences() {
-    const auto text = read_settings_text();
-    if (!text) return Preferences{};
-    return parse_preferences(*text);
+    static mirn::atomic_file::KeptReading<Preferences> kept;
+    return kept_from_settings(kept, parse_preferences);
 }
 
 std::expected<std::string, std::string> merge_preferences_json(const Preferences& prefs,
@@ -500,9 +513,8 @@ Locale parse_locale_json(std::string_view text) {
 }
 
 Locale load_locale() {
-    const auto text = read_settings_text();
-    if (!text) return Locale{};
-    return parse_locale_json(*text);
+    static mirn::atomic_file::KeptReading<Locale> kept;
+    return kept_from_settings(kept, parse_locale_json);
 }
 
 std::expected<std::string, std::string> merge_locale_json(const Locale& locale,

@@ -104,6 +104,12 @@ WidgetBox value_row(std::string_view label, std::string_view value) {
 
 WidgetBox hint_text(std::string_view text) { return wrapped_hint(text); }
 
+std::string more_rows_text(std::size_t hidden, std::string_view noun) {
+    const bool one = hidden == 1;
+    return std::to_string(hidden) + " more " + std::string(noun) + (one ? " is" : "s are") +
+           " not listed here.";
+}
+
 WidgetBox labeled_block(std::string_view label, WidgetBox widget) {
     auto column = std::make_unique<Column>();
     column->with_spacing(kBlockSpacing);

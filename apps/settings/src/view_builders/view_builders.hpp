@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,11 @@ inline constexpr double kPageCardSpacing = 24.0;
 inline constexpr double kHeaderIconSize = 34.0;
 inline constexpr double kHeaderIconStroke = 1.5;
 
+// How many rows of one list a page lays out. A list another program or the machine made can hold
+// tens of thousands: the page shows its first rows and counts the others (more_rows_text), so
+// that a visit costs the same whatever the list holds.
+inline constexpr std::size_t kShownListRows = 50;
+
 using WidgetBox = mirn::toolkit::WidgetBox;
 using WidgetList = std::vector<WidgetBox>;
 
@@ -43,6 +50,8 @@ WidgetBox described_control_row(std::string_view label, std::string_view descrip
 WidgetBox value_row(std::string_view label, std::string_view value);
 // A wrapped note for explanations under controls.
 WidgetBox hint_text(std::string_view text);
+// "3 more mail accounts are not listed here." for `hidden` rows of `noun` (singular) left out.
+std::string more_rows_text(std::size_t hidden, std::string_view noun);
 // The label above the widget.
 WidgetBox labeled_block(std::string_view label, WidgetBox widget);
 WidgetBox card(std::string_view title, WidgetBox body);

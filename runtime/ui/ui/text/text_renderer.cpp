@@ -109,6 +109,7 @@ void TextRenderer::prepare(std::string_view text, TextStyle style,
 
     pango_layout_set_width(
         layout_, max_width ? static_cast<int>(std::max(0.0, *max_width) * PANGO_SCALE) : -1);
+    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
     pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
 }
 
@@ -138,6 +139,21 @@ void TextRenderer::draw(draw::CairoCanvas& canvas, std::string_view whole, draw:
     const std::string_view text = laid_out(whole, max_width, storage);
     if (text.empty()) return;
     prepare(text, style, max_width);
+    show(canvas, top_left, color);
+}
+
+void TextRenderer::draw_line(draw::CairoCanvas& canvas, std::string_view whole,
+                             draw::Point top_left, TextStyle style, draw::Color color,
+                             double width) const {
+    std::string storage;
+    const std::string_view text = laid_out(whole, std::nullopt, storage);
+    if (text.empty()) return;
+    prepare(text, style, width);
+    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+    show(canvas, top_left, color);
+}
+
+void TextRenderer::show(draw::CairoCanvas& canvas, draw::Point top_left, draw::Color color) const {
     cairo_t* cr = canvas.native();
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);

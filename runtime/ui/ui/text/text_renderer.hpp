@@ -63,11 +63,16 @@ class TextRenderer {
     void draw(draw::CairoCanvas& canvas, std::string_view text, draw::Point top_left,
               TextStyle style, draw::Color color,
               std::optional<double> max_width = std::nullopt) const;
+    // Draws the text on one line no wider than `width`, cut with an ellipsis where it is wider.
+    void draw_line(draw::CairoCanvas& canvas, std::string_view text, draw::Point top_left,
+                   TextStyle style, draw::Color color, double width) const;
 
     const std::string& family() const { return family_; }
 
   private:
     void prepare(std::string_view text, TextStyle style, std::optional<double> max_width) const;
+    // Draws the prepared layout.
+    void show(draw::CairoCanvas& canvas, draw::Point top_left, draw::Color color) const;
 
     std::string family_;
     PangoContext* context_;

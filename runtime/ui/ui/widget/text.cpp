@@ -7,7 +7,12 @@
 
 namespace mirn::ui::widget {
 
-Text::Text(std::string text) : text_(std::move(text)) { style_.shrink = 1.0; }
+Text::Text(std::string text) : text_(std::move(text)) {
+    // A one-line text in a row narrower than it gives way to the row's other children (a name
+    // a device or a service gave beside buttons) and is drawn cut with an ellipsis.
+    style_.shrink = 1.0;
+    style_.min_width = layout::Dimension::points(0);
+}
 
 Text& Text::with_size(double size) {
     size_ = size;
@@ -95,9 +100,18 @@ void Text::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext&
     if (tone_ == Tone::muted) color = colors.text_muted;
     if (tone_ == Tone::accent) color = colors.accent;
     if (color_) color = *color_;
-    std::optional<double> width;
-    if (wrap_) width = rect_.width();
-    frame->text().draw(*cairo, text_, {rect_.x0, rect_.y0}, text_style(text_scale_), color, width);
+    const text::TextStyle style = text_style(text_scale_);
+    if (wrap_) {
+        frame->text().draw(*cairo, text_, {rect_.x0, rect_.y0}, style, color, rect_.width());
+        return;
+    }
+    // Half a unit of slack: a layout's rounding must not cut a text that fits.
+    const bool cut = frame->text().measure(text_, style).width > rect_.width() + 0.5;
+    if (cut) {
+        frame->text().draw_line(*cairo, text_, {rect_.x0, rect_.y0}, style, color, rect_.width());
+    } else {
+        frame->text().draw(*cairo, text_, {rect_.x0, rect_.y0}, style, color);
+    }
 }
 
 Text& Text::as_heading(int level) {

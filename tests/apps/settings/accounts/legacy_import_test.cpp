@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "accounts/account_lists.hpp"
+#include "atomic_file/safe_read.hpp"
 #include "accounts_fixture.hpp"
 #include "json/json.hpp"
 #include "log/capture.hpp"
@@ -109,6 +114,59 @@ TEST_F(LegacyImport, AStoreThatCannotBeReadIsNotReplacedAndTheImportWaits) {
     EXPECT_FALSE(marked());
     // The lists show what is in memory.
     EXPECT_EQ(lists.webdav.size(), 2U);
+}
+
+// A legacy file within the read limit can make a store beyond it (the store repeats each record
+// in its config): such an import is refused whole, with the sizes, and nothing is written, so the
+// next start still reads the accounts it has. The same files are not worked out again.
+TEST_F(LegacyImport, AnImportTheStoreCouldNotHoldIsRefusedAndNothingIsWritten) {
+    seed();
+    const auto before = read_bytes(file(::mirn::account_store::kAccountStoreFileName));
+    std::string dav = R"({"accounts":[)";
+    const std::string label(2000, 'l');
+    for (int i = 0; i < 4500; ++i) {
+        if (i > 0) dav += ',';
+        dav += R"({"id":"legacy-)" + std::to_string(i) + R"(","label":")" + label +
+               R"(","base_url":"https://dav.example.org/","username":"u"})";
+    }
+    dav += "]}";
+    ASSERT_LT(dav.size(), mirn::atomic_file::kDocumentSizeLimit);
+    write_legacy(dav, "");
+
+    mirn::log::CaptureForTesting log;
+    const auto lists = load_account_lists(dir);
+    ASSERT_EQ(log.count("could not persist imported legacy accounts"), 1U);
+    std::string why;
+    for (const auto& event : log.events()) {
+        if (event.message == "could not persist imported legacy accounts") {
+            why = event.field(mirn::log::field::kError).value_or("");
+        }
+    }
+    EXPECT_TRUE(why.starts_with("the legacy accounts were not imported: with them the account "
+                                "store would hold "))
+        << why;
+    EXPECT_TRUE(why.ends_with(" MiB, more than the 16 MiB this program reads back; nothing was "
+                              "written"))
+        << why;
+    EXPECT_EQ(read_bytes(file(::mirn::account_store::kAccountStoreFileName)), before);
+    EXPECT_FALSE(marked());
+    // The page lists the store as it is.
+    for (const auto& listed : lists.webdav) EXPECT_FALSE(listed.id.starts_with("legacy-"));
+
+    // Once the files have settled, the same refusal is worked out once more and then remembered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    log.clear();
+    load_account_lists(dir);
+    load_account_lists(dir);
+    load_account_lists(dir);
+    EXPECT_EQ(log.count("could not persist imported legacy accounts"), 1U);
+    EXPECT_EQ(read_bytes(file(::mirn::account_store::kAccountStoreFileName)), before);
+
+    // A smaller legacy file is another import.
+    write_legacy(kDavFile, "");
+    load_account_lists(dir);
+    EXPECT_TRUE(marked());
+    EXPECT_NE(load_account_store(dir).get(AccountId("files-1")), nullptr);
 }
 
 TEST_F(LegacyImport, AMarkerThatCannotBeWrittenIsLoggedAndTheNextRunAddsNothing) {

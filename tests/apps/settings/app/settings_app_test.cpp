@@ -14,6 +14,7 @@
 #include "commands/served_commands.hpp"
 #include "preferences/preferences.hpp"
 #include "resources/spec_builders.hpp"
+#include "settings_store/document_watch.hpp"
 #include "shell/sidebar_row.hpp"
 #include "support/private_home.hpp"
 
@@ -56,6 +57,36 @@ std::string header_title(const mirn::toolkit::Widget& root) {
         if (text->size() == 24.0) return text->text();
     }
     return {};
+}
+
+// The settings watcher wakes each window while it lives and keeps nothing of it after: a
+// process that makes windows one after another holds the wakers of the live ones only.
+TEST(SettingsApp, AWindowLetsGoOfTheSettingsWatcherWhenItEnds) {
+    const std::size_t before = mirn::settings_store::document_wakers();
+    {
+        HeadlessApp first;
+        HeadlessApp second;
+        EXPECT_EQ(mirn::settings_store::document_wakers(), before + 2);
+    }
+    EXPECT_EQ(mirn::settings_store::document_wakers(), before);
+}
+
+// A page that seeds its controls at each visit leaves nothing behind in the control document:
+// what it wrote is gathered into a change at the end of the turn, and the pending operations do
+// not pile up visit after visit (Keyboard Shortcuts seeded 21 per visit, kept for good).
+TEST(SettingsApp, VisitsToASectionKeepNoOperationsInTheControlDocument) {
+    HeadlessApp h;
+    h.frame();
+    for (const Section section : {Section::KeyboardShortcuts, Section::Notifications,
+                                  Section::Appearance, Section::ExternalAccounts}) {
+        for (int visit = 0; visit < 20; ++visit) {
+            h.app().section_requests().publish(static_cast<std::uint8_t>(section));
+            h.frame();
+            h.app().section_requests().publish(static_cast<std::uint8_t>(Section::About));
+            h.frame();
+        }
+        EXPECT_EQ(snapshot_of(h.app())["original_pending_ops"], 0) << section_id(section);
+    }
 }
 
 TEST(SettingsApp, BeforeTheFirstLayoutItAnswersAsAWidgetWithoutChildren) {

@@ -158,10 +158,6 @@ TEST_P(HostileServices, TheWindowAnswersThePageSaysWhatFailedAndMemoryStaysWithi
                         "lists' bounds are held by NetworkManagerHostile.HugeListsAreReadOnlyAsFar"
                         "AsAPageShows (MIRN_RUN_LOADED_CASES=1 runs it)";
     }
-    if (std::string(c.service->name) == "upower" && std::string(c.mode) == "slow") {
-        GTEST_SKIP() << "the Power page still reads a slow UPower in several operations in a row "
-                        "and says so only after about 25 s; it is not mended yet";
-    }
     ASSERT_TRUE(start(*c.service, c.mode)) << bus_.error();
     launch(*c.service);
 

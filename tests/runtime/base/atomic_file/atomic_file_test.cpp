@@ -106,11 +106,35 @@ TEST_F(AtomicFileTest, ReplacesContentAndMode) {
 
 TEST_F(AtomicFileTest, WritesLongContentWhole) {
     std::string content;
-    content.reserve(16u << 20);
-    for (std::size_t i = 0; content.size() < (16u << 20); ++i) content += std::to_string(i) + ',';
+    content.reserve(kDocumentSizeLimit);
+    for (std::size_t i = 0; content.size() < kDocumentSizeLimit; ++i) {
+        content += std::to_string(i) + ',';
+    }
+    content.resize(kDocumentSizeLimit);
     const fs::path target = dir_ / "big.bin";
     ASSERT_TRUE(write(target, content));
     EXPECT_TRUE(read(target) == content);
+    // What was written is read back whole.
+    const auto back = read_document(target);
+    ASSERT_TRUE(back && *back);
+    EXPECT_EQ((*back)->size(), kDocumentSizeLimit);
+}
+
+// A document the program's own readers would refuse at the next start is never written: the
+// old file stays, no temporary is left, and the answer says why with the sizes.
+TEST_F(AtomicFileTest, MoreThanTheReadersTakeIsRefusedAndTheOldFileStays) {
+    const fs::path target = dir_ / "accounts.json";
+    ASSERT_TRUE(write(target, "{}", 0600));
+    const std::string too_large(kDocumentSizeLimit + 1, ' ');
+    const auto written = write(target, too_large, 0600);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), target.string() +
+                                   " was not written: it would hold 16.0 MiB, more than the 16 "
+                                   "MiB this program reads back, so nothing was changed");
+    EXPECT_EQ(read(target), "{}");
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"accounts.json"});
+    EXPECT_FALSE(write_creating_parent(dir_ / "new" / "state.json", too_large, 0600));
+    EXPECT_FALSE(fs::exists(dir_ / "new" / "state.json"));
 }
 
 TEST_F(AtomicFileTest, LongFileNameStillGetsATemporaryBeside) {

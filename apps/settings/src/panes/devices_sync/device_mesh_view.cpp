@@ -393,10 +393,17 @@ class Page {
 
     WidgetBox workspaces_card() const {
         WidgetList rows;
-        for (const WorkspaceEntry& workspace : state_.workspaces) {
+        // Another program writes the list: the workspaces the section's resource lists are laid
+        // out, each with its action, and the rest is counted.
+        const std::size_t shown = std::min(state_.workspaces.size(), kMaxWorkspaceItems);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const WorkspaceEntry& workspace = state_.workspaces[i];
             rows.push_back(described_row(workspace.name,
                                          "Keep this workspace available from this device",
                                          workspace_toggle(workspace)));
+        }
+        if (shown < state_.workspaces.size()) {
+            rows.push_back(hint_text(more_rows_text(state_.workspaces.size() - shown, "workspace")));
         }
         if (state_.workspaces.empty()) {
             rows.push_back(hint_text("Your workspaces appear here as soon as they are opened."));

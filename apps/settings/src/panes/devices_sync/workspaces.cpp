@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "atomic_file/kept_reading.hpp"
 #include "atomic_file/safe_read.hpp"
 #include "json/json.hpp"
 #include "panes/devices_sync/json_member.hpp"
@@ -10,7 +11,11 @@
 namespace settings::panes::devices_sync {
 namespace {
 
-// The entries the access state names; none when it cannot be read or has no workspace list.
+bool by_name_then_id(const WorkspaceEntry& a, const WorkspaceEntry& b) {
+    return a.name != b.name ? a.name < b.name : a.id < b.id;
+}
+
+// The entries the access state names, in order; none when it cannot be read or has no workspace list.
 std::vector<WorkspaceEntry> state_entries(const std::filesystem::path& path) {
     // Another program writes this file: whatever stands at its place is read within bounds.
     auto text = mirn::atomic_file::read_document(path);
@@ -33,6 +38,7 @@ std::vector<WorkspaceEntry> state_entries(const std::filesystem::path& path) {
         if (!id) continue;
         entries.push_back({opt_json_str(element.find("name")).value_or("Workspace"), *id});
     }
+    std::ranges::sort(entries, by_name_then_id);
     return entries;
 }
 
@@ -44,16 +50,20 @@ std::optional<std::filesystem::path> workspace_state_path() {
 
 std::vector<WorkspaceEntry> load_workspaces(const mirn::relay_protocol::RelayConfig& config) {
     const auto state = workspace_state_path();
+    // The page and the catalogue ask at each opening: another program's document, possibly
+    // large, is read and parsed again only when it changed.
+    static mirn::atomic_file::KeptReading<std::vector<WorkspaceEntry>> kept;
     std::vector<WorkspaceEntry> entries =
-        state ? state_entries(*state) : std::vector<WorkspaceEntry>();
+        state ? *kept.get(*state, [&] { return state_entries(*state); })
+              : std::vector<WorkspaceEntry>();
+    const std::size_t read = entries.size();
     for (const auto& binding : config.workspaces) {
         const bool known = std::ranges::any_of(
             entries, [&](const WorkspaceEntry& entry) { return entry.id == binding.id; });
         if (!known) entries.push_back({"Workspace " + std::to_string(binding.id), binding.id});
     }
-    std::ranges::sort(entries, [](const WorkspaceEntry& a, const WorkspaceEntry& b) {
-        return a.name != b.name ? a.name < b.name : a.id < b.id;
-    });
+    // The kept entries are in order already: only the configuration's own are sorted in.
+    if (entries.size() != read) std::ranges::sort(entries, by_name_then_id);
     return entries;
 }
 

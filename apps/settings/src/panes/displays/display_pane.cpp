@@ -22,14 +22,7 @@ namespace labels = settings::display;
 // A little over a second, so that a page that has just looked counts as settled.
 constexpr auto kSnapshotLook = std::chrono::milliseconds(1010);
 
-std::optional<std::filesystem::file_time_type> snapshot_time() {
-    const auto path = hw::display_snapshot_path();
-    if (!path) return std::nullopt;
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(*path, error);
-    if (error) return std::nullopt;
-    return time;
-}
+constexpr std::string_view kReadingDisplays = "Reading the displays\u2026";
 
 }  // namespace
 
@@ -51,17 +44,28 @@ DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
             std::move(ticket).publish(probe_brightness());
         });
     }
-    const auto snapshot = hw::DisplayHardwareSnapshot::load();
-    outputs_ = labels::display_outputs(snapshot);
-    notice_ = snapshot.notice;
-    generation_ = hw::display_snapshot_generation();
     loaded_prefs_ = load_preferences().display;
-    loaded_config_ = hw::DisplayConfig::load();
-    reload_live();
+    reading_notice_ = std::string(kReadingDisplays);
+    // The displays are read on the worker: the display server, or a large simulated device,
+    // may take its time, and the window does not wait for it.
+    reading_job_.on_failure([](const JobFailure& failure) {
+        DisplayReading failed;
+        failed.snapshot.notice = "The displays could not be read: " + failure.text;
+        return failed;
+    });
+    start_reading();
     last_snapshot_check_ = Clock::now();
     last_sync_ = last_snapshot_check_;
-    snapshot_modified_ = snapshot_time();
     set_waiting(true);
+}
+
+void DisplaysPane::start_reading() {
+    const bool started = reading_job_.spawn(
+        [](JobTicket<DisplayReading> ticket, std::stop_token) {
+            std::move(ticket).publish(read_displays());
+        });
+    // A window that takes no publications has no worker to wait for.
+    if (!started) take_reading(read_displays());
 }
 
 DisplaysPane::~DisplaysPane() = default;
@@ -109,20 +113,24 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     }
     take_brightness_reply();
     take_probe();
+    if (auto reading = reading_job_.poll()) take_reading(std::move(*reading));
     look_at_snapshot();
-    if (needs_seed_) seed();
+    if (needs_seed_ && displays_read_) seed();
     inbox_.collect();
-    // A brightness request is judged against the probed value: requests wait for the probe.
-    if (probe_answered()) handle_requests();
+    // A brightness request is judged against the probed value, a layout against the displays
+    // read: requests wait for both.
+    if (probe_answered() && displays_read_) handle_requests();
     follow_stored_prefs();
     refresh_countdown();
-    set_waiting(!probe_answered() || brightness_in_flight_ || inbox_.holds() || saves_.pending());
+    set_waiting(!probe_answered() || !displays_read_ || reading_job_.is_active() ||
+                brightness_in_flight_ || inbox_.holds() || saves_.pending());
 }
 
 mirn::toolkit::WidgetBox DisplaysPane::view() const {
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
                          seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
-                         notice_, problem_, brightness_failure_});
+                         displays_read_ ? notice_ : reading_notice_, problem_,
+                         brightness_failure_});
 }
 
 void DisplaysPane::take_probe() {
@@ -142,22 +150,29 @@ void DisplaysPane::look_at_snapshot() {
     last_snapshot_check_ = now;
     // The transaction is view state: its phase and countdown show on the page.
     follow_transaction();
-    const auto modified = snapshot_time();
-    const std::uint64_t generation = hw::display_snapshot_generation();
-    if (modified == snapshot_modified_ && generation == generation_) return;
-    snapshot_modified_ = modified;
-    generation_ = generation;
-    const auto snapshot = hw::DisplayHardwareSnapshot::load();
-    auto outputs = labels::display_outputs(snapshot);
-    auto config = hw::DisplayConfig::load();
-    if (snapshot.notice != notice_) {
-        notice_ = snapshot.notice;
+    // Only marks are looked at here; the displays themselves are read on the worker.
+    if (!displays_read_ || reading_job_.is_active()) return;
+    if (display_snapshot_time() == snapshot_modified_ &&
+        hw::display_snapshot_generation() == generation_) {
+        return;
+    }
+    start_reading();
+}
+
+void DisplaysPane::take_reading(DisplayReading reading) {
+    const bool first = !displays_read_;
+    displays_read_ = true;
+    snapshot_modified_ = reading.modified;
+    generation_ = reading.generation;
+    auto outputs = labels::display_outputs(reading.snapshot);
+    if (first || reading.snapshot.notice != notice_) {
+        notice_ = reading.snapshot.notice;
         state_changed();
     }
     // Any device change touches the snapshot; only a change of the displays reseeds.
-    if (outputs == outputs_ && config == loaded_config_) return;
+    if (!first && outputs == outputs_ && reading.config == loaded_config_) return;
     outputs_ = std::move(outputs);
-    loaded_config_ = std::move(config);
+    loaded_config_ = std::move(reading.config);
     reload_live();
     needs_seed_ = true;
     state_changed();

@@ -96,6 +96,8 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // Sync steps, in order.
     void take_brightness_reply();
     void take_probe();
+    void start_reading();
+    void take_reading(DisplayReading reading);
     void look_at_snapshot();
     // The preferences as stored: when another program changed the section, the page and its
     // controls show the stored values instead of putting the old ones back.
@@ -144,6 +146,11 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher_;
     JobSlot<BrightnessProbe> probe_job_;
     JobSlot<BrightnessReply> brightness_job_;
+    // The displays and their stored layout, read at open and after each change of the snapshot.
+    JobSlot<DisplayReading> reading_job_;
+    bool displays_read_ = false;
+    // What the page says in place of the displays until they are read.
+    std::optional<std::string> reading_notice_;
 
     std::vector<settings::display::DisplayOutput> outputs_;
     // Why the displays cannot be read or changed here, when the snapshot says so.

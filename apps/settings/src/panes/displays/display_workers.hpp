@@ -1,14 +1,19 @@
 #pragma once
 
-// The Displays pane's two jobs: the probe reads the brightness and whether an ambient-light
-// sensor exists once; a brightness job carries out one brightness change, one at a time. Both
-// run through the pane's job slots, off the UI thread.
+// The Displays pane's jobs: the probe reads the brightness and whether an ambient-light sensor
+// exists once; a brightness job carries out one brightness change, one at a time; a reading of
+// the displays runs at open and whenever the snapshot changed. All run through the pane's job
+// slots, off the UI thread.
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "os_actions/dispatcher.hpp"
+#include "settings_store/hardware/display_config.hpp"
+#include "settings_store/hardware/display_snapshot.hpp"
 
 namespace settings::panes::displays {
 
@@ -28,6 +33,15 @@ struct BrightnessRequest {
 // The new fraction, or the error's text.
 using BrightnessReply = std::variant<float, std::string>;
 
+// The displays as the device lists them now, with the stored layout; what the page's snapshot
+// look compares to tell a change.
+struct DisplayReading {
+    mirn::settings_store::hardware::DisplayHardwareSnapshot snapshot;
+    mirn::settings_store::hardware::DisplayConfig config;
+    std::uint64_t generation = 0;
+    std::optional<std::filesystem::file_time_type> modified;
+};
+
 // Which jobs the pane may start; a test leaves one out to see the pane answer without it.
 struct WorkerOptions {
     bool start_probe = true;
@@ -37,6 +51,13 @@ struct WorkerOptions {
 // Reads the device's brightness (half, with the failure, when it cannot be read) and its light
 // sensor.
 BrightnessProbe probe_brightness();
+
+// Reads the displays: the display server (or the simulated device) may take its time, so the
+// pane reads them on its worker.
+DisplayReading read_displays();
+
+// When the snapshot was last changed on disk, where the backend keeps it in a file.
+std::optional<std::filesystem::file_time_type> display_snapshot_time();
 
 // Applies one change through the dispatcher.
 BrightnessReply change_brightness(mirn::os_actions::Dispatcher& dispatcher,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "accounts/server_display_text.hpp"
 #include "ui/theme/theme.hpp"
@@ -55,37 +56,68 @@ AccountListEntry nextcloud_entry(const settings::accounts::NextcloudAccount& acc
 }  // namespace
 
 std::vector<AccountListEntry> entries_of_kind(const settings::accounts::AccountLists& lists,
-                                              AccountKind kind) {
+                                              AccountKind kind, std::size_t limit) {
     std::vector<AccountListEntry> entries;
+    const auto take = [&](const auto& list, const auto& make) {
+        const std::size_t count = std::min(list.size(), limit);
+        entries.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) entries.push_back(make(list[i]));
+    };
     switch (kind) {
         case AccountKind::mail:
-            for (const auto& mail : lists.mail) entries.push_back(mail_entry(mail));
+            take(lists.mail, mail_entry);
             break;
         case AccountKind::caldav:
-            for (const auto& dav : lists.caldav) entries.push_back(dav_entry(dav, kind));
+            take(lists.caldav, [&](const auto& dav) { return dav_entry(dav, kind); });
             break;
         case AccountKind::webdav:
-            for (const auto& dav : lists.webdav) entries.push_back(dav_entry(dav, kind));
+            take(lists.webdav, [&](const auto& dav) { return dav_entry(dav, kind); });
             break;
         case AccountKind::nextcloud:
-            for (const auto& account : lists.nextcloud) entries.push_back(nextcloud_entry(account));
+            take(lists.nextcloud, nextcloud_entry);
             break;
     }
     return entries;
 }
 
-std::vector<AccountListEntry> all_entries(const settings::accounts::AccountLists& lists) {
+std::size_t count_of_kind(const settings::accounts::AccountLists& lists, AccountKind kind) {
+    switch (kind) {
+        case AccountKind::mail:
+            return lists.mail.size();
+        case AccountKind::caldav:
+            return lists.caldav.size();
+        case AccountKind::webdav:
+            return lists.webdav.size();
+        case AccountKind::nextcloud:
+            return lists.nextcloud.size();
+    }
+    return 0;
+}
+
+std::vector<AccountListEntry> shown_entries(const settings::accounts::AccountLists& lists) {
     std::vector<AccountListEntry> entries;
     for (const AccountKind kind : settings::accounts::kAllAccountKinds) {
-        std::ranges::move(entries_of_kind(lists, kind), std::back_inserter(entries));
+        std::ranges::move(entries_of_kind(lists, kind, kShownAccountsPerKind),
+                          std::back_inserter(entries));
     }
     return entries;
 }
 
 std::optional<AccountListEntry> find_entry(const settings::accounts::AccountLists& lists,
                                            std::string_view id) {
-    for (AccountListEntry& entry : all_entries(lists)) {
-        if (entry.id == id) return std::move(entry);
+    // Only the account asked for becomes an entry: the lists may hold tens of thousands.
+    const auto by_id = [&](const auto& list) {
+        return std::ranges::find_if(list, [&](const auto& item) { return item.id == id; });
+    };
+    if (auto found = by_id(lists.mail); found != lists.mail.end()) return mail_entry(*found);
+    if (auto found = by_id(lists.caldav); found != lists.caldav.end()) {
+        return dav_entry(*found, AccountKind::caldav);
+    }
+    if (auto found = by_id(lists.webdav); found != lists.webdav.end()) {
+        return dav_entry(*found, AccountKind::webdav);
+    }
+    if (auto found = by_id(lists.nextcloud); found != lists.nextcloud.end()) {
+        return nextcloud_entry(*found);
     }
     return std::nullopt;
 }

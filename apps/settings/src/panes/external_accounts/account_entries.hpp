@@ -3,7 +3,9 @@
 // The rows of the account list as the page shows them: one entry per listed account, its badge
 // and its last-sync line.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "account_store/sync_status.hpp"
 #include "accounts/account_kind.hpp"
 #include "accounts/account_lists.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes::external_accounts {
 
@@ -25,11 +28,18 @@ struct AccountListEntry {
     friend bool operator==(const AccountListEntry&, const AccountListEntry&) = default;
 };
 
-// The entries of one kind, in list order.
-std::vector<AccountListEntry> entries_of_kind(const settings::accounts::AccountLists& lists,
-                                              settings::accounts::AccountKind kind);
-// Every entry, the kinds in order.
-std::vector<AccountListEntry> all_entries(const settings::accounts::AccountLists& lists);
+// How many accounts of one kind the page lists; the others are counted under them.
+inline constexpr std::size_t kShownAccountsPerKind = kShownListRows;
+
+// The first `limit` entries of one kind, in list order.
+std::vector<AccountListEntry> entries_of_kind(
+    const settings::accounts::AccountLists& lists, settings::accounts::AccountKind kind,
+    std::size_t limit = std::numeric_limits<std::size_t>::max());
+// How many accounts of one kind the lists hold.
+std::size_t count_of_kind(const settings::accounts::AccountLists& lists,
+                          settings::accounts::AccountKind kind);
+// The entries the page shows, the kinds in order: at most kShownAccountsPerKind of each.
+std::vector<AccountListEntry> shown_entries(const settings::accounts::AccountLists& lists);
 std::optional<AccountListEntry> find_entry(const settings::accounts::AccountLists& lists,
                                            std::string_view id);
 

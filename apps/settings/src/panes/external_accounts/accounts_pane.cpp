@@ -39,6 +39,9 @@ ExternalAccountsPane::ExternalAccountsPane(Options options)
     : options_(std::move(options)),
       requests_(mirn::toolkit::LocalState<AccountRequest>::create(AccountRequest{})) {
     if (!options_.now_unix) options_.now_unix = system_unix_now;
+    reading_job_.on_failure([](const JobFailure& failure) {
+        return std::expected<AccountsReading, std::string>(std::unexpected(failure.text));
+    });
     reload_accounts();
 }
 
@@ -61,6 +64,7 @@ std::shared_ptr<const account_probe::AccountProber> ExternalAccountsPane::prober
 }
 
 void ExternalAccountsPane::sync_state(mirn::toolkit::SyncContext&) {
+    poll_reading();
     take_request();
     add_controls();
     edit_controls();
@@ -74,7 +78,7 @@ void ExternalAccountsPane::sync_state(mirn::toolkit::SyncContext&) {
     removal_controls();
     state_.account_check_pending = account_check_.has_value();
     state_.credential_check_pending = credential_check_.has_value();
-    set_waiting(account_check_.has_value() || credential_check_.has_value());
+    set_waiting(account_check_.has_value() || credential_check_.has_value() || state_.reading);
 }
 
 mirn::toolkit::WidgetBox ExternalAccountsPane::view() const {
@@ -122,7 +126,7 @@ void ExternalAccountsPane::add_controls() {
 }
 
 void ExternalAccountsPane::edit_controls() {
-    for (const AccountListEntry& entry : all_entries(state_.lists)) {
+    for (const AccountListEntry& entry : shown_entries(state_.lists)) {
         if (take_flag(control_for(control::kEdit, entry.id))) {
             open_edit_form(entry.id);
             return;
@@ -196,7 +200,7 @@ void ExternalAccountsPane::poll_account_check() {
 }
 
 void ExternalAccountsPane::reauth_controls() {
-    for (const AccountListEntry& entry : all_entries(state_.lists)) {
+    for (const AccountListEntry& entry : shown_entries(state_.lists)) {
         // Every flag is taken, so that a press on an account without a saved credential does
         // not linger until one is saved.
         if (!take_flag(control_for(control::kReauth, entry.id))) continue;
@@ -292,7 +296,7 @@ void ExternalAccountsPane::removal_controls() {
         }
         state_changed();
     }
-    for (const AccountListEntry& entry : all_entries(state_.lists)) {
+    for (const AccountListEntry& entry : shown_entries(state_.lists)) {
         if (!take_flag(control_for(control::kRemove, entry.id))) continue;
         if (std::ranges::find(state_.removed_ids, entry.id) != state_.removed_ids.end()) continue;
         state_.pending_removal = PendingRemoval{entry.kind, entry.id};
@@ -360,20 +364,38 @@ void ExternalAccountsPane::close_form() {
 }
 
 void ExternalAccountsPane::reload_accounts() {
-    state_.lists = settings::accounts::load_account_lists(options_.dir);
-    const auto folder = settings::accounts::AccountsFolder::resolve(options_.dir);
-    state_.statuses =
-        folder ? folder->load_statuses() : ::mirn::account_store::status::AccountSyncStatusStore{};
-    // The vault is read for what the page needs and closed again: no secret stays in the pane.
-    const ::mirn::account_store::SecretVault vault =
-        settings::accounts::open_secret_vault(options_.dir);
-    state_.local_vault_key = vault.readable() && vault.file_path().has_value() &&
-                             vault.key_source() == ::mirn::account_store::KeySource::local_key_file;
-    state_.saved_credentials.clear();
-    for (const AccountListEntry& entry : all_entries(state_.lists)) {
-        const auto secret = vault.get(::mirn::account_store::AccountId(entry.id));
-        if (secret && !secret->empty()) state_.saved_credentials.push_back(entry.id);
+    if (reads_long(options_.dir)) {
+        const bool started = reading_job_.spawn(
+            [dir = options_.dir](JobTicket<std::expected<AccountsReading, std::string>> ticket,
+                                 std::stop_token) { std::move(ticket).publish(read_accounts(dir)); });
+        if (started) {
+            state_.reading = true;
+            state_changed();
+            return;
+        }
     }
+    take_reading(read_accounts(options_.dir));
+}
+
+void ExternalAccountsPane::take_reading(AccountsReading reading) {
+    state_.reading = false;
+    state_.reading_failure.reset();
+    state_.lists = std::move(reading.lists);
+    state_.statuses = std::move(reading.statuses);
+    state_.local_vault_key = reading.local_vault_key;
+    state_.saved_credentials = std::move(reading.saved_credentials);
+    state_changed();
+}
+
+void ExternalAccountsPane::poll_reading() {
+    auto reading = reading_job_.poll();
+    if (!reading) return;
+    if (*reading) {
+        take_reading(std::move(**reading));
+        return;
+    }
+    state_.reading = false;
+    state_.reading_failure = std::move(reading->error());
     state_changed();
 }
 

@@ -8,6 +8,7 @@
 // thread only.
 
 #include <chrono>
+#include <expected>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,8 +18,10 @@
 #include "account_probe/account_prober.hpp"
 #include "accounts/accounts_folder.hpp"
 #include "panes/external_accounts/account_draft.hpp"
+#include "panes/external_accounts/accounts_reading.hpp"
 #include "panes/external_accounts/accounts_state.hpp"
 #include "panes/external_accounts/pending_check.hpp"
+#include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "preferences/account_request.hpp"
@@ -83,6 +86,8 @@ class ExternalAccountsPane final : public Pane {
     void open_reauth_form(const std::string& id);
     void close_form();
     void reload_accounts();
+    void take_reading(AccountsReading reading);
+    void poll_reading();
     void clear_form_fields();
     std::string field_text(std::string_view key) const;
     void write_field(std::string_view key, std::string_view text);
@@ -94,6 +99,8 @@ class ExternalAccountsPane final : public Pane {
     std::shared_ptr<const account_probe::AccountProber> prober_;
     mirn::secret::SecretBuffer password_;
     mirn::secret::SecretBuffer reauth_password_;
+    // The account files, read off the interface thread when they are large.
+    JobSlot<std::expected<AccountsReading, std::string>> reading_job_;
     std::optional<PendingCheck> account_check_;
     std::optional<PendingCheck> credential_check_;
     std::optional<PendingAccountSave> pending_save_;

@@ -21,6 +21,10 @@ struct PendingRemoval {
 };
 
 struct AccountsState {
+    // A large store is being read on a worker: the lists are not known yet.
+    bool reading = false;
+    // Why the last reading gave nothing, until a reading succeeds.
+    std::optional<std::string> reading_failure;
     settings::accounts::AccountLists lists;
     ::mirn::account_store::status::AccountSyncStatusStore statuses;
     // The vault keeps its key in the owner-only local file: no Secret Service kept it.

@@ -50,6 +50,8 @@ constexpr std::string_view kLocalVaultNotice =
     "key. Install or unlock a Secret Service for stronger key custody.";
 constexpr std::string_view kNoAccounts =
     "You have no accounts yet. Use \u201cAdd\u201d to connect your first account.";
+constexpr std::string_view kReadingAccounts = "Reading accounts\u2026";
+constexpr std::string_view kAccountsNotRead = "These accounts could not be read.";
 constexpr std::string_view kFormHint =
     "Required fields, the secure endpoint, and the credential are checked with a bounded "
     "protocol sign-in before anything is saved. Credentials and drafts stay device-local; they "
@@ -285,11 +287,24 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
                                const ControlDocument& controls, std::int64_t now_unix) {
     const std::string_view label = settings::accounts::account_kind_label(kind);
     WidgetList rows;
-    for (const AccountListEntry& entry : entries_of_kind(state.lists, kind)) {
-        rows.push_back(account_row(state, entry, controls, now_unix));
-    }
-    if (rows.empty()) {
-        rows.push_back(hint_text(fmt::format("No {} accounts yet.", lower_ascii(label))));
+    if (state.reading || state.reading_failure) {
+        // Lists nobody read are not shown as empty.
+        rows.push_back(hint_text(state.reading ? kReadingAccounts : kAccountsNotRead));
+    } else {
+        for (const AccountListEntry& entry :
+             entries_of_kind(state.lists, kind, kShownAccountsPerKind)) {
+            rows.push_back(account_row(state, entry, controls, now_unix));
+        }
+        // A store can hold tens of thousands: the rest are counted, and reached by automation
+        // or their deep links.
+        const std::size_t held = count_of_kind(state.lists, kind);
+        if (held > rows.size()) {
+            rows.push_back(hint_text(more_rows_text(
+                held - rows.size(), fmt::format("{} account", lower_ascii(label)))));
+        }
+        if (rows.empty()) {
+            rows.push_back(hint_text(fmt::format("No {} accounts yet.", lower_ascii(label))));
+        }
     }
     const std::string kind_id(settings::accounts::account_kind_id(kind));
     return card_with_action(
@@ -310,8 +325,10 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
     page.push_back(hint_text(kIntro));
     if (state.local_vault_key) page.push_back(hint_text(kLocalVaultNotice));
     const auto& lists = state.lists;
-    if (lists.mail.empty() && lists.caldav.empty() && lists.webdav.empty() &&
-        lists.nextcloud.empty()) {
+    if (state.reading_failure) {
+        page.push_back(card("The accounts could not be read", hint_text(*state.reading_failure)));
+    } else if (!state.reading && lists.mail.empty() && lists.caldav.empty() &&
+               lists.webdav.empty() && lists.nextcloud.empty()) {
         page.push_back(hint_text(kNoAccounts));
     }
     if (state.removal_message) {

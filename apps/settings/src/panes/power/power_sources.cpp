@@ -16,6 +16,8 @@ namespace battery = mirn::os_actions::battery;
 namespace power = mirn::os_actions::power;
 using mirn::os_actions::with_message;
 
+constexpr std::string_view kPowerServiceOutOfTime = "UPower did not answer in time";
+
 }  // namespace
 
 PowerSources live_power_sources() {
@@ -69,16 +71,23 @@ ProfileReading resolve_profiles(
     return reading;
 }
 
-PowerReading read_power(const PowerSources& sources) {
+PowerReading read_power(const PowerSources& sources, std::chrono::steady_clock::duration limit) {
     PowerReading reading;
     reading.profiles = resolve_profiles(sources.current_profile(), sources.available_profiles());
     if (sources.profile_conditions) reading.conditions = sources.profile_conditions();
+    const auto battery_asked = std::chrono::steady_clock::now();
     if (auto battery = sources.battery()) {
         reading.battery = std::move(*battery);
     } else {
         reading.battery_failure = std::move(battery.error());
     }
     reading.history = sources.history();
+    if (std::chrono::steady_clock::now() - battery_asked >= limit) {
+        // The devices and the cap would wait for the same service once more each.
+        reading.capability_failure =
+            reading.battery_failure.value_or(std::string(kPowerServiceOutOfTime));
+        return reading;
+    }
     reading.devices = sources.devices();
     if (auto capability = sources.capability()) {
         reading.capability = std::move(*capability);

@@ -4,6 +4,7 @@
 // to the operating-system layer by live_power_sources(); a test may stand in for any. Every
 // call may block on a service, so the pane runs them on its workers only.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "os_actions/power/battery.hpp"
 #include "os_actions/power/power.hpp"
+#include "os_actions/system_bus_limits.hpp"
 #include "power_mgmt/history.hpp"
 
 namespace settings::panes::power {
@@ -79,7 +81,12 @@ struct PowerReading {
     std::optional<std::string> capability_failure;
 };
 
-// Reads every source; never fails.
-PowerReading read_power(const PowerSources& sources);
+// Reads every source; never fails. Once `limit` has gone by with the battery read, UPower is
+// not asked again in this reading: the devices read as none and the charge cap as unreadable with
+// the battery's reason, so that a service that answers each call slowly holds the page for one
+// conversation's limit, not one per source.
+PowerReading read_power(
+    const PowerSources& sources,
+    std::chrono::steady_clock::duration limit = mirn::os_actions::system_bus::kConversationLimit);
 
 }  // namespace settings::panes::power

@@ -170,10 +170,10 @@ TEST(HomePeerBadge, TheLastSeenTimeStandsForAMissingStatus) {
     EXPECT_TRUE(home_peer_status_text(state, "node-a").starts_with("Offline \u00b7 Last seen"));
 }
 
-// Only the workspaces the section's resource lists have an action: one past the list's 256
-// items, and one known only from the relay configuration, show their switch disabled (a
-// disabled switch takes no press).
-TEST(DeviceMeshPageSwitches, AWorkspaceWithoutAnActionHasADisabledSwitch) {
+// The page lays out the workspaces the section's resource lists, each switch with its action;
+// the ones past the list's 256 items (here one from another program's list and one known only
+// from the relay configuration) are counted, not laid out: that list may hold thousands.
+TEST(DeviceMeshPageSwitches, TheWorkspacesPastTheListedOnesAreCounted) {
     settings::testing::PrivateHome home;
     std::string listed = R"({"workspaces":[)";
     for (int i = 0; i < 257; ++i) {
@@ -192,17 +192,17 @@ TEST(DeviceMeshPageSwitches, AWorkspaceWithoutAnActionHasADisabledSwitch) {
     const auto node = [&](std::uint64_t id) {
         return settings::testing::node_with_id(*page, "device_mesh.workspace." + std::to_string(id));
     };
-    const std::vector<std::pair<std::uint64_t, bool>> cases = {
-        {1000, true},   // the first listed
-        {1255, true},   // the 256th listed
-        {1256, false},  // past the list's limit
-        {7, false},     // only in the relay configuration
-    };
-    for (const auto& [id, live] : cases) {
+    for (const std::uint64_t id : {1000, 1255}) {  // the first and the 256th listed
         SCOPED_TRACE(id);
         ASSERT_TRUE(node(id).has_value());
-        EXPECT_EQ(node(id)->enabled, live);
+        EXPECT_TRUE(node(id)->enabled);
     }
+    EXPECT_FALSE(node(1256).has_value());
+    EXPECT_FALSE(node(7).has_value());
+    const auto texts = settings::testing::page_nodes(*page);
+    EXPECT_TRUE(std::ranges::any_of(texts, [](const auto& text) {
+        return text.label == "2 more workspaces are not listed here.";
+    }));
 }
 
 }  // namespace

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "display_test_support.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "log/capture.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
+#include "settings_store/hardware/display_backend.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 #include "support/page_nodes.hpp"
 
@@ -458,6 +465,74 @@ TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
     EXPECT_EQ(harness.run(op::SetNightLight{true}),
               display_succeeded(op::SetNightLight{true}, "Night Light turned on."));
     EXPECT_EQ(harness.pane().problem(), std::nullopt);
+}
+
+// The device's displays, given only when the test lets them go; which threads asked is kept.
+// The interface thread is answered at once, so that a pane that asks there fails the test
+// rather than hanging it.
+class HeldDisplays final : public hw::DisplayBackend {
+  public:
+    explicit HeldDisplays(std::shared_ptr<const hw::DisplayBackend> device)
+        : device_(std::move(device)), interface_thread_(std::this_thread::get_id()) {}
+
+    hw::DisplayHardwareSnapshot snapshot() const override {
+        std::unique_lock lock(mutex_);
+        asked_.push_back(std::this_thread::get_id());
+        if (std::this_thread::get_id() != interface_thread_) {
+            let_go_.wait(lock, [&] { return released_; });
+        }
+        return device_->snapshot();
+    }
+    hw::DisplayConfig config() const override { return device_->config(); }
+
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        let_go_.notify_all();
+    }
+    bool asked_on_the_interface_thread() const {
+        std::lock_guard lock(mutex_);
+        return std::ranges::find(asked_, interface_thread_) != asked_.end();
+    }
+
+  private:
+    std::shared_ptr<const hw::DisplayBackend> device_;
+    std::thread::id interface_thread_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable let_go_;
+    mutable std::vector<std::thread::id> asked_;
+    bool released_ = false;
+};
+
+// A display server that takes its time never holds the window: the page opens saying it reads
+// the displays, and shows them when they arrive.
+TEST(DisplayPane, TheDisplaysAreReadOffTheInterfaceThread) {
+    DisplayHarness harness;
+    const auto held = std::make_shared<HeldDisplays>(hw::installed_display_backend());
+    hw::install_display_backend(held);
+    struct Restore {
+        std::shared_ptr<HeldDisplays> held;
+        ~Restore() {
+            held->release();
+            hw::install_display_backend(nullptr);
+        }
+    } restore{held};
+
+    harness.fixture.rebuild_pane();
+    harness.fixture.turn();
+    EXPECT_FALSE(held->asked_on_the_interface_thread());
+    EXPECT_TRUE(harness.pane().connected_outputs().empty());
+    const auto reading = page_texts(harness.fixture.pane());
+    EXPECT_NE(std::ranges::find(reading, "Reading the displays\u2026"), reading.end());
+    EXPECT_EQ(std::ranges::find(reading, "No displays detected on this device."), reading.end());
+    harness.fixture.save_frame("displays-pane-reading");
+
+    held->release();
+    harness.fixture.settle();
+    EXPECT_EQ(harness.pane().connected_outputs().size(), 2U);
+    EXPECT_FALSE(held->asked_on_the_interface_thread());
 }
 
 }  // namespace

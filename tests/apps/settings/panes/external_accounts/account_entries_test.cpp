@@ -13,7 +13,7 @@ namespace {
 using ::mirn::account_store::status::AccountSyncHealth;
 using ::mirn::account_store::status::AccountSyncStatus;
 using panes::external_accounts::account_badge;
-using panes::external_accounts::all_entries;
+using panes::external_accounts::shown_entries;
 using panes::external_accounts::last_sync_line;
 
 TEST(AccountEntries, TitlesAndDetailsFollowTheKind) {
@@ -32,7 +32,7 @@ TEST(AccountEntries, TitlesAndDetailsFollowTheKind) {
                                .use_files = true,
                                .use_calendar = false,
                                .use_mail = true});
-    const auto entries = all_entries(lists);
+    const auto entries = shown_entries(lists);
     ASSERT_EQ(entries.size(), 5U);
     EXPECT_EQ(entries[0].title, "kim@example.com");
     EXPECT_EQ(entries[0].detail, "kim@example.com \u00b7 imap.example.com:993");

@@ -50,6 +50,57 @@ TEST(AccountsPage, RowsShowBadgeLastSyncAndTheirButtons) {
         "You have no accounts yet. Use \u201cAdd\u201d to connect your first account."));
 }
 
+// A store another program filled: the account at `index` of a list of many.
+::mirn::account_store::AccountStore many_mail_accounts(int count) {
+    ::mirn::account_store::AccountStore store;
+    store.accounts.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        store.accounts.push_back(mail_account("user" + std::to_string(i) + "@example.com",
+                                              "imap.example.com", 993, "Mail " + std::to_string(i)));
+    }
+    return store;
+}
+
+// However many accounts the store holds, the page lays out the first rows of each kind and counts
+// the others; their buttons work as any row's.
+TEST(AccountsPage, ALongListShowsItsFirstRowsAndCountsTheRest) {
+    AccountsHarness h;
+    ASSERT_TRUE(settings::accounts::save_account_store(h.dir, many_mail_accounts(60)));
+    h.open();
+    EXPECT_EQ(h.state().lists.mail.size(), 60U);
+    EXPECT_EQ(h.label_of("settings.accounts.edit.user0@example.com"), "Edit");
+    EXPECT_EQ(h.label_of("settings.accounts.edit.user49@example.com"), "Edit");
+    EXPECT_FALSE(h.has_node("settings.accounts.edit.user50@example.com"));
+    EXPECT_FALSE(h.has_node("settings.accounts.edit.user59@example.com"));
+    EXPECT_TRUE(h.shows_text("10 more email accounts are not listed here."));
+    EXPECT_TRUE(h.shows_text("No files (webdav) accounts yet."));
+    h.press("settings.accounts.remove.user49@example.com");
+    ASSERT_TRUE(h.state().pending_removal.has_value());
+    EXPECT_EQ(h.state().pending_removal->id, "user49@example.com");
+    h.fixture.save_frame("accounts_long_list");
+}
+
+// A store of thousands is read on a worker: the page opens at once saying it reads, and shows
+// the bounded list when the reading arrives.
+TEST(AccountsPage, ALargeStoreIsReadOffTheInterfaceThread) {
+    AccountsHarness h;
+    const auto store = many_mail_accounts(3000);
+    ASSERT_GT(mirn::json::write(store).size(), panes::external_accounts::kReadHereLimit);
+    ASSERT_TRUE(settings::accounts::save_account_store(h.dir, store));
+    h.fixture.rebuild_pane();
+    EXPECT_TRUE(h.state().reading);
+    EXPECT_TRUE(h.state().lists.mail.empty());
+    for (int i = 0; i < 2000 && h.state().reading; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        h.fixture.turn();
+    }
+    h.fixture.settle();
+    ASSERT_FALSE(h.state().reading);
+    EXPECT_EQ(h.state().lists.mail.size(), 3000U);
+    EXPECT_TRUE(h.shows_text("2950 more email accounts are not listed here."));
+    EXPECT_EQ(h.label_of("settings.accounts.edit.user0@example.com"), "Edit");
+}
+
 TEST(AccountsPage, EachBadgeWordHasTheColourItHasOnEveryPage) {
     AccountsHarness h;
     h.put_account(mail_account("kim@example.com", "imap.example.com", 993));

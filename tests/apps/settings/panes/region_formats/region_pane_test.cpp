@@ -145,7 +145,7 @@ TEST_F(RegionPaneTest, PicksWaitForAnotherProgramsLockOffTheInterfaceThread) {
 // Another program on the same home changes a format while the page is open: the page shows what
 // is stored, and its own next pick changes its own format alone.
 TEST_F(RegionPaneTest, AnotherProgramsChangeIsShownAndKeptByTheNextPick) {
-    mirn::settings_store::watch_document([] {});
+    const auto watch = mirn::settings_store::watch_document([] {});
     fixture_.settle();
     ASSERT_TRUE(change_locale([](Locale& locale) { locale.currency = Currency::GBP; }));
     EXPECT_TRUE(turn_until([&] { fixture_.turn(); },

@@ -12,6 +12,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/scrollable.hpp"
 #include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
 
 namespace mirn::ui::widget {
 namespace {
@@ -235,6 +236,55 @@ TEST(Scrollable, ClipsItsContentWhenDrawn) {
     EXPECT_NE(surface.pixel(100, 50), surface.pixel(100, 200));
     EXPECT_EQ(draw::Color::rgb(surface.pixel(100, 200) & 0xFFFFFFU),
               theme::Theme::dark().colors.background);
+}
+
+// A name a device or a service gave, 200 characters long, beside a row's buttons: the name gives
+// way and is cut with an ellipsis, and the buttons stay in the row, clear of its text.
+TEST(Row, ALongTextBesideButtonsGivesWayAndIsCutWithAnEllipsis) {
+    auto row = std::make_unique<Row>();
+    row->with_spacing(8);
+    auto name = std::make_unique<Text>(std::string(200, 'W'));
+    Text* text = name.get();
+    row->push(std::move(name));
+    row->push(Spacer::flexible());
+    layout::Style button;
+    button.width = layout::Dimension::points(80);
+    button.height = layout::Dimension::points(20);
+    button.shrink = 0.0;  // as a button keeps its size
+    auto stand_in = std::make_unique<Container>(button);
+    Container* buttons = stand_in.get();
+    row->push(std::move(stand_in));
+    auto column = std::make_unique<Column>();
+    column->push(std::move(row));
+    loop::Driver driver(std::move(column), theme::Theme::dark());
+    driver.layout({400, 100}, 1.0);
+    const auto name_box = text->get_rect();
+    const auto button_box = buttons->get_rect();
+    EXPECT_NEAR(button_box.x1, 400.0, 0.5);
+    EXPECT_NEAR(button_box.x0, 320.0, 0.5);
+    EXPECT_LE(name_box.x1, button_box.x0 - 8.0 + 0.5);
+
+    // Nothing of the name is drawn where the buttons are.
+    draw::ImageSurface surface(400, 100);
+    driver.draw(surface, loop::Clock::now());
+    const auto background = theme::Theme::dark().colors.background;
+    int written = 0;
+    for (int x = 312; x < 400; ++x) {
+        for (int y = static_cast<int>(name_box.y0); y < static_cast<int>(name_box.y1); ++y) {
+            if (draw::Color::rgb(surface.pixel(x, y) & 0xFFFFFFU) != background) ++written;
+        }
+    }
+    EXPECT_EQ(written, 0);
+    // The name's own area holds text up to near its end.
+    int inked = 0;
+    for (int x = 0; x < static_cast<int>(name_box.x1); ++x) {
+        for (int y = static_cast<int>(name_box.y0); y < static_cast<int>(name_box.y1); ++y) {
+            if (draw::Color::rgb(surface.pixel(x, y) & 0xFFFFFFU) != background) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 100);
+    // The whole name stays the node's label.
+    EXPECT_EQ(text->accessibility()->label, std::string(200, 'W'));
 }
 
 }  // namespace
