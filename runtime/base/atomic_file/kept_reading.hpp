@@ -5,8 +5,12 @@
 // parsed each time held the window for seconds. Any thread; the read itself runs outside the
 // lock, so two threads asking at once may both read.
 //
-//   static KeptReading<Preferences> kept;
+//   static auto& kept = *new KeptReading<Preferences>;
 //   Preferences prefs = *kept.get(path, [&] { return parse_preferences(read(path)); });
+//
+// A kept reading held in a static is made with `new` and never destroyed: a worker of the
+// runtime's pool may still ask for it while the process ends and static objects go, and the
+// pool is stopped only after them.
 
 #include <filesystem>
 #include <memory>

@@ -70,8 +70,10 @@ std::expected<std::optional<Value::Object>, std::string> load_section(std::strin
     // Pages ask for their section each time they open: the document is read and parsed again
     // only when it changed. One kept answer per section name (a handful, fixed in the code).
     using Answer = std::expected<std::optional<Value::Object>, std::string>;
-    static std::mutex lock;
-    static std::map<std::string, mirn::atomic_file::KeptReading<Answer>, std::less<>> kept;
+    // Never destroyed, like every kept reading (see kept_reading.hpp).
+    static auto& lock = *new std::mutex;
+    static auto& kept =
+        *new std::map<std::string, mirn::atomic_file::KeptReading<Answer>, std::less<>>;
     mirn::atomic_file::KeptReading<Answer>* reading = nullptr;
     {
         std::lock_guard guard(lock);

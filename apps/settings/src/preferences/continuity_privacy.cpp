@@ -170,7 +170,8 @@ ContinuityPrivacy read_continuity(const mirn::json::Value& settings_document) {
 ContinuityPrivacy load_continuity(const std::optional<std::filesystem::path>& settings_path) {
     if (!settings_path) return {};
     // Read again only when the document changed: a large one held the page for seconds.
-    static mirn::atomic_file::KeptReading<ContinuityPrivacy> kept;
+    static auto& kept =
+        *new mirn::atomic_file::KeptReading<ContinuityPrivacy>;  // see kept_reading.hpp
     return *kept.get(*settings_path, [&] {
         const auto document = mirn::settings_store::load_at(*settings_path);
         return document ? read_continuity(*document) : ContinuityPrivacy{};

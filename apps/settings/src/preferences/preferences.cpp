@@ -324,7 +324,7 @@ Preferences parse_preferences(std::string_view text) {
 }
 
 Preferences load_preferences() {
-    static mirn::atomic_file::KeptReading<Preferences> kept;
+    static auto& kept = *new mirn::atomic_file::KeptReading<Preferences>;  // see kept_reading.hpp
     return kept_from_settings(kept, parse_preferences);
 }
 
@@ -513,7 +513,7 @@ Locale parse_locale_json(std::string_view text) {
 }
 
 Locale load_locale() {
-    static mirn::atomic_file::KeptReading<Locale> kept;
+    static auto& kept = *new mirn::atomic_file::KeptReading<Locale>;  // see kept_reading.hpp
     return kept_from_settings(kept, parse_locale_json);
 }
 

@@ -15,7 +15,8 @@ bool by_name_then_id(const WorkspaceEntry& a, const WorkspaceEntry& b) {
     return a.name != b.name ? a.name < b.name : a.id < b.id;
 }
 
-// The entries the access state names, in order; none when it cannot be read or has no workspace list.
+// The entries the access state names, in order; none when it cannot be read or has no workspace
+// list.
 std::vector<WorkspaceEntry> state_entries(const std::filesystem::path& path) {
     // Another program writes this file: whatever stands at its place is read within bounds.
     auto text = mirn::atomic_file::read_document(path);
@@ -52,7 +53,8 @@ std::vector<WorkspaceEntry> load_workspaces(const mirn::relay_protocol::RelayCon
     const auto state = workspace_state_path();
     // The page and the catalogue ask at each opening: another program's document, possibly
     // large, is read and parsed again only when it changed.
-    static mirn::atomic_file::KeptReading<std::vector<WorkspaceEntry>> kept;
+    static auto& kept =
+        *new mirn::atomic_file::KeptReading<std::vector<WorkspaceEntry>>;  // see kept_reading.hpp
     std::vector<WorkspaceEntry> entries =
         state ? *kept.get(*state, [&] { return state_entries(*state); })
               : std::vector<WorkspaceEntry>();

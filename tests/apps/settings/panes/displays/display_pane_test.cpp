@@ -398,7 +398,11 @@ TEST(DisplayPane, ADeviceChangeKeepsThePreferencesShown) {
         kDocTrue);
     change_device([](mirn::sim_device::Json& doc) { doc["display"]["outputs"].erase(1); });
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    harness.fixture.turn();
+    // The change is seen at a turn and read on the worker: the page has it some turns later.
+    for (int turn = 0; turn < 200 && harness.pane().connected_outputs().size() != 1U; ++turn) {
+        harness.fixture.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(harness.pane().connected_outputs().size(), 1U);
     EXPECT_EQ(
         doc_bool(harness.fixture.document(), mirn::collab::ObjId::root(), "display.night_light"),
