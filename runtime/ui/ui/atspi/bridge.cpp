@@ -215,8 +215,10 @@ void Bridge::Impl::emit(const Event& event) {
         if (found == objects.end()) return;
         source = found->second.get();
     }
-    sdbus::Variant any =
-        event.has_child ? sdbus::Variant(reference(event.child_key)) : sdbus::Variant(event.text);
+    const Reference child = event.child_key.empty()
+                                ? Reference(std::string(), sdbus::ObjectPath(std::string(kNullPath)))
+                                : reference(event.child_key);
+    sdbus::Variant any = event.has_child ? sdbus::Variant(child) : sdbus::Variant(event.text);
     source->emitSignal(std::string(event.member))
         .onInterface(std::string(event.interface_name))
         .withArguments(event.detail, event.detail1, event.detail2, any,

@@ -36,6 +36,11 @@ Scrollable& Scrollable::with_child(std::unique_ptr<mirn::toolkit::Widget> child)
     return *this;
 }
 
+Scrollable& Scrollable::with_accessible_id(std::string id) {
+    accessible_id_ = std::move(id);
+    return *this;
+}
+
 double Scrollable::max_offset() const { return std::max(0.0, content_.height - rect_.height()); }
 
 bool Scrollable::scroll_to(double y) {
