@@ -373,12 +373,20 @@ std::vector<int> notices(const Snapshot& before, const Snapshot& after) {
     const int was = focused_node(before);
     const int now = focused_node(after);
     if (was < 0 || now < 0 || before.at(was).key != after.at(now).key) return {};
+    // Texts are compared by what they say, not by where they sit: a status shown above the
+    // rest moves every text below it, and none of those is news.
+    std::unordered_map<std::string_view, int> said;
+    for (const SnapshotNode& text : before.nodes()) {
+        if (text.node.role == mirn::toolkit::Role::Text) ++said[text.node.label];
+    }
     std::vector<int> out;
     for (std::size_t i = 0; i < after.nodes().size(); ++i) {
         const SnapshotNode& text = after.nodes()[i];
         if (text.node.role != mirn::toolkit::Role::Text || text.node.label.empty()) continue;
-        const int old_index = before.find(text.key);
-        if (old_index >= 0 && before.at(old_index).node.label == text.node.label) continue;
+        if (auto found = said.find(text.node.label); found != said.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
         out.push_back(static_cast<int>(i));
         if (out.size() > kMostNotices) return {};
     }

@@ -254,6 +254,15 @@ TEST(AtspiSnapshot, TextsThatAPressBroughtAreNotices) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(shown.at(heard[0]).node.label, "Automatic suspend is off");
 
+    // A status shown above the rest moves every text below it; only the status is news.
+    std::vector<TreeNode> above = page(false, true, false);
+    above[0].children.insert(above[0].children.begin() + 2,
+                             leaf(Role::Text, "Bluetooth could not be turned on"));
+    heard = notices(Snapshot(before), Snapshot(above));
+    const Snapshot moved(above);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(moved.at(heard[0]).node.label, "Bluetooth could not be turned on");
+
     // The focus moved: the person went elsewhere, nothing they pressed spoke.
     EXPECT_TRUE(notices(Snapshot(page(false, false, false)), Snapshot(after)).empty());
     // A page whose texts all changed was rebuilt, not answering a press.
