@@ -283,6 +283,7 @@ TEST_F(OrcaReads, ChangesTheOutputVolumeFromTheKeyboard) {
     const json before = node("audio.volume");
     // The slider, by its name and role, with its value as the page shows it.
     EXPECT_TRUE(heard({"Volume", "slider"})) << since_mark();
+    EXPECT_TRUE(testing::save_frame(app_, "orca-sound-volume-focus"));
 
     press("Right");
     json after;
@@ -306,6 +307,7 @@ TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {
     ASSERT_TRUE(tab_to("network.hotspot.password", 80)) << focused_id();
     // The field, by its name and role.
     EXPECT_TRUE(heard({"Password", "password text"})) << since_mark();
+    EXPECT_TRUE(testing::save_frame(app_, "orca-network-hotspot-password-focus"));
 
     mark_ = spoken().size();
     const std::size_t typed_from = mark_;

@@ -280,6 +280,7 @@ TEST_F(ScreenReaderOnX, AControlWhosePressFailsSaysSoEvenWhenTheFailureComesLate
     holder.join();
     ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return shows_text(failure); }));
     EXPECT_EQ(focused_id(), connect);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-failed-press-focus"));
 
     // The failure is announced, and the button that was pressed says it in its description,
     // which screen readers read out as it changes.
@@ -336,6 +337,7 @@ TEST_F(ScreenReaderOnX, ThePrintersPageKeepsTheKeyboardAcrossItsPeriodicReadings
         ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return focused_id() != was; }));
         visited.push_back(focused_id());
     }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-keyboard-focus"));
     // Tab went through the page in order, never back to the search field or the sidebar.
     std::vector<std::string> expected(order.begin(), order.begin() + visited.size());
     EXPECT_EQ(visited, expected);
