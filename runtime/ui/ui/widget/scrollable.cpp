@@ -176,9 +176,10 @@ bool Scrollable::reveal_descendant(const mirn::toolkit::Widget& target) {
     if (!child_) return false;
     if (child_.get() != &target && !child_->reveal_descendant(target)) return false;
     // The target's rectangle is where the last layout put it, at the current offset.
+    // The margin leaves room for the focus ring a control draws outside its rectangle.
     const mirn::toolkit::Rect r = target.get_rect();
-    const double top = r.y0 - rect_.y0 + offset_;
-    const double bottom = r.y1 - rect_.y0 + offset_;
+    const double top = r.y0 - kRevealMargin - rect_.y0 + offset_;
+    const double bottom = r.y1 + kRevealMargin - rect_.y0 + offset_;
     if (top < offset_) {
         scroll_to(top);
     } else if (bottom > offset_ + rect_.height()) {

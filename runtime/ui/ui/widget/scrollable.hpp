@@ -18,6 +18,8 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     static constexpr double kWheelStep = 48.0;  // units per wheel notch
     static constexpr double kKeyStep = 40.0;
     static constexpr double kPageShare = 0.9;  // of the viewport per page key
+    // Space kept around a descendant brought into view: its focus ring shows whole.
+    static constexpr double kRevealMargin = 8.0;
 
     Scrollable();
 
