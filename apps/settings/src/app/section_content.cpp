@@ -6,6 +6,7 @@
 
 #include "app/pane_table.hpp"
 #include "shell/navigation_list.hpp"
+#include "sidebar/section.hpp"
 #include "ui/widget/column.hpp"
 #include "ui/widget/container.hpp"
 #include "ui/widget/text.hpp"
@@ -63,7 +64,9 @@ mirn::toolkit::WidgetBox section_content(Section section, mirn::toolkit::WidgetB
         limited->with_child(std::move(body));
         body = std::move(limited);
     }
-    return scrolled(std::move(body));
+    // Each section's page is a view of its own for screen readers: opening another section
+    // replaces one node, not every node of the page.
+    return scrolled(std::move(body), "settings.page:" + std::string(section_id(section)));
 }
 
 }  // namespace settings

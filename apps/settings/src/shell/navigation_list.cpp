@@ -68,8 +68,10 @@ mirn::toolkit::WidgetBox navigation_group(std::string_view heading,
     return group;
 }
 
-mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content) {
+mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content,
+                                  std::optional<std::string> accessible_id) {
     auto scroll = std::make_unique<mirn::ui::widget::Scrollable>();
+    if (accessible_id) scroll->with_accessible_id(std::move(*accessible_id));
     scroll->style().grow = 1.0;
     scroll->style().min_height = Dimension::points(0.0);
     scroll->with_child(std::move(content));

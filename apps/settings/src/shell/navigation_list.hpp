@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,9 @@ mirn::toolkit::WidgetBox navigation_group(std::string_view heading,
 // The hint shown when no section matches the trimmed search text.
 std::string no_match_hint(std::string_view trimmed_text);
 
-// The scrollable area the navigation and the section content sit in.
-mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content);
+// The scrollable area the navigation and the section content sit in; `accessible_id` names
+// what it shows for screen readers.
+mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content,
+                                  std::optional<std::string> accessible_id = std::nullopt);
 
 }  // namespace settings

@@ -131,6 +131,7 @@ std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
             if (node.focusable && !node.description && !tree.context.empty() &&
                 tree.context != node.label && names[{node.role, node.label}] > 1) {
                 node.description = tree.context;
+                tree.described_by_context = true;
             }
             self(self, tree.children);
         }

@@ -19,6 +19,9 @@ struct TreeNode {
     // Where the node sits (its row's name, else the text before it, else the title of the card
     // around it), which describes it where its name alone is shared on the page.
     std::string context;
+    // The node's description is its context, the text or heading that tells it apart: that node
+    // labels it.
+    bool described_by_context = false;
 
     friend bool operator==(const TreeNode&, const TreeNode&) = default;
 };

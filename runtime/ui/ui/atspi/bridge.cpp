@@ -215,8 +215,10 @@ void Bridge::Impl::emit(const Event& event) {
         if (found == objects.end()) return;
         source = found->second.get();
     }
-    sdbus::Variant any =
-        event.has_child ? sdbus::Variant(reference(event.child_key)) : sdbus::Variant(event.text);
+    const Reference child = event.child_key.empty()
+                                ? Reference(std::string(), sdbus::ObjectPath(std::string(kNullPath)))
+                                : reference(event.child_key);
+    sdbus::Variant any = event.has_child ? sdbus::Variant(child) : sdbus::Variant(event.text);
     source->emitSignal(std::string(event.member))
         .onInterface(std::string(event.interface_name))
         .withArguments(event.detail, event.detail1, event.detail2, any,
@@ -229,7 +231,7 @@ void Bridge::Impl::announce(const Snapshot& before) {
         notice_key.clear();
         notice.clear();
     }
-    if (focused < 0 || std::chrono::steady_clock::now() - last_input > kNoticeWindow) return;
+    if (focused < 0 || !notice_window.open(std::chrono::steady_clock::now())) return;
     const std::vector<int> brought = notices(before, snapshot);
     if (brought.empty()) return;
     std::string told;
@@ -260,7 +262,7 @@ std::string Bridge::Impl::description_of(const SnapshotNode& n) const {
     return description;
 }
 
-void Bridge::note_input() { impl_->last_input = std::chrono::steady_clock::now(); }
+void Bridge::note_input() { impl_->notice_window.press(std::chrono::steady_clock::now()); }
 
 Bridge::Bridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -321,6 +323,7 @@ void Bridge::process(const BridgeTurn& turn) {
 
 void Bridge::turn_ended(const BridgeTurn& turn, bool drawn) {
     Impl& self = *impl_;
+    self.notice_window.turn(std::chrono::steady_clock::now(), turn.busy);
     if (drawn) self.dirty = true;
     // The window took or lost the keyboard without a frame.
     if (turn.active != self.window_active) {

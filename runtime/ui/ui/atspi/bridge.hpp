@@ -39,6 +39,8 @@ struct BridgeTurn {
     const Focuser* focus = nullptr;  // none: focus cannot be moved from outside
     // The window has the keyboard: its frame is active.
     bool active = false;
+    // The window waits for work in hand (a page for the service it asked).
+    bool busy = false;
 };
 
 // The window's accessibility tree for screen readers, on the desktop's accessibility bus.

@@ -19,6 +19,7 @@
 
 #include "ui/atspi/bridge.hpp"
 #include "ui/atspi/listeners.hpp"
+#include "ui/atspi/notice_window.hpp"
 #include "ui/atspi/snapshot.hpp"
 #include "ui/atspi/vocabulary.hpp"
 #include "ui/host/bus_watcher.hpp"
@@ -33,7 +34,6 @@ inline constexpr int kRequestsPerTurn = 256;
 inline constexpr auto kSetupLimit = std::chrono::seconds(5);
 // How long a key listener may take over a key before the window handles it anyway.
 inline constexpr auto kKeyAnswerLimit = std::chrono::seconds(1);
-inline constexpr auto kNoticeWindow = std::chrono::seconds(3);
 inline constexpr std::string_view kUnknownObject = "org.freedesktop.DBus.Error.UnknownObject";
 inline constexpr std::string_view kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
 
@@ -166,7 +166,7 @@ struct Bridge::Impl {
         if (done) {
             dirty = true;
             acted = true;
-            last_input = std::chrono::steady_clock::now();
+            notice_window.press(std::chrono::steady_clock::now());
         }
         return done.has_value();
     }
@@ -210,9 +210,9 @@ struct Bridge::Impl {
     const Focuser* turn_focus = nullptr;
     ScreenPlacement placement;
     bool window_active = false;
-    // When the person last pressed something; texts that change within kNoticeWindow of it are
-    // told to the focused control.
-    std::chrono::steady_clock::time_point last_input;
+    // Texts that change while it is open after the person pressed something are told to the
+    // focused control.
+    NoticeWindow notice_window;
     // What was told to the focused control `notice_key`: part of its description until the
     // focus moves.
     std::string notice_key;

@@ -119,8 +119,20 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
     o.registerMethod("GetIndexInParent").onInterface(acc).implementedAs([this, key] {
         return static_cast<std::int32_t>(node(key).index_in_parent);
     });
-    o.registerMethod("GetRelationSet").onInterface(acc).implementedAs([] {
-        return std::vector<sdbus::Struct<std::uint32_t, std::vector<Reference>>>{};
+    o.registerMethod("GetRelationSet").onInterface(acc).implementedAs([this, key] {
+        const SnapshotNode& n = node(key);
+        std::vector<sdbus::Struct<std::uint32_t, std::vector<Reference>>> out;
+        if (n.labelled_by >= 0) {
+            out.emplace_back(static_cast<std::uint32_t>(AtRelation::LabelledBy),
+                             std::vector<Reference>{reference_of(n.labelled_by)});
+        }
+        if (!n.label_for.empty()) {
+            std::vector<Reference> controls;
+            for (int labelled : n.label_for) controls.push_back(reference_of(labelled));
+            out.emplace_back(static_cast<std::uint32_t>(AtRelation::LabelFor),
+                             std::move(controls));
+        }
+        return out;
     });
     o.registerMethod("GetRole").onInterface(acc).implementedAs(
         [this, key] { return static_cast<std::uint32_t>(role_of(node(key))); });

@@ -118,45 +118,66 @@ Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots, bool window_a
     std::unordered_map<std::string_view, int> counts;
     for (const auto& root : roots) count_ids(root, counts);
     // Keys are decided while `roots` is alive; the counts point into it.
-    std::unordered_set<std::string> unique_ids;
+    std::unordered_set<std::string_view> unique_ids;
     for (const auto& [id, count] : counts) {
         if (count == 1) unique_ids.emplace(id);
     }
     int index = 0;
     for (const auto& root : roots) {
         std::string position = "p" + std::to_string(index);
-        top_.push_back(add(root, -1, index++, std::move(position)));
+        top_.push_back(add(root, -1, index++, std::move(position), unique_ids));
     }
     for (const int top : top_) nodes_[static_cast<std::size_t>(top)].active = window_active;
-    // A second pass names by id the nodes whose id is theirs alone.
-    by_key_.clear();
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        SnapshotNode& node = nodes_[i];
-        const std::string role = "r" + std::to_string(static_cast<std::uint32_t>(role_of(node)));
-        if (node.node.id && unique_ids.contains(*node.node.id)) {
-            node.key = role + "_i" + path_safe(*node.node.id);
-        } else {
-            node.key = role + "_" + node.key;
-        }
-        by_key_.emplace(node.key, static_cast<int>(i));
+        by_key_.emplace(nodes_[i].key, static_cast<int>(i));
     }
 }
 
-int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index,
-                  std::string position) {
+int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index, std::string position,
+                  const std::unordered_set<std::string_view>& unique_ids) {
     const int self = static_cast<int>(nodes_.size());
     nodes_.push_back(SnapshotNode{
-        tree.node, tree.selected, tree.level, false, tree.showing, position, parent, index, {}});
+        tree.node, tree.selected, tree.level, false, tree.showing, {}, parent, index, {}});
+    if (tree.described_by_context) label_with_context(self, tree.context);
+    SnapshotNode& node = nodes_.back();
+    const std::string role = "r" + std::to_string(static_cast<std::uint32_t>(role_of(node)));
+    // A node whose id is its alone is named after it, and the nodes below it by their place
+    // under it: a node with another id (a page showing another section) is new, and so is
+    // everything in it. "_p" never appears in an escaped id.
+    std::string place;
+    if (node.node.id && unique_ids.contains(*node.node.id)) {
+        place = "i" + path_safe(*node.node.id);
+        node.key = role + "_" + place;
+        place += "_p";
+    } else {
+        node.key = role + "_" + position;
+        place = position + "_";
+    }
     std::vector<int> children;
     children.reserve(tree.children.size());
     int child_index = 0;
     for (const auto& child : tree.children) {
         children.push_back(
-            add(child, self, child_index, position + "_" + std::to_string(child_index)));
+            add(child, self, child_index, place + std::to_string(child_index), unique_ids));
         ++child_index;
     }
     nodes_[static_cast<std::size_t>(self)].children = std::move(children);
     return self;
+}
+
+void Snapshot::label_with_context(int self, std::string_view context) {
+    // Nodes come in reading order: the nearest text or heading before the control that reads
+    // as its context is the one a person sees it by.
+    for (int i = self - 1; i >= 0; --i) {
+        SnapshotNode& label = nodes_[static_cast<std::size_t>(i)];
+        const mirn::toolkit::Role role = label.node.role;
+        if ((role == mirn::toolkit::Role::Text || role == mirn::toolkit::Role::Heading) &&
+            label.node.label == context) {
+            nodes_[static_cast<std::size_t>(self)].labelled_by = i;
+            label.label_for.push_back(self);
+            return;
+        }
+    }
 }
 
 int Snapshot::find(std::string_view key) const {
@@ -352,12 +373,20 @@ std::vector<int> notices(const Snapshot& before, const Snapshot& after) {
     const int was = focused_node(before);
     const int now = focused_node(after);
     if (was < 0 || now < 0 || before.at(was).key != after.at(now).key) return {};
+    // Texts are compared by what they say, not by where they sit: a status shown above the
+    // rest moves every text below it, and none of those is news.
+    std::unordered_map<std::string_view, int> said;
+    for (const SnapshotNode& text : before.nodes()) {
+        if (text.node.role == mirn::toolkit::Role::Text) ++said[text.node.label];
+    }
     std::vector<int> out;
     for (std::size_t i = 0; i < after.nodes().size(); ++i) {
         const SnapshotNode& text = after.nodes()[i];
         if (text.node.role != mirn::toolkit::Role::Text || text.node.label.empty()) continue;
-        const int old_index = before.find(text.key);
-        if (old_index >= 0 && before.at(old_index).node.label == text.node.label) continue;
+        if (auto found = said.find(text.node.label); found != said.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
         out.push_back(static_cast<int>(i));
         if (out.size() > kMostNotices) return {};
     }
@@ -377,6 +406,8 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
         const auto old_keys = children_keys(before, old_index);
         const auto new_keys = children_keys(after, new_index);
         if (old_keys == new_keys) return;
+        // A child that went has no object left to name: the event carries the null object,
+        // so that no listener asks a node that is gone about itself.
         for (std::size_t i = 0; i < old_keys.size(); ++i) {
             if (std::ranges::find(new_keys, old_keys[i]) == new_keys.end()) {
                 out.push_back(Event{key,
@@ -386,7 +417,7 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
                                     static_cast<std::int32_t>(i),
                                     0,
                                     {},
-                                    std::string(old_keys[i]),
+                                    {},
                                     true});
             }
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/accessibility/tree.hpp"
@@ -24,11 +25,16 @@ struct SnapshotNode {
     bool showing = true;
     // The tail of the object path: a node with an id unique in the tree is named after the id
     // (so that it keeps its object while the page around it changes), any other after its
-    // position. The role is part of the key, since an object keeps its interfaces.
+    // position under the nearest such node above it. The role is part of the key, since an
+    // object keeps its interfaces.
     std::string key;
     int parent = -1;  // -1: a top-level node, whose parent is the application
     int index_in_parent = 0;
     std::vector<int> children;
+    // A control told apart from others of its name by the text or heading before it is
+    // labelled by that node (-1: by none); the label names the controls it labels.
+    int labelled_by = -1;
+    std::vector<int> label_for;
 };
 
 // The accessibility tree at one moment, flattened, with a look-up by key.
@@ -52,7 +58,9 @@ class Snapshot {
     const SnapshotNode& at(int index) const { return nodes_[static_cast<std::size_t>(index)]; }
 
   private:
-    int add(const accessibility::TreeNode& tree, int parent, int index, std::string position);
+    int add(const accessibility::TreeNode& tree, int parent, int index, std::string position,
+            const std::unordered_set<std::string_view>& unique_ids);
+    void label_with_context(int self, std::string_view context);
 
     std::vector<SnapshotNode> nodes_;
     std::vector<int> top_;
@@ -84,7 +92,8 @@ struct Event {
     std::string detail;  // "checked", "accessible-name", "add", ...
     std::int32_t detail1 = 0;
     std::int32_t detail2 = 0;
-    // The event's value: text, or a reference to the object `child_key`.
+    // The event's value: text, or a reference to the object `child_key` (the null object when
+    // empty: a child that went).
     std::string text;
     std::string child_key;
     bool has_child = false;

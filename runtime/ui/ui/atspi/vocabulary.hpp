@@ -84,6 +84,12 @@ enum class AtState : std::uint32_t {
     Checkable = 41,
 };
 
+// Relation kinds.
+enum class AtRelation : std::uint32_t {
+    LabelFor = 1,
+    LabelledBy = 2,
+};
+
 // Coordinate kinds of the component interface.
 inline constexpr std::uint32_t kCoordScreen = 0;
 inline constexpr std::uint32_t kCoordWindow = 1;

@@ -284,6 +284,12 @@ std::vector<mirn::toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock:
     return damage;
 }
 
+bool Driver::waiting_on_work(Clock::time_point now) const {
+    if (operation_pending_ || updating_ || root_->needs_idle_sync()) return true;
+    const auto deadline = root_->next_wake_deadline();
+    return deadline && deadline->time_point() <= now + 2 * kPendingTick;
+}
+
 std::optional<Clock::time_point> Driver::next_turn(Clock::time_point now) const {
     std::optional<Clock::time_point> next;
     auto consider = [&](Clock::time_point t) {

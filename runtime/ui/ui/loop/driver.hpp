@@ -64,6 +64,10 @@ class Driver {
     // When the next turn is due without an event: the earliest widget deadline, the next
     // animation frame, or the pending tick; none means sleep until something happens.
     std::optional<Clock::time_point> next_turn(Clock::time_point now) const;
+    // Whether the window waits for work in hand: an operation, an update, or a widget that asks
+    // for a turn within a tick or two, as a page waiting for its worker's answer does (a page
+    // that only reads again later asks for a distant one).
+    bool waiting_on_work(Clock::time_point now) const;
     // An operation of the action host is in flight (keeps the pending tick going).
     void set_operation_pending(bool pending) { operation_pending_ = pending; }
 

@@ -88,7 +88,10 @@ atspi::BridgeTurn WindowLoop::bridge_turn() {
     if (SDL_Window* window = SDL_GetWindowFromID(window_->id())) {
         SDL_GetWindowPosition(window, &x, &y);
     }
-    return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_, has_keyboard_};
+    // Asked only while a screen reader listens: it costs a walk of the tree.
+    const bool busy = bridge_ && bridge_->listening() && driver_->waiting_on_work(Clock::now());
+    return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_, has_keyboard_,
+            busy};
 }
 
 void WindowLoop::serve_automation() {

@@ -36,6 +36,11 @@ Scrollable& Scrollable::with_child(std::unique_ptr<mirn::toolkit::Widget> child)
     return *this;
 }
 
+Scrollable& Scrollable::with_accessible_id(std::string id) {
+    accessible_id_ = std::move(id);
+    return *this;
+}
+
 double Scrollable::max_offset() const { return std::max(0.0, content_.height - rect_.height()); }
 
 bool Scrollable::scroll_to(double y) {
@@ -171,9 +176,10 @@ bool Scrollable::reveal_descendant(const mirn::toolkit::Widget& target) {
     if (!child_) return false;
     if (child_.get() != &target && !child_->reveal_descendant(target)) return false;
     // The target's rectangle is where the last layout put it, at the current offset.
+    // The margin leaves room for the focus ring a control draws outside its rectangle.
     const mirn::toolkit::Rect r = target.get_rect();
-    const double top = r.y0 - rect_.y0 + offset_;
-    const double bottom = r.y1 - rect_.y0 + offset_;
+    const double top = r.y0 - kRevealMargin - rect_.y0 + offset_;
+    const double bottom = r.y1 + kRevealMargin - rect_.y0 + offset_;
     if (top < offset_) {
         scroll_to(top);
     } else if (bottom > offset_ + rect_.height()) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "toolkit/identities.hpp"
 #include "toolkit/scroll_view.hpp"
@@ -16,10 +18,15 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     static constexpr double kWheelStep = 48.0;  // units per wheel notch
     static constexpr double kKeyStep = 40.0;
     static constexpr double kPageShare = 0.9;  // of the viewport per page key
+    // Space kept around a descendant brought into view: its focus ring shows whole.
+    static constexpr double kRevealMargin = 8.0;
 
     Scrollable();
 
     Scrollable& with_child(std::unique_ptr<mirn::toolkit::Widget> child);
+    // The id of the view's node: what it shows, so that a screen reader hears a view that
+    // shows something else as a new one rather than as every node in it changing.
+    Scrollable& with_accessible_id(std::string id);
     layout::Style& style() { return style_; }
     mirn::toolkit::Widget* child() const { return child_.get(); }
 
@@ -57,7 +64,9 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     void set_focus(bool focused) override { focused_ = focused; }
     bool is_focused() const override { return focused_; }
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override {
-        return mirn::toolkit::AccessibilityNode{};
+        mirn::toolkit::AccessibilityNode node;
+        node.id = accessible_id_;
+        return node;
     }
     bool take_structure_dirty() override;
     bool needs_redraw() const override;
@@ -71,6 +80,7 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
 
   private:
     std::unique_ptr<mirn::toolkit::Widget> child_;
+    std::optional<std::string> accessible_id_;
     layout::Style style_;
     mirn::toolkit::LayoutNode node_;
     mirn::toolkit::Rect rect_;

@@ -1,18 +1,25 @@
 // The real program under a real screen reader, operated from the keyboard alone: Debian's Orca,
 // unmodified, speaking through a speech dispatcher whose only voice writes every utterance to a
 // file, on an X server, a session bus and an accessibility bus (started by at-spi2-core's bus
-// launcher) of the test's own. Each step presses keys and then reads what was spoken.
+// launcher) of the test's own. Each step presses a key, waits until the window shows what the key
+// did, and then until Orca has said it: a loaded machine makes both slow, never out of order.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
 
 #include <nlohmann/json.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,25 +32,62 @@ namespace settings {
 namespace {
 
 using nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
-// Orca takes its time to start on a busy machine; what it says after a key comes sooner.
+// Orca takes its time to start on a busy machine, and to catch up with a page that opened.
 constexpr auto kStartLimit = std::chrono::seconds(120);
-constexpr auto kSpeechLimit = std::chrono::seconds(20);
+constexpr auto kSpeechLimit = std::chrono::seconds(60);
+// How long the window may take to show what a key did.
+constexpr auto kWindowLimit = std::chrono::seconds(60);
+// Orca allows one instance per user: one another test run left running is waited out.
+constexpr auto kOtherOrcaLimit = std::chrono::seconds(300);
+constexpr auto kEndLimit = std::chrono::seconds(10);
 
 void write_text(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Whether `holds()` became true within `limit`.
+bool within(Clock::duration limit, const std::function<bool()>& holds) {
+    const auto deadline = Clock::now() + limit;
+    while (!holds()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Whether a process of this user named "orca" runs, as Orca itself asks before it starts.
+bool an_orca_runs() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "orca") continue;
+        struct stat owner {};
+        if (::stat(entry.path().c_str(), &owner) == 0 && owner.st_uid == ::getuid()) return true;
+    }
+    return false;
+}
+
+// Ends a child, asking first; one that does not end in time is killed. Orca and the speech
+// dispatcher both can hang in their own ending.
+void end(std::unique_ptr<testing::Child>& child) {
+    if (!child) return;
+    if (!child->end(SIGTERM, kEndLimit)) child->end(SIGKILL, kEndLimit);
+    child.reset();
+}
+
 class OrcaReads : public ::testing::Test {
   protected:
     void SetUp() override {
-        // These runs passed on their own tree but not yet on the merged one, where the volume
-        // task stalls after the mute switch; until they do, they run only when asked for.
-        if (std::getenv("MIRN_RUN_ORCA") == nullptr) {
-            GTEST_SKIP() << "Orca's keyboard walks run with MIRN_RUN_ORCA=1";
-        }
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(within(kOtherOrcaLimit, [] { return !an_orca_runs(); }))
+            << "another Orca of this user kept running";
         root_ = app_.home() / "orca";
         const std::filesystem::path home = root_ / "home";
         const std::filesystem::path run = root_ / "run";
@@ -93,13 +137,18 @@ class OrcaReads : public ::testing::Test {
                 "DISPLAY=" + x_.display(), "DBUS_SESSION_BUS_ADDRESS=" + app_.address(),
                 "SPEECHD_ADDRESS=unix_socket:" + socket, "LANG=C.UTF-8"});
         ASSERT_TRUE(orca_->started());
-        ASSERT_TRUE(heard("Screen reader on", kStartLimit)) << spoken();
+        ASSERT_TRUE(heard({"Screen reader on"}, kStartLimit)) << spoken();
     }
 
     void TearDown() override {
+        end(orca_);
+        end(speech_);
         // What Orca and the dispatcher said and logged stays with the test's artefacts.
-        const std::filesystem::path artifacts =
-            std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts" / "orca";
+        const std::filesystem::path artifacts = std::filesystem::path(MIRN_BINARY_DIR) /
+                                                "test-artifacts" / "orca" /
+                                                ::testing::UnitTest::GetInstance()
+                                                    ->current_test_info()
+                                                    ->name();
         std::filesystem::create_directories(artifacts);
         std::error_code ignored;
         for (const char* name : {"speech.log", "orca-debug.txt"}) {
@@ -107,8 +156,6 @@ class OrcaReads : public ::testing::Test {
                                        std::filesystem::copy_options::overwrite_existing,
                                        ignored);
         }
-        orca_.reset();
-        speech_.reset();
     }
 
     // Everything spoken so far.
@@ -116,29 +163,30 @@ class OrcaReads : public ::testing::Test {
         std::ifstream in(speech_log_, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    // Whether `words` were spoken after the mark, within the limit.
-    bool heard(const std::string& words,
-               std::chrono::steady_clock::duration limit = kSpeechLimit) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (spoken().find(words, mark_) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+    // What was spoken since the last key.
+    std::string since_mark() const {
+        const std::string all = spoken();
+        return all.substr(std::min(mark_, all.size()));
     }
-    // What was spoken since the mark.
-    std::string since_mark() const { return spoken().substr(std::min(mark_, spoken().size())); }
+    // Whether one line spoken since the last key holds every one of `words`, within the limit.
+    bool heard(const std::vector<std::string>& words, Clock::duration limit = kSpeechLimit) const {
+        return within(limit, [&] {
+            std::istringstream lines(since_mark());
+            for (std::string line; std::getline(lines, line);) {
+                bool all = true;
+                for (const std::string& word : words) {
+                    all = all && line.find(word) != std::string::npos;
+                }
+                if (all) return true;
+            }
+            return false;
+        });
+    }
 
-    // Presses keys (xdotool's names) after marking what was spoken so far.
-    void press(const std::vector<std::string>& keys) {
+    // Presses one key (xdotool's name) after marking what was spoken so far.
+    void press(const std::string& key) {
         mark_ = spoken().size();
-        std::vector<std::string> args{"key", "--delay", "150"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        ASSERT_TRUE(x_.xdotool(args));
-    }
-    void type(const std::string& text) {
-        mark_ = spoken().size();
-        ASSERT_TRUE(x_.xdotool({"type", "--delay", "150", text}));
+        ASSERT_TRUE(x_.xdotool({"key", key}));
     }
 
     std::string focused_id() {
@@ -147,30 +195,58 @@ class OrcaReads : public ::testing::Test {
         });
         return found ? found->value("id", json("")).get<std::string>() : std::string();
     }
+    json node(const std::string& id) {
+        return testing::node_with_id(testing::accessibility(app_), id);
+    }
+    bool focus_becomes(const std::string& id) {
+        return within(kWindowLimit, [&] { return focused_id() == id; });
+    }
+    std::string section() { return testing::snapshot_of(app_).value("selected_category", ""); }
+
+    // Presses a key and waits until the focus has left the control that had it: every key's
+    // work is done before the next is pressed.
+    bool move_focus(const std::string& key) {
+        const std::string was = focused_id();
+        press(key);
+        return within(kWindowLimit, [&] { return focused_id() != was; });
+    }
     // Tabs forward until the control `id` has the keyboard, as a person listening would; false
     // when it is not reached within `limit` presses.
     bool tab_to(const std::string& id, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            const std::string was = focused_id();
-            if (was == id) return true;
-            press({"Tab"});
-            testing::becomes([&] { return focused_id() != was; });
+        for (int i = 0; i < limit && focused_id() != id; ++i) {
+            if (!move_focus("Tab")) return false;
         }
         return focused_id() == id;
     }
-    // Opens the section from the sidebar: Tab into the list, then Down to its row and
-    // Return, which hands the keyboard to the page.
-    // Once `ready` (a control of the page) can take the keyboard, the page has read its service.
-    void open_section(const std::string& section, int rows_down, const std::string& ready) {
+    struct Row {
+        std::string section;
+        std::string heard;  // what of its name Orca says
+    };
+    // Tabs into the sidebar, then moves down its list to the last of `rows`, hearing each by
+    // its name as the row opens its section.
+    void go_to_row(const std::vector<Row>& rows) {
         ASSERT_TRUE(tab_to(testing::section_row("network"), 4)) << focused_id();
-        for (int i = 0; i < rows_down; ++i) press({"Down"});
-        ASSERT_TRUE(testing::becomes([&] {
-            return testing::snapshot_of(app_).value("selected_category", "") == section;
-        }));
-        ASSERT_TRUE(testing::wait_for_node(app_, [&](const json& node) {
-            return node.value("id", json()) == ready && node["states"]["enabled"] == true;
-        }));
-        press({"Return"});
+        EXPECT_TRUE(heard({"Network"})) << since_mark();
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            ASSERT_TRUE(move_focus("Down"));
+            ASSERT_TRUE(focus_becomes(testing::section_row(rows[i].section))) << focused_id();
+            EXPECT_EQ(section(), rows[i].section);
+            EXPECT_TRUE(heard({rows[i].heard})) << since_mark();
+        }
+    }
+    // Return on the sidebar's row gives the keyboard to the page once `ready`, a control of
+    // the page, can take it (the page has read its service).
+    void open_page(const std::string& ready) {
+        ASSERT_TRUE(within(kWindowLimit, [&] {
+            const json found = node(ready);
+            return !found.is_null() && found["states"]["enabled"] == true;
+        })) << ready;
+        const std::string row = focused_id();
+        press("Return");
+        ASSERT_TRUE(within(kWindowLimit, [&] {
+            const std::string now = focused_id();
+            return !now.empty() && now != row;
+        })) << focused_id();
     }
 
     testing::Xvfb x_;
@@ -183,55 +259,77 @@ class OrcaReads : public ::testing::Test {
 };
 
 TEST_F(OrcaReads, TurnsBluetoothOffFromTheKeyboard) {
-    ASSERT_TRUE(tab_to(testing::section_row("network"), 4)) << focused_id();
-    EXPECT_TRUE(heard("Network")) << since_mark();
-    press({"Down"});
-    EXPECT_TRUE(heard("Bluetooth")) << since_mark();
-    // The page opened with the row; once it has read the adapter its switch takes the keyboard.
-    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
-        return node.value("id", json()) == "bluetooth.toggle" && node["states"]["enabled"] == true;
+    go_to_row({{"network", "Network"}, {"bluetooth", "Bluetooth"}});
+    open_page("bluetooth.toggle");
+    ASSERT_EQ(focused_id(), "bluetooth.toggle");
+    // The switch, by its name, its role and its state.
+    EXPECT_TRUE(heard({"Bluetooth", "toggle button", "pressed"})) << since_mark();
+
+    press("space");
+    ASSERT_TRUE(within(kWindowLimit, [&] {
+        return node("bluetooth.toggle")["states"]["checked"] == false;
     }));
-    press({"Return"});
-    ASSERT_TRUE(testing::becomes([&] { return focused_id() == "bluetooth.toggle"; }))
-        << focused_id();
-    // The switch, by its name and role.
-    EXPECT_TRUE(heard("toggle button")) << since_mark();
-    const std::string announced = since_mark();
-    EXPECT_NE(announced.find("Bluetooth"), std::string::npos) << announced;
-    press({"space"});
-    EXPECT_TRUE(heard("not pressed")) << since_mark();
+    EXPECT_EQ(focused_id(), "bluetooth.toggle");
+    EXPECT_TRUE(heard({"not pressed"})) << since_mark();
 }
 
 TEST_F(OrcaReads, ChangesTheOutputVolumeFromTheKeyboard) {
-    open_section("sound", 3, "audio.volume");
+    go_to_row({{"network", "Network"},
+               {"bluetooth", "Bluetooth"},
+               {"devices_sync", "Devices"},
+               {"sound", "Sound"}});
+    open_page("audio.volume");
     ASSERT_TRUE(tab_to("audio.volume", 12)) << focused_id();
-    EXPECT_TRUE(heard("slider")) << since_mark();
-    const json before = testing::node_with_id(testing::accessibility(app_), "audio.volume");
-    press({"Right"});
-    ASSERT_TRUE(testing::becomes([&] {
-        return testing::node_with_id(testing::accessibility(app_), "audio.volume")["value"] !=
-               before["value"];
+    const json before = node("audio.volume");
+    // The slider, by its name and role, with its value as the page shows it.
+    EXPECT_TRUE(heard({"Volume", "slider"})) << since_mark();
+    EXPECT_TRUE(testing::save_frame(app_, "orca-sound-volume-focus"));
+
+    press("Right");
+    json after;
+    ASSERT_TRUE(within(kWindowLimit, [&] {
+        after = node("audio.volume");
+        return after["value"] != before["value"];
     }));
-    // The new value, as the page shows it: a percentage (which a voice may spell out).
-    EXPECT_TRUE(heard("%") || heard("percent", std::chrono::seconds(1))) << since_mark();
+    EXPECT_EQ(focused_id(), "audio.volume");
+    // The new value, a percentage.
+    const int percent =
+        static_cast<int>(std::lround(std::stod(after["value"].get<std::string>()) * 100.0));
+    EXPECT_TRUE(heard({std::to_string(percent) + "%"}) ||
+                heard({std::to_string(percent) + " percent"}, std::chrono::seconds(1)))
+        << percent << " % not in: " << since_mark();
 }
 
 TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {
     const std::string secret = "Zq7hunter";
-    open_section("network", 0, "network.hotspot.password");
-    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
-        return node.value("id", json()) == "network.hotspot.password";
-    }));
+    go_to_row({{"network", "Network"}});
+    open_page("network.hotspot.password");
     ASSERT_TRUE(tab_to("network.hotspot.password", 80)) << focused_id();
-    EXPECT_TRUE(heard("password")) << since_mark();
-    type(secret);
-    // Give any echo its time, then look for the secret and every letter of it said alone.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The field, by its name and role.
+    EXPECT_TRUE(heard({"Password", "password text"})) << since_mark();
+    EXPECT_TRUE(testing::save_frame(app_, "orca-network-hotspot-password-focus"));
+
+    mark_ = spoken().size();
+    const std::size_t typed_from = mark_;
+    ASSERT_TRUE(x_.xdotool({"type", "--delay", "150", secret}));
+    // Keys reach the window in order: once Tab has moved on, every letter was taken, and once
+    // Orca has named the next control it has said whatever it would of the letters.
+    ASSERT_TRUE(move_focus("Tab"));
+    EXPECT_EQ(focused_id(), "network.hotspot.band");
+    mark_ = typed_from;
+    EXPECT_TRUE(heard({"Band", "combo box"})) << since_mark();
+
     const std::string all = spoken();
     EXPECT_EQ(all.find(secret), std::string::npos);
-    EXPECT_EQ(since_mark().find("hunter"), std::string::npos) << since_mark();
-    for (const char* letter : {"\nZ\n", "\nq\n", "\nh\n"}) {
-        EXPECT_EQ(since_mark().find(letter), std::string::npos) << since_mark();
+    const std::string typing = all.substr(typed_from);
+    EXPECT_EQ(typing.find("hunter"), std::string::npos) << typing;
+    std::istringstream lines(typing);
+    for (std::string line; std::getline(lines, line);) {
+        // No letter of it said alone, as key echo would.
+        for (const char letter : secret) {
+            EXPECT_NE(line, std::string(1, letter)) << typing;
+            EXPECT_NE(line, std::string(1, letter) + " ") << typing;
+        }
     }
 }
 

@@ -5,13 +5,17 @@
 
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bounded_command/run.hpp"
 #include "support/accessibility_bus.hpp"
+#include "support/device_document.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 #include "support/screen_reader_dump.hpp"
@@ -82,6 +86,39 @@ class ScreenReaderOnX : public ::testing::Test {
         return seen;
     }
     std::string section() { return testing::snapshot_of(app_).value("selected_category", ""); }
+
+    // Whether `holds()` became true within `limit`: generous, for a loaded machine.
+    static bool within(std::chrono::seconds limit, const std::function<bool()>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // Whether the window shows a text holding `words`.
+    bool shows_text(const std::string& words) {
+        return testing::find_node(testing::accessibility(app_), [&](const json& node) {
+                   return node["role"] == "text" &&
+                          node["label"].get<std::string>().find(words) != std::string::npos;
+               }).has_value();
+    }
+    // Opens the section from its sidebar row, then gives the keyboard to its page from the
+    // row once `ready` (a node of the page) shows, as a person does who waits for the page.
+    void open_from_row(const std::string& row, const std::string& title,
+                       const std::function<bool(const json&)>& ready) {
+        ASSERT_EQ(read({"do", "list item", title, "click"}), json(true));
+        ASSERT_EQ(read({"focus", testing::section_row(row)}), json(true));
+        ASSERT_EQ(focus_becomes(testing::section_row(row)), testing::section_row(row));
+        ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+            return testing::find_node(testing::accessibility(app_), ready).has_value();
+        }));
+        press({"Return"});
+        ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+            const std::string now = focused_id();
+            return !now.empty() && now != testing::section_row(row);
+        }));
+    }
 
     testing::Xvfb x_;
     testing::AccessibilityBus a11y_;
@@ -202,6 +239,108 @@ TEST_F(ScreenReaderOnX, UpAndDownMoveThroughTheSidebarList) {
         EXPECT_TRUE(has_state(node, "selected")) << node.dump();
         EXPECT_FALSE(has_state(node, "checked")) << node.dump();
     }
+}
+
+TEST_F(ScreenReaderOnX, AControlWhosePressFailsSaysSoEvenWhenTheFailureComesLate) {
+    // Pixel 8 is paired: its Connect button is the first after its name.
+    const auto connect_of_pixel = [&] {
+        bool after_name = false;
+        std::string found;
+        testing::each_node(testing::accessibility(app_), [&](const json& node) {
+            if (node["role"] == "text" && node["label"] == "Pixel 8") after_name = true;
+            if (after_name && found.empty() && node["role"] == "button" &&
+                node["label"] == "Connect") {
+                found = node["id"].get<std::string>();
+            }
+        });
+        return found;
+    };
+    ASSERT_NO_FATAL_FAILURE(open_from_row("bluetooth", "Bluetooth", [](const json& node) {
+        return node["role"] == "text" && node["label"] == "Pixel 8";
+    }));
+    const std::string connect = connect_of_pixel();
+    ASSERT_FALSE(connect.empty());
+    ASSERT_EQ(read({"focus", connect}), json(true));
+    ASSERT_EQ(focus_becomes(connect), connect);
+
+    // Another program holds the device a while: the press waits for it, then fails.
+    std::promise<void> held;
+    std::thread holder([&] {
+        testing::change_device_document(app_, [&](json&) {
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+        });
+    });
+    held.get_future().wait();
+    // A screen reader listens while the key is pressed, as Orca does.
+    const std::string failure = "another program is changing the device state";
+    const json heard = read({"hear",
+                             "object:announcement,object:property-change:accessible-description",
+                             failure, "key", "Return"});
+    holder.join();
+    ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return shows_text(failure); }));
+    EXPECT_EQ(focused_id(), connect);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-failed-press-focus"));
+
+    // The failure is announced, and the button that was pressed says it in its description,
+    // which screen readers read out as it changes.
+    bool announced = false;
+    bool described = false;
+    for (const json& event : heard["events"]) {
+        EXPECT_FALSE(event.contains("gone")) << event.dump();
+        const std::string data = event.value("data", "");
+        if (data.find(failure) == std::string::npos) continue;
+        if (event["type"] == "object:announcement") announced = true;
+        if (event["type"] == "object:property-change:accessible-description" &&
+            event.value("id", "") == connect) {
+            described = true;
+        }
+    }
+    EXPECT_TRUE(announced) << heard.dump();
+    EXPECT_TRUE(described) << heard.dump();
+}
+
+TEST_F(ScreenReaderOnX, ThePrintersPageKeepsTheKeyboardAcrossItsPeriodicReadings) {
+    ASSERT_NO_FATAL_FAILURE(open_from_row("printers", "Printers", [](const json& node) {
+        return node["role"] == "text" &&
+               node["label"].get<std::string>().find("Quarterly report.pdf") != std::string::npos;
+    }));
+    // The page's controls in the order Tab visits them, from the first one.
+    std::vector<std::string> order;
+    bool on_page = false;
+    testing::each_node(testing::accessibility(app_), [&](const json& node) {
+        const std::string id = node.value("id", json("")).is_string()
+                                   ? node.value("id", json("")).get<std::string>()
+                                   : std::string();
+        if (id == focused_id()) on_page = true;
+        if (on_page && node["states"]["focusable"] == true && node["role"] != "generic") {
+            order.push_back(id);
+        }
+    });
+    ASSERT_GT(order.size(), 8u);
+
+    std::vector<std::string> visited{focused_id()};
+    for (std::size_t step = 1; step < order.size(); ++step) {
+        // Every few steps another program changes a job; the page's next reading shows it,
+        // rebuilt, and the control that has the keyboard keeps it.
+        if (step % 3 == 0) {
+            const std::string title = "Printed at step " + std::to_string(step);
+            // A job renamed: the page's texts change, its controls stay the same.
+            testing::change_device_document(
+                app_, [&](json& device) { device["printing"]["jobs"][0]["title"] = title; });
+            ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return shows_text(title); }))
+                << title;
+            EXPECT_EQ(focused_id(), visited.back()) << "after the reading at step " << step;
+        }
+        const std::string was = focused_id();
+        press({"Tab"});
+        ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return focused_id() != was; }));
+        visited.push_back(focused_id());
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-keyboard-focus"));
+    // Tab went through the page in order, never back to the search field or the sidebar.
+    std::vector<std::string> expected(order.begin(), order.begin() + visited.size());
+    EXPECT_EQ(visited, expected);
 }
 
 }  // namespace

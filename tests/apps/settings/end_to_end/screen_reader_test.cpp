@@ -223,21 +223,32 @@ TEST_F(ScreenReader, ShortcutsAreNamedByWhatTheyDoWithTheirChordBesideTheName) {
 TEST_F(ScreenReader, ControlsThatShareANameAreToldApartAndHiddenOnesAreNotShowing) {
     const json dump = read({"dump"});
     std::map<std::string, std::vector<std::string>> descriptions;
+    // What labels each of them, by the label's name.
+    std::map<std::string, std::vector<json>> labels;
     bool hidden = false;
     for (const json& node : dump["nodes"]) {
         if (has_state(node, "focusable")) {
-            descriptions[node["role"].get<std::string>() + " " + node["name"].get<std::string>()]
-                .push_back(node["description"]);
+            const std::string shared =
+                node["role"].get<std::string>() + " " + node["name"].get<std::string>();
+            descriptions[shared].push_back(node["description"]);
+            labels[shared].push_back(node["relations"].value("labelled_by", json::array()));
         }
         // The page is longer than the window: what lies below is there, but not showing.
         if (node["role"] != "application" && !has_state(node, "showing")) hidden = true;
     }
     EXPECT_TRUE(hidden);
+    int shared_names = 0;
     for (const auto& [name, told] : descriptions) {
         if (told.size() < 2) continue;
+        ++shared_names;
         std::set<std::string> distinct(told.begin(), told.end());
         EXPECT_EQ(distinct.size(), told.size()) << name;
+        // Each is labelled by the text that describes it: the row it belongs to.
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(labels[name][i], json::array({told[i]})) << name;
+        }
     }
+    EXPECT_GT(shared_names, 0) << "the page shows no controls that share a name";
 }
 
 }  // namespace

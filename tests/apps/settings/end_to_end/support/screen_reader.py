@@ -15,6 +15,11 @@
                                               in CONSUME (comma-separated, may be empty); runs
                                               xdotool with the rest of the arguments; prints
                                               {"keys": [...], "events": [...]} once quiet
+  screen_reader.py hear EVENTS TEXT XDOTOOL...
+                                              listens for the events (comma-separated), runs
+                                              xdotool with the rest of the arguments and prints
+                                              the events once one carrying TEXT came (or after
+                                              EVENT_LIMIT_MS): for what comes seconds later
 
 The buses come from the environment (AT_SPI_BUS_ADDRESS, DBUS_SESSION_BUS_ADDRESS), the X
 display from DISPLAY.
@@ -173,6 +178,45 @@ def keys(argv):
     print(json.dumps({"keys": heard_keys, "events": heard_events}))
 
 
+def hear(argv):
+    wanted = [e for e in argv[2].split(",") if e]
+    text = argv[3]
+    command = ["/usr/bin/xdotool"] + argv[4:]
+    heard_events = []
+    loop = GLib.MainLoop()
+    done = []
+
+    def on_event(event):
+        entry = {"type": event.type, "detail1": event.detail1}
+        try:
+            entry["role"] = event.source.getRoleName()
+            entry["name"] = event.source.name
+            entry["id"] = dict(a.split(":", 1)
+                               for a in event.source.getAttributes()).get("id", "")
+        except Exception as error:  # a source that is gone is a fault the caller looks for
+            entry["gone"] = str(error)
+        if isinstance(event.any_data, str):
+            entry["data"] = event.any_data
+        heard_events.append(entry)
+        # The awaited event came: a little longer for any that follow it, then done.
+        if text in entry.get("data", "") and not done:
+            done.append(True)
+            GLib.timeout_add(REPEAT_WAIT_MS, loop.quit)
+
+    for name in wanted:
+        pyatspi.Registry.registerEventListener(on_event, name)
+
+    def run_keys():
+        subprocess.run(command, check=True)
+        return False
+
+    # Give the registry a moment to tell the application someone listens.
+    GLib.timeout_add(700, run_keys)
+    GLib.timeout_add(EVENT_LIMIT_MS, loop.quit)
+    loop.run()
+    print(json.dumps({"events": heard_events}))
+
+
 def find_id(node, wanted):
     if dict(a.split(":", 1) for a in node.getAttributes()).get("id") == wanted:
         return node
@@ -223,6 +267,10 @@ def main(argv):
     if argv[1] == "keys":
         find_app()
         keys(argv)
+        return
+    if argv[1] == "hear":
+        find_app()
+        hear(argv)
         return
     app = find_app()
     if argv[1] == "dump":

@@ -59,10 +59,19 @@ TEST(AtspiSnapshot, NodesAreKeyedByTheirOwnIdElseByPosition) {
     const auto key_of = [&](int i) {
         return snap.at(root.children[static_cast<std::size_t>(i)]).key;
     };
+    EXPECT_EQ(root.key, "r23_isettings_2eroot");
     EXPECT_EQ(key_of(0), "r32_isettings_2esection_3abluetooth_23open");
-    EXPECT_EQ(key_of(1), "r83_p0_1");
-    EXPECT_EQ(key_of(6), "r29_p0_6");
+    // Nodes without an id of their own are placed under the nearest node that has one.
+    EXPECT_EQ(key_of(1), "r83_isettings_2eroot_p1");
+    EXPECT_EQ(key_of(6), "r29_isettings_2eroot_p6");
     EXPECT_NE(key_of(6), key_of(7));
+    // Under a node with another id (a page showing another section) every node is new.
+    std::vector<TreeNode> other = page(false, false, false);
+    other[0].node.id = "settings.other";
+    const Snapshot replaced(other);
+    const SnapshotNode& other_root = replaced.at(replaced.top()[0]);
+    EXPECT_EQ(replaced.find(key_of(6)), -1);
+    EXPECT_EQ(replaced.at(other_root.children[6]).key, "r29_isettings_2eother_p6");
     EXPECT_EQ(snap.find(key_of(2)), root.children[2]);
     EXPECT_EQ(snap.at(root.children[2]).parent, snap.top()[0]);
     EXPECT_EQ(snap.at(root.children[2]).index_in_parent, 2);
@@ -119,8 +128,20 @@ TEST(AtspiSnapshot, ChangesAreTheEventsAScreenReaderFollows) {
     std::vector<TreeNode> typed = page(false, false, false);
     typed[0].children[5].node.value = "https://dav.example/x";
     typed[0].children[4].node.label = "Password";
+    // The window showing one section's page, then another's: the same shape, other names.
+    const auto shown = [](const char* section, const char* name) {
+        TreeNode window = leaf(Role::Generic, "Settings", "settings.app");
+        TreeNode view = leaf(Role::Generic, "", std::string("settings.page:") + section);
+        view.children = {leaf(Role::Heading, name), leaf(Role::Text, name + std::string(" status"))};
+        window.children = {leaf(Role::TextInput, "Search", "settings.search"), view};
+        return std::vector<TreeNode>{window};
+    };
     const Case cases[] = {
         {"nothing changed", page(false, false, false), page(false, false, false), {}},
+        {"another section's page opened",
+         shown("network", "Network"),
+         shown("sound", "Sound"),
+         {"object:children-changed:remove 1", "object:children-changed:add 1"}},
         {"a switch turned on",
          page(false, false, false),
          page(true, false, false),
@@ -149,9 +170,15 @@ TEST(AtspiSnapshot, ChangesAreTheEventsAScreenReaderFollows) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
-        for (const Event& event : changes(Snapshot(c.before), Snapshot(c.after))) {
+        const Snapshot after(c.after);
+        for (const Event& event : changes(Snapshot(c.before), after)) {
             got.push_back(event.listener_name() + " " +
                           (event.text.empty() ? std::to_string(event.detail1) : event.text));
+            // A listener asks what an event names about itself: never a node that is gone.
+            EXPECT_TRUE(event.key.empty() || after.find(event.key) >= 0)
+                << c.name << ": " << event.key;
+            EXPECT_TRUE(event.child_key.empty() || after.find(event.child_key) >= 0)
+                << c.name << ": " << event.listener_name() << " names " << event.child_key;
         }
         EXPECT_EQ(got, c.expected) << c.name;
     }
@@ -226,6 +253,15 @@ TEST(AtspiSnapshot, TextsThatAPressBroughtAreNotices) {
     const Snapshot shown(after);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(shown.at(heard[0]).node.label, "Automatic suspend is off");
+
+    // A status shown above the rest moves every text below it; only the status is news.
+    std::vector<TreeNode> above = page(false, true, false);
+    above[0].children.insert(above[0].children.begin() + 2,
+                             leaf(Role::Text, "Bluetooth could not be turned on"));
+    heard = notices(Snapshot(before), Snapshot(above));
+    const Snapshot moved(above);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(moved.at(heard[0]).node.label, "Bluetooth could not be turned on");
 
     // The focus moved: the person went elsewhere, nothing they pressed spoke.
     EXPECT_TRUE(notices(Snapshot(page(false, false, false)), Snapshot(after)).empty());

@@ -105,12 +105,16 @@ TEST(Scrollable, WheelAndKeysScrollWithinTheContent) {
 
 TEST(Scrollable, RevealBringsADescendantIntoView) {
     ScrollFixture f(10);
+    // Below the view: its bottom comes in, with room for its focus ring under it.
+    const double margin = Scrollable::kRevealMargin;
     EXPECT_TRUE(f.scroll->reveal_descendant(*f.blocks[6]));  // 600..700
-    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 400.0);
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 400.0 + margin);
     f.relayout();
-    EXPECT_DOUBLE_EQ(f.blocks[6]->get_rect().y1, 300.0);
-    EXPECT_TRUE(f.scroll->reveal_descendant(*f.blocks[1]));  // above the view: align its top
-    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 100.0);
+    EXPECT_DOUBLE_EQ(f.blocks[6]->get_rect().y1, 300.0 - margin);
+    EXPECT_TRUE(f.scroll->reveal_descendant(*f.blocks[1]));  // above the view: its top, and room
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 100.0 - margin);
+    EXPECT_TRUE(f.scroll->reveal_descendant(*f.blocks[0]));  // the view goes no further than its top
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 0.0);
     EXPECT_FALSE(f.scroll->reveal_descendant(*f.scroll));  // never itself
     Column stranger;
     EXPECT_FALSE(f.scroll->reveal_descendant(stranger));
