@@ -86,6 +86,9 @@ mirn::toolkit::WidgetBox ExternalAccountsPane::view() const {
 }
 
 void ExternalAccountsPane::take_request() {
+    // A request names accounts of the list: while a large store is still read on the worker it
+    // waits in its cell, rather than finding no account and being lost.
+    if (state_.reading) return;
     AccountRequest request = requests_.get();
     if (request.tag == Tag::None) return;
     requests_.publish(AccountRequest{});

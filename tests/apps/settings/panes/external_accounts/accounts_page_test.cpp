@@ -90,6 +90,9 @@ TEST(AccountsPage, ALargeStoreIsReadOffTheInterfaceThread) {
     h.fixture.rebuild_pane();
     EXPECT_TRUE(h.state().reading);
     EXPECT_TRUE(h.state().lists.mail.empty());
+    // A request for an account of the list, arriving while the list is read, waits for it.
+    h.requests.publish({AccountRequest::Tag::Open, 0, "user7@example.com"});
+    h.fixture.turn();
     for (int i = 0; i < 2000 && h.state().reading; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         h.fixture.turn();
@@ -99,6 +102,7 @@ TEST(AccountsPage, ALargeStoreIsReadOffTheInterfaceThread) {
     EXPECT_EQ(h.state().lists.mail.size(), 3000U);
     EXPECT_TRUE(h.shows_text("2950 more email accounts are not listed here."));
     EXPECT_EQ(h.label_of("settings.accounts.edit.user0@example.com"), "Edit");
+    EXPECT_EQ(h.state().edit_id, "user7@example.com");
 }
 
 TEST(AccountsPage, EachBadgeWordHasTheColourItHasOnEveryPage) {
