@@ -137,7 +137,7 @@ int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index, st
                   const std::unordered_set<std::string_view>& unique_ids) {
     const int self = static_cast<int>(nodes_.size());
     nodes_.push_back(SnapshotNode{
-        tree.node, tree.selected, tree.level, false, tree.showing, {}, parent, index, {}});
+        tree.node, tree.selected, tree.level, false, tree.showing, {}, parent, index, {}, -1, {}});
     if (tree.described_by_context) label_with_context(self, tree.context);
     SnapshotNode& node = nodes_.back();
     const std::string role = "r" + std::to_string(static_cast<std::uint32_t>(role_of(node)));

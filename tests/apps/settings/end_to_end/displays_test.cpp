@@ -62,7 +62,8 @@ class DisplaysEndToEnd : public ::testing::Test {
 };
 
 TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction) {
-    const json section = json::parse(app_.call("Resource", kDisplaysSection));
+    // The outputs are listed once the displays are first read, on a worker after the start.
+    const json section = testing::resource_with_items(app_, kDisplaysSection);
     ASSERT_TRUE(section.is_object()) << section;
     EXPECT_EQ(ids_of(section["actions"]),
               (std::vector<std::string>{"open", "auto_brightness", "night_light",

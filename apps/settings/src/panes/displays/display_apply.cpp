@@ -2,7 +2,6 @@
 // transaction followed to its end.
 #include <fmt/format.h>
 
-#include "log/log.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
 #include "ui/controls/document_key.hpp"
@@ -29,54 +28,56 @@ std::uint64_t whole_seconds_left(const hw::DisplayTransaction& transaction) {
     return (left + 999) / 1000;
 }
 
-DeviceLocalOutcome failed_call(std::string_view log_message, std::string_view prefix,
-                               const std::string& error) {
-    mirn::log::warn(log_message, {{mirn::log::field::kError, error}});
-    return DeviceLocalOutcome::failure(std::string(prefix) + error);
-}
-
 }  // namespace
 
 void DisplaysPane::run_transaction() {
     mirn::collab::Document& doc = document();
+    TransactionAsk ask;
     if (take_flag(doc, display_key::kApply)) {
         if (!staged_) {
             report_completion(DeviceLocalOutcome::failure(display_text::kNothingToApply));
-        } else if (auto requested = hw::DisplayTransaction::request(*staged_); !requested) {
-            report_completion(failed_call("failed to stage display configuration",
-                                          display_text::kNotStaged, requested.error()));
+        } else {
+            ask.apply = staged_;
         }
     }
-    // Keep and Revert act on the record as it is now.
-    struct Decision {
-        std::string_view flag;
-        std::string_view none;
-        std::expected<void, std::string> (hw::DisplayTransaction::*call)() const;
-        std::string_view log_message;
-        std::string_view prefix;
-    };
-    const Decision decisions[] = {
-        {display_key::kKeep, display_text::kNothingToKeep,
-         &hw::DisplayTransaction::request_confirmation, "failed to confirm display configuration",
-         display_text::kNotKept},
-        {display_key::kRevert, display_text::kNothingToRevert,
-         &hw::DisplayTransaction::request_revert, "failed to revert display configuration",
-         display_text::kNotReverted},
-    };
-    for (const Decision& decision : decisions) {
-        if (!take_flag(doc, decision.flag)) continue;
-        const auto current = hw::DisplayTransaction::load();
-        if (!current) {
-            report_completion(DeviceLocalOutcome::failure(decision.none));
-        } else if (auto done = ((*current).*decision.call)(); !done) {
-            report_completion(failed_call(decision.log_message, decision.prefix, done.error()));
-        }
-    }
-    follow_transaction();
+    ask.keep = take_flag(doc, display_key::kKeep);
+    ask.revert = take_flag(doc, display_key::kRevert);
+    if (!ask.apply && !ask.keep && !ask.revert) return;
+    // A request waits for its answer, so the turn in flight, if any, only reads: replacing it
+    // loses nothing.
+    start_turn(std::move(ask));
 }
 
 void DisplaysPane::follow_transaction() {
-    auto current = hw::DisplayTransaction::load();
+    if (transaction_job_.is_active()) return;
+    start_turn({});
+}
+
+void DisplaysPane::start_turn(TransactionAsk ask) {
+    ask.seen = seen_transaction_;
+    turn_request_failure_.reset();
+    if (ask.apply) {
+        turn_request_failure_ = display_text::kNotStaged;
+    } else if (ask.keep) {
+        turn_request_failure_ = display_text::kNotKept;
+    } else if (ask.revert) {
+        turn_request_failure_ = display_text::kNotReverted;
+    }
+    const bool started = transaction_job_.spawn(
+        [ask](JobTicket<TransactionTurn> ticket, std::stop_token) {
+            std::move(ticket).publish(turn_transaction(ask));
+        });
+    if (started) return;
+    // A window that takes no publications is closing: it still carries out what it was asked,
+    // and has no page left to follow the record on.
+    if (turn_request_failure_) take_turn(turn_transaction(ask));
+}
+
+void DisplaysPane::take_turn(TransactionTurn turn) {
+    for (std::string& failure : turn.failures) {
+        report_completion(DeviceLocalOutcome::failure(std::move(failure)));
+    }
+    auto& current = turn.transaction;
     if (current != transaction_) state_changed();
     transaction_ = current;
     if (!current || current->phase > phase::kRejected) return;
@@ -96,7 +97,7 @@ void DisplaysPane::follow_transaction() {
     seen_transaction_ = seen;
     if (current->phase <= phase::kCommitting) return;
 
-    loaded_config_ = hw::DisplayConfig::load();
+    if (turn.config) loaded_config_ = std::move(*turn.config);
     reload_live();
     staged_.reset();
     seed_output_values(live_config_, true);

@@ -54,6 +54,16 @@ DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
         return failed;
     });
     start_reading();
+    // A turn whose task stopped leaves the record as last read; a request it carried fails
+    // with the reason, so that the operation it answers still ends.
+    transaction_job_.on_failure([this](const JobFailure& failure) {
+        TransactionTurn failed;
+        failed.transaction = transaction_;
+        if (turn_request_failure_) {
+            failed.failures.push_back(std::string(*turn_request_failure_) + failure.text);
+        }
+        return failed;
+    });
     last_snapshot_check_ = Clock::now();
     last_sync_ = last_snapshot_check_;
     set_waiting(true);
@@ -107,7 +117,9 @@ void DisplaysPane::reload_live() {
 void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     last_sync_ = Clock::now();
     saves_.deliver();
-    if (answer_after_saves_ && !saves_.pending()) {
+    if (auto turn = transaction_job_.poll()) take_turn(std::move(*turn));
+    // A request is answered once no save and no transaction request it may have started waits.
+    if (answer_after_saves_ && !saves_.pending() && !request_turn_in_flight()) {
         if (inbox_.running(answer_after_saves_->key)) answer_unchanged(*answer_after_saves_);
         answer_after_saves_.reset();
     }
@@ -123,7 +135,8 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     follow_stored_prefs();
     refresh_countdown();
     set_waiting(!probe_answered() || !displays_read_ || reading_job_.is_active() ||
-                brightness_in_flight_ || inbox_.holds() || saves_.pending());
+                request_turn_in_flight() || brightness_in_flight_ || inbox_.holds() ||
+                saves_.pending());
 }
 
 mirn::toolkit::WidgetBox DisplaysPane::view() const {
@@ -259,7 +272,7 @@ void DisplaysPane::handle_requests() {
         stage_layout();
         run_transaction();
         if (!inbox_.running(request->key)) return;
-        if (saves_.pending()) {
+        if (saves_.pending() || request_turn_in_flight()) {
             answer_after_saves_ = std::move(*request);
         } else {
             answer_unchanged(*request);

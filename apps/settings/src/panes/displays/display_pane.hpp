@@ -117,7 +117,15 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
 
     // Apply, Keep and Revert (display_apply.cpp).
     void run_transaction();
+    // Starts a turn that only reads the record, unless one is in flight.
     void follow_transaction();
+    void start_turn(TransactionAsk ask);
+    void take_turn(TransactionTurn turn);
+    // A turn carrying Apply, Keep or Revert has not been taken yet: the request waits for it.
+    // Turns that only read the record run every second and hold nothing up.
+    bool request_turn_in_flight() const {
+        return transaction_job_.is_active() && turn_request_failure_.has_value();
+    }
     void refresh_countdown();
 
     // Brightness and preferences (display_preferences.cpp).
@@ -149,6 +157,12 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // The displays and their stored layout, read at open and after each change of the snapshot.
     JobSlot<DisplayReading> reading_job_;
     bool displays_read_ = false;
+    // The transaction's requests and readings: the device holds its lock for as long as a large
+    // document takes to read.
+    JobSlot<TransactionTurn> transaction_job_;
+    // While the turn in flight carries a request: what the request's failure says before the
+    // reason, should the turn's task stop without an answer.
+    std::optional<std::string_view> turn_request_failure_;
     // What the page says in place of the displays until they are read.
     std::optional<std::string> reading_notice_;
 

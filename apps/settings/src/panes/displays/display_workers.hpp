@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "os_actions/dispatcher.hpp"
 #include "settings_store/hardware/display_config.hpp"
 #include "settings_store/hardware/display_snapshot.hpp"
+#include "settings_store/hardware/display_transaction.hpp"
 
 namespace settings::panes::displays {
 
@@ -42,6 +45,25 @@ struct DisplayReading {
     std::optional<std::filesystem::file_time_type> modified;
 };
 
+// One turn of the display transaction: at most one request each of Apply (with the staged
+// layout), Keep and Revert, then the record read as it stands.
+struct TransactionAsk {
+    std::optional<mirn::settings_store::hardware::DisplayConfig> apply;
+    bool keep = false;
+    bool revert = false;
+    // The record the page last followed: the stored layout is read again only when a record
+    // other than this one has ended.
+    std::optional<std::pair<std::uint64_t, std::uint8_t>> seen;
+};
+
+struct TransactionTurn {
+    // Why a request was refused, in the order asked.
+    std::vector<std::string> failures;
+    std::optional<mirn::settings_store::hardware::DisplayTransaction> transaction;
+    // The stored layout, read when the record has newly ended.
+    std::optional<mirn::settings_store::hardware::DisplayConfig> config;
+};
+
 // Which jobs the pane may start; a test leaves one out to see the pane answer without it.
 struct WorkerOptions {
     bool start_probe = true;
@@ -58,6 +80,10 @@ DisplayReading read_displays();
 
 // When the snapshot was last changed on disk, where the backend keeps it in a file.
 std::optional<std::filesystem::file_time_type> display_snapshot_time();
+
+// Carries out `ask`: the device's transaction record is read, and written, under its lock,
+// which a large simulated device holds for seconds, so the pane takes its turns on its worker.
+TransactionTurn turn_transaction(const TransactionAsk& ask);
 
 // Applies one change through the dispatcher.
 BrightnessReply change_brightness(mirn::os_actions::Dispatcher& dispatcher,

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -471,24 +473,18 @@ TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
     EXPECT_EQ(harness.pane().problem(), std::nullopt);
 }
 
-// The device's displays, given only when the test lets them go; which threads asked is kept.
-// The interface thread is answered at once, so that a pane that asks there fails the test
+// Calls to a device that are answered only when the test lets them go; which threads asked is
+// kept. The interface thread is answered at once, so that a pane that asks there fails the test
 // rather than hanging it.
-class HeldDisplays final : public hw::DisplayBackend {
+class HeldCalls {
   public:
-    explicit HeldDisplays(std::shared_ptr<const hw::DisplayBackend> device)
-        : device_(std::move(device)), interface_thread_(std::this_thread::get_id()) {}
-
-    hw::DisplayHardwareSnapshot snapshot() const override {
+    void wait_turn() const {
         std::unique_lock lock(mutex_);
         asked_.push_back(std::this_thread::get_id());
         if (std::this_thread::get_id() != interface_thread_) {
             let_go_.wait(lock, [&] { return released_; });
         }
-        return device_->snapshot();
     }
-    hw::DisplayConfig config() const override { return device_->config(); }
-
     void release() {
         {
             std::lock_guard lock(mutex_);
@@ -502,12 +498,27 @@ class HeldDisplays final : public hw::DisplayBackend {
     }
 
   private:
-    std::shared_ptr<const hw::DisplayBackend> device_;
-    std::thread::id interface_thread_;
+    std::thread::id interface_thread_ = std::this_thread::get_id();
     mutable std::mutex mutex_;
     mutable std::condition_variable let_go_;
     mutable std::vector<std::thread::id> asked_;
     bool released_ = false;
+};
+
+// The device's displays, held.
+class HeldDisplays final : public hw::DisplayBackend, public HeldCalls {
+  public:
+    explicit HeldDisplays(std::shared_ptr<const hw::DisplayBackend> device)
+        : device_(std::move(device)) {}
+
+    hw::DisplayHardwareSnapshot snapshot() const override {
+        wait_turn();
+        return device_->snapshot();
+    }
+    hw::DisplayConfig config() const override { return device_->config(); }
+
+  private:
+    std::shared_ptr<const hw::DisplayBackend> device_;
 };
 
 // A display server that takes its time never holds the window: the page opens saying it reads
@@ -537,6 +548,125 @@ TEST(DisplayPane, TheDisplaysAreReadOffTheInterfaceThread) {
     harness.fixture.settle();
     EXPECT_EQ(harness.pane().connected_outputs().size(), 2U);
     EXPECT_FALSE(held->asked_on_the_interface_thread());
+}
+
+// The device's display transaction, held.
+class HeldTransactions final : public hw::DisplayBackend, public HeldCalls {
+  public:
+    explicit HeldTransactions(std::shared_ptr<const hw::DisplayBackend> device)
+        : device_(std::move(device)) {}
+
+    hw::DisplayHardwareSnapshot snapshot() const override { return device_->snapshot(); }
+    hw::DisplayConfig config() const override { return device_->config(); }
+    std::optional<hw::DisplayTransaction> transaction() const override {
+        wait_turn();
+        return device_->transaction();
+    }
+    std::expected<void, std::string> request_transaction(
+        const hw::DisplayConfig& config) const override {
+        wait_turn();
+        if (compositor_gone_) throw std::runtime_error("the compositor went away");
+        return device_->request_transaction(config);
+    }
+    std::expected<void, std::string> confirm_transaction(std::uint64_t id) const override {
+        wait_turn();
+        return device_->confirm_transaction(id);
+    }
+    std::expected<void, std::string> revert_transaction(std::uint64_t id) const override {
+        wait_turn();
+        return device_->revert_transaction(id);
+    }
+    std::optional<std::filesystem::path> snapshot_path() const override {
+        return device_->snapshot_path();
+    }
+    std::uint64_t generation() const override { return device_->generation(); }
+
+    // A request throws, as a backend whose server vanished mid-call may.
+    void lose_the_compositor() { compositor_gone_ = true; }
+
+  private:
+    std::shared_ptr<const hw::DisplayBackend> device_;
+    std::atomic<bool> compositor_gone_ = false;
+};
+
+// Installs HeldTransactions over the device for the life of a test.
+struct HeldTransactionsInstalled {
+    std::shared_ptr<HeldTransactions> held =
+        std::make_shared<HeldTransactions>(hw::installed_display_backend());
+    HeldTransactionsInstalled() { hw::install_display_backend(held); }
+    ~HeldTransactionsInstalled() {
+        held->release();
+        hw::install_display_backend(nullptr);
+    }
+};
+
+// Hands `operation` and turns the window while the transaction is held: the request stays
+// running and the window keeps turning.
+OperationStatus hand_and_turn(DisplayHarness& harness, const DisplayOperation& operation) {
+    const OperationStatus handed = harness.fixture.hand(operation);
+    for (int turn = 0; turn < 30; ++turn) {
+        harness.fixture.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return handed;
+}
+
+OperationStatus wait_for_end(DisplayHarness& harness) {
+    for (int turn = 0; turn < 400 && std::holds_alternative<operation_status::Running>(
+                                         harness.fixture.cells().status.get());
+         ++turn) {
+        harness.fixture.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return harness.fixture.cells().status.get();
+}
+
+// Apply, Keep and the record followed each second all wait on the device's lock, which a large
+// device holds for seconds: the window goes on turning while they wait, and each request ends
+// with the device's answer.
+TEST(DisplayPane, TheTransactionIsCarriedOutAndFollowedOffTheInterfaceThread) {
+    // Tall enough for the transaction card below the outputs.
+    DisplayHarness harness({1280, 2000});
+    harness.start();
+    const DisplayOperation left = op::SetPosition{"DP-2", "Left of Built-in display"};
+    ASSERT_EQ(describe(harness.run(left)), describe(display_succeeded(left, kStaged)));
+
+    HeldTransactionsInstalled installed;
+    EXPECT_TRUE(std::holds_alternative<operation_status::Running>(
+        hand_and_turn(harness, op::Apply{})));
+    EXPECT_TRUE(std::holds_alternative<operation_status::Running>(
+        harness.fixture.cells().status.get()));
+    harness.fixture.save_frame("displays-pane-applying");
+
+    installed.held->release();
+    EXPECT_EQ(describe(wait_for_end(harness)),
+              describe(display_succeeded(op::Apply{},
+                                         "Display configuration applied. Keep it within 15 "
+                                         "seconds or it will be restored.")));
+    harness.fixture.cells().status.publish(operation_status::Idle{});
+    EXPECT_EQ(describe(harness.run(op::Confirm{})),
+              describe(display_succeeded(op::Confirm{}, "Display changes kept.")));
+    EXPECT_EQ(device_json(harness.fixture.home())["display"]["config"]["DP-2"]["position"]["x"],
+              -2560);
+    EXPECT_FALSE(installed.held->asked_on_the_interface_thread());
+}
+
+// A turn whose task stops without an answer still ends the request it carried, with the reason,
+// and the page says so.
+TEST(DisplayPane, ARequestWhoseTurnStopsFailsWithTheReason) {
+    DisplayHarness harness;
+    harness.start();
+    const DisplayOperation left = op::SetPosition{"DP-2", "Left of Built-in display"};
+    ASSERT_EQ(describe(harness.run(left)), describe(display_succeeded(left, kStaged)));
+
+    HeldTransactionsInstalled installed;
+    installed.held->lose_the_compositor();
+    installed.held->release();
+    const std::string failed =
+        "Display configuration could not be staged: task failed: the compositor went away";
+    EXPECT_EQ(describe(harness.run(op::Apply{})), describe(display_failed(op::Apply{}, failed)));
+    harness.fixture.settle();
+    EXPECT_EQ(harness.pane().problem(), failed);
 }
 
 }  // namespace
