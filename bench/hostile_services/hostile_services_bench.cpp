@@ -2,9 +2,18 @@
 // private system bus where tests/fixtures/os_actions/hostile_service.py plays NetworkManager,
 // BlueZ or UPower in one of its modes (sane, 100,000 items, 1 MiB names, wrong types, silent,
 // slow, vanishing, 1 MiB errors). Each benchmark opens the service's page, asks the window for
-// its snapshot every 50 ms for 12 s and reports the median, 99th-percentile and slowest answer
-// (goal: p99 within 100 ms, whatever the service does) and the resident memory at the end (goal:
-// within 100 MB; about 45 MB with a sane service).
+// its snapshot every 50 ms for 12 s and reports the median, 99th-percentile and slowest answer,
+// the resident memory at the end and how long the program takes to end on SIGTERM.
+//
+// Budgets, whatever the service does: p99 and the slowest answer within 100 ms (a BlueZ that
+// did not answer held the window 5-10 s, a 1 MiB name 0.5-2.5 s; 256 networks and profiles laid
+// the whole page out again at every answer); resident memory within 100 MB (UPower's 100,000
+// devices took 650 MB); ending within 1 s (a slow NetworkManager kept it 270 s).
+// Measured (RelWithDebInfo, 8 cores, load average 2): p50 1.1-2.6 ms, p99 2.7-10.4 ms, slowest
+// 4-23 ms (the huge lists' 19-23 ms is the turn that builds their page); 36-40 MB with a sane,
+// wrong, silent, slow, vanishing or failing service, 51-59 MB with 1 MiB names, 52-76 MB with
+// 100,000 items (BlueZ the most); ending 10-26 ms, 0.6 s while a call to a slow or silent
+// service is in flight.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 

@@ -89,7 +89,10 @@ class MockSystemBus {
     // waits until it owns `bus_name`. `parameters` is the template's JSON parameter object.
     bool start_mock(const std::string& template_name, const std::string& bus_name,
                     const std::string& parameters = {}) {
-        std::vector<std::string> args = {"-m", "dbusmock", "--system", "--template", template_name};
+        // Its log of calls goes to a file: written to the pipe nobody reads, it filled the pipe
+        // after a few hundred calls and the mock stopped answering.
+        std::vector<std::string> args = {"-m", "dbusmock", "--system", "--template", template_name,
+                                         "--logfile", (folder_ / (bus_name + ".log")).string()};
         if (!parameters.empty()) {
             args.push_back("--parameters");
             args.push_back(parameters);

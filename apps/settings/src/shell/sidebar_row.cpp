@@ -91,6 +91,8 @@ void SidebarRow::apply_layout(const mirn::toolkit::ComputedLayout& computed,
     rect_ = placed;
 }
 
+bool SidebarRow::is_layout_dirty() const { return mirn::ui::widget::never_laid_out(rect_); }
+
 void SidebarRow::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) {
     draw::CairoCanvas* cairo = draw::cairo_of(canvas);
     const render::FrameContext* frame = render::FrameContext::find(context);

@@ -60,6 +60,11 @@ class SidebarRow final : public mirn::toolkit::LeafWidget,
     std::optional<std::string> get_state() const override;
     // Only a change of the row's look asks for a repaint, so an idle sidebar is not redrawn.
     bool needs_redraw() const override { return redraw_; }
+    // Its box follows the section's title and the theme's text scale (a new theme lays out the
+    // whole window): once laid out the row asks for no pass of its own, else every turn of the
+    // window laid out the whole page again.
+    bool is_layout_dirty() const override;
+    bool layout_needs_measure() const override { return is_layout_dirty(); }
     void mark_drawn() override { redraw_ = false; }
 
   private:

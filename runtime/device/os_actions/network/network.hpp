@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -176,6 +177,9 @@ struct SavedWifiSecret {
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks();
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles();
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid);
+// The settings of every saved profile, by UUID, read in one pass: asking for them profile by
+// profile lists the profiles again for each one.
+std::expected<std::map<std::string, ProfileSettings>, Error> saved_profile_settings();
 // Only a WPA or WPA3 personal profile whose password the service holds has one to give.
 std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid);
 std::expected<std::vector<HotspotClient>, Error> list_hotspot_clients();

@@ -26,6 +26,10 @@ std::expected<ProfileSettings, Error> connection_profile_settings(const std::str
     return backend().connection_profile_settings(uuid);
 }
 
+std::expected<std::map<std::string, ProfileSettings>, Error> saved_profile_settings() {
+    return backend().saved_profile_settings();
+}
+
 std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid) {
     return backend().saved_wifi_secret(uuid);
 }

@@ -14,6 +14,7 @@ struct Backend {
     decltype(&network::list_wifi_networks) list_wifi_networks = nullptr;
     decltype(&network::list_saved_network_profiles) list_saved_network_profiles = nullptr;
     decltype(&network::connection_profile_settings) connection_profile_settings = nullptr;
+    decltype(&network::saved_profile_settings) saved_profile_settings = nullptr;
     decltype(&network::saved_wifi_secret) saved_wifi_secret = nullptr;
     decltype(&network::list_hotspot_clients) list_hotspot_clients = nullptr;
     decltype(&network::list_vpn_connections) list_vpn_connections = nullptr;

@@ -191,25 +191,40 @@ std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
         });
 }
 
+ProfileSettings settings_of(const nm::Profile& profile) {
+    ProfileSettings settings;
+    settings.ipv4 = ipv4_of(profile.settings);
+    settings.proxy = proxy_of(profile.settings);
+    const auto connection = profile.settings.find("connection");
+    if (connection != profile.settings.end()) {
+        settings.metered = metered_of(value_or<std::int32_t>(connection->second, "metered", 0));
+    }
+    for (const char* section : {"802-11-wireless", "802-3-ethernet"}) {
+        if (auto found = profile.settings.find(section); found != profile.settings.end()) {
+            settings.mac_policy =
+                mac_policy_of(value_or<std::string>(found->second, "cloned-mac-address", {}));
+        }
+    }
+    return settings;
+}
+
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid) {
     return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<ProfileSettings, Error> {
         auto profile = nm::profile_by_uuid(call, uuid);
         if (!profile) return detail::unknown_profile(uuid);
-        ProfileSettings settings;
-        settings.ipv4 = ipv4_of(profile->settings);
-        settings.proxy = proxy_of(profile->settings);
-        const auto connection = profile->settings.find("connection");
-        if (connection != profile->settings.end()) {
-            settings.metered = metered_of(value_or<std::int32_t>(connection->second, "metered", 0));
-        }
-        for (const char* section : {"802-11-wireless", "802-3-ethernet"}) {
-            if (auto found = profile->settings.find(section); found != profile->settings.end()) {
-                settings.mac_policy =
-                    mac_policy_of(value_or<std::string>(found->second, "cloned-mac-address", {}));
-            }
-        }
-        return settings;
+        return settings_of(*profile);
     });
+}
+
+std::expected<std::map<std::string, ProfileSettings>, Error> saved_profile_settings() {
+    return nm::with_networkmanager(
+        [](ServiceCall& call) -> std::expected<std::map<std::string, ProfileSettings>, Error> {
+            std::map<std::string, ProfileSettings> all;
+            for (const nm::Profile& profile : nm::profiles(call)) {
+                all.insert_or_assign(profile.uuid(), settings_of(profile));
+            }
+            return all;
+        });
 }
 
 std::expected<std::vector<HotspotClient>, Error> list_hotspot_clients() {
@@ -376,6 +391,7 @@ void fill_reads(Backend& slots) {
     slots.list_wifi_networks = list_wifi_networks;
     slots.list_saved_network_profiles = list_saved_network_profiles;
     slots.connection_profile_settings = connection_profile_settings;
+    slots.saved_profile_settings = saved_profile_settings;
     slots.list_hotspot_clients = list_hotspot_clients;
     slots.list_vpn_connections = list_vpn_connections;
     slots.get_wired = get_wired;

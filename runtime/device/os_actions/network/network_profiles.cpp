@@ -38,27 +38,42 @@ std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string&) {
                                  "the simulated device keeps no saved Wi-Fi password"));
 }
 
+ProfileSettings settings_of(const stored::Profile& p) {
+    ProfileSettings settings;
+    if (p.ipv4 && (p.ipv4->method == "auto" || p.ipv4->method == "manual")) {
+        settings.ipv4 =
+            Ipv4Settings{p.ipv4->method == "auto", p.ipv4->addresses, p.ipv4->gateway, p.ipv4->dns};
+    }
+    if (p.proxy.is_null()) {
+        settings.proxy = NoProxy{};
+    } else if (const std::string* url = p.proxy.as_string()) {
+        settings.proxy = ProxyUrl{*url};
+    } else {
+        settings.proxy = ProxyUnreadable{};
+    }
+    settings.metered = p.metered.value_or(255);
+    settings.mac_policy = p.mac_policy.value_or(255);
+    return settings;
+}
+
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid) {
     return read_network_state(
         [&](const NetworkState& state) -> std::expected<ProfileSettings, Error> {
             const stored::Profile* p = detail::find_profile(state.net, uuid);
             if (p == nullptr) return detail::unknown_profile(uuid);
-            ProfileSettings settings;
-            if (p->ipv4 && (p->ipv4->method == "auto" || p->ipv4->method == "manual")) {
-                settings.ipv4 = Ipv4Settings{p->ipv4->method == "auto", p->ipv4->addresses,
-                                             p->ipv4->gateway, p->ipv4->dns};
-            }
-            if (p->proxy.is_null()) {
-                settings.proxy = NoProxy{};
-            } else if (const std::string* url = p->proxy.as_string()) {
-                settings.proxy = ProxyUrl{*url};
-            } else {
-                settings.proxy = ProxyUnreadable{};
-            }
-            settings.metered = p->metered.value_or(255);
-            settings.mac_policy = p->mac_policy.value_or(255);
-            return settings;
+            return settings_of(*p);
         });
+}
+
+std::expected<std::map<std::string, ProfileSettings>, Error> saved_profile_settings() {
+    return read_network_state([](const NetworkState& state)
+                                  -> std::expected<std::map<std::string, ProfileSettings>, Error> {
+        std::map<std::string, ProfileSettings> all;
+        for (const stored::Profile& p : state.net.profiles) {
+            all.insert_or_assign(p.uuid, settings_of(p));
+        }
+        return all;
+    });
 }
 
 std::expected<void, Error> configure_ipv4(const std::string& uuid, const Ipv4Settings& settings) {
@@ -137,6 +152,7 @@ std::expected<void, Error> create_mobile_profile(const std::string& name, const 
 void fill_profiles(Backend& slots) {
     slots.list_saved_network_profiles = list_saved_network_profiles;
     slots.connection_profile_settings = connection_profile_settings;
+    slots.saved_profile_settings = saved_profile_settings;
     slots.saved_wifi_secret = saved_wifi_secret;
     slots.configure_ipv4 = configure_ipv4;
     slots.configure_connection_policy_patch = configure_connection_policy_patch;

@@ -4,6 +4,7 @@
 
 #include "log/log.hpp"
 #include "ui/layout/session.hpp"
+#include "ui/widget/geometry.hpp"
 
 namespace mirn::ui::controls {
 
@@ -46,6 +47,8 @@ void Control::apply_layout(const mirn::toolkit::ComputedLayout& layout,
     if (session == nullptr) return;
     rect_ = session->place(node_, origin);
 }
+
+bool Control::is_layout_dirty() const { return widget::never_laid_out(rect_); }
 
 std::optional<actions::ControlInvocation> Control::take_control_invocation() {
     if (invocations_.empty()) return std::nullopt;

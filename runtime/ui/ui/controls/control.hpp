@@ -67,6 +67,12 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
     void apply_layout(const mirn::toolkit::ComputedLayout& layout,
                       mirn::toolkit::Point origin) override;
     std::optional<actions::ControlInvocation> take_control_invocation() override;
+    // A control's box follows its style, which never changes after it is made: once laid out it
+    // asks for no pass of its own. Controls whose box follows a text that changes (buttons, text
+    // fields) say when they need one. (The default asked at every turn, so the window laid out
+    // the whole page again at each turn, however many rows it had.)
+    bool is_layout_dirty() const override;
+    bool layout_needs_measure() const override { return is_layout_dirty(); }
 
     // The enabled flag; a page that found no binding for a control clears it.
     void set_enabled(bool enabled) { enabled_ = enabled; }

@@ -125,6 +125,7 @@ class TextInput final : public Control {
     void set_state(std::string_view state) override;
     std::optional<mirn::toolkit::TextReview> text_review() const override;
     bool layout_needs_measure() const override;
+    bool is_layout_dirty() const override { return layout_needs_measure(); }
 
     // The field's box, below its label.
     mirn::toolkit::Rect box() const;

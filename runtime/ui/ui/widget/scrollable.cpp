@@ -221,6 +221,8 @@ bool Scrollable::is_layout_dirty() const {
 }
 
 bool Scrollable::layout_needs_measure() const {
+    // A scroll asked for in code (not by an event, which asks the loop itself) moves the content.
+    if (relayout_) return true;
     return child_ ? child_->layout_needs_measure() : is_layout_dirty();
 }
 

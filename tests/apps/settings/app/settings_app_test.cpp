@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "account_probe/account_check.hpp"  // before any settings::accounts name
@@ -86,6 +88,29 @@ TEST(SettingsApp, VisitsToASectionKeepNoOperationsInTheControlDocument) {
             h.frame();
         }
         EXPECT_EQ(snapshot_of(h.app())["original_pending_ops"], 0) << section_id(section);
+    }
+}
+
+// Once a page has settled, a turn with nothing new lays nothing out: the sidebar's rows and the
+// page's switches, sliders, lists and shortcut fields asked for a pass at every turn, so each
+// answer to a script polling the window laid out the whole page again, a cost that grew with
+// its rows (256 networks and 256 profiles kept the window busy at every turn).
+TEST(SettingsApp, ASettledPageIsNotLaidOutAgainAtEveryTurn) {
+    HeadlessApp h;
+    h.frame();
+    for (const Section section : {Section::Network, Section::Appearance, Section::Accessibility,
+                                  Section::KeyboardShortcuts, Section::Sound}) {
+        h.app().section_requests().publish(static_cast<std::uint8_t>(section));
+        // A page whose reading lands later is laid out again then; a quiet stretch of turns
+        // must come within the watch.
+        int quiet = 0;
+        for (int turn = 0; turn < 200 && quiet < 5; ++turn) {
+            const auto before = h.driver().layouts();
+            h.frame();
+            quiet = h.driver().layouts() == before ? quiet + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(quiet, 5) << section_id(section);
     }
 }
 

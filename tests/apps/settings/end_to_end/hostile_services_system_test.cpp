@@ -6,7 +6,6 @@
 // worker waits for such a service neither crashes nor hangs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -152,12 +151,6 @@ class HostileServices : public ::testing::TestWithParam<Case> {
 
 TEST_P(HostileServices, TheWindowAnswersThePageSaysWhatFailedAndMemoryStaysWithinBudget) {
     const Case& c = GetParam();
-    if (std::string(c.service->name) == "networkmanager" && std::string(c.mode) == "huge" &&
-        std::getenv("MIRN_RUN_LOADED_CASES") == nullptr) {
-        GTEST_SKIP() << "its answer-time bound is missed while many tests run beside it; the "
-                        "lists' bounds are held by NetworkManagerHostile.HugeListsAreReadOnlyAsFar"
-                        "AsAPageShows (MIRN_RUN_LOADED_CASES=1 runs it)";
-    }
     ASSERT_TRUE(start(*c.service, c.mode)) << bus_.error();
     launch(*c.service);
 
@@ -205,21 +198,23 @@ INSTANTIATE_TEST_SUITE_P(EachServiceAndMode, HostileServices, ::testing::ValuesI
                              return std::string(info.param.service->name) + "_" + info.param.mode;
                          });
 
-// Ending the program while a worker waits for a slow service, or reads a huge one, neither
-// crashes it (a worker still in a bus call while static objects were destroyed) nor makes it
-// wait for the service (minutes, one call limit after another).
+// Ending the program while a worker waits for a slow or silent service, or reads a huge one,
+// neither crashes it (a worker still in a bus call while static objects were destroyed) nor
+// makes it wait for the service (minutes, one call limit after another).
 TEST(HostileServicesAtTheEnd, TermWhileAWorkerTalksToAServiceEndsPromptlyAndCleanly) {
-    constexpr int kRounds = 20;
+    constexpr std::size_t kRounds = 20;
     constexpr auto kEndWithin = 5s;
     struct Setting {
         const Service* service;
         const char* mode;
     };
-    const Setting settings[] = {{&kNetworkManager, "slow"},
-                                {&kNetworkManager, "huge"},
-                                {&kUPower, "slow"},
-                                {&kUPower, "huge"}};
-    for (const Setting& setting : settings) {
+    // The rounds are dealt to the settings in turn, each at a later point of its reading.
+    const std::vector<Setting> settings = {
+        {&kNetworkManager, "slow"}, {&kNetworkManager, "huge"}, {&kUPower, "slow"},
+        {&kUPower, "huge"},         {&kBluez, "slow"},          {&kBluez, "huge"},
+        {&kBluez, "silent"}};
+    for (std::size_t first = 0; first < settings.size(); ++first) {
+        const Setting& setting = settings[first];
         SCOPED_TRACE(std::string(setting.service->name) + " " + setting.mode);
         MockSystemBus bus;
         ASSERT_FALSE(bus.address().empty()) << bus.error();
@@ -227,7 +222,7 @@ TEST(HostileServicesAtTheEnd, TermWhileAWorkerTalksToAServiceEndsPromptlyAndClea
             {"/usr/bin/python3", {kHostileService, setting.service->name, setting.mode}},
             setting.service->bus_name))
             << bus.error();
-        for (int round = 0; round < kRounds / 4; ++round) {
+        for (std::size_t round = first; round < kRounds; round += settings.size()) {
             SCOPED_TRACE(round);
             testing::RunningApp app;
             ASSERT_TRUE(
@@ -235,7 +230,7 @@ TEST(HostileServicesAtTheEnd, TermWhileAWorkerTalksToAServiceEndsPromptlyAndClea
                 << app.error();
             testing::invoke(app, setting.service->section, "open", "{}");
             // At different points of the reading.
-            std::this_thread::sleep_for(200ms + round * 300ms);
+            std::this_thread::sleep_for(200ms + static_cast<int>(round % 5) * 300ms);
             const auto asked = Clock::now();
             const auto status = app.end(SIGTERM, 60s);
             const auto took = Clock::now() - asked;

@@ -186,6 +186,30 @@ TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
     EXPECT_EQ(testing::accessibility(app_).dump().find("loft-five-g!"), std::string::npos);
 }
 
+// A reading asks the service for its saved profiles a few times, however many it holds: asking
+// for each profile's settings apart listed every profile again for each one, so 256 profiles
+// took 65,000 calls and the page said nothing for minutes.
+TEST_F(NetworkOnTheSystem, AReadingListsTheSavedProfilesAFewTimesHoweverManyThereAre) {
+    constexpr int kProfiles = 40;
+    start_networkmanager();
+    for (int i = 0; i < kProfiles; ++i) {
+        const std::string name = "saved" + std::to_string(i);
+        const std::string ssid = "Saved " + std::to_string(i);
+        mock("AddAccessPoint", wifi_, name, ssid, std::string("02:00:00:00:00:02"),
+             std::uint32_t{2}, std::uint32_t{5180}, std::uint32_t{54000}, std::uint8_t{30}, kPsk);
+        mock("AddWiFiConnection", wifi_, name, ssid, std::string("wpa-psk"));
+    }
+    const auto listings = [&] {
+        return bus_.calls(kNm, "/org/freedesktop/NetworkManager/Settings", "ListConnections")
+            .size();
+    };
+    const std::size_t before = listings();
+    launch();
+    ASSERT_TRUE(shows("Saved 39"));
+    EXPECT_GT(listings(), before);
+    EXPECT_LT(listings() - before, static_cast<std::size_t>(kProfiles / 4));
+}
+
 // A profile made while the page is open (by joining a network) shows what the service holds,
 // auto-connect on, and one click turns it off at the service.
 TEST_F(NetworkOnTheSystem, AProfileJoinedOnThePageShowsItsAutoConnectAndOneClickChangesIt) {
