@@ -94,7 +94,9 @@ TEST_F(UpdatesOnTheSystem, WhenBootcCannotBeAskedThePageSaysSoAndClaimsNoState) 
         // The policy file's defaults stay, and so do their controls.
         EXPECT_TRUE(offered("updates.schedule"));
         EXPECT_TRUE(offered("updates.metered"));
-        if (c.frame != nullptr) EXPECT_TRUE(testing::save_frame(app(), c.frame));
+        if (c.frame != nullptr) {
+            EXPECT_TRUE(testing::save_frame(app(), c.frame));
+        }
         const std::vector<std::string> calls = app().fake_calls();
         EXPECT_EQ(std::ranges::count(calls, "bootc status --format json") > 0, !c.alone);
         EXPECT_TRUE(std::ranges::none_of(calls, [](const std::string& call) {
