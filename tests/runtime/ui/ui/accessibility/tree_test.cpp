@@ -264,8 +264,12 @@ TEST(AccessibilityTreeJson, WritesEveryMemberOfANode) {
     slider.checked = false;
     slider.range = mirn::toolkit::NumericRange{0.0, 1.0, 0.05};
     slider.actions = {WidgetAction::Increment, WidgetAction::SetValue};
-    TreeNode leaf{slider, true, {}};
-    TreeNode root{node(Role::Window, "Settings"), false, {leaf}};
+    TreeNode leaf;
+    leaf.node = slider;
+    leaf.selected = true;
+    TreeNode root;
+    root.node = node(Role::Window, "Settings");
+    root.children = {leaf};
     root.node.bounds.x1 = std::numeric_limits<double>::quiet_NaN();
 
     std::vector<TreeNode> roots{root};
