@@ -25,6 +25,19 @@ std::optional<std::string> failure_of(const std::expected<void, mirn::os_actions
 
 }  // namespace
 
+std::map<std::string, os_net::ProfileSettings> profile_settings_map(
+    const std::vector<os_net::SavedProfile>& profiles) {
+    // Read in one pass: asking for each profile apart lists every profile again for each one.
+    auto all = or_empty(os_net::saved_profile_settings());
+    std::map<std::string, os_net::ProfileSettings> map;
+    for (const os_net::SavedProfile& profile : profiles) {
+        if (auto found = all.find(profile.uuid); found != all.end()) {
+            map.insert_or_assign(profile.uuid, std::move(found->second));
+        }
+    }
+    return map;
+}
+
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first) {
     NetworkStatus status;
@@ -81,7 +94,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         status.radio_unreadable = true;
     }
     status.connectivity = os_net::get_connectivity().value_or(os_net::kConnectivityUnknown);
-    status.profile_settings = or_empty(os_net::saved_profile_settings());
+    status.profile_settings = profile_settings_map(status.profiles);
     status.hotspot_clients = or_empty(os_net::list_hotspot_clients());
     status.vpn = lister();
     return status;

@@ -51,6 +51,10 @@ struct NetworkStatus {
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first);
 
+// The settings of each saved profile that reads, by UUID.
+std::map<std::string, os_net::ProfileSettings> profile_settings_map(
+    const std::vector<os_net::SavedProfile>& profiles);
+
 namespace change {
 
 inline constexpr std::uint8_t kAirplane = 0;
