@@ -81,13 +81,13 @@ PowerReading read_power(const PowerSources& sources, std::chrono::steady_clock::
     } else {
         reading.battery_failure = std::move(battery.error());
     }
-    reading.history = sources.history();
     if (std::chrono::steady_clock::now() - battery_asked >= limit) {
-        // The devices and the cap would wait for the same service once more each.
+        // The history, the devices and the cap would wait for the same service once more each.
         reading.capability_failure =
             reading.battery_failure.value_or(std::string(kPowerServiceOutOfTime));
         return reading;
     }
+    reading.history = sources.history();
     reading.devices = sources.devices();
     if (auto capability = sources.capability()) {
         reading.capability = std::move(*capability);

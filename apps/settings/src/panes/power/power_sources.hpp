@@ -82,9 +82,9 @@ struct PowerReading {
 };
 
 // Reads every source; never fails. Once `limit` has gone by with the battery read, UPower is
-// not asked again in this reading: the devices read as none and the charge cap as unreadable with
-// the battery's reason, so that a service that answers each call slowly holds the page for one
-// conversation's limit, not one per source.
+// not asked again in this reading: the history and the devices read as none and the charge cap
+// as unreadable with the battery's reason, so that a service that answers each call slowly holds
+// the page for one conversation's limit, not one per source.
 PowerReading read_power(
     const PowerSources& sources,
     std::chrono::steady_clock::duration limit = mirn::os_actions::system_bus::kConversationLimit);

@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 // Sources that record which were asked; the battery takes `battery_takes` and fails as a
 // service out of time does.
 struct Asked {
+    bool history = false;
     bool devices = false;
     bool capability = false;
 };
@@ -33,7 +34,10 @@ panes::power::PowerSources slow_sources(Asked& asked, std::chrono::milliseconds 
         std::this_thread::sleep_for(battery_takes);
         return std::unexpected("UPower did not answer in time");
     };
-    sources.history = [] { return std::vector<mirn::power_mgmt::history::BatterySample>{}; };
+    sources.history = [&asked] {
+        asked.history = true;
+        return std::vector<mirn::power_mgmt::history::BatterySample>{};
+    };
     sources.devices = [&asked] {
         asked.devices = true;
         return std::vector<battery::PowerDevice>{};
@@ -49,6 +53,7 @@ panes::power::PowerSources slow_sources(Asked& asked, std::chrono::milliseconds 
 TEST(PowerReading, AServiceThatUsedTheWholeLimitOnTheBatteryIsNotAskedAgain) {
     Asked asked;
     const auto reading = panes::power::read_power(slow_sources(asked, 30ms), 20ms);
+    EXPECT_FALSE(asked.history);
     EXPECT_FALSE(asked.devices);
     EXPECT_FALSE(asked.capability);
     EXPECT_EQ(reading.battery_failure, "UPower did not answer in time");
@@ -59,6 +64,7 @@ TEST(PowerReading, AServiceThatUsedTheWholeLimitOnTheBatteryIsNotAskedAgain) {
     // Within the limit every source is asked.
     Asked in_time;
     const auto whole = panes::power::read_power(slow_sources(in_time, 0ms), 10s);
+    EXPECT_TRUE(in_time.history);
     EXPECT_TRUE(in_time.devices);
     EXPECT_TRUE(in_time.capability);
     EXPECT_FALSE(whole.capability_failure.has_value());
