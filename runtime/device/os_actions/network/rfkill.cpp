@@ -17,8 +17,10 @@
 namespace mirn::os_actions::network::rfkill {
 namespace {
 
-// A block file holds "0" or "1" and a line break; anything longer is not one.
-constexpr std::size_t kBlockFileLimit = 16;
+// A block file holds "0" or "1" and a line break, but like every kernel attribute it reports a
+// size of one page, which the reader checks before reading: the limit is that of an attribute,
+// and what is read is checked below.
+constexpr std::size_t kBlockFileLimit = 64 * 1024;
 
 std::filesystem::path chosen(const char* variable, const char* machine) {
     const char* named = std::getenv(variable);
