@@ -7,6 +7,7 @@
 
 #include "atomic_file/atomic_file.hpp"
 #include "collaboration/hex_text.hpp"
+#include "collaboration/store_text.hpp"
 #include "atomic_file/read_existing.hpp"
 #include "file_lock/file_lock.hpp"
 
@@ -136,7 +137,9 @@ std::expected<void, std::string> put_sealed_wifi(const std::filesystem::path& st
                 }
             }
             kept.push_back(json_of(entry));
-            return mirn::atomic_file::write_creating_parent(store, kept.dump(2) + "\n", kStoreMode);
+            auto text = store_text(kept);
+            if (!text) return std::unexpected(text.error());
+            return mirn::atomic_file::write_creating_parent(store, *text, kStoreMode);
         });
 }
 

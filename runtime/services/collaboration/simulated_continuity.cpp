@@ -12,6 +12,7 @@
 
 #include "atomic_file/atomic_file.hpp"
 #include "collaboration/hex_text.hpp"
+#include "collaboration/store_text.hpp"
 #include "atomic_file/read_existing.hpp"
 #include "rt/overloaded.hpp"
 #include "sim_device/device_state.hpp"
@@ -173,8 +174,9 @@ std::expected<WifiContinuityReply, std::string> SimulatedContinuity::seal(const 
                     {"class", request.network_class},
                     {"nonce", hex(nonce.data(), nonce.size())},
                     {"sealed", hex(sealed.data(), sealed.size())}});
-    auto written =
-        mirn::atomic_file::write_creating_parent(folder_ / kStoreFile, kept.dump(2) + "\n", kPrivate);
+    auto text = store_text(kept);
+    if (!text) return Failed{text.error()};
+    auto written = mirn::atomic_file::write_creating_parent(folder_ / kStoreFile, *text, kPrivate);
     if (!written) return Failed{written.error()};
     return Sealed{request.network};
 }

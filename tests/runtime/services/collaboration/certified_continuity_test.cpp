@@ -194,6 +194,16 @@ TEST_F(CertifiedContinuity, ADamagedStoreIsSaidAndNeverWrittenOver) {
     }
 }
 
+// A network whose name is not UTF-8 (an access point may send any bytes) is refused plainly, and
+// the store keeps what it held.
+TEST_F(CertifiedContinuity, ANameThatIsNotTextIsRefusedAndTheStoreKeepsWhatItHeld) {
+    fleet({{laptop_, "Laptop"}, {phone_, "Phone"}});
+    ASSERT_EQ(ask(seal("Loft 5G", "loft-five-g!")), "sealed Loft 5G");
+    const std::string kept = text_of(store());
+    EXPECT_EQ(ask(seal("Caf\xe9", "cafe-password")), "failed the network's name is not UTF-8 text");
+    EXPECT_EQ(text_of(store()), kept);
+}
+
 // Sharing a saved profile: its own password, as NetworkManager keeps it, is sealed.
 class CertifiedContinuityOnNetworkManager : public CertifiedContinuity {
   protected:

@@ -43,6 +43,20 @@ TEST(SimulatedContinuity, ASealedPasswordIsFoundAgainAndNeverStoredInTheClear) {
     }
 }
 
+// A network whose name is not UTF-8 is refused plainly; nothing is written.
+TEST(SimulatedContinuity, ANameThatIsNotTextIsRefused) {
+    mirn::sim_device::ScopedDeviceState device;
+    const std::filesystem::path folder = device.folder() / "continuity";
+    SimulatedContinuity service(folder);
+    auto sealed = service.call(Seal{"Caf\xe9", mirn::secret::SecretString("hunter22"), 0});
+    ASSERT_TRUE(sealed.has_value()) << sealed.error();
+    ASSERT_TRUE(std::holds_alternative<Failed>(*sealed));
+    EXPECT_EQ(std::get<Failed>(*sealed).text, "the network's name is not UTF-8 text");
+    auto found = service.call(Lookup{"Caf\xe9", 0});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(std::holds_alternative<NotFound>(*found));
+}
+
 TEST(SimulatedContinuity, OnlyASavedWifiProfileWhosePasswordIsSealedIsShared) {
     mirn::sim_device::ScopedDeviceState device;
     SimulatedContinuity service(device.folder() / "continuity");
