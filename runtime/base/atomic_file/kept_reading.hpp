@@ -42,6 +42,13 @@ class KeptReading {
         return made;
     }
 
+    // What `read` last made of the file at `path`, whichever version of it that was; none before
+    // the first reading. Never reads: for a caller that must not wait while another reads.
+    std::shared_ptr<const T> last(const std::filesystem::path& path) {
+        std::lock_guard guard(lock_);
+        return path_ == path ? value_ : nullptr;
+    }
+
   private:
     std::mutex lock_;
     std::filesystem::path path_;

@@ -14,13 +14,25 @@ std::optional<AccountsFolder> AccountsFolder::resolve(const DirOverride& dir_ove
 
 ::mirn::account_store::AccountStore AccountsFolder::load_store() const { return *kept_store(); }
 
-std::shared_ptr<const ::mirn::account_store::AccountStore> AccountsFolder::kept_store() const {
+namespace {
+
+mirn::atomic_file::KeptReading<::mirn::account_store::AccountStore>& kept_stores() {
     static auto& kept = *new mirn::atomic_file::KeptReading<
         ::mirn::account_store::AccountStore>;  // see kept_reading.hpp
-    return kept.get(path_ / ::mirn::account_store::kAccountStoreFileName, [&] {
+    return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<const ::mirn::account_store::AccountStore> AccountsFolder::kept_store() const {
+    return kept_stores().get(path_ / ::mirn::account_store::kAccountStoreFileName, [&] {
         auto store = ::mirn::account_store::AccountStore::load_in(path_);
         return store ? std::move(*store) : ::mirn::account_store::AccountStore{};
     });
+}
+
+std::shared_ptr<const ::mirn::account_store::AccountStore> AccountsFolder::last_kept_store() const {
+    return kept_stores().last(path_ / ::mirn::account_store::kAccountStoreFileName);
 }
 
 ::mirn::account_store::status::AccountSyncStatusStore AccountsFolder::load_statuses() const {

@@ -36,6 +36,8 @@ class AccountsFolder {
     // The same, shared: the file is read and parsed again only when it changed, so that a large
     // store costs one read however often the window lists it.
     std::shared_ptr<const ::mirn::account_store::AccountStore> kept_store() const;
+    // What kept_store() last read, whichever version of the file; none before. Never reads.
+    std::shared_ptr<const ::mirn::account_store::AccountStore> last_kept_store() const;
     ::mirn::account_store::status::AccountSyncStatusStore load_statuses() const;
     ::mirn::account_store::SecretVault open_vault() const;
 

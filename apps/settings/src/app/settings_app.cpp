@@ -28,14 +28,6 @@ namespace {
 
 using mirn::ui::widget::AppShell;
 
-// The store in `dir` (the default folder without one); a store that cannot be loaded gives an
-// empty one.
-std::shared_ptr<const ::mirn::account_store::AccountStore> load_cached_accounts(
-    const std::optional<std::filesystem::path>& dir) {
-    if (const auto folder = accounts::AccountsFolder::resolve(dir)) return folder->kept_store();
-    return std::make_shared<const ::mirn::account_store::AccountStore>();
-}
-
 // Runs first, so that nothing reads a half-applied account change.
 std::optional<std::filesystem::path> recovered(std::optional<std::filesystem::path> dir) {
     accounts::recover_interrupted_account_mutation(dir);
@@ -49,7 +41,7 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       section_requests_(SectionRequests::create(kNoSection)),
       search_cell_(SearchText::create(std::string())),
       search_catalog_(section_entries()),
-      accounts_(load_cached_accounts(accounts_dir_)),
+      accounts_(accounts_dir_),
       account_requests_(mirn::toolkit::LocalState<AccountRequest>::create(AccountRequest{})),
       device_mesh_requests_(
           mirn::toolkit::LocalState<DeviceMeshRequest>::create(DeviceMeshRequest{})),
@@ -123,7 +115,7 @@ std::shared_ptr<const mirn::toolkit::Theme> SettingsApp::theme_override() const 
     return window_theme_;
 }
 
-void SettingsApp::reload_account_list() { accounts_ = load_cached_accounts(accounts_dir_); }
+void SettingsApp::reload_account_list() { accounts_.reload(); }
 
 bool SettingsApp::is_narrow() const { return shell_ && shell_->is_narrow(); }
 
@@ -257,11 +249,13 @@ std::optional<mirn::toolkit::AccessibilityNode> SettingsApp::accessibility() con
 bool SettingsApp::needs_idle_sync() const { return shell_ && shell_->needs_idle_sync(); }
 
 std::vector<mirn::actions::Resource> SettingsApp::resources() const {
-    return actions::settings_resource_tree(*document_, accounts_->accounts, section_catalogue);
+    const auto store = accounts_.current();
+    return actions::settings_resource_tree(*document_, store->accounts, section_catalogue);
 }
 
 std::optional<mirn::actions::Resource> SettingsApp::resource_by_id(std::string_view id) const {
-    return resolve_deep_link(id, *document_, accounts_->accounts);
+    const auto store = accounts_.current();
+    return resolve_deep_link(id, *document_, store->accounts);
 }
 
 std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> SettingsApp::search_provider() const {

@@ -11,6 +11,7 @@
 #include "account_probe/account_prober.hpp"
 #include "account_store/account.hpp"
 #include "account_store/account_store.hpp"
+#include "app/account_list.hpp"
 #include "app/search_field.hpp"
 #include "collab/document.hpp"
 #include "commands/operation_entries.hpp"
@@ -66,8 +67,9 @@ class SettingsApp final : public mirn::toolkit::Widget,
     std::uint64_t search_scans() const { return search_scans_; }
     const SectionRequests& section_requests() const { return section_requests_; }
     const SearchText& search_cell() const { return search_cell_; }
+    // The accounts as last read; valid until the next call.
     const std::vector<::mirn::account_store::Account>& accounts() const {
-        return accounts_->accounts;
+        return accounts_.current()->accounts;
     }
     const std::shared_ptr<const account_probe::AccountProber>& prober() const { return prober_; }
     const mirn::toolkit::LocalState<AccountRequest>& account_requests() const {
@@ -170,7 +172,7 @@ class SettingsApp final : public mirn::toolkit::Widget,
     mirn::ui::SearchCatalog search_catalog_;
     // Shared with the folder's kept reading: a large store is neither read nor copied again
     // while it stays the same.
-    std::shared_ptr<const ::mirn::account_store::AccountStore> accounts_;
+    AccountList accounts_;
     // The window's turn after another program saved the settings, let go with the window.
     mirn::settings_store::DocumentWatch document_watch_;
     // Requests for the External Accounts pane and the Devices & Sync pane.

@@ -469,6 +469,40 @@ TEST(SettingsApp, TheAccountListIsLoadedAtStartAndReloadedWhileExternalAccountsI
     EXPECT_TRUE(SettingsApp(dir).accounts().empty());
 }
 
+// A large store is never parsed between two frames: the window lists it once the pool has read
+// it, and after a change it lists the last reading until the new one has landed.
+TEST(SettingsApp, ALargeAccountStoreIsReadOffTheWindowsThread) {
+    testing::ScratchConfig config;
+    const std::filesystem::path dir = config.root() / "accounts";
+    auto store_of = [&](int count) {
+        ::mirn::account_store::AccountStore store;
+        for (int i = 0; i < count; ++i) {
+            auto account = accounts::new_account(
+                ::mirn::account_store::AccountId("a" + std::to_string(i)),
+                ::mirn::account_store::AccountTypeId("email"));
+            account.display_name = std::string(400, 'n');
+            store.upsert(std::move(account));
+        }
+        ASSERT_TRUE(accounts::save_account_store(dir, store));
+        ASSERT_GT(std::filesystem::file_size(dir / "accounts.json"), 512U * 1024U);
+    };
+    const auto listed_becomes = [](const SettingsApp& app, std::size_t count) {
+        for (int i = 0; i < 500 && app.accounts().size() != count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return app.accounts().size() == count;
+    };
+    store_of(2000);
+    SettingsApp app(dir);
+    EXPECT_TRUE(listed_becomes(app, 2000));
+
+    store_of(2001);
+    app.reload_account_list();
+    // The reload only started the reading: what the window lists is still the last reading.
+    EXPECT_EQ(app.accounts().size(), 2000U);
+    EXPECT_TRUE(listed_becomes(app, 2001));
+}
+
 TEST(SettingsApp, RendersTheWindowWithSidebarSearchAndContent) {
     const std::filesystem::path artifacts =
         std::filesystem::path(MIRN_BINARY_DIR) / "test-artifacts";
