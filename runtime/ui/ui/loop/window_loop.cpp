@@ -82,14 +82,16 @@ void WindowLoop::serve_accessibility() {
     bridge_ = atspi::Bridge::start({[target] { target->wake(); }, std::nullopt});
 }
 
-atspi::BridgeTurn WindowLoop::bridge_turn() {
+atspi::BridgeTurn WindowLoop::bridge_turn(bool ask_busy) {
     int x = 0;
     int y = 0;
     if (SDL_Window* window = SDL_GetWindowFromID(window_->id())) {
         SDL_GetWindowPosition(window, &x, &y);
     }
-    // Asked only while a screen reader listens: it costs a walk of the tree.
-    const bool busy = bridge_ && bridge_->listening() && driver_->waiting_on_work(Clock::now());
+    // Asked only at the end of a turn, and only while a screen reader listens: it costs a walk
+    // of the tree.
+    const bool busy =
+        ask_busy && bridge_ && bridge_->listening() && driver_->waiting_on_work(Clock::now());
     return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_, has_keyboard_,
             busy};
 }
@@ -240,7 +242,7 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
         window_->present(rects);
         ++frames_;
     }
-    if (bridge_) bridge_->turn_ended(bridge_turn(), !damage.empty());
+    if (bridge_) bridge_->turn_ended(bridge_turn(true), !damage.empty());
     focus::apply_cursor(driver_->interaction().cursor());
     text_input_.apply(driver_->interaction().text_input());
     return true;

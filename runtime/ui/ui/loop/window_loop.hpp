@@ -85,7 +85,9 @@ class WindowLoop {
     std::uint64_t offer_key(const SDL_Event& event);
     bool focused_is_secret() const;
     void serve_automation();
-    atspi::BridgeTurn bridge_turn();
+    // `ask_busy`: whether the window waits for work in hand is worked out (only the end of a turn
+    // reads it).
+    atspi::BridgeTurn bridge_turn(bool ask_busy = false);
     void close();
 
     std::unique_ptr<window::Window> window_;
