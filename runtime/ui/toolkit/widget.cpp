@@ -258,6 +258,8 @@ std::optional<PollOutcome> Widget::poll_resource_operation(InvocationId invocati
 
 bool Widget::wants_pointer_capture() const { return false; }
 
+bool Widget::resume_pointer_capture() { return false; }
+
 bool Widget::needs_animation_frame() const {
     return first_true(*this, [](const Widget& child) { return child.needs_animation_frame(); });
 }

@@ -172,6 +172,10 @@ class Widget {
 
     // What the window loop asks before each frame.
     virtual bool wants_pointer_capture() const;
+    // The widget that held the pointer was rebuilt (its page was made anew mid-drag) and this
+    // one, with its accessible id, took its place: true when it goes on holding the pointer
+    // until the button is released. False unless the type keeps a drag.
+    virtual bool resume_pointer_capture();
     virtual bool needs_animation_frame() const;
     virtual std::optional<Deadline> next_wake_deadline() const;
     virtual bool take_structure_dirty();

@@ -54,6 +54,11 @@ Slider& Slider::with_id(std::string id) {
     return *this;
 }
 
+Slider& Slider::with_live_changes() {
+    live_ = true;
+    return *this;
+}
+
 Slider& Slider::with_value_unread() {
     unread_ = true;
     set_enabled(false);
@@ -88,6 +93,39 @@ double Slider::value_at(double x) const {
     return range_.minimum + share * (range_.maximum - range_.minimum);
 }
 
+double Slider::knob_x() const {
+    const double left = rect_.x0 + kKnobRadius;
+    const double right = rect_.x1 - kKnobRadius;
+    const double span = range_.maximum - range_.minimum;
+    const double share = span != 0.0 ? (value_ - range_.minimum) / span : 0.0;
+    return left + (right - left) * std::clamp(share, 0.0, 1.0);
+}
+
+void Slider::drag_to(double x) {
+    if (!is_enabled() || unread_) return;
+    note_interaction();
+    const double fitted = range_.fit(value_at(x + grab_offset_));
+    if (fitted == value_) return;
+    value_ = fitted;
+    source_.write(value_);
+    if (live_) binding_.queue(value_, invocations());
+}
+
+void Slider::end_drag() {
+    if (!dragging_) return;
+    dragging_ = false;
+    const bool sent = live_ || (drag_start_ && *drag_start_ == value_);
+    if (!sent && is_enabled() && !unread_) binding_.queue(value_, invocations());
+}
+
+bool Slider::resume_pointer_capture() {
+    if (!is_enabled() || unread_) return false;
+    dragging_ = true;
+    grab_offset_ = 0.0;
+    drag_start_.reset();
+    return true;
+}
+
 double Slider::key_step() const {
     if (range_.step > 0.0) return range_.step;
     return (range_.maximum - range_.minimum) / 100.0;
@@ -103,22 +141,20 @@ void Slider::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContex
     const double cy = (rect_.y0 + rect_.y1) / 2.0;
     const double left = rect_.x0 + kKnobRadius;
     const double right = rect_.x1 - kKnobRadius;
-    const double span = range_.maximum - range_.minimum;
-    const double share = span != 0.0 ? (value_ - range_.minimum) / span : 0.0;
-    const double knob_x = left + (right - left) * std::clamp(share, 0.0, 1.0);
+    const double knob = knob_x();
     const double half = kTrackHeight / 2.0;
     cairo->fill_rounded_rect({left, cy - half, right, cy + half}, half, colors.track);
     if (unread_) {
         if (!enabled) cairo->pop_alpha();
         return;
     }
-    cairo->fill_rounded_rect({left, cy - half, knob_x, cy + half}, half, colors.accent);
+    cairo->fill_rounded_rect({left, cy - half, knob, cy + half}, half, colors.accent);
     const double radius = kKnobRadius + ((hovered() || dragging_) && enabled ? 1.0 : 0.0);
-    cairo->fill_circle({knob_x, cy}, radius, colors.accent);
-    cairo->fill_circle({knob_x, cy}, radius - 3.0, colors.on_accent);
+    cairo->fill_circle({knob, cy}, radius, colors.accent);
+    cairo->fill_circle({knob, cy}, radius - 3.0, colors.on_accent);
     if (!enabled) cairo->pop_alpha();
     if (focused_) {
-        cairo->stroke_circle({knob_x, cy}, radius + paint::kFocusRingGap + 1.0,
+        cairo->stroke_circle({knob, cy}, radius + paint::kFocusRingGap + 1.0,
                              paint::kFocusRingWidth, colors.focus_ring);
     }
 }
@@ -130,22 +166,26 @@ mirn::toolkit::EventFlow Slider::handle_event(const mirn::toolkit::Event& event,
         if (!mirn::toolkit::contains(rect_, press->position))
             return mirn::toolkit::EventFlow::Ignored;
         context.request_focus(*this);
-        if (!is_enabled()) return mirn::toolkit::EventFlow::Consumed;
+        if (!is_enabled() || unread_) return mirn::toolkit::EventFlow::Consumed;
         dragging_ = true;
+        drag_start_ = value_;
+        // Taken by the knob, the value stays; pressed elsewhere on the track, it moves there.
+        const double off_knob = knob_x() - press->position.x;
+        grab_offset_ = std::abs(off_knob) <= kKnobRadius ? off_knob : 0.0;
         context.set_pointer_capture(true);
-        set_value(value_at(press->position.x));
+        drag_to(press->position.x);
         context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
     }
     if (const auto* moved = std::get_if<mirn::toolkit::PointerMoved>(&event); moved && dragging_) {
-        set_value(value_at(moved->position.x));
+        drag_to(moved->position.x);
         context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
     }
     if (const auto* release = std::get_if<mirn::toolkit::PointerReleased>(&event);
         release && dragging_ && release->button == mirn::toolkit::PointerButton::Primary) {
-        set_value(value_at(release->position.x));
-        dragging_ = false;
+        drag_to(release->position.x);
+        end_drag();
         context.set_pointer_capture(false);
         context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
@@ -186,8 +226,9 @@ mirn::toolkit::EventFlow Slider::handle_event(const mirn::toolkit::Event& event,
 
 void Slider::set_focus(bool focused) {
     focused_ = focused;
-    // A drag ends with the focus (the window lost it, or focus moved by keyboard mid-drag).
-    if (!focused) dragging_ = false;
+    // A drag ends with the focus (the window lost it, or focus moved by keyboard mid-drag),
+    // and the value it shows is the one sent.
+    if (!focused) end_drag();
 }
 
 std::optional<mirn::toolkit::AccessibilityNode> Slider::accessibility() const {

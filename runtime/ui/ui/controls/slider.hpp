@@ -20,9 +20,12 @@ struct SliderRange {
     double fit(double value) const;
 };
 
-// A value on a horizontal track. Dragging the track captures the pointer until release; the
-// arrow keys move one step (a hundredth of the range without a step), Page Up and Page Down a
-// tenth of the range (at least a step), Home and End to the ends. UI thread only.
+// A value on a horizontal track. A press on the track moves the value there (a press on the knob
+// keeps it where it is) and captures the pointer: the value follows the pointer until the button
+// is released, and the change is sent then, or at every move for a slider with live changes.
+// The arrow keys move one step (a hundredth of the range without a step), Page Up and Page Down
+// a tenth of the range (at least a step), Home and End to the ends; each key sends its change.
+// UI thread only.
 class Slider final : public BoundControl<Slider, double> {
   public:
     static constexpr double kHeight = 24.0;
@@ -36,6 +39,9 @@ class Slider final : public BoundControl<Slider, double> {
                                               mirn::toolkit::LocalState<double> cell);
 
     Slider& with_id(std::string id);
+    // Sends the value at every move of a drag, for a level the person judges by ear while
+    // dragging, rather than once at release.
+    Slider& with_live_changes();
     // A level nobody could read: the slider shows its bare track with no knob or fill, reports
     // no value, and takes no change.
     Slider& with_value_unread();
@@ -60,6 +66,7 @@ class Slider final : public BoundControl<Slider, double> {
                                           mirn::toolkit::EventContext& context) override;
     void set_focus(bool focused) override;
     bool wants_pointer_capture() const override { return dragging_; }
+    bool resume_pointer_capture() override;
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
     bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
                         mirn::toolkit::ActionOrigin origin) override;
@@ -67,8 +74,13 @@ class Slider final : public BoundControl<Slider, double> {
   private:
     std::optional<std::string_view> own_id() const override;
     double value_at(double x) const;
+    double knob_x() const;
     double key_step() const;
     bool step_by(double delta) { return set_value(value_ + delta); }
+    // Shows the value at `x` while the button is held; sent at once only with live changes.
+    void drag_to(double x);
+    // The button was released or the focus left: the value shown is sent, unless it was.
+    void end_drag();
 
     std::string name_;
     std::optional<std::string> id_;
@@ -77,6 +89,12 @@ class Slider final : public BoundControl<Slider, double> {
     double value_ = 0.0;
     bool dragging_ = false;
     bool unread_ = false;
+    bool live_ = false;
+    // Where on the knob it was taken, so that taking it does not move it.
+    double grab_offset_ = 0.0;
+    // The value when the drag began; none when a rebuilt slider took over a drag whose start it
+    // does not know.
+    std::optional<double> drag_start_;
 };
 
 }  // namespace mirn::ui::controls

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "toolkit/widget.hpp"
 
 namespace mirn::ui::focus {
@@ -13,11 +16,17 @@ class PointerCapture {
 
     // Asks the tree again: the deepest widget whose wants_pointer_capture answers true.
     void refresh(mirn::toolkit::Widget& root);
-    void release() { target_ = nullptr; }
+    void release();
+    // After a rebuild: a holder that is no longer in the tree hands the pointer to the widget
+    // with its accessible id, when that one resumes the drag (a page rebuilt while a slider is
+    // dragged, since its change was taken, goes on following the pointer); else nobody holds it.
     void forget_missing(mirn::toolkit::Widget& root);
 
   private:
     mirn::toolkit::Widget* target_ = nullptr;
+    // The holder's accessible id, noted when it took the pointer: the widget itself may be gone
+    // by the time its successor is looked for.
+    std::optional<std::string> target_id_;
 };
 
 }  // namespace mirn::ui::focus

@@ -338,17 +338,50 @@ std::string ActionHost::search(const mirn::toolkit::Widget& root, std::string_vi
     return std::move(out).text();
 }
 
+bool ActionHost::control_change_running() {
+    if (!running_change_) return false;
+    const bool running = std::ranges::find(pending_, *running_change_, &Running::id) !=
+                             pending_.end() ||
+                         answers_later(*running_change_);
+    if (!running) running_change_.reset();
+    return running;
+}
+
+void ActionHost::hold_control_change(actions::ControlInvocation invocation) {
+    const auto same = std::ranges::find_if(waiting_changes_, [&](const auto& waiting) {
+        return waiting.resource == invocation.resource && waiting.action == invocation.action;
+    });
+    if (same != waiting_changes_.end()) {
+        same->arguments = std::move(invocation.arguments);
+        return;
+    }
+    waiting_changes_.push_back(std::move(invocation));
+}
+
+Outcome ActionHost::run_control_change(const Turn& turn,
+                                       const actions::ControlInvocation& invocation) {
+    Outcome outcome =
+        invoke(turn, invocation.resource, invocation.action, invocation.arguments.to_json());
+    if (outcome.state == OutcomeState::Failed) {
+        log::warn("action dispatch failed", {{log::field::kError, outcome.message.value_or("")},
+                                             {log::field::kAction, invocation.action}});
+    }
+    if (outcome.state == OutcomeState::Pending) running_change_ = outcome.invocation;
+    return outcome;
+}
+
 std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
-    std::vector<Outcome> outcomes;
-    while (outcomes.size() < kControlInvocationsPerTurn) {
+    for (std::size_t taken = 0; taken < kControlInvocationsPerTurn; ++taken) {
         std::optional<actions::ControlInvocation> next = turn.root.take_control_invocation();
         if (!next) break;
-        Outcome outcome = invoke(turn, next->resource, next->action, next->arguments.to_json());
-        if (outcome.state == OutcomeState::Failed) {
-            log::warn("action dispatch failed", {{log::field::kError, outcome.message.value_or("")},
-                                                 {log::field::kAction, next->action}});
-        }
-        outcomes.push_back(std::move(outcome));
+        hold_control_change(std::move(*next));
+    }
+    std::vector<Outcome> outcomes;
+    while (outcomes.size() < kControlInvocationsPerTurn && !waiting_changes_.empty() &&
+           !control_change_running()) {
+        const actions::ControlInvocation next = std::move(waiting_changes_.front());
+        waiting_changes_.pop_front();
+        outcomes.push_back(run_control_change(turn, next));
     }
     return outcomes;
 }
@@ -364,8 +397,19 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
     if (auto done = (*turn.activate)(element, action, value); !done) {
         return finish(Outcome::failed(*id, code::kActivationFailed, std::move(done).error()));
     }
-    std::vector<Outcome> invoked = serve_control_invocations(turn);
-    if (!invoked.empty()) return invoked.front();
+    // The caller waits for the answer: what the action queued runs now, in place of a change
+    // of the same control still waiting.
+    std::optional<Outcome> first;
+    for (std::size_t taken = 0; taken < kControlInvocationsPerTurn; ++taken) {
+        std::optional<actions::ControlInvocation> next = turn.root.take_control_invocation();
+        if (!next) break;
+        std::erase_if(waiting_changes_, [&](const actions::ControlInvocation& waiting) {
+            return waiting.resource == next->resource && waiting.action == next->action;
+        });
+        Outcome outcome = run_control_change(turn, *next);
+        if (!first) first = std::move(outcome);
+    }
+    if (first) return std::move(*first);
     return finish(Outcome::completed(*id, json::Value(std::string(action))));
 }
 

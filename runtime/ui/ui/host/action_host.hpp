@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "actions/control_invocation.hpp"
 #include "actions/invocation.hpp"
 #include "actions/later_answer.hpp"
 #include "actions/resource.hpp"
@@ -91,14 +93,21 @@ class ActionHost {
     Outcome activate(const Turn& turn, std::string_view id, std::string_view action,
                      std::string_view value);
 
-    // Runs the invocations that the tree's controls queued (at most 64 a turn), each as an
-    // Invoke; a refused one is logged as "action dispatch failed". Answers the outcome of each.
+    // Takes the invocations that the tree's controls queued and runs them in order, each as an
+    // Invoke (at most 64 a turn); a refused one is logged as "action dispatch failed". One
+    // control's change runs at a time: while one is pending the others wait here, and a newer
+    // change of the same action of the same resource takes the place of the one waiting (a
+    // slider dragged or stepped while its last change runs sends what it shows next, rather
+    // than changes refused as overlapping). Answers the outcome of each one run.
     std::vector<Outcome> serve_control_invocations(const Turn& turn);
 
     // Asks the tree once for each pending invocation, and ends each dispatch whose later answer
     // has come.
     void poll_pending(mirn::toolkit::Widget& root);
-    bool has_pending() const { return !pending_.empty() || !answered_later_.empty(); }
+    // Also while a control's change waits to be run.
+    bool has_pending() const {
+        return !pending_.empty() || !answered_later_.empty() || !waiting_changes_.empty();
+    }
 
     // The caller the requests being served come from: a bus name, empty for the program itself.
     // Only the caller that started an invocation may cancel it; its outcome counts against that
@@ -137,12 +146,21 @@ class ActionHost {
     };
 
     bool answers_later(const actions::InvocationId& id) const;
+    // Whether the control change run last is still pending.
+    bool control_change_running();
+    // A control's change to run once the one pending ends, in place of a waiting one it
+    // supersedes.
+    void hold_control_change(actions::ControlInvocation invocation);
+    Outcome run_control_change(const Turn& turn, const actions::ControlInvocation& invocation);
 
     std::string app_id_;
     std::string actor_id_;
     IdSource ids_;
     std::vector<Running> pending_;
     std::vector<AnsweredLater> answered_later_;
+    // Controls' changes waiting for the one pending, in the order they were first made.
+    std::deque<actions::ControlInvocation> waiting_changes_;
+    std::optional<actions::InvocationId> running_change_;
     OutcomeStore finished_;
     std::string caller_;
 };

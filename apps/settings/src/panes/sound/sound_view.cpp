@@ -101,6 +101,8 @@ std::unique_ptr<controls::Slider> level_slider(std::string name, std::string_vie
     auto slider = std::make_unique<controls::Slider>(std::move(name), kUnitRange,
                                                      doc.key(std::string(key)));
     slider->with_id(std::string(key));
+    // A level is judged by ear while it is dragged.
+    slider->with_live_changes();
     return slider;
 }
 

@@ -1,20 +1,40 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <expected>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/harness.hpp"
 #include "ui/controls/slider.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/widget/column.hpp"
+#include "ui/widget/scrollable.hpp"
 
 namespace mirn::ui::controls {
 namespace {
 
 using testing::Harness;
+
+// A control's binding to an action of `resource` that takes its value as "value".
+template <class T>
+std::optional<actions::ActionBinding<T>> value_binding(actions::Resource resource,
+                                                       const std::string& action,
+                                                       actions::ActionParam value) {
+    resource = std::move(resource).with_action(actions::ActionSpec(
+        action, action, "", {std::move(value)}, actions::OperationKind::Effect, std::nullopt,
+        std::make_shared<const actions::ActionHandler>([](const actions::ActionArgs&) {
+            return std::expected<actions::EncodedAction, actions::ActionError>(
+                actions::EncodedAction{});
+        })));
+    auto converter = std::make_shared<const std::function<actions::ActionArgs(const T&)>>(
+        [](const T& v) { return actions::ActionArgs().with("value", v); });
+    return actions::ActionBinding<T>::for_spec(resource, action, converter);
+}
 
 struct TogglePage {
     collab::Document doc;
@@ -59,17 +79,8 @@ TEST(Toggle, UnavailableBindingDisablesButKeepsFocus) {
     class Unavailable final : public mirn::toolkit::ActionAvailability {
         bool is_available(std::string_view, std::string_view) const override { return false; }
     };
-    actions::Resource resource("settings.network", "section", "Network");
-    resource = std::move(resource).with_action(actions::ActionSpec(
-        "set-wifi", "Wi-Fi", "", {actions::ActionParam::boolean("value", "On")},
-        actions::OperationKind::Effect, std::nullopt,
-        std::make_shared<const actions::ActionHandler>([](const actions::ActionArgs&) {
-            return std::expected<actions::EncodedAction, actions::ActionError>(
-                actions::EncodedAction{});
-        })));
-    auto converter = std::make_shared<const std::function<actions::ActionArgs(const bool&)>>(
-        [](const bool& on) { return actions::ActionArgs().with("value", on); });
-    auto binding = actions::ActionBinding<bool>::for_spec(resource, "set-wifi", converter);
+    auto binding = value_binding<bool>(actions::Resource("settings.network", "section", "Network"),
+                                       "set-wifi", actions::ActionParam::boolean("value", "On"));
     ASSERT_TRUE(binding);
 
     TogglePage p;
@@ -261,6 +272,111 @@ TEST(Slider, FitsValuesFromOutsideToTheRange) {
     auto* shown = dynamic_cast<Slider*>(&h.root());
     ASSERT_NE(shown, nullptr);
     EXPECT_DOUBLE_EQ(shown->value(), 18.0);
+}
+
+// A slider bound to a level action, as a page binds its volume: each change is an invocation.
+std::optional<actions::ActionBinding<double>> level_binding() {
+    return value_binding<double>(actions::Resource("settings.section:sound", "section", "Sound"),
+                                 "volume", actions::ActionParam::number("value", "Level"));
+}
+
+// The values of the changes the slider queued so far, in order.
+std::vector<double> sent(Slider& slider) {
+    std::vector<double> values;
+    while (auto invocation = slider.take_control_invocation()) {
+        values.push_back(invocation->arguments.number("value").value_or(-1.0));
+    }
+    return values;
+}
+
+// Taken by its knob (a little off its centre), a slider follows the pointer and sends what it
+// shows once, at release; one with live changes sends every move, and nothing more at release.
+TEST(Slider, ADragSendsWhatItShowsAtReleaseOrAtEveryMoveWhenLive) {
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "at release");
+        SliderPage p({0.0, 1.0, 0.0});
+        ASSERT_TRUE(ControlDocument(p.doc).key("audio.volume").write_number(0.8));
+        p.h->turn();
+        auto binding = level_binding();
+        ASSERT_TRUE(binding);
+        p.slider->on_action(*binding);
+        if (live) p.slider->with_live_changes();
+        const auto off_centre = [&](double share) {
+            mirn::toolkit::Point at = p.at_share(share);
+            at.x += 5.0;
+            return at;
+        };
+
+        p.h->press(off_centre(0.8));
+        EXPECT_NEAR(p.slider->value(), 0.8, 1e-9);  // the knob does not jump to the pointer
+        std::vector<double> moving;
+        for (const double share : {0.6, 0.45, 0.3}) {
+            p.h->move(off_centre(share));
+            EXPECT_NEAR(p.slider->value(), share, 1e-9);
+            for (double value : sent(*p.slider)) moving.push_back(value);
+        }
+        p.h->release(off_centre(0.3));
+        const std::vector<double> at_release = sent(*p.slider);
+        EXPECT_NEAR(p.stored().value_or(-1.0), 0.3, 1e-9);
+        if (live) {
+            ASSERT_EQ(moving.size(), 3u);
+            EXPECT_NEAR(moving.back(), 0.3, 1e-9);
+            EXPECT_TRUE(at_release.empty());
+        } else {
+            EXPECT_TRUE(moving.empty());
+            ASSERT_EQ(at_release.size(), 1u);
+            EXPECT_NEAR(at_release[0], 0.3, 1e-9);
+        }
+        // A press and release where it stands sends nothing.
+        p.h->press(off_centre(0.3));
+        p.h->release(off_centre(0.3));
+        EXPECT_TRUE(sent(*p.slider).empty());
+    }
+}
+
+// A page is made anew while its slider is dragged (the change it sent was taken and the pane
+// rebuilt its page): the new slider with the same id goes on following the pointer.
+TEST(Slider, ADragGoesOnThroughARebuildOfItsPage) {
+    collab::Document doc;
+    const auto page = [&](Slider*& made) {
+        auto column = std::make_unique<widget::Column>();
+        column->with_padding(layout::Edges::all(20));
+        auto slider =
+            std::make_unique<Slider>("Volume", SliderRange{0.0, 1.0, 0.0},
+                                     ControlDocument(doc).key("audio.volume"));
+        slider->with_id("audio.volume");
+        made = slider.get();
+        column->push(std::move(slider));
+        return column;
+    };
+    const auto at_share = [](const Slider& slider, double share) {
+        const mirn::toolkit::Rect r = slider.get_rect();
+        const double left = r.x0 + Slider::kKnobRadius;
+        return mirn::toolkit::Point{left + share * (r.width() - 2 * Slider::kKnobRadius),
+                                    (r.y0 + r.y1) / 2};
+    };
+    Slider* first = nullptr;
+    auto scroll = std::make_unique<widget::Scrollable>();
+    widget::Scrollable* view = scroll.get();
+    scroll->with_child(page(first));
+    Harness h(std::move(scroll));
+    h.press(at_share(*first, 0.0));
+    h.move(at_share(*first, 0.6));
+    ASSERT_NEAR(first->value(), 0.6, 1e-9);
+
+    Slider* rebuilt = nullptr;
+    view->with_child(page(rebuilt));
+    h.turn();
+    EXPECT_EQ(h.interaction().capture().target(), rebuilt);
+    EXPECT_TRUE(rebuilt->dragging());
+    h.move(at_share(*rebuilt, 0.3));
+    EXPECT_NEAR(rebuilt->value(), 0.3, 1e-9);
+    h.release(at_share(*rebuilt, 0.25));
+    EXPECT_NEAR(rebuilt->value(), 0.25, 1e-9);
+    EXPECT_FALSE(rebuilt->dragging());
+    EXPECT_EQ(h.interaction().capture().target(), nullptr);
+    EXPECT_NEAR(ControlDocument(doc).key("audio.volume").read_number().value_or(-1.0), 0.25,
+                1e-9);
 }
 
 // A level nobody read shows no position: the same bare track whatever the key holds, no value

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@ namespace mirn::ui::host {
 namespace {
 
 using testing::Document;
+using testing::FakePane;
 using testing::FakeRoot;
 
 // Ids 00..01, 00..02, ... so answers can be compared as text.
@@ -150,6 +152,42 @@ TEST_F(ActionHostTest, PendingInvocationsArePolledEveryTurnUntilFinal) {
     host.poll_pending(root);
     EXPECT_EQ(root.pane().polls, polls);
     EXPECT_EQ(root.pane().cancels, 0);
+}
+
+// A person's changes while one of them runs (a slider stepped, a switch pressed) wait for it,
+// and the latest change of each action is the one sent, in the order they were first made.
+TEST_F(ActionHostTest, ControlChangesWaitForTheOneRunningAndTheLatestOfEachIsSent) {
+    const auto change = [](std::string action, std::string_view args) {
+        auto parsed = actions::ActionArgs::from_json(args);
+        EXPECT_TRUE(parsed);
+        return actions::ControlInvocation{"demo.root", std::move(action), *parsed};
+    };
+    FakePane& pane = root.pane();
+    pane.changes.push_back(change("slow", "{}"));
+    std::vector<Outcome> served = host.serve_control_invocations(turn());
+    ASSERT_EQ(served.size(), 1u);
+    EXPECT_EQ(served[0].state, OutcomeState::Pending);
+
+    for (const char* level : {R"({"level":1})", R"({"level":2})", R"({"level":3})"}) {
+        pane.changes.push_back(change("apply", level));
+    }
+    pane.changes.push_back(change("break", "{}"));
+    EXPECT_TRUE(host.serve_control_invocations(turn()).empty());
+    EXPECT_EQ(pane.calls.size(), 1u);
+    EXPECT_TRUE(host.has_pending());
+    host.poll_pending(root);
+    EXPECT_TRUE(host.serve_control_invocations(turn()).empty());  // still running
+    host.poll_pending(root);                                       // the pane answers now
+
+    served = host.serve_control_invocations(turn());
+    ASSERT_EQ(served.size(), 2u);
+    EXPECT_EQ(served[0].state, OutcomeState::Completed);
+    EXPECT_EQ(served[1].state, OutcomeState::Failed);
+    ASSERT_EQ(pane.calls.size(), 3u);
+    EXPECT_EQ(pane.calls[1].name, "demo.apply");
+    EXPECT_EQ(pane.calls[1].payload, R"({"level":3.0})");
+    EXPECT_EQ(pane.calls[2].name, "demo.break");
+    EXPECT_FALSE(host.has_pending());
 }
 
 TEST_F(ActionHostTest, PollOfAnUnknownOrMalformedIdFails) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <expected>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "actions/action_error.hpp"
 #include "actions/action_param.hpp"
 #include "actions/action_spec.hpp"
+#include "actions/control_invocation.hpp"
 #include "actions/registry.hpp"
 #include "actions/resource.hpp"
 #include "toolkit/child_walk.hpp"
@@ -131,6 +133,8 @@ class FakePane final : public FakeWidget {
     std::vector<Call> calls;
     int polls = 0;
     int cancels = 0;
+    // Changes its controls made, for the host to take.
+    std::deque<actions::ControlInvocation> changes;
 
     FakePane() : FakeWidget("FakePane") {}
     mirn::toolkit::Rect get_rect() const override { return {0, 0, 100, 40}; }
@@ -142,6 +146,13 @@ class FakePane final : public FakeWidget {
         node.focusable = true;
         node.actions = {mirn::toolkit::WidgetAction::Click};
         return node;
+    }
+
+    std::optional<actions::ControlInvocation> take_control_invocation() override {
+        if (changes.empty()) return std::nullopt;
+        actions::ControlInvocation next = std::move(changes.front());
+        changes.pop_front();
+        return next;
     }
 
     mirn::toolkit::StartOutcome start_resource_operation(
