@@ -72,6 +72,8 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
                                           mirn::toolkit::EventContext& context) override;
     void set_focus(bool focused) override;
     bool wants_pointer_capture() const override { return open_; }
+    // While the list is open the window takes text from the keyboard, which finds an option.
+    mirn::toolkit::TextEntryDescriptor accepts_text_input() const override { return open_ ? 1U : 0U; }
     std::optional<mirn::toolkit::Rect> ime_cursor_rect() const override;
     // A choice list takes plain text.
     std::optional<std::uint8_t> input_kind() const override { return 0; }

@@ -1,8 +1,10 @@
 // The real program in an X server of the test's own, operated as a person does: presses, drags
 // and keys that the X server delivers at the places the accessibility tree gives, against the
-// services of the fixtures (PipeWire with its session manager).
+// services of the fixtures (PipeWire with its session manager, timedated on a private bus).
 #include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared/mock_system_bus.hpp"
 #include "shared/pipewire_session.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -20,6 +23,7 @@
 namespace settings {
 namespace {
 
+using mirn::testing::MockSystemBus;
 using mirn::testing::PipeWireSession;
 using nlohmann::json;
 
@@ -167,6 +171,51 @@ TEST_F(HandsOnControls, TheKeyRepeatSliderFollowsADragAndKeepsWhereItWasLeft) {
     // The page read back from what was stored shows the same after a while.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_NEAR(slider_value("input.key_repeat"), 0.18, 0.01);
+}
+
+TEST_F(HandsOnControls, TypingInTheOpenZoneListFindsTheZoneAndReturnSetsIt) {
+    MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    constexpr const char* kTimedate = "org.freedesktop.timedate1";
+    constexpr const char* kTimedatePath = "/org/freedesktop/timedate1";
+    ASSERT_TRUE(bus.start_mock("timedated", kTimedate, R"({"Timezone": "UTC", "NTP": true})"))
+        << bus.error();
+    bus.proxy(kTimedate, kTimedatePath)
+        ->callMethod("AddMethod")
+        .onInterface(MockSystemBus::kMock)
+        .withArguments(std::string(kTimedate), std::string("ListTimezones"), std::string(),
+                       std::string("as"),
+                       std::string("ret = ['America/New_York', 'Asia/Tokyo', 'Etc/UTC', "
+                                   "'Europe/Berlin', 'UTC']"));
+    start({"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()}, "time_date");
+    const json zone = node_when("time.timezone", [](const json& node) {
+        return node["value"] == "UTC" && node["states"]["enabled"] == true;
+    });
+    ASSERT_TRUE(zone.is_object()) << testing::accessibility(app_).dump();
+
+    const json& b = zone["bounds"];
+    pointer_to((b[0].get<double>() + b[2].get<double>()) / 2.0,
+               (b[1].get<double>() + b[3].get<double>()) / 2.0);
+    button(true);
+    button(false);
+    ASSERT_TRUE(node_when("time.timezone", [](const json& node) {
+                    // An open list offers to close.
+                    const json& actions = node["actions"];
+                    return std::find(actions.begin(), actions.end(), "collapse") != actions.end();
+                }).is_object());
+    ASSERT_TRUE(x_.xdotool({"type", "--delay", "40", "Asia/Tok"}));
+    keys({"Return"}, 40);
+    EXPECT_TRUE(PipeWireSession::wait_for(
+        [&] {
+            const sdbus::Variant value = bus.proxy(kTimedate, kTimedatePath)
+                                             ->getProperty("Timezone")
+                                             .onInterface(kTimedate);
+            return value.get<std::string>() == "Asia/Tokyo";
+        },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(node_when("time.timezone", [](const json& node) {
+                    return node["value"] == "Asia/Tokyo";
+                }).is_object());
 }
 
 }  // namespace
