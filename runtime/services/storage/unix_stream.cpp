@@ -15,6 +15,21 @@ namespace {
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+// Why the service's socket could not be reached, in the words a person needs: no socket, or
+// nobody listening on it, means the service is not running.
+std::string connect_failure_text(int error) {
+    switch (error) {
+        case ENOENT:
+        case ECONNREFUSED:
+            return "the service is not running on this device";
+        case EACCES:
+        case EPERM:
+            return "this user may not connect to the service";
+        default:
+            return errno_text(error);
+    }
+}
+
 // Waits for `events` until the deadline: 1 ready, 0 the deadline passed, -1 a failure (errno).
 int wait_for(int fd, short events, Deadline deadline) {
     for (;;) {
@@ -46,7 +61,7 @@ std::expected<int, std::string> connect_unix(const std::filesystem::path& path) 
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         const int error = errno;
         ::close(fd);
-        return std::unexpected(errno_text(error));
+        return std::unexpected(connect_failure_text(error));
     }
     return fd;
 }

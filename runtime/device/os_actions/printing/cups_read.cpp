@@ -26,7 +26,7 @@ constexpr std::array kQueueAttributes = {"printer-name",
 constexpr std::array kJobAttributes = {
     "job-id",      "job-name",          "job-originating-user-name", "job-printer-uri",
     "job-state",   "job-state-reasons", "job-impressions-completed", "job-impressions",
-    "job-k-octets"};
+    "job-k-octets", "job-hold-until"};
 
 template <std::size_t N>
 void ask_for(ipp_t* request, const std::array<const char*, N>& names) {

@@ -123,6 +123,7 @@ std::optional<PrintJob> job_from(const Attributes& attributes) {
     job.impressions_total = count_of(attributes, "job-impressions");
     job.size = std::uint64_t{count_of(attributes, "job-k-octets").value_or(0)} * 1024;
     job.state = job_state_of(attributes);
+    job.held_indefinitely = text_of(attributes, "job-hold-until") == "indefinite";
     return job;
 }
 

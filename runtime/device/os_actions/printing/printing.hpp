@@ -59,6 +59,9 @@ struct PrintJob {
     std::optional<std::uint32_t> impressions_total;
     std::uint64_t size = 0;
     std::optional<std::uint8_t> state;
+    // Held until someone releases it ("lp -H hold"), not until a time of day: both are told by
+    // the same state reason.
+    bool held_indefinitely = false;
 
     // Pages printed of the pages in the job, from 0 to 100; none without both counts.
     std::optional<std::uint8_t> progress_percent() const;

@@ -125,7 +125,7 @@ std::expected<std::vector<PrintJob>, Error> jobs() {
                 if (!job_listed(j)) continue;
                 list.push_back(PrintJob{j.id, j.title, j.user, j.printer, j.state_reasons,
                                         j.impressions_completed, j.impressions_total, j.size,
-                                        j.state});
+                                        j.state, false});
             }
             return list;
         });

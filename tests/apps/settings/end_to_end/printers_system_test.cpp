@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -156,12 +157,22 @@ TEST_F(PrintersOnTheSystem, AFailedScannerListingIsSaidInTheScannersCard) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-scanners-failed"));
 }
 
-// A job held until a set time says so in words, not with CUPS's keyword.
+// A held job says why in words, not with CUPS's keyword: held until someone releases it
+// ("lp -H hold") or until a time of day, which CUPS tells by the same keyword.
 TEST_F(PrintersOnTheSystem, AHeldJobSaysWhyInWords) {
-    auto held = cups_.print("Office", "Held report", {"-H", "indefinite"});
+    auto held = cups_.print("Office", "Held report", {"-H", "hold"});
     ASSERT_TRUE(held) << cups_.error();
+    // A minute past is a day away.
+    const std::time_t past = std::time(nullptr) - 60;
+    std::tm utc{};
+    gmtime_r(&past, &utc);
+    char at[6];
+    std::strftime(at, sizeof at, "%H:%M", &utc);
+    auto timed = cups_.print("Office", "Night report", {"-H", at});
+    ASSERT_TRUE(timed) << cups_.error();
     launch(cups_.socket());
     EXPECT_TRUE(shows(*held + " → Office"));
+    EXPECT_TRUE(shows("Held · 0 impressions completed · Held until released"));
     EXPECT_TRUE(shows("Held · 0 impressions completed · Held until a set time"));
     EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "job-hold-until-specified"));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-held-job"));
@@ -188,6 +199,8 @@ TEST_F(PrintersOnTheSystem, WithoutCupsThePageSaysSo) {
     EXPECT_TRUE(
         shows("Printers: CUPS is not running on this system · Jobs: CUPS is not running "
               "on this system"));
+    EXPECT_TRUE(shows("Printing is unavailable"));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Printer needs attention"));
     // SANE is a service of its own: its scanner is still listed.
     EXPECT_TRUE(shows("Mirn Test Scanner"));
     // Lists nobody could read are not shown as empty: the cards say they could not be read, and

@@ -58,7 +58,7 @@ TEST_F(StorageEndToEnd, TheSectionOffersItsFourOperations) {
 
 TEST_F(StorageEndToEnd, AnUnservedSocketShowsTheServiceUnavailableWithoutInput) {
     ASSERT_EQ(host_.run(kStorage, "open")["state"], "completed");
-    EXPECT_TRUE(host_.shows_text("Sync storage service unavailable: No such file or directory"));
+    EXPECT_TRUE(host_.shows_text("Sync storage service unavailable: the service is not running on this device"));
     EXPECT_TRUE(host_.shows_text("Not available"));
     EXPECT_TRUE(host_.save_frame("settings-window-storage"));
 }

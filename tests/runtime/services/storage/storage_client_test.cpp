@@ -1,8 +1,13 @@
 // The storage service client against a service in the test's process.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "storage/storage.hpp"
@@ -100,10 +105,23 @@ TEST_F(StorageClientTest, ASilentServiceEndsAtTheLimit) {
     EXPECT_EQ(report.error(), "the storage service did not answer within 1 s");
 }
 
-TEST_F(StorageClientTest, NoServiceIsTheSystemsText) {
+// No socket, or a socket nobody listens on (a service that ended): said in words, not errno's.
+TEST_F(StorageClientTest, NoServiceIsSaidInWords) {
     auto client = StorageClient::connect(folder_ / "nobody.sock");
     ASSERT_FALSE(client.has_value());
-    EXPECT_EQ(client.error(), "No such file or directory");
+    EXPECT_EQ(client.error(), "the service is not running on this device");
+
+    const std::filesystem::path left = folder_ / "left.sock";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, left.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    auto refused = StorageClient::connect(left);
+    ::close(fd);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "the service is not running on this device");
 }
 
 TEST(StorageSocketPath, TheVariableReplacesTheDefault) {

@@ -60,6 +60,9 @@ std::string renamed(std::string_view alias) { return fmt::format("Renamed device
 std::string rename_failed(std::string_view name, std::string_view error) {
     return fmt::format("Could not rename {}: {}", name, error);
 }
+std::string rename_needs_name(std::string_view name) {
+    return fmt::format("Type a new name for {} first.", name);
+}
 std::string forget_asked(std::string_view name) {
     return fmt::format("Forget {}? This removes its bond and keys.", name);
 }

@@ -45,6 +45,7 @@ std::string untrusted(std::string_view name);
 std::string trust_failed(std::string_view error);
 std::string renamed(std::string_view alias);
 std::string rename_failed(std::string_view name, std::string_view error);
+std::string rename_needs_name(std::string_view name);
 std::string forget_asked(std::string_view name);
 std::string forgotten(std::string_view name);
 std::string reported_forgotten(std::string_view name);

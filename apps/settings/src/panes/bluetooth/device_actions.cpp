@@ -122,6 +122,11 @@ void BluetoothPane::change_trust(const BluetoothDevice& device, bool trusted) {
 void BluetoothPane::rename(const BluetoothDevice& device) {
     // Sent as typed; the status shows it without the spaces around it.
     std::string alias = read_typed(document(), device_control_path(device.path, kAliasEntry));
+    // An empty alias is no name: BlueZ would quietly put the device's own name back.
+    if (trimmed(alias).empty()) {
+        state_.status = msg::rename_needs_name(device.name);
+        return;
+    }
     later([path = device.path, name = device.name,
            alias = std::move(alias)](BluetoothBackend& backend) -> Step {
         auto done = backend.set_alias(path, alias);

@@ -9,6 +9,7 @@
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "panes/devices_sync/revocation.hpp"
 #include "resources/binding_lookup.hpp"
+#include "ui/format/date_time.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
@@ -294,7 +295,7 @@ class Page {
                 rows.push_back(value_row(
                     "Local policy change",
                     title + (entry.enabled ? " allowed" : " stopped") + " \u00b7 local record " +
-                        std::to_string(entry.recorded_at_secs)));
+                        mirn::ui::format::local_date_time(entry.recorded_at_secs)));
             }
         }
         return card("Recent Continuity activity", card_column(std::move(rows)));

@@ -71,6 +71,16 @@ void PrintersPane::confirm_removal(const std::string& queue) {
                  std::move(key));
 }
 
+void PrintersPane::withdraw_removal(const std::string& queue) {
+    if (state_.remove_pending != queue) return;
+    if (handed_removal_ && handed_removal_->queue == queue) {
+        inbox_.answer(handed_removal_->key, DeviceLocalOutcome::failure(kRemovalNotConfirmed));
+        handed_removal_.reset();
+    }
+    state_.remove_pending.reset();
+    state_changed();
+}
+
 void PrintersPane::take_presses(Clock::time_point now) {
     mirn::collab::Document& doc = document();
     const mirn::collab::ObjId root = mirn::collab::ObjId::root();
@@ -117,6 +127,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
         }
         if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
         if (pressed(confirm_remove_id(key))) confirm_removal(queue.name);
+        if (pressed(cancel_remove_id(key))) withdraw_removal(queue.name);
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (pressed(job_control_id("cancel", keys.jobs[i]))) {

@@ -29,6 +29,10 @@ std::string confirm_remove_id(std::string_view key) {
     return fmt::format("settings.printers.confirm_remove.{}", key);
 }
 
+std::string cancel_remove_id(std::string_view key) {
+    return fmt::format("settings.printers.cancel_remove.{}", key);
+}
+
 std::string job_control_id(std::string_view action, std::string_view key) {
     return fmt::format("settings.printers.job.{}.{}", action, key);
 }

@@ -19,6 +19,8 @@ std::string printer_key(std::string_view text);
 std::string printer_control_id(std::string_view action, std::string_view key);
 // "settings.printers.confirm_remove.{key}".
 std::string confirm_remove_id(std::string_view key);
+// "settings.printers.cancel_remove.{key}".
+std::string cancel_remove_id(std::string_view key);
 // "settings.printers.job.{action}.{key}", for "cancel" and "retry".
 std::string job_control_id(std::string_view action, std::string_view key);
 // "settings.printers.add.{key}".

@@ -8,6 +8,11 @@
 namespace settings::panes::printers {
 namespace {
 
+// The reason CUPS gives a held job whether it waits for a time of day or for someone to release
+// it; the page tells the two apart.
+constexpr std::string_view kHoldUntilSpecified = "job-hold-until-specified";
+constexpr std::string_view kHeldUntilReleased = "Held until released";
+
 // The reason a queue or job gives first, when it gives any.
 const std::string* first_reason(const std::vector<std::string>& reasons) {
     return reasons.empty() ? nullptr : &reasons.front();
@@ -120,7 +125,9 @@ std::string job_progress_line(const PrintJob& job) {
     // The first reason that says more than the state, in words.
     std::optional<std::string> reason;
     for (const std::string& keyword : job.state_reasons) {
-        reason = job_reason_words(keyword);
+        reason = keyword == kHoldUntilSpecified && job.held_indefinitely
+                     ? std::optional<std::string>(kHeldUntilReleased)
+                     : job_reason_words(keyword);
         if (reason && *reason != state) break;
         reason.reset();
     }

@@ -117,6 +117,7 @@ void PrintersPane::take_discovery() {
     if (!result) return;
     state_.discovering = false;
     if (*result) {
+        state_.searched = true;
         state_.discovered = std::move(**result);
         state_.notice.reset();
         answer_all(discovery_waiters_, DeviceLocalOutcome::success(kCompleted));

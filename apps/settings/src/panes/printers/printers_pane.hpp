@@ -90,6 +90,8 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
                       std::chrono::steady_clock::time_point now);
     void ask_removal(const std::string& queue);
     void confirm_removal(const std::string& queue);
+    // The person backs out of a removal they began; one handed over by automation fails.
+    void withdraw_removal(const std::string& queue);
     // Runs `change` (a call of the backend) after the changes asked for before it, off the UI
     // thread; `key` is the operation it ends.
     void start_change(std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,

@@ -31,6 +31,8 @@ struct PrintersState {
     std::optional<std::string> scanner_failure;
     bool refreshing = false;
     bool discovering = false;
+    // Whether a discovery has ended, so that an empty list says nothing was found.
+    bool searched = false;
     bool listing_scanners = false;
 };
 

@@ -37,6 +37,11 @@ constexpr std::string_view kDiscovering = "Looking for AirPrint/Mopria-compatibl
 constexpr std::string_view kDriverlessOnly =
     "Only driverless IPP printers are offered automatically; legacy drivers are never downloaded "
     "silently.";
+constexpr std::string_view kNeedsAttention = "Printer needs attention";
+constexpr std::string_view kPrintingUnavailable = "Printing is unavailable";
+constexpr std::string_view kNothingFound =
+    "No driverless printers were found on this network. Make sure the printer is on and on the "
+    "same network, then try again.";
 constexpr std::string_view kNoJobs = "No active print jobs.";
 constexpr std::string_view kReadingQueues = "Reading printers\u2026";
 constexpr std::string_view kQueuesUnread = "The printer list could not be read.";
@@ -59,7 +64,7 @@ class PageBuilder {
             WidgetList body;
             if (state_.change_failure) body.push_back(hint_text(*state_.change_failure));
             if (state_.notice) body.push_back(hint_text(*state_.notice));
-            cards.push_back(card("Printer needs attention", card_column(std::move(body))));
+            cards.push_back(card(attention_title(), card_column(std::move(body))));
         }
         cards.push_back(queues_card());
         cards.push_back(nearby_card());
@@ -69,6 +74,14 @@ class PageBuilder {
     }
 
   private:
+    // When neither list could be read the print system itself is missing, which is no
+    // printer's problem.
+    std::string_view attention_title() const {
+        const bool service_unread = state_.queues_reading == ListReading::failed &&
+                                    state_.jobs_reading == ListReading::failed;
+        return service_unread ? kPrintingUnavailable : kNeedsAttention;
+    }
+
     std::unique_ptr<Button> button(const std::string& id, std::string_view label) const {
         return std::make_unique<Button>(id, std::string(label), controls_.key(id));
     }
@@ -111,6 +124,7 @@ class PageBuilder {
                    queue.state == mirn::os_actions::printing::queue_paused ? "Resume" : "Pause"));
         if (state_.remove_pending == queue.name) {
             line->push(button(confirm_remove_id(key), "Remove printer"));
+            line->push(button(cancel_remove_id(key), "Keep printer"));
         } else {
             line->push(button(printer_control_id("remove", key), "Remove…"));
         }
@@ -176,12 +190,17 @@ class PageBuilder {
         return card_with_action("Printers", std::move(refresh), card_column(std::move(rows)));
     }
 
+    std::string_view nearby_hint() const {
+        if (state_.discovering) return kDiscovering;
+        return state_.searched ? kNothingFound : kDriverlessOnly;
+    }
+
     WidgetBox nearby_card() const {
         WidgetList rows;
         for (std::size_t i = 0; i < state_.discovered.size(); ++i) {
             rows.push_back(discovered_row(state_.discovered[i], keys_.discovered[i]));
         }
-        if (rows.empty()) rows.push_back(hint_text(state_.discovering ? kDiscovering : kDriverlessOnly));
+        if (rows.empty()) rows.push_back(hint_text(nearby_hint()));
         auto discover =
             button(std::string(kDiscoverId), state_.discovering ? "Searching…" : "Find printers");
         return card_with_action("Nearby", std::move(discover), card_column(std::move(rows)));

@@ -14,6 +14,8 @@ constexpr std::array<std::string_view, 2> kTimeFormats = {"24-hour (14:05)", "12
 constexpr std::array<std::string_view, 2> kMeasurements = {"Metric (°C, km, kg)",
                                                            "Imperial (°F, mi, lb)"};
 constexpr std::array<std::string_view, 2> kNumberStyles = {"1,234,567.89", "1.234.567,89"};
+// The same amount in a currency without a minor unit (the yen), rounded to whole units.
+constexpr std::array<std::string_view, 2> kWholeAmounts = {"1,234,568", "1.234.568"};
 constexpr std::array<std::string_view, 3> kFirstDays = {"Monday", "Sunday", "Saturday"};
 
 constexpr std::array<std::string_view, 9> kCurrencySymbols = {"$", "€", "£", "¥", "CHF",
@@ -120,8 +122,10 @@ std::string_view temperature_sample(Measurement measurement) {
 }
 
 std::string amount_preview(const Locale& locale) {
-    return std::string(currency_symbol(locale.currency)) +
-           std::string(region_label(locale, RegionField::NumberStyle));
+    const std::string_view amount = locale.currency == Currency::JPY
+                                        ? kWholeAmounts.at(index(locale.number_style))
+                                        : region_label(locale, RegionField::NumberStyle);
+    return std::string(currency_symbol(locale.currency)) + std::string(amount);
 }
 
 }  // namespace settings::panes::region_formats

@@ -115,11 +115,11 @@ void StoragePane::take_cleanup() {
     state_changed();
     if (!outcome->cleaned) {
         // The preview stays as it was.
-        report_completion(
-            op::CleanupCaches{},
-            DeviceLocalOutcome::failure(std::string(kCleanFailed) + outcome->cleaned.error()));
+        state_.cleanup_status = std::string(kCleanFailed) + outcome->cleaned.error();
+        report_completion(op::CleanupCaches{}, DeviceLocalOutcome::failure(*state_.cleanup_status));
         return;
     }
+    state_.cleanup_status = cleaned_status(cleaning_size_);
     if (outcome->rescanned) state_.local = std::move(*outcome->rescanned);
     report_completion(op::CleanupCaches{}, DeviceLocalOutcome::success(kCachesCleaned));
 }
@@ -191,6 +191,8 @@ void StoragePane::clean() {
         return;
     }
     state_.cleaning = true;
+    state_.cleanup_status.reset();
+    cleaning_size_ = preview->total_size;
     state_changed();
     start_job(
         cleanup_job_, [roots = roots_, preview = *preview] { return clean_caches(roots, preview); },

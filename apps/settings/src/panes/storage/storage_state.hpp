@@ -18,6 +18,8 @@ struct StorageState {
     // until the next one.
     std::optional<std::string> disks_failure;
     std::optional<std::string> backups_failure;
+    // How the last cache cleanup ended, shown in the cache card until the next one.
+    std::optional<std::string> cleanup_status;
     bool freeing_synced_files = false;
     bool cleaning = false;
 };

@@ -181,6 +181,9 @@ TEST(BluetoothPane, WhileNoBluetoothOperationRunsOnlyThePressesWithoutOneAct) {
     harness.press(kKeyboard, "details");
     panes::bluetooth::write_flag(harness.fixture.document(),
                                  device_control_path(kKeyboard.path, "trusted"), true);
+    mirn::ui::controls::ControlDocument(harness.fixture.document())
+        .key(device_control_path(kKeyboard.path, "alias"))
+        .write_text("Desk keys");
     harness.press(kKeyboard, "rename");
     harness.press(kHeadphones, "cancel");
     harness.fixture.settle();
@@ -203,6 +206,9 @@ TEST(BluetoothPane, NoCallOfTheSystemRunsOnTheUiThread) {
     harness.press(kKeyboard, "details");
     harness.fixture.settle();
     harness.press(kKeyboard, "trusted");
+    mirn::ui::controls::ControlDocument(harness.fixture.document())
+        .key(device_control_path(kKeyboard.path, "alias"))
+        .write_text("Desk keys");
     harness.press(kKeyboard, "rename");
     harness.press(kKeyboard, "cancel");
     harness.fixture.settle();
@@ -294,13 +300,16 @@ TEST(BluetoothPane, ADeviceThatAppearsLaterGetsItsEntries) {
     EXPECT_EQ(harness.entry(found, "pair"), false);
 }
 
+// A name is sent as typed and shown trimmed; a field holding no name sends nothing and says so.
 TEST(BluetoothPane, RenameSendsTheAliasAsTypedAndShowsItTrimmed) {
     struct Case {
         std::string typed;
+        std::optional<std::string> sent;
         std::string shown;
     };
-    for (const Case& c :
-         {Case{"  Desk keys ", "Renamed device to Desk keys."}, Case{"", "Renamed device to ."}}) {
+    const std::string refused = "Type a new name for " + kKeyboard.name + " first.";
+    for (const Case& c : {Case{"  Desk keys ", "  Desk keys ", "Renamed device to Desk keys."},
+                          Case{"", std::nullopt, refused}, Case{" \t ", std::nullopt, refused}}) {
         SCOPED_TRACE(c.typed);
         BluetoothHarness harness({kKeyboard});
         mirn::ui::controls::ControlDocument(harness.fixture.document())
@@ -308,8 +317,10 @@ TEST(BluetoothPane, RenameSendsTheAliasAsTypedAndShowsItTrimmed) {
             .write_text(c.typed);
         harness.press(kKeyboard, "rename");
         harness.fixture.settle();
-        ASSERT_EQ(harness.backend->aliases_sent.size(), 1U);
-        EXPECT_EQ(harness.backend->aliases_sent.front(), c.typed);
+        EXPECT_EQ(harness.backend->aliases_sent.size(), c.sent ? 1U : 0U);
+        if (c.sent && !harness.backend->aliases_sent.empty()) {
+            EXPECT_EQ(harness.backend->aliases_sent.front(), *c.sent);
+        }
         EXPECT_EQ(harness.pane->state().status, c.shown);
     }
 }

@@ -134,6 +134,9 @@ TEST(PrinterTexts, JobReasonsInWords) {
     held.state = mirn::os_actions::printing::job_held;
     held.state_reasons = {"job-hold-until-specified"};
     EXPECT_EQ(job_progress_line(held), "Held · Page progress not reported · Held until a set time");
+    // "lp -H hold" holds a job until someone releases it, under the same reason.
+    held.held_indefinitely = true;
+    EXPECT_EQ(job_progress_line(held), "Held · Page progress not reported · Held until released");
 }
 
 TEST(PrinterKeys, KeysMapEveryByteAndCollisionsMoveAside) {

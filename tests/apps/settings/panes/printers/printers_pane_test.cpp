@@ -347,6 +347,9 @@ TEST_F(PrintersPaneTest, ListsNobodyCouldReadAreNotShownAsEmpty) {
     EXPECT_TRUE(shown("The printer list could not be read."));
     EXPECT_TRUE(shown("Print jobs could not be read."));
     EXPECT_TRUE(shown("Printers: " + gone + " \u00b7 Jobs: " + gone));
+    // The print system is missing, which no printer needs attention for.
+    EXPECT_TRUE(card_texts("Printing is unavailable").has_value());
+    EXPECT_FALSE(card_texts(kAttention).has_value());
     EXPECT_FALSE(shown(no_queues));
     EXPECT_FALSE(shown("No active print jobs."));
     EXPECT_FALSE(shown("Office_LaserJet"));
@@ -546,6 +549,44 @@ TEST_F(PrintersPaneTest, AHandedRemovalEndsWhenTheQuestionMovesOrTheSectionIsLef
     EXPECT_EQ(fixture_.cells().status.get(),
               failed(remove_photo, "the settings page closed before the operation finished"));
     EXPECT_FALSE(queue(device(), "Photo_Inkjet").is_null());
+}
+
+// A removal begun on the page can be backed out of: the queue stays, and a removal handed over by
+// automation for it ends as not confirmed.
+TEST_F(PrintersPaneTest, ARemovalBegunCanBeBackedOutOf) {
+    press(printer_control_id("remove", "photo_inkjet"));
+    ASSERT_EQ(pane_->state().remove_pending, "Photo_Inkjet");
+    press(cancel_remove_id("photo_inkjet"));
+    EXPECT_FALSE(pane_->state().remove_pending.has_value());
+    EXPECT_FALSE(queue(device(), "Photo_Inkjet").is_null());
+    // The row offers "Remove…" again, not the confirmation.
+    EXPECT_EQ(fixture_.activate(confirm_remove_id("photo_inkjet"), "click").state,
+              OutcomeState::Failed);
+    EXPECT_FALSE(queue(device(), "Photo_Inkjet").is_null());
+
+    const PrinterOperation remove = op::Remove{"Label_Printer"};
+    fixture_.hand(remove);
+    fixture_.settle();
+    press(cancel_remove_id("label_printer"));
+    EXPECT_EQ(fixture_.cells().status.get(), failed(remove, kRemovalNotConfirmed));
+    EXPECT_FALSE(pane_->state().remove_pending.has_value());
+    EXPECT_FALSE(queue(device(), "Label_Printer").is_null());
+}
+
+// Before a search the card says what is offered; after one that found nothing it says so.
+TEST_F(PrintersPaneTest, ASearchThatFindsNothingSaysSo) {
+    const std::string before =
+        "Only driverless IPP printers are offered automatically; legacy drivers are never "
+        "downloaded silently.";
+    EXPECT_EQ(card_texts("Nearby"), (std::vector<std::string>{before}));
+    edit_device([](nlohmann::json& printing) { printing["network_printers"] = nlohmann::json::array(); });
+    press(std::string(kDiscoverId));
+    fixture_.settle();
+    const auto after = card_texts("Nearby");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->back(),
+              "No driverless printers were found on this network. Make sure the printer is on and "
+              "on the same network, then try again.");
 }
 
 // The status read every change starts answers without a problem; the failed change's notice

@@ -62,6 +62,9 @@ TEST(RegionFormats, PreviewsFollowTheChoices) {
         {Currency::CHF, NumberStyle::DecimalPoint, "CHF1,234,567.89"},
         {Currency::INR, NumberStyle::DecimalPoint, "₹1,234,567.89"},
         {Currency::CNY, NumberStyle::DecimalComma, "¥1.234.567,89"},
+        // The yen has no minor unit.
+        {Currency::JPY, NumberStyle::DecimalPoint, "¥1,234,568"},
+        {Currency::JPY, NumberStyle::DecimalComma, "¥1.234.568"},
     };
     for (const Case& c : cases) {
         Locale locale;

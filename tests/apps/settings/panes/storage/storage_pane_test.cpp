@@ -55,7 +55,7 @@ TEST(StoragePane, WithoutReclaimableContentTheCardExplainsWhy) {
 TEST(StoragePane, NoServiceShowsTheConnectionErrorWithoutAnInputEvent) {
     StorageHarness harness(/*with_service=*/false);
     harness.fixture().settle();
-    EXPECT_TRUE(harness.shows("Sync storage service unavailable: No such file or directory"));
+    EXPECT_TRUE(harness.shows("Sync storage service unavailable: the service is not running on this device"));
     EXPECT_EQ(harness.value("Synced files"), "Not available");
     EXPECT_FALSE(harness.node("storage.sync.free").has_value());
     EXPECT_EQ(harness.hand_and_settle(actions::StorageOperation{op::FreeSyncedFiles{}}),
@@ -138,6 +138,8 @@ TEST(StoragePane, CleaningCachesRemovesThePreviewedItems) {
     EXPECT_FALSE(fs::exists(harness.cache() / "org.example.Mail"));
     EXPECT_FALSE(fs::exists(harness.cache() / "org.example.Maps"));
     EXPECT_TRUE(harness.shows("There is no application cache to clean."));
+    // What was done is said where the button was.
+    EXPECT_TRUE(harness.shows("Removed 5.0 kB of application caches."));
     EXPECT_EQ(harness.value("Cache"), "0 B");
 }
 
@@ -153,6 +155,8 @@ TEST(StoragePane, ACleanupThatSkipsAnItemFailsNamingItAndKeepsThePreview) {
               failed(op::CleanupCaches{},
                      "Could not clean application caches: left in place: "
                      "org.example.Mail changed since the preview"));
+    EXPECT_TRUE(harness.shows("Could not clean application caches: left in place: "
+                              "org.example.Mail changed since the preview"));
     EXPECT_TRUE(fs::exists(outside / "keep"));
     EXPECT_TRUE(harness.node("storage.clean").has_value());
 }
