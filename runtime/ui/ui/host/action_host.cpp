@@ -348,24 +348,30 @@ bool ActionHost::control_change_running() {
 }
 
 void ActionHost::hold_control_change(actions::ControlInvocation invocation) {
-    const auto same = std::ranges::find_if(waiting_changes_, [&](const auto& waiting) {
-        return waiting.resource == invocation.resource && waiting.action == invocation.action;
+    const auto same = std::ranges::find_if(waiting_changes_, [&](const WaitingChange& waiting) {
+        return waiting.invocation.resource == invocation.resource &&
+               waiting.invocation.action == invocation.action;
     });
     if (same != waiting_changes_.end()) {
-        same->arguments = std::move(invocation.arguments);
+        *same = WaitingChange{std::move(invocation)};
         return;
     }
-    waiting_changes_.push_back(std::move(invocation));
+    waiting_changes_.push_back(WaitingChange{std::move(invocation)});
 }
+
+namespace {
+
+void warn_refused(const Outcome& outcome, std::string_view action) {
+    log::warn("action dispatch failed", {{log::field::kError, outcome.message.value_or("")},
+                                         {log::field::kAction, std::string(action)}});
+}
+
+}  // namespace
 
 Outcome ActionHost::run_control_change(const Turn& turn,
                                        const actions::ControlInvocation& invocation) {
     Outcome outcome =
         invoke(turn, invocation.resource, invocation.action, invocation.arguments.to_json());
-    if (outcome.state == OutcomeState::Failed) {
-        log::warn("action dispatch failed", {{log::field::kError, outcome.message.value_or("")},
-                                             {log::field::kAction, invocation.action}});
-    }
     if (outcome.state == OutcomeState::Pending) running_change_ = outcome.invocation;
     return outcome;
 }
@@ -378,10 +384,19 @@ std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
     }
     std::vector<Outcome> outcomes;
     while (outcomes.size() < kControlInvocationsPerTurn && !waiting_changes_.empty() &&
-           !control_change_running()) {
-        const actions::ControlInvocation next = std::move(waiting_changes_.front());
+           !control_change_running() &&
+           (!waiting_changes_.front().refused_once || pending_.empty())) {
+        WaitingChange next = std::move(waiting_changes_.front());
         waiting_changes_.pop_front();
-        outcomes.push_back(run_control_change(turn, next));
+        Outcome outcome = run_control_change(turn, next.invocation);
+        if (outcome.state == OutcomeState::Failed && !next.refused_once && !pending_.empty()) {
+            // Another caller's operation runs, which may be all that stood in the way.
+            next.refused_once = true;
+            waiting_changes_.push_front(std::move(next));
+            continue;
+        }
+        if (outcome.state == OutcomeState::Failed) warn_refused(outcome, next.invocation.action);
+        outcomes.push_back(std::move(outcome));
     }
     return outcomes;
 }
@@ -403,10 +418,12 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
     for (std::size_t taken = 0; taken < kControlInvocationsPerTurn; ++taken) {
         std::optional<actions::ControlInvocation> next = turn.root.take_control_invocation();
         if (!next) break;
-        std::erase_if(waiting_changes_, [&](const actions::ControlInvocation& waiting) {
-            return waiting.resource == next->resource && waiting.action == next->action;
+        std::erase_if(waiting_changes_, [&](const WaitingChange& waiting) {
+            return waiting.invocation.resource == next->resource &&
+                   waiting.invocation.action == next->action;
         });
         Outcome outcome = run_control_change(turn, *next);
+        if (outcome.state == OutcomeState::Failed) warn_refused(outcome, next->action);
         if (!first) first = std::move(outcome);
     }
     if (first) return std::move(*first);

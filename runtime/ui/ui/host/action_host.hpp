@@ -98,7 +98,9 @@ class ActionHost {
     // control's change runs at a time: while one is pending the others wait here, and a newer
     // change of the same action of the same resource takes the place of the one waiting (a
     // slider dragged or stepped while its last change runs sends what it shows next, rather
-    // than changes refused as overlapping). Answers the outcome of each one run.
+    // than changes refused as overlapping). A change refused at once while another caller's
+    // operation runs is tried once more when no operation runs. Answers the outcome of each
+    // change that ended or began here.
     std::vector<Outcome> serve_control_invocations(const Turn& turn);
 
     // Asks the tree once for each pending invocation, and ends each dispatch whose later answer
@@ -151,6 +153,7 @@ class ActionHost {
     // A control's change to run once the one pending ends, in place of a waiting one it
     // supersedes.
     void hold_control_change(actions::ControlInvocation invocation);
+    // Invokes a control's change; a pending one is the change running.
     Outcome run_control_change(const Turn& turn, const actions::ControlInvocation& invocation);
 
     std::string app_id_;
@@ -159,7 +162,12 @@ class ActionHost {
     std::vector<Running> pending_;
     std::vector<AnsweredLater> answered_later_;
     // Controls' changes waiting for the one pending, in the order they were first made.
-    std::deque<actions::ControlInvocation> waiting_changes_;
+    struct WaitingChange {
+        actions::ControlInvocation invocation;
+        // Refused once while another operation ran: it waits until none runs.
+        bool refused_once = false;
+    };
+    std::deque<WaitingChange> waiting_changes_;
     std::optional<actions::InvocationId> running_change_;
     OutcomeStore finished_;
     std::string caller_;

@@ -154,14 +154,17 @@ TEST_F(ActionHostTest, PendingInvocationsArePolledEveryTurnUntilFinal) {
     EXPECT_EQ(root.pane().cancels, 0);
 }
 
+// A change a control of the page made to an action of the demo resource.
+actions::ControlInvocation change(std::string action, std::string_view args) {
+    auto parsed = actions::ActionArgs::from_json(args);
+    EXPECT_TRUE(parsed);
+    return actions::ControlInvocation{"demo.root", std::move(action),
+                                      parsed ? *parsed : actions::ActionArgs()};
+}
+
 // A person's changes while one of them runs (a slider stepped, a switch pressed) wait for it,
 // and the latest change of each action is the one sent, in the order they were first made.
 TEST_F(ActionHostTest, ControlChangesWaitForTheOneRunningAndTheLatestOfEachIsSent) {
-    const auto change = [](std::string action, std::string_view args) {
-        auto parsed = actions::ActionArgs::from_json(args);
-        EXPECT_TRUE(parsed);
-        return actions::ControlInvocation{"demo.root", std::move(action), *parsed};
-    };
     FakePane& pane = root.pane();
     pane.changes.push_back(change("slow", "{}"));
     std::vector<Outcome> served = host.serve_control_invocations(turn());
@@ -187,6 +190,31 @@ TEST_F(ActionHostTest, ControlChangesWaitForTheOneRunningAndTheLatestOfEachIsSen
     EXPECT_EQ(pane.calls[1].name, "demo.apply");
     EXPECT_EQ(pane.calls[1].payload, R"({"level":3.0})");
     EXPECT_EQ(pane.calls[2].name, "demo.break");
+    EXPECT_FALSE(host.has_pending());
+}
+
+// Another caller's operation runs, and the device takes one change at a time: a control's change
+// refused then waits for it and is tried once more; with nothing running a refusal is final.
+TEST_F(ActionHostTest, AControlChangeRefusedWhileAnotherOperationRunsIsTriedAgainAfterIt) {
+    FakePane& pane = root.pane();
+    ASSERT_EQ(host.invoke(turn(), "demo.root", "slow", "{}").state, OutcomeState::Pending);
+    pane.changes.push_back(change("alone", "{}"));
+    EXPECT_TRUE(host.serve_control_invocations(turn()).empty());
+    EXPECT_TRUE(host.has_pending());
+    host.poll_pending(root);
+    EXPECT_TRUE(host.serve_control_invocations(turn()).empty());  // it still runs
+    host.poll_pending(root);
+
+    std::vector<Outcome> served = host.serve_control_invocations(turn());
+    ASSERT_EQ(served.size(), 1u);
+    EXPECT_EQ(served[0].state, OutcomeState::Completed);
+    ASSERT_EQ(pane.calls.size(), 3u);
+    EXPECT_EQ(pane.calls[2].name, "demo.alone");
+
+    pane.changes.push_back(change("break", "{}"));
+    served = host.serve_control_invocations(turn());
+    ASSERT_EQ(served.size(), 1u);
+    EXPECT_EQ(served[0].state, OutcomeState::Failed);
     EXPECT_FALSE(host.has_pending());
 }
 

@@ -96,6 +96,7 @@ inline actions::Resource demo_resource() {
         .with_action(pass_through("slow", "demo.slow", OperationKind::Effect))
         .with_action(pass_through("slow-fail", "demo.slow-fail", OperationKind::Effect))
         .with_action(pass_through("break", "demo.break", OperationKind::Effect))
+        .with_action(pass_through("alone", "demo.alone", OperationKind::Effect))
         .with_action(pass_through("ignored", "demo.ignored", OperationKind::Effect))
         .with_child(std::move(item));
 }
@@ -121,7 +122,8 @@ class FakeWidget : public mirn::toolkit::Widget {
 };
 
 // Serves demo.apply at once, demo.slow and demo.slow-fail after two polls (or cancelled at the
-// first poll that asks to cancel), fails demo.break.
+// first poll that asks to cancel), fails demo.break, and serves demo.alone at once unless a slow
+// one runs, as a device that takes one change at a time.
 class FakePane final : public FakeWidget {
   public:
     struct Call {
@@ -168,6 +170,10 @@ class FakePane final : public FakeWidget {
             return mirn::toolkit::StartOutcome::pending();
         }
         if (name == "demo.break") return mirn::toolkit::StartOutcome::failed("disk full");
+        if (name == "demo.alone") {
+            if (!running_.empty()) return mirn::toolkit::StartOutcome::failed("another one runs");
+            return mirn::toolkit::StartOutcome::completed({});
+        }
         return mirn::toolkit::StartOutcome::not_handled();
     }
 
