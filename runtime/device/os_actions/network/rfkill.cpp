@@ -44,6 +44,25 @@ std::expected<bool, Error> soft_blocked(const std::filesystem::path& radio) {
     return unreadable(file, "it holds neither 0 nor 1");
 }
 
+// Why the kernel's radio switch could not be used, in words: the device's path and errno's text
+// say nothing to a person.
+std::string switch_failure_words(int failure) {
+    switch (failure) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "this system offers no radio switch (the kernel's rfkill device is missing)";
+        case EACCES:
+        case EPERM:
+            return "this user may not switch the radios (the login manager gives that to the "
+                   "person at the seat)";
+        case EAGAIN:
+            return "the radio switch is busy; try again";
+        default:
+            return std::strerror(failure);
+    }
+}
+
 }  // namespace
 
 Paths machine_paths() {
@@ -89,8 +108,8 @@ std::expected<void, Error> set_airplane_mode(bool enabled, const std::filesystem
     }
     if (failure == 0) return {};
     return std::unexpected(Error{failure == ENOENT ? ErrorKind::Unavailable : ErrorKind::Failed,
-                                 fmt::format("the radios could not be switched: {}: {}",
-                                             device.string(), std::strerror(failure))});
+                                 fmt::format("the radios could not be switched: {}",
+                                             switch_failure_words(failure))});
 }
 
 }  // namespace mirn::os_actions::network::rfkill

@@ -99,6 +99,14 @@ DisplayHardwareSnapshot snapshot_of(const Screen& screen) {
         descriptor.connected = screen.in_use(output);
         descriptor.built_in = panel_connector(output.name);
         for (const XMode& mode : output.modes) descriptor.modes.push_back(mode.mode);
+        // The server lists modes in the order they were added (one added by hand comes last):
+        // a person reads them largest first, the faster refresh before the slower.
+        std::ranges::stable_sort(descriptor.modes, [](const OutputMode& a, const OutputMode& b) {
+            const auto area = [](const OutputMode& m) { return std::uint64_t{m.width} * m.height; };
+            if (area(a) != area(b)) return area(a) > area(b);
+            if (a.width != b.width) return a.width > b.width;
+            return a.refresh_mhz > b.refresh_mhz;
+        });
         if (const XCrtc* crtc = screen.crtc(output.crtc); crtc != nullptr && crtc->mode != 0) {
             descriptor.current_mode = mode_of(output, crtc->mode);
         }

@@ -96,8 +96,10 @@ TEST(Rfkill, AKernelWithoutTheDeviceRefusesTheChangeSayingWhy) {
     auto refused = rfkill::set_airplane_mode(true, kernel.class_folder() / "no-device");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, mirn::os_actions::ErrorKind::Unavailable);
-    EXPECT_NE(refused.error().message.find("the radios could not be switched"), std::string::npos)
-        << refused.error().message;
+    // In words, not the device's path and errno's text.
+    EXPECT_EQ(refused.error().message,
+              "the radios could not be switched: this system offers no radio switch (the kernel's "
+              "rfkill device is missing)");
 }
 
 }  // namespace

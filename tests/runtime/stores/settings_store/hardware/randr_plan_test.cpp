@@ -60,6 +60,27 @@ TEST(RandrPlan, TheScreenAsReadIsTheConfigurationAndTheSnapshot) {
     EXPECT_EQ((*snapshot.outputs)[2].current_mode, std::nullopt);
 }
 
+// The server lists a mode added by hand after the ones it found; the page lists them largest
+// first, the faster refresh first among equals. The plan's own fallback, the server's first
+// mode, is untouched.
+TEST(RandrPlan, ModesAreListedLargestFirst) {
+    Screen screen = two_lit_one_off();
+    screen.outputs[0].modes = {{5, {640, 480, 60000}},
+                               {6, {1024, 768, 60000}},
+                               {7, {1920, 1080, 50000}},
+                               {8, {1920, 1080, 60000}}};
+    screen.crtcs[0].mode = 8;
+    const auto snapshot = snapshot_of(screen);
+    ASSERT_TRUE(snapshot.outputs);
+    EXPECT_EQ((*snapshot.outputs)[0].modes,
+              (std::vector<OutputMode>{{1920, 1080, 60000},
+                                       {1920, 1080, 50000},
+                                       {1024, 768, 60000},
+                                       {640, 480, 60000}}));
+    EXPECT_EQ((*snapshot.outputs)[0].current_mode, (OutputMode{1920, 1080, 60000}));
+    EXPECT_EQ(screen.outputs[0].modes.front().id, 5U);
+}
+
 TEST(RandrPlan, MovesTheLayoutToTheOriginAndChangesOnlyWhatChanged) {
     const Screen screen = two_lit_one_off();
     DisplayConfig config = config_of(screen);
