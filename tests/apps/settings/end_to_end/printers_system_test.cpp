@@ -88,9 +88,14 @@ TEST_F(PrintersOnTheSystem, ThePageListsTheServersQueuesAndJobsAndNothingInvente
     }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-cups"));
 
-    // The program's system bus has no DNS-SD daemon on it: searching says so.
+    // The program's system bus has no DNS-SD daemon on it: searching says so beside the search,
+    // and the periodic status reads leave it there.
     EXPECT_EQ(activate("settings.printers.discover")["state"], "completed");
-    EXPECT_TRUE(shows("Avahi is not running on this system"));
+    const std::string unfound =
+        "Printers could not be looked for: Avahi is not running on this system";
+    EXPECT_TRUE(shows(unfound));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_TRUE(testing::tree_shows(testing::accessibility(app_), unfound));
 }
 
 TEST_F(PrintersOnTheSystem, PauseResumeDefaultAndCancelReachTheServer) {

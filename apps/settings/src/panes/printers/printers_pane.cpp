@@ -119,11 +119,11 @@ void PrintersPane::take_discovery() {
     if (*result) {
         state_.searched = true;
         state_.discovered = std::move(**result);
-        state_.notice.reset();
+        state_.discovery_failure.reset();
         answer_all(discovery_waiters_, DeviceLocalOutcome::success(kCompleted));
     } else {
         // A failed discovery keeps the printers found before.
-        state_.notice = result->error();
+        state_.discovery_failure = result->error();
         answer_all(discovery_waiters_, DeviceLocalOutcome::failure(result->error()));
     }
     state_changed();

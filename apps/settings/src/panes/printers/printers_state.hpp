@@ -27,6 +27,9 @@ struct PrintersState {
     // Why the last queue or job change failed, shown in the same card. Only the next change
     // replaces it: the status read that every change starts must not wipe it.
     std::optional<std::string> change_failure;
+    // Why the last discovery failed, shown in the nearby printers' own card until the next one:
+    // the status reads every few seconds must not wipe the answer to the person's search.
+    std::optional<std::string> discovery_failure;
     // Why the last scanner listing failed, shown in the scanners' own card.
     std::optional<std::string> scanner_failure;
     bool refreshing = false;

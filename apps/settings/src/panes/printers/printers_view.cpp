@@ -192,15 +192,19 @@ class PageBuilder {
 
     std::string_view nearby_hint() const {
         if (state_.discovering) return kDiscovering;
-        return state_.searched ? kNothingFound : kDriverlessOnly;
+        return state_.searched && !state_.discovery_failure ? kNothingFound : kDriverlessOnly;
     }
 
     WidgetBox nearby_card() const {
         WidgetList rows;
+        if (state_.discovery_failure) {
+            rows.push_back(hint_text(fmt::format("Printers could not be looked for: {}",
+                                                 *state_.discovery_failure)));
+        }
         for (std::size_t i = 0; i < state_.discovered.size(); ++i) {
             rows.push_back(discovered_row(state_.discovered[i], keys_.discovered[i]));
         }
-        if (rows.empty()) rows.push_back(hint_text(nearby_hint()));
+        if (state_.discovered.empty()) rows.push_back(hint_text(nearby_hint()));
         auto discover =
             button(std::string(kDiscoverId), state_.discovering ? "Searching…" : "Find printers");
         return card_with_action("Nearby", std::move(discover), card_column(std::move(rows)));

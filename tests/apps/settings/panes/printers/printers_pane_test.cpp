@@ -432,6 +432,13 @@ TEST_F(PrintersPaneTest, RefreshAndDiscoverCompleteWhenTheirWorkersAnswer) {
     EXPECT_EQ(fixture_.cells().status.get(),
               failed(discover, "printer discovery needs a network connection"));
     EXPECT_EQ(pane_->state().discovered.size(), 2U);
+    // Said beside the search, and still there after the next status read.
+    fixture_.hand(refresh);
+    fixture_.settle();
+    const auto nearby = card_texts("Nearby");
+    ASSERT_TRUE(nearby.has_value());
+    EXPECT_EQ(nearby->front(),
+              "Printers could not be looked for: printer discovery needs a network connection");
 }
 
 TEST_F(PrintersPaneTest, APressWhileItsWorkerRunsStartsNoOther) {
@@ -579,7 +586,8 @@ TEST_F(PrintersPaneTest, ASearchThatFindsNothingSaysSo) {
         "Only driverless IPP printers are offered automatically; legacy drivers are never "
         "downloaded silently.";
     EXPECT_EQ(card_texts("Nearby"), (std::vector<std::string>{before}));
-    edit_device([](nlohmann::json& printing) { printing["network_printers"] = nlohmann::json::array(); });
+    edit_device(
+        [](nlohmann::json& printing) { printing["network_printers"] = nlohmann::json::array(); });
     press(std::string(kDiscoverId));
     fixture_.settle();
     const auto after = card_texts("Nearby");
