@@ -97,8 +97,20 @@ mode_t document_mode(const std::filesystem::path& path) {
 
 }  // namespace
 
-DocumentEdit::DocumentEdit(std::string text, Value::Object readable, bool started_over)
-    : text_(std::move(text)), readable_(std::move(readable)), started_over_(started_over) {}
+DocumentEdit::DocumentEdit(std::string text, Value::Object readable, bool started_over,
+                           std::vector<std::pair<std::string, std::string>> faulty)
+    : text_(std::move(text)),
+      readable_(std::move(readable)),
+      started_over_(started_over),
+      faulty_(std::move(faulty)) {}
+
+void DocumentEdit::note_replaced(std::string_view name) {
+    if (replaced_unreadable_) return;
+    auto found = std::ranges::find(faulty_, name, &std::pair<std::string, std::string>::first);
+    if (found == faulty_.end()) return;
+    replaced_unreadable_ =
+        "has a \"" + found->first + "\" section that does not read (" + found->second + ")";
+}
 
 const Value* DocumentEdit::member(std::string_view name) const {
     auto found = std::ranges::find(readable_, name, &Value::Object::value_type::first);
@@ -117,6 +129,7 @@ std::expected<void, std::string> DocumentEdit::set(std::string_view name, const 
         return std::unexpected("the \"" + std::string(name) +
                                "\" section cannot be saved: " + written.error());
     }
+    note_replaced(name);
     text_ = splice(text_, name, *written);
     set_object_member(readable_, name, value);
     changed_ = true;
@@ -126,6 +139,7 @@ std::expected<void, std::string> DocumentEdit::set(std::string_view name, const 
 std::expected<void, std::string> DocumentEdit::replace_text(std::string text) {
     auto sections = read_sections(text);
     if (!sections) return std::unexpected("the new document " + sections.error());
+    for (const auto& [name, reason] : faulty_) note_replaced(name);
     text_ = std::move(text);
     readable_ = std::move(sections->readable);
     changed_ = true;
@@ -155,11 +169,17 @@ std::expected<void, std::string> edit_document_at(const std::filesystem::path& p
         text.clear();
         sections.emplace();
     }
-    DocumentEdit document(std::move(text), std::move(sections->readable), unusable.has_value());
+    DocumentEdit document(std::move(text), std::move(sections->readable), unusable.has_value(),
+                          std::move(sections->faulty));
     if (auto edited = edit(document); !edited) return edited;
     if (!document.changed()) return {};
 
     const mode_t mode = existing->has_value() ? document_mode(path) : kNewDocumentMode;
+    // A section whose text did not read is about to be replaced: the whole file moves aside first,
+    // once, so that nothing the person wrote is lost.
+    if (!unusable && document.replaced_unreadable()) {
+        unusable = path.string() + " " + *document.replaced_unreadable();
+    }
     if (unusable) {
         // The bytes stay where the person can find them; the change goes on in a new document.
         if (auto moved = mirn::set_aside::move_aside(path, *unusable); !moved) {

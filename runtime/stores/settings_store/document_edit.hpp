@@ -8,13 +8,17 @@
 // - a file that reads but is unusable as a whole (not JSON, not an object, not UTF-8, a
 //   top-level member twice) is moved aside, with a warning, and the change starts a new document;
 // - a fault inside one section costs that section only: the edit sees it as absent, and its text
-//   stays as it is unless the edit replaces it.
+//   stays as it is unless the edit replaces it; then the file is moved aside first, as an
+//   unusable one is, so that the person's text of that section is kept.
 
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "json/value.hpp"
 
@@ -24,7 +28,9 @@ namespace mirn::settings_store {
 // unless the edit sets them.
 class DocumentEdit {
   public:
-    DocumentEdit(std::string text, mirn::json::Value::Object readable, bool started_over = false);
+    // `faulty` names the members whose value does not read, each with the reader's message.
+    DocumentEdit(std::string text, mirn::json::Value::Object readable, bool started_over = false,
+                 std::vector<std::pair<std::string, std::string>> faulty = {});
 
     // The member `name` when it reads; none when it is absent or its value does not read.
     const mirn::json::Value* member(std::string_view name) const;
@@ -44,12 +50,19 @@ class DocumentEdit {
     // is moved aside once the edit has changed something.
     bool started_over() const { return started_over_; }
     const std::string& text() const { return text_; }
+    // Why the file must be moved aside before it is written: the edit replaced a member whose
+    // text did not read. None while every such text is still in place.
+    const std::optional<std::string>& replaced_unreadable() const { return replaced_unreadable_; }
 
   private:
+    void note_replaced(std::string_view name);
+
     std::string text_;
     mirn::json::Value::Object readable_;
     bool changed_ = false;
     bool started_over_ = false;
+    std::vector<std::pair<std::string, std::string>> faulty_;
+    std::optional<std::string> replaced_unreadable_;
 };
 
 using DocumentEditor = std::function<std::expected<void, std::string>(DocumentEdit&)>;

@@ -8,6 +8,7 @@ namespace mirn::actions {
 struct LaterAnswer::State {
     mutable std::mutex lock;
     std::optional<Result> result;
+    std::function<bool()> withdraw;
 };
 
 LaterAnswer::LaterAnswer() : state_(std::make_shared<State>()) {}
@@ -20,6 +21,25 @@ void LaterAnswer::give(Result result) const {
 std::optional<LaterAnswer::Result> LaterAnswer::given() const {
     std::lock_guard guard(state_->lock);
     return state_->result;
+}
+
+void LaterAnswer::on_withdraw(std::function<bool()> withdraw) const {
+    std::lock_guard guard(state_->lock);
+    state_->withdraw = std::move(withdraw);
+}
+
+bool LaterAnswer::withdraw() const {
+    std::function<bool()> withdraw;
+    {
+        std::lock_guard guard(state_->lock);
+        if (state_->result || !state_->withdraw) return false;
+        withdraw = state_->withdraw;
+    }
+    // Outside the lock: the work may be giving its answer at this moment, and once withdrawn it
+    // never will, so the answer below is the only one.
+    if (!withdraw()) return false;
+    give(std::unexpected(ActionError::rejected("withdrawn before it ran")));
+    return true;
 }
 
 namespace {

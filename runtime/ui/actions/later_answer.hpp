@@ -3,9 +3,11 @@
 // The answer of an action whose effect lands after its dispatch returned: a save that waits for
 // another program's lock, say. The action hands a LaterAnswer to `answer_later` while it is
 // applied; the host that dispatched it then answers the invocation as pending and ends it once
-// the answer is given. The answer may be given on any thread.
+// the answer is given. The answer may be given on any thread. Work that has not begun may be
+// withdrawn (a Cancel): whoever queued it says how with `on_withdraw`.
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +25,14 @@ class LaterAnswer {
     void give(Result result) const;
     // The answer once it has been given; any thread.
     std::optional<Result> given() const;
+
+    // How to withdraw the work this answer waits for: `withdraw` answers true when the work will
+    // never run, false when it runs or has run. Any thread.
+    void on_withdraw(std::function<bool()> withdraw) const;
+    // Withdraws the work unless it has begun: true when it will never run, and the answer is then
+    // a refusal saying so, which leaves nothing of it to apply. False when the answer was given,
+    // the work has begun, or it cannot be withdrawn. Any thread.
+    bool withdraw() const;
 
   private:
     struct State;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,30 @@ struct AccountLists {
     std::vector<DavAccount> caldav;
     std::vector<DavAccount> webdav;
     std::vector<NextcloudAccount> nextcloud;
+    // Why the lists do not show every account: the store file could not be read, or accounts in
+    // it do not read as their record. None when every account is listed.
+    std::optional<std::string> unreadable;
+    // The account types ("email" ...) of the accounts left out; empty when the whole store could
+    // not be read, which leaves every type unknown.
+    std::vector<std::string> unreadable_types;
 
     friend bool operator==(const AccountLists&, const AccountLists&) = default;
 };
 
 // The lists of a store. Mail, WebDAV and Nextcloud accounts whose config does not read as their
-// record are left out (they stay in the store); every CalDAV account is listed.
+// record are left out (they stay in the store), and counted in `unreadable`; every CalDAV
+// account is listed.
 AccountLists account_lists_of(const ::mirn::account_store::AccountStore& store);
 
 // Recovers an interrupted change, runs the one-time legacy import, and lists the store. Never
-// fails: problems are logged or give empty lists.
+// fails: problems are logged, or give empty lists that say why in `unreadable`.
 AccountLists load_account_lists(
     const DirOverride& dir_override,
     const SettingsConfigPath& settings_config = mirn::settings_store::config_path);
+
+// Why no account may be added or imported now: the store as last read could not be read, or
+// holds accounts that do not read, which a change made without them in view could lose. None
+// when it read whole, or has not been read yet. Never reads the store itself.
+std::optional<std::string> unreadable_store_refusal(const DirOverride& dir_override);
 
 }  // namespace settings::accounts

@@ -2,6 +2,7 @@
 
 #include "account_store/paths.hpp"
 #include "atomic_file/kept_reading.hpp"
+#include "log/log.hpp"
 
 namespace settings::accounts {
 
@@ -22,13 +23,45 @@ mirn::atomic_file::KeptReading<::mirn::account_store::AccountStore>& kept_stores
     return kept;
 }
 
+// Why each folder's store last failed to load, beside the kept readings (which hold the empty
+// store then): the page and the window say so rather than show an empty list.
+FolderNotes& store_failures() {
+    static auto& failures = *new FolderNotes;  // see kept_reading.hpp
+    return failures;
+}
+
 }  // namespace
 
 std::shared_ptr<const ::mirn::account_store::AccountStore> AccountsFolder::kept_store() const {
     return kept_stores().get(path_ / ::mirn::account_store::kAccountStoreFileName, [&] {
         auto store = ::mirn::account_store::AccountStore::load_in(path_);
+        store_failures().note(path_, store ? std::nullopt : std::optional(store.error()));
+        if (!store) {
+            mirn::log::warn("the account store could not be read",
+                            {{mirn::log::field::kError, store.error()}});
+        }
         return store ? std::move(*store) : ::mirn::account_store::AccountStore{};
     });
+}
+
+std::optional<std::string> AccountsFolder::store_failure() const {
+    return store_failures().get(path_);
+}
+
+void FolderNotes::note(const std::filesystem::path& folder, std::optional<std::string> text) {
+    std::lock_guard guard(lock_);
+    if (text) {
+        notes_.insert_or_assign(folder, std::move(*text));
+    } else {
+        notes_.erase(folder);
+    }
+}
+
+std::optional<std::string> FolderNotes::get(const std::filesystem::path& folder) const {
+    std::lock_guard guard(lock_);
+    const auto found = notes_.find(folder);
+    if (found == notes_.end()) return std::nullopt;
+    return found->second;
 }
 
 std::shared_ptr<const ::mirn::account_store::AccountStore> AccountsFolder::last_kept_store() const {

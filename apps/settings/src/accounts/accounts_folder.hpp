@@ -2,7 +2,9 @@
 
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,19 @@
 namespace settings::accounts {
 
 using DirOverride = std::optional<std::filesystem::path>;
+
+// A text per accounts folder, kept for every thread that reads one: why its store last failed
+// to load, say. Any thread.
+class FolderNotes {
+  public:
+    // Keeps `text` for `folder`, or forgets what was kept for it when none.
+    void note(const std::filesystem::path& folder, std::optional<std::string> text);
+    std::optional<std::string> get(const std::filesystem::path& folder) const;
+
+  private:
+    mutable std::mutex lock_;
+    std::map<std::filesystem::path, std::string> notes_;
+};
 
 class LockedAccountsFolder;
 
@@ -38,6 +53,9 @@ class AccountsFolder {
     std::shared_ptr<const ::mirn::account_store::AccountStore> kept_store() const;
     // What kept_store() last read, whichever version of the file; none before. Never reads.
     std::shared_ptr<const ::mirn::account_store::AccountStore> last_kept_store() const;
+    // Why the file kept_store() last read could not be loaded (too large, not JSON, ...); none
+    // when it loaded, or was not there. Never reads.
+    std::optional<std::string> store_failure() const;
     ::mirn::account_store::status::AccountSyncStatusStore load_statuses() const;
     ::mirn::account_store::SecretVault open_vault() const;
 

@@ -11,6 +11,7 @@
 #include "panes/appearance/appearance_setting_store.hpp"
 #include "panes/default_apps/default_app_setting_store.hpp"
 #include "panes/keyboard_shortcuts/shortcut_setting_store.hpp"
+#include "panes/mouse_keyboard/text_assistance_setting_store.hpp"
 #include "panes/notifications/notifications_setting_store.hpp"
 #include "panes/region_formats/region_setting_store.hpp"
 #include "resources/setting_dispatch.hpp"
@@ -40,6 +41,7 @@ SettingSaveAnswer store_setting(std::string_view key, const actions::SettingValu
           SettingStore(panes::region_formats::store_region_setting),
           SettingStore(panes::notifications::store_notifications_setting),
           SettingStore(panes::keyboard_shortcuts::store_shortcut_setting),
+          SettingStore(panes::mouse_keyboard::store_text_assistance_setting),
           SettingStore(panes::default_apps::store_default_app_setting)}) {
         if (SettingSaveAnswer answer = store(key, value)) return answer;
     }

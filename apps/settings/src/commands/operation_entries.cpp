@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "accounts/account_kind.hpp"
+#include "accounts/account_lists.hpp"
 #include "accounts/remove_account.hpp"
 #include "commands/command_messages.hpp"
 #include "commands/provider_commands.hpp"
@@ -224,6 +225,11 @@ InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,
                           [&](const account::Add& add) {
                               const auto byte = account_kind_byte(add.kind);
                               if (!byte) return invoke_failed(msg::kUnknownAccountKind);
+                              // A store the page could not read whole is not written to.
+                              if (auto refusal = accounts::unreadable_store_refusal(
+                                      host_.accounts_dir_override())) {
+                                  return invoke_failed(*refusal);
+                              }
                               return publish(Tag::Add, *byte);
                           },
                           [&](const account::Open& open) { return publish(Tag::Open, 0, open.id); },

@@ -27,6 +27,8 @@ using mirn::json::Value;
 
 constexpr std::string_view kNoConfigDir = "no config dir";
 
+Preferences preferences_of(const std::optional<Value>& doc);
+
 // The document as read, section by section: a section whose text does not read is left out and
 // takes its default, and the others keep their values. Strings must be UTF-8.
 std::optional<Value> parse_document(std::string_view text) {
@@ -211,16 +213,58 @@ std::expected<Value, std::string> section_tree(const NotificationPrefs& record, 
     return write_notification_section(record);
 }
 
+// The preferences as the edited document now reads.
+Preferences read_back(const mirn::settings_store::DocumentEdit& edit) {
+    return preferences_of(Value(edit.readable()));
+}
+
+// One section of the preferences as the edited document now reads.
+template <class T>
+using SectionReader = T (*)(const mirn::settings_store::DocumentEdit&);
+
+// Makes the section `name` read back as `after`, what the page showed with the change on it.
+// Member-wise writes keep what the section held beside the change, and a section whose record
+// was refused (a member missing, say) shows defaults: kept members would then come back to life
+// beside the change. Such a section is written whole from `after`, keeping only the members the
+// record does not name (another writer's) when it still reads as `after` with them. `tree` is
+// `after` as written.
+template <class T>
+std::expected<void, std::string> settle_section(mirn::settings_store::DocumentEdit& edit,
+                                                std::string_view name, const Value& tree,
+                                                const T& after, SectionReader<T> reads_as) {
+    if (reads_as(edit) == after) return {};
+    const Value::Object* own = tree.as_object();
+    if (own == nullptr) {
+        return std::unexpected(fmt::format("the \"{}\" section is not a JSON object", name));
+    }
+    Value::Object with_others = *own;
+    if (const Value* stored = edit.member(name); stored != nullptr && stored->as_object()) {
+        for (const auto& [key, value] : *stored->as_object()) {
+            if (tree.find(key) == nullptr) with_others.emplace_back(key, value);
+        }
+    }
+    if (with_others.size() > own->size()) {
+        if (auto set = edit.set(name, Value(std::move(with_others))); !set) return set;
+        if (reads_as(edit) == after) return {};
+    }
+    return edit.set(name, tree);
+}
+
+// The members of section `name` that differ between `before` and `after`, then the section
+// settled so that it reads back as `after` through `reads_as`.
 template <class T>
 std::expected<void, std::string> write_section_change(mirn::settings_store::DocumentEdit& edit,
                                                       std::string_view name, const T& before,
-                                                      const T& after) {
+                                                      const T& after, SectionReader<T> reads_as) {
     if (before == after) return {};
     auto old_tree = section_tree(before, name);
     if (!old_tree) return std::unexpected(std::move(old_tree.error()));
     auto new_tree = section_tree(after, name);
     if (!new_tree) return std::unexpected(std::move(new_tree.error()));
-    return write_changed_members(edit, name, *old_tree, *new_tree);
+    if (auto written = write_changed_members(edit, name, *old_tree, *new_tree); !written) {
+        return written;
+    }
+    return settle_section(edit, name, *new_tree, after, reads_as);
 }
 
 // The section `name` written whole from `record`.
@@ -254,15 +298,32 @@ std::expected<void, std::string> write_changes(mirn::settings_store::DocumentEdi
         return edit.set("version", Value(1));
     }
     if (before == after) return {};
+    using Edit = mirn::settings_store::DocumentEdit;
     const std::expected<void, std::string> steps[] = {
-        write_section_change(edit, "audio", before.audio, after.audio),
-        write_section_change(edit, "display", before.display, after.display),
-        write_section_change(edit, "input", before.input, after.input),
-        write_section_change(edit, "power", before.power, after.power),
-        write_section_change(edit, "updates", before.updates, after.updates),
-        write_section_change(edit, "appearance", before.appearance, after.appearance),
-        write_section_change(edit, "notifications", before.notifications, after.notifications),
-        write_section_change(edit, "accessibility", before.accessibility, after.accessibility),
+        write_section_change(
+            edit, "audio", before.audio, after.audio,
+            +[](const Edit& e) { return read_back(e).audio; }),
+        write_section_change(
+            edit, "display", before.display, after.display,
+            +[](const Edit& e) { return read_back(e).display; }),
+        write_section_change(
+            edit, "input", before.input, after.input,
+            +[](const Edit& e) { return read_back(e).input; }),
+        write_section_change(
+            edit, "power", before.power, after.power,
+            +[](const Edit& e) { return read_back(e).power; }),
+        write_section_change(
+            edit, "updates", before.updates, after.updates,
+            +[](const Edit& e) { return read_back(e).updates; }),
+        write_section_change(
+            edit, "appearance", before.appearance, after.appearance,
+            +[](const Edit& e) { return read_back(e).appearance; }),
+        write_section_change(
+            edit, "notifications", before.notifications, after.notifications,
+            +[](const Edit& e) { return read_back(e).notifications; }),
+        write_section_change(
+            edit, "accessibility", before.accessibility, after.accessibility,
+            +[](const Edit& e) { return read_back(e).accessibility; }),
     };
     for (const auto& step : steps) {
         if (!step) return std::unexpected(step.error());
@@ -537,7 +598,11 @@ std::expected<Locale, std::string> change_locale(const std::function<void(Locale
             change(after);
             auto written = edit.started_over()
                                ? put_whole(edit, "locale", after)
-                               : write_section_change(edit, "locale", before, after);
+                               : write_section_change(
+                                     edit, "locale", before, after,
+                                     +[](const mirn::settings_store::DocumentEdit& e) {
+                                         return read_section<Locale>(Value(e.readable()), "locale");
+                                     });
             if (!written) return written;
             stored = read_section<Locale>(Value(edit.readable()), "locale");
             return mark_version(edit);

@@ -46,23 +46,27 @@ SettingSaveAnswer save_setting(std::string_view key, SettingSave save) {
         if (!path || held) return setting_save_answer(key, save());
     }
     mirn::actions::LaterAnswer answer;
-    mirn::settings_store::defer_save([answer, key = std::string(key), save = std::move(save),
-                                      wake = mirn::toolkit::WakeHandle::create()] {
-        std::optional<std::string> error;
-        try {
-            error = save();
-        } catch (const std::exception& thrown) {
-            error = thrown.what();
-        }
-        SettingSaveAnswer saved = setting_save_answer(key, error);
-        if (*saved) {
-            answer.give({});
-        } else {
-            answer.give(std::unexpected(mirn::actions::ActionError::rejected(saved->error())));
-        }
-        // The window takes the saved value into its control document at its next turn.
-        wake.wake();
-    });
+    const mirn::settings_store::DeferredSaveTicket ticket =
+        mirn::settings_store::defer_save([answer, key = std::string(key), save = std::move(save),
+                                          wake = mirn::toolkit::WakeHandle::create()] {
+            std::optional<std::string> error;
+            try {
+                error = save();
+            } catch (const std::exception& thrown) {
+                error = thrown.what();
+            }
+            SettingSaveAnswer saved = setting_save_answer(key, error);
+            if (*saved) {
+                answer.give({});
+            } else {
+                answer.give(std::unexpected(mirn::actions::ActionError::rejected(saved->error())));
+            }
+            // The window takes the saved value into its control document at its next turn.
+            wake.wake();
+        });
+    // A Cancel while the save still waits for another program's lock withdraws it: nothing of it
+    // is saved, and nothing reaches the control document (write_saved_settings drops a refusal).
+    answer.on_withdraw([ticket] { return ticket.abandon(); });
     mirn::actions::answer_later(answer);
     return SettingSaved{std::move(answer)};
 }

@@ -128,6 +128,12 @@ std::expected<KeyChord, std::string> KeyChord::parse(std::string_view text) {
     return chord;
 }
 
+bool KeyChord::stands_alone() const {
+    if (key == "PrintScreen" || key == "ScrollLock" || key == "Pause") return true;
+    // Function keys are the only keys named "F" and a number (canonical_key).
+    return key.size() >= 2 && key.front() == 'F' && key[1] >= '1' && key[1] <= '9';
+}
+
 std::string KeyChord::display() const {
     std::string text;
     if (ctrl) text += "Ctrl+";

@@ -26,6 +26,9 @@ struct KeyChord {
 
     std::string display() const;
     bool has_modifiers() const { return ctrl || alt || shift || super; }
+    // Whether the key does nothing in a program on its own, so that it may be a shortcut
+    // without Ctrl, Alt or Super: a function key, Print Screen, Scroll Lock and Pause.
+    bool stands_alone() const;
 
     friend bool operator==(const KeyChord&, const KeyChord&) = default;
 };

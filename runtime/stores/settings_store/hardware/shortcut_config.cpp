@@ -93,6 +93,7 @@ const std::optional<KeyChord>& ShortcutConfig::chord(std::uint8_t action) const 
 std::uint8_t ShortcutConfig::set(std::uint8_t action, const KeyChord& chord) {
     if (action >= kActionCount) return kUnknownAction;
     if (chord == kGuideKey) return kReservedChord;
+    if (!chord.ctrl && !chord.alt && !chord.super && !chord.stands_alone()) return kNeedsModifier;
     for (std::size_t other = 0; other < kActionCount; ++other) {
         if (other != action && chords_[other] == chord) return static_cast<std::uint8_t>(other);
     }

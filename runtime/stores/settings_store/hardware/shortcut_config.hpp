@@ -26,6 +26,9 @@ class ShortcutConfig {
     static constexpr std::uint8_t kReservedChord = 254;
     // No action has that number.
     static constexpr std::uint8_t kUnknownAction = 253;
+    // A key that types or moves about, with no Ctrl, Alt or Super: bound for the whole desktop
+    // it would be taken from every program (KeyChord::stands_alone says which keys may).
+    static constexpr std::uint8_t kNeedsModifier = 252;
     static constexpr std::string_view kSection = "shortcuts";
 
     // The stored name of each action, by number ("search", "quick_settings", ...).
@@ -40,7 +43,8 @@ class ShortcutConfig {
     const std::optional<KeyChord>& chord(std::uint8_t action) const;
 
     // Binds the chord to the action: kAccepted, the number of another action that holds it,
-    // kReservedChord for F1 alone, or kUnknownAction. Nothing changes unless it is accepted.
+    // kReservedChord for F1 alone, kNeedsModifier, or kUnknownAction. Nothing changes unless it
+    // is accepted.
     std::uint8_t set(std::uint8_t action, const KeyChord& chord);
 
     // Writes every action's entry into the settings document (the member's other entries are

@@ -2,6 +2,8 @@
 
 #include <SDL_keyboard.h>
 
+#include <algorithm>
+
 #include "ui/controls/paint.hpp"
 
 namespace mirn::ui::controls {
@@ -102,20 +104,38 @@ ShortcutRecorder& ShortcutRecorder::with_unavailable(bool unavailable) {
 
 ShortcutRecorder& ShortcutRecorder::with_default(std::string chord) {
     default_ = std::move(chord);
-    style_.height =
-        layout::Dimension::points(kHeight + (default_.empty() ? 0.0 : kDefaultLineHeight));
+    const bool caption_line = !default_.empty() || reason_key_.has_value();
+    style_.height = layout::Dimension::points(kHeight + (caption_line ? kDefaultLineHeight : 0.0));
     return *this;
 }
 
 ShortcutRecorder& ShortcutRecorder::with_error_key(DocumentKey key) {
-    refused_ = key.read_bool().value_or(false);
     error_key_ = std::move(key);
+    read_refusal();
     return *this;
+}
+
+ShortcutRecorder& ShortcutRecorder::with_reason_key(DocumentKey key) {
+    reason_key_ = std::move(key);
+    style_.height = layout::Dimension::points(kHeight + kDefaultLineHeight);
+    read_refusal();
+    return *this;
+}
+
+void ShortcutRecorder::read_refusal() {
+    refused_ = error_key_ && error_key_->read_bool().value_or(false);
+    refusal_ = refused_ && reason_key_ ? reason_key_->read_text().value_or("") : std::string();
+}
+
+std::string ShortcutRecorder::caption() const {
+    if (!refusal_.empty()) return refusal_;
+    if (default_.empty()) return {};
+    return std::string(kShortcutDefaultPrefix) + default_;
 }
 
 void ShortcutRecorder::sync(mirn::toolkit::SyncContext&) {
     if (auto text = source_.take_change(); text && !armed_) shortcut_ = std::move(*text);
-    if (error_key_) refused_ = error_key_->read_bool().value_or(false);
+    read_refusal();
 }
 
 void ShortcutRecorder::draw(mirn::toolkit::Canvas& canvas,
@@ -134,11 +154,12 @@ void ShortcutRecorder::draw(mirn::toolkit::Canvas& canvas,
     if ((unavailable_ || refused_) && !armed_) color = theme.colors.warning;
     frame->text().draw(*cairo, shown, {box.x0 + kPaddingX, box.y0 + (box.height() - line) / 2.0},
                        style, color);
-    if (!default_.empty()) {
+    if (const std::string line = caption(); !line.empty()) {
         const text::TextStyle small{kDefaultTextSize * theme.text_scale};
-        const std::string caption = std::string(kShortcutDefaultPrefix) + default_;
-        frame->text().draw(*cairo, caption, {box.x0 + kPaddingX, box.y1 + 2.0}, small,
-                           theme.colors.text_muted);
+        const draw::Color tone = refusal_.empty() ? theme.colors.text_muted : theme.colors.warning;
+        // Within the field's width: a longer text is cut, and read whole from the tooltip.
+        frame->text().draw_line(*cairo, line, {box.x0 + kPaddingX, box.y1 + 2.0}, small, tone,
+                                std::max(0.0, box.width() - kPaddingX));
     }
     if (focused_ && !armed_) paint::focus_ring(*cairo, *frame, box, theme.corner_radius);
 }
@@ -155,8 +176,14 @@ mirn::toolkit::EventFlow ShortcutRecorder::handle_event(const mirn::toolkit::Eve
     }
     if (!armed_) return mirn::toolkit::EventFlow::Ignored;
     if (const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event)) {
-        if (key->key == mirn::toolkit::Key::Escape &&
-            key->modifiers == mirn::toolkit::Modifiers{}) {
+        const mirn::toolkit::Modifiers& mods = key->modifiers;
+        if (key->key == mirn::toolkit::Key::Tab && !mods.control && !mods.alt && !mods.super) {
+            // Tab moves on, as everywhere else: the window's focus order takes it.
+            armed_ = false;
+            context.request_redraw();
+            return mirn::toolkit::EventFlow::Ignored;
+        }
+        if (key->key == mirn::toolkit::Key::Escape && mods == mirn::toolkit::Modifiers{}) {
             armed_ = false;
         } else if (auto text = shortcut_text(*key)) {
             shortcut_ = std::move(*text);
@@ -188,6 +215,7 @@ std::optional<mirn::toolkit::CursorCode> ShortcutRecorder::cursor_at(
 
 std::optional<std::string_view> ShortcutRecorder::tooltip() const {
     if (unavailable_) return kShortcutUnavailable;
+    if (!refusal_.empty()) return refusal_;
     if (refused_) return kShortcutRefused;
     return std::nullopt;
 }
@@ -202,8 +230,8 @@ std::optional<mirn::toolkit::AccessibilityNode> ShortcutRecorder::accessibility(
     if (!id_.empty()) node.id = id_;
     if (unavailable_) {
         node.description = std::string(kShortcutUnavailable);
-    } else if (!default_.empty()) {
-        node.description = std::string(kShortcutDefaultPrefix) + default_;
+    } else if (std::string line = caption(); !line.empty()) {
+        node.description = std::move(line);
     }
     node.bounds = rect_;
     node.focusable = true;

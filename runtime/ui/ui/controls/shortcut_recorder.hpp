@@ -18,10 +18,11 @@ inline constexpr std::string_view kShortcutDefaultPrefix = "Default: ";
 
 // Shows a key combination and records a new one. Activating it arms it; while armed the next
 // key pressed with its modifiers becomes the shortcut (written as text such as "Ctrl+Shift+K"
-// under its key), Escape cancels, and losing focus disarms it. A text written under its key by
+// under its key), Escape cancels, and Tab (or Shift+Tab) disarms it and lets focus move on, so a
+// keyboard user is never caught in it. Losing focus disarms it. A text written under its key by
 // someone else is shown from the next sync. With a default chord, it shows that chord under the
-// current one; with an error key, it shows itself refused while that key reads true. UI thread
-// only.
+// current one; with an error key, it shows itself refused while that key reads true, and the
+// reason under its reason key in place of the default. UI thread only.
 class ShortcutRecorder final : public Control {
   public:
     static constexpr double kHeight = 32.0;
@@ -40,12 +41,16 @@ class ShortcutRecorder final : public Control {
     ShortcutRecorder& with_default(std::string chord);
     // The entry whose true value says that the last recorded chord was not taken.
     ShortcutRecorder& with_error_key(DocumentKey key);
+    // The entry holding why it was not taken, shown while the error key reads true.
+    ShortcutRecorder& with_reason_key(DocumentKey key);
 
     const std::string& shortcut() const { return shortcut_; }
     bool is_armed() const { return armed_; }
     bool is_unavailable() const { return unavailable_; }
     const std::string& default_shortcut() const { return default_; }
     bool is_refused() const { return refused_; }
+    // Why the last recorded chord was not taken; empty when it was, or no reason is known.
+    const std::string& refusal() const { return refusal_; }
     std::uint8_t input_modality() const { return input_modality_; }
 
     std::string_view type_name() const override {
@@ -69,12 +74,17 @@ class ShortcutRecorder final : public Control {
 
   private:
     std::optional<std::string_view> own_id() const override { return id_; }
+    void read_refusal();
+    // The line under the chord: the refusal while there is one, else the default chord.
+    std::string caption() const;
 
     std::string id_;
     std::string shortcut_;
     std::string default_;
     ValueSource<std::string> source_;
     std::optional<DocumentKey> error_key_;
+    std::optional<DocumentKey> reason_key_;
+    std::string refusal_;
     bool unavailable_ = false;
     bool refused_ = false;
     bool armed_ = false;

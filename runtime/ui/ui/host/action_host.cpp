@@ -281,6 +281,8 @@ Outcome ActionHost::poll(std::string_view invocation) {
 Outcome ActionHost::cancel(mirn::toolkit::Widget& root, std::string_view invocation) {
     auto id = parse_polled(invocation);
     if (!id) return std::move(id).error();
+    const auto later = std::ranges::find(answered_later_, *id, &AnsweredLater::id);
+    if (later != answered_later_.end()) return withdraw(later);
     const auto running = std::ranges::find(pending_, *id, &Running::id);
     if (running == pending_.end()) return poll(invocation);
     if (running->caller != caller_) {
@@ -294,6 +296,21 @@ Outcome ActionHost::cancel(mirn::toolkit::Widget& root, std::string_view invocat
     pending_.erase(running);
     Outcome outcome = finish(from_poll(*id, *answer));
     finished_.take(*id);
+    return outcome;
+}
+
+Outcome ActionHost::withdraw(std::vector<AnsweredLater>::iterator later) {
+    const actions::InvocationId id = later->id;
+    if (later->caller != caller_) {
+        return Outcome::failed(id, code::kUnknownInvocation,
+                               "this invocation was started by another caller");
+    }
+    // A change that waits (for another program's lock, say) and has not begun is withdrawn and
+    // never lands; one under way is answered as it ends, at a later poll.
+    if (!later->answer.withdraw()) return Outcome::pending(id);
+    answered_later_.erase(later);
+    Outcome outcome = finish(Outcome::cancelled(id, "withdrawn before it was carried out"));
+    finished_.take(id);
     return outcome;
 }
 

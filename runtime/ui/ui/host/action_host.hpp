@@ -118,6 +118,7 @@ class ActionHost {
 
     // Asks the tree to cancel a pending invocation of the current caller, and answers as `poll`
     // does: cancelled (or however it ended) once the tree ended it, pending while it winds down.
+    // A dispatch answered later is withdrawn, and cancelled, while what it waits for has not begun.
     Outcome cancel(mirn::toolkit::Widget& root, std::string_view invocation);
 
   private:
@@ -138,8 +139,9 @@ class ActionHost {
     Outcome invoke_as(const Turn& turn, const actions::InvocationId& id, std::string_view resource,
                       std::string_view action, std::string_view args);
 
-    // A dispatch whose action answers later: pending until then, and not to be cancelled, since
-    // what it started lands whatever the caller does.
+    // A dispatch whose action answers later: pending until then. A cancel withdraws what it
+    // waits for while that has not begun (LaterAnswer::withdraw); once begun it lands, and is
+    // answered as it ends.
     struct AnsweredLater {
         actions::InvocationId id;
         actions::LaterAnswer answer;
@@ -155,6 +157,7 @@ class ActionHost {
     void hold_control_change(actions::ControlInvocation invocation);
     // Invokes a control's change; a pending one is the change running.
     Outcome run_control_change(const Turn& turn, const actions::ControlInvocation& invocation);
+    Outcome withdraw(std::vector<AnsweredLater>::iterator later);
 
     std::string app_id_;
     std::string actor_id_;

@@ -6,9 +6,8 @@
 namespace mirn::ui {
 namespace {
 
-constexpr bool is_ascii_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1C || c == 0x1D || c == 0x1E || c == 0x1F;
-}
+// Unicode's White_Space in ASCII: the information separators U+001C to U+001F are not.
+constexpr bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The non-ASCII white-space characters as UTF-8.
 constexpr std::array<std::string_view, 19> kUnicodeSpaces = {

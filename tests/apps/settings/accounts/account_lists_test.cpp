@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "accounts_fixture.hpp"
 #include "json/json.hpp"
 
@@ -67,8 +69,13 @@ TEST(AccountLists, ListsEachKindFromItsConfigAndSkipsWhatDoesNotRead) {
     EXPECT_EQ(lists.nextcloud[0].label, "Name n1");
     EXPECT_FALSE(lists.nextcloud[0].use_files);
 
-    // Accounts left out of the lists stay in the store.
+    // Accounts left out of the lists stay in the store, and the lists say so.
     EXPECT_EQ(store.accounts.size(), 9U);
+    ASSERT_TRUE(lists.unreadable.has_value());
+    EXPECT_TRUE(lists.unreadable->starts_with(
+        "2 accounts in the store could not be read (the account \"m2\": missing field"))
+        << *lists.unreadable;
+    EXPECT_EQ(lists.unreadable_types, (std::vector<std::string>{"email", "webdav"}));
 }
 
 class LoadAccountLists : public testing::AccountsFixture {};
@@ -107,13 +114,50 @@ TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
             std::filesystem::create_directories(*dir);
             placement.place(file(name));
             const auto type = std::filesystem::symlink_status(file(name)).type();
-            EXPECT_EQ(load_account_lists(dir), AccountLists{});
+            const AccountLists lists = load_account_lists(dir);
+            EXPECT_TRUE(lists.mail.empty() && lists.caldav.empty() && lists.webdav.empty() &&
+                        lists.nextcloud.empty());
+            // A store that is there but cannot be read is never called empty.
+            EXPECT_EQ(lists.unreadable.has_value(),
+                      name == ::mirn::account_store::kAccountStoreFileName);
             if (name == ::mirn::account_store::kAccountStoreFileName) {
+                EXPECT_TRUE(unreadable_store_refusal(dir).has_value());
                 EXPECT_FALSE(save_account_store(dir, {}).has_value());
             }
             EXPECT_EQ(std::filesystem::symlink_status(file(name)).type(), type);
         }
     }
+}
+
+// A store too large to read, or one whose accounts do not read, refuses an Add with the reason
+// the lists give, until a listing finds it whole again.
+TEST_F(LoadAccountLists, AStoreThatDoesNotReadWholeRefusesAdditionsWithTheReason) {
+    std::filesystem::create_directories(*dir);
+    {
+        std::ofstream out(file(::mirn::account_store::kAccountStoreFileName), std::ios::binary);
+        out << R"({"accounts": [], "padding": ")" << std::string(17u << 20, 'x') << "\"}";
+    }
+    AccountLists lists = load_account_lists(dir);
+    ASSERT_TRUE(lists.unreadable.has_value());
+    EXPECT_TRUE(lists.unreadable->starts_with("the account store could not be read: "))
+        << *lists.unreadable;
+    ASSERT_TRUE(unreadable_store_refusal(dir).has_value());
+    EXPECT_NE(unreadable_store_refusal(dir)->find(*lists.unreadable), std::string::npos);
+
+    std::string without_tls(kMailConfig);
+    without_tls.erase(without_tls.find(R"(,"smtp_tls":true)"), 16);
+    ::mirn::account_store::AccountStore store;
+    store.upsert(account_with("m2", type_id::kEmail, without_tls));
+    std::filesystem::remove(file(::mirn::account_store::kAccountStoreFileName));
+    ASSERT_TRUE(save_account_store(dir, store));
+    lists = load_account_lists(dir);
+    ASSERT_TRUE(lists.unreadable.has_value());
+    EXPECT_NE(unreadable_store_refusal(dir)->find("missing field `smtp_tls`"), std::string::npos);
+
+    store.upsert(account_with("m2", type_id::kEmail, kMailConfig));
+    ASSERT_TRUE(save_account_store(dir, store));
+    EXPECT_EQ(load_account_lists(dir).unreadable, std::nullopt);
+    EXPECT_EQ(unreadable_store_refusal(dir), std::nullopt);
 }
 
 }  // namespace

@@ -109,11 +109,14 @@ TEST_F(LegacyImport, AStoreThatCannotBeReadIsNotReplacedAndTheImportWaits) {
     write_bytes(file(::mirn::account_store::kAccountStoreFileName), "not json");
     mirn::log::CaptureForTesting log;
     const auto lists = load_account_lists(dir);
-    EXPECT_EQ(log.count("could not persist imported legacy accounts"), 1U);
+    EXPECT_EQ(log.count("the account store could not be read"), 1U);
     EXPECT_EQ(read_bytes(file(::mirn::account_store::kAccountStoreFileName)), "not json");
     EXPECT_FALSE(marked());
-    // The lists show what is in memory.
-    EXPECT_EQ(lists.webdav.size(), 2U);
+    // Nothing is imported into a store that cannot be read, nor shown as if it were stored:
+    // the lists say why instead.
+    EXPECT_TRUE(lists.webdav.empty());
+    ASSERT_TRUE(lists.unreadable.has_value());
+    EXPECT_TRUE(lists.unreadable->starts_with("the account store could not be read: "));
 }
 
 // A legacy file within the read limit can make a store beyond it (the store repeats each record

@@ -125,10 +125,21 @@ TEST_F(SettingsFromOutside, AValueNoChoiceNamesIsRefusedAndLeavesNothingBehind) 
         {"notifications.focus.start", R"({"Text":"07:15"})"},
         {"notifications.focus.end", R"({"Text":"7am"})"},
         {"notifications.focus.days", R"({"Text":"Mondays"})"},
-        // A text that is no chord, the guide's own key, and a chord another shortcut holds.
+        // No resting value stands in for a text no choice names.
+        {"a11y.magnifier", R"({"Text":"x"})"},
+        {"a11y.reader_rate", R"({"Text":"fast!"})"},
+        {"a11y.switch_scan", R"({"Text":"5 seconds"})"},
+        // Taken exactly as the choice names it, as "light" is refused for the theme "Light".
+        {"region.currency", R"({"Text":"usd"})"},
+        {"appearance.theme", R"({"Text":"light"})"},
+        // A text that is no chord, the guide's own key, a chord another shortcut holds, and keys
+        // that type or move about without Ctrl, Alt or Super: the page refuses them all.
         {"shortcuts.lock", R"({"Text":"Super+Hyper+L"})"},
         {"shortcuts.lock", R"({"Text":"F1"})"},
         {"shortcuts.lock", R"({"Text":"Super+Space"})"},
+        {"shortcuts.lock", R"({"Text":"L"})"},
+        {"shortcuts.lock", R"({"Text":"Backspace"})"},
+        {"shortcuts.overview", R"({"Text":"Tab"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value);
@@ -161,6 +172,11 @@ TEST_F(SettingsFromOutside, AValueTheSettingTakesIsStoredBeforeItIsAnswered) {
         {"shortcuts.vim_mode", R"({"Bool":true})", "desktop_controls", "vim_mode", true},
         {"notifications.do_not_disturb", R"({"Bool":true})", "notifications", "do_not_disturb",
          true},
+        {"a11y.magnifier", R"({"Text":"2×"})", "accessibility", "magnifier_zoom", 2},
+        {"a11y.reader_rate", R"({"Text":"Fast"})", "accessibility", "screen_reader_rate", 140},
+        {"shortcuts.search", R"({"Text":"F5"})", "shortcuts", "search", "F5"},
+        {"text.check_spelling", R"({"Bool":false})", "text_assistance", "check_spelling", false},
+        {"text.auto_correct", R"({"Bool":true})", "text_assistance", "auto_correct", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -172,8 +188,8 @@ TEST_F(SettingsFromOutside, AValueTheSettingTakesIsStoredBeforeItIsAnswered) {
     }
     ASSERT_TRUE(send("notifications.focus.start", R"({"Text":"06:00"})").has_value());
     EXPECT_EQ(stored_settings(config_)["notifications"]["focus"]["start_minute"], 360);
-    // The other shortcuts keep their defaults: only the one changed was written.
-    EXPECT_EQ(stored_settings(config_)["shortcuts"].size(), 1U);
+    // The other shortcuts keep their defaults: only the ones changed were written.
+    EXPECT_EQ(stored_settings(config_)["shortcuts"].size(), 2U);
 }
 
 // An application's notification rule set from outside is stored before it is answered, onto the

@@ -44,8 +44,9 @@ TEST_F(ScriptCalls, EveryOutcomeWaitsForAPollFromALaterConnection) {
     const Case cases[] = {
         {"settings.input-operation", R"({"SetKeyRepeat":{"value":0.5}})", "completed",
          "key repeat updated"},
-        {"settings.input-operation", R"({"SetKeyRepeat":{"value":1.5}})", "failed",
-         "input value must be between 0.0 and 1.0"},
+        // Installed but not in use: only the stored sources, read under their lock, tell.
+        {"settings.input-operation", R"({"SetActiveSource":{"label":"German"}})", "failed",
+         "keyboard input source is not active on this device"},
         {"settings.input-operation", R"({"SetComposeKey":{"key":"Right Alt"}})", "completed",
          "compose key updated"},
         {"settings.time-date-operation", R"({"SetHourCycle":{"h24":true}})", "completed",

@@ -568,13 +568,50 @@ TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesTe
                                        key, std::string(msg::kTimezoneUnavailable)}));
 }
 
-TEST_F(Executor, AFailureOfAnOperationCarriedOutAtOnceArrivesAsItsStatus) {
-    auto answer = start("settings.input-operation", R"({"SetKeyRepeat":{"value":1.5}})");
-    ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer));
-    const std::string key = std::get<device_local::Started>(answer).key;
-    EXPECT_EQ(cells_.status.get(),
-              OperationStatus(operation_status::Failed{key, std::string(msg::kUnitInterval)}));
+// A range or a list of choices needs no device and no stored state: a value outside it is the
+// refusal of the start itself, and nothing is started or saved.
+TEST_F(Executor, AValueNoDeviceIsNeededToJudgeIsRefusedBeforeItStarts) {
+    struct Case {
+        std::string_view command;
+        std::string_view payload;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"settings.input-operation", R"({"SetKeyRepeat":{"value":1.5}})", msg::kUnitInterval},
+        {"settings.input-operation", R"({"SetKeyRepeat":{"value":-3}})", msg::kUnitInterval},
+        {"settings.input-operation", R"({"SetMousePointerSpeed":{"value":2}})", msg::kUnitInterval},
+        {"settings.input-operation", R"({"SetAccelerationProfile":{"profile":"Wild"}})",
+         msg::kUnsupportedAcceleration},
+        {"settings.input-operation", R"({"SetComposeKey":{"key":"Nope"}})",
+         msg::kUnsupportedComposeKey},
+        {"settings.input-operation", R"({"SetActiveSource":{"label":"Klingon"}})",
+         msg::kSourceNotInstalled},
+        {"settings.keyboard-source-operation", R"({"Add":{"label":"Klingon"}})",
+         msg::kSourceNotInstalled},
+        {"settings.time-date-operation", R"({"SetTimezone":{"timezone":"Mars/Olympus"}})",
+         msg::kTimezoneUnavailable},
+        {"settings.time-date-operation", R"({"SetTimezone":{"timezone":"../../etc/passwd"}})",
+         msg::kTimezoneUnavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const OperationStatus before = cells_.status.get();
+        const DeviceLocalAnswer answer = start(c.command, c.payload);
+        EXPECT_EQ(refusal_of(answer), c.message);
+        EXPECT_EQ(cells_.status.get(), before);
+        EXPECT_FALSE(executor_.checking());
+    }
     EXPECT_FALSE(std::filesystem::exists(home_.settings_file()));
+}
+
+// What only the stored state can judge is judged under its lock: the failure arrives as the
+// operation's status.
+TEST_F(Executor, AFailureOfAnOperationCarriedOutAtOnceArrivesAsItsStatus) {
+    auto answer = start("settings.keyboard-source-operation", R"({"MoveUp":{"index":0}})");
+    ASSERT_TRUE(std::holds_alternative<device_local::Started>(answer)) << refusal_of(answer);
+    const std::string key = std::get<device_local::Started>(answer).key;
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
+                                       key, std::string(msg::kSourceCannotMoveUp)}));
 }
 
 // Whatever becomes of the pane, a handed-off operation ends, and the next one is accepted.

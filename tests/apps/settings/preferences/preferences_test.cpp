@@ -546,26 +546,108 @@ TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
 
     const auto stored = change_preferences([](Preferences& p) { p.power.lock_minutes = 1; });
     ASSERT_TRUE(stored.has_value()) << stored.error();
-    EXPECT_EQ(stored->power.blank_minutes, 20U);
+    // The stored power section lacked members its record needs, so it read as the defaults
+    // (blank after 10 minutes); it reads back as those with the change, not as 20 revived.
+    EXPECT_EQ(stored->power.blank_minutes, PowerPrefs{}.blank_minutes);
     EXPECT_EQ(stored->power.lock_minutes, 1U);
     const auto appearance = save_section_change(seen, changed);
     ASSERT_TRUE(appearance.has_value()) << appearance.error();
     EXPECT_EQ(appearance->appearance.theme, "Light");
-    EXPECT_TRUE(appearance->appearance.high_contrast);
+    // The stored section lacked members its record needs, so the page showed the defaults:
+    // the change does not bring its refused high contrast back.
+    EXPECT_FALSE(appearance->appearance.high_contrast);
 
     const std::string text = read_file(path_);
     auto doc = mirn::json::read<Value>(text);
     ASSERT_FALSE(doc.has_value()) << "the faulty section is still there, as it was";
     EXPECT_NE(text.find(faulty), std::string::npos) << text;
     const Preferences loaded = load_preferences();
-    EXPECT_EQ(loaded.power.blank_minutes, 20U);
+    EXPECT_EQ(loaded.power.blank_minutes, PowerPrefs{}.blank_minutes);
     EXPECT_EQ(loaded.power.lock_minutes, 1U);
     EXPECT_EQ(loaded.appearance.theme, "Light");
-    EXPECT_TRUE(loaded.appearance.high_contrast);
+    EXPECT_FALSE(loaded.appearance.high_contrast);
+    // Another writer's member the record does not name stays.
     EXPECT_NE(text.find("w.png"), std::string::npos) << text;
     for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
         EXPECT_TRUE(entry.path() == path_ || is_lock(entry.path())) << entry.path();
     }
+}
+
+// A section whose record was refused shows its defaults; a change on it, from outside or from
+// the page, reads back as exactly those defaults with the change: what the refused record held
+// neither comes back to life beside the change nor keeps the change from landing.
+TEST_F(SavePreferences, AChangeOnARefusedSectionReadsBackAsShownPlusTheChange) {
+    struct Case {
+        const char* name;
+        const char* document;
+        std::function<void(Preferences&, Locale&)> change;
+    };
+    const Case cases[] = {
+        {"appearance without text_scale",
+         R"({"appearance": {"theme": "Light", "high_contrast": true, "reduce_motion": false}})",
+         [](Preferences& p, Locale&) { p.appearance.reduce_motion = true; }},
+        {"accessibility with a filter no choice names",
+         R"({"accessibility": {"color_filter": "sepia", "large_cursor": true}})",
+         [](Preferences& p, Locale&) { p.accessibility.magnifier_zoom = 2; }},
+        {"locale with a currency no choice names",
+         R"({"locale": {"currency": "XYZ", "measurement": "Imperial"}})",
+         [](Preferences&, Locale& l) { l.first_day_of_week = FirstDayOfWeek::Sunday; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        place(c.document);
+        Preferences shown = load_preferences();
+        Locale shown_locale = load_locale();
+        c.change(shown, shown_locale);
+        ASSERT_TRUE(change_preferences([&](Preferences& p) {
+            Locale ignored;
+            c.change(p, ignored);
+        }));
+        ASSERT_TRUE(change_locale([&](Locale& l) {
+            Preferences ignored;
+            c.change(ignored, l);
+        }));
+        EXPECT_EQ(load_preferences(), shown) << read_file(path_);
+        EXPECT_EQ(load_locale(), shown_locale) << read_file(path_);
+    }
+
+    // The page's own save of its section, member by member, reads back the same way.
+    place(R"({"appearance": {"theme": "Light", "high_contrast": true, "reduce_motion": false}})");
+    const AppearancePrefs seen = load_preferences().appearance;
+    AppearancePrefs moved = seen;
+    moved.reduce_motion = true;
+    const auto saved = save_section_change(seen, moved);
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(saved->appearance, moved);
+    EXPECT_EQ(load_preferences().appearance, moved) << read_file(path_);
+}
+
+// A key repeated inside Notifications makes the section unreadable: the page shows its defaults,
+// and a change replaces it only after the file, with the person's text, has been moved aside.
+TEST_F(SavePreferences, ReplacingAnUnreadableNotificationsSectionKeepsACopyAside) {
+    const std::string text =
+        R"({"version":1,"notifications":{"do_not_disturb":true,"per_app":{"org.good.App":)"
+        R"({"banners":false},"org.bad.App":{"banners":true,"banners":false}}}})";
+    place(text);
+    EXPECT_EQ(load_preferences().notifications, NotificationPrefs{});
+    mirn::log::CaptureForTesting log;
+    ASSERT_TRUE(change_preferences([](Preferences& p) { p.notifications.show_badges = false; }));
+    EXPECT_EQ(log.count("an unreadable file was moved aside before a save"), 1U);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+        if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(read_file(aside.front()), text);
+    NotificationPrefs shown;
+    shown.show_badges = false;
+    EXPECT_EQ(load_preferences().notifications, shown);
+
+    // Nothing unreadable is left: the next change moves nothing aside.
+    ASSERT_TRUE(change_preferences([](Preferences& p) { p.notifications.show_badges = true; }));
+    EXPECT_EQ(log.count("an unreadable file was moved aside before a save"), 1U);
 }
 
 // Another program stored a change after this page read the section: the page's change writes

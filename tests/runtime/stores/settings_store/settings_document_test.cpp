@@ -313,6 +313,29 @@ TEST_F(SettingsDocumentTest, AFaultInsideOneSectionCostsThatSectionAlone) {
     EXPECT_EQ(*load_at(path_)->find("continuity"), Value(kContinuity));
 }
 
+// A change that replaces the section whose text does not read moves the file aside first, once,
+// with a warning, so that the person's text of it is kept; the other sections keep their text in
+// the new document, and the next change, with nothing unreadable left, moves nothing.
+TEST_F(SettingsDocumentTest, ReplacingAnUnreadableSectionMovesTheFileAsideOnce) {
+    const std::string faulty = R"({"per_app": {"mail": {"banners": true, "banners": false}}})";
+    const std::string text =
+        R"({"version": 1, "notifications": )" + faulty + R"(, "appearance": {"theme": "Light"}})";
+    put(path_, text);
+    mirn::log::CaptureForTesting log;
+    const Value::Object rules = {{"do_not_disturb", Value(false)}};
+    ASSERT_TRUE(update_section_at(path_, "notifications", rules).has_value());
+    const fs::path aside = aside_of(path_);
+    ASSERT_NE(aside, fs::path()) << read(path_);
+    EXPECT_EQ(read(aside), text);
+    EXPECT_EQ(log.count("an unreadable file was moved aside before a save"), 1U);
+    EXPECT_EQ(*load_at(path_)->find("notifications"), Value(rules));
+    EXPECT_EQ(*load_at(path_)->find("appearance"), Value(Value::Object{{"theme", Value("Light")}}));
+
+    fs::remove(aside);
+    ASSERT_TRUE(update_section_at(path_, "notifications", kContinuity).has_value());
+    EXPECT_EQ(aside_of(path_), fs::path());
+}
+
 // Another program holds the document's lock: a thread that may not wait (the interface thread)
 // fails at once and changes nothing, while a worker waits for the lock and saves.
 TEST_F(SettingsDocumentTest, ALockHeldElsewhereIsWaitedForOnlyWhereWaitingIsAllowed) {

@@ -71,16 +71,16 @@ std::optional<SwitchKeyPair> switch_key_pair_from_label(std::string_view label) 
     return value_of(kSwitchKeyPairs, label);
 }
 
-std::uint8_t magnifier_from_text(std::string_view text) {
-    return value_of(kMagnifiers, text).value_or(kMagnifiers.front().value);
+std::optional<std::uint8_t> magnifier_from_label(std::string_view label) {
+    return value_of(kMagnifiers, label);
 }
 
-std::uint16_t switch_scan_from_text(std::string_view text) {
-    return value_of(kScanIntervals, text).value_or(kScanIntervals.front().value);
+std::optional<std::uint16_t> switch_scan_from_label(std::string_view label) {
+    return value_of(kScanIntervals, label);
 }
 
-std::uint16_t speech_rate_from_text(std::string_view text) {
-    return value_of(kSpeechRates, text).value_or(kSpeechRates[1].value);
+std::optional<std::uint16_t> speech_rate_from_label(std::string_view label) {
+    return value_of(kSpeechRates, label);
 }
 
 }  // namespace settings::panes::accessibility

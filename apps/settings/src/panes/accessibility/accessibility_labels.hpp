@@ -89,10 +89,8 @@ std::optional<std::uint32_t> cursor_size_from_label(std::string_view label);
 std::optional<ColorFilter> color_filter_from_label(std::string_view label);
 std::optional<ScreenReaderVoice> screen_reader_voice_from_label(std::string_view label);
 std::optional<SwitchKeyPair> switch_key_pair_from_label(std::string_view label);
-// Values of texts where any other text means the setting's resting value: 1 (off), 0 (manual)
-// and 100.
-std::uint8_t magnifier_from_text(std::string_view text);
-std::uint16_t switch_scan_from_text(std::string_view text);
-std::uint16_t speech_rate_from_text(std::string_view text);
+std::optional<std::uint8_t> magnifier_from_label(std::string_view label);
+std::optional<std::uint16_t> switch_scan_from_label(std::string_view label);
+std::optional<std::uint16_t> speech_rate_from_label(std::string_view label);
 
 }  // namespace settings::panes::accessibility

@@ -131,17 +131,20 @@ bool AccessibilityPane::read_back() {
             changed = adopt(*pair, a.switch_key_pair) || changed;
     }
     if (auto text = read_choice(kSwitchScanKey)) {
-        changed = adopt(switch_scan_from_text(*text), a.switch_scan_ms) || changed;
+        if (auto value = switch_scan_from_label(*text))
+            changed = adopt(*value, a.switch_scan_ms) || changed;
     }
     if (auto text = read_choice(kColorFilterKey)) {
         if (auto filter = color_filter_from_label(*text))
             changed = adopt(*filter, a.color_filter) || changed;
     }
     if (auto text = read_choice(kMagnifierKey)) {
-        changed = adopt(magnifier_from_text(*text), a.magnifier_zoom) || changed;
+        if (auto value = magnifier_from_label(*text))
+            changed = adopt(*value, a.magnifier_zoom) || changed;
     }
     if (auto text = read_choice(kReaderRateKey)) {
-        changed = adopt(speech_rate_from_text(*text), a.screen_reader_rate) || changed;
+        if (auto value = speech_rate_from_label(*text))
+            changed = adopt(*value, a.screen_reader_rate) || changed;
     }
     if (auto text = read_choice(kReaderVoiceKey)) {
         if (auto voice = screen_reader_voice_from_label(*text)) {

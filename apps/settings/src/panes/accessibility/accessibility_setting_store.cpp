@@ -1,6 +1,8 @@
 #include "panes/accessibility/accessibility_setting_store.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -62,25 +64,28 @@ std::optional<PreferenceChange> choice_change(std::string_view key, std::string_
                 [voice = *voice](Preferences& p) { p.accessibility.screen_reader_voice = voice; };
         }
     } else if (key == kMagnifierKey) {
-        return [zoom = magnifier_from_text(text)](Preferences& p) {
-            p.accessibility.magnifier_zoom = zoom;
-        };
+        if (auto zoom = magnifier_from_label(text)) {
+            return [zoom = *zoom](Preferences& p) { p.accessibility.magnifier_zoom = zoom; };
+        }
     } else if (key == kSwitchScanKey) {
-        return [ms = switch_scan_from_text(text)](Preferences& p) {
-            p.accessibility.switch_scan_ms = ms;
-        };
+        if (auto ms = switch_scan_from_label(text)) {
+            return [ms = *ms](Preferences& p) { p.accessibility.switch_scan_ms = ms; };
+        }
     } else if (key == kReaderRateKey) {
-        return [rate = speech_rate_from_text(text)](Preferences& p) {
-            p.accessibility.screen_reader_rate = rate;
-        };
+        if (auto rate = speech_rate_from_label(text)) {
+            return [rate = *rate](Preferences& p) { p.accessibility.screen_reader_rate = rate; };
+        }
     }
     return std::nullopt;
 }
 
-// The keys whose text must name one of their choices; the others read any text.
-bool takes_only_its_choices(std::string_view key) {
-    return key == kTextSizeKey || key == kCursorSizeKey || key == kColorFilterKey ||
-           key == kSwitchKeysKey || key == kReaderVoiceKey;
+// Every text the section takes names one of a setting's choices.
+bool is_choice_key(std::string_view key) {
+    constexpr std::string_view kChoiceKeys[] = {
+        kTextSizeKey,    kCursorSizeKey, kColorFilterKey, kSwitchKeysKey,
+        kReaderVoiceKey, kMagnifierKey,  kSwitchScanKey,  kReaderRateKey,
+    };
+    return std::ranges::find(kChoiceKeys, key) != std::end(kChoiceKeys);
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ SettingSaveAnswer store_accessibility_setting(std::string_view key,
     if (const std::optional<std::string_view> text = setting_text(value)) {
         change = choice_change(key, *text);
         // A text that names none of the choices is refused: nothing could apply it.
-        if (!change && takes_only_its_choices(key)) return setting_refused(key);
+        if (!change && is_choice_key(key)) return setting_refused(key);
     }
     if (!change) return std::nullopt;
     return save_setting_change(key, *change);

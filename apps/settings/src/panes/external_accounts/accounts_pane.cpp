@@ -6,6 +6,7 @@
 #include "account_probe/account_check.hpp"
 #include "account_probe/login_text.hpp"
 #include "accounts/account_files.hpp"
+#include "accounts/account_lists.hpp"
 #include "accounts/remove_account.hpp"
 #include "panes/external_accounts/account_entries.hpp"
 #include "panes/external_accounts/account_save.hpp"
@@ -158,7 +159,11 @@ void ExternalAccountsPane::submit_form() {
     inputs.server_url = field_text(field::kServer);
     inputs.password = password_.get();
     auto draft = build_account_draft(options_.dir, inputs);
-    if (!draft) {
+    std::optional<std::string> refusal;
+    if (!inputs.edit_id) refusal = settings::accounts::unreadable_store_refusal(options_.dir);
+    if (refusal) {
+        state_.form_message = std::move(refusal);
+    } else if (!draft) {
         state_.form_message = std::move(draft).error();
     } else {
         inputs.preset_id = draft->account.id.as_str();
@@ -309,6 +314,8 @@ void ExternalAccountsPane::removal_controls() {
 }
 
 void ExternalAccountsPane::open_add_form(AccountKind kind) {
+    // A store that did not read whole is not added to: the page says why instead.
+    if (state_.lists.unreadable) return;
     // An add request always replaces the open form, and the check it was waiting for.
     account_check_.reset();
     pending_save_.reset();

@@ -52,6 +52,8 @@ constexpr std::string_view kNoAccounts =
     "You have no accounts yet. Use \u201cAdd\u201d to connect your first account.";
 constexpr std::string_view kReadingAccounts = "Reading accounts\u2026";
 constexpr std::string_view kAccountsNotRead = "These accounts could not be read.";
+constexpr std::string_view kStoreLeftAlone =
+    ". The store is left as it is: no account can be added until it reads again.";
 constexpr std::string_view kFormHint =
     "Required fields, the secure endpoint, and the credential are checked with a bounded "
     "protocol sign-in before anything is saved. Credentials and drafts stay device-local; they "
@@ -287,7 +289,14 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
                                const ControlDocument& controls, std::int64_t now_unix) {
     const std::string_view label = settings::accounts::account_kind_label(kind);
     WidgetList rows;
-    if (state.reading || state.reading_failure) {
+    // A store that did not read at all leaves every kind unknown; otherwise only the kinds of the
+    // accounts left out are, where none of that kind is listed.
+    const std::string type(settings::accounts::account_type_id(kind).as_str());
+    const auto& left_out = state.lists.unreadable_types;
+    const bool unread = state.reading_failure ||
+                        (state.lists.unreadable && count_of_kind(state.lists, kind) == 0 &&
+                         (left_out.empty() || std::ranges::find(left_out, type) != left_out.end()));
+    if (state.reading || unread) {
         // Lists nobody read are not shown as empty.
         rows.push_back(hint_text(state.reading ? kReadingAccounts : kAccountsNotRead));
     } else {
@@ -305,6 +314,10 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
         if (rows.empty()) {
             rows.push_back(hint_text(fmt::format("No {} accounts yet.", lower_ascii(label))));
         }
+    }
+    // Nothing is offered that would write to a store that did not read whole.
+    if (state.reading_failure || state.lists.unreadable) {
+        return card(label, card_column(std::move(rows)));
     }
     const std::string kind_id(settings::accounts::account_kind_id(kind));
     return card_with_action(
@@ -327,6 +340,9 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
     const auto& lists = state.lists;
     if (state.reading_failure) {
         page.push_back(card("The accounts could not be read", hint_text(*state.reading_failure)));
+    } else if (lists.unreadable) {
+        page.push_back(card("The accounts could not be read",
+                            hint_text(*lists.unreadable + std::string(kStoreLeftAlone))));
     } else if (!state.reading && lists.mail.empty() && lists.caldav.empty() &&
                lists.webdav.empty() && lists.nextcloud.empty()) {
         page.push_back(hint_text(kNoAccounts));

@@ -1,9 +1,11 @@
 #include "panes/keyboard_shortcuts/shortcut_sync.hpp"
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "panes/keyboard_shortcuts/shortcut_refusals.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/setting_entries.hpp"
@@ -35,13 +37,17 @@ std::optional<std::string> taken_text(mirn::collab::Document& document, std::str
 }
 
 // Binds the chord in the stored shortcuts and saves that binding alone; the pane's record
-// becomes the stored one when it was taken, and is unchanged otherwise.
-std::optional<std::string> bind_chord(ShortcutState& state, std::uint8_t action,
-                                      const std::string& text) {
+// becomes the stored one when it was taken, and is unchanged otherwise. A chord not taken
+// answers why, in the row's words.
+std::expected<std::string, std::string> bind_chord(ShortcutState& state, std::uint8_t action,
+                                                   const std::string& text) {
     auto chord = KeyChord::parse(text);
-    if (!chord) return std::nullopt;
+    if (!chord) return std::unexpected(unreadable_chord_text(chord.error()));
     auto bound = mirn::settings_store::hardware::bind_stored_shortcut(action, *chord);
-    if (!bound || bound->code != ShortcutConfig::kAccepted) return std::nullopt;
+    if (!bound) return std::unexpected(unsaved_chord_text(bound.error()));
+    if (bound->code != ShortcutConfig::kAccepted) {
+        return std::unexpected(shortcut_refusal_text(bound->code, *chord));
+    }
     state.shortcuts = std::move(bound->stored);
     return chord->display();
 }
@@ -50,6 +56,7 @@ std::optional<std::string> bind_chord(ShortcutState& state, std::uint8_t action,
 
 std::string shortcut_edit_key(std::string_view id) { return std::string(id) + ".edit"; }
 std::string shortcut_error_key(std::string_view id) { return std::string(id) + ".error"; }
+std::string shortcut_reason_key(std::string_view id) { return std::string(id) + ".reason"; }
 
 void seed_shortcut_document(mirn::collab::Document& document, const ShortcutState& state) {
     for (const actions::KeyboardShortcutDefinition& shortcut :
@@ -84,9 +91,11 @@ void take_shortcut_changes(mirn::collab::Document& document, ShortcutState& stat
         std::string& stored = state.chord_texts[shortcut.action];
         const std::optional<std::string> text = taken_text(document, shortcut.key, stored);
         if (!text) continue;
-        if (std::optional<std::string> accepted = bind_chord(state, shortcut.action, *text)) {
+        auto accepted = bind_chord(state, shortcut.action, *text);
+        if (accepted) {
             stored = std::move(*accepted);
         } else {
+            put_text(document, shortcut_reason_key(shortcut.key), accepted.error());
             if (!stored.empty()) {
                 dispatch(actions::setting::SetSetting{std::string(shortcut.key),
                                                       actions::setting_value::Text{stored}});

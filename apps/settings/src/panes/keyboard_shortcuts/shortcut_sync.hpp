@@ -2,8 +2,8 @@
 
 // How the Keyboard Shortcuts pane takes what changed in its control document: the vim switch,
 // and the chords recorded on the page (under "<id>.edit") or set from outside (under the id).
-// Every accepted change is saved at once; a refused one puts the previous chord back and raises
-// "<id>.error".
+// Every accepted change is saved at once; a refused one puts the previous chord back, raises
+// "<id>.error" and says why under "<id>.reason".
 
 #include <functional>
 
@@ -19,6 +19,7 @@ using DispatchSetting = std::function<void(const actions::SettingsAction&)>;
 // The keys of one shortcut's recorder.
 std::string shortcut_edit_key(std::string_view id);
 std::string shortcut_error_key(std::string_view id);
+std::string shortcut_reason_key(std::string_view id);
 
 // Writes the current chords and the vim flag; a value a setting action left for the pane is
 // kept, to be taken by the next steps.

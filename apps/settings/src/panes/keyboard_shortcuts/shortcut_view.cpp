@@ -26,7 +26,8 @@ WidgetBox shortcut_row(const actions::KeyboardShortcutDefinition& shortcut,
     auto recorder = std::make_unique<ShortcutRecorder>(
         std::string(shortcut.key), current, controls.key(shortcut_edit_key(shortcut.key)));
     recorder->with_default(defaults[shortcut.action])
-        .with_error_key(controls.key(shortcut_error_key(shortcut.key)));
+        .with_error_key(controls.key(shortcut_error_key(shortcut.key)))
+        .with_reason_key(controls.key(shortcut_reason_key(shortcut.key)));
     return labeled_control_row(shortcut.label, std::move(recorder));
 }
 

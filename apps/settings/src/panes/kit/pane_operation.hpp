@@ -187,12 +187,19 @@ DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) 
 
 // Carried out by the executor through the settings store's writer by `Apply`
 // (DeviceLocalOutcome(const T&, const Access&)), which loads, changes and saves the preferences
-// document; it may run on the writer's thread, so it gets a copy and shares the access.
-template <actions::DeviceLocalOperation T, auto Apply>
+// document; it may run on the writer's thread, so it gets a copy and shares the access. A value
+// `Check` (Refusal(const T&, const Access&)) refuses, a range or a list of choices that needs no
+// stored state, fails at once with its text and nothing is queued.
+template <actions::DeviceLocalOperation T, auto Apply, auto Check = nullptr>
 DeviceLocalAnswer persisted(OperationRun& run, std::string_view payload) {
     auto operation = actions::parse_operation<T>(payload);
     if (!operation) return refused(std::move(operation.error().message));
     run.show_section();
+    if constexpr (!std::is_null_pointer_v<decltype(Check)>) {
+        if (Refusal refusal = Check(*operation, *run.accesses().get<AccessOfT<Check>>())) {
+            return refused(std::move(*refusal));
+        }
+    }
     return persist(run, *operation,
                    [operation = *operation, access = run.accesses().get<AccessOfT<Apply>>()] {
                        return Apply(operation, *access);

@@ -52,7 +52,49 @@ DeviceLocalOutcome set_active_source(const std::string& label, InputPrefs& input
     return DeviceLocalOutcome::success("active keyboard source updated");
 }
 
+bool installed(const std::string& label, const InputAccess& device) {
+    const auto catalogue = device.keyboard_layouts();
+    return std::ranges::find(catalogue, label, &input::KeyboardLayoutEntry::label) !=
+           catalogue.end();
+}
+
 }  // namespace
+
+Refusal input_value_refusal(const act::InputOperation& operation, const InputAccess& device) {
+    return std::visit(Overloaded{
+                          [](const act::input::SetTouchpadPointerSpeed& op) {
+                              return refuse_unless(in_unit_range(op.value), msg::kUnitInterval);
+                          },
+                          [](const act::input::SetMousePointerSpeed& op) {
+                              return refuse_unless(in_unit_range(op.value), msg::kUnitInterval);
+                          },
+                          [](const act::input::SetKeyRepeat& op) {
+                              return refuse_unless(in_unit_range(op.value), msg::kUnitInterval);
+                          },
+                          [](const act::input::SetAccelerationProfile& op) {
+                              return refuse_unless(op.profile == "Adaptive" || op.profile == "Flat",
+                                                   msg::kUnsupportedAcceleration);
+                          },
+                          [](const act::input::SetComposeKey& op) {
+                              return refuse_unless(input::compose_key_for_label(op.key) != nullptr,
+                                                   msg::kUnsupportedComposeKey);
+                          },
+                          [&](const act::input::SetActiveSource& op) {
+                              return refuse_unless(installed(op.label, device),
+                                                   msg::kSourceNotInstalled);
+                          },
+                          [](const auto&) { return Refusal{}; },
+                      },
+                      operation);
+}
+
+Refusal keyboard_source_value_refusal(const act::KeyboardSourceOperation& operation,
+                                      const InputAccess& device) {
+    if (const auto* add = std::get_if<act::keyboard_source::Add>(&operation)) {
+        return refuse_unless(installed(add->label, device), msg::kSourceNotInstalled);
+    }
+    return Refusal{};
+}
 
 DeviceLocalOutcome apply_input_change(const act::InputOperation& operation, InputPrefs& input,
                                       const InputAccess& device) {
@@ -205,11 +247,13 @@ DeviceLocalOutcome run_keyboard_source_operation(const act::KeyboardSourceOperat
 std::span<const PaneOperation> mouse_keyboard_owned_operations() {
     static constexpr std::array<PaneOperation, 2> kOperations = {
         pane_operation<act::InputOperation,
-                       &operation_run::persisted<act::InputOperation, &run_input_operation>,
+                       &operation_run::persisted<act::InputOperation, &run_input_operation,
+                                                 &input_value_refusal>,
                        &bind_live_access<InputAccess, &live_input_access>>(),
         pane_operation<
             act::KeyboardSourceOperation,
-            &operation_run::persisted<act::KeyboardSourceOperation, &run_keyboard_source_operation>,
+            &operation_run::persisted<act::KeyboardSourceOperation, &run_keyboard_source_operation,
+                                      &keyboard_source_value_refusal>,
             &bind_live_access<InputAccess, &live_input_access>>()};
     return kOperations;
 }

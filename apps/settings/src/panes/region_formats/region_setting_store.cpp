@@ -13,8 +13,10 @@ SettingSaveAnswer store_region_setting(std::string_view key, const actions::Sett
     if (!text) return std::nullopt;
     for (const RegionFieldInfo& info : kRegionFields) {
         if (info.setting_key != key) continue;
-        // A text that names no format is refused: nothing could apply it.
-        if (Locale probe; !apply_region_text(probe, info.field, *text)) {
+        // A text is taken exactly as a choice names it ("USD", never "usd"), as every other
+        // setting's text is; one that names no format could not be applied either.
+        if (Locale probe; !apply_region_text(probe, info.field, *text) ||
+                          region_label(probe, info.field) != *text) {
             return setting_refused(key);
         }
         // The save may run later, on the settings store's writer: it owns what it sets.

@@ -77,6 +77,13 @@ DeviceLocalAnswer run_time_date(OperationRun& run, std::string_view payload) {
                                           return run_time_date_operation(operation, *device);
                                       });
     }
+    // A zone no device could know is refused at once, without asking the time service.
+    if (const auto* zone = std::get_if<act::time_date::SetTimezone>(&*operation)) {
+        const std::shared_ptr<const TimeDateAccess> device = access_of(run);
+        if (device->could_be_zone && !device->could_be_zone(zone->timezone)) {
+            return operation_run::refused(std::string(msg::kTimezoneUnavailable));
+        }
+    }
     auto key = operation_run::key_of(*operation);
     if (!key) return operation_run::refused(std::move(key.error()));
     return run.finish_on_worker(std::move(*key),

@@ -53,30 +53,34 @@ TEST(AccessibilityLabels, TextsGiveValuesOnlyWhenTheyAreLabels) {
     EXPECT_EQ(text_size_from_label("Largest"), std::nullopt);
 }
 
-TEST(AccessibilityLabels, TextsThatAreNoLabelMeanTheRestingValue) {
+TEST(AccessibilityLabels, OnlyTheChoicesOwnLabelsNameAValue) {
     struct Case {
         const char* text;
-        std::uint8_t zoom;
-        std::uint16_t scan;
-        std::uint16_t rate;
+        std::optional<std::uint8_t> zoom;
+        std::optional<std::uint16_t> scan;
+        std::optional<std::uint16_t> rate;
     };
     const Case cases[] = {
-        {"2×", 2, 0, 100},
-        {"3×", 3, 0, 100},
-        {"Off", 1, 0, 100},
-        {"1 second", 1, 1000, 100},
-        {"3 seconds", 1, 3000, 100},
-        {"Manual", 1, 0, 100},
-        {"Slow", 1, 0, 65},
-        {"Very fast", 1, 0, 185},
-        {"Default", 1, 0, 100},
-        {"whatever", 1, 0, 100},
-        {"", 1, 0, 100},
+        {"2×", 2, {}, {}},
+        {"3×", 3, {}, {}},
+        {"Off", 1, {}, {}},
+        {"1 second", {}, 1000, {}},
+        {"3 seconds", {}, 3000, {}},
+        {"Manual", {}, 0, {}},
+        {"Slow", {}, {}, 65},
+        {"Very fast", {}, {}, 185},
+        {"Default", {}, {}, 100},
+        // Near misses name nothing: no resting value stands in for them.
+        {"x", {}, {}, {}},
+        {"fast!", {}, {}, {}},
+        {"fast", {}, {}, {}},
+        {"2x", {}, {}, {}},
+        {"", {}, {}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(magnifier_from_text(c.text), c.zoom) << c.text;
-        EXPECT_EQ(switch_scan_from_text(c.text), c.scan) << c.text;
-        EXPECT_EQ(speech_rate_from_text(c.text), c.rate) << c.text;
+        EXPECT_EQ(magnifier_from_label(c.text), c.zoom) << c.text;
+        EXPECT_EQ(switch_scan_from_label(c.text), c.scan) << c.text;
+        EXPECT_EQ(speech_rate_from_label(c.text), c.rate) << c.text;
     }
 }
 

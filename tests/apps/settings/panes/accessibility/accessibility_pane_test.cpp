@@ -128,10 +128,14 @@ TEST_F(AccessibilityPaneTest, TextsReadBackByTheTablesRules) {
         bool saves;
     };
     const Case cases[] = {
-        {"a11y.reader_rate", "Huge", [](auto& a, auto&) { return a.screen_reader_rate == 100; },
+        // A text no choice names stands for no value: nothing changes, resting values included.
+        {"a11y.reader_rate", "Huge", [](auto& a, auto&) { return a.screen_reader_rate == 90; },
+         false},
+        {"a11y.magnifier", "Huge", [](auto& a, auto&) { return a.magnifier_zoom == 4; }, false},
+        {"a11y.switch_scan", "Huge", [](auto& a, auto&) { return a.switch_scan_ms == 1500; },
+         false},
+        {"a11y.reader_rate", "Fast", [](auto& a, auto&) { return a.screen_reader_rate == 140; },
          true},
-        {"a11y.magnifier", "Huge", [](auto& a, auto&) { return a.magnifier_zoom == 1; }, true},
-        {"a11y.switch_scan", "Huge", [](auto& a, auto&) { return a.switch_scan_ms == 0; }, true},
         {"a11y.color_filter", "Protanopia",
          [](auto& a, auto&) { return a.color_filter == ColorFilter::None; }, false},
         {"a11y.reader_voice", "Male",

@@ -122,15 +122,27 @@ TEST_F(ShortcutPaneTest, ARecordedChordIsKeptOverLaterSyncsAndSurvivesARebuild) 
     EXPECT_EQ(stored_chord(kLock), "Super+K");
 }
 
-TEST_F(ShortcutPaneTest, ARefusedChordRestoresThePreviousOneAndRaisesTheErrorFlag) {
+// A chord the page does not take leaves the previous one in force, raises the row's error flag
+// and says why in the row: a chord held by another shortcut, the guide's key, no chord at all, and
+// a key that types or moves about with no Ctrl, Alt or Super (bound for the whole desktop, it
+// would be taken from every program).
+TEST_F(ShortcutPaneTest, ARefusedChordRestoresThePreviousOneAndSaysWhyInTheRow) {
     struct Case {
         const char* name;
         const char* recorded;
+        const char* reason;
     };
     const Case cases[] = {
-        {"no chord", "Hyper+X"},
-        {"held by maximise", "Super+Up"},
-        {"the desktop guide", "F1"},
+        {"no chord", "Hyper+X", "Not a shortcut: \"Hyper\" is not a modifier"},
+        {"held by maximise", "Super+Up",
+         "Used by Maximize or restore window"},
+        {"held by overview", "Super+Tab",
+         "Used by Workspace overview"},
+        {"the desktop guide", "F1", "F1 opens the desktop guide"},
+        {"a bare letter", "A", "Needs Ctrl, Alt or Super"},
+        {"bare Backspace", "Backspace", "Needs Ctrl, Alt or Super"},
+        {"bare Tab", "Tab", "Needs Ctrl, Alt or Super"},
+        {"a shifted letter", "Shift+K", "Needs Ctrl, Alt or Super"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,19 +150,26 @@ TEST_F(ShortcutPaneTest, ARefusedChordRestoresThePreviousOneAndRaisesTheErrorFla
         record("shortcuts.next_tab", c.recorded);
         fixture_.settle();
         EXPECT_EQ(flag("shortcuts.next_tab.error"), kDocTrue);
+        EXPECT_EQ(text("shortcuts.next_tab.reason"), c.reason);
         EXPECT_EQ(text("shortcuts.next_tab"), "Super+]");
         EXPECT_EQ(text("shortcuts.next_tab.edit"), "Super+]");
         EXPECT_EQ(node("shortcuts.next_tab")->value, "Super+]");
+        EXPECT_EQ(node("shortcuts.next_tab")->description, c.reason);
         EXPECT_EQ(stored_chord(kNextTab), "Super+]");
         EXPECT_EQ(log.count("action dispatch failed"), 0U);
     }
     fixture_.save_frame("keyboard_shortcuts_refused");
 
-    // The next chord taken clears the flag.
+    // The next chord taken clears the flag, and a key that does nothing alone may stand alone.
     record("shortcuts.next_tab", "Ctrl+Tab");
     fixture_.settle();
     EXPECT_EQ(flag("shortcuts.next_tab.error"), kDocFalse);
     EXPECT_EQ(stored_chord(kNextTab), "Ctrl+Tab");
+    EXPECT_EQ(node("shortcuts.next_tab")->description, "Default: Super+]");
+    record("shortcuts.next_tab", "F6");
+    fixture_.settle();
+    EXPECT_EQ(flag("shortcuts.next_tab.error"), kDocFalse);
+    EXPECT_EQ(stored_chord(kNextTab), "F6");
 }
 
 TEST_F(ShortcutPaneTest, AChordSetFromOutsideIsTakenAndNotUndoneByAnOldEdit) {

@@ -33,6 +33,9 @@ TEST(NetworkLists, SplitListFieldTrimsDropsEmptiesAndKeepsSeventeen) {
         {joined, twenty},
         // White space beyond ASCII: no-break, ideographic and line separator.
         {"\u00A0192.0.2.1\u3000,\u2028 9.9.9.9\u202F", {"192.0.2.1", "9.9.9.9"}},
+        // A separator control is a piece of its own, not white space to drop.
+        {"\x1c", {"\x1c"}},
+        {"a, \x1f ,b", {"a", "\x1f", "b"}},
     };
     for (const Case& c : cases) EXPECT_EQ(split_list_field(c.text), c.pieces);
 }

@@ -411,7 +411,9 @@ TEST_F(PowerPaneTest, AChangeKeepsWhatAnotherProgramStoredMeanwhile) {
     harness.start();
     const auto file = harness.fixture.home().settings_file();
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << R"({"power": {"lock_minutes": 1, "low_battery_percent": 20}})";
+    // A whole record: one its reader refuses shows the defaults, and a change then writes it whole.
+    std::ofstream(file) << R"({"power": {"auto_suspend": true, "blank_minutes": 10,)"
+                           R"( "lock_minutes": 1, "low_battery_percent": 20}})";
     const PowerOperation op = pw::SetBlankTimeout{"Never"};
     const OperationStatus first = harness.run(op);
     EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(first))
@@ -425,7 +427,8 @@ TEST_F(PowerPaneTest, AChangeKeepsWhatAnotherProgramStoredMeanwhile) {
 
     // A request for what this pane last showed is weighed against the store, not answered as
     // unchanged while the document says otherwise.
-    std::ofstream(file) << R"({"power": {"blank_minutes": 5, "lock_minutes": 1}})";
+    std::ofstream(file)
+        << R"({"power": {"auto_suspend": true, "blank_minutes": 5, "lock_minutes": 1}})";
     EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(harness.run(op)));
     EXPECT_EQ(load_preferences().power.blank_minutes, 0U);
 }

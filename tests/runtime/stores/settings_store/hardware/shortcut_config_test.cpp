@@ -81,6 +81,19 @@ TEST(ShortcutConfig, SetAnswersWhetherTheChordWasTaken) {
         {"the chord of search", 20, "super+space", 0},
         {"F1 alone", 3, "F1", ShortcutConfig::kReservedChord},
         {"F1 with a modifier", 3, "Super+F1", ShortcutConfig::kAccepted},
+        // A key that types or moves about needs Ctrl, Alt or Super; Shift alone still types.
+        {"a bare letter", 2, "L", ShortcutConfig::kNeedsModifier},
+        {"a shifted letter", 2, "Shift+A", ShortcutConfig::kNeedsModifier},
+        {"bare Tab", 1, "Tab", ShortcutConfig::kNeedsModifier},
+        {"bare Backspace", 1, "Backspace", ShortcutConfig::kNeedsModifier},
+        {"Shift+Tab", 1, "Shift+Tab", ShortcutConfig::kNeedsModifier},
+        {"bare Space", 0, "Space", ShortcutConfig::kNeedsModifier},
+        {"Alt with a letter", 2, "Alt+K", ShortcutConfig::kAccepted},
+        // Keys that do nothing in a program may stand alone.
+        {"a function key", 2, "F5", ShortcutConfig::kAccepted},
+        {"F12 with Shift", 2, "Shift+F12", ShortcutConfig::kAccepted},
+        {"Print Screen", 2, "PrintScreen", ShortcutConfig::kAccepted},
+        {"Pause", 2, "Pause", ShortcutConfig::kAccepted},
         {"no such action", 21, "Super+K", ShortcutConfig::kUnknownAction},
     };
     for (const auto& c : cases) {

@@ -40,7 +40,7 @@ TEST(ShortcutRecorder, RecordsTheNextCombinationOnceArmed) {
     EXPECT_FALSE(p.recorder->is_armed());  // gaining focus does not arm it
     p.h->key(Key::Enter);
     ASSERT_TRUE(p.recorder->is_armed());
-    // A modifier alone records nothing; Tab while armed is part of a combination.
+    // A modifier alone records nothing.
     p.h->send(mirn::toolkit::KeyPressed{Key::Other, 0, 0x400000E0, {.control = true}, false});
     EXPECT_TRUE(p.recorder->is_armed());
     p.h->key(Key::Other, {.shift = true, .control = true}, U'k');
@@ -70,6 +70,33 @@ TEST(ShortcutRecorder, DisarmsWhenFocusMovesAway) {
     EXPECT_TRUE(p.recorder->is_armed());
     EXPECT_FALSE(p.recorder->perform_action(mirn::toolkit::WidgetAction::Focus, {},
                                             mirn::toolkit::ActionOrigin::Person));
+}
+
+// Tab is how a keyboard user leaves a control: an armed recorder lets it through to the focus
+// order and records nothing, forwards and backwards. With Ctrl, Alt or Super it is a chord.
+TEST(ShortcutRecorder, TabLeavesAnArmedRecorderAndRecordsNothing) {
+    RecorderPage p;
+    p.h->key(Key::Tab);
+    p.h->key(Key::Enter);
+    ASSERT_TRUE(p.recorder->is_armed());
+    p.h->key(Key::Tab);
+    EXPECT_FALSE(p.recorder->is_armed());
+    EXPECT_EQ(p.h->interaction().focus().focused(), p.next);
+    EXPECT_EQ(p.recorder->shortcut(), "Super+Space");
+    EXPECT_EQ(ControlDocument(p.doc).key("shortcuts.launcher").read_text(), std::nullopt);
+
+    p.h->key(Key::Tab, {.shift = true});
+    ASSERT_EQ(p.h->interaction().focus().focused(), p.recorder);
+    p.h->key(Key::Enter);
+    ASSERT_TRUE(p.recorder->is_armed());
+    p.h->key(Key::Tab, {.shift = true});
+    EXPECT_FALSE(p.recorder->is_armed());
+    EXPECT_NE(p.h->interaction().focus().focused(), p.recorder);
+
+    p.h->click(*p.recorder);
+    p.h->key(Key::Tab, {.super = true});
+    EXPECT_EQ(p.recorder->shortcut(), "Super+Tab");
+    EXPECT_EQ(p.h->interaction().focus().focused(), p.recorder);
 }
 
 TEST(ShortcutRecorder, TooltipOnlyWhileUnavailable) {
@@ -122,6 +149,40 @@ TEST(ShortcutRecorder, ShowsItsDefaultTheDocumentsChordAndARefusal) {
     h.turn();
     EXPECT_FALSE(recorder->is_refused());
     EXPECT_EQ(recorder->tooltip_at(inside), std::nullopt);
+}
+
+// With a reason key, a refusal says why in the row itself, where the default stood; the default
+// comes back once a chord is taken.
+TEST(ShortcutRecorder, ARefusalSaysWhyInPlaceOfTheDefault) {
+    collab::Document doc;
+    const ControlDocument controls(doc);
+    auto made = std::make_unique<ShortcutRecorder>("shortcuts.lock", "Super+L",
+                                                   controls.key("shortcuts.lock.edit"));
+    made->with_default("Super+L")
+        .with_error_key(controls.key("shortcuts.lock.error"))
+        .with_reason_key(controls.key("shortcuts.lock.reason"));
+    ShortcutRecorder* recorder = made.get();
+    Harness h(std::move(made));
+    const mirn::toolkit::Point inside = Harness::centre(*recorder);
+
+    const std::string why = "Used by Workspace overview";
+    ASSERT_TRUE(controls.key("shortcuts.lock.reason").write_text(why));
+    h.turn();
+    // A reason left from before counts only while the refusal stands.
+    EXPECT_EQ(recorder->refusal(), "");
+    ASSERT_TRUE(controls.key("shortcuts.lock.error").write_bool(true));
+    h.turn();
+    EXPECT_EQ(recorder->refusal(), why);
+    EXPECT_EQ(recorder->accessibility()->description, why);
+    ASSERT_TRUE(recorder->tooltip_at(inside));
+    EXPECT_EQ(recorder->tooltip_at(inside)->text, why);
+    EXPECT_EQ(recorder->get_rect().height(),
+              ShortcutRecorder::kHeight + ShortcutRecorder::kDefaultLineHeight);
+
+    ASSERT_TRUE(controls.key("shortcuts.lock.error").write_bool(false));
+    h.turn();
+    EXPECT_EQ(recorder->refusal(), "");
+    EXPECT_EQ(recorder->accessibility()->description, "Default: Super+L");
 }
 
 }  // namespace

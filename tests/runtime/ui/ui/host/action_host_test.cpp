@@ -347,6 +347,20 @@ TEST(RegistryDispatcherCommits, EachDispatchLeavesNoPendingOperations) {
     EXPECT_EQ(document.heads().size(), 1u);
 }
 
+// A host whose registry's "later" action answers through `answer`, with a tree to poll.
+struct LaterHost {
+    explicit LaterHost(const actions::LaterAnswer& answer) : registry(put_registry(answer)) {}
+
+    collab::Document document;
+    const actions::ActionRegistry<collab::Document> registry;
+    actions::LocalTransport transport;
+    const std::vector<std::uint8_t> actor{0x01};
+    RegistryDispatcher<collab::Document> dispatcher{registry, document, transport, actor};
+    FakeRoot root;
+    ActionHost host{"io.mirn.settings", "01", counting_ids()};
+    const Turn turn{root, &dispatcher, nullptr};
+};
+
 // A dispatch whose action answers later is pending, also to a cancel, until the answer is
 // given (on another thread here); the next poll of the pending invocations then ends it as the
 // answer says, and a dispatch after it that answers at once is not taken for a later one.
@@ -364,15 +378,11 @@ TEST(ActionHostLaterAnswers, ADispatchAnsweredLaterEndsAsTheAnswerSays) {
          OutcomeState::Failed, "another program is changing it"},
     };
     for (const Case& c : cases) {
-        collab::Document document;
         actions::LaterAnswer answer;
-        const actions::ActionRegistry<collab::Document> registry = put_registry(answer);
-        actions::LocalTransport transport;
-        const std::vector<std::uint8_t> actor{0x01};
-        RegistryDispatcher<collab::Document> dispatcher(registry, document, transport, actor);
-        FakeRoot root;
-        ActionHost host{"io.mirn.settings", "01", counting_ids()};
-        const Turn turn{root, &dispatcher, nullptr};
+        LaterHost later(answer);
+        ActionHost& host = later.host;
+        FakeRoot& root = later.root;
+        const Turn& turn = later.turn;
 
         const Outcome started = host.dispatch(turn, "later", "0");
         ASSERT_EQ(started.state, OutcomeState::Pending) << c.name;
@@ -390,6 +400,50 @@ TEST(ActionHostLaterAnswers, ADispatchAnsweredLaterEndsAsTheAnswerSays) {
         const Outcome ended = host.poll(id);
         EXPECT_EQ(ended.state, c.state) << c.name << ": " << outcome_json(ended);
         EXPECT_EQ(ended.message, c.message) << c.name;
+    }
+}
+
+// A cancel withdraws what a dispatch answered later still waits for: cancelled at once, and its
+// answer can no longer be given. Work that has begun cannot be withdrawn: the cancel answers
+// pending and the outcome is what the work answers. Only the caller that started it may cancel.
+TEST(ActionHostLaterAnswers, ACancelWithdrawsWhatHasNotBegun) {
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "begun" : "waiting");
+        actions::LaterAnswer answer;
+        int withdrawals = 0;
+        answer.on_withdraw([&] {
+            ++withdrawals;
+            return !begun;
+        });
+        LaterHost later(answer);
+        ActionHost& host = later.host;
+        FakeRoot& root = later.root;
+        const Turn& turn = later.turn;
+        host.set_caller(":1.7");
+        const Outcome started = host.dispatch(turn, "later", "0");
+        ASSERT_EQ(started.state, OutcomeState::Pending);
+        const std::string id = invocation_hex(started.invocation);
+
+        host.set_caller(":1.8");
+        EXPECT_EQ(host.cancel(root, id).state, OutcomeState::Failed) << "another caller";
+        EXPECT_EQ(withdrawals, 0);
+        host.set_caller(":1.7");
+        const Outcome cancelled = host.cancel(root, id);
+        EXPECT_EQ(withdrawals, 1);
+        if (!begun) {
+            EXPECT_EQ(cancelled.state, OutcomeState::Cancelled) << outcome_json(cancelled);
+            EXPECT_FALSE(host.has_pending());
+            EXPECT_FALSE(answer.withdraw()) << "withdrawn once";
+            answer.give({});
+            ASSERT_TRUE(answer.given());
+            EXPECT_FALSE(answer.given()->has_value()) << "the work's answer comes too late";
+            EXPECT_EQ(host.poll(id).state, OutcomeState::Failed) << "reported once, as a cancel";
+            continue;
+        }
+        EXPECT_EQ(cancelled.state, OutcomeState::Pending);
+        answer.give({});
+        host.poll_pending(root);
+        EXPECT_EQ(host.poll(id).state, OutcomeState::Completed);
     }
 }
 

@@ -19,6 +19,9 @@ TEST(TrimWhiteSpace, RemovesAsciiAndUnicodeSpaceAtBothEndsOnly) {
         {"ideographic space", "\u3000vpn\u3000", "vpn"},
         {"non-space multibyte kept", "\u00E9t\u00E9", "\u00E9t\u00E9"},
         {"lone lead byte kept", "\xC2", "\xC2"},
+        // The information separators are controls, not white space.
+        {"separators kept", "\x1C\x1Dx\x1E\x1F", "\x1C\x1Dx\x1E\x1F"},
+        {"separator inside spaces", " \x1F ", "\x1F"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(trim_white_space(c.input), c.expected) << c.name;
