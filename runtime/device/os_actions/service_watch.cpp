@@ -2,6 +2,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,6 +15,29 @@ namespace {
 
 std::string signals_of(const std::string& bus_name) {
     return "type='signal',sender='" + bus_name + "'";
+}
+
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+// The announcement a signal of `service` makes: what it names, and for PropertiesChanged which
+// properties changed. A message that cannot be read still counts, naming what its header says.
+ServiceSignal signal_of(const std::string& service, sdbus::Message& message) {
+    ServiceSignal signal;
+    signal.service = service;
+    signal.path = message.getPath();
+    signal.interface = message.getInterfaceName();
+    signal.member = message.getMemberName();
+    if (signal.interface != kProperties || signal.member != "PropertiesChanged") return signal;
+    try {
+        std::map<std::string, sdbus::Variant> changed;
+        std::vector<std::string> invalidated;
+        message >> signal.changed_interface >> changed >> invalidated;
+        for (auto& [name, value] : changed) signal.properties.push_back(name);
+        for (std::string& name : invalidated) signal.properties.push_back(std::move(name));
+    } catch (const sdbus::Error&) {
+        // Read as far as it went.
+    }
+    return signal;
 }
 
 std::string owner_changes_of(const std::string& bus_name) {
@@ -34,9 +58,9 @@ struct ServiceWatch::Shared {
     bool stopped = false;
     bool listening = false;
 
-    void announce() {
+    void announce(const ServiceSignal& signal) {
         std::lock_guard guard(lock);
-        if (!stopped && changed) changed();
+        if (!stopped && changed) changed(signal);
     }
 };
 
@@ -50,11 +74,19 @@ ServiceWatch::ServiceWatch(std::vector<std::string> bus_names, Changed changed)
             connection->setMethodCallTimeout(system_bus::kCallLimit);
             for (const std::string& name : names) {
                 connection->addMatch(
-                    signals_of(name), [&shared = *shared](sdbus::Message&) { shared.announce(); },
+                    signals_of(name),
+                    [&shared = *shared, name](sdbus::Message& message) {
+                        shared.announce(signal_of(name, message));
+                    },
                     sdbus::floating_slot);
                 connection->addMatch(
                     owner_changes_of(name),
-                    [&shared = *shared](sdbus::Message&) { shared.announce(); },
+                    [&shared = *shared, name](sdbus::Message&) {
+                        ServiceSignal signal;
+                        signal.service = name;
+                        signal.owner_changed = true;
+                        shared.announce(signal);
+                    },
                     sdbus::floating_slot);
             }
         } catch (const sdbus::Error& error) {

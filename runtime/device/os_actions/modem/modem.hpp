@@ -20,6 +20,7 @@ struct MobileSim {
     bool locked = false;
     // PIN attempts left before the SIM needs its PUK.
     std::uint32_t unlock_retries = 0;
+    bool operator==(const MobileSim&) const = default;
 };
 
 std::expected<std::vector<MobileSim>, Error> list_mobile_sims();

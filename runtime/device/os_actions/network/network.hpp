@@ -33,6 +33,7 @@ struct WifiNetwork {
     std::uint8_t signal = 0;
     std::uint8_t strength_percent = 0;
     std::uint32_t frequency_mhz = 0;
+    bool operator==(const WifiNetwork&) const = default;
 };
 
 struct SavedProfile {
@@ -43,6 +44,7 @@ struct SavedProfile {
     bool autoconnect = false;
     // The network a Wi-Fi profile joins, whatever the profile is called; empty for other kinds.
     std::string ssid = {};
+    bool operator==(const SavedProfile&) const = default;
 };
 
 struct Ipv4Settings {
@@ -51,13 +53,19 @@ struct Ipv4Settings {
     std::vector<std::string> addresses;
     std::optional<std::string> gateway;
     std::vector<std::string> dns_servers;
+    bool operator==(const Ipv4Settings&) const = default;
 };
 
 // What a profile says about its proxy.
-struct ProxyUnreadable {};
-struct NoProxy {};
+struct ProxyUnreadable {
+    bool operator==(const ProxyUnreadable&) const = default;
+};
+struct NoProxy {
+    bool operator==(const NoProxy&) const = default;
+};
 struct ProxyUrl {
     std::string url;
+    bool operator==(const ProxyUrl&) const = default;
 };
 using ProxySetting = std::variant<ProxyUnreadable, NoProxy, ProxyUrl>;
 
@@ -70,6 +78,7 @@ struct ProfileSettings {
     ProxySetting proxy = NoProxy{};
     std::uint8_t metered = metered_automatic;
     std::uint8_t mac_policy = mac_stable;
+    bool operator==(const ProfileSettings&) const = default;
 };
 
 // Each part is left as it is when absent.
@@ -85,6 +94,7 @@ struct HotspotClient {
     std::string mac_address;
     std::optional<std::string> ip_address;
     std::optional<std::int16_t> signal_dbm;
+    bool operator==(const HotspotClient&) const = default;
 };
 
 struct VpnConnection {
@@ -101,6 +111,7 @@ struct WiredStatus {
     std::optional<std::string> ipv4_address;
     // The port is switched on and carries a connection.
     bool enabled = false;
+    bool operator==(const WiredStatus&) const = default;
 };
 
 inline constexpr std::uint8_t kAirplaneUnknown = 2;
@@ -135,6 +146,7 @@ struct DiagnosticsReport {
     std::optional<std::string> gateway;
     std::vector<std::string> dns_servers;
     std::vector<std::string> notes;
+    bool operator==(const DiagnosticsReport&) const = default;
 };
 
 // Hotspot band: 0 automatic, 1 2.4 GHz, 2 5 GHz.

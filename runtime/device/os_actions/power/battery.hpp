@@ -50,6 +50,8 @@ struct BatteryInfo {
     // Full capacity against design capacity, from 0 to 100; none when either is unknown.
     std::optional<std::uint8_t> health_percent() const;
     std::string health_explanation() const;
+
+    friend bool operator==(const BatteryInfo&, const BatteryInfo&) = default;
 };
 
 struct PowerDevice {
@@ -61,6 +63,8 @@ struct PowerDevice {
     std::uint8_t percentage = 0;
     // "charging", "discharging", "fully-charged" ...
     std::string state;
+
+    friend bool operator==(const PowerDevice&, const PowerDevice&) = default;
 };
 
 // How the hardware exposes its charge cap.
@@ -75,6 +79,8 @@ struct ChargeCapability {
     std::vector<std::uint32_t> supported_percentages;
     std::uint32_t current = 100;
     ChargeControlKind kind = ChargeControlKind::KernelStopOnly;
+
+    friend bool operator==(const ChargeCapability&, const ChargeCapability&) = default;
 };
 
 // The battery as the device reports it; fails when the power service cannot be asked.

@@ -16,6 +16,8 @@ struct PrinterSupply {
     // "#rrggbb".
     std::string color;
     std::optional<std::uint8_t> level;
+
+    bool operator==(const PrinterSupply&) const = default;
 };
 
 enum QueueState : std::uint8_t {
@@ -36,6 +38,8 @@ struct PrintQueue {
     std::uint8_t state = queue_ready;
     std::string model;
     std::string location;
+
+    bool operator==(const PrintQueue&) const = default;
 };
 
 enum JobState : std::uint8_t {
@@ -65,6 +69,8 @@ struct PrintJob {
 
     // Pages printed of the pages in the job, from 0 to 100; none without both counts.
     std::optional<std::uint8_t> progress_percent() const;
+
+    bool operator==(const PrintJob&) const = default;
 };
 
 struct DriverlessPrinter {
@@ -72,11 +78,15 @@ struct DriverlessPrinter {
     std::string id;
     std::string name;
     std::optional<std::string> model;
+
+    bool operator==(const DriverlessPrinter&) const = default;
 };
 
 struct Scanner {
     std::string device;
     std::string name;
+
+    bool operator==(const Scanner&) const = default;
 };
 
 std::expected<std::vector<PrintQueue>, Error> queues();

@@ -102,6 +102,17 @@ void Dropdown::close() {
     typed_.reset();
 }
 
+void Dropdown::carry_over(const Dropdown& before) {
+    if (!before.open_ || before.options_ != options_ || !is_enabled()) return;
+    open_ = true;
+    highlight_ = before.highlight_;
+    first_row_ = before.first_row_;
+    visible_rows_ = before.visible_rows_;
+    popup_ = before.popup_;
+    typed_ = before.typed_;
+    viewport_height_ = before.viewport_height_;
+}
+
 bool Dropdown::choose(std::size_t index) {
     if (index >= options_.size() || !is_enabled()) return false;
     note_interaction();

@@ -52,6 +52,10 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
 
     bool open();
     void close();
+    // Takes over the list `before` holds open, when it offers the same options: this control
+    // replaces it in a page built anew, and the person's open list, highlight and scroll stay
+    // as they were.
+    void carry_over(const Dropdown& before);
     // The person's choice of option `index`; false when out of range or not enabled.
     bool choose(std::size_t index);
 

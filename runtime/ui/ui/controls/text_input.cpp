@@ -686,6 +686,21 @@ bool TextInput::perform_action(mirn::toolkit::WidgetAction action,
     return true;
 }
 
+void TextInput::carry_over(const TextInput& before) {
+    if (!before.focused_ || disabled_ || buffer_.has_value() != before.buffer_.has_value()) return;
+    const bool same = with_content([&](std::string_view mine) {
+        return before.with_content([&](std::string_view theirs) { return mine == theirs; });
+    });
+    if (!same) return;
+    cursor_ = before.cursor_;
+    anchor_ = before.anchor_;
+    scroll_ = before.scroll_;
+    shown_from_ = before.shown_from_;
+    // The window hands the keyboard to this field by its id; already focused, it keeps the
+    // caret where it is instead of putting it at the end as focus from Tab does.
+    focused_ = true;
+}
+
 std::optional<std::string> TextInput::get_state() const {
     if (buffer_) return std::nullopt;
     return text_;

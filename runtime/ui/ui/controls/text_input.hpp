@@ -121,6 +121,10 @@ class TextInput final : public Control {
         const mirn::toolkit::ActionAvailability& availability) override {
         binding_.refresh(availability);
     }
+    // Takes over the caret and selection of `before`, which held the keyboard with the same
+    // text: this field replaces it in a page built anew, and the person's editing goes on where
+    // it was rather than at the end.
+    void carry_over(const TextInput& before);
     std::optional<std::string> get_state() const override;
     void set_state(std::string_view state) override;
     std::optional<mirn::toolkit::TextReview> text_review() const override;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared/bus_calls.hpp"
 #include "shared/mock_bluez.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -199,6 +200,57 @@ TEST_F(BluetoothOnTheSystem, ThePageFollowsBlueZWhileItIsOpen) {
     ASSERT_TRUE(bus_.stop_mock(MockBluez::kService)) << bus_.error();
     EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"))
         << testing::accessibility(app_).dump();
+    // Nobody reports the adapter now: the switch claims neither on nor off.
+    const json power = testing::node_with_id(testing::accessibility(app_), "bluetooth.toggle");
+    ASSERT_TRUE(power.is_object());
+    EXPECT_TRUE(power["states"]["checked"].is_null()) << power;
+    EXPECT_EQ(power["states"]["enabled"], false) << power;
+}
+
+// An adapter turned off elsewhere sees nothing nearby: the speaker it last found is not offered
+// for pairing, and the paired devices stay listed without a press that could only fail.
+TEST_F(BluetoothOnTheSystem, WithTheAdapterOffNothingReadsAsNearby) {
+    start_bluez();
+    launch();
+    ASSERT_TRUE(shows("Garden Speaker"));
+    bluez_.set(kAdapterPath, MockBluez::kAdapter, "Powered", false);
+    EXPECT_TRUE(shows("Bluetooth is off."));
+    const json page = testing::accessibility(app_);
+    EXPECT_FALSE(testing::tree_shows(page, "Garden Speaker")) << page;
+    EXPECT_FALSE(testing::tree_shows(page, "Nearby")) << page;
+    EXPECT_TRUE(testing::tree_shows(page, "Studio Buds"));
+    const json disconnect = testing::node_with_id(page, "settings.bluetooth.disconnect." + kBuds);
+    ASSERT_TRUE(disconnect.is_object()) << page;
+    EXPECT_EQ(disconnect["states"]["enabled"], false) << disconnect;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-adapter-off"));
+}
+
+// An open page beside a BlueZ that talks as one does during a discovery: what it says about
+// what the page does not show (a device's transmit power) costs no reading; nor does the mock's
+// log of the calls the page's own reading made.
+TEST_F(BluetoothOnTheSystem, AnIdlePageReadsNothingForWhatItDoesNotShow) {
+    using namespace std::chrono_literals;
+    start_bluez();
+    mirn::testing::BusCalls calls(bus_.address(), MockBluez::kService);
+    ASSERT_TRUE(calls.started());
+    launch();
+    ASSERT_TRUE(shows("Garden Speaker"));
+    std::this_thread::sleep_for(2s);
+    calls.reset();
+    using Props = std::map<std::string, sdbus::Variant>;
+    for (int i = 0; i < 20; ++i) {
+        bus_.mock_call(MockBluez::kService, path(kSpeaker), "UpdateProperties",
+                       std::string(kDevice),
+                       Props{{"TxPower", sdbus::Variant(static_cast<std::int16_t>(4 + i % 3))}});
+        std::this_thread::sleep_for(250ms);
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(calls.count("GetManagedObjects"), 3u) << calls.count();
+    RecordProperty("calls_while_idle", static_cast<int>(calls.count()));
+
+    // A change it shows is read.
+    bluez_.set(path(kSpeaker), kDevice, "Alias", std::string("Patio Speaker"));
+    EXPECT_TRUE(shows("Patio Speaker"));
 }
 
 TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {

@@ -16,6 +16,7 @@
 #include "collaboration/sealed_wifi_store.hpp"
 #include "json/json.hpp"
 #include "mirn_user_identity_testing/issuer.hpp"
+#include "shared/bus_calls.hpp"
 #include "shared/fake_rfkill.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
@@ -52,9 +53,11 @@ class NetworkOnTheSystem : public ::testing::Test {
         for (auto [name, ssid, strength, security] :
              {std::tuple{"kiosk", "Kiosk Open", 70, 0U}, std::tuple{"loft", "Loft 5G", 60, kPsk},
               std::tuple{"attic", "Attic", 40, kPsk}}) {
-            mock("AddAccessPoint", wifi_, std::string(name), std::string(ssid),
-                 std::string("02:00:00:00:00:01"), std::uint32_t{2}, std::uint32_t{5180},
-                 std::uint32_t{54000}, static_cast<std::uint8_t>(strength), security);
+            access_points_.push_back(mock("AddAccessPoint", wifi_, std::string(name),
+                                          std::string(ssid), std::string("02:00:00:00:00:01"),
+                                          std::uint32_t{2}, std::uint32_t{5180},
+                                          std::uint32_t{54000},
+                                          static_cast<std::uint8_t>(strength), security));
         }
         attic_ = mock("AddWiFiConnection", wifi_, std::string("attic"), std::string("Attic"),
                       std::string("wpa-psk"));
@@ -101,6 +104,8 @@ class NetworkOnTheSystem : public ::testing::Test {
     testing::RunningApp app_;
     std::string wifi_;
     std::string attic_;
+    // Kiosk Open, Loft 5G, Attic.
+    std::vector<std::string> access_points_;
 };
 
 TEST_F(NetworkOnTheSystem, ThePageListsTheServicesNetworksAndNothingInvented) {
@@ -154,6 +159,64 @@ TEST_F(NetworkOnTheSystem, ThePageFollowsTheServiceWhileItIsOpen) {
     start_networkmanager();
     EXPECT_TRUE(shows("Loft 5G"));
     EXPECT_TRUE(testing::becomes([&] { return wifi_checked(); }));
+}
+
+// An open page that nobody touches, beside a NetworkManager that talks as a machine's does:
+// signal strengths moving within their bars, traffic counters, scans. The page reads nothing for
+// the mock's log of the calls its own reading made, reads only the networks for a strength,
+// never the saved profiles.
+TEST_F(NetworkOnTheSystem, AnIdlePageReadsOnlyWhatTheServiceSaysChanged) {
+    using namespace std::chrono_literals;
+    start_networkmanager();
+    mirn::testing::BusCalls calls(bus_.address(), kNm);
+    ASSERT_TRUE(calls.started());
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    // The first reading, and whatever it set off, is over.
+    std::this_thread::sleep_for(2s);
+    calls.reset();
+
+    std::this_thread::sleep_for(3s);
+    const std::size_t silent = calls.count();
+    EXPECT_LE(silent, 2u) << "calls while the service said nothing";
+
+    calls.reset();
+    using Props = std::map<std::string, sdbus::Variant>;
+    const auto update = [&](const std::string& path, const std::string& interface, Props props) {
+        bus_.mock_call(kNm, path, "UpdateProperties", interface, props);
+    };
+    bus_.mock_call(kNm, wifi_, "AddProperties",
+                   std::string("org.freedesktop.NetworkManager.Device.Statistics"),
+                   Props{{"RxBytes", sdbus::Variant(std::uint64_t{0})}});
+    for (int i = 0; i < 20; ++i) {
+        // Kiosk Open between 70 and 72 %: the same bars.
+        update(access_points_[0], "org.freedesktop.NetworkManager.AccessPoint",
+               Props{{"Strength", sdbus::Variant(static_cast<std::uint8_t>(70 + i % 3))}});
+        update(wifi_, "org.freedesktop.NetworkManager.Device.Statistics",
+               Props{{"RxBytes", sdbus::Variant(std::uint64_t(1000 * i))}});
+        std::this_thread::sleep_for(250ms);
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(calls.count("ListConnections"), 0u);
+    EXPECT_EQ(calls.count("GetSettings"), 0u);
+    // At most one reading of the networks per half second while the strength moved.
+    EXPECT_LE(calls.count("GetDevices"), 12u);
+    RecordProperty("calls_while_strengths_moved", static_cast<int>(calls.count()));
+
+}
+
+// A join the page reported stands only while the networks can be read: with the service gone
+// the page no longer says it is connected beside a status nobody reported.
+TEST_F(NetworkOnTheSystem, AJoinReportedIsNotClaimedOnceTheServiceIsGone) {
+    start_networkmanager();
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    ASSERT_EQ(activate("settings.network.connect.Attic")["state"], "completed");
+    ASSERT_TRUE(shows("Connected to Attic."));
+    ASSERT_TRUE(bus_.stop_mock(kNm)) << bus_.error();
+    EXPECT_TRUE(shows("NetworkManager is not running on this system"));
+    EXPECT_TRUE(shows("Not reported"));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Connected to Attic."));
 }
 
 TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {

@@ -300,6 +300,24 @@ TEST_F(OrcaReads, ChangesTheOutputVolumeFromTheKeyboard) {
         << percent << " % not in: " << since_mark();
 }
 
+// The Printers page reads the print system every few seconds by itself; with the keyboard on
+// Refresh, Orca says nothing while nobody does anything.
+TEST_F(OrcaReads, AnIdlePrintersPageWithFocusOnRefreshSaysNothing) {
+    const std::string refresh = "settings.printers.refresh";
+    const json opened =
+        testing::finished(app_, testing::invoke(app_, "settings.section:printers", "open", "{}"));
+    ASSERT_EQ(opened["state"], "completed") << opened;
+    ASSERT_TRUE(within(kWindowLimit, [&] { return !node(refresh).is_null(); }));
+    ASSERT_TRUE(tab_to(refresh, 80)) << focused_id();
+    EXPECT_TRUE(heard({"Refresh", "push button"})) << since_mark();
+    // Whatever Orca still had to say of the focus is said.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    mark_ = spoken().size();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    EXPECT_EQ(since_mark(), "");
+    EXPECT_EQ(focused_id(), refresh);
+}
+
 TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {
     const std::string secret = "Zq7hunter";
     go_to_row({{"network", "Network"}});

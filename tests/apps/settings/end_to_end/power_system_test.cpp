@@ -7,8 +7,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "shared/bus_calls.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -148,6 +150,53 @@ TEST_F(PowerOnTheSystem, ThePageFollowsTheServicesWhileItIsOpen) {
     EXPECT_TRUE(shows("Battery information is unavailable: UPower is not running on this system."))
         << testing::accessibility(app_).dump();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-power-service-gone"));
+}
+
+// An open page beside a UPower that talks as one does: its poll renews the battery's update
+// time and voltage, which the page does not show, and costs no reading; nor does the mock's log
+// of the calls the page's own reading made. A charge that does change, read while the person
+// holds the Power mode list open, leaves the list open.
+TEST_F(PowerOnTheSystem, AnIdlePageReadsForWhatItShowsAndKeepsAnOpenList) {
+    using namespace std::chrono_literals;
+    using Props = std::map<std::string, sdbus::Variant>;
+    start_services();
+    mirn::testing::BusCalls calls(bus_.address(), kUPowerName);
+    ASSERT_TRUE(calls.started());
+    launch();
+    ASSERT_TRUE(shows("64%"));
+    std::this_thread::sleep_for(2s);
+    bus_.mock_call(kUPowerName, battery_, "AddProperties", std::string(kUPowerDeviceInterface),
+                   Props{{"UpdateTime", sdbus::Variant(std::uint64_t{1700000000})},
+                         {"Voltage", sdbus::Variant(12.0)}});
+    calls.reset();
+    for (int i = 0; i < 20; ++i) {
+        bus_.mock_call(kUPowerName, kUPowerObject, "SetDeviceProperties",
+                       sdbus::ObjectPath(battery_),
+                       Props{{"UpdateTime", sdbus::Variant(std::uint64_t(1700000000 + i))},
+                             {"Voltage", sdbus::Variant(12.0 + 0.01 * i)}});
+        std::this_thread::sleep_for(250ms);
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(calls.count("EnumerateDevices"), 1u);
+    EXPECT_LE(calls.count("GetHistory"), 1u);
+
+    const auto list_open = [&] {
+        const json node = testing::node_with_id(testing::accessibility(app_), "power.profile");
+        if (!node.is_object()) return false;
+        const std::string actions = node["actions"].dump();
+        return actions.find("collapse") != std::string::npos;
+    };
+    ASSERT_EQ(testing::finished(app_, testing::activate(app_, "power.profile", "expand", {}))
+                  ["state"],
+              "completed");
+    ASSERT_TRUE(testing::becomes(list_open));
+    for (const double charge : {63.0, 62.0, 61.0}) {
+        bus_.mock_call(kUPowerName, kUPowerObject, "SetDeviceProperties",
+                       sdbus::ObjectPath(battery_), Props{{"Percentage", sdbus::Variant(charge)}});
+        EXPECT_TRUE(shows(std::to_string(static_cast<int>(charge)) + "%"));
+        EXPECT_TRUE(list_open()) << "the list closed when " << charge << "% was read";
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-power-list-open-while-reading"));
 }
 
 TEST_F(PowerOnTheSystem, TheChargeCapIsTheThresholdTheServiceSwitchesAndConfirms) {

@@ -343,5 +343,28 @@ TEST_F(ScreenReaderOnX, ThePrintersPageKeepsTheKeyboardAcrossItsPeriodicReadings
     EXPECT_EQ(visited, expected);
 }
 
+// The page reads the print system every few seconds by itself. With the keyboard on Refresh, a
+// screen reader listening for a good while hears nothing: no reading renames the button, moves
+// the focus or announces anything.
+TEST_F(ScreenReaderOnX, AnIdlePrintersPageWithFocusOnRefreshSaysNothing) {
+    const std::string refresh = "settings.printers.refresh";
+    ASSERT_NO_FATAL_FAILURE(open_from_row("printers", "Printers", [](const json& node) {
+        return node["role"] == "text" &&
+               node["label"].get<std::string>().find("Quarterly report.pdf") != std::string::npos;
+    }));
+    ASSERT_EQ(read({"focus", refresh}), json(true));
+    ASSERT_EQ(focus_becomes(refresh), refresh);
+    // Nothing is awaited: the reader listens for its whole limit, several readings long.
+    const json heard =
+        read({"hear",
+              "object:property-change:accessible-name,object:announcement,focus:,"
+              "object:state-changed:focused,object:property-change:accessible-description",
+              "nothing is awaited", "sleep", "0"});
+    EXPECT_TRUE(heard["events"].empty()) << heard.dump();
+    EXPECT_EQ(focused_id(), refresh);
+    const json button = testing::node_with_id(testing::accessibility(app_), refresh);
+    EXPECT_EQ(button.value("label", std::string()), "Refresh") << button;
+}
+
 }  // namespace
 }  // namespace settings

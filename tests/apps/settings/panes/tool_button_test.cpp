@@ -82,6 +82,13 @@ TEST(ToolButton, EveryPagesToolButtonSaysWhyItsToolDidNotOpen) {
         {Section::About, "about.identity-backup.button",
          "The identity backup tool is not installed"},
     };
+    // About offers its backup only for an identity it read.
+    const fs::path identities = make_temp_folder();
+    std::ofstream(identities / "identities.json")
+        << R"([{"id":"one","label":"Dana","public_key":[)"
+        << "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31"
+        << R"(],"threshold":1,"shares":1,"active":true,"protection":1}])";
+    ScopedEnv identity_dir("MIRN_IDENTITY_DIR", identities.string());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         const fs::path bin = make_temp_folder();
@@ -94,6 +101,7 @@ TEST(ToolButton, EveryPagesToolButtonSaysWhyItsToolDidNotOpen) {
         EXPECT_NE(std::ranges::find(texts, c.missing), texts.end());
         fs::remove_all(bin);
     }
+    fs::remove_all(identities);
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace settings::panes::about {
 namespace {
 
 // The 64-bit FNV-1a offset basis and prime.
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\n\f\v";
@@ -107,17 +105,12 @@ AboutFacts load_about_facts(const SystemFiles& files) {
     return facts;
 }
 
-std::string identity_fingerprint_text(const AboutFacts& facts) {
+std::optional<std::string> identity_fingerprint_text(const AboutFacts& facts) {
+    // Without an identity there is nothing to fingerprint: a value made up from the host name
+    // would read as an identity the Users page says does not exist.
+    if (!facts.identity) return std::nullopt;
     std::uint64_t value = 0;
-    if (facts.identity) {
-        for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | facts.identity->identifier[i];
-    } else {
-        value = kFnvOffsetBasis;
-        for (const unsigned char byte : facts.hostname) {
-            value ^= byte;
-            value *= kFnvPrime;
-        }
-    }
+    for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | facts.identity->identifier[i];
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     for (int group = 0; group < 4; ++group) {

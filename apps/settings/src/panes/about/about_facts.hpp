@@ -57,8 +57,8 @@ std::optional<WorkspaceIdentity> load_workspace_identity();
 
 // "1d 1h 1m", "1h 2m", "0m" for the seconds since start.
 std::string uptime_text(double seconds);
-// The identity's first 8 bytes, or a hash of the host name without one, as four groups of four
-// lower-case hex digits joined by "·".
-std::string identity_fingerprint_text(const AboutFacts& facts);
+// The identity's first 8 bytes as four groups of four lower-case hex digits joined by "·"; none
+// without an identity.
+std::optional<std::string> identity_fingerprint_text(const AboutFacts& facts);
 
 }  // namespace settings::panes::about

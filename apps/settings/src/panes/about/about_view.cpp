@@ -13,6 +13,9 @@ constexpr std::string_view kNotConnected = "Not connected";
 constexpr std::string_view kIdentityHint =
     "This is the identity selected for the current workspace. Apps receive its public profile; "
     "private signing material stays outside the sandbox.";
+// As the Users page says it: both read the same identity folder.
+constexpr std::string_view kNoIdentity = "No signing identity is available.";
+constexpr std::string_view kNoIdentityValue = "None";
 constexpr std::string_view kBackupHint =
     "Create an encrypted portable copy of your identity. Mirn asks for a passphrase, lets you "
     "choose where to save it, and verifies the copy before confirming success.";
@@ -52,9 +55,13 @@ mirn::toolkit::WidgetBox about_view(const AboutFacts& facts) {
         header_card(kAboutIcon, facts.hostname, facts.os),
         card("Workspace identity",
              card_column(list(value_row("Person", person),
-                              value_row("Identity", identity_fingerprint_text(facts)),
+                              value_row("Identity", identity_fingerprint_text(facts).value_or(
+                                                        std::string(kNoIdentityValue))),
                               hint_text(kIdentityHint)))),
-        card("Identity backup", card_column(list(hint_text(kBackupHint), identity_tool_button()))),
+        // There is nothing to back up without an identity: no button offers it.
+        card("Identity backup", facts.identity ? card_column(list(hint_text(kBackupHint),
+                                                                  identity_tool_button()))
+                                               : card_column(list(hint_text(kNoIdentity)))),
         card("System",
              card_column(list(value_row("OS", facts.os), value_row("Kernel", facts.kernel),
                               value_row("Architecture", facts.architecture),

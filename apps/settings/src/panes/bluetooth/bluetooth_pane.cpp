@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "log/log.hpp"
+#include "panes/bluetooth/bluetooth_announcements.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_entries.hpp"
 #include "panes/bluetooth/bluetooth_messages.hpp"
@@ -52,7 +53,7 @@ BluetoothReading read_everything(BluetoothBackend& backend) {
 BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingStarter start_pairing)
     : backend_(std::move(backend)),
       start_pairing_(std::move(start_pairing)),
-      schedule_(backend_->followed_services()) {
+      schedule_(backend_->followed_services(), std::nullopt, bluetooth_announcement) {
     // A pairing whose job ended without a word failed rather than runs on for ever.
     pairing_.on_failure([this](const JobFailure& failure) {
         const std::string why =
@@ -358,7 +359,8 @@ void BluetoothPane::read_adapter(const Answer<bool>& scanning, const Answer<bool
     state_.scanning = scanning.value_or(state_.scanning);
     const bool was_powered = state_.powered;
     state_.powered = powered.value_or(state_.powered);
-    if (powered) state_.power_known = true;
+    // An adapter that did not answer (BlueZ stopped) is not shown as on or off.
+    state_.power_known = powered.has_value();
     // Changed elsewhere: the switch shows it, and does not ask to change it back.
     if (state_.powered != was_powered) write_flag(document(), kEnabledKey, state_.powered);
 }

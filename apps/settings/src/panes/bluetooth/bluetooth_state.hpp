@@ -26,9 +26,13 @@ struct BluetoothState {
     // The device being paired.
     std::optional<std::string> pairing_device;
     bool powered = false;
-    // Whether the adapter ever answered; until it does the switch shows no state it does not know.
+    // Whether the adapter answered at the last reading; until it does, and once it stops (BlueZ
+    // gone), the switch shows no state nobody reported.
     bool power_known = false;
     bool scanning = false;
+
+    // The adapter reported itself off: it reaches no device and sees none nearby.
+    bool adapter_off() const { return power_known && !powered; }
 
     const BluetoothDevice* find(std::string_view path) const;
     // The device's name, or "Device" once it left the list.

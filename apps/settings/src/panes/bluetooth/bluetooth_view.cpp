@@ -8,6 +8,7 @@
 
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_entries.hpp"
+#include "panes/bluetooth/bluetooth_messages.hpp"
 #include "panes/bluetooth/device_keys.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/text_input.hpp"
@@ -92,9 +93,11 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
     name->with_size(kLabelTextSize);
     heading.push_back(std::move(name));
     heading.push_back(Spacer::flexible());
-    heading.push_back(button(device_control_id(path, primary.word), std::string(primary.label),
-                             controls, device_control_path(path, primary.word), &item,
-                             primary.word));
+    auto act = button(device_control_id(path, primary.word), std::string(primary.label), controls,
+                      device_control_path(path, primary.word), &item, primary.word);
+    // An adapter that is off reaches no device: pressing could only fail.
+    if (state.adapter_off()) act->set_enabled(false);
+    heading.push_back(std::move(act));
     const bool open = state.expanded_device == path;
     heading.push_back(button(device_control_id(path, kDetailsEntry), open ? "Less" : "Details",
                              controls, device_control_path(path, kDetailsEntry)));
@@ -167,10 +170,15 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
         content.push_back(hint_text("The device list could not be read."));
     } else {
         for (const BluetoothDevice& device : state.devices) {
+            // A device the adapter last saw before it was turned off is not nearby now; only
+            // the paired ones stay, to be reached once it is on again.
+            if (state.adapter_off() && !device.paired) continue;
             content.push_back(device_block(state, device, controls));
         }
     }
-    if (state.listing == ListReading::read && state.devices.empty()) {
+    if (state.listing == ListReading::read && state.adapter_off()) {
+        if (state.status != msg::kPoweredOff) content.push_back(hint_text(std::string(msg::kPoweredOff)));
+    } else if (state.listing == ListReading::read && state.devices.empty()) {
         content.push_back(hint_text(state.scanning
                                         ? "Looking for nearby devices\u2026"
                                         : "No devices found. Put a device in pairing mode, then "

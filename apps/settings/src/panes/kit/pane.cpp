@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "panes/kit/carried_interaction.hpp"
 #include "payloads/operation_commands.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/setting_entries.hpp"
@@ -25,7 +26,7 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     // the build would leave them on widgets that no longer exist.
     if (view_stale_ && child() != nullptr) {
         view_stale_ = false;
-        set_child(view());
+        replace_page();
     }
     SingleChild::sync(context);
 }
@@ -93,6 +94,12 @@ std::optional<mirn::actions::DispatchReceipt> Pane::take_pending() {
     return SingleChild::take_pending();
 }
 
+void Pane::replace_page() {
+    mirn::toolkit::WidgetBox page = view();
+    if (child() != nullptr) carry_interaction(*child(), *page);
+    set_child(std::move(page));
+}
+
 void Pane::state_changed() {
     view_stale_ = true;
     mark_structure_dirty();
@@ -105,7 +112,7 @@ mirn::toolkit::LayoutNode Pane::build_layout(mirn::toolkit::LayoutContext& conte
         view_stale_ = false;
         // The new page is laid out right here: no further pass is needed for it.
         built_ = false;
-        set_child(view());
+        replace_page();
     }
     const mirn::toolkit::LayoutNode page =
         child() != nullptr ? child()->build_layout(context) : mirn::toolkit::LayoutNode{};

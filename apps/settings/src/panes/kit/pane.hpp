@@ -77,6 +77,10 @@ class Pane : public mirn::toolkit::SingleChild {
                     const mirn::toolkit::PresenceContext& presence) override;
 
   private:
+    // Builds the page for the current state in place of the shown one; what the person holds
+    // open on the shown one stays open on the new one.
+    void replace_page();
+
     mutable mirn::collab::Document unsynced_;
     mirn::collab::Document* document_ = &unsynced_;
     mirn::toolkit::LayoutNode node_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "log/log.hpp"
+#include "panes/network/network_announcements.hpp"
 #include "panes/network/network_catalogue.hpp"
 #include "panes/network/network_doc.hpp"
 #include "panes/network/network_job_failures.hpp"
@@ -24,6 +25,16 @@ using actions::NetworkOperation;
 
 constexpr std::string_view kNetworkCommand = actions::command::kNetworkOperation;
 constexpr std::string_view kWindowClosing = "the settings window is closing";
+
+// The networks in range show the same: names, security, bars and which one is joined. The
+// strength behind the bars moves all the time.
+bool shows_the_same(const std::vector<os_net::WifiNetwork>& shown,
+                    const std::vector<os_net::WifiNetwork>& read) {
+    return std::ranges::equal(shown, read, [](const auto& a, const auto& b) {
+        return a.ssid == b.ssid && a.secured == b.secured && a.connected == b.connected &&
+               a.security == b.security && a.signal == b.signal;
+    });
+}
 
 std::string on_off(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
@@ -46,7 +57,8 @@ std::optional<NetworkOperation> operation_of(const NetworkChange& change) {
 }  // namespace
 
 NetworkPane::NetworkPane(NetworkBackends backends)
-    : backends_(std::move(backends)), schedule_(backends_.services) {
+    : backends_(std::move(backends)),
+      schedule_(backends_.services, std::nullopt, network_announcement) {
     // A job whose task stops still answers, so no slot stays busy and the change queue drains.
     query_job_.on_failure(stopped_query);
     change_job_.on_failure([this](const JobFailure& failure) {
@@ -85,12 +97,12 @@ mirn::secret::SecretBuffer& NetworkPane::wifi_buffer(std::string_view ssid) {
     return found->second;
 }
 
-void NetworkPane::set_notice(std::string text) {
-    state_.notice = std::move(text);
-    dirty_ = true;
-}
+void NetworkPane::set_notice(std::string text) { state_.notice = std::move(text); }
 
 void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
+    // The page is built again only when what it shows changed: a reading that brings what is
+    // shown already leaves the page, its focus and an open list as they are.
+    const NetworkState before = state_;
     // Worker answers first, then the jobs; changes before the snapshot, so that a snapshot
     // polled in the same pass sees what the changes left; the controls last.
     receive_ca_answer();
@@ -99,23 +111,20 @@ void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
     if (auto opened = lookup_job_.poll()) finish_portal_lookup(*opened);
     receive_change_outcomes();
     if (auto status = query_job_.poll()) apply_status(std::move(*status));
-    // NetworkManager said something changed, or started or stopped: read everything again.
-    if (schedule_.due(context.now(), query_job_.is_active()) && state_.status_loaded) {
-        start_status_query();
+    // NetworkManager said something the page shows changed, or started or stopped: read that.
+    if (const ReadingParts parts = schedule_.due(context.now(), query_job_.is_active());
+        parts != 0 && state_.status_loaded) {
+        start_status_query(parts);
     }
     wake_at(schedule_.wake_at());
     inbox_.collect();
     if (state_.status_loaded) handle_controls();
 
     state_.changes_busy = changes_busy();
-    state_.querying = query_job_.is_active();
     set_waiting(query_job_.is_active() || change_job_.is_active() ||
                 diagnostics_job_.is_active() || lookup_job_.is_active() ||
                 workers_.busy() || ca_chooser_.is_active() || inbox_.holds());
-    if (dirty_) {
-        dirty_ = false;
-        state_changed();
-    }
+    if (std::exchange(dirty_, false) || !(state_ == before)) state_changed();
 }
 
 void NetworkPane::receive_worker_messages() {
@@ -138,6 +147,7 @@ void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
                 set_notice(connected.note
                                ? fmt::format("Connected to {}. {}", label, *connected.note)
                                : fmt::format("Connected to {}.", label));
+                connected_notice_ = state_.notice;
                 start_status_query();
                 if (named != nullptr) set_expanded_network(std::nullopt);
             },
@@ -353,11 +363,18 @@ void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {
 }
 
 void NetworkPane::apply_status(NetworkStatus status) {
+    namespace part = reading_part;
     mirn::collab::Document& document = this->document();
     const bool loaded = state_.status_loaded;
+    const auto took = [&](ReadingParts p) { return (status.parts & p) != 0; };
     DeviceLocalOutcome refreshed = DeviceLocalOutcome::success("Network list refreshed.");
-    if (status.networks) {
-        state_.wifi_networks = std::move(*status.networks);
+    if (!took(part::kWifiList)) {
+        // The list was not read this time.
+    } else if (status.networks) {
+        // A strength that moved within its bars shows nothing new.
+        if (!shows_the_same(state_.wifi_networks, *status.networks)) {
+            state_.wifi_networks = std::move(*status.networks);
+        }
         if (scan_failure_notice_ && state_.notice == scan_failure_notice_) state_.notice.reset();
         scan_failure_notice_.reset();
     } else {
@@ -367,6 +384,9 @@ void NetworkPane::apply_status(NetworkStatus status) {
             fmt::format("Could not refresh network list: {}", status.networks.error()));
         // Networks nobody can see any more are not offered: the service may have gone.
         state_.wifi_networks.clear();
+        // Nor does the page still say it is connected: nobody can tell now.
+        if (connected_notice_ && state_.notice == connected_notice_) state_.notice.reset();
+        connected_notice_.reset();
         // While Wi-Fi does not read as off, a failed scan is the page's only sign that the
         // service behind it is missing or broken; a notice of the person's own stays.
         if (status.wifi_enabled != 0 && (!state_.notice || state_.notice == scan_failure_notice_)) {
@@ -374,11 +394,10 @@ void NetworkPane::apply_status(NetworkStatus status) {
             set_notice(*scan_failure_notice_);
         }
     }
-    if (state_.refreshing) {
+    if (state_.refreshing && status.parts == kWholeReading) {
         state_.refreshing = false;
         publish_outcome(op::Refresh{}, std::move(refreshed));
     }
-    dirty_ = true;
     // Readings taken while changes were under way may already be stale; the query that follows
     // the last change brings fresh ones.
     if (loaded && changes_busy()) return;
@@ -391,7 +410,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
         const std::optional<bool> held = doc::flag(document, key);
         if (!held || *held == shown) doc::put(document, key, read);
     };
-    if (status.wifi_enabled != kWifiUnknown) {
+    if (took(part::kLinks) && status.wifi_enabled != kWifiUnknown) {
         const bool shown = state_.wifi_enabled;
         state_.wifi_enabled_reported = state_.wifi_enabled = status.wifi_enabled == 1;
         state_.wifi_known = !status.wifi_unreadable;
@@ -399,13 +418,13 @@ void NetworkPane::apply_status(NetworkStatus status) {
     }
     // A port that could not be read keeps what was shown, marked as not read; a device without
     // a port reads as none.
-    state_.wired_read = !status.wired_unreadable;
-    if (state_.wired_read) {
+    if (took(part::kLinks)) state_.wired_read = !status.wired_unreadable;
+    if (took(part::kLinks) && state_.wired_read) {
         const bool shown = state_.wired.enabled;
         state_.wired = std::move(status.wired).value_or(os_net::WiredStatus{});
         mirror(keys::kWiredEnabled, shown, state_.wired.enabled);
     }
-    if (!status.radio_unreadable) {
+    if (took(part::kLinks) && !status.radio_unreadable) {
         const bool airplane = state_.airplane_mode;
         const bool hotspot = state_.hotspot_active;
         const bool mobile = state_.mobile_broadband;
@@ -425,11 +444,15 @@ void NetworkPane::apply_status(NetworkStatus status) {
         mirror(keys::kHotspot, hotspot, state_.hotspot_active);
         mirror(keys::kMobileBroadband, mobile, state_.mobile_broadband);
     }
-    if (status.connectivity != kNoConnectivityReading) state_.connectivity = status.connectivity;
-    state_.hotspot_clients = std::move(status.hotspot_clients);
+    if (took(part::kLinks)) {
+        if (status.connectivity != kNoConnectivityReading) {
+            state_.connectivity = status.connectivity;
+        }
+        state_.hotspot_clients = std::move(status.hotspot_clients);
+    }
 
-    state_.profiles_read = !status.profiles_unreadable;
-    if (state_.profiles_read) {
+    if (took(part::kProfiles)) state_.profiles_read = !status.profiles_unreadable;
+    if (took(part::kProfiles) && state_.profiles_read) {
         const std::vector<os_net::SavedProfile> shown =
             std::exchange(state_.saved_profiles, std::move(status.profiles));
         const std::map<std::string, os_net::ProfileSettings> shown_settings =
@@ -462,8 +485,8 @@ void NetworkPane::apply_status(NetworkStatus status) {
     if (!names_profile(state_.advanced_profile)) state_.advanced_profile = first_of_type(kWirelessType);
     if (!names_profile(state_.ipv4_profile)) state_.ipv4_profile = first_of_type(kEthernetType);
 
-    state_.vpn_read = status.vpn.has_value();
-    if (status.vpn) {
+    if (took(part::kVpn)) state_.vpn_read = status.vpn.has_value();
+    if (took(part::kVpn) && status.vpn) {
         const std::vector<VpnConnection> shown = std::exchange(state_.vpn_connections, std::move(*status.vpn));
         for (const VpnConnection& c : state_.vpn_connections) {
             const auto before = std::ranges::find(shown, c.name, &VpnConnection::name);
@@ -477,15 +500,20 @@ void NetworkPane::apply_status(NetworkStatus status) {
     state_.status_loaded = true;
 }
 
-bool NetworkPane::start_status_query() {
+bool NetworkPane::start_status_query(ReadingParts parts) {
     const bool first = !state_.status_loaded;
+    // A reading in flight is replaced: what it was to read is read by this one too.
+    if (query_job_.is_active()) parts |= query_parts_;
+    if (first) parts = kWholeReading;
     const bool started = query_job_.spawn(
-        [scanner = backends_.wifi_scanner, lister = backends_.vpn_lister, first](
+        [scanner = backends_.wifi_scanner, lister = backends_.vpn_lister, first, parts](
             JobTicket<NetworkStatus> ticket, std::stop_token) {
-            std::move(ticket).publish(network_status_snapshot(scanner, lister, first));
+            std::move(ticket).publish(network_status_snapshot(scanner, lister, first, parts));
         });
-    if (started) schedule_.started();
-    dirty_ = true;
+    if (started) {
+        query_parts_ = parts;
+        schedule_.started(parts);
+    }
     return started;
 }
 

@@ -72,11 +72,14 @@ struct NetworkState {
     bool policy_editor_open = false;
     bool enterprise_editor_open = false;
     bool qr_visible = false;
+    // A refresh the person asked for is under way; a reading the page takes by itself says
+    // nothing and moves nothing.
     bool refreshing = false;
     bool status_loaded = false;
     bool changes_busy = false;
-    bool querying = false;
     std::optional<std::string> notice;
+
+    bool operator==(const NetworkState&) const = default;
 };
 
 class NetworkPane final : public OperationPane<actions::NetworkOperation> {
@@ -141,7 +144,8 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void handle_wifi_rows();
 
     // Work.
-    bool start_status_query();
+    // Reads the `parts` of the device's state (reading_part), everything by default.
+    bool start_status_query(ReadingParts parts = kWholeReading);
     void queue_change(NetworkChange change);
     void start_next_change();
     bool changes_busy() const;
@@ -162,10 +166,12 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void wipe_all_secrets();
 
     NetworkBackends backends_;
-    // The snapshot is read again whenever NetworkManager or ModemManager announces a change,
-    // or starts or stops.
+    // What the page shows is read again whenever NetworkManager or ModemManager announces a
+    // change of it, or starts or stops; only the parts the change touched.
     ReadingSchedule schedule_;
     JobSlot<NetworkStatus> query_job_;
+    // What the reading in flight reads.
+    ReadingParts query_parts_ = kWholeReading;
     JobSlot<ChangeOutcome> change_job_;
     JobSlot<std::expected<os_net::DiagnosticsReport, std::string>> diagnostics_job_;
     JobSlot<std::expected<void, std::string>> lookup_job_;
@@ -186,6 +192,9 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     bool dirty_ = false;
     // The notice a failed scan put up, taken down again by the next scan that succeeds.
     std::optional<std::string> scan_failure_notice_;
+    // The notice a join put up ("Connected to …"), taken down when the networks can no longer
+    // be read: it would stand beside a status nobody reported.
+    std::optional<std::string> connected_notice_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "os_actions/system_bus_limits.hpp"
+#include "panes/network/network_announcements.hpp"
 #include "panes/network/wired_listing.hpp"
 #include "preferences/overloaded.hpp"
 
@@ -39,14 +40,16 @@ std::map<std::string, os_net::ProfileSettings> profile_settings_map(
 }
 
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
-                                      bool first) {
+                                      bool first, ReadingParts parts) {
+    namespace part = reading_part;
     NetworkStatus status;
+    status.parts = parts;
     const auto started = std::chrono::steady_clock::now();
     // The service is not there, or does not answer (at all, or in time): the rest of the reading
     // would wait for it once more for every item, so the page says so now, and nothing of it
-    // reads as read.
+    // reads as read. What it says holds for every part.
     const auto give_up = [&](const std::string& why) {
-        status.profiles.clear();
+        status = NetworkStatus{};
         status.profiles_unreadable = true;
         status.networks = std::unexpected(why);
         status.vpn = std::unexpected(why);
@@ -61,42 +64,52 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         return std::chrono::steady_clock::now() - started >=
                mirn::os_actions::system_bus::kConversationLimit;
     };
-    auto profiles = os_net::list_saved_network_profiles();
-    if (!profiles && profiles.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
-        return give_up(profiles.error().message);
+    if (parts & part::kProfiles) {
+        auto profiles = os_net::list_saved_network_profiles();
+        if (!profiles && profiles.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
+            return give_up(profiles.error().message);
+        }
+        if (out_of_time()) return give_up(kNotInTime);
+        if (profiles) {
+            status.profiles = std::move(*profiles);
+        } else {
+            status.profiles_unreadable = true;
+        }
     }
-    if (out_of_time()) return give_up(kNotInTime);
-    if (profiles) {
-        status.profiles = std::move(*profiles);
-    } else {
-        status.profiles_unreadable = true;
+    if (parts & part::kWifiList) {
+        status.networks = scanner();
+        if (out_of_time()) return give_up(kNotInTime);
     }
-    status.networks = scanner();
-    if (out_of_time()) return give_up(kNotInTime);
-    // Wi-Fi power is read every time: another program (or the radio switch) may turn it off
-    // while the page is open.
-    auto wifi = os_net::get_wifi();
-    // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
-    status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
-    status.wifi_unreadable = !wifi.has_value();
+    if (parts & part::kLinks) {
+        // Wi-Fi power is read every time: another program (or the radio switch) may turn it off
+        // while the page is open.
+        auto wifi = os_net::get_wifi();
+        if (!wifi && wifi.error().kind == mirn::os_actions::ErrorKind::Unavailable &&
+            !(parts & part::kProfiles)) {
+            return give_up(wifi.error().message);
+        }
+        // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
+        status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
+        status.wifi_unreadable = !wifi.has_value();
+        if (auto wired = os_net::get_wired()) {
+            status.wired = std::move(*wired);
+            // What the page reads is what a wired change's check judges by next.
+            wired_listing().remember(status.wired.has_value());
+        } else {
+            status.wired_unreadable = true;
+            wired_listing().remember(std::unexpected(wired.error().message));
+        }
+        if (auto radio = os_net::get_radio_state()) {
+            status.radio = *radio;
+        } else {
+            status.radio_unreadable = true;
+        }
+        status.connectivity = os_net::get_connectivity().value_or(os_net::kConnectivityUnknown);
+        status.hotspot_clients = or_empty(os_net::list_hotspot_clients());
+    }
     if (first) status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
-    if (auto wired = os_net::get_wired()) {
-        status.wired = std::move(*wired);
-        // What the page reads is what a wired change's check judges by next.
-        wired_listing().remember(status.wired.has_value());
-    } else {
-        status.wired_unreadable = true;
-        wired_listing().remember(std::unexpected(wired.error().message));
-    }
-    if (auto radio = os_net::get_radio_state()) {
-        status.radio = *radio;
-    } else {
-        status.radio_unreadable = true;
-    }
-    status.connectivity = os_net::get_connectivity().value_or(os_net::kConnectivityUnknown);
-    status.profile_settings = profile_settings_map(status.profiles);
-    status.hotspot_clients = or_empty(os_net::list_hotspot_clients());
-    status.vpn = lister();
+    if (parts & part::kProfiles) status.profile_settings = profile_settings_map(status.profiles);
+    if (parts & part::kVpn) status.vpn = lister();
     return status;
 }
 

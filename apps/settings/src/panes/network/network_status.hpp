@@ -15,6 +15,7 @@
 #include "os_actions/dispatcher.hpp"
 #include "os_actions/modem/modem.hpp"
 #include "os_actions/network/network.hpp"
+#include "panes/kit/service_changes.hpp"
 #include "panes/network/network_backends.hpp"
 
 namespace settings::panes::network {
@@ -23,6 +24,8 @@ inline constexpr std::uint8_t kWifiUnknown = 2;
 inline constexpr os_net::Connectivity kNoConnectivityReading = 255;
 
 struct NetworkStatus {
+    // The parts this reading took (reading_part); the rest of it says nothing.
+    ReadingParts parts = kWholeReading;
     std::expected<std::vector<os_net::WifiNetwork>, std::string> networks;
     // Read by the first query only.
     std::optional<std::vector<mirn::os_actions::modem::MobileSim>> sims;
@@ -45,11 +48,12 @@ struct NetworkStatus {
     os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
 };
 
-// Reads everything; a failed reading falls back as the record says and stops nothing, except
-// that NetworkManager missing or not answering ends the reading at its first call, with nothing
-// of it read. Wi-Fi power reads as on when it fails. `first` also reads the SIMs.
+// Reads the `parts` asked (reading_part), everything by default; a failed reading falls back as
+// the record says and stops nothing, except that NetworkManager missing or not answering ends
+// the reading at its first call, with nothing of it read. Wi-Fi power reads as on when it
+// fails. `first` also reads the SIMs.
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
-                                      bool first);
+                                      bool first, ReadingParts parts = kWholeReading);
 
 // The settings of each saved profile that reads, by UUID.
 std::map<std::string, os_net::ProfileSettings> profile_settings_map(

@@ -210,7 +210,7 @@ class PageBuilder {
         }
         if (s_.changes_busy) {
             body.push_back(hint_text("Applying network changes\u2026"));
-        } else if (s_.querying) {
+        } else if (s_.refreshing) {
             body.push_back(hint_text("Refreshing\u2026"));
         }
         body.push_back(one(button("settings.network.refresh", "Refresh", keys::kRefresh)));

@@ -6,6 +6,7 @@
 
 #include "log/log.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
+#include "panes/power/power_announcements.hpp"
 #include "panes/power/power_outcomes.hpp"
 #include "panes/power/power_view.hpp"
 #include "payloads/command_of.hpp"
@@ -48,7 +49,7 @@ std::string PowerPane::key_of(const actions::PowerOperation& operation) {
 PowerPane::PowerPane(Options options)
     : options_(std::move(options)),
       dispatcher_(default_dispatcher(options_.dispatcher)),
-      schedule_(options_.sources.services) {
+      schedule_(options_.sources.services, std::nullopt, power_announcement) {
     if (!options_.save) options_.save = change_power_prefs;
     applied_ = load_preferences().power;
     start_reading();
@@ -88,9 +89,13 @@ std::optional<mirn::actions::ActionContext> PowerPane::action_context() {
 void PowerPane::sync_state(mirn::toolkit::SyncContext& context) {
     saves_.deliver();
     if (auto reading = reading_job_.poll()) {
-        profile_notice_ = reading->profiles.notice;
-        reading_ = std::move(*reading);
-        state_changed();
+        // A reading that brings what is shown already leaves the page as it is: rebuilt, it
+        // would drop an open list and a held press while the battery talks.
+        if (!reading_ || !(*reading == *reading_) || profile_notice_ != reading->profiles.notice) {
+            profile_notice_ = reading->profiles.notice;
+            reading_ = std::move(*reading);
+            state_changed();
+        }
     }
     if (schedule_.due(context.now(), reading_job_.is_active())) start_reading();
     wake_at(schedule_.wake_at());

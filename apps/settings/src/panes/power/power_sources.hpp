@@ -79,6 +79,8 @@ struct PowerReading {
     // Why the cap could not be read; the page then offers no cap and does not call the hardware
     // one without it either.
     std::optional<std::string> capability_failure;
+
+    friend bool operator==(const PowerReading&, const PowerReading&) = default;
 };
 
 // Reads every source; never fails. Once `limit` has gone by with the battery read, UPower is

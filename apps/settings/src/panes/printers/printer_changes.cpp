@@ -45,7 +45,7 @@ void PrintersPane::finish_change(const PrinterResult<void>& result,
     }
     state_.change_failure = result ? std::nullopt : std::optional(result.error());
     state_changed();
-    if (state_.refreshing) read_again_ = true;
+    if (reading_) read_again_ = true;
     start_refresh(now);
 }
 
@@ -87,7 +87,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
     const auto pressed = [&](const std::string& id) { return doc_take_flag(doc, root, id); };
 
     if (pressed(std::string(kRefreshId))) {
-        start_refresh(now);
+        start_refresh(now, true);
         start_scanner_listing();
     }
     // A press while discovery runs is dropped.
@@ -154,7 +154,7 @@ void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>&
         Overloaded{
             [&](const op::Refresh&) {
                 refresh_waiters_.push_back(key);
-                start_refresh(now);
+                start_refresh(now, true);
                 start_scanner_listing();
             },
             [&](const op::Discover&) {

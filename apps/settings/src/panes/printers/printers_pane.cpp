@@ -37,8 +37,12 @@ PrintersPane::PrintersPane(std::shared_ptr<const PrinterBackend> backend)
     start_scanner_listing();
 }
 
-void PrintersPane::start_refresh(Clock::time_point) {
-    if (state_.refreshing) return;
+void PrintersPane::start_refresh(Clock::time_point, bool asked) {
+    // A press while a reading runs is answered by that reading.
+    if (reading_) {
+        if (asked) state_.refreshing = true;
+        return;
+    }
     const bool started = status_job_.spawn(
         [backend = backend_](JobTicket<PrinterStatusSnapshot> ticket, std::stop_token) {
             PrinterStatusSnapshot snapshot{backend->queues(), backend->jobs()};
@@ -48,8 +52,8 @@ void PrintersPane::start_refresh(Clock::time_point) {
             std::move(ticket).publish(std::move(snapshot));
         });
     if (!started) return;
-    state_.refreshing = true;
-    state_changed();
+    reading_ = true;
+    if (asked) state_.refreshing = true;
 }
 
 void PrintersPane::start_discovery() {
@@ -77,6 +81,7 @@ void PrintersPane::start_scanner_listing() {
 void PrintersPane::take_snapshot(Clock::time_point now) {
     std::optional<PrinterStatusSnapshot> snapshot = status_job_.poll();
     if (!snapshot) return;
+    reading_ = false;
     state_.refreshing = false;
     last_refresh_ = now;
     loaded_ = true;
@@ -109,7 +114,6 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
         state_.remove_pending.reset();
     }
     if (std::exchange(read_again_, false)) start_refresh(now);
-    state_changed();
 }
 
 void PrintersPane::take_discovery() {
@@ -150,13 +154,16 @@ void PrintersPane::answer_all(std::vector<std::string>& keys, const DeviceLocalO
 }
 
 void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
+    // The page is built again only when what it shows changed: the reading every few seconds
+    // mostly brings what is shown already, and a page rebuilt for it would be announced anew.
+    const PrintersState before = state_;
     const Clock::time_point now = context.now();
     inbox_.collect();
     take_changes(now);
     take_snapshot(now);
     take_discovery();
     take_scanners();
-    if (!state_.refreshing && now - last_refresh_ >= kRefreshInterval) start_refresh(now);
+    if (!reading_ && now - last_refresh_ >= kRefreshInterval) start_refresh(now);
     // A cancelled removal no longer waits for its confirmation.
     if (handed_removal_ && !inbox_.running(handed_removal_->key)) handed_removal_.reset();
     take_presses(now);
@@ -164,11 +171,12 @@ void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
     if (loaded_) {
         if (auto request = inbox_.next()) take_request(*request, now);
     }
-    set_waiting(state_.refreshing || state_.discovering || state_.listing_scanners ||
-                changes_.busy() || inbox_.holds());
+    set_waiting(reading_ || state_.discovering || state_.listing_scanners || changes_.busy() ||
+                inbox_.holds());
     // The next status read is due then, whether or not anything else wakes the window: a queue
     // added by another program shows without input.
-    wake_at(state_.refreshing ? std::nullopt : std::optional(last_refresh_ + kRefreshInterval));
+    wake_at(reading_ ? std::nullopt : std::optional(last_refresh_ + kRefreshInterval));
+    if (!(state_ == before)) state_changed();
 }
 
 mirn::toolkit::WidgetBox PrintersPane::view() const {

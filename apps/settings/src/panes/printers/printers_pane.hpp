@@ -77,7 +77,9 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
 
-    void start_refresh(std::chrono::steady_clock::time_point now);
+    // Reads the queues and jobs; `asked` when the person asked for it, which the Refresh
+    // button then shows until the reading answers.
+    void start_refresh(std::chrono::steady_clock::time_point now, bool asked = false);
     void start_discovery();
     void start_scanner_listing();
     void take_snapshot(std::chrono::steady_clock::time_point now);
@@ -117,6 +119,8 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     // A change ended while a status read was already running, which may have read the queues
     // before the change: read them once more when it answers.
     bool read_again_ = false;
+    // A status reading is in flight, asked for or not.
+    bool reading_ = false;
     // Operations that end when the running status read or discovery answers.
     std::vector<std::string> refresh_waiters_;
     std::vector<std::string> discovery_waiters_;

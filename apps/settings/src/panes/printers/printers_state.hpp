@@ -32,11 +32,15 @@ struct PrintersState {
     std::optional<std::string> discovery_failure;
     // Why the last scanner listing failed, shown in the scanners' own card.
     std::optional<std::string> scanner_failure;
+    // A refresh the person asked for is under way; the reading the page takes every few
+    // seconds by itself renames nothing and says nothing.
     bool refreshing = false;
     bool discovering = false;
     // Whether a discovery has ended, so that an empty list says nothing was found.
     bool searched = false;
     bool listing_scanners = false;
+
+    bool operator==(const PrintersState&) const = default;
 };
 
 // The control keys of the state's lists, made distinct in list order.

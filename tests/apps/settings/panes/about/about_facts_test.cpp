@@ -90,22 +90,12 @@ TEST_F(AboutFactsTest, WithoutAPrettyNameTheSystemIsUnknown) {
     EXPECT_EQ(read_system_facts(files_).os, "unknown");
 }
 
-TEST_F(AboutFactsTest, AnEmptyHostNameIsThisDeviceAndItsHash) {
+TEST_F(AboutFactsTest, AnEmptyHostNameIsThisDeviceAndNoIdentityHasNoFingerprint) {
     write(files_.hostname, "  \n");
     const AboutFacts facts = read_system_facts(files_);
     EXPECT_EQ(facts.hostname, "this-device");
-    // FNV-1a, 64 bits, of "this-device".
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char c : std::string("this-device")) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    char hex[17];
-    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
-    const std::string digits(hex);
-    EXPECT_EQ(identity_fingerprint_text(facts),
-              digits.substr(0, 4) + "\u00b7" + digits.substr(4, 4) + "\u00b7" +
-                  digits.substr(8, 4) + "\u00b7" + digits.substr(12, 4));
+    // Nothing made up from the host name reads as an identity.
+    EXPECT_EQ(identity_fingerprint_text(facts), std::nullopt);
 }
 
 // An identity folder with one active identity.

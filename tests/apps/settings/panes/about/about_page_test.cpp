@@ -38,7 +38,10 @@ TEST(AboutPage, ShowsTheFactsInItsCards) {
     const mirn::toolkit::Widget& page = fixture.pane();
     using settings::testing::value_after;
     EXPECT_EQ(value_after(page, "Person"), "Not connected");
-    EXPECT_EQ(value_after(page, "Identity"), identity_fingerprint_text(facts));
+    // Without an identity the page claims none, and offers no backup of it: the Users page,
+    // reading the same folder, says there is none.
+    EXPECT_EQ(value_after(page, "Identity"), "None");
+    EXPECT_FALSE(settings::testing::node_with_id(page, kBackupButtonId).has_value());
     EXPECT_EQ(value_after(page, "OS"), "Mirn 3 (Aster)");
     EXPECT_EQ(value_after(page, "Kernel"), "6.1.0-mirn");
     EXPECT_EQ(value_after(page, "Architecture"), "x86_64");
@@ -52,6 +55,7 @@ TEST(AboutPage, ShowsTheFactsInItsCards) {
     fixture.turn();
     EXPECT_EQ(value_after(fixture.pane(), "Person"), "Dana Ruiz");
     EXPECT_EQ(value_after(fixture.pane(), "Identity"), "0000\u00b70000\u00b70000\u00b70000");
+    EXPECT_TRUE(settings::testing::node_with_id(fixture.pane(), kBackupButtonId).has_value());
 }
 
 TEST(AboutPage, TheBackupButtonOpensTheIdentityTool) {
@@ -64,8 +68,9 @@ TEST(AboutPage, TheBackupButtonOpensTheIdentityTool) {
     ::chmod((bin / "mirn-identity-backup").c_str(), 0755);
     settings::testing::ScopedEnv path("PATH", bin.string());
 
-    PaneFixture fixture([](const PaneInputs&) { return about_view(sample_facts()); },
-                        Section::About);
+    AboutFacts facts = sample_facts();
+    facts.identity = WorkspaceIdentity{"Dana Ruiz", {}};
+    PaneFixture fixture([&](const PaneInputs&) { return about_view(facts); }, Section::About);
     fixture.turn();
     const auto node = settings::testing::node_with_id(fixture.pane(), kBackupButtonId);
     ASSERT_TRUE(node.has_value());
@@ -81,8 +86,9 @@ TEST(AboutPage, TheBackupButtonOpensTheIdentityTool) {
 
 TEST(AboutPage, AMissingToolChangesNothing) {
     settings::testing::ScopedEnv path("PATH", "/nonexistent");
-    PaneFixture fixture([](const PaneInputs&) { return about_view(sample_facts()); },
-                        Section::About);
+    AboutFacts facts = sample_facts();
+    facts.identity = WorkspaceIdentity{"Dana Ruiz", {}};
+    PaneFixture fixture([&](const PaneInputs&) { return about_view(facts); }, Section::About);
     fixture.turn();
     fixture.activate(kBackupButtonId, "click");
     fixture.turn();

@@ -401,7 +401,7 @@ TEST(NetworkPaneStoppedJobs, AThrowingQueryGivesTheStoppedSnapshotAndKeepsTheRea
     EXPECT_EQ(h.hand(netop::Refresh{}),
               failed(netop::Refresh{}, "Could not refresh network list: the network query "
                                        "stopped: task failed: scanner crashed"));
-    EXPECT_FALSE(h.state().querying);
+    EXPECT_FALSE(h.state().refreshing);
     EXPECT_EQ(h.state().connectivity, before);
     EXPECT_EQ(h.state().wired.enabled, wired);
     // The next reading is taken as usual.

@@ -459,6 +459,59 @@ TEST_F(PrintersPaneTest, APressWhileItsWorkerRunsStartsNoOther) {
     EXPECT_EQ(doc_bool(fixture_.document(), mirn::collab::ObjId::root(), kRefreshId), kDocFalse);
 }
 
+// The reading the page takes every few seconds by itself says nothing: the Refresh button a
+// person may be on keeps its name while it runs, and a reading that brings what is shown leaves
+// the page as it is, so a screen reader hears no change either.
+TEST_F(PrintersPaneTest, TheReadingEveryFewSecondsRenamesNothingAndRebuildsNothing) {
+    const auto refresh_button = [&]() -> const mirn::toolkit::Widget* {
+        const mirn::toolkit::Widget* found = nullptr;
+        std::function<void(const mirn::toolkit::Widget&)> walk =
+            [&](const mirn::toolkit::Widget& widget) {
+                if (widget.id() == kRefreshId) found = &widget;
+                widget.children([&](const mirn::toolkit::Widget& child) {
+                    walk(child);
+                    return mirn::toolkit::Walk::Continue;
+                });
+            };
+        walk(fixture_.pane());
+        return found;
+    };
+    const auto refresh_label = [&] {
+        auto node = settings::testing::node_with_id(fixture_.pane(), std::string(kRefreshId));
+        return node ? node->label : std::string();
+    };
+    const mirn::toolkit::Widget* before = refresh_button();
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(refresh_label(), "Refresh");
+
+    backend_->hold_reads();
+    const int reads = backend_->queue_reads.load();
+    // The next reading starts once its interval has gone by, and waits on the held backend.
+    const auto deadline = std::chrono::steady_clock::now() + kRefreshInterval * 3;
+    while (backend_->queue_reads.load() == reads && std::chrono::steady_clock::now() < deadline) {
+        fixture_.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GT(backend_->queue_reads.load(), reads);
+    for (int i = 0; i < 5; ++i) fixture_.turn();
+    EXPECT_EQ(refresh_label(), "Refresh");
+    EXPECT_FALSE(pane_->state().refreshing);
+    backend_->release_reads();
+    fixture_.settle();
+    EXPECT_EQ(refresh_button(), before) << "the page was built anew for a reading that changed "
+                                           "nothing";
+
+    // A press is the person's own refresh: the button says so until it answers.
+    backend_->hold_reads();
+    const auto pressed = fixture_.activate(std::string(kRefreshId), "click");
+    ASSERT_NE(pressed.state, OutcomeState::Failed);
+    for (int i = 0; i < 5; ++i) fixture_.turn();
+    EXPECT_EQ(refresh_label(), "Refreshing\u2026");
+    backend_->release_reads();
+    fixture_.settle();
+    EXPECT_EQ(refresh_label(), "Refresh");
+}
+
 TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheNamedQueue) {
     edit_device([](nlohmann::json& printing) {
         for (const char* name : {"Office Printer", "office-printer"}) {
