@@ -16,6 +16,7 @@
 #include "payloads/operation_commands.hpp"
 #include "payloads/operation_key.hpp"
 #include "preferences/control_doc.hpp"
+#include "preferences/doc_flag.hpp"
 #include "rt/app.hpp"
 #include "ui/controls/document_key.hpp"
 
@@ -33,21 +34,8 @@ constexpr std::string_view kRecommendationChanged =
 constexpr std::string_view kClosedBeforeAnswer =
     "Agent Models closed before the local model manager answered";
 
-std::optional<bool> read_flag(const mirn::collab::Document& document, std::string_view key) {
-    const std::uint8_t value = doc_bool(document, mirn::collab::ObjId::root(), key);
-    if (value == kDocAbsent) return std::nullopt;
-    return value == kDocTrue;
-}
-
 void write_flag(mirn::collab::Document& document, std::string_view key, bool value) {
     ControlDocument(document).key(std::string(key)).write_bool(value);
-}
-
-// Reads a press and puts the flag back.
-bool doc_take_flag(mirn::collab::Document& document, std::string_view key) {
-    if (read_flag(document, key) != true) return false;
-    write_flag(document, key, false);
-    return true;
 }
 
 const InstalledLocalModel* find_model(const LocalModelSnapshot& snapshot, std::string_view id) {
@@ -293,8 +281,9 @@ void AgentModelsPane::take_request(const TakenOperation<AgentModelOperation>& re
 
 void AgentModelsPane::run_presses() {
     mirn::collab::Document& doc = document();
+    const mirn::collab::ObjId root = mirn::collab::ObjId::root();
     LocalModelSnapshot& snapshot = state_.snapshot;
-    if (doc_take_flag(doc, kAcceleratorSetupKey)) {
+    if (doc_take_flag(doc, root, kAcceleratorSetupKey)) {
         ModelJob job;
         job.command = ModelJob::Command::stage_accelerator;
         job.operation = op::StageAccelerator{};
@@ -302,11 +291,11 @@ void AgentModelsPane::run_presses() {
         job.success_text = "Accelerator setup request accepted by the local model manager";
         enqueue(std::move(job));
     }
-    if (doc_take_flag(doc, kLocalSetupKey) && snapshot.recommendation) {
+    if (doc_take_flag(doc, root, kLocalSetupKey) && snapshot.recommendation) {
         state_.pending_install = snapshot.recommendation->id;
     }
-    if (doc_take_flag(doc, kLocalCancelKey)) state_.pending_install.reset();
-    if (doc_take_flag(doc, kLocalConfirmKey) && snapshot.recommendation) {
+    if (doc_take_flag(doc, root, kLocalCancelKey)) state_.pending_install.reset();
+    if (doc_take_flag(doc, root, kLocalConfirmKey) && snapshot.recommendation) {
         const LocalModelPackage& recommended = *snapshot.recommendation;
         const AgentModelOperation install = op::Install{recommended.id, recommended.revision};
         if (state_.pending_install == recommended.id || operation_running(install)) {
@@ -326,7 +315,9 @@ void AgentModelsPane::run_presses() {
     const std::vector<std::string> stems = model_key_stems(models);
     for (std::size_t i = 0; i < models.size(); ++i) {
         for (ModelAction action : model_actions(models[i].phase)) {
-            if (doc_take_flag(doc, action_key(stems[i], action))) press_model(models[i], action);
+            if (doc_take_flag(doc, root, action_key(stems[i], action))) {
+                press_model(models[i], action);
+            }
         }
     }
 }
