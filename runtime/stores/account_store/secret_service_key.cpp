@@ -153,7 +153,11 @@ bool secret_service_answers() {
     const bool answers = greet_bus(bus.get()) && (call_bool(bus.get(), "NameHasOwner",
                                                             g_variant_new("(s)", name.c_str())) ||
                                                   service_activatable(bus.get()));
-    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
+    // Letting go of the only reference closes the connection and stops its worker. Closing it
+    // first would leave the close's completion waiting in the default main context, which no
+    // thread here runs: each probe (one per visit to the accounts page) kept its connection,
+    // its worker and about 8 KiB for good.
+    bus.reset();
     if (!answers) return false;
 
     // libsecret talks over the shared connection, which would otherwise end the whole process

@@ -162,6 +162,21 @@ TEST(SecretServiceKey, OnABusWithoutASecretServiceItIsUnavailable) {
     }
 }
 
+// Each page that opens the vault asks again, and an ask leaves nothing behind. Closing the
+// probe's connection before letting it go left the news of its closing waiting in the default
+// main context, which no thread of the program runs: the connection and its worker stayed for
+// good, about 8 KiB each visit to the accounts page.
+TEST(SecretServiceKey, AskingLeavesNothingWaitingInTheDefaultMainContext) {
+    TempDir dir;
+    PrivateBus bus(dir.path(), kAnsweringPolicy);
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon could not be started";
+    testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(SecretServiceKey(dir.path()).available());
+    EXPECT_FALSE(g_main_context_pending(nullptr));
+}
+
 TEST(SecretServiceKey, ANameOwnerOnTheBusCountsAsASecretService) {
     TempDir dir;
     PrivateBus bus(dir.path(), kAnsweringPolicy);
