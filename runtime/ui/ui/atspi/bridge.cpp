@@ -9,9 +9,18 @@
 
 namespace mirn::ui::atspi {
 
-void Bridge::Impl::find(std::stop_token stop) {
-    std::optional<std::string> address = find_accessibility_bus(options.session_address);
+void Bridge::Impl::find(std::stop_token stop, const std::shared_ptr<Finding>& finding,
+                        const std::optional<std::string>& session_address) {
+    struct Done {
+        Finding& finding;
+        ~Done() {
+            std::lock_guard lock(finding.lock);
+            finding.done = true;
+        }
+    } done{*finding};
+    std::optional<std::string> address = find_accessibility_bus(session_address);
     if (!address || stop.stop_requested()) return;
+    std::optional<Connected> found;
     try {
         Connected ready;
         ready.connection = sdbus::createSessionBusConnectionWithAddress(*address);
@@ -42,21 +51,26 @@ void Bridge::Impl::find(std::stop_token stop) {
         for (auto& event : events) {
             ready.registered.emplace_back(std::get<0>(event), std::get<1>(event));
         }
-        std::lock_guard lock(handover_lock);
-        handover = std::move(ready);
+        found = std::move(ready);
     } catch (const sdbus::Error& error) {
+        std::lock_guard lock(finding->lock);
+        if (finding->abandoned) return;
         log::warn("screen readers cannot reach the window: the accessibility bus cannot be used",
                   {{log::field::kOp, "atspi"}, {log::field::kError, error.what()}});
         return;
     }
-    if (options.wake) options.wake();
+    // Under the lock, so that the bridge is not gone between the look and the wake.
+    std::lock_guard lock(finding->lock);
+    if (finding->abandoned) return;
+    finding->handover = std::move(found);
+    if (finding->wake) finding->wake();
 }
 
 void Bridge::Impl::take_connection() {
     std::optional<Connected> ready;
     {
-        std::lock_guard lock(handover_lock);
-        ready.swap(handover);
+        std::lock_guard lock(finding->lock);
+        ready.swap(finding->handover);
     }
     if (!ready) return;
     connection = std::move(ready->connection);
@@ -269,7 +283,20 @@ Bridge::Bridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Bridge::~Bridge() {
     if (!impl_) return;
     impl_->finder.request_stop();
-    if (impl_->finder.joinable()) impl_->finder.join();
+    bool finished = false;
+    {
+        std::lock_guard lock(impl_->finding->lock);
+        impl_->finding->abandoned = true;
+        finished = impl_->finding->done;
+    }
+    if (!impl_->finder.joinable()) return;
+    // A finder still waiting on the bus is left to end by itself, with the process at the
+    // latest: the window ends now whatever the accessibility bus does.
+    if (finished) {
+        impl_->finder.join();
+    } else {
+        impl_->finder.detach();
+    }
 }
 
 std::unique_ptr<Bridge> Bridge::start(BridgeOptions options) {
@@ -279,7 +306,11 @@ std::unique_ptr<Bridge> Bridge::start(BridgeOptions options) {
     }
     auto impl = std::make_unique<Impl>(std::move(options));
     Impl* self = impl.get();
-    impl->finder = std::jthread([self](std::stop_token stop) { self->find(stop); });
+    impl->finding->wake = impl->options.wake;
+    impl->finder = std::jthread([self, finding = impl->finding,
+                                 address = impl->options.session_address](std::stop_token stop) {
+        self->find(stop, finding, address);
+    });
     return std::unique_ptr<Bridge>(new Bridge(std::move(impl)));
 }
 

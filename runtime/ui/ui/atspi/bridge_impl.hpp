@@ -7,7 +7,9 @@
 #include <chrono>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -75,8 +77,23 @@ struct Bridge::Impl {
     explicit Impl(BridgeOptions opts)
         : options(std::move(opts)), watcher(options.wake ? options.wake : [] {}) {}
 
+    // What the finder thread shares with the bridge. The window may end while the finder still
+    // waits on the bus (a launcher or registry that does not answer holds it for a call's whole
+    // limit): the bridge then abandons it and does not wait, and the finder, which may outlive
+    // the bridge, touches nothing of it but this.
+    struct Finding {
+        std::mutex lock;
+        std::optional<Connected> handover;  // filled by the finder, taken by the UI thread
+        bool abandoned = false;             // the bridge is gone or going
+        bool done = false;                  // the finder has nothing left to do
+        std::function<void()> wake;
+    };
+
     // --- the finder thread -------------------------------------------------------------
-    void find(std::stop_token stop);
+    // Uses no member but `finding`; the handlers it installs capture the bridge and run only
+    // on the UI thread, once the connection is handed over.
+    void find(std::stop_token stop, const std::shared_ptr<Finding>& finding,
+              const std::optional<std::string>& session_address);
 
     // --- the UI thread -----------------------------------------------------------------
     void take_connection();
@@ -172,8 +189,7 @@ struct Bridge::Impl {
     }
 
     BridgeOptions options;
-    std::mutex handover_lock;
-    std::optional<Connected> handover;  // filled by the finder, taken by the UI thread
+    std::shared_ptr<Finding> finding = std::make_shared<Finding>();
 
     std::unique_ptr<sdbus::IConnection> connection;
     std::unique_ptr<sdbus::IProxy> registry;
