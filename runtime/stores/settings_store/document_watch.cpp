@@ -1,11 +1,14 @@
 #include "settings_store/document_watch.hpp"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,7 +21,15 @@
 namespace mirn::settings_store {
 namespace {
 
+// Only where events cannot tell of changes (no inotify, no folder that can be watched) is the
+// file looked at again on a timer.
 constexpr int kLookAgainMs = 1000;
+constexpr std::uint32_t kFolderEvents =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM;
+// What a watched folder tells of itself: gone or moved, the nearest folder is another.
+constexpr std::uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+// What an ancestor of a folder that is not there yet tells: one of its entries came.
+constexpr std::uint32_t kAncestorEvents = IN_CREATE | IN_MOVED_TO;
 
 // What tells one version of the file from another: an atomic save makes a new inode, and a
 // write in place changes the time or the size.
@@ -30,19 +41,75 @@ Identity identity_of(const std::filesystem::path& path) {
     return {true, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
 }
 
+bool is_folder(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The file's own folder when it is there, else the nearest of its ancestors that is: for a new
+// user ~/.config/mirn does not exist until the first save, and its creation is told there.
+std::filesystem::path nearest_folder(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    while (!is_folder(folder) && folder.has_relative_path()) folder = folder.parent_path();
+    return folder;
+}
+
+// The inotify watch on the nearest folder of one file, moved as folders come and go.
+class FolderWatch {
+  public:
+    explicit FolderWatch(int inotify) : inotify_(inotify) {}
+
+    // Watches the nearest folder of `file` now; false when none can be watched. A folder made
+    // between the look and the watch is caught by looking again once the watch is in place.
+    bool follow(const std::filesystem::path& file) {
+        for (int tries = 0; tries < 8; ++tries) {
+            const std::filesystem::path folder = nearest_folder(file);
+            const bool own = folder == file.parent_path();
+            const int watch = ::inotify_add_watch(
+                inotify_, folder.c_str(),
+                (own ? kFolderEvents : kAncestorEvents) | kSelfEvents | IN_ONLYDIR);
+            if (watch < 0) {
+                if (errno == ENOENT || errno == ENOTDIR) continue;  // gone meanwhile
+                drop();
+                return false;
+            }
+            if (watch != watch_) drop();
+            watch_ = watch;
+            if (nearest_folder(file) == folder) return true;
+        }
+        return watch_ >= 0;
+    }
+
+    void drop() {
+        if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
+        watch_ = -1;
+    }
+
+    bool watching() const { return watch_ >= 0; }
+
+  private:
+    int inotify_;
+    int watch_ = -1;
+};
+
 class Watcher {
   public:
     std::uint64_t add(std::function<void()> wake, std::optional<std::filesystem::path> path) {
         std::lock_guard guard(lock_);
         const std::uint64_t id = ++last_id_;
         wakers_.emplace_back(id, std::move(wake));
+        const bool moved = wanted_ != path;
         wanted_ = std::move(path);
         if (!started_) {
             started_ = true;
+            nudge_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
             // One thread for the process's whole life, not a pool job (it would hold a worker
             // for good). Detached: the watcher it runs on is never destroyed (see `watcher`), it
             // only stats the file and wakes, and it ends with the process.
             std::thread([this] { run(); }).detach();
+        } else if (moved && nudge_ >= 0) {
+            const std::uint64_t one = 1;
+            (void)!::write(nudge_, &one, sizeof one);
         }
         return id;
     }
@@ -61,28 +128,27 @@ class Watcher {
 
   private:
     void run() {
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::pthread_setname_np(::pthread_self(), "mirn-doc-watch");
+        const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        FolderWatch folder(inotify);
         std::optional<std::filesystem::path> watched;
-        int folder_watch = -1;
         Identity seen;
+        bool first = true;
         for (;;) {
             std::optional<std::filesystem::path> path;
             {
                 std::lock_guard guard(lock_);
                 path = wanted_;
             }
-            if (path != watched) {
-                if (folder_watch >= 0) ::inotify_rm_watch(watch, folder_watch);
-                folder_watch = -1;
+            if (first || path != watched) {
+                first = false;
+                folder.drop();
                 watched = path;
                 seen = path ? identity_of(*path) : Identity{};
             }
-            if (watch >= 0 && folder_watch < 0 && path) {
-                folder_watch = ::inotify_add_watch(
-                    watch, path->parent_path().c_str(),
-                    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM);
-            }
-            wait(watch, folder_watch >= 0);
+            // Every event may have made or removed a folder on the way to the file.
+            if (inotify >= 0 && path) folder.follow(*path);
+            wait(inotify, folder.watching() || !path);
             if (!path) continue;
             const Identity now = identity_of(*path);
             if (now == seen) continue;
@@ -97,15 +163,19 @@ class Watcher {
         }
     }
 
-    static void wait(int watch, bool watching) {
-        if (watch < 0 || !watching) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
-            return;
-        }
-        pollfd ready{.fd = watch, .events = POLLIN, .revents = 0};
-        if (::poll(&ready, 1, kLookAgainMs) <= 0) return;
+    // Sleeps until the watched folder reports something or the path to watch moves; without a
+    // watch, a second at most.
+    void wait(int inotify, bool watching) {
+        pollfd ready[2] = {{.fd = nudge_, .events = POLLIN, .revents = 0},
+                           {.fd = watching ? inotify : -1, .events = POLLIN, .revents = 0}};
+        const int limit = watching && nudge_ >= 0 ? -1 : kLookAgainMs;
+        if (::poll(ready, 2, limit) <= 0) return;
         alignas(inotify_event) char events[4096];
-        while (::read(watch, events, sizeof events) > 0) {
+        std::uint64_t nudges = 0;
+        if (ready[0].revents != 0) (void)!::read(nudge_, &nudges, sizeof nudges);
+        if (ready[1].revents != 0) {
+            while (::read(inotify, events, sizeof events) > 0) {
+            }
         }
     }
 
@@ -116,6 +186,8 @@ class Watcher {
     // Looked up by the caller, so that this thread never reads the environment.
     std::optional<std::filesystem::path> wanted_;
     bool started_ = false;
+    // Tells the thread that `wanted_` moved.
+    int nudge_ = -1;
     std::atomic<std::uint64_t> generation_{0};
 };
 

@@ -2,9 +2,11 @@
 
 // Whether the settings document changed since a page last read it: another program on the same
 // home may save it at any moment, and an open page follows what is stored. One watcher thread
-// per process looks at the file whenever its folder reports a change (and once a second besides,
-// for a folder that is not there yet or a file system that reports nothing), and calls each
-// waker when the file is another than before: replaced, written, created or removed.
+// per process looks at the file whenever its folder reports a change, and calls each waker when
+// the file is another than before: replaced, written, created or removed. While the folder is
+// not there yet (a new user's), the nearest folder above it that is tells when it comes; the
+// thread sleeps in between, so an idle window is not woken for it. Only where no folder can be
+// watched (no inotify, no watches left) does it look again once a second.
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,36 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// How often the threads of `pid` went to sleep, which each wake-up ends in.
+long sleeps_of(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+            if (line.starts_with(kKey)) total += std::stol(line.substr(kKey.size()));
+        }
+    }
+    return total;
+}
+
+// A new user's window, with nothing of its own under the configuration folder yet, left alone:
+// it sleeps until something happens. The settings document's watch looked again every second.
+TEST(QuietProcess, AnIdleWindowSleeps) {
+    // The quiet window's one release of free memory, and the odd timer of the libraries below.
+    constexpr long kIdleWakeups = 2;
+    testing::RunningApp app;
+    ASSERT_TRUE(app.launch()) << app.error();
+    ASSERT_FALSE(std::filesystem::exists(app.home() / "config" / "mirn"));
+    // The start's own work ends, and nothing asks the window anything from here on.
+    std::this_thread::sleep_for(3s);
+    const long before = sleeps_of(app.pid());
+    std::this_thread::sleep_for(5s);
+    EXPECT_LE(sleeps_of(app.pid()) - before, kIdleWakeups);
+}
 
 // Owns the accessibility names on the program's session bus and answers nothing: a launcher that
 // never says where the accessibility bus is, or one that names this same bus, where the registry
