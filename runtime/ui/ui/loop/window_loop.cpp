@@ -227,13 +227,18 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     driver_->sync(now);
     const draw::Rect bounds = window_->logical_bounds();
     const double scale = window_->scale();
-    draw::ImageSurface& frame = window_->frame();
     // A new frame buffer starts empty: damage alone would leave the rest of it blank.
     if (window_->frame_generation() != drawn_generation_) {
         drawn_generation_ = window_->frame_generation();
         driver_->invalidate();
     }
     driver_->layout({bounds.width(), bounds.height()}, scale);
+    // Asked for only now: a new frame buffer's pages were brought in during the layout.
+    draw::ImageSurface& frame = window_->frame();
+    if (window_->frame_generation() != drawn_generation_) {
+        drawn_generation_ = window_->frame_generation();
+        driver_->invalidate();
+    }
     const std::vector<mirn::toolkit::Rect> damage = driver_->draw(frame, now);
     if (!damage.empty()) {
         std::vector<draw::Rect> rects;

@@ -46,12 +46,16 @@ std::expected<std::unique_ptr<Window>, std::string> Window::open(const WindowOpt
         SDL_DestroyWindow(window);
         return std::unexpected(std::move(error));
     }
-    return std::unique_ptr<Window>(new Window(window));
+    auto opened = std::unique_ptr<Window>(new Window(window));
+    // The frame buffer's pages come in while the first frame is laid out.
+    opened->ensure_frame();
+    return opened;
 }
 
 Window::Window(SDL_Window* window) : window_(window) {}
 
 Window::~Window() {
+    toucher_.finish();
     frame_.reset();
     SDL_DestroyWindow(window_);
 }
@@ -66,6 +70,8 @@ draw::Rect Window::logical_bounds() const {
 }
 
 double Window::scale() const {
+    // The frame's own while its pages are brought in: the surface is not looked at meanwhile.
+    if (toucher_.busy() && frame_) return frame_->scale();
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -79,7 +85,9 @@ double Window::scale() const {
 }
 
 void Window::ensure_frame() {
-    // The window's surface is replaced when the window is resized; the frame follows it.
+    // The window's surface is replaced when the window is resized; the frame follows it. SDL
+    // frees the old surface then, so the pages of that one must be in first.
+    toucher_.finish();
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (frame_ && surface == surface_ &&
         (surface == nullptr ||
@@ -96,6 +104,7 @@ void Window::ensure_frame() {
     if (surface != nullptr && cairo_compatible(*surface)) {
         frame_ = std::make_unique<draw::ImageSurface>(static_cast<unsigned char*>(surface->pixels),
                                                       surface->w, surface->h, surface->pitch, s);
+        toucher_.start(surface->pixels, static_cast<std::size_t>(surface->pitch) * surface->h);
         return;
     }
     // Another pixel format (or no surface at all): draw into a buffer of our own and let SDL
@@ -113,11 +122,12 @@ void Window::ensure_frame() {
 
 draw::ImageSurface& Window::frame() {
     ensure_frame();
+    toucher_.finish();
     return *frame_;
 }
 
 std::uint64_t Window::frame_generation() {
-    ensure_frame();
+    if (!toucher_.busy()) ensure_frame();
     return frame_generation_;
 }
 

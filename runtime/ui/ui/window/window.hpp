@@ -9,6 +9,7 @@
 
 #include "ui/draw/geometry.hpp"
 #include "ui/draw/image_surface.hpp"
+#include "ui/window/page_toucher.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -41,10 +42,14 @@ class Window {
     double scale() const;
 
     // The frame buffer, resized to the current drawable size when that changed. Its Cairo
-    // context maps logical units to pixels.
+    // context maps logical units to pixels. A new buffer's pages are brought in on a thread of
+    // their own from the moment it is made; this waits for them, so ask for the frame only to
+    // draw into it (or read it), after the layout.
     draw::ImageSurface& frame();
     // Counts the frame buffers this window had: when it changes (a resize gave the window a new
-    // surface), the frame holds nothing yet and must be drawn whole.
+    // surface), the frame holds nothing yet and must be drawn whole. While a new buffer's pages
+    // are being brought in, the window's surface is not looked at again (SDL would free the one
+    // being touched if the window was resized meanwhile): `frame` tells of a newer one.
     std::uint64_t frame_generation();
     // Shows the frame; only the damaged logical rectangles are uploaded (all when empty).
     void present(std::span<const draw::Rect> damage);
@@ -61,6 +66,8 @@ class Window {
     std::unique_ptr<unsigned char[]> own_pixels_;
     std::unique_ptr<draw::ImageSurface> frame_;
     std::uint64_t frame_generation_ = 0;
+    // Brings the pages of the newest frame buffer in.
+    PageToucher toucher_;
 };
 
 // Pixels per logical unit from a window's logical and drawable widths; 1 when unknown.

@@ -1,7 +1,10 @@
 #include "ui/window/window.hpp"
 
 #include <SDL.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -9,7 +12,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "shared/xorg_dummy.hpp"
 #include "ui/window/event_waiter.hpp"
 
 namespace mirn::ui::window {
@@ -50,6 +55,62 @@ TEST_F(HeadlessVideo, OpensAtTheRequestedSizeAndPresentsDamage) {
     (*window)->present(damage);
     (*window)->present({});
     EXPECT_EQ(frame.pixel(5, 5), 0xFF102030U);
+}
+
+// The pages of the frame's pixels that are not in memory: each would cost a fault at its first
+// write.
+std::size_t pages_not_in_memory(draw::ImageSurface& frame) {
+    cairo_surface_t* target = cairo_get_target(frame.context());
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(cairo_image_surface_get_data(target));
+    const std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(target)) *
+                             static_cast<std::size_t>(frame.pixel_height());
+    // Whole pages only: the first and last may share theirs with other memory.
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    std::vector<unsigned char> resident((last - first) / page);
+    if (::mincore(reinterpret_cast<void*>(first), last - first, resident.data()) != 0) {
+        ADD_FAILURE() << "mincore failed";
+        return resident.size();
+    }
+    std::size_t missing = 0;
+    for (unsigned char in : resident) missing += (in & 1) == 0 ? 1 : 0;
+    return missing;
+}
+
+// A window on an X server of the test's own, whose surface is shared memory SDL leaves
+// untouched (the offscreen driver clears its own).
+class XVideo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.started()) << x_.error();
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("DISPLAY", x_.display().c_str(), 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    mirn::testing::XorgDummy x_;
+};
+
+// A new frame buffer is in memory before anything is drawn into it, as opened and after a
+// resize gave the window a new surface: its pages came in while the frame was laid out, where
+// the first fill took about a thousand page faults on the UI thread.
+TEST_F(XVideo, AFreshFrameBufferIsInMemoryBeforeTheFirstDraw) {
+    auto window = Window::open({.title = "test", .width = 1024, .height = 768});
+    ASSERT_TRUE(window.has_value()) << window.error();
+    const std::uint64_t opened = (*window)->frame_generation();
+    EXPECT_EQ(pages_not_in_memory((*window)->frame()), 0U) << "as opened";
+
+    SDL_SetWindowSize(SDL_GetWindowFromID((*window)->id()), 1200, 900);
+    for (int tries = 0; tries < 200 && (*window)->frame_generation() == opened; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SDL_PumpEvents();
+    }
+    ASSERT_NE((*window)->frame_generation(), opened) << "the resize made no new surface";
+    draw::ImageSurface& resized = (*window)->frame();
+    EXPECT_EQ(resized.pixel_width(), 1200);
+    EXPECT_EQ(pages_not_in_memory(resized), 0U) << "after a resize";
 }
 
 // Frames are drawn on the CPU: showing them must not bring in a GL driver (Mesa's *_dri.so, LLVM,
