@@ -1,6 +1,7 @@
 #include "process_memory.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -42,6 +43,16 @@ std::optional<long> anonymous_kib(pid_t pid) {
 
 std::optional<long> thread_count(pid_t pid) {
     return field(proc_file(pid, "status"), "Threads:");
+}
+
+long voluntary_switches(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        total += field((task.path() / "status").string(), "voluntary_ctxt_switches:").value_or(0);
+    }
+    return total;
 }
 
 std::vector<std::string> gl_mappings(pid_t pid) {

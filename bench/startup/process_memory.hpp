@@ -20,6 +20,9 @@ std::optional<long> private_kib(pid_t pid);
 std::optional<long> anonymous_kib(pid_t pid);
 // The number of threads of a process, from /proc/<pid>/status.
 std::optional<long> thread_count(pid_t pid);
+// How often the threads of a process went to sleep so far ("voluntary_ctxt_switches" of each
+// /proc/<pid>/task/*/status): each wake-up ends in one.
+long voluntary_switches(pid_t pid);
 // The GL drivers and libraries mapped into a process (Mesa's *_dri.so, LLVM, libGL*, libEGL*).
 std::vector<std::string> gl_mappings(pid_t pid);
 
