@@ -20,7 +20,6 @@
 #include "ui/controls/slider.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/widget/row.hpp"
-#include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 
 namespace settings::panes::mouse_keyboard {
@@ -34,7 +33,6 @@ using mirn::ui::controls::Slider;
 using mirn::ui::controls::SliderRange;
 using mirn::ui::controls::Toggle;
 using mirn::ui::widget::Row;
-using mirn::ui::widget::Spacer;
 using mirn::ui::widget::Text;
 
 constexpr std::string_view kActionMissing = "Mouse & Keyboard action must be published";
@@ -186,15 +184,18 @@ WidgetBox source_row(const MouseKeyboardState& state, const Bindings& bindings, 
     const std::size_t count = state.input.keyboard_layouts.size();
     auto row = std::make_unique<Row>();
     row->with_spacing(kSourceButtonSpacing);
+    // A layout's name can be long ("Arabic (Morocco) — Berber (Morocco, Tifinagh extended
+    // phonetic)"): it takes the room the buttons leave and wraps there rather than being cut.
     auto label = std::make_unique<Text>(source_label(state.catalogue, code));
-    label->with_size(kSourceLabelSize);
+    label->with_size(kSourceLabelSize).wrapping();
+    label->style().grow = 1.0;
     row->push(std::move(label));
     if (code == state.input.keyboard_layout) {
         auto mark = std::make_unique<Text>("Active");
         mark->with_size(kActiveMarkSize).with_tone(Text::Tone::muted);
+        mark->style().shrink = 0.0;
         row->push(std::move(mark));
     }
-    row->push(Spacer::flexible());
     row->push(source_button(bindings, code, index, "up", "↑", "Move input source up", kMoveUpAction,
                             index > 0));
     row->push(source_button(bindings, code, index, "down", "↓", "Move input source down",

@@ -18,6 +18,7 @@
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "support/shown_whole.hpp"
 
 namespace settings::testing {
 namespace {
@@ -250,6 +251,39 @@ TEST_F(MouseKeyboardPaneTest, TextAssistanceWaitsForAnotherProgramsLockOffTheInt
     EXPECT_TRUE(turn_until([&] { fixture_.turn(); }, [&] { return stored_flags() == both_off; }));
     fixture_.settle();
     EXPECT_TRUE(fixture_.idle());
+}
+
+// The longest names the layout catalogue has ("Arabic (Morocco) — Berber (Morocco, ...)") are
+// shown whole in their rows beside the buttons, never cut short, in a window as narrow as a
+// half screen.
+TEST(MouseKeyboardNarrowPane, LongSourceNamesAreShownWhole) {
+    MouseKeyboardPane* pane = nullptr;
+    PaneFixture fixture(
+        [&](const PaneInputs& in) {
+            auto made = panes::mouse_keyboard::make_pane(in);
+            pane = static_cast<MouseKeyboardPane*>(made.get());
+            return made;
+        },
+        Section::MouseKeyboard, {560, 800});
+    fixture.settle();
+    std::vector<input::KeyboardLayoutEntry> longest = pane->state().catalogue;
+    ASSERT_GE(longest.size(), 4U);
+    std::ranges::stable_sort(longest, std::ranges::greater{},
+                             [](const input::KeyboardLayoutEntry& e) { return e.label.size(); });
+    longest.resize(4);
+    Preferences prefs;
+    for (const input::KeyboardLayoutEntry& entry : longest) {
+        prefs.input.keyboard_layouts.push_back(entry.code);
+    }
+    prefs.input.keyboard_layout = longest.front().code;
+    ASSERT_TRUE(save_preferences(prefs));
+    fixture.rebuild_pane();
+    fixture.settle();
+    for (const input::KeyboardLayoutEntry& entry : longest) {
+        EXPECT_EQ(text_shown_whole(fixture.pane(), entry.label, {0.0, 0.0, 560.0, 1.0e6}), "")
+            << entry.label;
+    }
+    fixture.save_frame("mouse_keyboard_long_source_names");
 }
 
 }  // namespace
