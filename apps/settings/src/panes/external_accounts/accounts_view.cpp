@@ -39,7 +39,9 @@ using settings::accounts::AccountKind;
 constexpr double kTitleSize = 13.0;
 constexpr double kDetailSize = 11.0;
 constexpr double kButtonSpacing = 8.0;
-constexpr double kServerFieldWidth = 360.0;
+// Fields whose hint or usual content is longer than the other fields': a server address with
+// its path, the login name's "Username (defaults to your address)".
+constexpr double kWideFieldWidth = 360.0;
 
 constexpr std::string_view kIntro =
     "Connect email, calendars and files once, then use them in compatible apps. Account details "
@@ -166,9 +168,10 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
         rows.push_back(labeled_control_row(
             "Email address",
             text_field(controls, control::kIdentityInput, field::kEmail, "you@example.com")));
-        rows.push_back(labeled_control_row(
-            "Login name", text_field(controls, control::kUsernameInput, field::kLoginName,
-                                     "Username (defaults to your address)")));
+        auto login = text_field(controls, control::kUsernameInput, field::kLoginName,
+                                "Username (defaults to your address)");
+        rows.push_back(
+            labeled_row("Login name", fixed_width_box(std::move(login), kWideFieldWidth)));
     } else {
         rows.push_back(labeled_control_row(
             "Username", text_field(controls, control::kIdentityInput, field::kLoginName,
@@ -179,7 +182,7 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
                                  std::string(server_placeholder(kind)));
         server->set_row_label("Server URL");
         rows.push_back(
-            labeled_row("Server", fixed_width_box(std::move(server), kServerFieldWidth)));
+            labeled_row("Server", fixed_width_box(std::move(server), kWideFieldWidth)));
     }
     rows.push_back(labeled_control_row("Password or app password",
                                        secret_field(control::kPasswordInput, "Password", password)));

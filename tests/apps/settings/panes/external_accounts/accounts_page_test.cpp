@@ -5,6 +5,9 @@
 
 #include "accounts_harness.hpp"
 #include "support/page_badges.hpp"
+#include "support/page_nodes.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/text/text_renderer.hpp"
 
 namespace settings::testing {
 namespace {
@@ -135,6 +138,31 @@ TEST(AccountsPage, TheFormShowsTheFieldsOfItsKind) {
     // The masked field never shows what was typed.
     h.type("accounts.form.password", "secret words");
     EXPECT_EQ(h.label_of("accounts.form.password").find("secret"), std::string::npos);
+}
+
+// Every field of every form shows its hint whole ("Username (defaults to your address)" was
+// cut to "Username (defaults to your").
+TEST(AccountsPage, EveryFieldShowsItsHintWhole) {
+    using mirn::ui::controls::TextInput;
+    const mirn::ui::text::TextRenderer renderer;
+    AccountsHarness h;
+    for (const AccountKind kind : accounts::kAllAccountKinds) {
+        h.add_form(kind);
+        int fields = 0;
+        for (const auto& node : page_nodes(h.fixture.pane())) {
+            if (!node.id || !node.id->starts_with("accounts.form.") || !node.description ||
+                node.role != mirn::toolkit::Role::TextInput) {
+                continue;
+            }
+            ++fields;
+            const double room = node.bounds.width() - 2 * TextInput::kPaddingX;
+            EXPECT_LE(renderer.measure(*node.description, {TextInput::kTextSize}).width, room)
+                << *node.id << ": " << *node.description;
+        }
+        EXPECT_GE(fields, 3) << static_cast<int>(kind);
+    }
+    h.add_form(AccountKind::mail);
+    h.fixture.save_frame("accounts_mail_form");
 }
 
 TEST(AccountsPage, AFrameWithAFormAndRowsOfEachKind) {
