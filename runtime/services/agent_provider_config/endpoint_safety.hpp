@@ -13,6 +13,10 @@ namespace mirn::agent_provider_config {
 inline constexpr std::string_view kApiKeyNeedsSecureEndpoint =
     "an API key is only sent over https, or over http to a loopback address";
 
+// Why no provider can be reached at `endpoint`: it is not an absolute URL with a host, or its
+// scheme is another than http or https. None when it can be.
+std::optional<std::string> endpoint_unusable(std::string_view endpoint);
+
 // Whether a provider at `endpoint` may be given an API key.
 bool endpoint_carries_api_keys(std::string_view endpoint);
 

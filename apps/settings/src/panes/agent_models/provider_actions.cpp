@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent_provider_config/endpoint_safety.hpp"
 #include "agent_provider_config/provider_config.hpp"
 #include "model_gateway/api_keys.hpp"
 #include "model_gateway/endpoint_change.hpp"
@@ -53,6 +54,11 @@ std::string save_provider_details(const ProviderStore& store, std::string_view p
     const std::string name = fields.name.get();
     const std::string endpoint = fields.endpoint.get();
     const std::string model = fields.model.get();
+
+    // An endpoint no provider could be reached at is refused before anything is touched.
+    std::optional<std::string> refusal = apc::endpoint_unusable(endpoint);
+    fields.endpoint_refusal.publish(refusal);
+    if (refusal) return details_not_saved(*refusal);
 
     const auto lock = apc::ProviderConfig::lock(store.config);
     if (!lock) return details_not_saved(lock.error());

@@ -21,7 +21,9 @@ ProviderFields ProviderBuffers::fields(std::string_view provider_id, std::string
     if (found == fields_.end()) {
         ProviderFields made{mirn::toolkit::LocalState<std::string>::create(std::string(name)),
                             mirn::toolkit::LocalState<std::string>::create(std::string(endpoint)),
-                            mirn::toolkit::LocalState<std::string>::create(std::string(model))};
+                            mirn::toolkit::LocalState<std::string>::create(std::string(model)),
+                            mirn::toolkit::LocalState<std::optional<std::string>>::create(
+                                std::nullopt)};
         Kept kept{std::move(made), std::string(name), std::string(endpoint), std::string(model)};
         found = fields_.emplace(std::string(provider_id), std::move(kept)).first;
     }

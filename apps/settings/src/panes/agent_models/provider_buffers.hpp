@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct ProviderFields {
     mirn::toolkit::LocalState<std::string> name;
     mirn::toolkit::LocalState<std::string> endpoint;
     mirn::toolkit::LocalState<std::string> model;
+    // Why the endpoint last saved was refused, shown beside its field; none once one is taken.
+    mirn::toolkit::LocalState<std::optional<std::string>> endpoint_refusal;
 };
 
 class ProviderBuffers {

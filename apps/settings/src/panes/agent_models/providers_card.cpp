@@ -83,6 +83,9 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
     rows.push_back(field(fmt::format("agent-models-label-{}", id), "Provider name", fields.name));
     rows.push_back(field(fmt::format("agent-models-url-{}", id),
                          "https://api.example.com/v1", fields.endpoint));
+    if (const std::optional<std::string> refusal = fields.endpoint_refusal.get()) {
+        rows.push_back(hint_text(fmt::format("Endpoint not saved: {}", *refusal)));
+    }
     rows.push_back(field(fmt::format("agent-models-model-{}", id), "Model ID", fields.model));
 
     const bool anthropic = profile.protocol == apc::ProviderProtocol::anthropic;

@@ -101,6 +101,37 @@ TEST_F(ProviderActions, SavingDetailsOfAGoneProviderWritesNothing) {
     EXPECT_EQ(std::filesystem::last_write_time(store.config), before);
 }
 
+// An endpoint no provider can be reached at is refused with its reason, which the field keeps
+// beside it until an endpoint is taken; nothing is written.
+TEST_F(ProviderActions, AnEndpointNoProviderCanUseIsRefusedAndNotSaved) {
+    struct Case {
+        const char* endpoint;
+        std::string_view reason;
+    };
+    constexpr std::string_view kNotAnAddress =
+        "the endpoint is not a complete web address, such as https://api.example.com/v1";
+    const Case cases[] = {
+        {"ftp://bad host/v1", kNotAnAddress},
+        {"ftp://files.example/v1", "the endpoint uses ftp; a provider is reached over https or http"},
+        {"api.example.com/v1", kNotAnAddress},
+        {"", kNotAnAddress},
+    };
+    seed();
+    const auto before = std::filesystem::last_write_time(store.config);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        EXPECT_EQ(save_details("b", "Renamed", c.endpoint, "m2"),
+                  "Provider details were not saved: " + std::string(c.reason));
+        EXPECT_EQ(buffers.fields("b", "", "", "").endpoint_refusal.get(), std::string(c.reason));
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(store.config), before);
+    EXPECT_EQ(config().find("b")->label, ProviderProfile::hosted(ProviderProtocol::openai_compatible, "b").label);
+
+    EXPECT_EQ(save_details("b", "Renamed", "http://gateway.example/v1", "m2"), kSaved);
+    EXPECT_EQ(buffers.fields("b", "", "", "").endpoint_refusal.get(), std::nullopt);
+    EXPECT_EQ(config().find("b")->endpoint, "http://gateway.example/v1");
+}
+
 TEST_F(ProviderActions, AKeyNeverTravelsInTheClearNorFollowsToAnotherServer) {
     struct Case {
         const char* name;
