@@ -22,6 +22,9 @@ using testing::RunningApp;
 constexpr const char* kUpdatesOnTheMachine = "settings.section:updates";
 constexpr const char* kBootcMissing =
     "Image updates cannot be checked: bootc is not available on this system.";
+constexpr const char* kPolicyServiceMissing =
+    "The download schedule and the metered-connection policy are changed by the system's update "
+    "policy service (mirn-update-policy), which is not installed on this machine.";
 constexpr const char* kBootcUnanswered =
     "Image updates cannot be checked: bootc did not give this system's image status.";
 
@@ -91,9 +94,12 @@ TEST_F(UpdatesOnTheSystem, WhenBootcCannotBeAskedThePageSaysSoAndClaimsNoState) 
         }
         EXPECT_TRUE(node("settings.updates.restart").is_null());
         EXPECT_EQ(offered("settings.updates.check"), c.check_offered);
-        // The policy file's defaults stay, and so do their controls.
-        EXPECT_TRUE(offered("updates.schedule"));
-        EXPECT_TRUE(offered("updates.metered"));
+        // systemctl knows no policy unit here: the schedule and the metered policy could only
+        // fail, so they are no controls, and the page says why.
+        EXPECT_TRUE(node("updates.schedule").is_null());
+        EXPECT_TRUE(node("updates.metered").is_null());
+        EXPECT_TRUE(shows("unavailable on this machine"));
+        EXPECT_TRUE(shows(kPolicyServiceMissing));
         if (c.frame != nullptr) {
             EXPECT_TRUE(testing::save_frame(app(), c.frame));
         }
@@ -116,6 +122,10 @@ TEST_F(UpdatesOnTheSystem, WhenBootcAnswersThePageIsAsBefore) {
     EXPECT_EQ(page.find("cannot be checked"), std::string::npos);
     EXPECT_TRUE(offered("settings.updates.check"));
     EXPECT_TRUE(offered("updates.auto"));
+    // systemctl knows the policy unit (the fake answers "enabled" to every question).
+    EXPECT_TRUE(offered("updates.schedule"));
+    EXPECT_TRUE(offered("updates.metered"));
+    EXPECT_EQ(page.find(kPolicyServiceMissing), std::string::npos);
 }
 
 TEST_F(UpdatesOnTheSystem, WithoutSystemctlNoChangeIsOfferedAndARequestSaysWhatFails) {
@@ -126,12 +136,15 @@ TEST_F(UpdatesOnTheSystem, WithoutSystemctlNoChangeIsOfferedAndARequestSaysWhatF
     launch(/*alone=*/true);
     ASSERT_TRUE(shows("Update ready: 43")) << testing::accessibility(app()).dump();
     EXPECT_TRUE(shows("Changes cannot be made here: systemctl is not installed."));
-    for (const char* id : {"settings.updates.restart", "settings.updates.check", "updates.schedule",
-                           "updates.metered"}) {
+    for (const char* id : {"settings.updates.restart", "settings.updates.check"}) {
         EXPECT_FALSE(offered(id)) << id;
     }
-    // Without the timer's state there is no switch for it at all.
-    EXPECT_TRUE(node("updates.auto").is_null());
+    // Without the timer's state there is no switch for it at all, nor without the policy
+    // service's controls for the schedule and the metered policy.
+    for (const char* id : {"updates.auto", "updates.schedule", "updates.metered"}) {
+        EXPECT_TRUE(node(id).is_null()) << id;
+    }
+    EXPECT_TRUE(shows(kPolicyServiceMissing));
     // The review only opens a page; its confirmation would start a unit.
     EXPECT_TRUE(offered("settings.updates.rollback"));
     EXPECT_TRUE(testing::save_frame(app(), "settings-window-updates-no-systemctl"));
@@ -139,9 +152,7 @@ TEST_F(UpdatesOnTheSystem, WithoutSystemctlNoChangeIsOfferedAndARequestSaysWhatF
     const json daily = testing::finished(
         app(), testing::invoke(app(), kUpdatesOnTheMachine, "schedule", R"({"choice":"Daily"})"));
     EXPECT_EQ(daily["state"], "failed") << daily;
-    EXPECT_EQ(daily["message"],
-              "Download schedule could not be changed: systemctl command failed: program "
-              "\"systemctl\" was not found");
+    EXPECT_EQ(daily["message"], "update schedule is unavailable on this machine");
 }
 
 }  // namespace
