@@ -9,6 +9,7 @@
 #include "sidebar/section.hpp"
 #include "ui/widget/column.hpp"
 #include "ui/widget/container.hpp"
+#include "ui/widget/scrollable.hpp"
 #include "ui/widget/text.hpp"
 
 namespace settings {
@@ -67,6 +68,37 @@ mirn::toolkit::WidgetBox section_content(Section section, mirn::toolkit::WidgetB
     // Each section's page is a view of its own for screen readers: opening another section
     // replaces one node, not every node of the page.
     return scrolled(std::move(body), "settings.page:" + std::string(section_id(section)));
+}
+
+namespace {
+
+// The page's scroll view: the first one of the content, which wraps the whole section.
+mirn::ui::widget::Scrollable* page_view(mirn::toolkit::Widget& widget) {
+    if (auto* view = dynamic_cast<mirn::ui::widget::Scrollable*>(&widget)) return view;
+    mirn::ui::widget::Scrollable* found = nullptr;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        found = page_view(child);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+}  // namespace
+
+double page_offset(const mirn::toolkit::Widget& content) {
+    if (const mirn::toolkit::ScrollView* view = content.as_scrollable()) return view->offset().y;
+    double offset = 0.0;
+    bool found = false;
+    content.children([&](const mirn::toolkit::Widget& child) {
+        offset = page_offset(child);
+        found = offset > 0.0 || child.as_scrollable() != nullptr;
+        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return offset;
+}
+
+void keep_page_offset(mirn::toolkit::Widget& content, double offset) {
+    if (auto* view = page_view(content)) view->keep_offset(offset);
 }
 
 }  // namespace settings

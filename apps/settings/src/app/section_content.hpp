@@ -24,4 +24,10 @@ std::optional<float> region_available_width(std::optional<std::pair<double, doub
 // The section's header above its pane, in the section's width, in a scrollable area.
 mirn::toolkit::WidgetBox section_content(Section section, mirn::toolkit::WidgetBox pane);
 
+// How far the page of `content` (a section_content) is scrolled; 0 when it has no page.
+double page_offset(const mirn::toolkit::Widget& content);
+// Shows the page of `content` from `offset` on, once it is tall enough: the same section built
+// anew after a change stays where the person was.
+void keep_page_offset(mirn::toolkit::Widget& content, double offset);
+
 }  // namespace settings

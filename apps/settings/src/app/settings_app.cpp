@@ -98,6 +98,11 @@ void SettingsApp::select_section(Section section) {
 void SettingsApp::rebuild_shell() {
     mirn::toolkit::WidgetBox nav = build_navigation();
     mirn::toolkit::WidgetBox content = build_section_content();
+    // The section shown, built anew after a change, stays scrolled where the person was.
+    if (shell_ && content && shell_->content() != nullptr && shown_section_ == selected_) {
+        keep_page_offset(*content, page_offset(*shell_->content()));
+    }
+    shown_section_ = selected_;
     if (shell_) {
         shell_->set_nav(std::move(nav));
         shell_->set_content(std::move(content));
@@ -122,6 +127,7 @@ bool SettingsApp::is_narrow() const { return shell_ && shell_->is_narrow(); }
 void SettingsApp::build_shell(double scale) {
     scale_ = scale;
     auto shell = std::make_unique<AppShell>(build_navigation(), build_section_content());
+    shown_section_ = selected_;
     shell->with_search(make_search_field(search_cell_));
     shell->set_nav_width(kNavWidth);
     shell->set_breakpoint(kNarrowBreakpoint);

@@ -207,6 +207,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
     double scale_ = 1.0;
     bool structure_dirty_ = false;
     Section selected_ = Section::Network;
+    // The section whose content the shell shows.
+    Section shown_section_ = Section::Network;
     mirn::toolkit::LayoutNode node_;
 };
 

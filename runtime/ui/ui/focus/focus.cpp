@@ -51,8 +51,7 @@ bool Focus::activate() {
 }
 
 bool Focus::forget_missing(mirn::toolkit::Widget& root) {
-    if (focused_ == nullptr) return false;
-    if (holds(root, focused_)) {
+    if (focused_ != nullptr && holds(root, focused_)) {
         if (focused_->is_focused()) return false;
         // A rebuilt widget can be made where the focused one was released: the widget found
         // there is not the one that had the focus, unless it carries its id.
@@ -66,13 +65,15 @@ bool Focus::forget_missing(mirn::toolkit::Widget& root) {
     focused_ = nullptr;
     if (!focused_id_) return false;
     mirn::toolkit::Widget* successor = focusable_with_id(root, *focused_id_);
-    if (successor == nullptr) {
-        focused_id_.reset();
-        return false;
-    }
+    // The id waits for a successor built later.
+    if (successor == nullptr) return false;
     focused_ = successor;
     successor->set_focus(true);
     return true;
+}
+
+void Focus::forget_pending() {
+    if (focused_ == nullptr) focused_id_.reset();
 }
 
 }  // namespace mirn::ui::focus

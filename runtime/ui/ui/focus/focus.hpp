@@ -24,8 +24,13 @@ class Focus {
     // After a rebuild: a focused widget that is no longer in the tree hands the focus to the
     // widget that took its place, the focusable one with the same accessible id, so that a
     // page rebuilt for any reason keeps the keyboard where it was; without one, focus is
-    // dropped. True when a successor took the focus.
+    // dropped until one appears at a later rebuild (a page that reads its device again shows
+    // a placeholder meanwhile) or the person presses something. True when a successor took the
+    // focus.
     bool forget_missing(mirn::toolkit::Widget& root);
+    // The person pressed a key or a button while nothing had the focus: a widget rebuilt after
+    // that does not take it back.
+    void forget_pending();
 
   private:
     mirn::toolkit::Widget* focused_ = nullptr;

@@ -24,6 +24,10 @@ mirn::toolkit::EventFlow Interaction::dispatch(mirn::toolkit::Widget& root,
                                                mirn::toolkit::EventContext& context,
                                                Clock::time_point now) {
     mirn::toolkit::EventFlow flow = mirn::toolkit::EventFlow::Ignored;
+    if (std::holds_alternative<mirn::toolkit::PointerPressed>(event) ||
+        std::holds_alternative<mirn::toolkit::KeyPressed>(event)) {
+        focus_.forget_pending();
+    }
     if (is_pointer(event)) {
         flow = route_pointer(root, event, context, now);
     } else if (is_keyboard(event)) {

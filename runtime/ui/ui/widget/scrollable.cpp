@@ -43,7 +43,13 @@ Scrollable& Scrollable::with_accessible_id(std::string id) {
 
 double Scrollable::max_offset() const { return std::max(0.0, content_.height - rect_.height()); }
 
+Scrollable& Scrollable::keep_offset(double y) {
+    if (std::isfinite(y) && y > 0.0) kept_offset_ = y;
+    return *this;
+}
+
 bool Scrollable::scroll_to(double y) {
+    kept_offset_.reset();
     const double clamped = std::isnan(y) ? offset_ : std::clamp(y, 0.0, max_offset());
     if (clamped == offset_) return false;
     offset_ = clamped;
@@ -77,6 +83,10 @@ void Scrollable::apply_layout(const mirn::toolkit::ComputedLayout& layout,
     if (rect != rect_) scrolled_ = true;
     rect_ = rect;
     content_ = session->content_size(node_);
+    if (kept_offset_) {
+        offset_ = *kept_offset_;
+        if (max_offset() >= *kept_offset_) kept_offset_.reset();
+    }
     // Content that shrank pulls the view back inside it.
     offset_ = std::clamp(offset_, 0.0, max_offset());
     relayout_ = false;

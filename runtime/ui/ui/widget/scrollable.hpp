@@ -30,6 +30,9 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     layout::Style& style() { return style_; }
     mirn::toolkit::Widget* child() const { return child_.get(); }
 
+    // Shows the content from `y` on, as a view it replaces did: held until the content is tall
+    // enough for it (a page still reading shows little) or the view is scrolled otherwise.
+    Scrollable& keep_offset(double y);
     // Scrolls to `y` (clamped to the content); true when the offset changed.
     bool scroll_to(double y);
     bool scroll_by(double dy) { return scroll_to(offset_ + dy); }
@@ -86,6 +89,7 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     mirn::toolkit::Rect rect_;
     mirn::toolkit::Size content_;
     double offset_ = 0.0;
+    std::optional<double> kept_offset_;
     bool focused_ = false;
     bool scrolled_ = false;  // the offset moved since the last frame
     bool relayout_ = true;   // the offset moved since the last layout

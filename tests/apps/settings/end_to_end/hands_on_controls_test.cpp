@@ -94,6 +94,33 @@ class HandsOnControls : public ::testing::Test {
         button(false);
     }
 
+    // timedated on a private system bus, in UTC, listing `zones` (a Python list's items); then
+    // the program on that bus, showing Time & Date.
+    void start_on_timedated(MockSystemBus& bus, const std::string& zones) {
+        ASSERT_FALSE(bus.address().empty()) << bus.error();
+        ASSERT_TRUE(bus.start_mock("timedated", kTimedate, R"({"Timezone": "UTC", "NTP": true})"))
+            << bus.error();
+        bus.proxy(kTimedate, kTimedatePath)
+            ->callMethod("AddMethod")
+            .onInterface(MockSystemBus::kMock)
+            .withArguments(std::string(kTimedate), std::string("ListTimezones"), std::string(),
+                           std::string("as"), "ret = [" + zones + "]");
+        start({"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()}, "time_date");
+    }
+    // Whether timedated's zone becomes `zone` within 10 s.
+    static bool zone_becomes(MockSystemBus& bus, const std::string& zone) {
+        return PipeWireSession::wait_for(
+            [&] {
+                const sdbus::Variant value = bus.proxy(kTimedate, kTimedatePath)
+                                                 ->getProperty("Timezone")
+                                                 .onInterface(kTimedate);
+                return value.get<std::string>() == zone;
+            },
+            std::chrono::seconds(10));
+    }
+
+    static constexpr const char* kTimedate = "org.freedesktop.timedate1";
+    static constexpr const char* kTimedatePath = "/org/freedesktop/timedate1";
     testing::Xvfb x_;
     testing::RunningApp app_;
 };
@@ -175,19 +202,8 @@ TEST_F(HandsOnControls, TheKeyRepeatSliderFollowsADragAndKeepsWhereItWasLeft) {
 
 TEST_F(HandsOnControls, TypingInTheOpenZoneListFindsTheZoneAndReturnSetsIt) {
     MockSystemBus bus;
-    ASSERT_FALSE(bus.address().empty()) << bus.error();
-    constexpr const char* kTimedate = "org.freedesktop.timedate1";
-    constexpr const char* kTimedatePath = "/org/freedesktop/timedate1";
-    ASSERT_TRUE(bus.start_mock("timedated", kTimedate, R"({"Timezone": "UTC", "NTP": true})"))
-        << bus.error();
-    bus.proxy(kTimedate, kTimedatePath)
-        ->callMethod("AddMethod")
-        .onInterface(MockSystemBus::kMock)
-        .withArguments(std::string(kTimedate), std::string("ListTimezones"), std::string(),
-                       std::string("as"),
-                       std::string("ret = ['America/New_York', 'Asia/Tokyo', 'Etc/UTC', "
-                                   "'Europe/Berlin', 'UTC']"));
-    start({"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()}, "time_date");
+    start_on_timedated(bus, "'America/New_York', 'Asia/Tokyo', 'Etc/UTC', 'Europe/Berlin', 'UTC'");
+    if (HasFatalFailure()) return;
     const json zone = node_when("time.timezone", [](const json& node) {
         return node["value"] == "UTC" && node["states"]["enabled"] == true;
     });
@@ -205,17 +221,62 @@ TEST_F(HandsOnControls, TypingInTheOpenZoneListFindsTheZoneAndReturnSetsIt) {
                 }).is_object());
     ASSERT_TRUE(x_.xdotool({"type", "--delay", "40", "Asia/Tok"}));
     keys({"Return"}, 40);
-    EXPECT_TRUE(PipeWireSession::wait_for(
-        [&] {
-            const sdbus::Variant value = bus.proxy(kTimedate, kTimedatePath)
-                                             ->getProperty("Timezone")
-                                             .onInterface(kTimedate);
-            return value.get<std::string>() == "Asia/Tokyo";
-        },
-        std::chrono::seconds(10)));
+    EXPECT_TRUE(zone_becomes(bus, "Asia/Tokyo"));
     EXPECT_TRUE(node_when("time.timezone", [](const json& node) {
                     return node["value"] == "Asia/Tokyo";
                 }).is_object());
+}
+
+// A click on a dot of the zone map, scrolled into view, picks the zone and leaves the page
+// where it was, with the map holding the keyboard: the arrows move on from the zone picked. The
+// page went back to its top after the pick, and the map kept no focus.
+TEST_F(HandsOnControls, AClickOnTheZoneMapKeepsThePageAndGivesTheMapTheKeyboard) {
+    MockSystemBus bus;
+    start_on_timedated(bus, "'America/New_York', 'Asia/Tokyo', 'Etc/UTC', 'Europe/Berlin', "
+                            "'Pacific/Auckland', 'UTC'");
+    if (HasFatalFailure()) return;
+    const auto map_ready = [](const json& node) { return node["states"]["enabled"] == true; };
+    json map = node_when("time.timezone-map", map_ready);
+    ASSERT_TRUE(map.is_object()) << testing::accessibility(app_).dump();
+    const double top_before_scroll = map["bounds"][1].get<double>();
+
+    // Two notches of the wheel down: the page moves, the map stays in the window.
+    pointer_to(640, 400);
+    ASSERT_TRUE(x_.xdotool({"click", "5"}));
+    ASSERT_TRUE(x_.xdotool({"click", "5"}));
+    map = node_when("time.timezone-map", [&](const json& node) {
+        return node["bounds"][1].get<double>() < top_before_scroll - 1.0;
+    });
+    ASSERT_TRUE(map.is_object()) << "the page did not scroll";
+    const json bounds = map["bounds"];
+    ASSERT_GT(bounds[1].get<double>(), 0.0) << bounds;
+    ASSERT_LT(bounds[3].get<double>(), 800.0) << bounds;
+
+    // Tokyo's dot, where the map projects 35.65° N 139.74° E.
+    const double mx0 = bounds[0].get<double>() + 10.0;
+    const double my0 = bounds[1].get<double>() + 10.0;
+    const double mx1 = bounds[2].get<double>() - 10.0;
+    const double my1 = bounds[3].get<double>() - 34.0;
+    pointer_to(mx0 + (mx1 - mx0) * (139.7447 + 180.0) / 360.0,
+               my0 + (my1 - my0) * (90.0 - 35.6544) / 180.0);
+    button(true);
+    button(false);
+    EXPECT_TRUE(zone_becomes(bus, "Asia/Tokyo"));
+    // The page built anew for the new zone shows it where the person was, the map focused.
+    map = node_when("time.timezone-map", [](const json& node) {
+        return node["value"] == "Asia/Tokyo" && node["states"]["focused"] == true;
+    });
+    ASSERT_TRUE(map.is_object()) << testing::node_with_id(testing::accessibility(app_),
+                                                          "time.timezone-map");
+    EXPECT_NEAR(map["bounds"][1].get<double>(), bounds[1].get<double>(), 0.5) << map;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-zone-map-clicked"));
+
+    // The arrows move the highlight on from Tokyo: eastwards lies Auckland.
+    keys({"Right"}, 40);
+    EXPECT_TRUE(node_when("time.timezone-map", [](const json& node) {
+                    return node["value"] == "Pacific/Auckland";
+                }).is_object())
+        << testing::node_with_id(testing::accessibility(app_), "time.timezone-map");
 }
 
 }  // namespace

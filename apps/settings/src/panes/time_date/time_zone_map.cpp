@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "toolkit/geometry.hpp"
 #include "ui/draw/cairo_canvas.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/render/frame_context.hpp"
@@ -222,12 +223,15 @@ mirn::toolkit::EventFlow TimeZoneMap::handle_event(const mirn::toolkit::Event& e
         return mirn::toolkit::EventFlow::Ignored;
     }
     if (const auto* press = std::get_if<mirn::toolkit::PointerPressed>(&event)) {
-        if (press->button != mirn::toolkit::PointerButton::Primary || !enabled_)
+        if (press->button != mirn::toolkit::PointerButton::Primary || !enabled_ ||
+            !mirn::toolkit::contains(rect_, press->position)) {
             return mirn::toolkit::EventFlow::Ignored;
+        }
         pointer_ = press->position;
-        const std::optional<std::size_t> hit = zone_at(pointer_);
-        if (!hit) return mirn::toolkit::EventFlow::Ignored;
-        commit(*hit);
+        // A press on the map gives it the keyboard, as on any control: the arrows then move on
+        // from the zone just picked.
+        if (is_focusable()) context.request_focus(*this);
+        if (const std::optional<std::size_t> hit = zone_at(pointer_)) commit(*hit);
         context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
     }

@@ -17,9 +17,11 @@ class NoEvents final : public mirn::toolkit::EventContext {
   public:
     void request_redraw() override {}
     void request_layout() override {}
-    void request_focus(mirn::toolkit::Widget&) override {}
+    void request_focus(mirn::toolkit::Widget& widget) override { focus_asked = &widget; }
     void set_pointer_capture(bool) override {}
     double scale() const override { return 1.0; }
+
+    mirn::toolkit::Widget* focus_asked = nullptr;
 };
 
 mirn::toolkit::PointerPressed press(
@@ -108,15 +110,23 @@ TEST_F(TimeZoneMapTest, AClickPicksTheNearestDotWithinElevenTheWesternOnATie) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(map.zone_at(c.point), c.expected);
     }
+    // A press on the map gives it the keyboard, as on any control.
     const auto pressed = map.handle_event(press({187.0, 90.0}), events_);
     EXPECT_EQ(pressed, mirn::toolkit::EventFlow::Consumed);
+    EXPECT_EQ(events_.focus_asked, &map);
     EXPECT_EQ(map.current(), "A/East");
     EXPECT_EQ(sent(map), std::vector<std::string>{"A/East"});
-    // Away from every dot, and with the other button, nothing happens.
-    EXPECT_EQ(map.handle_event(press({20.0, 20.0}), events_), mirn::toolkit::EventFlow::Ignored);
+    // Away from every dot it picks nothing, though the map takes the keyboard; the other
+    // button and a press outside the map do nothing.
+    events_.focus_asked = nullptr;
+    EXPECT_EQ(map.handle_event(press({20.0, 20.0}), events_), mirn::toolkit::EventFlow::Consumed);
+    EXPECT_EQ(events_.focus_asked, &map);
+    events_.focus_asked = nullptr;
     EXPECT_EQ(
         map.handle_event(press({180.0, 90.0}, mirn::toolkit::PointerButton::Secondary), events_),
         mirn::toolkit::EventFlow::Ignored);
+    EXPECT_EQ(map.handle_event(press({400.0, 90.0}), events_), mirn::toolkit::EventFlow::Ignored);
+    EXPECT_EQ(events_.focus_asked, nullptr);
     EXPECT_TRUE(sent(map).empty());
 }
 

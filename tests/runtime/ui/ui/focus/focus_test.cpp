@@ -200,6 +200,39 @@ TEST(Focus, ARebuiltControlKeepsTheFocus) {
     EXPECT_EQ(h.interaction().focus().focused(), new_page[2]);
 }
 
+TEST(Focus, AControlBuiltAgainAfterAPlaceholderTakesTheFocusBack) {
+    // A page that reads its device again shows a placeholder first: the focused control comes
+    // back a turn later and takes the focus; after a press meanwhile it does not.
+    const auto page = [](controls::Button*& made) {
+        auto button = std::make_unique<controls::Button>("apply", "Apply");
+        made = button.get();
+        return button;
+    };
+    controls::Button* old_button = nullptr;
+    auto scroll = std::make_unique<widget::Scrollable>();
+    widget::Scrollable* view = scroll.get();
+    scroll->with_child(page(old_button));
+    Harness h(std::move(scroll));
+    h.click(*old_button);
+    ASSERT_EQ(h.interaction().focus().focused(), old_button);
+
+    view->with_child(std::make_unique<widget::Text>("Reading…"));
+    h.turn();
+    EXPECT_EQ(h.interaction().focus().focused(), nullptr);
+    controls::Button* rebuilt = nullptr;
+    view->with_child(page(rebuilt));
+    h.turn();
+    EXPECT_EQ(h.interaction().focus().focused(), rebuilt);
+    EXPECT_TRUE(rebuilt->is_focused());
+
+    view->with_child(std::make_unique<widget::Text>("Reading…"));
+    h.turn();
+    h.key(Key::Escape);
+    view->with_child(page(rebuilt));
+    h.turn();
+    EXPECT_EQ(h.interaction().focus().focused(), nullptr);
+}
+
 TEST(Focus, WithNothingFocusableTabDoesNothing) {
     auto column = std::make_unique<widget::Column>();
     column->push(std::make_unique<widget::Text>("Only text"));

@@ -136,6 +136,40 @@ TEST(Scrollable, ShrinkingContentPullsTheViewBack) {
     EXPECT_FALSE(f.scroll->scroll_to(std::numeric_limits<double>::quiet_NaN()));
 }
 
+TEST(Scrollable, AKeptOffsetWaitsForContentTallEnoughForIt) {
+    const auto blocks = [](int count) {
+        auto column = std::make_unique<Column>();
+        layout::Style block;
+        block.height = layout::Dimension::points(100);
+        for (int i = 0; i < count; ++i) column->push(std::make_unique<Container>(block));
+        return column;
+    };
+    // A page replaced by one that first shows a line while it reads, then the whole page.
+    ScrollFixture f(1);
+    f.scroll->keep_offset(450.0);
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 0.0);
+    f.scroll->with_child(blocks(10));
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 450.0);
+    // Once reached it is an offset like any other: shorter content pulls the view back.
+    f.scroll->with_child(blocks(5));
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 0.0);
+    f.scroll->with_child(blocks(10));
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 0.0);
+
+    // A scroll meanwhile drops it.
+    ScrollFixture g(1);
+    g.scroll->keep_offset(450.0);
+    g.relayout();
+    g.scroll->scroll_to(0.0);
+    g.scroll->with_child(blocks(10));
+    g.relayout();
+    EXPECT_DOUBLE_EQ(g.scroll->offset().y, 0.0);
+}
+
 TEST(Containers, ScrollableIdentityAndAccessibility) {
     Scrollable scroll;
     Row row;
