@@ -9,6 +9,8 @@
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/format/bytes.hpp"
+#include "ui/widget/row.hpp"
+#include "ui/widget/text.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::storage {
@@ -21,6 +23,7 @@ using mirn::ui::controls::Button;
 using mirn::ui::controls::ControlDocument;
 using mirn::ui::format::bytes_si;
 
+constexpr double kToolReasonGap = 12.0;
 constexpr std::string_view kNoAccounting = "Sync storage accounting is not available.";
 constexpr std::string_view kFreeing = "Verifying remote copies and freeing local space…";
 constexpr std::string_view kNothingSafe =
@@ -195,18 +198,32 @@ WidgetBox cache_card(const StorageState& state, const ControlDocument& controls)
                             card_column(std::move(rows)));
 }
 
+// A tool's button with why its last press did not open the tool ("Disks is not installed") on
+// the button's own line: wherever the page is scrolled, the reason shows where the press was.
+WidgetBox tool_button(std::unique_ptr<Button> button, const std::optional<std::string>& failure) {
+    if (!failure) return button;
+    auto reason = std::make_unique<mirn::ui::widget::Text>(*failure);
+    reason->with_size(kHintTextSize).with_tone(mirn::ui::widget::Text::Tone::muted);
+    reason->style().shrink = 0.0;
+    auto row = std::make_unique<mirn::ui::widget::Row>();
+    row->with_spacing(kToolReasonGap);
+    row->push(std::move(reason));
+    row->push(std::move(button));
+    return row;
+}
+
 WidgetBox tools_card(const StorageState& state, const ControlDocument& controls) {
     WidgetList rows;
-    rows.push_back(
-        described_row("Disks", "Partitions, formatting, drive health, and removable media",
-                      std::make_unique<Button>("storage.disks", "Open Disks",
-                                               controls.key(std::string(kOpenDisksKey)))));
-    if (state.disks_failure) rows.push_back(hint_text(*state.disks_failure));
-    rows.push_back(
-        described_row("Backups", "Backup history, schedules, retention, and restore",
-                      std::make_unique<Button>("storage.backups", "Open Backups",
-                                               controls.key(std::string(kOpenBackupsKey)))));
-    if (state.backups_failure) rows.push_back(hint_text(*state.backups_failure));
+    rows.push_back(described_row(
+        "Disks", "Partitions, formatting, drive health, and removable media",
+        tool_button(std::make_unique<Button>("storage.disks", "Open Disks",
+                                             controls.key(std::string(kOpenDisksKey))),
+                    state.disks_failure)));
+    rows.push_back(described_row(
+        "Backups", "Backup history, schedules, retention, and restore",
+        tool_button(std::make_unique<Button>("storage.backups", "Open Backups",
+                                             controls.key(std::string(kOpenBackupsKey))),
+                    state.backups_failure)));
     rows.push_back(hint_text(kToolsHint));
     return card("Storage tools", card_column(std::move(rows)));
 }

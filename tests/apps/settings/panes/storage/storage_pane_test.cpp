@@ -8,6 +8,8 @@
 
 #include "panes/storage/storage_texts.hpp"
 #include "storage_harness.hpp"
+#include "support/page_nodes.hpp"
+#include "support/shown_whole.hpp"
 
 namespace settings::panes::storage::testing {
 namespace {
@@ -192,6 +194,17 @@ TEST(StoragePane, AMissingToolIsToldBesideItsButtonForAPressAndARequest) {
     harness.fixture().activate("storage.disks", "click");
     harness.fixture().settle();
     EXPECT_TRUE(harness.shows("Disks is not installed"));
+    // On the button's own line, whole: wherever the page is scrolled to show the button, the
+    // reason shows with it (below it, it was cut by the window's edge).
+    const mirn::toolkit::Widget& page = harness.fixture().pane();
+    constexpr std::string_view kMissing = "Disks is not installed";
+    EXPECT_EQ(::settings::testing::text_shown_whole(page, kMissing, {0.0, 0.0, 1280.0, 1.0e6}), "");
+    const auto* reason = ::settings::testing::text_widget(page, kMissing);
+    const auto button = ::settings::testing::node_with_id(page, "storage.disks");
+    ASSERT_TRUE(reason != nullptr && button.has_value());
+    EXPECT_LT(reason->get_rect().y0, button->bounds.y1);
+    EXPECT_GT(reason->get_rect().y1, button->bounds.y0);
+    EXPECT_LE(reason->get_rect().x1, button->bounds.x0);
     EXPECT_FALSE(harness.shows("Backups is not installed"));
     EXPECT_EQ(harness.hand_and_settle(actions::StorageOperation{op::OpenBackups{}}),
               failed(op::OpenBackups{}, "Backups is not installed"));
