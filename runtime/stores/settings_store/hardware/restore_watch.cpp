@@ -4,20 +4,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "bounded_command/reaper.hpp"
 #include "log/log.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 #include "settings_store/hardware/randr_connection.hpp"
@@ -30,29 +29,6 @@ namespace mirn::settings_store::hardware {
 namespace {
 
 constexpr char kReleased = 'r';
-
-// Watches that were released or let go but had not ended yet: collected later, so that none
-// stays a zombie of a long-running program.
-struct Ended {
-    std::mutex mutex;
-    std::vector<pid_t> pids;
-};
-
-Ended& ended() {
-    static Ended list;
-    return list;
-}
-
-void collect(std::optional<pid_t> also) {
-    auto& list = ended();
-    const std::scoped_lock lock(list.mutex);
-    if (also) list.pids.push_back(*also);
-    std::erase_if(list.pids, [](pid_t pid) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        return done == pid || (done < 0 && errno == ECHILD);
-    });
-}
 
 std::optional<std::uint64_t> number(std::string_view text) {
     std::uint64_t value = 0;
@@ -137,7 +113,6 @@ std::expected<void, std::string> put_back(const RestoreWatchRequest& request) {
 
 std::expected<RestoreWatch, std::string> RestoreWatch::start(const std::filesystem::path& program,
                                                              const RestoreWatchRequest& request) {
-    collect(std::nullopt);
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("no pipe for the watch"));
     // The program's end never blocks: a release is one byte into an empty pipe.
@@ -203,7 +178,10 @@ void RestoreWatch::release() {
 
 void RestoreWatch::close_pipe() {
     if (pipe_fd_ >= 0) ::close(std::exchange(pipe_fd_, -1));
-    if (pid_ > 0) collect(std::exchange(pid_, -1));
+    // Released, the watch ends at once; let go, it ends after the deadline. Either way the
+    // process's reaper collects it when it does, so it never lingers as a zombie of a program
+    // that runs on for hours (nothing here waits for it).
+    if (pid_ > 0) mirn::bounded_command::reap_when_done(std::exchange(pid_, -1));
 }
 
 int run_restore_watch(std::span<const char* const> arguments) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "shared/xorg_dummy.hpp"
+#include "shared/zombie_children.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
@@ -37,6 +38,30 @@ class DisplaysOnTheSystem : public ::testing::Test {
                                  "750", "+hsync", "+vsync"}));
         ASSERT_TRUE(
             x_.xrandr({"--output", "DUMMY1", "--mode", "1280x720_60", "--right-of", "DUMMY0"}));
+    }
+
+    // Xorg with two displays, the program on it, and the second display turned off by Apply:
+    // the change then waits for Keep.
+    void apply_second_display_off() {
+        start_x();
+        launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+        ASSERT_TRUE(shows("DUMMY1"));
+        const json done = run(kServerOutput + "DUMMY1", "enabled", R"({"value":false})");
+        ASSERT_EQ(done["state"], "completed") << done;
+        ASSERT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
+        ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1").empty(); }));
+    }
+
+    // Whether every child the program started and that ended has been collected, soon.
+    ::testing::AssertionResult no_zombie_children() {
+        if (testing::becomes([&] { return mirn::testing::zombie_children(app_.pid()).empty(); })) {
+            return ::testing::AssertionSuccess();
+        }
+        auto failure = ::testing::AssertionFailure() << "zombie children:";
+        for (const std::string& name : mirn::testing::zombie_children(app_.pid())) {
+            failure << " " << name;
+        }
+        return failure;
     }
 
     json run(const std::string& resource, const std::string& action,
@@ -101,18 +126,27 @@ TEST_F(DisplaysOnTheSystem, ThePageListsTheServersDisplaysAndMovesOneOnIt) {
 }
 
 TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {
-    start_x();
-    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
-    ASSERT_TRUE(shows("DUMMY1"));
-    json done = run(kServerOutput + "DUMMY1", "enabled", R"({"value":false})");
-    EXPECT_EQ(done["state"], "completed") << done;
-    EXPECT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
-    EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(apply_second_display_off());
     ASSERT_TRUE(shows("Something is wrong"));
-    done = testing::finished(app_, testing::activate(app_, "settings.display.revert", "click", ""));
+    const json done =
+        testing::finished(app_, testing::activate(app_, "settings.display.revert", "click", ""));
     EXPECT_EQ(done["state"], "completed") << done;
     EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+2048+0"; }));
     EXPECT_TRUE(shows("No unapplied display changes."));
+    EXPECT_TRUE(no_zombie_children());
+}
+
+// The layout nobody kept goes back at the deadline, and the restore watch that stood by for it
+// ends and is collected: the program, which may run on for hours, keeps no zombie child.
+TEST_F(DisplaysOnTheSystem, AnUnkeptLayoutGoesBackByItselfAndItsWatchIsCollected) {
+    ASSERT_NO_FATAL_FAILURE(apply_second_display_off());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (x_.geometry("DUMMY1") != "1280x720+2048+0" && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+    EXPECT_TRUE(shows("No unapplied display changes."));
+    EXPECT_TRUE(no_zombie_children());
 }
 
 TEST_F(DisplaysOnTheSystem, AKilledProgramsUnkeptLayoutComesBackByTheDeadline) {

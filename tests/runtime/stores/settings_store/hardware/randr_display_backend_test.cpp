@@ -4,6 +4,7 @@
 #include "settings_store/hardware/randr_display_backend.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "settings_store/hardware/restore_record.hpp"
 #include "settings_store/hardware/restore_watch.hpp"
 #include "shared/xorg_dummy.hpp"
+#include "shared/zombie_children.hpp"
 
 namespace mirn::settings_store::hardware {
 namespace {
@@ -59,6 +61,16 @@ class RandrBackendTest : public ::testing::Test {
             std::this_thread::sleep_for(10ms);
         }
         return backend.transaction();
+    }
+
+    // Whether this process has no zombie children within `limit`.
+    static bool no_zombie_within(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!mirn::testing::zombie_children(::getpid()).empty()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
     }
 
     std::filesystem::path restore_file() const {
@@ -148,6 +160,10 @@ TEST_F(RandrBackendTest, RevertAndTheDeadlinePutThePreviousLayoutBack) {
         EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
         EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+0+0");
         EXPECT_FALSE(std::filesystem::exists(restore_file()));
+        // The released watch ends, and is collected before any later change starts another:
+        // none stays behind as a zombie of a program that runs on.
+        EXPECT_TRUE(no_zombie_within(5s))
+            << mirn::testing::zombie_children(::getpid()).size() << " zombie children";
     }
 }
 
