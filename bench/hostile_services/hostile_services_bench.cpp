@@ -1,7 +1,8 @@
 // The window's answers while its page reads a misbehaving service: the real program, on a
 // private system bus where tests/fixtures/os_actions/hostile_service.py plays NetworkManager,
 // BlueZ or UPower in one of its modes (sane, 100,000 items, 1 MiB names, wrong types, silent,
-// slow, vanishing, 1 MiB errors). Each benchmark opens the service's page, asks the window for
+// slow, vanishing, 1 MiB errors; a huge UPower also answers a charge history of 1,000,000 points,
+// 24 MB in one answer). Each benchmark opens the service's page, asks the window for
 // its snapshot every 50 ms for 12 s and reports the median, 99th-percentile and slowest answer,
 // the resident memory at the end and how long the program takes to end on SIGTERM.
 //
@@ -14,6 +15,12 @@
 // wrong, silent, slow, vanishing or failing service, 51-59 MB with 1 MiB names, 52-76 MB with
 // 100,000 items (BlueZ the most); ending 10-26 ms, 0.6 s while a call to a slow or silent
 // service is in flight.
+// UPower's million-point history (two runs each, load average 10-20): while the whole answer was
+// turned into samples and handed to the page, which copied and drew every one of them on the
+// interface thread, p99 3.2-3.8 s, slowest 3.3-5.2 s, 160-199 MB, ending 3.1-3.8 s; read to the
+// points asked for and reduced on the worker to the chart's 320 values, p99 8-11 ms, slowest
+// 12-20 ms, 52 MB, ending 10-11 ms. UPower's 1 MiB names: 57 MB (both runs) while each was copied
+// whole into the properties read, 48-52 MB once each is cut to 200 characters as it is read.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 

@@ -99,6 +99,38 @@ Properties ServiceCall::properties(const std::string& path, const std::string& i
     return all;
 }
 
+Properties ServiceCall::bounded_properties(const std::string& path, const std::string& interface) {
+    sdbus::IProxy& proxy = object(path);
+    auto request = proxy.createMethodCall(kPropertiesInterface, "GetAll");
+    request << interface;
+    auto reply = proxy.callMethod(request);
+    Properties all;
+    if (!reply.enterContainer("{sv}")) return all;
+    while (all.size() < kListLimit && reply.enterDictEntry("sv")) {
+        // Texts are read in place, within the answer, and only their bounded part is copied.
+        char* name = nullptr;
+        reply >> name;
+        std::string type;
+        std::string contents;
+        reply.peekType(type, contents);
+        sdbus::Variant value;
+        if (contents == "s") {
+            char* text = nullptr;
+            reply.enterVariant("s");
+            reply >> text;
+            reply.exitVariant();
+            value = sdbus::Variant(bounded_text::name_of(text != nullptr ? text : ""));
+        } else {
+            reply >> value;
+        }
+        reply.exitDictEntry();
+        // No property this program reads has a name anywhere near that long.
+        const std::string_view key(name != nullptr ? name : "");
+        if (key.size() <= bounded_text::kNameLimit) all.emplace(std::string(key), std::move(value));
+    }
+    return all;
+}
+
 Error ServiceCall::failure(const sdbus::Error& error) const {
     const std::string& name = error.getName();
     // The bus answers for a service that left it in the middle of a call.

@@ -38,6 +38,10 @@ class ServiceCall {
     sdbus::IProxy& object(const std::string& path);
 
     Properties properties(const std::string& path, const std::string& interface);
+    // The same, with every text cut to bounded_text::kNameLimit code points as it is read (as
+    // name_of cuts it) and the answer let go at once: a service's 1 MiB name is never copied
+    // whole. For the properties of a service whose texts are only shown, never matched whole.
+    Properties bounded_properties(const std::string& path, const std::string& interface);
     template <class T>
     T property(const std::string& path, const std::string& interface, const std::string& name) {
         const sdbus::Variant value = object(path).getProperty(name).onInterface(interface);
@@ -112,6 +116,23 @@ std::map<Key, Value> first_entries(sdbus::IProxy& object, const std::string& int
         reply.exitDictEntry();
     }
     return entries;
+}
+
+// The first kListLimit items of a list the method answers, read one by one: the rest of a huge
+// answer is never turned into values.
+template <class T>
+std::vector<T> first_list_items(sdbus::IProxy& object, const std::string& interface,
+                                const std::string& method) {
+    auto request = object.createMethodCall(interface, method);
+    auto reply = object.callMethod(request);
+    std::vector<T> items;
+    if (!reply.enterContainer(sdbus::signature_of<T>::str())) return items;
+    while (items.size() < kListLimit) {
+        T item;
+        if (!(reply >> item)) break;
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 // The first kListLimit items of a list, the rest dropped.

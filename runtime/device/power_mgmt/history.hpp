@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <vector>
+
+#include "os_actions/power/battery.hpp"
 
 // The battery's charge history: what the power manager recorded of the charge over time.
 namespace mirn::power_mgmt::history {
@@ -21,5 +24,11 @@ struct BatterySample {
 // document from before the history was kept) answers an empty list; a store that cannot be
 // read answers its error.
 std::expected<std::vector<BatterySample>, std::string> load_battery_history();
+
+// The recorded samples as a chart of at most `points` values draws them, oldest first: each
+// run of consecutive samples that falls on one value is drawn as its mean (the last sample's
+// time), so the chart's cost is bounded whatever the service recorded.
+std::vector<BatterySample> chart_samples(
+    const std::vector<mirn::os_actions::battery::ChargeSample>& recorded, std::size_t points);
 
 }  // namespace mirn::power_mgmt::history

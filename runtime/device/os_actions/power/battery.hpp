@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -106,9 +107,28 @@ struct ChargeSample {
 // How far back the charge history reaches, and how finely it is sampled at most.
 inline constexpr std::chrono::hours kHistorySpan{24 * 30};
 inline constexpr std::chrono::minutes kHistoryStep{15};
+// The most samples of the history read: as many as the span holds at that step. What a service
+// sends beyond them is never read.
+inline constexpr std::size_t kHistoryPoints = kHistorySpan / kHistoryStep;
 
-// The charge the power service recorded over kHistorySpan, in the order it keeps it; a device
-// without a battery, or one that records none, answers an empty list.
+// The charge the power service recorded over kHistorySpan, in the order it keeps it, at most
+// kHistoryPoints samples; a device without a battery, or one that records none, answers an
+// empty list.
 std::expected<std::vector<ChargeSample>, Error> charge_history();
+
+// Everything a page shows of the battery and the power supplies, read in one conversation with
+// the power service: it lasts one conversation's limit at most, however slowly the service
+// answers, where asking for each part on its own may take that limit once per part.
+struct PowerSupplyReading {
+    BatteryInfo battery;
+    std::vector<PowerDevice> devices;
+    // Fails with no_charge_cap_control() when there is no cap, as charge_capability() does.
+    std::expected<ChargeCapability, Error> capability = ChargeCapability{};
+    // As charge_history() answers; empty too when the service did not give it in time.
+    std::vector<ChargeSample> history;
+};
+
+// Fails when the power service cannot be asked or did not answer for the battery in time.
+std::expected<PowerSupplyReading, Error> read_power_supply();
 
 }  // namespace mirn::os_actions::battery

@@ -26,4 +26,8 @@ std::expected<std::vector<ChargeSample>, Error> charge_history() {
     return backend().charge_history();
 }
 
+std::expected<PowerSupplyReading, Error> read_power_supply() {
+    return backend().read_power_supply();
+}
+
 }  // namespace mirn::os_actions::battery

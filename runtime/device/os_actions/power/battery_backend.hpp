@@ -16,6 +16,7 @@ struct Backend {
     decltype(&battery::charge_capability) charge_capability = nullptr;
     decltype(&battery::set_charge_limit_checked) set_charge_limit_checked = nullptr;
     decltype(&battery::charge_history) charge_history = nullptr;
+    decltype(&battery::read_power_supply) read_power_supply = nullptr;
 };
 
 // The table of the device this process changes, or of the one named.

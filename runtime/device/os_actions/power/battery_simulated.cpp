@@ -134,12 +134,25 @@ std::expected<std::vector<ChargeSample>, Error> charge_history() {
             if (battery == doc.end() || !battery->is_object()) return samples;
             auto history = battery->find("history");
             if (history == battery->end() || !history->is_array()) return samples;
-            samples.reserve(history->size());
+            samples.reserve(std::min(history->size(), kHistoryPoints));
             for (const detail::Json& entry : *history) {
+                if (samples.size() == kHistoryPoints) break;
                 if (auto sample = stored_sample(entry)) samples.push_back(*sample);
             }
             return samples;
         });
+}
+
+// The simulated device answers each part on its own; a list it cannot read reads as none.
+std::expected<PowerSupplyReading, Error> read_power_supply() {
+    auto battery = read_battery();
+    if (!battery) return std::unexpected(std::move(battery.error()));
+    PowerSupplyReading reading;
+    reading.battery = std::move(*battery);
+    reading.devices = power_devices().value_or(std::vector<PowerDevice>{});
+    reading.capability = charge_capability();
+    reading.history = charge_history().value_or(std::vector<ChargeSample>{});
+    return reading;
 }
 
 }  // namespace
@@ -150,6 +163,7 @@ void fill(Backend& slots) {
     slots.charge_capability = charge_capability;
     slots.set_charge_limit_checked = set_charge_limit_checked;
     slots.charge_history = charge_history;
+    slots.read_power_supply = read_power_supply;
 }
 
 }  // namespace mirn::os_actions::battery::simulated

@@ -52,17 +52,15 @@ struct UpDevice {
     }
 };
 
+// UPower's texts are names to show (and a battery's folder name, which no real one makes long):
+// each is bounded as it is read, and only the first devices of a huge list are read at all.
 std::vector<UpDevice> upower_devices(ServiceCall& call) {
-    std::vector<sdbus::ObjectPath> paths;
-    call.object(kUPowerPath)
-        .callMethod("EnumerateDevices")
-        .onInterface(kUPower)
-        .storeResultsTo(paths);
-    paths = system_bus::first_items(std::move(paths));
+    const auto paths = system_bus::first_list_items<sdbus::ObjectPath>(call.object(kUPowerPath),
+                                                                       kUPower, "EnumerateDevices");
     std::vector<UpDevice> devices;
     devices.reserve(paths.size());
     for (const auto& path : paths) {
-        devices.push_back({path, call.properties(path, kUPowerDevice)});
+        devices.push_back({path, call.bounded_properties(path, kUPowerDevice)});
     }
     return devices;
 }
@@ -73,17 +71,19 @@ struct SystemBatteries {
     std::size_t count = 0;
 };
 
-SystemBatteries system_batteries(ServiceCall& call) {
+SystemBatteries system_batteries(const std::vector<UpDevice>& devices) {
     SystemBatteries found;
-    for (UpDevice& device : upower_devices(call)) {
+    for (const UpDevice& device : devices) {
         if (!device.is_system_battery()) continue;
         ++found.count;
-        if (!found.first) found.first = std::move(device);
+        if (!found.first) found.first = device;
     }
     return found;
 }
 
-std::optional<UpDevice> system_battery(ServiceCall& call) { return system_batteries(call).first; }
+std::optional<UpDevice> system_battery(ServiceCall& call) {
+    return system_batteries(upower_devices(call)).first;
+}
 
 ChargeState upower_state(std::uint32_t state) {
     switch (state) {
@@ -226,79 +226,110 @@ std::expected<ChargeCapability, Error> enable_upower_threshold(ServiceCall& call
         }
         throw;
     }
-    const UpDevice after{battery.path, call.properties(battery.path, kUPowerDevice)};
+    const UpDevice after{battery.path, call.bounded_properties(battery.path, kUPowerDevice)};
     auto readback = upower_capability(after);
     if (!readback) return std::unexpected(no_charge_cap_control());
     return *readback;
 }
 
+BatteryInfo battery_info(ServiceCall& call, const SystemBatteries& batteries) {
+    BatteryInfo info;
+    const std::optional<UpDevice>& battery = batteries.first;
+    if (!battery) return info;
+    info.present = true;
+    // With several batteries the charge is the display device's sum of them; the details are
+    // the first one's own. With one battery its own reading is the charge: the display device
+    // is only a copy that UPower renews after the battery, and reading the copy made the page's
+    // charge differ from the same battery's line under "Power devices".
+    Properties display;
+    if (batteries.count > 1) {
+        sdbus::ObjectPath display_path;
+        call.object(kUPowerPath)
+            .callMethod("GetDisplayDevice")
+            .onInterface(kUPower)
+            .storeResultsTo(display_path);
+        display = call.bounded_properties(display_path, kUPowerDevice);
+    }
+    const bool composite = value_or<bool>(display, "IsPresent", false) &&
+                           value_or<std::uint32_t>(display, "Type", 0) == kBatteryType;
+    const Properties& charge = composite ? display : battery->properties;
+    info.percentage = percent_of(value_or<double>(charge, "Percentage", 0.0));
+    info.state = upower_state(value_or<std::uint32_t>(charge, "State", 0));
+    info.energy_wh = positive(value_or<double>(charge, "Energy", 0.0));
+    info.energy_rate_w = positive(value_or<double>(charge, "EnergyRate", 0.0));
+    info.seconds_to_empty = positive_seconds(charge, "TimeToEmpty");
+    info.seconds_to_full = positive_seconds(charge, "TimeToFull");
+    info.energy_full_wh = positive(battery->number("EnergyFull"));
+    info.energy_full_design_wh = positive(battery->number("EnergyFullDesign"));
+    if (const auto cycles = value_or<std::int32_t>(battery->properties, "ChargeCycles", -1);
+        cycles > 0) {
+        info.cycle_count = static_cast<std::uint32_t>(cycles);
+    }
+    info.vendor = battery->shown("Vendor");
+    info.model = battery->shown("Model");
+    info.technology =
+        upower_technology(value_or<std::uint32_t>(battery->properties, "Technology", 0));
+    if (auto cap = capability_of(*battery); cap && cap->current < 100) {
+        info.charge_limit = cap->current;
+    }
+    return info;
+}
+
+std::vector<PowerDevice> listed_devices(const std::vector<UpDevice>& devices) {
+    std::vector<PowerDevice> list;
+    for (const UpDevice& device : devices) {
+        const auto type = device.type();
+        // Mains power has no charge; a battery bay without its battery shows nothing.
+        if (type == kLinePower || !device.properties.contains("Percentage")) continue;
+        if (type == kBatteryType && !device.flag("IsPresent")) continue;
+        PowerDevice entry;
+        entry.name = device.shown("NativePath");
+        if (entry.name.empty()) {
+            entry.name = bounded_text::name_of(device.path.substr(device.path.rfind('/') + 1));
+        }
+        if (auto model = device.shown("Model"); !model.empty()) entry.model = std::move(model);
+        entry.kind = upower_kind_text(type);
+        entry.is_ups = type == kUpsType;
+        entry.percentage = percent_of(device.number("Percentage"));
+        entry.state = upower_state_text(value_or<std::uint32_t>(device.properties, "State", 0));
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// The battery's recorded charge, the first kHistoryPoints entries of UPower's answer at most:
+// the rest of an answer longer than was asked for is never read, and the answer is let go here.
+std::vector<ChargeSample> recorded_history(ServiceCall& call, const UpDevice& battery) {
+    std::vector<ChargeSample> samples;
+    if (!battery.flag("HasHistory")) return samples;
+    const auto span = std::chrono::duration_cast<std::chrono::seconds>(kHistorySpan);
+    sdbus::IProxy& device = call.object(battery.path);
+    auto request = device.createMethodCall(kUPowerDevice, "GetHistory");
+    request << std::string("charge") << static_cast<std::uint32_t>(span.count())
+            << static_cast<std::uint32_t>(kHistoryPoints);
+    auto reply = device.callMethod(request);
+    if (!reply.enterContainer("(udu)")) return samples;
+    for (std::size_t read = 0; read < kHistoryPoints && reply.enterStruct("udu"); ++read) {
+        std::uint32_t time = 0;
+        double percent = 0.0;
+        std::uint32_t state = 0;
+        reply >> time >> percent >> state;
+        reply.exitStruct();
+        if (time == 0 || !(percent >= 0.0 && percent <= 100.0)) continue;
+        samples.push_back({static_cast<std::int64_t>(time), percent});
+    }
+    return samples;
+}
+
 std::expected<BatteryInfo, Error> read_battery() {
     return with_upower([](ServiceCall& call) -> std::expected<BatteryInfo, Error> {
-        BatteryInfo info;
-        SystemBatteries batteries = system_batteries(call);
-        const std::optional<UpDevice>& battery = batteries.first;
-        if (!battery) return info;
-        info.present = true;
-        // With several batteries the charge is the display device's sum of them; the details
-        // are the first one's own. With one battery its own reading is the charge: the display
-        // device is only a copy that UPower renews after the battery, and reading the copy made
-        // the page's charge differ from the same battery's line under "Power devices".
-        Properties display;
-        if (batteries.count > 1) {
-            sdbus::ObjectPath display_path;
-            call.object(kUPowerPath)
-                .callMethod("GetDisplayDevice")
-                .onInterface(kUPower)
-                .storeResultsTo(display_path);
-            display = call.properties(display_path, kUPowerDevice);
-        }
-        const bool composite = value_or<bool>(display, "IsPresent", false) &&
-                               value_or<std::uint32_t>(display, "Type", 0) == kBatteryType;
-        const Properties& charge = composite ? display : battery->properties;
-        info.percentage = percent_of(value_or<double>(charge, "Percentage", 0.0));
-        info.state = upower_state(value_or<std::uint32_t>(charge, "State", 0));
-        info.energy_wh = positive(value_or<double>(charge, "Energy", 0.0));
-        info.energy_rate_w = positive(value_or<double>(charge, "EnergyRate", 0.0));
-        info.seconds_to_empty = positive_seconds(charge, "TimeToEmpty");
-        info.seconds_to_full = positive_seconds(charge, "TimeToFull");
-        info.energy_full_wh = positive(battery->number("EnergyFull"));
-        info.energy_full_design_wh = positive(battery->number("EnergyFullDesign"));
-        if (const auto cycles = value_or<std::int32_t>(battery->properties, "ChargeCycles", -1);
-            cycles > 0) {
-            info.cycle_count = static_cast<std::uint32_t>(cycles);
-        }
-        info.vendor = battery->shown("Vendor");
-        info.model = battery->shown("Model");
-        info.technology =
-            upower_technology(value_or<std::uint32_t>(battery->properties, "Technology", 0));
-        if (auto cap = capability_of(*battery); cap && cap->current < 100) {
-            info.charge_limit = cap->current;
-        }
-        return info;
+        return battery_info(call, system_batteries(upower_devices(call)));
     });
 }
 
 std::expected<std::vector<PowerDevice>, Error> power_devices() {
     return with_upower([](ServiceCall& call) -> std::expected<std::vector<PowerDevice>, Error> {
-        std::vector<PowerDevice> list;
-        for (const UpDevice& device : upower_devices(call)) {
-            const auto type = device.type();
-            // Mains power has no charge; a battery bay without its battery shows nothing.
-            if (type == kLinePower || !device.properties.contains("Percentage")) continue;
-            if (type == kBatteryType && !device.flag("IsPresent")) continue;
-            PowerDevice entry;
-            entry.name = device.shown("NativePath");
-            if (entry.name.empty()) {
-                entry.name = bounded_text::name_of(device.path.substr(device.path.rfind('/') + 1));
-            }
-            if (auto model = device.shown("Model"); !model.empty()) entry.model = std::move(model);
-            entry.kind = upower_kind_text(type);
-            entry.is_ups = type == kUpsType;
-            entry.percentage = percent_of(device.number("Percentage"));
-            entry.state = upower_state_text(value_or<std::uint32_t>(device.properties, "State", 0));
-            list.push_back(std::move(entry));
-        }
-        return list;
+        return listed_devices(upower_devices(call));
     });
 }
 
@@ -342,25 +373,32 @@ std::expected<ChargeCapability, Error> set_charge_limit_checked(std::uint32_t pe
 
 std::expected<std::vector<ChargeSample>, Error> charge_history() {
     return with_upower([](ServiceCall& call) -> std::expected<std::vector<ChargeSample>, Error> {
-        std::vector<ChargeSample> samples;
         const auto battery = system_battery(call);
-        if (!battery || !battery->flag("HasHistory")) return samples;
-        const auto span = std::chrono::duration_cast<std::chrono::seconds>(kHistorySpan);
-        const auto points = static_cast<std::uint32_t>(kHistorySpan / kHistoryStep);
-        std::vector<sdbus::Struct<std::uint32_t, double, std::uint32_t>> recorded;
-        call.object(battery->path)
-            .callMethod("GetHistory")
-            .onInterface(kUPowerDevice)
-            .withArguments(std::string("charge"), static_cast<std::uint32_t>(span.count()), points)
-            .storeResultsTo(recorded);
-        samples.reserve(recorded.size());
-        for (const auto& entry : recorded) {
-            const auto time = std::get<0>(entry);
-            const double percent = std::get<1>(entry);
-            if (time == 0 || !(percent >= 0.0 && percent <= 100.0)) continue;
-            samples.push_back({static_cast<std::int64_t>(time), percent});
+        if (!battery) return std::vector<ChargeSample>{};
+        return recorded_history(call, *battery);
+    });
+}
+
+// One conversation: the devices are listed once for the battery, the list and the cap, and the
+// history is asked for last, with what is left of the conversation's time.
+std::expected<PowerSupplyReading, Error> read_power_supply() {
+    return with_upower([](ServiceCall& call) -> std::expected<PowerSupplyReading, Error> {
+        const std::vector<UpDevice> devices = upower_devices(call);
+        const SystemBatteries batteries = system_batteries(devices);
+        PowerSupplyReading reading;
+        reading.battery = battery_info(call, batteries);
+        reading.devices = listed_devices(devices);
+        if (!batteries.first) {
+            reading.capability = std::unexpected(no_charge_cap_control());
+            return reading;
         }
-        return samples;
+        reading.capability = capability_of(*batteries.first);
+        try {
+            reading.history = recorded_history(call, *batteries.first);
+        } catch (const sdbus::Error&) {
+            // A history the service cannot give in time is drawn as none; the rest stands.
+        }
+        return reading;
     });
 }
 
@@ -370,6 +408,7 @@ void fill(Backend& slots) {
     slots.read_battery = read_battery;
     slots.power_devices = power_devices;
     slots.charge_history = charge_history;
+    slots.read_power_supply = read_power_supply;
     slots.charge_capability = charge_capability;
     slots.set_charge_limit_checked = set_charge_limit_checked;
 }

@@ -198,6 +198,41 @@ INSTANTIATE_TEST_SUITE_P(EachServiceAndMode, HostileServices, ::testing::ValuesI
                              return std::string(info.param.service->name) + "_" + info.param.mode;
                          });
 
+// The battery, its history, the power devices and the charge cap are one conversation with
+// UPower: however it misbehaves, the Power page shows what it read, or that UPower did not answer
+// in time, once that conversation's limit (10 s) has gone by, not one limit per part of it.
+TEST(HostileUPower, ThePowerPageSaysWhatItReadWithinOneConversationsLimit) {
+    constexpr auto kConversation = 10s;
+    // The program's start and a loaded machine's turns.
+    constexpr auto kSlack = 3s;
+    for (const char* mode : {"silent", "slow", "huge"}) {
+        SCOPED_TRACE(mode);
+        MockSystemBus bus;
+        ASSERT_FALSE(bus.address().empty()) << bus.error();
+        ASSERT_TRUE(bus.start_service({"/usr/bin/python3", {kHostileService, kUPower.name, mode}},
+                                      kUPower.bus_name))
+            << bus.error();
+        testing::RunningApp app;
+        ASSERT_TRUE(
+            app.launch(30s, {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()}))
+            << app.error();
+        const auto opened = Clock::now();
+        ASSERT_EQ(testing::finished(app, testing::invoke(app, kUPower.section, "open", "{}"))["state"],
+                  "completed");
+        bool shown = false;
+        while (!shown && Clock::now() - opened < 3 * kConversation) {
+            const nlohmann::json page = testing::accessibility(app);
+            shown = tree_contains(page, "did not answer in time") ||
+                    tree_contains(page, kUPower.sane_text);
+            if (!shown) std::this_thread::sleep_for(100ms);
+        }
+        const auto took = Clock::now() - opened;
+        EXPECT_TRUE(shown) << page_texts(testing::accessibility(app));
+        EXPECT_LT(took, kConversation + kSlack)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+}
+
 // Ending the program while a worker waits for a slow or silent service, or reads a huge one,
 // neither crashes it (a worker still in a bus call while static objects were destroyed) nor
 // makes it wait for the service (minutes, one call limit after another).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,43 @@ TEST(BatteryHistory, ReadsWhatTheDocumentHoldsSkippingMalformedSamples) {
         ASSERT_TRUE(samples) << c.name << ": " << samples.error();
         EXPECT_EQ(*samples, c.expected) << c.name;
     }
+}
+
+TEST(BatteryHistory, TheChartKeepsAtMostItsValuesEachTheMeanOfTheSamplesItStandsFor) {
+    using mirn::os_actions::battery::ChargeSample;
+    struct Case {
+        const char* name;
+        std::vector<ChargeSample> recorded;
+        std::size_t points;
+        std::vector<BatterySample> expected;
+    };
+    const Case cases[] = {
+        {"fewer samples than values come as they are, oldest first",
+         {{300, 30.0}, {100, 10.0}, {200, 20.0}},
+         4,
+         {{100, 10.0}, {200, 20.0}, {300, 30.0}}},
+        {"an invalid charge is no sample", {{100, -1.0}, {200, 20.0}, {300, 101.0}}, 4, {{200, 20.0}}},
+        {"six samples on three values: two each, at the later time",
+         {{100, 10.0}, {200, 20.0}, {300, 30.0}, {400, 50.0}, {500, 60.0}, {600, 100.0}},
+         3,
+         {{200, 15.0}, {400, 40.0}, {600, 80.0}}},
+        {"seven samples on three values: two, two and three",
+         {{1, 0.0}, {2, 10.0}, {3, 20.0}, {4, 40.0}, {5, 30.0}, {6, 60.0}, {7, 90.0}},
+         3,
+         {{2, 5.0}, {4, 30.0}, {7, 60.0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chart_samples(c.recorded, c.points), c.expected) << c.name;
+    }
+
+    // A million samples, newest first, cost the chart no more than its values.
+    std::vector<ChargeSample> million;
+    million.reserve(1'000'000);
+    for (std::int64_t i = 0; i < 1'000'000; ++i) million.push_back({2'000'000 - i, 50.0});
+    const auto chart = chart_samples(million, 320);
+    ASSERT_EQ(chart.size(), 320U);
+    EXPECT_EQ(chart.back(), (BatterySample{2'000'000, 50.0}));
+    EXPECT_TRUE(std::ranges::is_sorted(chart, {}, &BatterySample::time));
 }
 
 }  // namespace

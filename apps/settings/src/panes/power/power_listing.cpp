@@ -2,12 +2,15 @@
 
 namespace settings::panes::power {
 
+ChargeCapReading charge_cap_reading(
+    std::expected<mirn::os_actions::battery::ChargeCapability, mirn::os_actions::Error> answer) {
+    if (answer) return std::move(*answer);
+    if (mirn::os_actions::battery::offers_no_charge_cap(answer.error())) return std::nullopt;
+    return std::unexpected(std::move(answer.error().message));
+}
+
 ChargeCapReading ask_charge_cap() {
-    namespace battery = mirn::os_actions::battery;
-    auto capability = battery::charge_capability();
-    if (capability) return std::move(*capability);
-    if (battery::offers_no_charge_cap(capability.error())) return std::nullopt;
-    return std::unexpected(std::move(capability.error().message));
+    return charge_cap_reading(mirn::os_actions::battery::charge_capability());
 }
 
 LatestListing<ChargeCapReading>& charge_cap_listing() {

@@ -17,6 +17,10 @@ using KnownChargeCap = std::optional<mirn::os_actions::battery::ChargeCapability
 // A reading: the cap, or the reason it could not be read.
 using ChargeCapReading = std::expected<KnownChargeCap, std::string>;
 
+// A charge-cap answer of the battery layer as a reading: no_charge_cap_control() reads as none.
+ChargeCapReading charge_cap_reading(
+    std::expected<mirn::os_actions::battery::ChargeCapability, mirn::os_actions::Error> answer);
+
 // Asks the battery service now; blocks, so only ever on a worker. None when the hardware offers
 // no cap; the reason when the cap could not be read, which says nothing about whether there is one.
 ChargeCapReading ask_charge_cap();

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "os_actions/service_names.hpp"
-#include "panes/power/power_listing.hpp"
 
 namespace settings::panes::power {
 namespace {
@@ -15,8 +14,6 @@ namespace {
 namespace battery = mirn::os_actions::battery;
 namespace power = mirn::os_actions::power;
 using mirn::os_actions::with_message;
-
-constexpr std::string_view kPowerServiceOutOfTime = "UPower did not answer in time";
 
 }  // namespace
 
@@ -27,18 +24,20 @@ PowerSources live_power_sources() {
     sources.profile_conditions = [] {
         return power::profile_conditions().value_or(power::ProfileConditions{});
     };
-    sources.battery = [] { return with_message(battery::read_battery()); };
-    sources.history = [] {
-        return mirn::power_mgmt::history::load_battery_history().value_or(
-            std::vector<mirn::power_mgmt::history::BatterySample>{});
-    };
-    sources.devices = [] {
-        return battery::power_devices().value_or(std::vector<battery::PowerDevice>{});
-    };
-    sources.capability = [] {
-        auto capability = ask_charge_cap();
-        charge_cap_listing().remember(capability);
-        return capability;
+    sources.power_supply = []() -> std::expected<PowerSupply, std::string> {
+        auto read = battery::read_power_supply();
+        if (!read) {
+            charge_cap_listing().remember(std::unexpected(read.error().message));
+            return std::unexpected(std::move(read.error().message));
+        }
+        PowerSupply supply;
+        supply.battery = std::move(read->battery);
+        // Reduced here, on the worker: the page only ever holds what its chart draws.
+        supply.history = mirn::power_mgmt::history::chart_samples(read->history, kChartValues);
+        supply.devices = std::move(read->devices);
+        supply.capability = charge_cap_reading(std::move(read->capability));
+        charge_cap_listing().remember(supply.capability);
+        return supply;
     };
     sources.set_charge_limit = [](std::uint32_t percent) {
         return with_message(battery::set_charge_limit_checked(percent));
@@ -71,28 +70,23 @@ ProfileReading resolve_profiles(
     return reading;
 }
 
-PowerReading read_power(const PowerSources& sources, std::chrono::steady_clock::duration limit) {
+PowerReading read_power(const PowerSources& sources) {
     PowerReading reading;
     reading.profiles = resolve_profiles(sources.current_profile(), sources.available_profiles());
     if (sources.profile_conditions) reading.conditions = sources.profile_conditions();
-    const auto battery_asked = std::chrono::steady_clock::now();
-    if (auto battery = sources.battery()) {
-        reading.battery = std::move(*battery);
-    } else {
-        reading.battery_failure = std::move(battery.error());
-    }
-    if (std::chrono::steady_clock::now() - battery_asked >= limit) {
-        // The history, the devices and the cap would wait for the same service once more each.
-        reading.capability_failure =
-            reading.battery_failure.value_or(std::string(kPowerServiceOutOfTime));
+    auto supply = sources.power_supply();
+    if (!supply) {
+        reading.battery_failure = supply.error();
+        reading.capability_failure = std::move(supply.error());
         return reading;
     }
-    reading.history = sources.history();
-    reading.devices = sources.devices();
-    if (auto capability = sources.capability()) {
-        reading.capability = std::move(*capability);
+    reading.battery = std::move(supply->battery);
+    reading.history = std::move(supply->history);
+    reading.devices = std::move(supply->devices);
+    if (supply->capability) {
+        reading.capability = std::move(*supply->capability);
     } else {
-        reading.capability_failure = std::move(capability.error());
+        reading.capability_failure = std::move(supply->capability.error());
     }
     return reading;
 }

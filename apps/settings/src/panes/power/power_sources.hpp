@@ -4,7 +4,7 @@
 // to the operating-system layer by live_power_sources(); a test may stand in for any. Every
 // call may block on a service, so the pane runs them on its workers only.
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -14,10 +14,24 @@
 
 #include "os_actions/power/battery.hpp"
 #include "os_actions/power/power.hpp"
-#include "os_actions/system_bus_limits.hpp"
+#include "panes/power/power_listing.hpp"
 #include "power_mgmt/history.hpp"
 
 namespace settings::panes::power {
+
+// The most values of the charge history the page's chart draws: one per point of its width.
+inline constexpr std::size_t kChartValues = 320;
+
+// What the power service tells of the battery, the power devices and the charge cap, read in
+// one conversation with it.
+struct PowerSupply {
+    mirn::os_actions::battery::BatteryInfo battery;
+    // Oldest first, at most kChartValues.
+    std::vector<mirn::power_mgmt::history::BatterySample> history;
+    std::vector<mirn::os_actions::battery::PowerDevice> devices;
+    // None when the hardware offers no charge cap; the reason when the cap could not be read.
+    ChargeCapReading capability;
+};
 
 struct PowerSources {
     std::function<std::expected<mirn::os_actions::power::PowerProfile, std::string>()>
@@ -27,16 +41,9 @@ struct PowerSources {
     // Why the service holds a profile back or in place; unreadable reads as none, since the
     // profile notice already names the service's failure.
     std::function<mirn::os_actions::power::ProfileConditions()> profile_conditions;
-    // Fails when the power service cannot be asked; an absent battery is no failure.
-    std::function<std::expected<mirn::os_actions::battery::BatteryInfo, std::string>()> battery;
-    // An unreadable history reads as empty.
-    std::function<std::vector<mirn::power_mgmt::history::BatterySample>()> history;
-    // An unreadable list reads as empty.
-    std::function<std::vector<mirn::os_actions::battery::PowerDevice>()> devices;
-    // None when the hardware offers no charge cap; fails when the cap cannot be read.
-    std::function<std::expected<std::optional<mirn::os_actions::battery::ChargeCapability>,
-                                std::string>()>
-        capability;
+    // Fails when the power service cannot be asked or did not answer in time; an absent
+    // battery is no failure, and a history or list it could not give reads as empty.
+    std::function<std::expected<PowerSupply, std::string>()> power_supply;
     // Sets the cap and answers the capability the hardware reports afterwards.
     std::function<std::expected<mirn::os_actions::battery::ChargeCapability, std::string>(
         std::uint32_t)>
@@ -83,12 +90,8 @@ struct PowerReading {
     friend bool operator==(const PowerReading&, const PowerReading&) = default;
 };
 
-// Reads every source; never fails. Once `limit` has gone by with the battery read, UPower is
-// not asked again in this reading: the history and the devices read as none and the charge cap
-// as unreadable with the battery's reason, so that a service that answers each call slowly holds
-// the page for one conversation's limit, not one per source.
-PowerReading read_power(
-    const PowerSources& sources,
-    std::chrono::steady_clock::duration limit = mirn::os_actions::system_bus::kConversationLimit);
+// Reads every source; never fails. A power supply that could not be read leaves the battery
+// absent with the reason, and the charge cap unreadable for the same reason.
+PowerReading read_power(const PowerSources& sources);
 
 }  // namespace settings::panes::power

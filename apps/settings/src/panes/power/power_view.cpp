@@ -26,7 +26,8 @@ namespace controls = mirn::ui::controls;
 namespace battery = mirn::os_actions::battery;
 using Labels = std::vector<std::string>;
 
-constexpr double kChartWidth = 320.0;
+// One point of width per value the reading keeps of the history.
+constexpr double kChartWidth = static_cast<double>(kChartValues);
 constexpr double kChartHeight = 56.0;
 constexpr double kChartMaximum = 100.0;
 

@@ -211,7 +211,10 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
     for (const Case& c : cases) {
         harness.options = [&] {
             PowerPane::Options options;
-            options.sources.capability = [capability = c.capability] { return capability; };
+            change_supply(options.sources,
+                          [capability = c.capability](panes::power::PowerSupply& supply) {
+                              supply.capability = capability;
+                          });
             options.sources.set_charge_limit = [&writes](std::uint32_t)
                 -> std::expected<mirn::os_actions::battery::ChargeCapability, std::string> {
                 ++writes;
@@ -232,9 +235,9 @@ TEST_F(PowerPaneTest, ACapThePanesCapabilityLacksFailsAndChangesNothing) {
 TEST_F(PowerPaneTest, ACapThatCouldNotBeReadSaysWhyAndOffersNoControl) {
     harness.options = [] {
         PowerPane::Options options;
-        options.sources.capability = []()
-            -> std::expected<std::optional<mirn::os_actions::battery::ChargeCapability>,
-                             std::string> { return std::unexpected("UPower did not answer in time"); };
+        change_supply(options.sources, [](panes::power::PowerSupply& supply) {
+            supply.capability = std::unexpected("UPower did not answer in time");
+        });
         return options;
     };
     harness.start();
@@ -256,10 +259,10 @@ TEST_F(PowerPaneTest, WithoutTheStatusCellDocumentValuesApplyAsTheyAre) {
     harness.attach_status = false;
     harness.options = [&] {
         PowerPane::Options options;
-        options.sources.capability = [] {
-            return std::optional(mirn::os_actions::battery::ChargeCapability{
-                {60, 100}, 100, mirn::os_actions::battery::ChargeControlKind::KernelStopOnly});
-        };
+        change_supply(options.sources, [](panes::power::PowerSupply& supply) {
+            supply.capability = mirn::os_actions::battery::ChargeCapability{
+                {60, 100}, 100, mirn::os_actions::battery::ChargeControlKind::KernelStopOnly};
+        });
         options.sources.set_charge_limit = [&written](std::uint32_t percent)
             -> std::expected<mirn::os_actions::battery::ChargeCapability, std::string> {
             written.push_back(percent);

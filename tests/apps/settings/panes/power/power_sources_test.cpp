@@ -1,73 +1,56 @@
-// The Power reading against a service that answers each call slowly: it waits for one
-// conversation's limit, not one per source.
+// The Power reading made of what the power supply answers: a supply that could not be read
+// offers no cap, and a history of any length reaches the page only as its chart draws it.
+#include "panes/power/power_sources.hpp"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <nlohmann/json.hpp>
 
-#include "panes/power/power_sources.hpp"
+#include "sim_device/device_state.hpp"
+#include "sim_device/scoped_state.hpp"
 
 namespace settings::testing {
 namespace {
 
 namespace battery = mirn::os_actions::battery;
-namespace power = mirn::os_actions::power;
-using namespace std::chrono_literals;
+using mirn::power_mgmt::history::BatterySample;
 
-// Sources that record which were asked; the battery takes `battery_takes` and fails as a
-// service out of time does.
-struct Asked {
-    bool history = false;
-    bool devices = false;
-    bool capability = false;
-};
-
-panes::power::PowerSources slow_sources(Asked& asked, std::chrono::milliseconds battery_takes) {
-    panes::power::PowerSources sources;
-    sources.current_profile = []() -> std::expected<power::PowerProfile, std::string> {
-        return std::unexpected("the power-profile service is not running on this system");
-    };
-    sources.available_profiles = []() -> std::expected<std::vector<power::PowerProfile>, std::string> {
-        return std::unexpected("the power-profile service is not running on this system");
-    };
-    sources.battery = [battery_takes]() -> std::expected<battery::BatteryInfo, std::string> {
-        std::this_thread::sleep_for(battery_takes);
+TEST(PowerReading, ASupplyThatCouldNotBeReadIsSaidAndOffersNoCap) {
+    mirn::sim_device::ScopedDeviceState device;
+    panes::power::PowerSources sources = panes::power::live_power_sources();
+    sources.power_supply = []() -> std::expected<panes::power::PowerSupply, std::string> {
         return std::unexpected("UPower did not answer in time");
     };
-    sources.history = [&asked] {
-        asked.history = true;
-        return std::vector<mirn::power_mgmt::history::BatterySample>{};
-    };
-    sources.devices = [&asked] {
-        asked.devices = true;
-        return std::vector<battery::PowerDevice>{};
-    };
-    sources.capability =
-        [&asked]() -> std::expected<std::optional<battery::ChargeCapability>, std::string> {
-        asked.capability = true;
-        return std::optional<battery::ChargeCapability>();
-    };
-    return sources;
-}
-
-TEST(PowerReading, AServiceThatUsedTheWholeLimitOnTheBatteryIsNotAskedAgain) {
-    Asked asked;
-    const auto reading = panes::power::read_power(slow_sources(asked, 30ms), 20ms);
-    EXPECT_FALSE(asked.history);
-    EXPECT_FALSE(asked.devices);
-    EXPECT_FALSE(asked.capability);
+    const auto reading = panes::power::read_power(sources);
+    EXPECT_FALSE(reading.battery.present);
     EXPECT_EQ(reading.battery_failure, "UPower did not answer in time");
     // The cap is not offered on a reading nobody made.
     EXPECT_EQ(reading.capability_failure, "UPower did not answer in time");
     EXPECT_FALSE(reading.capability.has_value());
+    EXPECT_TRUE(reading.history.empty());
+}
 
-    // Within the limit every source is asked.
-    Asked in_time;
-    const auto whole = panes::power::read_power(slow_sources(in_time, 0ms), 10s);
-    EXPECT_TRUE(in_time.history);
-    EXPECT_TRUE(in_time.devices);
-    EXPECT_TRUE(in_time.capability);
-    EXPECT_FALSE(whole.capability_failure.has_value());
+TEST(PowerReading, AHistoryOfAnyLengthReachesThePageAsItsChartDrawsIt) {
+    mirn::sim_device::ScopedDeviceState device;
+    // Ten thousand samples a minute apart, newest first, alternating between 20 and 80 %.
+    ASSERT_TRUE(mirn::sim_device::update([](mirn::sim_device::Json& doc) {
+        auto history = mirn::sim_device::Json::array();
+        for (int i = 0; i < 10000; ++i) {
+            history.push_back({{"time", 1700600000 - i * 60}, {"percent", i % 2 == 0 ? 20 : 80}});
+        }
+        doc["battery"]["history"] = std::move(history);
+        return true;
+    }));
+    const auto reading = panes::power::read_power(panes::power::live_power_sources());
+    ASSERT_TRUE(reading.battery.present) << reading.battery_failure.value_or("");
+    ASSERT_EQ(reading.history.size(), panes::power::kChartValues);
+    EXPECT_TRUE(std::ranges::is_sorted(reading.history, {}, &BatterySample::time));
+    // Each value is the mean of the samples it stands for.
+    for (const BatterySample& sample : reading.history) {
+        EXPECT_GT(sample.percent, 40.0);
+        EXPECT_LT(sample.percent, 60.0);
+    }
 }
 
 }  // namespace

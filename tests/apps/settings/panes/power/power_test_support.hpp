@@ -58,6 +58,16 @@ inline bool shows(const std::vector<std::string>& texts, std::string_view text) 
     return std::ranges::find(texts, text) != texts.end();
 }
 
+// The sources' power supply with `change` made to what it reads.
+inline void change_supply(panes::power::PowerSources& sources,
+                          std::function<void(panes::power::PowerSupply&)> change) {
+    sources.power_supply = [read = sources.power_supply, change = std::move(change)] {
+        auto supply = read();
+        if (supply) change(*supply);
+        return supply;
+    };
+}
+
 inline std::string power_key_of(const actions::PowerOperation& operation) {
     return actions::operation_key(actions::command_of<actions::PowerOperation>(), operation)
         .value_or("");

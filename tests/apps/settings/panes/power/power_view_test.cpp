@@ -75,7 +75,9 @@ TEST_F(PowerViewTest, TheSeededLaptopShowsEveryCardAndTheControlsCarryTheirIds) 
 
 TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
     show([](panes::power::PowerSources& sources) {
-        sources.battery = [] { return battery::BatteryInfo{}; };
+        change_supply(sources, [](panes::power::PowerSupply& supply) {
+            supply.battery = battery::BatteryInfo{};
+        });
     });
     const auto texts = harness.texts();
     EXPECT_TRUE(shows(texts, "Power source"));
@@ -88,7 +90,7 @@ TEST_F(PowerViewTest, ADesktopWithoutABatteryShowsThePowerSourceAndNoCap) {
 TEST_F(PowerViewTest, ABatteryNobodyAnsweredForIsSaidNotShownAsMainsPower) {
     namespace power = mirn::os_actions::power;
     show([](panes::power::PowerSources& sources) {
-        sources.battery = []() -> std::expected<battery::BatteryInfo, std::string> {
+        sources.power_supply = []() -> std::expected<panes::power::PowerSupply, std::string> {
             return std::unexpected(std::string("UPower is not running on this system"));
         };
         sources.profile_conditions = [] {
@@ -130,8 +132,11 @@ TEST_F(PowerViewTest, TheChartAndTheDevicesCardNeedTwoOfEach) {
     };
     for (const Case& c : cases) {
         show([&c](panes::power::PowerSources& sources) {
-            sources.history = [h = c.history] { return h; };
-            sources.devices = [d = c.devices] { return d; };
+            change_supply(sources, [history = c.history, devices = c.devices](
+                                       panes::power::PowerSupply& supply) {
+                supply.history = history;
+                supply.devices = devices;
+            });
         });
         const auto charts = widgets_of<mirn::ui::widget::Sparkline>(harness.fixture.pane());
         EXPECT_EQ(charts.size(), c.chart ? 1U : 0U) << c.history.size();
@@ -168,10 +173,10 @@ TEST_F(PowerViewTest, EachKindOfChargeControlExplainsItself) {
     };
     for (const Case& c : cases) {
         show([&c](panes::power::PowerSources& sources) {
-            sources.capability = [kind = c.kind]() -> std::optional<battery::ChargeCapability> {
-                if (!kind) return std::nullopt;
-                return battery::ChargeCapability{{80, 100}, 100, *kind};
-            };
+            change_supply(sources, [kind = c.kind](panes::power::PowerSupply& supply) {
+                supply.capability = std::nullopt;
+                if (kind) supply.capability = battery::ChargeCapability{{80, 100}, 100, *kind};
+            });
         });
         EXPECT_TRUE(shows(harness.texts(), c.hint)) << c.hint;
     }

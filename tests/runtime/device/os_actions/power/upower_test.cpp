@@ -167,6 +167,31 @@ TEST_F(UPowerTest, TheHistoryIsTheDaemonsChargeRecordOverThirtyDays) {
     EXPECT_TRUE(history->empty());
 }
 
+// What the Power page shows comes from one conversation: the devices are listed once for the
+// battery, the list and the cap. What the service sends is bounded as it is read: a name to 200
+// characters, the history to the points asked for however many it answers.
+TEST_F(UPowerTest, TheWholeSupplyIsReadInOneConversationAndBoundedAsItIsRead) {
+    const std::string long_name(1024 * 1024, 'S');
+    set(battery_, {{"Vendor", sdbus::Variant(long_name)}});
+    device_method("GetHistory", "suu", "a(udu)",
+                  "ret = [(1700000000 + i * 60, 50.0, 2) for i in range(10000)]");
+    const auto enumerated = bus_.calls(kUPower, kUPowerPath, "EnumerateDevices").size();
+
+    auto supply = battery::backend(Device::system).read_power_supply();
+    ASSERT_TRUE(supply) << supply.error().message;
+    EXPECT_EQ(bus_.calls(kUPower, kUPowerPath, "EnumerateDevices").size(), enumerated + 1);
+    EXPECT_TRUE(supply->battery.present);
+    EXPECT_EQ(supply->battery.percentage, 64);
+    EXPECT_EQ(supply->battery.vendor, std::string(199, 'S') + "\u2026");
+    EXPECT_EQ(supply->devices.size(), 2U);
+    ASSERT_TRUE(supply->capability) << supply->capability.error().message;
+    EXPECT_EQ(supply->capability->supported_percentages, (std::vector<std::uint32_t>{80, 100}));
+    ASSERT_EQ(supply->history.size(), battery::kHistoryPoints);
+    EXPECT_EQ(supply->history.front().time, 1700000000);
+    EXPECT_EQ(supply->history.back().time,
+              1700000000 + static_cast<std::int64_t>(battery::kHistoryPoints - 1) * 60);
+}
+
 TEST_F(UPowerTest, TheCapIsTheConfiguredThresholdSwitchedOnAndConfirmedByTheService) {
     auto capability = battery::backend(Device::system).charge_capability();
     ASSERT_TRUE(capability) << capability.error().message;
@@ -240,6 +265,7 @@ TEST_F(PowerBusTest, WithoutTheServicesEveryReadSaysWhichIsMissing) {
     EXPECT_EQ(battery::backend(Device::system).set_charge_limit_checked(80).error().message,
               upower);
     EXPECT_EQ(battery::backend(Device::system).charge_history().error().message, upower);
+    EXPECT_EQ(battery::backend(Device::system).read_power_supply().error().message, upower);
     const std::string profiles = "power-profiles-daemon is not running on this system";
     EXPECT_EQ(power::backend(Device::system).get_power_profile().error().message, profiles);
     EXPECT_EQ(power::backend(Device::system).available_power_profiles().error().message, profiles);
@@ -261,6 +287,11 @@ TEST_F(PowerBusTest, UPowerWithoutABatteryAnswersNoBatteryAndNoCap) {
     EXPECT_TRUE(battery::backend(Device::system).charge_history()->empty());
     EXPECT_EQ(battery::backend(Device::system).charge_capability().error().message,
               "this device has no battery charge-cap control");
+    const auto supply = battery::backend(Device::system).read_power_supply();
+    ASSERT_TRUE(supply) << supply.error().message;
+    EXPECT_FALSE(supply->battery.present);
+    ASSERT_FALSE(supply->capability.has_value());
+    EXPECT_TRUE(battery::offers_no_charge_cap(supply->capability.error()));
 }
 
 class PowerProfilesServiceTest : public PowerBusTest {
