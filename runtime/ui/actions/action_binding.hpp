@@ -30,6 +30,8 @@ struct ActionBinding {
     std::string action;
     ActionSpec spec;
     Converter converter;
+    std::string resource_kind = {};
+    std::string resource_label = {};
 
     // Binds the first action of `resource` with that id; none when the resource has no such
     // action.
@@ -37,7 +39,8 @@ struct ActionBinding {
                                                  std::string_view action_id, Converter converter) {
         const ActionSpec* spec = resource.find_action(action_id);
         if (spec == nullptr) return std::nullopt;
-        return ActionBinding{resource.id(), spec->id(), *spec, std::move(converter)};
+        return ActionBinding{resource.id(), spec->id(), *spec, std::move(converter),
+                             resource.kind(), resource.label()};
     }
 
     // A binding whose invocations carry no arguments.
@@ -62,7 +65,12 @@ struct ActionBinding {
             }
             return std::unexpected(std::move(error));
         }
-        return ControlInvocation{resource, action, std::move(arguments)};
+        return ControlInvocation{resource,
+                                 action,
+                                 std::move(arguments),
+                                 std::make_shared<const ActionSpec>(spec),
+                                 resource_kind,
+                                 resource_label};
     }
 };
 

@@ -132,6 +132,14 @@ std::optional<ControlInvocation> Widget::take_control_invocation() {
         *this, [](Widget& child) { return child.take_control_invocation(); });
 }
 
+void Widget::control_answered(std::string_view resource, std::string_view action,
+                              const std::optional<std::string>& refusal) {
+    children_mut([&](Widget& child) {
+        child.control_answered(resource, action, refusal);
+        return Walk::Continue;
+    });
+}
+
 std::vector<ControlActionBinding> Widget::control_action_bindings() const {
     std::vector<ControlActionBinding> bindings = semantic_action_bindings(accessibility());
     for_each_child([&](const Widget& child) {

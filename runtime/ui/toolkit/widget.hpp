@@ -128,6 +128,10 @@ class Widget {
     virtual std::optional<mirn::actions::ActionContext> action_context();
     // One queued invocation per call, from the first child in order that holds one.
     virtual std::optional<mirn::actions::ControlInvocation> take_control_invocation();
+    // How a control invocation the tree queued ended: `refusal` says why it was refused, none
+    // when it was carried out. Handed to every child.
+    virtual void control_answered(std::string_view resource, std::string_view action,
+                                  const std::optional<std::string>& refusal);
     // This widget's bindings derived from its accessibility node, then each child's.
     virtual std::vector<ControlActionBinding> control_action_bindings() const;
     virtual bool has_action_control_bindings() const;

@@ -80,7 +80,8 @@ auto json_variant(std::type_identity<DisplayOperation>) {
                        field("enabled", &SetVrr::enabled)),
         record<SetColorProfile>("SetColorProfile", field("connector", &SetColorProfile::connector),
                                 field("profile", &SetColorProfile::profile)),
-        unit<Apply>("Apply"), unit<Confirm>("Confirm"), unit<Revert>("Revert"));
+        unit<Apply>("Apply"), unit<Confirm>("Confirm"), unit<Revert>("Revert"),
+        unit<Discard>("Discard"));
 }
 
 }  // namespace display

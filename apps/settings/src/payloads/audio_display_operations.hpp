@@ -191,6 +191,10 @@ struct Confirm {
 struct Revert {
     bool operator==(const Revert&) const = default;
 };
+// Drops the staged layout: the controls show the displays as they are again.
+struct Discard {
+    bool operator==(const Discard&) const = default;
+};
 
 }  // namespace display
 
@@ -202,6 +206,6 @@ using DisplayOperation =
                  display::SetModeLabel, display::SetTransformLabel, display::SetColorProfileLabel,
                  display::SetEnabled, display::SetMode, display::SetTransform, display::SetHdr,
                  display::SetVrr, display::SetColorProfile, display::Apply, display::Confirm,
-                 display::Revert>;
+                 display::Revert, display::Discard>;
 
 }  // namespace settings::actions

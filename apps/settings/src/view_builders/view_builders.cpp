@@ -104,6 +104,12 @@ WidgetBox value_row(std::string_view label, std::string_view value) {
 
 WidgetBox hint_text(std::string_view text) { return wrapped_hint(text); }
 
+WidgetBox answer_text(std::string_view text, bool new_answer) {
+    auto hint = wrapped_hint(text);
+    if (new_answer) hint->brought_into_view();
+    return hint;
+}
+
 std::string more_rows_text(std::size_t hidden, std::string_view noun) {
     const bool one = hidden == 1;
     return std::to_string(hidden) + " more " + std::string(noun) + (one ? " is" : "s are") +

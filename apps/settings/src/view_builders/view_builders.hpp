@@ -50,6 +50,9 @@ WidgetBox described_control_row(std::string_view label, std::string_view descrip
 WidgetBox value_row(std::string_view label, std::string_view value);
 // A wrapped note for explanations under controls.
 WidgetBox hint_text(std::string_view text);
+// A wrapped note that answers a press (done, or refused and why); `new_answer` brings it into
+// view once laid out, wherever on the page it sits.
+WidgetBox answer_text(std::string_view text, bool new_answer);
 // "3 more mail accounts are not listed here." for `hidden` rows of `noun` (singular) left out.
 std::string more_rows_text(std::size_t hidden, std::string_view noun);
 // The label above the widget.

@@ -209,6 +209,12 @@ std::expected<void, Error> set_airplane_mode(bool enabled);
 std::expected<void, Error> set_hotspot(bool enabled);
 std::expected<void, Error> set_mobile_broadband(bool enabled);
 std::expected<void, Error> set_vpn_connection(const std::string& name, bool enabled);
+// What a join or an enterprise setup would be refused for before the service is asked, in the
+// words the backends refuse with: a form checks first, and keeps what was typed.
+std::expected<void, Error> check_wifi_passphrase(const std::string& ssid,
+                                                 const mirn::secret::SecretString& passphrase);
+std::expected<void, Error> check_enterprise_wifi(const EnterpriseWifiConfiguration& configuration,
+                                                 const mirn::secret::SecretString& password);
 // Joins a visible network; a secured one needs the passphrase unless a saved profile holds it.
 std::expected<void, Error> connect_wifi(
     const std::string& ssid, const std::optional<mirn::secret::SecretString>& passphrase);

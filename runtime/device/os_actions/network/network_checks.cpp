@@ -151,3 +151,17 @@ std::expected<void, Error> check_passphrase(const std::string& ssid,
 }
 
 }  // namespace mirn::os_actions::network::detail
+
+namespace mirn::os_actions::network {
+
+std::expected<void, Error> check_wifi_passphrase(const std::string& ssid,
+                                                 const mirn::secret::SecretString& passphrase) {
+    return detail::check_passphrase(ssid, passphrase);
+}
+
+std::expected<void, Error> check_enterprise_wifi(const EnterpriseWifiConfiguration& configuration,
+                                                 const mirn::secret::SecretString& password) {
+    return detail::check_enterprise(configuration, password);
+}
+
+}  // namespace mirn::os_actions::network

@@ -100,6 +100,11 @@ TextInput& TextInput::with_external_buffer(secret::SecretBuffer buffer) {
     return *this;
 }
 
+TextInput& TextInput::submits_to(DocumentKey key) {
+    submit_ = std::move(key);
+    return *this;
+}
+
 TextInput& TextInput::with_on_change_path(DocumentKey key) {
     source_ = ValueSource<std::string>(std::move(key));
     if (auto stored = source_.take_change(); stored && !buffer_) with_initial_value(*stored);
@@ -522,6 +527,7 @@ mirn::toolkit::EventFlow TextInput::handle_key(const mirn::toolkit::KeyPressed& 
         case mirn::toolkit::Key::Enter:
             commit_marker_ = revision_;
             if (!buffer_) binding_.queue(text_, invocations());
+            if (submit_) (void)submit_->write_bool(true);
             break;
         case mirn::toolkit::Key::Escape: {
             const auto [from, to] = selection();

@@ -61,6 +61,9 @@ class TextInput final : public Control {
     TextInput& with_external_buffer(secret::SecretBuffer buffer);
     // Writes every change of the text under `key` (a masked field never does).
     TextInput& with_on_change_path(DocumentKey key);
+    // Enter in the field presses the form's button too: writes true under `key`, as the
+    // button bound to it does. For a form of one field, where Enter means "go".
+    TextInput& submits_to(DocumentKey key);
     TextInput& with_clipboard(Clipboard& clipboard);
     TextInput& on_action(actions::ActionBinding<std::string> binding);
 
@@ -184,6 +187,7 @@ class TextInput final : public Control {
     double text_scale_ = 1.0;
     std::uint64_t revision_ = 0;
     std::uint64_t commit_marker_ = kNothingPending;
+    std::optional<DocumentKey> submit_;
     bool disabled_ = false;
     bool focus_gained_ = false;
     bool selecting_ = false;

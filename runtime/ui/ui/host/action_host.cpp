@@ -170,7 +170,16 @@ Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& inv
         return finish(Outcome::from_error(
             invocation, actions::ActionError::not_exported(resource_id, action_id)));
     }
-    auto encoded = spec->build_json(args.empty() ? std::string_view("{}") : args);
+    actions::ActionContext context{spec->label(),    spec->description(), resource->id(),
+                                   resource->kind(), resource->label(),   app_id_,
+                                   std::string()};
+    return invoke_spec(turn, invocation, *spec, std::move(context), args);
+}
+
+Outcome ActionHost::invoke_spec(const Turn& turn, const actions::InvocationId& invocation,
+                                const actions::ActionSpec& spec, actions::ActionContext context,
+                                std::string_view args) {
+    auto encoded = spec.build_json(args.empty() ? std::string_view("{}") : args);
     if (!encoded) return finish(Outcome::from_error(invocation, encoded.error()));
 
     if (turn.dispatcher != nullptr && turn.dispatcher->handles(encoded->operation)) {
@@ -181,11 +190,33 @@ Outcome ActionHost::invoke_as(const Turn& turn, const actions::InvocationId& inv
             Outcome::failed(invocation, code::kNoActionRegistry,
                             "the application has no registry for \"" + encoded->operation + "\""));
     }
-    actions::ActionContext context{spec->label(),    spec->description(), resource->id(),
-                                   resource->kind(), resource->label(),   app_id_,
-                                   std::string()};
-    return start(turn.root, invocation, spec->kind(), encoded->operation, encoded->payload,
+    return start(turn.root, invocation, spec.kind(), encoded->operation, encoded->payload,
                  mirn::toolkit::OperationOrigin{actor_id_, std::move(context)});
+}
+
+Outcome ActionHost::invoke_control(const Turn& turn, const actions::ControlInvocation& invocation) {
+    const std::string args = invocation.arguments.to_json();
+    if (!invocation.spec) return invoke(turn, invocation.resource, invocation.action, args);
+    auto id = next_id();
+    if (!id) return std::move(id).error();
+    const actions::ActionSpec& spec = *invocation.spec;
+    actions::ActionContext context{spec.label(),
+                                   spec.description(),
+                                   invocation.resource,
+                                   invocation.resource_kind,
+                                   invocation.resource_label,
+                                   app_id_,
+                                   std::string()};
+    return invoke_spec(turn, *id, spec, std::move(context), args);
+}
+
+void ActionHost::tell_control_answer(mirn::toolkit::Widget& root, const Outcome& outcome,
+                                     std::string_view resource, std::string_view action) {
+    if (outcome.state == OutcomeState::Failed) {
+        root.control_answered(resource, action, outcome.message.value_or("That did not work."));
+    } else if (outcome.state == OutcomeState::Completed) {
+        root.control_answered(resource, action, std::nullopt);
+    }
 }
 
 Outcome ActionHost::start_operation(const Turn& turn, std::string_view name, std::uint8_t kind,
@@ -315,20 +346,32 @@ Outcome ActionHost::withdraw(std::vector<AnsweredLater>::iterator later) {
 }
 
 void ActionHost::poll_pending(mirn::toolkit::Widget& root) {
+    auto ended = [&](const Outcome& outcome) {
+        const auto control = std::ranges::find(control_running_, outcome.invocation,
+                                               &ControlRunning::id);
+        if (control == control_running_.end()) return;
+        tell_control_answer(root, outcome, control->resource, control->action);
+        control_running_.erase(control);
+    };
     std::erase_if(pending_, [&](const Running& running) {
         std::optional<mirn::toolkit::PollOutcome> answer =
             root.poll_resource_operation(running.id, false, running.origin);
         if (!answer) return false;
-        finish_for(from_poll(running.id, *answer), running.caller);
+        ended(finish_for(from_poll(running.id, *answer), running.caller));
         return true;
     });
     std::erase_if(answered_later_, [&](AnsweredLater& later) {
         std::optional<actions::LaterAnswer::Result> answer = later.answer.given();
         if (!answer) return false;
-        finish_for(*answer ? Outcome::completed(later.id, std::move(later.output))
-                           : Outcome::from_error(later.id, answer->error()),
-                   std::move(later.caller));
+        ended(finish_for(*answer ? Outcome::completed(later.id, std::move(later.output))
+                                 : Outcome::from_error(later.id, answer->error()),
+                         std::move(later.caller)));
         return true;
+    });
+    // An invocation cancelled or dropped elsewhere has nothing more to tell.
+    std::erase_if(control_running_, [&](const ControlRunning& control) {
+        return std::ranges::find(pending_, control.id, &Running::id) == pending_.end() &&
+               !answers_later(control.id);
     });
 }
 
@@ -387,9 +430,11 @@ void warn_refused(const Outcome& outcome, std::string_view action) {
 
 Outcome ActionHost::run_control_change(const Turn& turn,
                                        const actions::ControlInvocation& invocation) {
-    Outcome outcome =
-        invoke(turn, invocation.resource, invocation.action, invocation.arguments.to_json());
-    if (outcome.state == OutcomeState::Pending) running_change_ = outcome.invocation;
+    Outcome outcome = invoke_control(turn, invocation);
+    if (outcome.state == OutcomeState::Pending) {
+        running_change_ = outcome.invocation;
+        control_running_.push_back({outcome.invocation, invocation.resource, invocation.action});
+    }
     return outcome;
 }
 
@@ -413,6 +458,7 @@ std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
             continue;
         }
         if (outcome.state == OutcomeState::Failed) warn_refused(outcome, next.invocation.action);
+        tell_control_answer(turn.root, outcome, next.invocation.resource, next.invocation.action);
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;

@@ -100,7 +100,9 @@ class ActionHost {
     // slider dragged or stepped while its last change runs sends what it shows next, rather
     // than changes refused as overlapping). A change refused at once while another caller's
     // operation runs is tried once more when no operation runs. Answers the outcome of each
-    // change that ended or began here.
+    // change that ended or began here. Each runs the action the control carries (the one its
+    // page showed), and every change's end, at once or once it finished running, is told to the
+    // tree through `Widget::control_answered`, so that the page can say why a press was refused.
     std::vector<Outcome> serve_control_invocations(const Turn& turn);
 
     // Asks the tree once for each pending invocation, and ends each dispatch whose later answer
@@ -127,6 +129,12 @@ class ActionHost {
         mirn::toolkit::OperationOrigin origin;
         std::string caller;
     };
+    // A control invocation still running: its end is told to the tree.
+    struct ControlRunning {
+        actions::InvocationId id;
+        std::string resource;
+        std::string action;
+    };
 
     std::expected<actions::InvocationId, Outcome> next_id();
     Outcome start(mirn::toolkit::Widget& root, const actions::InvocationId& id,
@@ -138,6 +146,13 @@ class ActionHost {
     Outcome finish_for(Outcome outcome, std::string caller);
     Outcome invoke_as(const Turn& turn, const actions::InvocationId& id, std::string_view resource,
                       std::string_view action, std::string_view args);
+    // The part of an Invoke after the resource is known: `spec` is its action.
+    Outcome invoke_spec(const Turn& turn, const actions::InvocationId& id,
+                        const actions::ActionSpec& spec, actions::ActionContext context,
+                        std::string_view args);
+    Outcome invoke_control(const Turn& turn, const actions::ControlInvocation& invocation);
+    void tell_control_answer(mirn::toolkit::Widget& root, const Outcome& outcome,
+                             std::string_view resource, std::string_view action);
 
     // A dispatch whose action answers later: pending until then. A cancel withdraws what it
     // waits for while that has not begun (LaterAnswer::withdraw); once begun it lands, and is
@@ -163,6 +178,7 @@ class ActionHost {
     std::string actor_id_;
     IdSource ids_;
     std::vector<Running> pending_;
+    std::vector<ControlRunning> control_running_;
     std::vector<AnsweredLater> answered_later_;
     // Controls' changes waiting for the one pending, in the order they were first made.
     struct WaitingChange {

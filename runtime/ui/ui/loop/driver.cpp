@@ -6,6 +6,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "toolkit/reveal_request.hpp"
 #include "toolkit/sync_context.hpp"
 #include "ui/draw/cairo_canvas.hpp"
 #include "ui/focus/focus_request.hpp"
@@ -14,6 +15,22 @@
 
 namespace mirn::ui::loop {
 namespace {
+
+// The first widget of the tree that asks to be brought into view; every request is taken, so
+// that an older one does not pull the view later.
+mirn::toolkit::Widget* take_reveal_requests(mirn::toolkit::Widget& widget) {
+    mirn::toolkit::Widget* first = nullptr;
+    if (auto* asking = dynamic_cast<mirn::toolkit::RevealRequester*>(&widget);
+        asking != nullptr && asking->take_reveal_request()) {
+        first = &widget;
+    }
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        mirn::toolkit::Widget* found = take_reveal_requests(child);
+        if (first == nullptr) first = found;
+        return mirn::toolkit::Walk::Continue;
+    });
+    return first;
+}
 
 class TurnSync final : public mirn::toolkit::SyncContext {
   public:
@@ -238,6 +255,15 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     if (reveal) {
         if (mirn::toolkit::Widget* focused = interaction_.focus().focused();
             focused != nullptr && root_->reveal_descendant(*focused)) {
+            lay_out_once();
+            if (root_->take_structure_dirty()) interaction_.forget_missing(*root_);
+        }
+    }
+    // What answers the person's last press comes into view, even from far up the page; it is
+    // asked for last, so that it wins over keeping the focus in view.
+    if (structure) {
+        if (mirn::toolkit::Widget* shown = take_reveal_requests(*root_);
+            shown != nullptr && root_->reveal_descendant(*shown)) {
             lay_out_once();
             if (root_->take_structure_dirty()) interaction_.forget_missing(*root_);
         }

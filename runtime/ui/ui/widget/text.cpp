@@ -114,6 +114,11 @@ void Text::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext&
     }
 }
 
+Text& Text::brought_into_view() {
+    reveal_ = true;
+    return *this;
+}
+
 Text& Text::as_heading(int level) {
     heading_level_ = level;
     return *this;

@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "toolkit/identities.hpp"
 #include "toolkit/leaf_widget.hpp"
+#include "toolkit/reveal_request.hpp"
 #include "ui/accessibility/heading.hpp"
 #include "ui/draw/color.hpp"
 #include "ui/layout/style.hpp"
@@ -14,7 +16,9 @@ namespace mirn::ui::widget {
 
 // A label, value or note: one line, or wrapped to the width it is given. A title is a heading
 // of its level in the accessibility tree and is drawn as any text.
-class Text final : public mirn::toolkit::LeafWidget, public accessibility::HeadingLevel {
+class Text final : public mirn::toolkit::LeafWidget,
+                   public accessibility::HeadingLevel,
+                   public mirn::toolkit::RevealRequester {
   public:
     enum class Tone { normal, muted, accent };
 
@@ -28,6 +32,9 @@ class Text final : public mirn::toolkit::LeafWidget, public accessibility::Headi
     Text& with_color(draw::Color color);
     // Makes the text a heading of `level` (1 for a page's title) for assistive technology.
     Text& as_heading(int level);
+    // Asks to be scrolled into view once it is first laid out: the text answers what the
+    // person just did, wherever it sits on the page.
+    Text& brought_into_view();
     layout::Style& style() { return style_; }
 
     void set_text(std::string text);
@@ -47,6 +54,7 @@ class Text final : public mirn::toolkit::LeafWidget, public accessibility::Headi
     void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
     int heading_level() const override { return heading_level_; }
+    bool take_reveal_request() override { return std::exchange(reveal_, false); }
     bool needs_redraw() const override { return redraw_; }
     bool is_layout_dirty() const override;
     bool layout_needs_measure() const override { return is_layout_dirty(); }
@@ -66,6 +74,7 @@ class Text final : public mirn::toolkit::LeafWidget, public accessibility::Headi
     Tone tone_ = Tone::normal;
     std::optional<draw::Color> color_;
     int heading_level_ = 0;
+    bool reveal_ = false;
     layout::Style style_;
     double text_scale_ = 1.0;  // of the theme the last layout used
     mirn::toolkit::LayoutNode node_;

@@ -68,7 +68,7 @@ TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction
     EXPECT_EQ(ids_of(section["actions"]),
               (std::vector<std::string>{"open", "auto_brightness", "night_light",
                                         "night_light_temperature", "brightness", "scale", "apply",
-                                        "confirm", "revert"}));
+                                        "confirm", "revert", "discard"}));
     ASSERT_EQ(section["children"].size(), 2U) << section["children"];
     const std::vector<std::string> per_output = {"enabled", "scale",        "position",  "mirror",
                                                  "primary", "mode",         "transform", "hdr",

@@ -50,6 +50,7 @@ TEST(AudioDisplayOperations, EveryVariantRoundTrips) {
         R"("Apply")",
         R"("Confirm")",
         R"("Revert")",
+        R"("Discard")",
     });
 }
 

@@ -204,7 +204,10 @@ void DevicesSyncPane::seed_controls() {
 }
 
 mirn::toolkit::WidgetBox DevicesSyncPane::view() const {
-    return device_mesh_view(state_, document());
+    const bool new_status = !state_.status_message.empty() &&
+                            state_.status_message != shown_status_;
+    shown_status_ = state_.status_message;
+    return device_mesh_view(state_, document(), new_status);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

@@ -88,6 +88,9 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     MeshPrograms programs_;
     MeshState state_;
+    // The status message the page last showed: a new one is brought into view. Kept by the
+    // const view that builds the page.
+    mutable std::string shown_status_;
     // The policy helper; discovery and approval, which share one job; status checks, renames
     // and removals.
     HelperJob apply_job_;

@@ -95,8 +95,11 @@ std::string_view role_hint(const relay::RelayConfig& config, std::size_t binding
 
 class Page {
   public:
-    Page(const MeshState& state, mirn::collab::Document& document)
-        : state_(state), doc_(document), resource_(device_mesh_resource()) {}
+    Page(const MeshState& state, mirn::collab::Document& document, bool new_status)
+        : state_(state), doc_(document), resource_(device_mesh_resource()), new_status_(new_status) {}
+
+    // The status message, as the answer to what the person just did.
+    WidgetBox status_text() const { return answer_text(state_.status_message, new_status_); }
 
     WidgetBox toggle(std::string_view control, std::string_view action, std::string_view name) const {
         auto made = std::make_unique<Toggle>(std::string(name), doc_.key(std::string(control)));
@@ -202,7 +205,7 @@ class Page {
         if (message.starts_with("Configuration could not") || message.starts_with("Not saved") ||
             message.starts_with("Saving") || message.starts_with("Waiting") ||
             message.starts_with("Could not start pairing") || message == "Saved") {
-            rows.push_back(hint_text(message));
+            rows.push_back(status_text());
         }
         return card("Continue across devices", card_column(std::move(rows)));
     }
@@ -308,7 +311,7 @@ class Page {
             "code, then approve it here. Your open workspaces and trusted home peers appear "
             "automatically."));
         if (shows_pairing_message(PairingKind::PersonalDevice)) {
-            rows.push_back(hint_text(state_.status_message));
+            rows.push_back(status_text());
         }
         return card_with_action(
             "Add a personal device",
@@ -422,7 +425,7 @@ class Page {
         }
         if (shows_pairing_message(PairingKind::HomeServer) ||
             state_.status_message.starts_with("Home server")) {
-            rows.push_back(hint_text(state_.status_message));
+            rows.push_back(status_text());
         }
         return card_with_action(
             "Home server or NAS",
@@ -474,6 +477,7 @@ class Page {
     const MeshState& state_;
     ControlDocument doc_;
     mirn::actions::Resource resource_;
+    bool new_status_ = false;
 };
 
 }  // namespace
@@ -548,8 +552,8 @@ std::string capability_description(const MeshState& state, ContinuityCapability 
 }
 
 mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state,
-                                          mirn::collab::Document& document) {
-    const Page page(state, document);
+                                          mirn::collab::Document& document, bool new_status) {
+    const Page page(state, document, new_status);
     WidgetList cards;
     cards.push_back(page.continue_card());
     cards.push_back(page.privacy_card());

@@ -45,6 +45,9 @@ HomePeerBadge home_peer_badge(std::string_view status);
 // The capability row's description for the present state.
 std::string capability_description(const MeshState& state, ContinuityCapability capability);
 
-mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document);
+// `new_status`: the status message changed since the page last showed it, and is brought into
+// view wherever it sits.
+mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document,
+                                          bool new_status = false);
 
 }  // namespace settings::panes::devices_sync

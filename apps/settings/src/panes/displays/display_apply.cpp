@@ -99,8 +99,10 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
 
     if (turn.config) loaded_config_ = std::move(*turn.config);
     reload_live();
-    staged_.reset();
-    seed_output_values(live_config_, true);
+    // A refused layout stays staged, shown in the controls, to be mended and tried again or
+    // discarded; one that was kept or reverted is done with.
+    if (current->phase != phase::kRejected) drop_staged();
+    seed_shown_layout();
     state_changed();
     if (!transaction_running) return;
     if (current->phase == phase::kKept) {

@@ -111,11 +111,12 @@ struct TransactionRow {
     DisplayOperation operation;
 };
 
-const std::array<TransactionRow, 3>& transaction_rows() {
-    static const std::array<TransactionRow, 3> rows = {{
+const std::array<TransactionRow, 4>& transaction_rows() {
+    static const std::array<TransactionRow, 4> rows = {{
         {"apply", "Apply staged display changes", op::Apply{}},
         {"confirm", "Keep display changes", op::Confirm{}},
         {"revert", "Revert display changes", op::Revert{}},
+        {"discard", "Discard staged display changes", op::Discard{}},
     }};
     return rows;
 }

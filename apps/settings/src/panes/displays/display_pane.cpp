@@ -140,10 +140,12 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
 }
 
 mirn::toolkit::WidgetBox DisplaysPane::view() const {
+    const bool new_problem = problem_ && problem_ != shown_problem_;
+    shown_problem_ = problem_;
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
                          seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
                          displays_read_ ? notice_ : reading_notice_, problem_,
-                         brightness_failure_});
+                         brightness_failure_, new_problem});
 }
 
 void DisplaysPane::take_probe() {
@@ -184,6 +186,8 @@ void DisplaysPane::take_reading(DisplayReading reading) {
     }
     // Any device change touches the snapshot; only a change of the displays reseeds.
     if (!first && outputs == outputs_ && reading.config == loaded_config_) return;
+    // A layout staged for other displays no longer says anything about these.
+    if (outputs != outputs_) drop_staged();
     outputs_ = std::move(outputs);
     loaded_config_ = std::move(reading.config);
     reload_live();
@@ -222,7 +226,7 @@ void DisplaysPane::seed() {
     for (auto key : {display_key::kApply, display_key::kKeep, display_key::kRevert}) {
         put_bool(doc, key, false);
     }
-    seed_output_values(live_config_, true);
+    seed_shown_layout();
     needs_seed_ = false;
     seeded_ = true;
 }

@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     std::optional<std::string> stage_operation(const Operation& operation, bool fresh);
     void seed_output_values(const mirn::settings_store::hardware::DisplayConfig& config,
                             bool position_and_mirror);
+    // The controls show the staged layout while there is one, else the live one.
+    void seed_shown_layout();
+    void drop_staged();
     void reset_document();
     void stage_layout();
     void answer_unchanged(const TakenOperation<Operation>& request);
@@ -169,13 +173,18 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     std::vector<settings::display::DisplayOutput> outputs_;
     // Why the displays cannot be read or changed here, when the snapshot says so.
     std::optional<std::string> notice_;
-    // The last failure, shown on the page.
+    // The last failure, shown on the page; the one the page last showed, so that a new one is
+    // brought into view (kept by the const view that builds the page).
     std::optional<std::string> problem_;
+    mutable std::optional<std::string> shown_problem_;
     std::uint64_t generation_ = 0;
     // The configuration as loaded; `live_config_` adds display defaults for outputs without one.
     mirn::settings_store::hardware::DisplayConfig loaded_config_;
     mirn::settings_store::hardware::DisplayConfig live_config_;
     std::optional<mirn::settings_store::hardware::DisplayConfig> staged_;
+    // The position choices the staged layout was made from, by connector: a position is staged
+    // as coordinates, and the page shows the choice.
+    std::map<std::string, std::string> staged_positions_;
     std::optional<mirn::settings_store::hardware::DisplayTransaction> transaction_;
     std::optional<std::pair<std::uint64_t, std::uint8_t>> seen_transaction_;
     std::uint64_t seconds_left_ = 0;

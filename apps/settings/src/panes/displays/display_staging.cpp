@@ -107,7 +107,10 @@ void DisplaysPane::seed_output_values(const hw::DisplayConfig& config, bool posi
             put_text(doc, key("mode"), mode->label());
         }
         if (!position_and_mirror) continue;
-        put_text(doc, key("position"), kAutomaticPositionLabel);
+        const auto chosen = staged_positions_.find(output.connector);
+        put_text(doc, key("position"), staged_ && chosen != staged_positions_.end()
+                                           ? std::string_view(chosen->second)
+                                           : kAutomaticPositionLabel);
         std::string mirror(labels::kExtendWorkspaceLabel);
         if (entry.mirror) {
             const auto target =
@@ -118,9 +121,18 @@ void DisplaysPane::seed_output_values(const hw::DisplayConfig& config, bool posi
     }
 }
 
+void DisplaysPane::seed_shown_layout() { seed_output_values(staged_.value_or(live_config_), true); }
+
+void DisplaysPane::drop_staged() {
+    if (!staged_ && staged_positions_.empty()) return;
+    staged_.reset();
+    staged_positions_.clear();
+    state_changed();
+}
+
 void DisplaysPane::reset_document() {
     mirn::collab::Document& doc = document();
-    seed_output_values(live_config_, false);
+    seed_shown_layout();
     put_number(doc, display_key::kBrightness, brightness_);
     put_bool(doc, display_key::kAutoBrightness, prefs_.auto_brightness);
     put_text(doc, display_key::kScale, labels::scale_label(prefs_.scale));
@@ -132,9 +144,9 @@ void DisplaysPane::reset_document() {
 std::optional<std::string> DisplaysPane::stage_operation(const Operation& operation, bool fresh) {
     mirn::collab::Document& doc = document();
     const auto connected = connected_outputs();
-    // What an earlier operation left goes: a staged layout holds the live one plus this change.
+    // What an earlier operation left goes: the layout staged so far (else the live one) plus
+    // this change.
     reset_document();
-    seed_output_values(live_config_, true);
 
     auto output_of = [&](const std::string& connector) -> const DisplayOutput* {
         const auto found = std::ranges::find(connected, connector, &DisplayOutput::connector);
@@ -183,6 +195,11 @@ std::optional<std::string> DisplaysPane::stage_operation(const Operation& operat
             },
             [&](const op::Revert&) -> std::optional<std::string> {
                 flag(display_key::kRevert);
+                return std::nullopt;
+            },
+            [&](const op::Discard&) -> std::optional<std::string> {
+                drop_staged();
+                seed_shown_layout();
                 return std::nullopt;
             },
             [&]<NamesConnector T>(const T& o) -> std::optional<std::string> {
@@ -244,18 +261,32 @@ void DisplaysPane::stage_layout() {
     for (const auto& [connector, primary] : candidate.primary_keys) {
         put_bool(document(), labels::output_key(connector, "primary"), primary);
     }
-    if (!candidate.changed) return;
+    if (!candidate.changed) {
+        // The choices are back where the displays are: nothing is left to apply.
+        drop_staged();
+        return;
+    }
+    // Apply, or a choice the layout already holds, stages nothing new.
+    if (candidate.config == staged_) return;
     const auto capabilities = labels::output_capabilities(connected);
     if (auto valid = candidate.config.validate_for(capabilities); !valid) {
         mirn::log::warn("rejected invalid display configuration",
                         {{mirn::log::field::kError, valid.error().text()}});
-        // The refused choice leaves the controls: they show the layout as it is.
-        seed_output_values(live_config_, true);
+        // The refused choice leaves the controls: they show the layout staged before it.
+        seed_shown_layout();
         report_completion(DeviceLocalOutcome::failure(std::string(display_text::kLayoutRejected) +
                                                       layout_problem(valid.error(), connected)));
         return;
     }
     staged_ = std::move(candidate.config);
+    staged_positions_.clear();
+    const mirn::ui::controls::ControlDocument doc(document());
+    for (const DisplayOutput& output : connected) {
+        auto chosen = doc.key(labels::output_key(output.connector, "position")).read_text();
+        if (chosen && *chosen != kAutomaticPositionLabel) {
+            staged_positions_.emplace(output.connector, std::move(*chosen));
+        }
+    }
     state_changed();
     report_completion(DeviceLocalOutcome::success(display_text::kStaged));
 }
@@ -289,6 +320,7 @@ void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
                 succeed(
                     fmt::format(fmt::runtime(text::kScaleSet), labels::scale_label(prefs_.scale)));
             },
+            [&](const op::Discard&) { succeed(std::string(text::kDiscarded)); },
             [&](const auto& other) {
                 if (!transaction_operation(Operation(other))) {
                     succeed(std::string(text::kLayoutUnchanged));

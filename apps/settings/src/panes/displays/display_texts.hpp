@@ -32,6 +32,7 @@ inline constexpr std::string_view kNothingToKeep = "There is no display transact
 inline constexpr std::string_view kNotKept = "Display configuration could not be kept: ";
 inline constexpr std::string_view kNothingToRevert = "There is no display transaction to revert.";
 inline constexpr std::string_view kNotReverted = "Display configuration could not be reverted: ";
+inline constexpr std::string_view kDiscarded = "Staged display changes discarded.";
 inline constexpr std::string_view kKept = "Display changes kept.";
 inline constexpr std::string_view kReverted = "Display changes reverted.";
 inline constexpr std::string_view kRejected = "Display configuration was rejected.";

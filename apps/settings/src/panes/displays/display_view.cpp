@@ -80,7 +80,15 @@ std::unique_ptr<controls::Button> button(std::string_view id, std::string_view l
 WidgetBox displays_card(const DisplayViewState& state) {
     WidgetList rows;
     if (state.notice) rows.push_back(hint_text(*state.notice));
-    if (state.problem) rows.push_back(hint_text(*state.problem));
+    // A refused layout is said in its own card, by Try again: not twice, and not up here.
+    const auto& transaction = state.transaction;
+    const bool refusal_below = state.staged && transaction &&
+                               transaction->phase == phase::kRejected && transaction->message &&
+                               state.problem &&
+                               state.problem->find(*transaction->message) != std::string::npos;
+    if (state.problem && !refusal_below) {
+        rows.push_back(answer_text(*state.problem, state.new_problem));
+    }
     if (state.connected.empty()) {
         // A notice says why nothing is listed; without one, nothing is attached.
         if (!state.notice) rows.push_back(hint_text("No displays detected on this device."));
@@ -229,6 +237,11 @@ WidgetBox apply_button(std::string_view label) {
     return button("settings.display.apply", label, "apply", "display apply action is published");
 }
 
+WidgetBox discard_button() {
+    return button("settings.display.discard", "Discard", "discard",
+                  "display discard action is published");
+}
+
 WidgetBox transaction_card(const DisplayViewState& state) {
     const auto& transaction = state.transaction;
     const std::uint8_t current = transaction ? transaction->phase : phase::kKept;
@@ -251,15 +264,19 @@ WidgetBox transaction_card(const DisplayViewState& state) {
             "The compositor is validating and applying the output plan…")));
         return card("Applying display configuration", card_column(std::move(rows)));
     }
-    if (current == phase::kRejected) {
+    // A refusal is news while its layout is staged: once that is discarded or replaced by a
+    // kept one there is nothing left to try again.
+    if (current == phase::kRejected && state.staged) {
         rows.push_back(
             hint_text(transaction->message.value_or("The compositor rejected this output plan.")));
         rows.push_back(labeled_row("Test the newly edited layout", apply_button("Try again")));
+        rows.push_back(labeled_row("Return to the current layout", discard_button()));
         return card("Display change was not applied", card_column(std::move(rows)));
     }
     if (state.staged) {
         rows.push_back(hint_text(kStagedHint));
         rows.push_back(labeled_row("Test staged layout", apply_button("Apply")));
+        rows.push_back(labeled_row("Return to the current layout", discard_button()));
         return card("Apply display changes", card_column(std::move(rows)));
     }
     rows.push_back(hint_text("No unapplied display changes."));

@@ -34,6 +34,8 @@ struct DisplayViewState {
     const std::optional<std::string>& problem;
     // Why the brightness could not be read: the slider is not offered until it is.
     const std::optional<std::string>& brightness_failure;
+    // The problem is new since the page last showed it: it is brought into view.
+    bool new_problem = false;
 };
 
 mirn::toolkit::WidgetBox display_view(const DisplayViewState& state);

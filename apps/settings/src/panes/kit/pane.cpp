@@ -15,6 +15,8 @@
 #include "ui/layout/session.hpp"
 #include "ui/render/frame_context.hpp"
 #include "ui/theme/theme.hpp"
+#include "ui/widget/text.hpp"
+#include "view_builders/view_builders.hpp"
 
 namespace settings::panes {
 
@@ -95,9 +97,55 @@ std::optional<mirn::actions::DispatchReceipt> Pane::take_pending() {
 }
 
 void Pane::replace_page() {
-    mirn::toolkit::WidgetBox page = view();
+    mirn::toolkit::WidgetBox page = this->page();
     if (child() != nullptr) carry_interaction(*child(), *page);
     set_child(std::move(page));
+}
+
+namespace {
+
+// Whether a text of the page already says `words`.
+bool page_says(const mirn::toolkit::Widget& widget, std::string_view words) {
+    if (const auto* text = dynamic_cast<const mirn::ui::widget::Text*>(&widget);
+        text != nullptr && text->text().find(words) != std::string::npos) {
+        return true;
+    }
+    bool found = false;
+    widget.children([&](const mirn::toolkit::Widget& child) {
+        found = page_says(child, words);
+        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+constexpr std::string_view kNotDone = "That was not done: ";
+
+}  // namespace
+
+void Pane::control_answered(std::string_view resource, std::string_view action,
+                            const std::optional<std::string>& refusal) {
+    SingleChild::control_answered(resource, action, refusal);
+    if (!refusal) {
+        if (!refused_.text()) return;
+        refused_.clear();
+        state_changed();
+        return;
+    }
+    // A pane that answered the press itself shows its answer where it belongs.
+    if (child() != nullptr && page_says(*child(), *refusal)) return;
+    std::string text(kNotDone);
+    text += *refusal;
+    if (!text.ends_with('.')) text += '.';
+    refused_.set(std::move(text));
+    state_changed();
+}
+
+mirn::toolkit::WidgetBox Pane::page() const {
+    if (!refused_.text()) return view();
+    WidgetList rows;
+    rows.push_back(answer_text(*refused_.text(), refused_.take_fresh()));
+    rows.push_back(view());
+    return page_column(std::move(rows));
 }
 
 void Pane::state_changed() {

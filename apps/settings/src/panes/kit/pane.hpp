@@ -7,6 +7,7 @@
 
 #include "actions/dispatch_receipt.hpp"
 #include "collab/document.hpp"
+#include "panes/kit/press_answer.hpp"
 #include "payloads/setting_action.hpp"
 #include "toolkit/single_child.hpp"
 #include "toolkit/widget.hpp"
@@ -34,6 +35,11 @@ class Pane : public mirn::toolkit::SingleChild {
     std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
     // The receipt of the pane's latest setting dispatch, once.
     std::optional<mirn::actions::DispatchReceipt> take_pending() override;
+    // A press on the page that was refused before the pane could answer it (or that the pane
+    // answered without a word on its page) is said at the top of the page, brought into view,
+    // until a later press is carried out.
+    void control_answered(std::string_view resource, std::string_view action,
+                          const std::optional<std::string>& refusal) override;
 
   protected:
     Pane() = default;
@@ -81,6 +87,10 @@ class Pane : public mirn::toolkit::SingleChild {
     // open on the shown one stays open on the new one.
     void replace_page();
 
+    // The page: the view, under the refusal of the last press when there is one.
+    mirn::toolkit::WidgetBox page() const;
+
+    PressAnswer refused_;
     mutable mirn::collab::Document unsynced_;
     mirn::collab::Document* document_ = &unsynced_;
     mirn::toolkit::LayoutNode node_;

@@ -24,6 +24,16 @@ using actions::NetworkOperation;
 constexpr std::string_view kClosing = "the settings window is closing";
 constexpr std::string_view kWiredUnavailable = "wired networking is unavailable on this device";
 
+// A check's reason as a sentence of its own, beside the form it refuses.
+std::string capitalised(std::string_view reason) {
+    std::string text(reason);
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    }
+    if (!text.empty() && !text.ends_with('.')) text += '.';
+    return text;
+}
+
 }  // namespace
 
 void NetworkPane::handle_controls() {
@@ -257,7 +267,10 @@ void NetworkPane::handle_profiles() {
             }
             queue_change(change::SetAutoconnect{p.uuid, p.name, *wanted});
         }
-        if (doc::take(d, keys::forget(p.uuid))) queue_change(change::Forget{p.uuid, p.name});
+        if (doc::take(d, keys::forget(p.uuid))) {
+            answer_in(NoticePlace::profiles);
+            queue_change(change::Forget{p.uuid, p.name});
+        }
     }
 }
 
@@ -266,6 +279,7 @@ void NetworkPane::handle_share() {
         if (p.connection_type != kWirelessType || !doc::take(document(), keys::share(p.uuid))) {
             continue;
         }
+        answer_in(NoticePlace::profiles);
         set_notice(fmt::format("Sealing {} for your devices\u2026", p.name));
         start_worker(job::SavedProfile{}, [uuid = p.uuid, continuity = backends_.continuity,
                                            consent = backends_.consent](WorkerChannel sender) {
@@ -279,6 +293,7 @@ void NetworkPane::handle_hotspot_buttons() {
     const bool apply = doc::take(d, keys::kHotspotApply);
     const bool qr = doc::take(d, keys::kHotspotQr);
     if (!apply && !qr) return;
+    answer_in(NoticePlace::hotspot);
     auto read_form = [&] {
         std::string ssid = doc::text(d, keys::kHotspotSsid).value_or("");
         state_.hotspot_ssid = ssid.empty() ? std::string(kDefaultHotspotSsid) : std::move(ssid);
@@ -289,7 +304,7 @@ void NetworkPane::handle_hotspot_buttons() {
         read_form();
         auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
         if (!configuration) {
-            set_notice(configuration.error());
+            set_notice(capitalised(configuration.error()));
         } else {
             set_notice("Starting the hotspot\u2026");
             queue_change(change::ConfigureHotspot{std::move(*configuration)});
@@ -299,7 +314,7 @@ void NetworkPane::handle_hotspot_buttons() {
         read_form();
         auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
         if (!configuration) {
-            set_notice(configuration.error());
+            set_notice(capitalised(configuration.error()));
         } else {
             state_.qr_visible = !state_.qr_visible;
         }
@@ -350,6 +365,7 @@ void NetworkPane::handle_policy_apply() {
     const std::vector<os_net::SavedProfile> profiles = state_.saved_profiles;
     for (const os_net::SavedProfile& p : profiles) {
         if (!doc::take(d, keys::policy(p.uuid))) continue;
+        answer_in(NoticePlace::profiles);
         auto settings = state_.profile_settings.find(p.uuid);
         if (settings == state_.profile_settings.end()) {
             set_notice("Policy was not applied because NetworkManager's current values could not "
@@ -365,6 +381,7 @@ void NetworkPane::handle_policy_apply() {
 void NetworkPane::handle_mobile() {
     mirn::collab::Document& d = document();
     if (doc::take(d, keys::kMobileCreate)) {
+        answer_in(NoticePlace::mobile);
         set_notice("Creating mobile profile\u2026");
         start_worker(job::MobileProfile{},
                      [name = doc::text(d, keys::kMobileProfile).value_or(""),
@@ -373,6 +390,7 @@ void NetworkPane::handle_mobile() {
                      });
     }
     if (doc::take(d, keys::kMobileUnlock)) {
+        answer_in(NoticePlace::mobile);
         mirn::secret::SecretString pin = mobile_pin_.get();
         mobile_pin_.clear();
         std::optional<std::string> modem;
@@ -407,8 +425,15 @@ void NetworkPane::handle_enterprise() {
         dirty_ = true;
     }
     if (!doc::take(d, keys::kEnterpriseConnect)) return;
+    answer_in(NoticePlace::enterprise);
     os_net::EnterpriseWifiConfiguration configuration = enterprise_request(d);
     mirn::secret::SecretString password = enterprise_password_.get();
+    // A form the service would refuse keeps everything typed and says why beside it.
+    if (auto checked = os_net::check_enterprise_wifi(configuration, password); !checked) {
+        password.clear();
+        set_notice(capitalised(checked.error().text()));
+        return;
+    }
     enterprise_password_.clear();
     set_notice("Connecting to enterprise Wi-Fi\u2026");
     start_worker(job::EnterpriseWifi{}, [configuration = std::move(configuration),
@@ -436,6 +461,7 @@ void NetworkPane::handle_portal_and_chooser() {
     mirn::collab::Document& d = document();
     // A second press while the chooser is open does nothing.
     if (doc::take(d, keys::kEnterpriseCaChoose) && !ca_chooser_.is_active()) {
+        answer_in(NoticePlace::enterprise);
         ca_chooser_.spawn([choose = backends_.choose_file](JobTicket<CaAnswer> ticket, std::stop_token) {
             std::move(ticket).publish(ca_answer(choose(std::string(kCaChooserTitle))));
         });
@@ -490,6 +516,7 @@ void NetworkPane::handle_wifi_rows() {
     const std::vector<os_net::WifiNetwork> networks = state_.wifi_networks;
     for (const os_net::WifiNetwork& n : networks) {
         if (!doc::take(d, keys::connect(n.ssid))) continue;
+        answer_in(NoticePlace::wifi);
         if (n.secured && state_.expanded_network == n.ssid) {
             set_expanded_network(std::nullopt);
         } else if (n.secured) {
@@ -501,13 +528,33 @@ void NetworkPane::handle_wifi_rows() {
     }
     for (const os_net::WifiNetwork& n : networks) {
         if (!doc::take(d, keys::join(n.ssid))) continue;
+        answer_in(NoticePlace::wifi);
         mirn::secret::SecretBuffer& typed = wifi_buffer(n.ssid);
+        if (auto refused = join_refusal(n, typed)) {
+            state_.join_refusal = std::move(refused);
+            continue;
+        }
+        state_.join_refusal.reset();
         std::optional<mirn::secret::SecretString> password;
         if (!typed.is_empty()) password = typed.get();
         start_wifi_join(n.ssid, n.security, std::move(password), false);
         typed.clear();
         set_expanded_network(std::nullopt);
     }
+}
+
+std::optional<std::string> NetworkPane::join_refusal(const os_net::WifiNetwork& network,
+                                                     const mirn::secret::SecretBuffer& typed) const {
+    // An open network takes no password, and an enterprise one has a form of its own.
+    if (!network.secured || network.security == os_net::security_enterprise) return std::nullopt;
+    if (typed.is_empty()) {
+        return fmt::format("Type the password of \"{}\" to join it.", network.ssid);
+    }
+    mirn::secret::SecretString password = typed.get();
+    auto checked = os_net::check_wifi_passphrase(network.ssid, password);
+    password.clear();
+    if (checked) return std::nullopt;
+    return capitalised(checked.error().text());
 }
 
 bool NetworkPane::has_saved_wifi_profile(const std::string& ssid) const {
@@ -546,6 +593,7 @@ void NetworkPane::set_expanded_network(std::optional<std::string> ssid) {
         }
     }
     state_.expanded_network = std::move(ssid);
+    state_.join_refusal.reset();
     dirty_ = true;
 }
 

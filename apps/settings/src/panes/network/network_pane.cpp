@@ -97,7 +97,17 @@ mirn::secret::SecretBuffer& NetworkPane::wifi_buffer(std::string_view ssid) {
     return found->second;
 }
 
-void NetworkPane::set_notice(std::string text) { state_.notice = std::move(text); }
+void NetworkPane::set_notice(std::string text) {
+    // A reading that says the same again is no news to bring into view.
+    if (state_.notice != text) answer_new_ = true;
+    state_.notice = std::move(text);
+}
+
+void NetworkPane::answer_in(NoticePlace place) {
+    state_.notice_place = place;
+    answer_new_ = true;
+    dirty_ = true;
+}
 
 void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
     // The page is built again only when what it shows changed: a reading that brings what is
@@ -575,7 +585,8 @@ mirn::toolkit::WidgetBox NetworkPane::view() const {
                         {{lf::kOp, "network_switch_binding"}, {lf::kAction, kWifiAction}});
     }
     return network_view({state_, document(), wifi_passwords_, hotspot_password_, mobile_pin_,
-                         enterprise_password_, std::move(wifi)});
+                         enterprise_password_, std::move(wifi),
+                         std::exchange(answer_new_, false)});
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

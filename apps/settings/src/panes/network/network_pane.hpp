@@ -29,6 +29,9 @@
 
 namespace settings::panes::network {
 
+// The card whose press the notice answers: it is shown there, by the button pressed.
+enum class NoticePlace : std::uint8_t { wifi, enterprise, profiles, hotspot, mobile };
+
 // The pane's cached picture of the device and its form state; the view reads only this.
 struct NetworkState {
     std::vector<os_net::WifiNetwork> wifi_networks;
@@ -78,6 +81,10 @@ struct NetworkState {
     bool status_loaded = false;
     bool changes_busy = false;
     std::optional<std::string> notice;
+    NoticePlace notice_place = NoticePlace::wifi;
+    // Why the open join form was refused before anything was asked; shown beside its field,
+    // which keeps what was typed.
+    std::optional<std::string> join_refusal;
 
     bool operator==(const NetworkState&) const = default;
 };
@@ -162,6 +169,11 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void publish_outcome(const actions::NetworkOperation& operation, DeviceLocalOutcome outcome);
 
     void set_notice(std::string text);
+    // The answers that follow are shown in `place`, by the control just pressed.
+    void answer_in(NoticePlace place);
+    // Why a join of `network` with the typed password would be refused; none when it may go.
+    std::optional<std::string> join_refusal(const os_net::WifiNetwork& network,
+                                            const mirn::secret::SecretBuffer& typed) const;
     mirn::secret::SecretBuffer& wifi_buffer(std::string_view ssid);
     void wipe_all_secrets();
 
@@ -190,6 +202,9 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     NetworkState state_;
     bool seed_pending_ = true;
     bool dirty_ = false;
+    // A notice or refusal the page has not shown yet: the next page brings it into view. Taken
+    // by the const view that builds that page.
+    mutable bool answer_new_ = false;
     // The notice a failed scan put up, taken down again by the next scan that succeeds.
     std::optional<std::string> scan_failure_notice_;
     // The notice a join put up ("Connected to …"), taken down when the networks can no longer

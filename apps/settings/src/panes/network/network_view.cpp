@@ -108,6 +108,12 @@ class PageBuilder {
             body.push_back(hint_text(found->second));
         }
     }
+    // The notice, when it answers a press in this card: by the button that was pressed.
+    void notice_here(NoticePlace place, WidgetList& body) const {
+        if (s_.notice && s_.notice_place == place) {
+            body.push_back(answer_text(*s_.notice, in_.new_answer));
+        }
+    }
     std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
         return std::make_unique<Button>(std::move(id), std::move(label), c_.key(std::string(key)));
     }
@@ -159,7 +165,10 @@ class PageBuilder {
         auto found = in_.wifi_passwords.find(ssid);
         const mirn::secret::SecretBuffer buffer =
             found != in_.wifi_passwords.end() ? found->second : mirn::secret::SecretBuffer();
-        return secret_field(buffer, "settings.network.password." + ssid, "Password", false);
+        auto input = secret_field(buffer, "settings.network.password." + ssid, "Password", false);
+        // A form of one field: Enter joins, as the button beside it does.
+        static_cast<TextInput&>(*input).submits_to(c_.key(keys::join(ssid)));
+        return input;
     }
 
     WidgetBox internet_card() {
@@ -204,7 +213,7 @@ class PageBuilder {
         }
         body.push_back(value_row("Status", status));
         failure_line(keys::kWifiEnabled, body);
-        if (s_.notice) body.push_back(hint_text(*s_.notice));
+        notice_here(NoticePlace::wifi, body);
         if (s_.wifi_enabled) {
             for (const auto& n : s_.wifi_networks) wifi_rows(n, body);
         }
@@ -234,6 +243,7 @@ class PageBuilder {
         form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));
         form.push_back(button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid)));
         body.push_back(row(std::move(form)));
+        if (s_.join_refusal) body.push_back(answer_text(*s_.join_refusal, in_.new_answer));
     }
 
     WidgetBox enterprise_card() {
@@ -261,6 +271,7 @@ class PageBuilder {
                 offered_if(s_.radio_known, button("settings.network.enterprise.connect",
                                                   "Save and connect", keys::kEnterpriseConnect))));
         }
+        notice_here(NoticePlace::enterprise, body);
         // The profile is saved and joined by the service whose radios could not be read, so
         // setting one up could only fail; a form already open can still be closed.
         body.push_back(one(offered_if(
@@ -350,6 +361,7 @@ class PageBuilder {
         WidgetList body;
         if (wifi.empty()) {
             body.push_back(hint_text("No saved Wi-Fi networks."));
+            notice_here(NoticePlace::profiles, body);
             return card_with_action("Connection profiles", std::move(header),
                                     card_column(std::move(body)));
         }
@@ -368,6 +380,7 @@ class PageBuilder {
             items.push_back(std::move(auto_switch));
             body.push_back(row(std::move(items)));
         }
+        notice_here(NoticePlace::profiles, body);
         body.push_back(hint_text(
             "Sharing is opt-in and seals only the network name, security mode, and passphrase for "
             "your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect settings "
@@ -479,6 +492,7 @@ class PageBuilder {
         buttons.push_back(button("settings.network.hotspot.qr",
                                  s_.qr_visible ? "Hide QR" : "Share QR", keys::kHotspotQr));
         body.push_back(row(std::move(buttons)));
+        notice_here(NoticePlace::hotspot, body);
         if (s_.qr_visible) {
             auto configuration =
                 hotspot_configuration(s_.hotspot_ssid, s_.hotspot_band, in_.hotspot_password);
@@ -527,6 +541,7 @@ class PageBuilder {
         body.push_back(
             one(offered_if(!s_.sims.empty(), button("settings.network.mobile.unlock", "Unlock SIM",
                                                     keys::kMobileUnlock))));
+        notice_here(NoticePlace::mobile, body);
         return card_with_action("Mobile broadband",
                                 toggle("settings.network.mobile", keys::kMobileBroadband),
                                 card_column(std::move(body)));

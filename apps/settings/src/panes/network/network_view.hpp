@@ -24,6 +24,8 @@ struct NetworkViewInputs {
     const mirn::secret::SecretBuffer& enterprise_password;
     // The Wi-Fi switch's action; none leaves the switch unbound.
     std::optional<mirn::actions::ActionBinding<bool>> wifi_binding;
+    // The notice or join refusal is new: brought into view once shown.
+    bool new_answer = false;
 };
 
 mirn::toolkit::WidgetBox network_view(const NetworkViewInputs& inputs);

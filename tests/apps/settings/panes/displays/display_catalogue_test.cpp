@@ -51,7 +51,7 @@ TEST(DisplaysCatalogue, TheSectionAlwaysOffersItsOwnAndTheTransactionActions) {
         EXPECT_EQ(ids(resource.actions()),
                   (std::vector<std::string>{"open", "auto_brightness", "night_light",
                                             "night_light_temperature", "brightness", "scale",
-                                            "apply", "confirm", "revert"}));
+                                            "apply", "confirm", "revert", "discard"}));
         EXPECT_TRUE(resource.children().empty());
     }
 }

@@ -113,9 +113,10 @@ TEST(DisplayPane, EveryOperationEndsSucceededOrFailed) {
         {"mode label",
          op::SetModeLabel{"DP-2", "2560 × 1440 @ 59.951 Hz"},
          {true, std::string(kStaged)}},
-        {"mode label as it is",
+        // Choices add up until applied: going back to the running mode changes the staged layout.
+        {"mode label back to the running one",
          op::SetModeLabel{"DP-2", "3840 × 2160 @ 60 Hz"},
-         {true, std::string(kUnchanged)}},
+         {true, std::string(kStaged)}},
         {"orientation as it is",
          op::SetTransformLabel{"DP-2", "Landscape"},
          {true, std::string(kUnchanged)}},
@@ -131,18 +132,18 @@ TEST(DisplayPane, EveryOperationEndsSucceededOrFailed) {
         {"mode as it is",
          op::SetMode{"DP-2", {3840, 2160, 60000}},
          {true, std::string(kUnchanged)}},
-        {"transform as it is",
+        {"transform back to landscape",
          op::SetTransform{"DP-2", hw::OutputTransform::normal},
-         {true, std::string(kUnchanged)}},
+         {true, std::string(kStaged)}},
         {"HDR as it is", op::SetHdr{"DP-2", false}, {true, std::string(kUnchanged)}},
         {"HDR", op::SetHdr{"DP-2", true}, {true, std::string(kStaged)}},
         {"HDR where there is none",
          op::SetHdr{"eDP-1", true},
          {false, "HDR is not available for that output"}},
         {"VRR as it is", op::SetVrr{"eDP-1", false}, {true, std::string(kUnchanged)}},
-        {"profile id as it is",
+        {"profile id back to the system default",
          op::SetColorProfile{"DP-2", std::nullopt},
-         {true, std::string(kUnchanged)}},
+         {true, std::string(kStaged)}},
         {"an unknown output", op::SetEnabled{"HDMI-9", true}, {false, std::string(kGone)}},
         {"an output with nothing attached",
          op::SetEnabled{"HDMI-A-1", true},
@@ -168,11 +169,12 @@ TEST(DisplayPane, EveryOperationEndsSucceededOrFailed) {
          {false, "There are no staged display changes to apply."}},
     };
     run_cases(harness, cases);
-    // Only the last staged change went to the device: HDR on DP-2, from the live layout.
+    // Every staged choice went to the device together: HDR on DP-2, placed left of the panel,
+    // and the panel off.
     const auto config = device_json(harness.fixture.home())["display"]["config"];
     EXPECT_EQ(config["DP-2"]["hdr"], true);
-    EXPECT_EQ(config["DP-2"]["position"]["x"], 1440);
-    EXPECT_EQ(config["eDP-1"]["enabled"], true);
+    EXPECT_EQ(config["DP-2"]["position"]["x"], -3840);
+    EXPECT_EQ(config["eDP-1"]["enabled"], false);
     std::ifstream settings(harness.fixture.home().settings_file());
     const auto stored = nlohmann::json::parse(settings)["display"];
     EXPECT_EQ(stored["night_light"], true);
@@ -205,14 +207,23 @@ TEST(DisplayPane, AppliedLayoutsAreRevertedOrRejected) {
 
     change_device(
         [](mirn::sim_device::Json& doc) { doc["display"]["compositor_rejects"] = "No CRTC left"; });
+    // A refused layout stays staged, to be tried again or thrown away.
     const Case rejected[] = {
         {"apply rejected", op::Apply{}, {false, "No CRTC left"}},
-        {"nothing staged after the end",
-         op::Apply{},
-         {false, "There are no staged display changes to apply."}},
     };
     run_cases(harness, rejected);
+    ASSERT_TRUE(harness.pane().staged().has_value());
+    EXPECT_EQ(harness.pane().staged()->outputs.at("DP-2").position, (hw::OutputPosition{0, 900}));
+    const Case discarded[] = {
+        {"discarded", op::Discard{}, {true, "Staged display changes discarded."}},
+        {"nothing staged after the discard",
+         op::Apply{},
+         {false, "There are no staged display changes to apply."}},
+        {"discard with nothing staged", op::Discard{}, {true, "Staged display changes discarded."}},
+    };
+    run_cases(harness, discarded);
     EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::kRejected);
+    EXPECT_FALSE(harness.pane().staged().has_value());
 }
 
 TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {

@@ -201,9 +201,11 @@ TEST(NetworkPane, NoNetworkNameReachesAnotherSecret) {
         ASSERT_EQ(h.state().expanded_network, name);
         ASSERT_TRUE(h.pane->wifi_password(name).has_value()) << name;
         EXPECT_TRUE(h.pane->wifi_password(name)->is_empty()) << name;
-        h.press(keys::join(name));  // joins without a password, and closes the form
+        h.pane->wifi_password(name)->set(std::string_view("its-own-password"));
+        h.press(keys::join(name));  // joins with its own password, and closes the form
     }
-    EXPECT_EQ(h.dispatcher->passphrases(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(h.dispatcher->passphrases(),
+              (std::vector<std::string>{"its-own-password", "its-own-password"}));
     EXPECT_EQ(pin.get().view(), "2468");
     EXPECT_EQ(enterprise.get().view(), "corp-secret");
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "actions/action_binding.hpp"
 #include "actions/executor.hpp"
 #include "actions/later_answer.hpp"
 #include "collab/document.hpp"
@@ -129,6 +130,50 @@ TEST_F(ActionHostTest, InvokeHandsTheTreeTheOperationItsKindAndContext) {
               R"("code":null,"message":null,"output":{"outputs":[)"
               R"({"name":"applied","value":{"x":1.0}},{"name":"note","value":"not json"}],)"
               R"("value":null}})");
+}
+
+// A control reaches the action its page showed even where the root's listing of resources does
+// not hold it (a listing made from an older reading), and the tree hears how each press ended.
+TEST_F(ActionHostTest, AControlReachesTheActionItShowsAndHearsHowItEnded) {
+    using actions::OperationKind;
+    const actions::Resource unlisted =
+        actions::Resource("demo.item:9", "demo.item", "Item 9")
+            .with_action(testing::pass_through("apply", "demo.apply", OperationKind::Effect))
+            .with_action(testing::pass_through("break", "demo.break", OperationKind::Effect))
+            .with_action(testing::pass_through("slow-fail", "demo.slow-fail", OperationKind::Effect));
+    auto press = [&](std::string_view action) {
+        auto binding = actions::ActionBinding<actions::Unit>::unit_for(unlisted, action);
+        ASSERT_TRUE(binding);
+        auto invocation = binding->to_invocation(actions::Unit{});
+        ASSERT_TRUE(invocation);
+        root.pane().changes.push_back(std::move(*invocation));
+    };
+    press("apply");
+    press("break");
+    press("slow-fail");
+    const std::vector<Outcome> outcomes = host.serve_control_invocations(turn());
+    ASSERT_EQ(outcomes.size(), 3U);
+    EXPECT_EQ(outcomes[0].state, OutcomeState::Completed);
+    EXPECT_EQ(outcomes[1].state, OutcomeState::Failed);
+    EXPECT_EQ(outcomes[2].state, OutcomeState::Pending);
+    ASSERT_EQ(root.pane().calls.size(), 3U);
+    const auto& context = root.pane().calls[0].origin.context;
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->resource_id, "demo.item:9");
+    EXPECT_EQ(context->resource_kind, "demo.item");
+    EXPECT_EQ(context->title, "Item 9");
+
+    auto& answers = root.pane().answers;
+    ASSERT_EQ(answers.size(), 2U);
+    EXPECT_EQ(answers[0].action, "apply");
+    EXPECT_EQ(answers[0].refusal, std::nullopt);
+    EXPECT_EQ(answers[1].action, "break");
+    EXPECT_EQ(answers[1].refusal, "disk full");
+    // The slow one is told once it has ended.
+    for (int turn_count = 0; turn_count < 3; ++turn_count) host.poll_pending(root);
+    ASSERT_EQ(answers.size(), 3U);
+    EXPECT_EQ(answers[2].resource, "demo.item:9");
+    EXPECT_EQ(answers[2].refusal, "it broke late");
 }
 
 TEST_F(ActionHostTest, PendingInvocationsArePolledEveryTurnUntilFinal) {

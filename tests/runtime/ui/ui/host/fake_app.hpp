@@ -135,8 +135,19 @@ class FakePane final : public FakeWidget {
     std::vector<Call> calls;
     int polls = 0;
     int cancels = 0;
-    // Changes its controls made, for the host to take.
+    // Changes its controls made, for the host to take, and how each ended.
     std::deque<actions::ControlInvocation> changes;
+    struct Answer {
+        std::string resource;
+        std::string action;
+        std::optional<std::string> refusal;
+    };
+    std::vector<Answer> answers;
+
+    void control_answered(std::string_view resource, std::string_view action,
+                          const std::optional<std::string>& refusal) override {
+        answers.push_back({std::string(resource), std::string(action), refusal});
+    }
 
     FakePane() : FakeWidget("FakePane") {}
     mirn::toolkit::Rect get_rect() const override { return {0, 0, 100, 40}; }

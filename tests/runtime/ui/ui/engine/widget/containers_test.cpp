@@ -120,6 +120,27 @@ TEST(Scrollable, RevealBringsADescendantIntoView) {
     EXPECT_FALSE(f.scroll->reveal_descendant(stranger));
 }
 
+// A text that answers a press asks to be seen: the loop scrolls it into view once, at the layout
+// that first shows it, and leaves the view where the person puts it afterwards.
+TEST(Scrollable, ATextBroughtIntoViewIsScrolledToOnceWhenItAppears) {
+    ScrollFixture f(10);
+    auto* column = static_cast<Column*>(f.scroll->child());
+    auto answer = std::make_unique<Text>("Not saved: the disk is full.");
+    answer->brought_into_view();
+    Text* shown = answer.get();
+    column->push(std::move(answer));
+    f.relayout();
+    EXPECT_GT(f.scroll->offset().y, 700.0);
+    EXPECT_GE(shown->get_rect().y0, 0.0);
+    EXPECT_LE(shown->get_rect().y1, 300.0);
+
+    // Scrolled back by the person, the view stays there through later layouts.
+    f.scroll->scroll_to(0.0);
+    f.driver->invalidate();
+    f.relayout();
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, 0.0);
+}
+
 TEST(Scrollable, ShrinkingContentPullsTheViewBack) {
     ScrollFixture f(10);
     f.scroll->scroll_to(700.0);

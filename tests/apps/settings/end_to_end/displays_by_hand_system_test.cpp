@@ -1,0 +1,143 @@
+// The Displays page of the real program in a window on Xorg with the dummy driver, used by hand:
+// presses and keys go through the server's XTest extension to the rectangles the window's
+// accessibility tree reports, as a person's would. Nothing is asked of the action host but to
+// read the tree.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/xorg_dummy.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace displays_by_hand {
+
+using mirn::testing::XorgDummy;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+std::string control(const std::string& connector, const std::string& field) {
+    return "display.output." + connector + "." + field;
+}
+
+class DisplaysByHand : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(x_.started()) << x_.error(); }
+
+    void light_second_display() {
+        ASSERT_TRUE(x_.add_mode("DUMMY1", "1280x720_60",
+                                {"74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
+                                 "750", "+hsync", "+vsync"}));
+        ASSERT_TRUE(
+            x_.xrandr({"--output", "DUMMY1", "--mode", "1280x720_60", "--right-of", "DUMMY0"}));
+    }
+
+    // The program in a window on the server, its Displays page opened from the sidebar.
+    void open_displays() {
+        ASSERT_TRUE(app_.start(x_.display(), {"MIRN_DEVICE_STATE="})) << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        ASSERT_TRUE(hands_.ready());
+        ASSERT_TRUE(hands_.click(testing::section_row("displays")));
+        ASSERT_TRUE(shows("DUMMY0"));
+    }
+
+    // Opens the drop-down with a press and chooses with the keys given.
+    void choose(const std::string& id, const std::vector<std::string>& keys) {
+        ASSERT_TRUE(hands_.click(id)) << id;
+        std::vector<std::string> all = keys;
+        all.push_back("Return");
+        ASSERT_TRUE(hands_.keys(all));
+    }
+
+    bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+    // Whether some text of the window holds `words`, within a few seconds.
+    bool says(const std::string& words) {
+        return testing::becomes([&] {
+            return testing::find_node(testing::accessibility(app_), [&](const json& node) {
+                       return node["label"].get<std::string>().find(words) != std::string::npos;
+                   }).has_value();
+        });
+    }
+    std::string value_of(const std::string& id) {
+        const json node = testing::node_with_id(testing::accessibility(app_), id);
+        return node.is_object() && node["value"].is_string() ? node["value"].get<std::string>()
+                                                             : std::string();
+    }
+    // The control's value once it holds `wanted`, and still after a second more: the page
+    // shows a staged choice for good, not until its next turn.
+    bool keeps_value(const std::string& id, const std::string& wanted) {
+        if (!testing::becomes([&] { return value_of(id) == wanted; })) return false;
+        std::this_thread::sleep_for(1500ms);
+        return value_of(id) == wanted;
+    }
+
+    XorgDummy x_;
+    testing::RunningApp app_;
+    testing::XHands hands_{x_.display(), app_};
+};
+
+// A choice shows in its control while it is staged; a layout the server refuses stays staged,
+// shown, and can be thrown away, after which nothing of it is left.
+TEST_F(DisplaysByHand, AStagedChoiceShowsAndARefusedOneCanBeDiscarded) {
+    light_second_display();
+    open_displays();
+    ASSERT_TRUE(shows("DUMMY1"));
+    const std::string rotation = control("DUMMY1", "transform");
+    ASSERT_EQ(value_of(rotation), "Landscape");
+
+    choose(rotation, {"Down"});
+    ASSERT_TRUE(shows("Apply display changes"));
+    EXPECT_TRUE(keeps_value(rotation, "Portrait right")) << value_of(rotation);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-staged"));
+
+    // The dummy driver cannot turn a display: the change is refused, and stays staged.
+    ASSERT_TRUE(hands_.click("settings.display.apply"));
+    ASSERT_TRUE(shows("Display change was not applied"));
+    EXPECT_TRUE(says("cannot be turned a quarter to the right"));
+    EXPECT_TRUE(keeps_value(rotation, "Portrait right")) << value_of(rotation);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-refused"));
+
+    ASSERT_TRUE(hands_.click("settings.display.discard"));
+    EXPECT_TRUE(shows("No unapplied display changes."));
+    EXPECT_TRUE(keeps_value(rotation, "Landscape")) << value_of(rotation);
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Display change was not applied"));
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+}
+
+// A display lit while the page is open is offered at once, and a choice that names it reaches
+// the section; a press the program refuses says so on the page, and the control shows what is
+// true again.
+TEST_F(DisplaysByHand, EveryChoiceThePageShowsReachesItsSectionOrSaysWhyNot) {
+    open_displays();
+    light_second_display();
+    ASSERT_TRUE(shows("DUMMY1"));
+    const std::string position = control("DUMMY0", "position");
+
+    // Left, Right, Above and Below of DUMMY1: the last.
+    choose(position, {"End"});
+    EXPECT_TRUE(shows("Apply display changes"));
+    EXPECT_TRUE(keeps_value(position, "Below of DUMMY1")) << value_of(position);
+    ASSERT_TRUE(hands_.click("settings.display.discard"));
+    ASSERT_TRUE(shows("No unapplied display changes."));
+
+    // The dummy outputs take no other scale than their own.
+    const std::string scale = control("DUMMY0", "scale");
+    ASSERT_EQ(value_of(scale), "100%");
+    choose(scale, {"End"});
+    EXPECT_TRUE(says("unsupported output scale"));
+    EXPECT_TRUE(keeps_value(scale, "100%")) << value_of(scale);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-refused-press"));
+}
+
+}  // namespace displays_by_hand
+}  // namespace
+}  // namespace settings

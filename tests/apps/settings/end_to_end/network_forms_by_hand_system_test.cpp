@@ -1,0 +1,142 @@
+// The Network page's forms used by hand in a window on an X server of the test's own, against
+// NetworkManager mocked on a system bus of the test's own: presses and keys go through the
+// server's XTest extension to the rectangles the window's accessibility tree reports.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/fake_rfkill.hpp"
+#include "shared/mock_system_bus.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace network_forms_by_hand {
+
+using mirn::testing::MockSystemBus;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kNm = "org.freedesktop.NetworkManager";
+constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
+constexpr std::uint32_t kPsk = 0x100;
+constexpr double kWindowHeight = 800.0;
+
+class NetworkFormsByHand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus_.address().empty()) << bus_.error();
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        const std::string wifi = bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiDevice",
+                                                std::string("wlan0"), std::string("wlan0"),
+                                                std::uint32_t{30});
+        bus_.mock_call(kNm, "/org/freedesktop", "AddAccessPoint", wifi, std::string("loft"),
+                       std::string("Loft 5G"), std::string("02:00:00:00:00:01"),
+                       std::uint32_t{2}, std::uint32_t{5180}, std::uint32_t{54000},
+                       std::uint8_t{60}, kPsk);
+        std::vector<std::string> env = kernel_.environment();
+        env.push_back("MIRN_DEVICE_STATE=");
+        env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address());
+        ASSERT_TRUE(app_.start(x_.display(), env)) << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        ASSERT_TRUE(hands_.ready());
+        ASSERT_TRUE(hands_.click(testing::section_row("network")));
+        ASSERT_TRUE(testing::shows_soon(app_, "Loft 5G"));
+    }
+
+    std::size_t joins() {
+        return bus_.calls(kNm, kManagerPath, "AddAndActivateConnection").size();
+    }
+    json tree() { return testing::accessibility(app_); }
+    // The text of the window that holds `words`, once one does; null when none does.
+    json text_saying(const std::string& words) {
+        json found;
+        testing::becomes([&] {
+            auto node = testing::find_node(tree(), [&](const json& n) {
+                return n["label"].get<std::string>().find(words) != std::string::npos;
+            });
+            if (node) found = *node;
+            return node.has_value();
+        });
+        return found;
+    }
+    // Whether the node's rectangle lies inside the window, where the person sees it.
+    static bool in_view(const json& node) {
+        return node.is_object() && node["bounds"][1].get<double>() >= 0.0 &&
+               node["bounds"][3].get<double>() <= kWindowHeight;
+    }
+    bool shown(const std::string& id) {
+        return testing::node_with_id(tree(), id).is_object();
+    }
+
+    MockSystemBus bus_;
+    mirn::testing::FakeRfkill kernel_{{{"wlan", false}}};
+    testing::Xvfb x_;
+    testing::RunningApp app_;
+    testing::XHands hands_{x_.display(), app_};
+};
+
+// A password the network cannot take is refused beside its field, which keeps what was typed,
+// whether Return or Join sent it; Return in the one field of the form joins.
+TEST_F(NetworkFormsByHand, AJoinFormKeepsWhatWasTypedAndSaysWhyBesideIt) {
+    const std::string field = "settings.network.password.Loft 5G";
+    ASSERT_TRUE(hands_.click("settings.network.connect.Loft 5G"));
+    ASSERT_TRUE(testing::becomes([&] { return shown(field); }));
+
+    ASSERT_TRUE(hands_.click(field));
+    ASSERT_TRUE(hands_.type("abc"));
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    const json refused = text_saying("must be 8 to 63 characters");
+    ASSERT_TRUE(refused.is_object()) << tree();
+    EXPECT_TRUE(in_view(refused)) << refused;
+    EXPECT_TRUE(shown(field));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-join-refused"));
+
+    // Join with the same text: refused the same way, and the field still holds it.
+    ASSERT_TRUE(hands_.click("settings.network.join.Loft 5G"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(shown(field));
+    EXPECT_TRUE(text_saying("must be 8 to 63 characters").is_object());
+    EXPECT_FALSE(testing::tree_shows(tree(), "Could not configure Loft 5G"));
+    EXPECT_EQ(joins(), 0U);
+
+    // What was typed is still there: the rest of the password completes it.
+    ASSERT_TRUE(hands_.click(field));
+    ASSERT_TRUE(hands_.keys({"End"}));
+    ASSERT_TRUE(hands_.type("loftfive"));
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return joins() == 1; }));
+    auto added = bus_.calls(kNm, kManagerPath, "AddAndActivateConnection");
+    auto settings = added[0][0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
+    EXPECT_EQ(settings["802-11-wireless-security"]["psk"].get<std::string>(), "abcloftfive");
+}
+
+// Far down the page, the hotspot's refusal is said by its button, in view.
+TEST_F(NetworkFormsByHand, TheHotspotSaysWhyItDidNotStartByItsButton) {
+    ASSERT_TRUE(hands_.click("network.hotspot.password"));
+    ASSERT_TRUE(hands_.type("abc"));
+    ASSERT_TRUE(hands_.click("settings.network.hotspot.apply"));
+    const json refused = text_saying("must be 8 to 63 characters");
+    ASSERT_TRUE(refused.is_object()) << tree();
+    EXPECT_TRUE(in_view(refused)) << refused;
+    const json apply = testing::node_with_id(tree(), "settings.network.hotspot.apply");
+    ASSERT_TRUE(in_view(apply)) << apply;
+    // Beside the button: below it, within a few rows.
+    EXPECT_LT(refused["bounds"][1].get<double>() - apply["bounds"][3].get<double>(), 120.0)
+        << refused << apply;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-hotspot-refused"));
+}
+
+}  // namespace network_forms_by_hand
+}  // namespace
+}  // namespace settings

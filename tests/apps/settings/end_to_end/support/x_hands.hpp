@@ -1,0 +1,44 @@
+#pragma once
+
+// A person's hands on the program's window in an X server of the test's own: pointer presses,
+// the wheel and keys sent through the server's XTest extension (xdotool), at the rectangles the
+// window's accessibility tree reports for its controls.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/running_app.hpp"
+
+namespace settings::testing {
+
+class XHands {
+  public:
+    // `display` is ":N"; the window is found by its title once it shows.
+    XHands(std::string display, RunningApp& app);
+
+    // Whether the window was found and given the keyboard, as a window manager would.
+    bool ready();
+    // The node of the window's tree with this id once it shows, scrolled into the window with
+    // the wheel when it lies below or above it; none when it never shows there.
+    std::optional<nlohmann::json> reach(const std::string& id);
+    // A press and release of the primary button at the centre of the node with this id, once
+    // reached.
+    bool click(const std::string& id);
+    bool click_at(double x, double y);
+    // Keys by xdotool's names ("Return", "End"), one after the other.
+    bool keys(const std::vector<std::string>& names);
+    // Text typed key by key.
+    bool type(const std::string& text);
+
+  private:
+    bool xdotool(const std::vector<std::string>& args);
+    bool wheel(double x, double y, bool down);
+
+    std::string display_;
+    RunningApp& app_;
+    std::string window_;
+};
+
+}  // namespace settings::testing
