@@ -7,6 +7,7 @@
 #include "accounts/mutation_journal.hpp"
 #include "app/deep_links.hpp"
 #include "app/pane_table.hpp"
+#include "app/search_field.hpp"
 #include "app/section_content.hpp"
 #include "app/snapshot.hpp"
 #include "app/window_theme.hpp"
@@ -20,7 +21,10 @@
 #include "shell/navigation_list.hpp"
 #include "shell/search_provider.hpp"
 #include "sidebar/section_entries.hpp"
+#include "toolkit/scroll_view.hpp"
 #include "toolkit/wake_handle.hpp"
+#include "ui/controls/text_input.hpp"
+#include "ui/focus/tab_group.hpp"
 #include "ui/layout/session.hpp"
 
 namespace settings {
@@ -32,6 +36,30 @@ using mirn::ui::widget::AppShell;
 std::optional<std::filesystem::path> recovered(std::optional<std::filesystem::path> dir) {
     accounts::recover_interrupted_account_mutation(dir);
     return dir;
+}
+
+// How far the sidebar is scrolled: the one built when another section is selected starts
+// there, so that the row just pressed stays under the pointer.
+double scroll_offset_of(const mirn::toolkit::Widget* widget) {
+    if (widget == nullptr) return 0.0;
+    if (const mirn::toolkit::ScrollView* view = widget->as_scrollable()) return view->offset().y;
+    double found = 0.0;
+    widget->children([&](const mirn::toolkit::Widget& child) {
+        found = scroll_offset_of(&child);
+        return found > 0.0 ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+// The row Tab enters the sidebar at: the selected section's.
+mirn::toolkit::Widget* sidebar_entry(mirn::toolkit::Widget& widget) {
+    if (auto* group = dynamic_cast<mirn::ui::focus::TabGroup*>(&widget)) return group->tab_entry();
+    mirn::toolkit::Widget* found = nullptr;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        found = sidebar_entry(child);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
 }
 
 }  // namespace
@@ -66,8 +94,8 @@ SettingsApp::~SettingsApp() {
     mirn::settings_store::drain_saves();
 }
 
-mirn::toolkit::WidgetBox SettingsApp::build_navigation() const {
-    return navigation_list(selected_, sidebar_filter_, section_requests_);
+mirn::toolkit::WidgetBox SettingsApp::build_navigation(double scrolled_to) const {
+    return navigation_list(selected_, sidebar_filter_, section_requests_, scrolled_to);
 }
 
 mirn::toolkit::WidgetBox SettingsApp::build_section_content() const {
@@ -96,7 +124,8 @@ void SettingsApp::select_section(Section section) {
 }
 
 void SettingsApp::rebuild_shell() {
-    mirn::toolkit::WidgetBox nav = build_navigation();
+    mirn::toolkit::WidgetBox nav =
+        build_navigation(scroll_offset_of(shell_ ? shell_->nav() : nullptr));
     mirn::toolkit::WidgetBox content = build_section_content();
     // The section shown, built anew after a change, stays scrolled where the person was.
     if (shell_ && content && shell_->content() != nullptr && shown_section_ == selected_) {
@@ -184,13 +213,25 @@ void SettingsApp::take_search_text(std::string text) {
     ++search_scans_;
     structure_dirty_ = true;
     mirn::toolkit::WidgetBox nav = build_navigation();
-    if (shell_) shell_->set_nav(std::move(nav));
+    if (!shell_) return;
+    shell_->set_nav(std::move(nav));
+    if (auto* field = dynamic_cast<mirn::ui::controls::TextInput*>(shell_->search())) {
+        field->set_status(search_status(sidebar_filter_));
+    }
 }
 
 bool SettingsApp::update() { return shell_ && shell_->update(); }
 
 mirn::toolkit::Widget* SettingsApp::take_focus_request() {
-    return shell_ ? shell_->take_focus_request() : nullptr;
+    if (!shell_) return nullptr;
+    // Asked after the first layout; a narrow window that opens on its content has no row shown.
+    if (std::exchange(focus_selected_row_, false) && shell_->nav() != nullptr) {
+        mirn::toolkit::Widget* row = sidebar_entry(*shell_->nav());
+        if (row != nullptr && row->get_rect().width() > 0.0 && row->get_rect().height() > 0.0) {
+            return row;
+        }
+    }
+    return shell_->take_focus_request();
 }
 
 mirn::toolkit::LayoutNode SettingsApp::build_layout(mirn::toolkit::LayoutContext& context) {

@@ -133,7 +133,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
                             const mirn::toolkit::PresenceContext& presence) override;
 
   private:
-    mirn::toolkit::WidgetBox build_navigation() const;
+    // `scrolled_to`: where the sidebar starts scrolled.
+    mirn::toolkit::WidgetBox build_navigation(double scrolled_to = 0.0) const;
     // Filters the sidebar for a changed search text and rebuilds the navigation.
     void take_search_text(std::string text);
     void build_shell(double scale);
@@ -206,6 +207,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
     mirn::toolkit::Rect rect_;
     double scale_ = 1.0;
     bool structure_dirty_ = false;
+    // The window opens with the keyboard on the selected section's row, after its first layout.
+    bool focus_selected_row_ = true;
     Section selected_ = Section::Network;
     // The section whose content the shell shows.
     Section shown_section_ = Section::Network;

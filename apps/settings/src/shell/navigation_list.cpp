@@ -69,12 +69,13 @@ mirn::toolkit::WidgetBox navigation_group(std::string_view heading,
 }
 
 mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content,
-                                  std::optional<std::string> accessible_id) {
+                                  std::optional<std::string> accessible_id, double offset) {
     auto scroll = std::make_unique<mirn::ui::widget::Scrollable>();
     if (accessible_id) scroll->with_accessible_id(std::move(*accessible_id));
     scroll->style().grow = 1.0;
     scroll->style().min_height = Dimension::points(0.0);
     scroll->with_child(std::move(content));
+    scroll->keep_offset(offset);
     mirn::ui::layout::Style box;
     box.grow = 1.0;
     box.shrink = 1.0;
@@ -101,7 +102,7 @@ mirn::toolkit::WidgetBox navigation_list(Section selected, std::string_view sear
 }
 
 mirn::toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
-                                         const SectionRequests& requests) {
+                                         const SectionRequests& requests, double scrolled_to) {
     auto column = std::make_unique<Column>();
     column->with_spacing(kGroupSpacing).with_padding(Edges::symmetric(kListPadding, kListPadding));
 
@@ -126,7 +127,7 @@ mirn::toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& 
             column->push(navigation_group(sidebar_group_name(group), std::move(rows)));
         }
     }
-    return scrolled(std::make_unique<SidebarList>(std::move(column)));
+    return scrolled(std::make_unique<SidebarList>(std::move(column)), std::nullopt, scrolled_to);
 }
 
 }  // namespace settings

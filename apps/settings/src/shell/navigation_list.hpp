@@ -29,8 +29,10 @@ SidebarFilter sidebar_filter(std::string_view search_text);
 // scrollable column. UI thread only.
 mirn::toolkit::WidgetBox navigation_list(Section selected, std::string_view search_text,
                                          const SectionRequests& requests);
+// `scrolled_to`: how far the column starts scrolled (the offset of the sidebar it replaces).
 mirn::toolkit::WidgetBox navigation_list(Section selected, const SidebarFilter& filter,
-                                         const SectionRequests& requests);
+                                         const SectionRequests& requests,
+                                         double scrolled_to = 0.0);
 
 // A heading shown in capitals above its items.
 mirn::toolkit::WidgetBox navigation_group(std::string_view heading,
@@ -40,8 +42,9 @@ mirn::toolkit::WidgetBox navigation_group(std::string_view heading,
 std::string no_match_hint(std::string_view trimmed_text);
 
 // The scrollable area the navigation and the section content sit in; `accessible_id` names
-// what it shows for screen readers.
+// what it shows for screen readers; `offset` is where it starts scrolled.
 mirn::toolkit::WidgetBox scrolled(mirn::toolkit::WidgetBox content,
-                                  std::optional<std::string> accessible_id = std::nullopt);
+                                  std::optional<std::string> accessible_id = std::nullopt,
+                                  double offset = 0.0);
 
 }  // namespace settings

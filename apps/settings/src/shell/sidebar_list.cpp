@@ -41,8 +41,11 @@ mirn::toolkit::EventFlow SidebarList::handle_event(const mirn::toolkit::Event& e
     }
     const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event);
     if (key == nullptr || child() == nullptr) return mirn::toolkit::EventFlow::Ignored;
-    const bool up = key->key == mirn::toolkit::Key::Up;
-    if (!up && key->key != mirn::toolkit::Key::Down) return mirn::toolkit::EventFlow::Ignored;
+    const mirn::toolkit::Key pressed = key->key;
+    if (pressed != mirn::toolkit::Key::Up && pressed != mirn::toolkit::Key::Down &&
+        pressed != mirn::toolkit::Key::Home && pressed != mirn::toolkit::Key::End) {
+        return mirn::toolkit::EventFlow::Ignored;
+    }
     const mirn::toolkit::Modifiers& mods = key->modifiers;
     if (mods.control || mods.alt || mods.super || mods.shift) {
         return mirn::toolkit::EventFlow::Ignored;
@@ -51,17 +54,30 @@ mirn::toolkit::EventFlow SidebarList::handle_event(const mirn::toolkit::Event& e
     collect_rows(*child(), rows);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i]->is_focused()) continue;
-        // The ends hold: the key is still the list's, so the view around it does not scroll.
-        if ((up && i == 0) || (!up && i + 1 == rows.size())) {
-            return mirn::toolkit::EventFlow::Consumed;
-        }
-        SidebarRow& next = *rows[up ? i - 1 : i + 1];
+        std::size_t target = i;
+        if (pressed == mirn::toolkit::Key::Up && i > 0) target = i - 1;
+        if (pressed == mirn::toolkit::Key::Down && i + 1 < rows.size()) target = i + 1;
+        if (pressed == mirn::toolkit::Key::Home) target = 0;
+        if (pressed == mirn::toolkit::Key::End) target = rows.size() - 1;
+        // At the ends the key is still the list's, so the view around it does not scroll.
+        if (target == i) return mirn::toolkit::EventFlow::Consumed;
+        SidebarRow& next = *rows[target];
         context.request_focus(next);
         next.activate();
         context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
     }
     return mirn::toolkit::EventFlow::Ignored;
+}
+
+mirn::toolkit::Widget* SidebarList::tab_entry() {
+    if (child() == nullptr) return nullptr;
+    std::vector<SidebarRow*> rows;
+    collect_rows(*child(), rows);
+    for (SidebarRow* row : rows) {
+        if (row->selected()) return row;
+    }
+    return rows.empty() ? nullptr : rows.front();
 }
 
 std::optional<mirn::toolkit::AccessibilityNode> SidebarList::accessibility() const {

@@ -163,6 +163,9 @@ mirn::toolkit::EventFlow SidebarRow::handle_event(const mirn::toolkit::Event& ev
                 context.set_pointer_capture(true);
             } else {
                 context.set_pointer_capture(false);
+                // The keyboard follows the click, as in any list: the row opened stays the
+                // list's current one, and no other row is brought back into view.
+                context.request_focus(*this);
                 activate();
             }
             return mirn::toolkit::EventFlow::Consumed;

@@ -17,6 +17,10 @@ struct OfferedOptions {
     // Where the list shows; empty while it is closed.
     mirn::toolkit::Rect bounds;
     bool open = false;
+    // A list longer than its box scrolls: each row is this tall, and the option shown in the
+    // top row is `first_shown`. Zero: the rows share the box.
+    double row_height = 0.0;
+    std::size_t first_shown = 0;
 };
 
 // A widget that offers a set of choices lists them by implementing this beside

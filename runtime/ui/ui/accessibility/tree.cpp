@@ -24,16 +24,22 @@ TreeNode options_list(OfferedOptions offered, const mirn::toolkit::Accessibility
     list.node.enabled = owner.enabled;
     list.showing = showing;
     const std::size_t count = offered.labels.size();
-    const double row = count > 0 ? offered.bounds.height() / static_cast<double>(count) : 0.0;
+    // Each option where its row is drawn: a list that scrolls shows some of its options, and
+    // the rest lie above or below its box, not showing.
+    const bool scrolls = offered.row_height > 0.0;
+    const double row = scrolls          ? offered.row_height
+                       : count > 0      ? offered.bounds.height() / static_cast<double>(count)
+                                        : 0.0;
+    const double first = scrolls ? static_cast<double>(offered.first_shown) : 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         TreeNode item;
         item.node.role = mirn::toolkit::Role::ListItem;
         item.node.label = std::move(offered.labels[i]);
         item.node.enabled = owner.enabled;
-        const double top = offered.bounds.y0 + row * static_cast<double>(i);
+        const double top = offered.bounds.y0 + row * (static_cast<double>(i) - first);
         item.node.bounds = {offered.bounds.x0, top, offered.bounds.x1, top + row};
         item.selected = offered.current == i;
-        item.showing = showing;
+        item.showing = showing && top >= offered.bounds.y0 && top + row <= offered.bounds.y1 + 0.5;
         list.children.push_back(std::move(item));
     }
     return list;
@@ -52,6 +58,7 @@ bool showing_in(const mirn::toolkit::Rect& bounds, const mirn::toolkit::Rect& vi
 std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vector<TreeNode>& out,
                             std::string_view card) {
     const auto* row = dynamic_cast<const InRow*>(&widget);
+    if (row != nullptr && !row->owner_name().empty()) return row->owner_name();
     if (row != nullptr && !row->row_name().empty()) return row->row_name();
     for (auto it = out.rbegin() + 1; it != out.rend(); ++it) {
         if (it->node.role == mirn::toolkit::Role::Text && !it->node.label.empty()) {
@@ -83,6 +90,8 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
                                showing,
                                {}});
         out.back().context = std::string(context_of(widget, out, card));
+        const auto* row = dynamic_cast<const InRow*>(&widget);
+        out.back().owned = row != nullptr && !row->owner_name().empty();
         target = &out.back().children;
         if (const auto* offers = dynamic_cast<const OffersOptions*>(&widget)) {
             OfferedOptions offered = offers->offered_options();
@@ -116,7 +125,8 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
 std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
     std::vector<TreeNode> roots;
     collect(root, root.get_rect(), {}, true, roots);
-    // Controls a person tells apart only by where they sit get that place as their description.
+    // Controls a person tells apart only by where they sit get that place as their description,
+    // and so does every control made for one item (an application, a network).
     std::map<std::pair<mirn::toolkit::Role, std::string_view>, int> names;
     const auto count = [&](auto& self, const std::vector<TreeNode>& nodes) -> void {
         for (const TreeNode& tree : nodes) {
@@ -129,7 +139,7 @@ std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
         for (TreeNode& tree : nodes) {
             mirn::toolkit::AccessibilityNode& node = tree.node;
             if (node.focusable && !node.description && !tree.context.empty() &&
-                tree.context != node.label && names[{node.role, node.label}] > 1) {
+                tree.context != node.label && (tree.owned || names[{node.role, node.label}] > 1)) {
                 node.description = tree.context;
                 tree.described_by_context = true;
             }

@@ -22,6 +22,9 @@ struct TreeNode {
     // The node's description is its context, the text or heading that tells it apart: that node
     // labels it.
     bool described_by_context = false;
+    // The node's context is the item it is made for (InRow::owner_name): it describes the node
+    // whether or not another control shares the node's name.
+    bool owned = false;
 
     friend bool operator==(const TreeNode&, const TreeNode&) = default;
 };
@@ -30,9 +33,10 @@ struct TreeNode {
 // A widget that answers a node becomes a node; a widget without one is transparent, and the
 // nodes found below it attach to its nearest ancestor that has one. A title a widget draws
 // itself comes first among the nodes below it, as a heading. A node scrolled out of its view,
-// or outside the window, is not showing. Controls that share a role and name are described by
-// their context, unless they have a description of their own. The answer is a list
-// because a root without a node of its own may have several top-level nodes. UI thread only.
+// or outside the window, is not showing. Controls that share a role and name, and controls made
+// for one item, are described by their context, unless they have a description of their own.
+// The answer is a list because a root without a node of its own may have several top-level
+// nodes. UI thread only.
 std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root);
 
 }  // namespace mirn::ui::accessibility

@@ -112,6 +112,20 @@ void text_change(std::vector<Event>& out, const std::string& key, const std::str
     out.push_back(Event{key, kObjectEvents, "TextCaretMoved", {}, caret, 0, {}, {}, false});
 }
 
+// The option the keyboard is on in an expanded combo box's list (the selected item of the list
+// below it); -1 for a node that is no expanded combo box.
+int current_option(const Snapshot& snapshot, int index) {
+    const SnapshotNode& combo = snapshot.at(index);
+    if (combo.node.role != mirn::toolkit::Role::ComboBox || !expanded(combo.node)) return -1;
+    for (const int list : combo.children) {
+        if (snapshot.at(list).node.role != mirn::toolkit::Role::List) continue;
+        for (const int item : snapshot.at(list).children) {
+            if (snapshot.at(item).selected) return item;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots, bool window_active) {
@@ -292,9 +306,11 @@ std::array<std::uint32_t, 2> states_of(const SnapshotNode& tree) {
     }
     if (node.role == mirn::toolkit::Role::ListItem) set(words, AtState::Selectable);
     if (tree.selected) set(words, AtState::Selected);
+    // No collapsed state beside expanded: listeners hear only that one change, and a client
+    // that keeps states from events would keep a stale "collapsed" beside "expanded".
     if (expandable(node)) {
         set(words, AtState::Expandable);
-        set(words, expanded(node) ? AtState::Expanded : AtState::Collapsed);
+        if (expanded(node)) set(words, AtState::Expanded);
     }
     if (node.role == mirn::toolkit::Role::TextInput) {
         set(words, AtState::SingleLine);
@@ -358,6 +374,7 @@ std::string Event::listener_name() const {
     if (member == "TextChanged") name += "text-changed:";
     if (member == "TextCaretMoved") return name + "text-caret-moved";
     if (member == "Announcement") return name + "announcement";
+    if (member == "ActiveDescendantChanged") return name + "active-descendant-changed";
     return name + detail;
 }
 
@@ -436,6 +453,7 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
         }
     };
     compare_children(-1, -1, {});
+    std::vector<Event> reached;
     for (std::size_t i = 0; i < after.nodes().size(); ++i) {
         const SnapshotNode& now = after.nodes()[i];
         const int old_index = before.find(now.key);
@@ -482,13 +500,35 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
             state_change(out, now.key, "expanded", expanded(now.node));
         }
         if (was.selected != now.selected) state_change(out, now.key, "selected", now.selected);
+        if (now.node.focused && was.node.description != now.node.description) {
+            property_change(out, now.key, "accessible-description",
+                            now.node.description.value_or(""));
+        }
         if (was.node.focused != now.node.focused) {
             state_change(out, now.key, "focused", now.node.focused);
             if (now.node.focused) {
                 out.push_back(Event{now.key, kFocusEvents, "Focus", {}, 0, 0, {}, {}, false});
             }
+        } else if (now.node.focused && expanded(was.node) && !expanded(now.node)) {
+            // The list closed: the keyboard, which a screen reader followed into the options,
+            // is back on the combo box.
+            state_change(out, now.key, "focused", true);
+            out.push_back(Event{now.key, kFocusEvents, "Focus", {}, 0, 0, {}, {}, false});
+        }
+        // The keyboard moves through an open list's options while the combo box keeps the
+        // focus: each option it reaches is the combo box's active descendant, told once the
+        // options' own states are.
+        const int option = now.node.focused ? current_option(after, static_cast<int>(i)) : -1;
+        if (option >= 0) {
+            const int before_option = current_option(before, old_index);
+            if (before_option < 0 || before.at(before_option).key != after.at(option).key) {
+                reached.push_back(Event{now.key, kObjectEvents, "ActiveDescendantChanged", {},
+                                        after.at(option).index_in_parent, 0, {},
+                                        after.at(option).key, true});
+            }
         }
     }
+    out.insert(out.end(), reached.begin(), reached.end());
     return out;
 }
 

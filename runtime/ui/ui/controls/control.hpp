@@ -88,6 +88,10 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
     void set_row_label(std::string label) { row_label_ = std::move(label); }
     const std::string& row_label() const { return row_label_; }
     std::string_view row_name() const override { return row_label_; }
+    // The item the control is made for (the application a volume slider sets), which a screen
+    // reader says with the control's name.
+    void belongs_to(std::string owner) { owner_ = std::move(owner); }
+    std::string_view owner_name() const override { return owner_; }
 
   protected:
     explicit Control(layout::Style style) : style_(style) {}
@@ -115,6 +119,7 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
     bool pressed_ = false;
     bool interacted_ = false;
     std::string row_label_;
+    std::string owner_;
     mirn::toolkit::InteractionEnvironment environment_;
     std::deque<actions::ControlInvocation> invocations_;
 };

@@ -70,6 +70,11 @@ Dropdown& Dropdown::with_placeholder(std::string placeholder) {
     return *this;
 }
 
+Dropdown& Dropdown::with_current(std::string current) {
+    current_ = std::move(current);
+    return *this;
+}
+
 std::optional<std::string_view> Dropdown::own_id() const {
     return mirn::toolkit::id_text_or(id_, mirn::toolkit::kDropdownDefaultId);
 }
@@ -88,7 +93,7 @@ bool Dropdown::open() {
     typed_.reset();
     place_popup();
     // The chosen option in the middle of the rows, with its neighbours around it.
-    const std::size_t chosen = index_of(selected_).value_or(0);
+    const std::size_t chosen = index_of(shown_value()).value_or(0);
     first_row_ = chosen > visible_rows_ / 2 ? chosen - visible_rows_ / 2 : 0;
     scroll_rows(0);
     highlight(chosen);
@@ -117,7 +122,7 @@ bool Dropdown::choose(std::size_t index) {
     if (index >= options_.size() || !is_enabled()) return false;
     note_interaction();
     close();
-    if (options_[index] == selected_) return true;
+    if (options_[index] == shown_value()) return true;
     selected_ = options_[index];
     source_.write(selected_);
     binding_.queue(selected_, invocations());
@@ -225,8 +230,8 @@ void Dropdown::draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawCont
     const bool enabled = is_enabled();
     if (!enabled) cairo->push_alpha(paint::kDisabledAlpha, box);
     paint::field_box(*cairo, *frame, box, open_, enabled && hovered());
-    const bool empty = selected_.empty();
-    const std::string& shown = empty ? placeholder_ : selected_;
+    const bool empty = shown_value().empty();
+    const std::string& shown = empty ? placeholder_ : shown_value();
     const text::TextStyle style{kTextSize * text_scale_};
     const double line = text::TextRenderer::line_height(style.size);
     const double arrow_room = 24.0;
@@ -269,7 +274,7 @@ void Dropdown::draw_overlay(mirn::toolkit::Canvas& canvas, mirn::toolkit::Transf
             cairo->fill_rounded_rect(row.inset(3.0, 2.0), theme.corner_radius / 2.0,
                                      theme.colors.accent.with_alpha(0.25F));
         }
-        const bool chosen = options_[i] == selected_;
+        const bool chosen = options_[i] == shown_value();
         frame->text().draw(*cairo, options_[i],
                            {row.x0 + kPaddingX, row.y0 + (row.height() - line) / 2.0}, style,
                            chosen ? theme.colors.accent : theme.colors.text);
@@ -414,11 +419,15 @@ std::optional<mirn::toolkit::Rect> Dropdown::ime_cursor_rect() const {
 std::optional<mirn::toolkit::AccessibilityNode> Dropdown::accessibility() const {
     mirn::toolkit::AccessibilityNode node;
     node.role = mirn::toolkit::Role::ComboBox;
-    // The placeholder only prompts for a choice: the row's label names the list when it has one.
+    // The placeholder only prompts for a choice: the row's label names the list when it has one,
+    // and the placeholder describes it while it shows, that is while nothing is chosen (once
+    // something is, a screen reader would read the prompt after the value).
     node.label = row_label().empty() ? placeholder_ : row_label();
-    if (!row_label().empty() && !placeholder_.empty()) node.description = placeholder_;
+    if (!row_label().empty() && !placeholder_.empty() && shown_value().empty()) {
+        node.description = placeholder_;
+    }
     node.id = std::string(*own_id());
-    if (!selected_.empty()) node.value = selected_;
+    if (!shown_value().empty()) node.value = shown_value();
     node.bounds = rect_;
     node.focusable = true;
     node.focused = focused_;

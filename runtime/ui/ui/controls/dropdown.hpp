@@ -38,6 +38,9 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
 
     Dropdown& with_id(std::string id);
     Dropdown& with_placeholder(std::string placeholder);
+    // The value in force while the source holds no choice of the person's (a setting read from
+    // elsewhere): shown, read as the value and opened at, as a choice is.
+    Dropdown& with_current(std::string current);
 
     const std::vector<std::string>& options() const { return options_; }
     // The chosen text; it may be one the list does not hold (a value set from outside).
@@ -87,11 +90,13 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
                         mirn::toolkit::ActionOrigin origin) override;
     // The options for a screen reader: the one the keyboard is on while open, else the chosen.
     accessibility::OfferedOptions offered_options() const override {
-        return {options_, open_ && highlight_ ? highlight_ : index_of(selected_), popup_rect(),
-                open_};
+        return {options_, open_ && highlight_ ? highlight_ : index_of(shown_value()),
+                popup_rect(), open_, kRowHeight, first_row_};
     }
 
   private:
+    // The choice, else the value in force.
+    const std::string& shown_value() const { return selected_.empty() ? current_ : selected_; }
     std::optional<std::string_view> own_id() const override;
     std::optional<std::size_t> index_of(std::string_view text) const;
     std::optional<std::size_t> row_at(mirn::toolkit::Point point) const;
@@ -108,6 +113,7 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     std::vector<std::string> options_;
     std::string id_;
     std::string placeholder_;
+    std::string current_;
     std::string selected_;
     ValueSource<std::string> source_;
     bool open_ = false;

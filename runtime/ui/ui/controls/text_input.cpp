@@ -660,12 +660,23 @@ std::optional<mirn::toolkit::AccessibilityNode> TextInput::accessibility() const
     mirn::toolkit::AccessibilityNode node;
     node.role = mirn::toolkit::Role::TextInput;
     // The placeholder describes what to type and is gone once something is typed: the field's
-    // own label, else its row's, names it.
+    // own label, else its row's, names it. A placeholder written as a name and a hint ("DNS
+    // servers · comma-separated") names the field by the first and describes it by the second.
+    constexpr std::string_view kHintMark = " \u00b7 ";
+    const std::string_view prompt = placeholder_;
+    const std::size_t mark = prompt.find(kHintMark);
+    const std::string_view named = prompt.substr(0, mark);
+    const std::string_view hint =
+        mark == std::string_view::npos ? prompt : prompt.substr(mark + kHintMark.size());
     node.label = accessible_name(label_);
-    if (node.label.empty()) node.label = placeholder_;
+    if (node.label.empty()) node.label = std::string(named);
     node.id = std::string(*own_id());
     if (!buffer_) node.value = text_;
-    if (!placeholder_.empty()) node.description = placeholder_;
+    if (!status_.empty()) {
+        node.description = status_;
+    } else if (!hint.empty() && hint != node.label) {
+        node.description = std::string(hint);
+    }
     node.bounds = rect_;
     node.focusable = is_focusable();
     node.focused = focused_;

@@ -68,6 +68,9 @@ class TextInput final : public Control {
     TextInput& on_action(actions::ActionBinding<std::string> binding);
 
     void set_disabled(bool disabled) { disabled_ = disabled; }
+    // What the typed text brought (a search's number of results), which a screen reader reads as
+    // the field's description as it changes; empty: the placeholder's hint describes the field.
+    void set_status(std::string status) { status_ = std::move(status); }
     bool is_masked() const { return buffer_.has_value(); }
     InputKind kind() const { return kind_; }
     // The text of an unmasked field; empty for a masked one.
@@ -171,6 +174,7 @@ class TextInput final : public Control {
     std::string id_;
     std::string placeholder_;
     std::string label_;
+    std::string status_;
     InputKind kind_ = InputKind::text;
     std::string text_;
     std::optional<secret::SecretBuffer> buffer_;

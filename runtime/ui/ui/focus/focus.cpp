@@ -25,7 +25,7 @@ void Focus::clear() {
 }
 
 bool Focus::advance(mirn::toolkit::Widget& root, bool backward) {
-    const std::vector<mirn::toolkit::Widget*> order = focus_order(root);
+    const std::vector<mirn::toolkit::Widget*> order = tab_order(root, focused_);
     if (order.empty()) {
         clear();
         return false;

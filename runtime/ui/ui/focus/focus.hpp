@@ -15,8 +15,9 @@ class Focus {
     // Moves the focus to `widget`; true when it changed.
     bool focus(mirn::toolkit::Widget& widget);
     void clear();
-    // Tab (forward) or Shift+Tab: the next focusable widget in tree order after the focused
-    // one, wrapping at the ends, brought into view through the root. False when none exists.
+    // Tab (forward) or Shift+Tab: the next stop in tree order after the focused widget (a tab
+    // group is one stop), wrapping at the ends, brought into view through the root. False when
+    // none exists.
     bool advance(mirn::toolkit::Widget& root, bool backward);
     // Keyboard activation (Space or Enter) of the focused widget: its click action, when it is
     // enabled. True when the widget performed it.

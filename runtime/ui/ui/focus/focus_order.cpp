@@ -1,18 +1,30 @@
 #include "ui/focus/focus_order.hpp"
 
+#include "ui/focus/tab_group.hpp"
+
 namespace mirn::ui::focus {
 namespace {
 
-void collect(mirn::toolkit::Widget& widget, std::vector<mirn::toolkit::Widget*>& order) {
+bool takes_tab(const mirn::toolkit::Widget& widget) {
     const mirn::toolkit::Rect r = widget.get_rect();
     // A scroll view takes the keyboard from a click on its bare parts, for scrolling, but is no
     // Tab stop: it shows no ring and a screen reader has nothing to name it by.
-    if (widget.is_focusable() && widget.as_scrollable() == nullptr && r.width() > 0.0 &&
-        r.height() > 0.0) {
-        order.push_back(&widget);
+    return widget.is_focusable() && widget.as_scrollable() == nullptr && r.width() > 0.0 &&
+           r.height() > 0.0;
+}
+
+// `grouped`: a tab group stands for one stop; `focused` is the widget that has the keyboard.
+void collect(mirn::toolkit::Widget& widget, std::vector<mirn::toolkit::Widget*>& order,
+             bool grouped, mirn::toolkit::Widget* focused) {
+    if (auto* group = dynamic_cast<TabGroup*>(&widget); grouped && group != nullptr) {
+        mirn::toolkit::Widget* stop =
+            focused != nullptr && holds(widget, focused) ? focused : group->tab_entry();
+        if (stop != nullptr && takes_tab(*stop)) order.push_back(stop);
+        return;
     }
+    if (takes_tab(widget)) order.push_back(&widget);
     widget.children_mut([&](mirn::toolkit::Widget& child) {
-        collect(child, order);
+        collect(child, order, grouped, focused);
         return mirn::toolkit::Walk::Continue;
     });
 }
@@ -21,7 +33,14 @@ void collect(mirn::toolkit::Widget& widget, std::vector<mirn::toolkit::Widget*>&
 
 std::vector<mirn::toolkit::Widget*> focus_order(mirn::toolkit::Widget& root) {
     std::vector<mirn::toolkit::Widget*> order;
-    collect(root, order);
+    collect(root, order, false, nullptr);
+    return order;
+}
+
+std::vector<mirn::toolkit::Widget*> tab_order(mirn::toolkit::Widget& root,
+                                              mirn::toolkit::Widget* focused) {
+    std::vector<mirn::toolkit::Widget*> order;
+    collect(root, order, true, focused);
     return order;
 }
 

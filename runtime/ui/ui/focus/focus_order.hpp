@@ -12,6 +12,11 @@ namespace mirn::ui::focus {
 // focusable container and the focusable widgets inside it are each visited.
 std::vector<mirn::toolkit::Widget*> focus_order(mirn::toolkit::Widget& root);
 
+// The stops of Tab and Shift+Tab: the focus order, where a tab group stands for one stop, the
+// member that has the keyboard (`focused`) or, when none has, the group's entry.
+std::vector<mirn::toolkit::Widget*> tab_order(mirn::toolkit::Widget& root,
+                                              mirn::toolkit::Widget* focused);
+
 // The first focusable widget (in tree order, with a box) whose accessibility node carries `id`;
 // null when none.
 mirn::toolkit::Widget* focusable_with_id(mirn::toolkit::Widget& root, std::string_view id);

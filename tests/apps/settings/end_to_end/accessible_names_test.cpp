@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <map>
 #include <set>
 #include <string>
@@ -105,6 +106,167 @@ TEST(AccessibleNames, EveryPageNamesItsControlsAndGivesEachAnIdOfItsOwn) {
     for (const char* title : {"Clock", "Output", "Login accounts", "Continuity privacy"}) {
         EXPECT_TRUE(card_titles.contains(title)) << title << " is not a card heading";
     }
+}
+
+// The nodes of the tree `match` accepts, depth first.
+std::vector<json> nodes_where(const json& tree, const std::function<bool(const json&)>& match) {
+    std::vector<json> out;
+    each_node(tree, [&](const json& node) {
+        if (match(node)) out.push_back(node);
+    });
+    return out;
+}
+
+// The page of `section` once `ready` (a node of it) shows; null when it never does.
+json open_page(testing::RunningApp& app, const std::string& section,
+               const std::function<bool(const json&)>& ready) {
+    const json pressed = testing::activate(app, "action:settings.section:" + section + "/open",
+                                           "click", "");
+    EXPECT_EQ(pressed["state"], "completed") << section << pressed;
+    if (!testing::wait_for_node(app, ready)) return json();
+    return testing::accessibility(app);
+}
+
+bool has_id(const json& node, const std::string& id) {
+    return node["id"].is_string() && node["id"] == id;
+}
+
+TEST(AccessibleNames, ControlsAreNamedByTheirLabelAndDescribedByWhatTellsThemApart) {
+    testing::RunningApp app;
+    ASSERT_TRUE(app.launch()) << app.error();
+
+    // Sound: a drop-down's prompt is not read after its value, and an application's volume and
+    // mute are described by the application.
+    const json sound = open_page(app, "sound", [](const json& node) {
+        return node["id"].is_string() &&
+               node["id"].get<std::string>().ends_with(".sl") && node["role"] == "slider";
+    });
+    ASSERT_FALSE(sound.is_null());
+    const std::vector<json> combos =
+        nodes_where(sound, [](const json& node) { return node["role"] == "combo_box"; });
+    ASSERT_FALSE(combos.empty());
+    for (const json& combo : combos) {
+        if (combo["value"].is_string()) EXPECT_NE(combo["description"], combo["value"]) << combo;
+    }
+    for (const char* suffix : {".sl", ".tg"}) {
+        const std::vector<json> owned = nodes_where(sound, [&](const json& node) {
+            return node["id"].is_string() && node["id"].get<std::string>().ends_with(suffix);
+        });
+        ASSERT_EQ(owned.size(), 3u) << suffix;  // two playing, one recording
+        std::set<std::string> told;
+        for (const json& control : owned) {
+            EXPECT_TRUE(control["description"].is_string()) << control;
+            EXPECT_NE(control["description"], control["label"]) << control;
+            told.insert(control["description"].dump());
+        }
+        EXPECT_EQ(told.size(), owned.size()) << suffix;
+    }
+
+    // Network: the connected network's button names its network as the others do; a field's
+    // name is its label and the hint after it describes it.
+    const json network = open_page(app, "network", [](const json& node) {
+        return has_id(node, "network.hotspot.password");
+    });
+    ASSERT_FALSE(network.is_null());
+    const std::vector<json> connected = nodes_where(network, [](const json& node) {
+        return node["role"] == "button" && node["label"] == "Connected";
+    });
+    ASSERT_EQ(connected.size(), 1u);
+    EXPECT_TRUE(connected[0]["description"].is_string() &&
+                testing::shows_label(network, connected[0]["description"].get<std::string>()))
+        << connected[0];
+    const json password = testing::node_with_id(network, "network.hotspot.password");
+    EXPECT_EQ(password["label"], "Password");
+    EXPECT_EQ(password["description"], "at least 8 characters");
+    const json address = testing::node_with_id(network, "network.ipv4.address");
+    if (!address.is_null()) {
+        EXPECT_EQ(address["label"], "Address/prefix");
+        EXPECT_EQ(address["description"], "e.g. 192.0.2.10/24");
+    }
+
+    // Appearance: each drop-down holds the value in force from the start.
+    const json appearance = open_page(app, "appearance", [](const json& node) {
+        return has_id(node, "appearance.theme");
+    });
+    ASSERT_FALSE(appearance.is_null());
+    for (const char* id : {"appearance.theme", "appearance.ui_scale", "appearance.text_size"}) {
+        const json combo = testing::node_with_id(appearance, id);
+        EXPECT_TRUE(combo["value"].is_string() && !combo["value"].get<std::string>().empty())
+            << combo;
+    }
+}
+
+TEST(AccessibleNames, TheSearchFieldTellsHowManySectionsItFound) {
+    testing::RunningApp app;
+    ASSERT_TRUE(app.launch()) << app.error();
+    // Types `text` in the field and waits until its description is `described` (the sidebar and
+    // the field follow the text at the window's next turn); the field and the rows then shown.
+    const auto typed = [&](const std::string& text, const std::function<bool(const json&)>& described) {
+        const json set = testing::activate(app, "settings.search", "set-value", text);
+        EXPECT_EQ(set["state"], "completed") << set;
+        json field;
+        std::size_t rows = 0;
+        testing::becomes([&] {
+            const json tree = testing::accessibility(app);
+            field = testing::node_with_id(tree, "settings.search");
+            rows = nodes_where(tree, [](const json& node) {
+                       return node["role"] == "list_item" && node["id"].is_string();
+                   }).size();
+            return field["value"] == text && described(field["description"]);
+        });
+        return std::pair{field["description"], rows};
+    };
+    // No search, no count: the field is described by nothing.
+    const auto cleared = [&] {
+        const auto [description, rows] = typed("", [](const json& d) { return d.is_null(); });
+        EXPECT_TRUE(description.is_null()) << description;
+        EXPECT_EQ(rows, 22u);
+    };
+    // Each search from a cleared field, so that the count read is this search's.
+    const auto counted = [&](const std::string& text) {
+        cleared();
+        const auto [description, rows] = typed(text, [](const json& d) { return d.is_string(); });
+        const std::string expected = rows == 0   ? "No settings match \u201c" + text + "\u201d"
+                                     : rows == 1 ? "1 result"
+                                                 : std::to_string(rows) + " results";
+        EXPECT_EQ(description, json(expected)) << text;
+        return rows;
+    };
+    EXPECT_EQ(counted("bluetooth"), 1u);
+    EXPECT_GT(counted("sound"), 1u);
+    EXPECT_EQ(counted("qqqq"), 0u);
+    cleared();
+}
+
+TEST(AccessibleNames, AnOpenLongListPlacesEachOptionOnItsRow) {
+    testing::RunningApp app;
+    ASSERT_TRUE(app.launch()) << app.error();
+    const json page = open_page(app, "time_date", [](const json& node) {
+        return has_id(node, "time.timezone") && node["states"]["enabled"] == true;
+    });
+    ASSERT_FALSE(page.is_null());
+    const json opened = testing::activate(app, "time.timezone", "expand", "");
+    ASSERT_EQ(opened["state"], "completed") << opened;
+    json list;
+    ASSERT_TRUE(testing::becomes([&] {
+        const json combo = testing::node_with_id(testing::accessibility(app), "time.timezone");
+        if (combo.is_null() || combo["children"].empty()) return false;
+        list = combo["children"][0];
+        return list["bounds"][3].get<double>() > list["bounds"][1].get<double>();
+    }));
+    ASSERT_GT(list["children"].size(), 100u);
+    int inside = 0;
+    for (const json& option : list["children"]) {
+        const double top = option["bounds"][1];
+        const double bottom = option["bounds"][3];
+        EXPECT_DOUBLE_EQ(bottom - top, 28.0) << option;
+        if (top >= list["bounds"][1].get<double>() && bottom <= list["bounds"][3].get<double>()) {
+            ++inside;
+        }
+    }
+    // The rows drawn, each where it is drawn: no more than fit in the list's box.
+    EXPECT_GT(inside, 0);
+    EXPECT_LE(inside, 12);
 }
 
 }  // namespace

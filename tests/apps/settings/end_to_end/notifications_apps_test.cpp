@@ -194,14 +194,14 @@ TEST_F(NotificationsAppsEndToEnd, AChoiceThroughSetHandlerBecomesThePersonalDefa
     // A new page shows the stored choice.
     ASSERT_EQ(run(kNotifications, "open")["state"], "completed");
     ASSERT_EQ(run(kApps, "open")["state"], "completed");
-    // The list is named by its row; the choice it shows is its description.
+    // The list is named by its row; the choice it shows is its value.
     const auto shown_choice = [this] {
         std::string found;
         const std::function<void(const json&)> visit = [&](const json& nodes) {
             for (const json& node : nodes) {
                 if (node["id"] == "personal-default.mime:text/plain" &&
-                    node["description"].is_string()) {
-                    found = node["description"];
+                    node["value"].is_string()) {
+                    found = node["value"];
                 }
                 visit(node.value("children", json::array()));
             }
@@ -286,7 +286,7 @@ TEST_F(NotificationsAppsEndToEnd, RulesAndDefaultsSetFromAScriptAreStoredBeforeT
     EXPECT_TRUE(testing::becomes([&] {
         const json list =
             testing::node_with_id(host_.accessibility(), "personal-default.mime:text/plain");
-        return list.is_object() && list["description"] == "Write — org.example.Write";
+        return list.is_object() && list["value"] == "Write — org.example.Write";
     }));
 }
 

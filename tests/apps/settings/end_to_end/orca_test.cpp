@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -222,10 +223,26 @@ class OrcaReads : public ::testing::Test {
         std::string section;
         std::string heard;  // what of its name Orca says
     };
-    // Tabs into the sidebar, then moves down its list to the last of `rows`, hearing each by
-    // its name as the row opens its section.
+    // Shift+Tab from a sidebar row to the search field, until Orca has said it: Orca follows
+    // the window only once it has taken it in, and a key pressed just after it started may go
+    // unheard, as it would for a person.
+    void hear_search_field() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (focused_id() == "settings.search") ASSERT_TRUE(move_focus("Tab"));
+            ASSERT_TRUE(move_focus("shift+Tab"));
+            ASSERT_EQ(focused_id(), "settings.search");
+            if (heard({"Search settings"}, std::chrono::seconds(15))) return;
+        }
+        ADD_FAILURE() << "the search field was never heard: " << spoken();
+    }
+    // Tabs into the sidebar from the search field, then moves down its list to the last of
+    // `rows`, hearing each by its name as the row opens its section.
     void go_to_row(const std::vector<Row>& rows) {
-        ASSERT_TRUE(tab_to(testing::section_row("network"), 4)) << focused_id();
+        // The window opens with the keyboard on the open section's row.
+        ASSERT_TRUE(focus_becomes(testing::section_row("network"))) << focused_id();
+        ASSERT_NO_FATAL_FAILURE(hear_search_field());
+        ASSERT_TRUE(move_focus("Tab"));
+        ASSERT_EQ(focused_id(), testing::section_row("network"));
         EXPECT_TRUE(heard({"Network"})) << since_mark();
         for (std::size_t i = 1; i < rows.size(); ++i) {
             ASSERT_TRUE(move_focus("Down"));
@@ -316,6 +333,60 @@ TEST_F(OrcaReads, AnIdlePrintersPageWithFocusOnRefreshSaysNothing) {
     std::this_thread::sleep_for(std::chrono::seconds(10));
     EXPECT_EQ(since_mark(), "");
     EXPECT_EQ(focused_id(), refresh);
+}
+
+TEST_F(OrcaReads, TabReturnsToTheOpenSectionAndEveryThemeIsHeardAsTheListIsWalked) {
+    // The window opens with the keyboard on the open section's row.
+    ASSERT_TRUE(focus_becomes(testing::section_row("network"))) << focused_id();
+
+    // Another section opened from outside; back to the search field, Tab enters the list at
+    // that section's row.
+    const json opened =
+        testing::activate(app_, testing::section_row("appearance"), "click", "");
+    ASSERT_EQ(opened["state"], "completed") << opened;
+    ASSERT_TRUE(within(kWindowLimit, [&] { return section() == "appearance"; }));
+    ASSERT_NO_FATAL_FAILURE(hear_search_field());
+    ASSERT_TRUE(move_focus("Tab"));
+    EXPECT_EQ(focused_id(), testing::section_row("appearance"));
+    EXPECT_TRUE(heard({"Appearance"})) << since_mark();
+
+    open_page("appearance.theme");
+    ASSERT_TRUE(tab_to("appearance.theme", 4)) << focused_id();
+    // The value in force, and the themes in the list's order.
+    const json combo = node("appearance.theme");
+    const std::string theme = combo.value("value", json("")).get<std::string>();
+    std::vector<std::string> themes;
+    for (const json& option : combo["children"][0]["children"]) themes.push_back(option["label"]);
+    const auto at = std::find(themes.begin(), themes.end(), theme);
+    ASSERT_NE(at, themes.end()) << theme;
+    ASSERT_LT(at - themes.begin() + 2, static_cast<std::ptrdiff_t>(themes.size()));
+    const std::string next = *(at + 1);
+    const std::string after_next = *(at + 2);
+    EXPECT_TRUE(heard({"Theme", "combo box"})) << since_mark();
+
+    // Space opens the list: it is expanded, and the option the keyboard is on is heard.
+    press("space");
+    ASSERT_TRUE(within(kWindowLimit, [&] {
+        const json actions = node("appearance.theme")["actions"];
+        return std::find(actions.begin(), actions.end(), json("collapse")) != actions.end();
+    }));
+    EXPECT_TRUE(heard({"expanded"})) << since_mark();
+    EXPECT_EQ(since_mark().find("collapsed"), std::string::npos) << since_mark();
+    EXPECT_TRUE(heard({theme})) << since_mark();
+
+    // Each option is heard as the keyboard reaches it.
+    press("Down");
+    EXPECT_TRUE(heard({next})) << since_mark();
+    press("Down");
+    EXPECT_TRUE(heard({after_next})) << since_mark();
+
+    // Chosen, the list closes and the keyboard is heard back on the drop-down.
+    press("Return");
+    ASSERT_TRUE(within(kWindowLimit, [&] {
+        return node("appearance.theme").value("value", json("")) == after_next;
+    }));
+    EXPECT_TRUE(heard({"Theme", "combo box"})) << since_mark();
+    EXPECT_EQ(focused_id(), "appearance.theme");
 }
 
 TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -162,9 +163,13 @@ TEST_F(ScreenReaderOnX, KeysReachKeyListenersFirstAndAConsumedKeyIsNotHandled) {
         // The X server's own key code for Tab on an evdev keyboard.
         EXPECT_EQ(key["code"], 23);
     }
-    // Not consumed, the key moved the focus.
-    const std::string first = focus_becomes("settings.search");
-    EXPECT_EQ(first, "settings.search");
+    // Not consumed, the key moved the focus on from the open section's row, where the window
+    // opened.
+    std::string first;
+    ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+        first = focused_id();
+        return !first.empty() && first != testing::section_row("network");
+    })) << first;
     ASSERT_FALSE(heard["events"].empty()) << heard.dump();
 
     // Consumed, the same key leaves the focus where it was.
@@ -239,6 +244,77 @@ TEST_F(ScreenReaderOnX, UpAndDownMoveThroughTheSidebarList) {
         EXPECT_TRUE(has_state(node, "selected")) << node.dump();
         EXPECT_FALSE(has_state(node, "checked")) << node.dump();
     }
+}
+
+TEST_F(ScreenReaderOnX, TheSidebarIsOneTabStopAtTheOpenSectionWithItsEndsOnHomeAndEnd) {
+    // The window opens with the keyboard on the open section's row.
+    EXPECT_EQ(focus_becomes(testing::section_row("network")), testing::section_row("network"));
+    std::vector<std::string> rows;
+    testing::each_node(testing::accessibility(app_), [&](const json& node) {
+        if (node["role"] == "list_item" && node["id"].is_string()) rows.push_back(node["id"]);
+    });
+    ASSERT_EQ(rows.size(), 22u);
+
+    // Sound open: Tab from the search field enters the list at its row, not at the first.
+    ASSERT_EQ(read({"do", "list item", "Sound", "click"}), json(true));
+    ASSERT_TRUE(testing::becomes([&] { return section() == "sound"; }));
+    ASSERT_EQ(read({"focus", "settings.search"}), json(true));
+    ASSERT_EQ(focus_becomes("settings.search"), "settings.search");
+    press({"Tab"});
+    EXPECT_EQ(focus_becomes(testing::section_row("sound")), testing::section_row("sound"));
+    // Tab leaves the list for the page, and Shift+Tab from there comes back to the same row.
+    press({"Tab"});
+    ASSERT_TRUE(within(std::chrono::seconds(30),
+                       [&] { return focused_id() != testing::section_row("sound"); }));
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), focused_id()), rows.end()) << focused_id();
+    press({"shift+Tab"});
+    EXPECT_EQ(focus_becomes(testing::section_row("sound")), testing::section_row("sound"));
+
+    // End and Home reach the list's last and first rows and open their sections.
+    press({"End"});
+    EXPECT_EQ(focus_becomes(rows.back()), rows.back());
+    EXPECT_TRUE(testing::becomes(
+        [&] { return testing::section_row(section()) == rows.back(); }));
+    press({"Home"});
+    EXPECT_EQ(focus_becomes(rows.front()), rows.front());
+    EXPECT_TRUE(testing::becomes(
+        [&] { return testing::section_row(section()) == rows.front(); }));
+}
+
+TEST_F(ScreenReaderOnX, AClickOnARowOfAScrolledSidebarLeavesTheSidebarWhereItWas) {
+    const auto bounds_of = [&](const std::string& section) {
+        return testing::node_with_id(testing::accessibility(app_), testing::section_row(section))
+            .value("bounds", json::array());
+    };
+    const auto at = [](double value) { return std::to_string(static_cast<int>(value)); };
+    const json before = bounds_of("users");
+    ASSERT_EQ(before.size(), 4u);
+    // The wheel over the sidebar, as a person scrolls it.
+    const double x = (before[0].get<double>() + before[2].get<double>()) / 2.0;
+    ASSERT_TRUE(x_.xdotool({"search", "--sync", "--name",
+                            std::string("^") + testing::kWindowTitle + "$", "mousemove",
+                            "--window", "%1", at(x), "300", "click", "--repeat", "6", "--delay",
+                            "50", "5"}));
+    json scrolled;
+    ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+        scrolled = bounds_of("users");
+        return scrolled.size() == 4u && scrolled[1] != before[1];
+    })) << before;
+    const double y = (scrolled[1].get<double>() + scrolled[3].get<double>()) / 2.0;
+    ASSERT_GT(y, 0.0);
+
+    // A click on the row opens its section, and the row stays under the pointer.
+    ASSERT_TRUE(x_.xdotool({"search", "--sync", "--name",
+                            std::string("^") + testing::kWindowTitle + "$", "mousemove",
+                            "--window", "%1", at(x), at(y), "click", "1"}));
+    ASSERT_TRUE(testing::becomes([&] { return section() == "users"; })) << section();
+    // The next frames have shown the page that opened.
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node["role"] == "heading" && node.value("level", 0) == 1 &&
+               node["label"] == "Users";
+    }));
+    EXPECT_EQ(bounds_of("users"), scrolled);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-clicked-in-scrolled-sidebar"));
 }
 
 TEST_F(ScreenReaderOnX, AControlWhosePressFailsSaysSoEvenWhenTheFailureComesLate) {

@@ -32,7 +32,7 @@ WidgetBox dropdown(const ControlDocument& doc, std::vector<std::string> labels,
                    std::string_view key, std::string_view shown) {
     auto list = std::make_unique<Dropdown>(std::move(labels), doc.key(edit_of(key)));
     list->with_id(std::string(key));
-    list->with_placeholder(std::string(shown));
+    list->with_current(std::string(shown));
     return list;
 }
 

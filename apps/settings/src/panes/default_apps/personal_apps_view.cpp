@@ -56,7 +56,7 @@ WidgetBox kind_row(const ControlDocument& doc, std::span<const AppCandidate> can
     auto list = std::make_unique<Dropdown>(std::move(labels),
                                            doc.key(control_key(kind) + std::string(kEditSuffix)));
     list->with_id(dropdown_id(kind));
-    list->with_placeholder(std::move(shown));
+    list->with_current(std::move(shown));
     return described_control_row(kind.display_label(), kKindDescription, std::move(list));
 }
 

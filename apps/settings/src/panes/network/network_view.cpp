@@ -236,7 +236,9 @@ class PageBuilder {
         items.push_back(text(n.ssid));
         items.push_back(Spacer::flexible());
         const char* label = n.connected ? "Connected" : expanded ? "Cancel" : "Connect";
-        items.push_back(button("settings.network.connect." + n.ssid, label, keys::connect(n.ssid)));
+        auto connect = button("settings.network.connect." + n.ssid, label, keys::connect(n.ssid));
+        connect->belongs_to(n.ssid);
+        items.push_back(std::move(connect));
         body.push_back(row(std::move(items)));
         if (!expanded) return;
         WidgetList form;

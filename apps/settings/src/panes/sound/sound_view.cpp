@@ -263,6 +263,11 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
     WidgetList columns;
     for (const AudioStream& stream : streams) {
         const std::string label = stream.label();
+        // What a screen reader says with the stream's volume and mute: the application, and
+        // what it plays or records (one application may do both).
+        const std::string owner = stream.description && !stream.description->empty()
+                                      ? stream.name + ", " + *stream.description
+                                      : stream.name;
         WidgetList rows;
         const std::string route_key = sound_key::stream_sink(stream.id);
         auto route = std::make_unique<controls::Dropdown>(options, doc.key(route_key));
@@ -275,6 +280,7 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
         const std::string volume_key = sound_key::stream_volume(stream.id);
         auto volume = level_slider("settings.audio.volume", volume_key, doc);
         volume->with_id(volume_key + ".sl");
+        volume->belongs_to(owner);
         bind_when_read(*volume, state.stream_volumes_known.contains(stream.id),
                        audio_stream_volume_binding(stream.id, stream.playback, label),
                        "stream volume is part of its resource contract");
@@ -282,6 +288,7 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
         const std::string muted_key = sound_key::stream_muted(stream.id);
         auto mute = std::make_unique<controls::Toggle>("settings.audio.mute", doc.key(muted_key));
         mute->with_id(muted_key + ".tg");
+        mute->belongs_to(owner);
         bind_required(*mute, audio_stream_mute_binding(stream.id, stream.playback, label),
                       "stream mute is part of its resource contract");
         rows.push_back(labeled_row("Mute", std::move(mute)));

@@ -99,7 +99,7 @@ TEST_F(AppearancePaneTest, TheFirstSyncAnnouncesTheFiveSettingsAndSavesNothing) 
     // Stored scales that are no preset stay as they are.
     EXPECT_EQ(pane_->prefs().text_scale, 1.07);
     EXPECT_EQ(pane_->prefs().ui_scale, 1.2);
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.text_size")->description, "Default");
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.text_size")->value, "Default");
     EXPECT_EQ(shown_value("Text scale"), "107%");
 }
 
@@ -173,7 +173,7 @@ TEST_F(AppearancePaneTest, ATextThatIsNoChoiceIsPutBackAndNeverSaved) {
 
 TEST_F(AppearancePaneTest, ACustomThemeStaysStoredUntilThePersonPicksOne) {
     open_with(with_theme("custom:harbour"));
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.theme")->description,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.theme")->value,
               mirn::ui::theme::Theme::configured().name);
     fixture_.activate("appearance.high_contrast", "click");
     fixture_.settle();
@@ -187,7 +187,7 @@ TEST_F(AppearancePaneTest, ACustomThemeStaysStoredUntilThePersonPicksOne) {
 TEST_F(AppearancePaneTest, WithHighContrastOnThePageNamesItAndThePreviewKeepsTheNamedTheme) {
     open_with({.theme = "Catppuccin Latte", .high_contrast = true});
     const std::string high_contrast = mirn::ui::theme::Theme::high_contrast().name;
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.theme")->description, high_contrast);
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.theme")->value, high_contrast);
     EXPECT_EQ(shown_value("Active theme"), high_contrast);
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.high_contrast")->checked, true);
     const auto preview =

@@ -85,7 +85,7 @@ TEST_F(PersonalAppsPaneTest, TheFirstSyncAnnouncesEachKindAndChangesNoDefault) {
     EXPECT_EQ(text(std::string(kTextKey) + ".edit"), "Jot — org.example.Jot");
     EXPECT_EQ(stored_text(), std::nullopt) << "nothing was picked";
     EXPECT_EQ(pane_->defaults().get(kText), std::nullopt);
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->value,
               "Jot — org.example.Jot");
 }
 
@@ -105,7 +105,7 @@ TEST_F(PersonalAppsPaneTest, APickBecomesASettingAndThenTheDefaultOnce) {
 
     // A new pane shows the stored choice.
     open();
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->value,
               "Jot — org.example.Jot") << "the file was removed above";
 }
 
@@ -113,7 +113,7 @@ TEST_F(PersonalAppsPaneTest, ADefaultOfAnUninstalledAppShowsTheFirstOptionAndIsK
     write_defaults(R"({"version": 1, "defaults": {"mime:text/plain": "org.gone.Edit"}})");
     const std::string before = *stored_text();
     open();
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->value,
               "Jot — org.example.Jot");
     EXPECT_EQ(stored_text(), before);
     // A pick is still taken although no option was the default.
@@ -146,7 +146,7 @@ TEST_F(PersonalAppsPaneTest, AFailedSaveShowsWhatIsStoredAndTheNextChangeSavesAg
     EXPECT_EQ(log.count("failed to persist default apps"), 1U);
     EXPECT_EQ(pane_->defaults().get(kText), std::nullopt);
     EXPECT_EQ(text(kTextKey), "Jot — org.example.Jot");
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->description,
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->value,
               "Jot — org.example.Jot");
     EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
     EXPECT_TRUE(fs::exists(fixture_.save_frame("apps_files_page_not_saved")));

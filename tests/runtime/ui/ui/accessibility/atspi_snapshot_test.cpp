@@ -184,6 +184,81 @@ TEST(AtspiSnapshot, ChangesAreTheEventsAScreenReaderFollows) {
     }
 }
 
+// A focused combo box whose list is closed (`highlight` none) or open with the keyboard on an
+// option.
+std::vector<TreeNode> theme_list(std::optional<std::size_t> highlight) {
+    TreeNode combo = leaf(Role::ComboBox, "Theme", "appearance.theme");
+    combo.node.value = "Dark";
+    combo.node.focusable = true;
+    combo.node.focused = true;
+    combo.node.actions = {WidgetAction::SetValue,
+                          highlight ? WidgetAction::Collapse : WidgetAction::Expand};
+    TreeNode list = leaf(Role::List, "Theme");
+    for (const char* name : {"Dark", "Light", "Nord"}) {
+        list.children.push_back(leaf(Role::ListItem, name));
+    }
+    list.children[highlight.value_or(0)].selected = true;
+    combo.children = {list};
+    return {combo};
+}
+
+TEST(AtspiSnapshot, AnOpenListIsExpandedAndEachOptionReachedIsTheActiveDescendant) {
+    const auto has = [](const Snapshot& snap, AtState state) {
+        const auto bit = static_cast<std::uint32_t>(state);
+        return (states_of(snap.at(snap.top()[0]))[bit / 32] >> (bit % 32) & 1u) != 0;
+    };
+    const Snapshot closed(theme_list(std::nullopt));
+    const Snapshot open(theme_list(0));
+    const Snapshot down(theme_list(1));
+    EXPECT_TRUE(has(closed, AtState::Expandable));
+    EXPECT_FALSE(has(closed, AtState::Expanded));
+    EXPECT_TRUE(has(open, AtState::Expanded));
+    // Never both: a client that follows the expanded event alone would keep a stale one.
+    EXPECT_FALSE(has(open, AtState::Collapsed));
+
+    const auto events = [](const Snapshot& before, const Snapshot& after) {
+        std::vector<std::string> out;
+        for (const Event& event : changes(before, after)) {
+            std::string line = event.listener_name() + " " + std::to_string(event.detail1);
+            if (event.has_child) line += " " + after.at(after.find(event.child_key)).node.label;
+            out.push_back(line);
+        }
+        return out;
+    };
+    EXPECT_EQ(events(closed, open),
+              (std::vector<std::string>{"object:state-changed:expanded 1",
+                                        "object:active-descendant-changed 0 Dark"}));
+    EXPECT_EQ(events(open, down),
+              (std::vector<std::string>{"object:state-changed:selected 0",
+                                        "object:state-changed:selected 1",
+                                        "object:active-descendant-changed 1 Light"}));
+    // Closed, the keyboard is heard back on the combo box.
+    EXPECT_EQ(events(down, closed),
+              (std::vector<std::string>{"object:state-changed:expanded 0",
+                                        "object:state-changed:focused 1", "focus: 0",
+                                        "object:state-changed:selected 1",
+                                        "object:state-changed:selected 0"}));
+}
+
+TEST(AtspiSnapshot, AFocusedControlWhoseDescriptionChangesSaysSo) {
+    std::vector<TreeNode> before{leaf(Role::TextInput, "Search settings", "settings.search")};
+    before[0].node.value = "blu";
+    before[0].node.focused = true;
+    std::vector<TreeNode> after = before;
+    after[0].node.value = "blue";
+    after[0].node.description = "1 result";
+    std::vector<std::string> got;
+    for (const Event& event : changes(Snapshot(before), Snapshot(after))) {
+        if (event.member == "PropertyChange") got.push_back(event.detail + " " + event.text);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"accessible-value blue",
+                                             "accessible-description 1 result"}));
+    // Not focused, a changed description is no news.
+    before[0].node.focused = after[0].node.focused = false;
+    after[0].node.value = before[0].node.value;
+    EXPECT_TRUE(changes(Snapshot(before), Snapshot(after)).empty());
+}
+
 // The listener name and value of each event, as the cases above state them.
 std::vector<std::string> told(const std::vector<Event>& events) {
     std::vector<std::string> out;

@@ -94,11 +94,13 @@ class PlacedWidget : public NodeWidget, public InRow, public OffersOptions {
 
     std::optional<mirn::toolkit::Rect> clip;
     std::string row;
+    std::string owner;
     std::optional<OfferedOptions> options;
 
     mirn::toolkit::Rect get_rect() const override { return rect_; }
     std::optional<mirn::toolkit::Rect> child_clip_rect() const override { return clip; }
     std::string_view row_name() const override { return row; }
+    std::string_view owner_name() const override { return owner; }
     OfferedOptions offered_options() const override { return options.value_or(OfferedOptions{}); }
 
   private:
@@ -156,6 +158,29 @@ TEST(AccessibilityTree, ControlsThatShareANameAreDescribedByTheirRow) {
     EXPECT_EQ(nodes[3].node.description, std::nullopt);
 }
 
+TEST(AccessibilityTree, ControlsMadeForOneItemAreDescribedByIt) {
+    auto root = placed(Role::Window, "app", {0, 0, 400, 300});
+    // The output's volume and an application's, each in a row named as the slider is.
+    auto output = placed(Role::Slider, "Volume", {0, 0, 80, 30}, true);
+    output->row = "Volume";
+    root->add(std::move(output));
+    auto player = placed(Role::Slider, "Volume", {0, 40, 80, 70}, true);
+    player->row = "Volume";
+    player->owner = "Music Player";
+    root->add(std::move(player));
+    // The one network whose button reads otherwise than the others'.
+    auto connected = placed(Role::Button, "Connected", {0, 80, 80, 110}, true);
+    connected->owner = "Attic";
+    root->add(std::move(connected));
+    const std::vector<TreeNode> tree = build_tree(*root);
+    const auto& nodes = tree[0].children;
+    ASSERT_EQ(nodes.size(), 3u);
+    // A row named as the control tells nothing apart.
+    EXPECT_EQ(nodes[0].node.description, std::nullopt);
+    EXPECT_EQ(nodes[1].node.description, "Music Player");
+    EXPECT_EQ(nodes[2].node.description, "Attic");
+}
+
 TEST(AccessibilityTree, OfferedOptionsSitInAListBelowTheirControl) {
     auto root = placed(Role::Window, "app", {0, 0, 400, 300});
     auto combo = placed(Role::ComboBox, "Output device", {0, 0, 200, 30}, true);
@@ -178,6 +203,22 @@ TEST(AccessibilityTree, OfferedOptionsSitInAListBelowTheirControl) {
     EXPECT_TRUE(open.showing);
     EXPECT_TRUE(open.children[0].selected);
     EXPECT_EQ(open.children[1].node.bounds, (mirn::toolkit::Rect{0, 62, 200, 90}));
+
+    // A long list scrolled to its eleventh option: each option is a row as tall as drawn, and
+    // only the rows in the list's box show.
+    std::vector<std::string> zones;
+    for (int i = 0; i < 40; ++i) zones.push_back("Zone " + std::to_string(i));
+    list->options = OfferedOptions{zones, 12, {0, 34, 200, 34 + 12 * 28.0}, true, 28.0, 10};
+    tree = build_tree(*root);
+    const TreeNode& scrolled = tree[0].children[0].children[0];
+    ASSERT_EQ(scrolled.children.size(), 40u);
+    EXPECT_EQ(scrolled.children[10].node.bounds, (mirn::toolkit::Rect{0, 34, 200, 62}));
+    EXPECT_EQ(scrolled.children[12].node.bounds, (mirn::toolkit::Rect{0, 90, 200, 118}));
+    EXPECT_TRUE(scrolled.children[12].selected);
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        EXPECT_EQ(scrolled.children[i].node.bounds.height(), 28.0) << i;
+        EXPECT_EQ(scrolled.children[i].showing, i >= 10 && i < 22) << i;
+    }
 }
 
 TEST(AccessibilityTree, WidgetsWithoutNodesAreTransparent) {

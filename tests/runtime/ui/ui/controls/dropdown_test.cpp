@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "support/harness.hpp"
 #include "ui/widget/column.hpp"
@@ -120,6 +122,23 @@ TEST(Dropdown, IdFallsBackWhenEmptyAndPlaceholderLabelsIt) {
     EXPECT_EQ(d.id(), "dropdown");
     EXPECT_EQ(d.accessibility()->label, "Pick one");
     EXPECT_EQ(d.cursor_at({0, 0}), std::nullopt);
+}
+
+TEST(Dropdown, ItsPromptDescribesItOnlyWhileNothingIsChosen) {
+    // In a labelled row, the prompt is what the field shows until something is chosen; after,
+    // a screen reader reading it as well would say the value twice.
+    struct Case {
+        const char* chosen;
+        std::optional<std::string> description;
+    };
+    for (const Case& c : {Case{"", "Built-in Audio"}, Case{"Built-in Audio", std::nullopt}}) {
+        Dropdown d({"Built-in Audio", "HDMI"}, std::string(c.chosen));
+        d.with_placeholder("Built-in Audio");
+        d.set_row_label("Output device");
+        const auto node = d.accessibility();
+        EXPECT_EQ(node->label, "Output device") << c.chosen;
+        EXPECT_EQ(node->description, c.description) << c.chosen;
+    }
 }
 
 TEST(Dropdown, FollowsItsCell) {

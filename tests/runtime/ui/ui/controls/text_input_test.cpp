@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "support/harness.hpp"
 #include "ui/widget/column.hpp"
@@ -253,6 +255,36 @@ TEST(TextInput, FocusPointerShapeAndMeasureRules) {
     EXPECT_TRUE(p.input->needs_commit());
     p.input->on_commit();
     EXPECT_FALSE(p.input->needs_commit());
+}
+
+TEST(TextInput, APlaceholderNamesTheFieldAndItsHintDescribesIt) {
+    struct Case {
+        const char* placeholder;
+        const char* row;
+        const char* name;
+        std::optional<std::string> description;
+    };
+    const Case cases[] = {
+        {"Address/prefix \u00b7 e.g. 192.0.2.10/24", "", "Address/prefix", "e.g. 192.0.2.10/24"},
+        {"Password \u00b7 at least 8 characters", "", "Password", "at least 8 characters"},
+        {"Gateway", "", "Gateway", std::nullopt},
+        {"Search settings", "Search", "Search", "Search settings"},
+    };
+    for (const Case& c : cases) {
+        TextInput field;
+        field.with_placeholder(c.placeholder);
+        field.set_row_label(c.row);
+        const auto node = field.accessibility();
+        EXPECT_EQ(node->label, c.name) << c.placeholder;
+        EXPECT_EQ(node->description, c.description) << c.placeholder;
+    }
+    // What the typed text brought takes the hint's place while there is some.
+    TextInput search;
+    search.with_placeholder("Search settings");
+    search.set_status("3 results");
+    EXPECT_EQ(search.accessibility()->description, "3 results");
+    search.set_status("");
+    EXPECT_EQ(search.accessibility()->description, std::nullopt);
 }
 
 TEST(TextInput, FollowsItsCellWhileNotBeingEdited) {

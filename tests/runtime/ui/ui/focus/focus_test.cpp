@@ -14,10 +14,12 @@
 #include "ui/controls/text_input.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/focus/focus_order.hpp"
+#include "ui/focus/tab_group.hpp"
 #include "ui/widget/column.hpp"
 #include "ui/widget/row.hpp"
 #include "ui/widget/scrollable.hpp"
 #include "ui/widget/text.hpp"
+#include "toolkit/single_child.hpp"
 
 namespace mirn::ui::focus {
 namespace {
@@ -231,6 +233,73 @@ TEST(Focus, AControlBuiltAgainAfterAPlaceholderTakesTheFocusBack) {
     view->with_child(page(rebuilt));
     h.turn();
     EXPECT_EQ(h.interaction().focus().focused(), nullptr);
+}
+
+// Rows among which arrows move, one Tab stop entered at the row `entry` names.
+class RowGroup final : public mirn::toolkit::SingleChild, public TabGroup {
+  public:
+    RowGroup(std::unique_ptr<widget::Column> rows, mirn::toolkit::Widget** entry)
+        : entry_(entry) {
+        set_child(std::move(rows));
+    }
+    std::string_view type_name() const override { return "test::RowGroup"; }
+    std::string_view widget_name() const override { return "RowGroup"; }
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override {
+        return child()->build_layout(context);
+    }
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override {
+        child()->apply_layout(layout, origin);
+        rect_ = child()->get_rect();
+    }
+    mirn::toolkit::Widget* tab_entry() override { return *entry_; }
+
+  private:
+    mirn::toolkit::Widget** entry_;
+};
+
+TEST(Focus, AGroupOfRowsIsOneTabStopEnteredAtItsEntry) {
+    std::vector<mirn::toolkit::Widget*> rows;
+    mirn::toolkit::Widget* entry = nullptr;
+    auto column = std::make_unique<widget::Column>();
+    auto search = controls::TextInput::local();
+    mirn::toolkit::Widget* before = search.get();
+    column->push(std::move(search));
+    auto list = std::make_unique<widget::Column>();
+    for (const char* name : {"Network", "Bluetooth", "Sound", "Power"}) {
+        auto row = std::make_unique<controls::Button>(name, name);
+        rows.push_back(row.get());
+        list->push(std::move(row));
+    }
+    column->push(std::make_unique<RowGroup>(std::move(list), &entry));
+    auto page = std::make_unique<controls::Button>("apply", "Apply");
+    mirn::toolkit::Widget* after = page.get();
+    column->push(std::move(page));
+    Harness h(std::move(column));
+    Focus& focus = h.interaction().focus();
+
+    struct Case {
+        const char* name;
+        mirn::toolkit::Widget* entry;    // the group's entry
+        mirn::toolkit::Widget* from;     // focused before the key
+        bool backward;
+        mirn::toolkit::Widget* expected;
+    };
+    const Case cases[] = {
+        {"Tab enters at the entry, not the first row", rows[2], before, false, rows[2]},
+        {"Shift+Tab from the page enters at the entry", rows[2], after, true, rows[2]},
+        {"Tab leaves from any row to the page", rows[2], rows[1], false, after},
+        {"Shift+Tab leaves from any row to the field", rows[2], rows[3], true, before},
+        {"a group without an entry is passed over", nullptr, before, false, after},
+    };
+    for (const Case& c : cases) {
+        entry = c.entry;
+        focus.focus(*c.from);
+        h.key(Key::Tab, {.shift = c.backward});
+        EXPECT_EQ(focus.focused(), c.expected) << c.name;
+    }
+    // Every row still takes the keyboard when asked for by id or by the arrows.
+    EXPECT_EQ(focus_order(h.root()).size(), rows.size() + 2);
 }
 
 TEST(Focus, WithNothingFocusableTabDoesNothing) {
