@@ -104,19 +104,29 @@ class PipeWireSession {
             ready_ = true;
             return;
         }
-        if (!start({"wireplumber", {}}, "wireplumber.log")) {
-            error_ = "wireplumber did not start";
-            return;
-        }
-        // Ready once the session manager has chosen the defaults among the test's devices.
-        if (!wait_for([&] {
-                const std::string status = wpctl({"status"});
-                return marked_default(status, kSpeakers) && marked_default(status, kMicrophone);
-            })) {
+        if (!start_session_manager()) {
             error_ = "wireplumber chose no default devices";
             return;
         }
         ready_ = true;
+    }
+
+    // Ends the session manager, as a person's machine loses it: the server stays and keeps its
+    // devices, but nobody keeps the defaults.
+    void stop_session_manager() {
+        if (!session_manager_) return;
+        stop(*session_manager_);
+        std::erase(children_, *session_manager_);
+        session_manager_.reset();
+    }
+    // Starts it (again) and waits until it has chosen the defaults among the test's devices.
+    bool start_session_manager() {
+        if (!start({"wireplumber", {}}, "wireplumber.log")) return false;
+        session_manager_ = children_.back();
+        return wait_for([&] {
+            const std::string status = wpctl({"status"});
+            return marked_default(status, kSpeakers) && marked_default(status, kMicrophone);
+        });
     }
 
     PipeWireSession(const PipeWireSession&) = delete;
@@ -274,6 +284,7 @@ context.modules = [
     std::filesystem::path folder_;
     std::vector<std::string> environment_;
     std::vector<pid_t> children_;
+    std::optional<pid_t> session_manager_;
     std::map<std::string, std::optional<std::string>> previous_;
     std::string error_;
     bool ready_ = false;

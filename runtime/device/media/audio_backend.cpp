@@ -16,6 +16,11 @@ std::expected<AudioGraph, Error> enumerate() {
 
 std::expected<AudioGraph, Error> AudioEnumerator::enumerate() const { return audio::enumerate(); }
 
+std::unique_ptr<GraphWatch> AudioEnumerator::watch(GraphChanged changed) const {
+    if (mirn::os_actions::simulated_device()) return nullptr;
+    return pipewire::watch_graph(std::move(changed));
+}
+
 std::expected<void, Error> GraphControl::set_default_sink(std::uint32_t sink_id) const {
     if (mirn::os_actions::simulated_device()) return simulated::set_default_sink(sink_id);
     return pipewire::set_default_sink(sink_id);

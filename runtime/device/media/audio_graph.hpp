@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ struct AudioNode {
     float volume = 1.0F;
     bool muted = false;
     bool is_default = false;
+    bool operator==(const AudioNode&) const = default;
 };
 
 struct AudioStream {
@@ -40,12 +43,14 @@ struct AudioStream {
 
     // "Name · description", or the name alone.
     std::string label() const;
+    bool operator==(const AudioStream&) const = default;
 };
 
 struct AudioProfile {
     std::uint32_t index = 0;
     std::string label;
     bool available = false;
+    bool operator==(const AudioProfile&) const = default;
 };
 
 // A sound card.
@@ -54,6 +59,7 @@ struct AudioDevice {
     std::string name;
     std::vector<AudioProfile> profiles;
     std::optional<std::uint32_t> active_profile;
+    bool operator==(const AudioDevice&) const = default;
 };
 
 struct AudioGraph {
@@ -74,7 +80,21 @@ struct AudioGraph {
     // Equal for two graphs with the same nodes, streams, cards and profiles, whatever their
     // volumes, mutes and defaults.
     std::uint64_t topology_signature() const;
+    // Equal only when everything a page shows is the same, levels and defaults included.
+    bool operator==(const AudioGraph&) const = default;
 };
+
+// The graph as read, or why it could not be.
+using GraphReading = std::expected<AudioGraph, Error>;
+
+// A running watch on the session's graph; dropping it ends the watch and everything it started.
+class GraphWatch {
+  public:
+    virtual ~GraphWatch() = default;
+};
+
+// Called from the watch's own thread with each new reading.
+using GraphChanged = std::function<void(GraphReading)>;
 
 // The current graph.
 std::expected<AudioGraph, Error> enumerate();
@@ -84,6 +104,10 @@ class AudioEnumerator {
   public:
     virtual ~AudioEnumerator() = default;
     virtual std::expected<AudioGraph, Error> enumerate() const;
+    // Follows the graph as the audio server changes it: `changed` gets the graph as first read
+    // and again after each change that alters it, or the failure while it cannot be read. None
+    // where the server tells no changes (the simulated device): the caller reads again itself.
+    virtual std::unique_ptr<GraphWatch> watch(GraphChanged changed) const;
 };
 
 }  // namespace mirn::media::audio

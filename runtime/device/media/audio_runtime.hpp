@@ -15,6 +15,7 @@ struct Capabilities {
     bool mono = false;
     bool channel_test = false;
     bool microphone_meter = false;
+    bool operator==(const Capabilities&) const = default;
 };
 
 // A running speaker test; it ends by itself after a short tone, or when dropped.

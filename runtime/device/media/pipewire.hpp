@@ -56,6 +56,12 @@ inline constexpr std::string_view kOwnStreamProperty = "mirn.settings.test";
 std::expected<audio::AudioGraph, audio::Error> graph_from_dump(std::string_view json_text);
 std::expected<audio::AudioGraph, audio::Error> enumerate();
 
+// Follows the graph through a long-running "pw-dump --monitor", which prints the whole graph
+// once and then each object that changed. The tool runs while the watch lives (ended with it, and
+// with the program) and is started again when it ends while a server is there; while none is,
+// the watch reports kNotRunning and looks again every second.
+std::unique_ptr<audio::GraphWatch> watch_graph(audio::GraphChanged changed);
+
 std::expected<void, audio::Error> set_default_sink(std::uint32_t sink_id);
 std::expected<void, audio::Error> set_default_source(std::uint32_t source_id);
 std::expected<void, audio::Error> route_stream(std::uint32_t stream_id, std::uint32_t route_target);

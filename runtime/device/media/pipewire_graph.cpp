@@ -3,8 +3,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "media/pipewire.hpp"
+#include "media/pipewire_objects.hpp"
 
 // PipeWire's description of its graph: one JSON object per object of the server, each with its
 // id, its type, and an "info" block of properties and parameters (nodes, devices), or a list of
@@ -286,15 +289,12 @@ void mark_defaults(std::vector<AudioNode>& nodes, const std::optional<std::strin
 
 }  // namespace
 
-std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_text) {
-    const json objects = json::parse(json_text, nullptr, false);
-    if (objects.is_discarded() || !objects.is_array()) {
-        return std::unexpected(audio::Error{"PipeWire described its graph in an unknown form"});
-    }
+AudioGraph graph_from_objects(std::span<const json* const> objects) {
     AudioGraph graph;
     Metadata metadata;
     std::map<std::uint32_t, std::optional<std::string>> requested_targets;
-    for (const json& object : objects) {
+    for (const json* each : objects) {
+        const json& object = *each;
         const auto id = number_of(object, "id");
         const auto type = text_of(object, "type");
         if (!id || !type) continue;
@@ -342,8 +342,22 @@ std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_te
     return graph;
 }
 
+std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_text) {
+    const json objects = json::parse(json_text, nullptr, false);
+    if (objects.is_discarded() || !objects.is_array()) {
+        return std::unexpected(audio::Error{std::string(kUnknownForm)});
+    }
+    std::vector<const json*> each;
+    each.reserve(objects.size());
+    for (const json& object : objects) each.push_back(&object);
+    return graph_from_objects(each);
+}
+
 std::expected<AudioGraph, audio::Error> enumerate() {
     auto dump = run_tool("pw-dump", {});
+    // An object that goes while the tool describes it (a stream that just ended) can fail one
+    // run; the server is asked once more before the graph is called unreadable.
+    if (!dump && dump.error().message != kNotRunning) dump = run_tool("pw-dump", {});
     if (!dump) return std::unexpected(dump.error());
     return graph_from_dump(*dump);
 }

@@ -45,7 +45,9 @@ class SoundOnPipeWire : public ::testing::Test {
     // The value the page's slider with that id shows.
     double slider_value(const std::string& id) {
         const json node = testing::node_with_id(testing::accessibility(app_), id);
-        if (!node.is_object() || !node.contains("value")) return -1.0;
+        if (!node.is_object() || !node.contains("value") || !node["value"].is_string()) {
+            return -1.0;  // not shown, or shown without a value nobody read
+        }
         return std::stod(node["value"].get<std::string>());
     }
     // Whether the page's switch with that id is on; none while it is not shown.
@@ -150,6 +152,57 @@ TEST_F(SoundOnPipeWire, ChangesReachPipeWireAndTheNewOutputsLevelIsShown) {
     EXPECT_EQ(switch_on("audio.mute"), false);  // the speakers were muted, the headphones are not
 }
 
+// What happens on the machine while the page is open shows on it, as other programs and the
+// session make it happen: levels set by another program, an application that records for a
+// moment, the session manager going and coming back.
+TEST_F(SoundOnPipeWire, ThePageFollowsTheSessionWhileItIsOpen) {
+    PipeWireSession pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    launch(pipewire.client_environment());
+    ASSERT_TRUE(becomes([&] { return switch_on("audio.mute") == false; }));
+
+    (void)pipewire.wpctl({"set-volume", "@DEFAULT_AUDIO_SINK@", "0.3"});
+    (void)pipewire.wpctl({"set-mute", "@DEFAULT_AUDIO_SINK@", "1"});
+    EXPECT_TRUE(becomes([&] { return std::abs(slider_value("audio.volume") - 0.3) < 0.01; }))
+        << slider_value("audio.volume");
+    EXPECT_TRUE(becomes([&] { return switch_on("audio.mute") == true; }));
+    (void)pipewire.wpctl({"set-mute", "@DEFAULT_AUDIO_SINK@", "0"});
+    EXPECT_TRUE(becomes([&] { return switch_on("audio.mute") == false; }));
+
+    const std::string file = (pipewire.folder() / "recorded.wav").string();
+    ASSERT_TRUE(pipewire.start_client("timeout", {"3", "pw-record", file}));
+    EXPECT_TRUE(shows("pw-record"));
+    EXPECT_TRUE(shows("No applications are recording."));
+
+    pipewire.stop_session_manager();
+    EXPECT_TRUE(shows("PipeWire's session manager (WirePlumber) is not running on this system: "
+                      "no device is the default, and no level could be read."));
+    EXPECT_TRUE(becomes([&] { return slider_value("audio.volume") < 0.0; }))
+        << "a level nobody can read is not shown";
+    ASSERT_TRUE(pipewire.start_session_manager());
+    EXPECT_TRUE(becomes([&] { return slider_value("audio.volume") >= 0.0; }));
+    EXPECT_FALSE(shows("PipeWire's session manager (WirePlumber) is not running on this system: "
+                       "no device is the default, and no level could be read."));
+}
+
+// Opened again, the page shows what it last read at once, before the tools answer: the first
+// page the window shows has the levels, never the wait for them.
+TEST_F(SoundOnPipeWire, AVisitShowsTheLastReadingAtOnce) {
+    PipeWireSession pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    launch(pipewire.client_environment());
+    ASSERT_TRUE(becomes([&] { return slider_value("audio.volume") >= 0.0; }));
+    ASSERT_EQ(run("settings.section:about", "open")["state"], "completed");
+    ASSERT_EQ(run(kSoundOnTheSystem, "open")["state"], "completed");
+    std::string first;
+    ASSERT_TRUE(becomes([&] {
+        first = testing::accessibility(app_).dump();
+        return first.find("\"Output\"") != std::string::npos;
+    }));
+    EXPECT_EQ(first.find("Reading the audio devices"), std::string::npos) << first;
+    EXPECT_NEAR(slider_value("audio.volume"), 1.0, 0.01);
+}
+
 TEST_F(SoundOnPipeWire, TheMicrophoneTestShowsWhatTheMicrophoneHears) {
     PipeWireSession pipewire;
     ASSERT_TRUE(pipewire.ready()) << pipewire.error();
@@ -175,7 +228,7 @@ TEST_F(SoundOnPipeWire, TheMicrophoneTestShowsWhatTheMicrophoneHears) {
         if (at == std::string::npos) return false;
         loudest = std::max(loudest, std::atoi(tree.c_str() + at + 16));
         return loudest >= 50;
-    })) << loudest;
+    })) << loudest << testing::accessibility(app_).dump();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-sound-pipewire-meter"));
 }
 

@@ -518,11 +518,6 @@ void SoundPane::apply_default_device(bool output) {
 void SoundPane::apply_streams_and_profiles() {
     SoundState& state = *state_;
     for (const auto* list : {&state.graph.playback_streams, &state.graph.recording_streams}) {
-        for (const auto& stream : *list) {
-            if (!state.seeded_streams.contains(stream.id)) seed_stream(stream);
-        }
-    }
-    for (const auto* list : {&state.graph.playback_streams, &state.graph.recording_streams}) {
         for (const auto& stream : *list) apply_stream(stream);
     }
     for (const auto& card : state.graph.devices) apply_profile(card);

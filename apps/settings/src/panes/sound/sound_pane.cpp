@@ -6,7 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include "panes/sound/audio_graph_listing.hpp"
 #include "panes/sound/sound_catalogue.hpp"
+#include "panes/sound/sound_follow.hpp"
 #include "panes/sound/sound_messages.hpp"
 #include "panes/sound/sound_operations.hpp"
 #include "panes/sound/sound_view.hpp"
@@ -34,13 +36,35 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kCommand = actions::command::kAudioOperation;
 
+// What the last Sound page showed, for the next one to show while it reads the device.
+std::optional<SoundState>& last_shown() {
+    static std::optional<SoundState> shown;
+    return shown;
+}
+
+// What outlives a visit: the readings, not the tests, the status or the opened diagnostics.
+SoundState carried_over(SoundState state) {
+    SoundState fresh;
+    state.diagnostics_shown = fresh.diagnostics_shown;
+    state.channel_test_running = fresh.channel_test_running;
+    state.meter_running = fresh.meter_running;
+    state.microphone_level = fresh.microphone_level;
+    state.status_text.reset();
+    return state;
+}
+
 }  // namespace
 
 SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_interval)
     : backend_(std::move(backend)), refresh_interval_(refresh_interval) {
+    if (const std::optional<SoundState>& shown = last_shown()) state_ = carried_over(*shown);
     reading_job_.spawn([backend = backend_](JobTicket<SoundReading> ticket, std::stop_token) {
         std::move(ticket).publish(read_sound(backend));
     });
+    watch_ = backend_.enumerator->watch(
+        [reports = reports_](mirn::media::audio::GraphReading reading) {
+            (void)reports.send(std::move(reading));
+        });
     last_refresh_ = Clock::now();
     set_waiting(true);
 }
@@ -62,36 +86,35 @@ std::optional<mirn::toolkit::Deadline> SoundPane::next_wake_deadline() const {
 }
 
 void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
+    if (!document_seeded_ && state_) seed_document();
     if (auto reading = reading_job_.poll()) adopt_reading(std::move(*reading));
+    while (auto report = reports_.try_receive()) unshown_ = std::move(*report);
+    if (auto graph = refresh_job_.poll()) {
+        if (!std::exchange(refresh_outdated_, false)) unshown_ = std::move(*graph);
+    }
     inbox_.collect();
     if (!state_) return;
 
-    if (auto graph = refresh_job_.poll()) {
-        if (*graph) {
-            if (state_->graph_failure) {
-                state_->graph_failure.reset();
-                state_changed();
-            }
-            adopt_graph(std::move(**graph));
-        } else if (state_->graph_failure != graph->error()) {
-            state_->graph_failure = std::move(graph->error());
-            state_changed();
-        }
-    }
     if (auto result = change_job_.poll()) {
         Done done = std::exchange(pending_done_, nullptr);
         done(*result);
         finish_current();
+        // A graph read again while the change ran may hold what was there before it; the next
+        // one is read after it.
+        refresh_outdated_ = refresh_job_.is_active();
     }
     if (saves_.pending()) {
         saves_.deliver();
         if (!change_pending()) finish_current();
     }
+    follow_server();
     watch_tests();
     refresh_graph();
     if (!document_seeded_) seed_document();
 
-    if (!change_pending()) {
+    // A request is judged against what the device holds now, never against the last visit's
+    // reading: it waits until this visit's reading arrived.
+    if (reading_current_ && !change_pending()) {
         if (auto request = inbox_.next(); request && save_preference_request(*request)) {
             // Answered: the preference is stored.
         } else if (request) {
@@ -114,14 +137,16 @@ void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
             if (running != nullptr && running->key.starts_with(kCommand)) run_appliers();
         }
     }
-    set_waiting(change_pending() || refresh_job_.is_active());
-    // The graph is enumerated again then, with or without input: a new stream shows by itself.
-    wake_at(refresh_job_.is_active() ? std::nullopt
-                                     : std::optional(last_refresh_ + refresh_interval_));
+    set_waiting(!reading_current_ || change_pending() || refresh_job_.is_active());
+    // Without the server's own reports the graph is enumerated again then, with or without
+    // input: a new stream shows by itself.
+    wake_at(watch_ || refresh_job_.is_active()
+                ? std::nullopt
+                : std::optional(last_refresh_ + refresh_interval_));
 }
 
 void SoundPane::adopt_reading(SoundReading reading) {
-    SoundState state;
+    SoundState state = state_ ? *state_ : SoundState{};
     state.graph = std::move(reading.graph);
     state.lists = std::move(reading.lists);
     state.default_sink_name = default_sink_name(state.lists);
@@ -137,8 +162,46 @@ void SoundPane::adopt_reading(SoundReading reading) {
     state.graph_failure = std::move(reading.graph_failure);
     state.level_failure = std::move(reading.level_failure);
     state.mono = reading.prefs.mono_output;
-    state_ = std::move(state);
+    take_stream_and_card_values(state);
+    // A report of the server's that came meanwhile is shown after it: it may be newer.
+    reading_current_ = true;
     last_refresh_ = Clock::now();
+    show(std::move(state));
+}
+
+void SoundPane::follow_server() {
+    if (!reading_current_ || !unshown_ || change_pending()) return;
+    follow(*std::exchange(unshown_, std::nullopt));
+}
+
+void SoundPane::follow(mirn::media::audio::GraphReading reading) {
+    const SoundState& state = *state_;
+    if (reading) {
+        audio_graph_listing().remember(KnownGraph(*reading));
+    } else {
+        audio_graph_listing().remember(KnownGraph(std::unexpect, reading.error().message));
+    }
+    SoundState next = reading ? followed_graph(state, std::move(*reading))
+                              : followed_failure(state, std::move(reading.error().message));
+    // A report that changes nothing the page shows (a stream that only started running) draws
+    // nothing.
+    if (next == state) return;
+    show(std::move(next));
+}
+
+void SoundPane::show(SoundState next) {
+    if (state_) {
+        // The tests play on the devices as they were: another set of devices ends them.
+        if (next.graph.topology_signature() != state_->graph.topology_signature()) {
+            channel_test_.reset();
+            meter_.reset();
+            next.channel_test_running = false;
+            next.meter_running = false;
+        }
+        if (document_seeded_) follow_document(document(), *state_, next);
+    }
+    last_shown() = carried_over(next);
+    state_ = std::move(next);
     state_changed();
 }
 
@@ -164,41 +227,12 @@ void SoundPane::watch_tests() {
 }
 
 void SoundPane::refresh_graph() {
-    if (refresh_job_.is_active() || Clock::now() - last_refresh_ < refresh_interval_) return;
+    if (watch_ || refresh_job_.is_active() || Clock::now() - last_refresh_ < refresh_interval_) return;
     last_refresh_ = Clock::now();
-    using Enumerated = std::expected<mirn::media::audio::AudioGraph, std::string>;
-    refresh_job_.spawn([enumerator = backend_.enumerator](JobTicket<Enumerated> ticket,
-                                                          std::stop_token) {
-        auto graph = enumerator->enumerate();
-        std::move(ticket).publish(graph ? Enumerated(std::move(*graph))
-                                        : Enumerated(std::unexpect, std::move(graph.error().message)));
+    refresh_job_.spawn([enumerator = backend_.enumerator](
+                           JobTicket<mirn::media::audio::GraphReading> ticket, std::stop_token) {
+        std::move(ticket).publish(enumerator->enumerate());
     });
-}
-
-void SoundPane::adopt_graph(mirn::media::audio::AudioGraph graph) {
-    SoundState& state = *state_;
-    if (graph.topology_signature() == state.graph.topology_signature()) return;
-    auto present = [&](std::uint32_t id) { return find_stream(graph, id) != nullptr; };
-    std::erase_if(state.seeded_streams, [&](std::uint32_t id) { return !present(id); });
-    std::erase_if(state.stream_routes, [&](const auto& entry) { return !present(entry.first); });
-    std::erase_if(state.stream_volumes, [&](const auto& entry) { return !present(entry.first); });
-    std::erase_if(state.stream_volumes_known, [&](std::uint32_t id) { return !present(id); });
-    std::erase_if(state.stream_mutes, [&](const auto& entry) { return !present(entry.first); });
-    channel_test_.reset();
-    meter_.reset();
-    state.channel_test_running = false;
-    state.meter_running = false;
-    state.lists = device_lists_from_graph(graph);
-    state.graph = std::move(graph);
-    // A new stream gets its entries now, before any request for it is written.
-    if (document_seeded_) {
-        for (const auto* list : {&state.graph.playback_streams, &state.graph.recording_streams}) {
-            for (const auto& stream : *list) {
-                if (!state.seeded_streams.contains(stream.id)) seed_stream(stream);
-            }
-        }
-    }
-    state_changed();
 }
 
 void SoundPane::seed_document() {
@@ -218,35 +252,19 @@ void SoundPane::seed_document() {
     if (state.default_source_name) {
         (void)key(sound_key::kInputDevice).write_text(*state.default_source_name);
     }
-    for (const auto& card : state.graph.devices) {
-        if (!card.active_profile) continue;
-        auto profile = std::ranges::find(card.profiles, *card.active_profile,
-                                         &mirn::media::audio::AudioProfile::index);
-        if (profile == card.profiles.end()) continue;
-        (void)doc.key(sound_key::device_profile(card.id)).write_text(profile->label);
-        state.card_profiles[card.id] = profile->label;
+    for (const auto& [id, label] : state.card_profiles) {
+        (void)doc.key(sound_key::device_profile(id)).write_text(label);
     }
-    // The streams are seeded with the document, so that a first request for one is never
-    // overwritten by its seeding.
-    for (const auto* list : {&state.graph.playback_streams, &state.graph.recording_streams}) {
-        for (const auto& stream : *list) seed_stream(stream);
+    for (const auto& [id, route] : state.stream_routes) {
+        (void)doc.key(sound_key::stream_sink(id)).write_text(route);
+    }
+    for (const auto& [id, volume] : state.stream_volumes) {
+        (void)doc.key(sound_key::stream_volume(id)).write_number(volume);
+    }
+    for (const auto& [id, muted] : state.stream_mutes) {
+        (void)doc.key(sound_key::stream_muted(id)).write_bool(muted);
     }
     document_seeded_ = true;
-}
-
-void SoundPane::seed_stream(const mirn::media::audio::AudioStream& stream) {
-    SoundState& state = *state_;
-    const mirn::ui::controls::ControlDocument doc(document());
-    const std::string route = stream_route_label(state.graph, stream);
-    const float volume = stream.volume.value_or(1.0F);
-    (void)doc.key(sound_key::stream_sink(stream.id)).write_text(route);
-    (void)doc.key(sound_key::stream_volume(stream.id)).write_number(volume);
-    (void)doc.key(sound_key::stream_muted(stream.id)).write_bool(stream.muted);
-    state.stream_routes[stream.id] = route;
-    state.stream_volumes[stream.id] = volume;
-    if (stream.volume) state.stream_volumes_known.insert(stream.id);
-    state.stream_mutes[stream.id] = stream.muted;
-    state.seeded_streams.insert(stream.id);
 }
 
 void SoundPane::write_request(const AudioOperation& operation) {

@@ -19,6 +19,7 @@
 #include "media/audio_runtime.hpp"
 #include "operation_state/operation_state.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/job_stream.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/preference_saves.hpp"
@@ -49,13 +50,15 @@ std::string device_profile(std::uint32_t card_id);
 
 class SoundPane final : public OperationPane<actions::AudioOperation> {
   public:
+    // How often a graph whose server tells no changes (the simulated device) is read again.
     static constexpr std::chrono::milliseconds kRefreshInterval{1500};
     // How often a running test or meter is looked at while nothing else wakes the window.
     static constexpr std::chrono::milliseconds kTestTick{100};
     static constexpr std::chrono::seconds kMeterLength{8};
 
-    // Starts reading the device at once, on a worker. The graph is read again at most once per
-    // `refresh_interval` while the pane is shown.
+    // Shows what the last Sound page showed at once, and starts reading the device on a worker.
+    // The page then follows the audio server's own changes for as long as it is shown; where the
+    // server tells none, the graph is read again at most once per `refresh_interval`.
     explicit SoundPane(AudioBackend backend = default_audio_backend(),
                        std::chrono::milliseconds refresh_interval = kRefreshInterval);
     ~SoundPane() override;
@@ -65,8 +68,10 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     // A running test or meter is looked at every 100 ms; an idle page asks for nothing.
     std::optional<mirn::toolkit::Deadline> next_wake_deadline() const override;
 
-    // What the page shows; none until the first reading arrived.
+    // What the page shows; none until a reading arrived, this visit's or the last one's.
     const std::optional<SoundState>& state() const { return state_; }
+    // Whether what the page shows was read during this visit; requests wait until it was.
+    bool reading_current() const { return reading_current_; }
 
   private:
     using Request = TakenOperation<actions::AudioOperation>;
@@ -77,10 +82,13 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
 
     void adopt_reading(SoundReading reading);
     void refresh_graph();
-    void adopt_graph(mirn::media::audio::AudioGraph graph);
+    // Takes what the audio server reported since the last sync, when no change is in flight.
+    void follow_server();
+    void follow(mirn::media::audio::GraphReading reading);
+    // Shows `next`, moving the control document along, and keeps it for the next visit.
+    void show(SoundState next);
     void watch_tests();
     void seed_document();
-    void seed_stream(const mirn::media::audio::AudioStream& stream);
     void write_request(const actions::AudioOperation& operation);
 
     void run_appliers();
@@ -128,7 +136,15 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
 
     AudioBackend backend_;
     JobSlot<SoundReading> reading_job_;
-    JobSlot<std::expected<mirn::media::audio::AudioGraph, std::string>> refresh_job_;
+    JobSlot<mirn::media::audio::GraphReading> refresh_job_;
+    // The server's own reports; none where it tells no changes.
+    JobChannel<mirn::media::audio::GraphReading> reports_;
+    std::unique_ptr<mirn::media::audio::GraphWatch> watch_;
+    // The newest report not shown yet: it waits while a change is in flight.
+    std::optional<mirn::media::audio::GraphReading> unshown_;
+    // A graph read again before the change that just ended: it shows the old values.
+    bool refresh_outdated_ = false;
+    bool reading_current_ = false;
     JobSlot<AudioChange> change_job_;
     Done pending_done_;
     PreferenceSaves<std::expected<AudioPrefs, std::string>> saves_;

@@ -27,26 +27,15 @@ void mark_default(mirn::media::audio::AudioGraph& graph, AudioDeviceLists& lists
 
 SoundReading read_sound(const AudioBackend& backend) {
     SoundReading reading;
-    if (auto state = backend.read_volume_state()) {
-        reading.output_volume = std::clamp(state->volume, 0.0F, 1.0F);
-        reading.muted = state->muted;
-        reading.output_read = true;
-    } else {
-        reading.level_failure = std::move(state.error());
-    }
-    if (const std::optional<float> input = backend.read_input_volume()) {
-        reading.input_volume = *input;
-        reading.input_read = true;
-    }
     reading.prefs = load_preferences().audio;
     reading.prefs.balance = std::clamp(reading.prefs.balance, 0.0F, 1.0F);
-    reading.lists = backend.read_device_lists();
     if (auto graph = backend.enumerator->enumerate()) {
         reading.graph = std::move(*graph);
     } else {
         reading.graph_failure = std::move(graph.error().message);
     }
     reading.capabilities = backend.runtime->capabilities();
+    // The preferred devices become the defaults first, so that the levels read are theirs.
     AudioDeviceLists unused;
     if (const auto& name = reading.prefs.output_device) {
         if (const AudioNode* sink = first_named(reading.graph.sinks, *name)) {
@@ -64,8 +53,31 @@ SoundReading read_sound(const AudioBackend& backend) {
             }
         }
     }
+    // The graph holds the defaults' levels as the session keeps them; the tools are asked only
+    // when it does not tell them.
+    const bool session = !reading.graph_failure && reading.graph.session_manager;
+    if (const AudioNode* sink = session ? reading.graph.default_sink() : nullptr) {
+        reading.output_volume = std::clamp(sink->volume, 0.0F, 1.0F);
+        reading.muted = sink->muted;
+        reading.output_read = true;
+    } else if (auto state = backend.read_volume_state()) {
+        reading.output_volume = std::clamp(state->volume, 0.0F, 1.0F);
+        reading.muted = state->muted;
+        reading.output_read = true;
+    } else {
+        reading.level_failure = std::move(state.error());
+    }
+    if (const AudioNode* source = session ? reading.graph.default_source() : nullptr) {
+        reading.input_volume = std::clamp(source->volume, 0.0F, 1.0F);
+        reading.input_read = true;
+    } else if (const std::optional<float> input = backend.read_input_volume()) {
+        reading.input_volume = *input;
+        reading.input_read = true;
+    }
     if (!reading.graph.sinks.empty() || !reading.graph.sources.empty()) {
         reading.lists = device_lists_from_graph(reading.graph);
+    } else {
+        reading.lists = backend.read_device_lists();
     }
     return reading;
 }

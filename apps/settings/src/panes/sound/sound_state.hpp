@@ -53,6 +53,7 @@ struct SoundState {
     std::set<std::uint32_t> stream_volumes_known;
     std::map<std::uint32_t, bool> stream_mutes;
     std::map<std::uint32_t, std::string> card_profiles;
+    bool operator==(const SoundState&) const = default;
 };
 
 // What the pane reads when it is made.

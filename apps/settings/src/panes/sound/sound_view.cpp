@@ -131,7 +131,8 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
         rows.push_back(
             hint_text(fmt::format(fmt::runtime(sound_text::kLevelsUnread), *state.level_failure)));
     }
-    if (state.lists.sinks.size() > 1) {
+    // Without the session manager no device is the default, and none can be made one.
+    if (state.lists.sinks.size() > 1 && state.graph.session_manager) {
         rows.push_back(device_row("Output device", sound_key::kOutputDevice, "output-device",
                                   state.lists.sinks, default_sink_name(state.lists), doc));
     }
@@ -189,7 +190,7 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
 
 WidgetBox input_card(const SoundState& state, const controls::ControlDocument& doc) {
     WidgetList rows;
-    if (state.lists.sources.size() > 1) {
+    if (state.lists.sources.size() > 1 && state.graph.session_manager) {
         rows.push_back(device_row("Input device", sound_key::kInputDevice, "input-device",
                                   state.lists.sources, default_source_name(state.lists), doc));
     }

@@ -452,9 +452,63 @@ class RefreshingHarness : public SoundHarness {
     RefreshingHarness() {
         refresh_interval = std::chrono::milliseconds(0);
         fixture.rebuild_pane();
-        turn_until([&] { return pane().state().has_value(); });
+        turn_until([&] { return pane().reading_current(); });
     }
 };
+
+// What another program changes on the device while the page is open shows on it, and the
+// controls move with it; a control the person moved meanwhile keeps the person's value.
+TEST(SoundPane, ChangesMadeOutsideShowWhileThePageIsOpen) {
+    RefreshingHarness harness;
+    const auto root = mirn::collab::ObjId::root();
+    mirn::collab::Document& doc = harness.fixture.document();
+    (void)mirn::ui::controls::ControlDocument(doc).key("audio.input_volume").write_number(0.2);
+    change_audio([](nlohmann::ordered_json& audio) {
+        for (auto& sink : audio["sinks"]) {
+            if (sink["id"] == audio["default_sink"]) {
+                sink["volume"] = 0.3;
+                sink["muted"] = true;
+            }
+        }
+        for (auto& source : audio["sources"]) {
+            if (source["id"] == audio["default_source"]) source["volume"] = 0.9;
+        }
+    });
+    ASSERT_TRUE(harness.turn_until([&] { return harness.state().muted; }));
+    EXPECT_FLOAT_EQ(harness.state().output_volume, 0.3F);
+    EXPECT_FLOAT_EQ(harness.state().input_volume, 0.9F);
+    EXPECT_NEAR(*doc_f64(doc, root, "audio.volume"), 0.3, 1e-6);
+    EXPECT_EQ(doc_bool(doc, root, "audio.muted"), kDocTrue);
+    EXPECT_NEAR(*doc_f64(doc, root, "audio.input_volume"), 0.2, 1e-6) << "the person's value";
+}
+
+// A page opened again shows what the last one read at once; a request waits for this visit's
+// reading, so that it is never judged against the last one's.
+TEST(SoundPane, AVisitShowsTheLastReadingAtOnceAndJudgesRequestsByItsOwn) {
+    SoundHarness harness;
+    harness.start();
+    ASSERT_TRUE(harness.pane().reading_current());
+    const float shown = harness.state().output_volume;
+    change_audio([](nlohmann::ordered_json& audio) {
+        for (auto& sink : audio["sinks"]) {
+            if (sink["id"] == audio["default_sink"]) sink["volume"] = 0.6;
+        }
+    });
+    harness.fixture.rebuild_pane();
+    ASSERT_TRUE(harness.pane().state()) << "nothing shown while the device is read";
+    EXPECT_FALSE(harness.pane().reading_current());
+    EXPECT_FLOAT_EQ(harness.state().output_volume, shown);
+    // What the last visit read is no longer what the device holds: the request reaches it.
+    const AudioOperation request = au::SetOutputVolume{shown};
+    EXPECT_EQ(harness.run(request), succeeded(request, fmt::format("Output volume set to {}%.",
+                                                                   std::lround(shown * 100))));
+    const nlohmann::json audio = harness.audio();
+    for (const auto& sink : audio["sinks"]) {
+        if (sink["id"] == audio["default_sink"]) {
+            EXPECT_NEAR(sink["volume"].get<double>(), shown, 1e-6);
+        }
+    }
+}
 
 void add_stream(std::uint32_t id) {
     change_audio([id](nlohmann::ordered_json& audio) {
@@ -623,11 +677,25 @@ TEST(SoundPane, WithoutTheSessionManagerThePageSaysWhyAndShowsNoLevel) {
     harness.fixture.save_frame("sound-pane-no-session-manager");
 }
 
+// The graph as read, with the session manager there but no output the default.
+class NoDefaultOutput final : public mirn::media::audio::AudioEnumerator {
+  public:
+    std::expected<mirn::media::audio::AudioGraph, mirn::media::audio::Error> enumerate()
+        const override {
+        auto graph = mirn::media::audio::AudioEnumerator().enumerate();
+        if (graph) {
+            for (auto& node : graph->sinks) node.is_default = false;
+        }
+        return graph;
+    }
+};
+
 // With the session manager there but the level unreadable for another reason, that reason is
 // said once.
 TEST(SoundPane, ALevelThatCouldNotBeReadSaysWhy) {
     SoundHarness harness;
     harness.adjust = [](panes::sound::AudioBackend& backend) {
+        backend.enumerator = std::make_shared<NoDefaultOutput>();
         backend.read_volume_state =
             []() -> std::expected<mirn::os_actions::audio::VolumeState, std::string> {
             return std::unexpected(std::string("wpctl did not finish"));
