@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "media/audio_graph.hpp"
+
 // What the device's privacy hardware reports: kill switches, the microphone mute and the
 // applications using the camera or the microphone now.
 namespace mirn::os_actions::privacy {
@@ -14,6 +16,7 @@ enum UseKind : std::uint8_t { use_microphone = 0, use_camera = 1 };
 struct ActiveUse {
     std::string application;
     std::uint8_t kind = use_microphone;
+    bool operator==(const ActiveUse&) const = default;
 };
 
 // 0 no kill switch, 1 available, 2 blocked by software, 3 blocked by hardware.
@@ -34,5 +37,10 @@ struct PrivacyStatus {
 
 // Always an answer: what cannot be read reads as absent or unavailable.
 PrivacyStatus get_privacy_status();
+
+// The microphone half of `status` as the audio graph tells it: the default source's mute and the
+// applications recording, ahead of the camera's users; a graph that could not be read leaves
+// them unread. A page that follows the graph calls it with each new reading.
+void take_microphone_uses(PrivacyStatus& status, const mirn::media::audio::GraphReading& graph);
 
 }  // namespace mirn::os_actions::privacy

@@ -203,6 +203,27 @@ TEST_F(SoundOnPipeWire, AVisitShowsTheLastReadingAtOnce) {
     EXPECT_NEAR(slider_value("audio.volume"), 1.0, 0.01);
 }
 
+// The privacy page lists an application recording from the microphone while it records, and no
+// longer once it stopped, without being opened again.
+TEST_F(SoundOnPipeWire, ThePrivacyPageListsWhoRecordsWhileItRecords) {
+    PipeWireSession pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    launch(pipewire.client_environment());
+    ASSERT_EQ(run("settings.section:permissions", "open")["state"], "completed");
+    ASSERT_TRUE(shows("No application is using the camera or microphone now."));
+    const std::string file = (pipewire.folder() / "recorded.wav").string();
+    ASSERT_TRUE(pipewire.start_client("timeout", {"4", "pw-record", file}));
+    EXPECT_TRUE(shows("Using microphone"));
+    EXPECT_TRUE(shows("pw-record"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-privacy-recording"));
+    EXPECT_TRUE(becomes([&] {
+        const std::string tree = testing::accessibility(app_).dump();
+        return tree.find("Using microphone") == std::string::npos &&
+               tree.find("No application is using the camera or microphone now.") !=
+                   std::string::npos;
+    }));
+}
+
 TEST_F(SoundOnPipeWire, TheMicrophoneTestShowsWhatTheMicrophoneHears) {
     PipeWireSession pipewire;
     ASSERT_TRUE(pipewire.ready()) << pipewire.error();

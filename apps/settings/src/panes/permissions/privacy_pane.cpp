@@ -23,6 +23,10 @@ PermissionsPane::PermissionsPane(std::filesystem::path efivars) {
     probes_.spawn([efivars = std::move(efivars)](JobTicket<SecurityState> ticket, std::stop_token) {
         std::move(ticket).publish(probe_security(efivars));
     });
+    graph_watch_ = mirn::media::audio::AudioEnumerator().watch(
+        [reports = graph_reports_](mirn::media::audio::GraphReading reading) {
+            (void)reports.send(std::move(reading));
+        });
     set_waiting(hardware_.is_active() || probes_.is_active());
 }
 
@@ -30,6 +34,17 @@ void PermissionsPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto status = hardware_.poll()) {
         state_.status = std::move(*status);
         state_changed();
+    }
+    while (auto reading = graph_reports_.try_receive()) untaken_graph_ = std::move(*reading);
+    if (untaken_graph_ && state_.status) {
+        const mirn::os_actions::privacy::PrivacyStatus before = *state_.status;
+        mirn::os_actions::privacy::take_microphone_uses(*state_.status, *untaken_graph_);
+        untaken_graph_.reset();
+        if (!(state_.status->active_uses == before.active_uses &&
+              state_.status->microphone_mute == before.microphone_mute &&
+              state_.status->microphone_uses_unread == before.microphone_uses_unread)) {
+            state_changed();
+        }
     }
     if (auto security = probes_.poll()) {
         state_.security = std::move(*security);

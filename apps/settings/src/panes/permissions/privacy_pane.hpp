@@ -4,13 +4,18 @@
 // device's security state and the access applications hold beyond their workspace. The access
 // record is read when the page is built. The privacy hardware (which asks the audio service) and
 // the security probes (which may block for seconds) are read on workers started then; their rows
-// read "Checking…" until each answers.
+// read "Checking…" until each answers. The applications recording follow the audio server's own
+// changes while the page is shown.
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "media/audio_graph.hpp"
 #include "panes/kit/job_slot.hpp"
+#include "panes/kit/job_stream.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/permissions/privacy_view.hpp"
@@ -36,6 +41,11 @@ class PermissionsPane final : public Pane {
     PrivacyPageState state_;
     JobSlot<mirn::os_actions::privacy::PrivacyStatus> hardware_;
     JobSlot<SecurityState> probes_;
+    // The audio graph's readings since the last sync, and the newest one the page has not taken
+    // yet because the hardware was not read.
+    JobChannel<mirn::media::audio::GraphReading> graph_reports_;
+    std::unique_ptr<mirn::media::audio::GraphWatch> graph_watch_;
+    std::optional<mirn::media::audio::GraphReading> untaken_graph_;
 };
 
 // The page the Device Privacy & Security section shows.
