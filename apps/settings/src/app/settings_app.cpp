@@ -81,7 +81,8 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
       operation_requests_(mirn::toolkit::LocalState<OperationRequest>::create(OperationRequest{})),
       executor_(DeviceLocalCells{operation_status_, operation_requests_, device_mesh_requests_},
                 static_cast<DeviceLocalHost&>(*this), pane_operations()),
-      window_theme_(saved_window_theme()) {
+      window_theme_(saved_window_theme()),
+      theme_generation_(mirn::settings_store::document_generation()) {
     // Another program on the same home may save the settings at any moment: the window takes a
     // turn, and an open page follows what is stored.
     document_watch_ = mirn::settings_store::watch_document(
@@ -145,6 +146,13 @@ void SettingsApp::rebuild_shell() {
     if (!mirn::settings_store::saves_pending()) window_theme_ = saved_window_theme();
 }
 
+void SettingsApp::follow_saved_theme() {
+    const std::uint64_t generation = mirn::settings_store::document_generation();
+    if (generation == theme_generation_ || mirn::settings_store::saves_pending()) return;
+    theme_generation_ = generation;
+    window_theme_ = saved_window_theme();
+}
+
 std::shared_ptr<const mirn::toolkit::Theme> SettingsApp::theme_override() const {
     return window_theme_;
 }
@@ -201,6 +209,7 @@ void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     // a commit, and a page that only seeds would make them grow with every visit.
     document_->commit();
     executor_.content_synced();
+    follow_saved_theme();
     if (const mirn::toolkit::Widget* content = shell_->content()) {
         if (auto preview = content_preview(*content)) window_theme_ = std::move(preview);
     }

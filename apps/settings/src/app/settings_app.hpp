@@ -133,6 +133,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
                             const mirn::toolkit::PresenceContext& presence) override;
 
   private:
+    // Reads the window's theme from the preferences again when the settings document changed.
+    void follow_saved_theme();
     // `scrolled_to`: where the sidebar starts scrolled.
     mirn::toolkit::WidgetBox build_navigation(double scrolled_to = 0.0) const;
     // Filters the sidebar for a changed search text and rebuilds the navigation.
@@ -204,6 +206,9 @@ class SettingsApp final : public mirn::toolkit::Widget,
     // The theme the window follows: read from the preferences at start and whenever the
     // section's content is replaced, and taken from the section's preview while it shows one.
     std::shared_ptr<const mirn::toolkit::Theme> window_theme_;
+    // The settings document's generation the window's theme was read at: a look chosen on any
+    // page, by automation or by another program reaches the window when the document changes.
+    std::uint64_t theme_generation_ = 0;
     mirn::toolkit::Rect rect_;
     double scale_ = 1.0;
     bool structure_dirty_ = false;

@@ -130,6 +130,31 @@ TEST_F(PersonalisationEndToEnd, AppearanceSettingsEndInThePreferencesAndTheAppli
     EXPECT_TRUE(host_.save_frame("settings-window-appearance"));
 }
 
+// The window takes a look chosen on the Accessibility page at once, without a visit to
+// Appearance: a larger text size lays the page's texts out taller.
+TEST_F(PersonalisationEndToEnd, ALookChosenOnAccessibilityReachesTheWindowAtOnce) {
+    ASSERT_EQ(run(kAccessibility, "open")["state"], "completed");
+    ASSERT_TRUE(host_.shows_text("Colour filter"));
+    const auto label_height = [&] {
+        const auto node = testing::find_node(host_.accessibility(), [](const json& n) {
+            return n.value("label", "") == "Colour filter";
+        });
+        const json bounds = node ? (*node)["bounds"] : json::array({0, 0, 0, 0});
+        return bounds[3].get<double>() - bounds[1].get<double>();
+    };
+    const double before = label_height();
+    ASSERT_GT(before, 0.0);
+    EXPECT_EQ(run(kAccessibility, "text-size", R"({"choice":"Larger"})")["state"], "completed");
+    double after = label_height();
+    for (int i = 0; i < 200 && after < before * 1.2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        after = label_height();
+    }
+    EXPECT_GE(after, before * 1.2) << before;
+    EXPECT_TRUE(host_.shows_text("Colour filter")) << "still on Accessibility";
+    EXPECT_TRUE(host_.save_frame("settings-window-accessibility-larger-text"));
+}
+
 TEST_F(PersonalisationEndToEnd, AccessibilityOffersTheSwitchesThenThePanesChoices) {
     const json section = resource(kAccessibility);
     ASSERT_TRUE(section.is_object()) << section;
