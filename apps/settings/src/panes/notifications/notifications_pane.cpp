@@ -128,11 +128,16 @@ void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
         {kLockScreenKey, &NotificationPrefs::show_on_lock_screen},
         {kBadgesKey, &NotificationPrefs::show_badges},
     };
+    bool global_changed = false;
     for (const auto& [key, member] : flags) {
         if (auto on = sync_setting_control(key, prefs_.*member)) {
             prefs_.*member = *on;
-            dirty = true;
+            global_changed = true;
         }
+    }
+    if (global_changed) {
+        follow_global_choices();
+        dirty = true;
     }
     if (auto on = sync_setting_control(kFocusEnabledKey, prefs_.focus.enabled)) {
         prefs_.focus.enabled = *on;
@@ -208,6 +213,21 @@ bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
     rule.muted_until = muted_until_after(now, *seconds);
     controls.mute_label = *picked;
     return true;
+}
+
+void NotificationsPane::follow_global_choices() {
+    mirn::collab::Document& doc = document();
+    for (std::size_t i = 0; i < apps_.size(); ++i) {
+        AppControls& controls = app_controls_[i];
+        AppNotificationRule& rule = prefs_.per_app[apps_[i].id];
+        for (std::size_t f = 0; f < kAspectFields.size(); ++f) {
+            if (aspect_of(rule, kAspectFields[f])) continue;
+            const bool value = effective_aspect(prefs_, &rule, kAspectFields[f]);
+            if (controls.seen[f] == value) continue;
+            seed_setting(doc, controls.aspect_keys[f], value);
+            controls.seen[f] = value;
+        }
+    }
 }
 
 void NotificationsPane::follow_stored() {

@@ -59,6 +59,9 @@ class NotificationsPane final : public Pane {
     std::vector<bool> seed();
     // True when the application's rule changed.
     bool sync_app(std::size_t index, std::int64_t now);
+    // Moves each application's toggle that follows the global choice (it has none of its own) to
+    // the value in effect now, without making it the application's own choice.
+    void follow_global_choices();
     // The setting's new value when it changed from outside or the person moved its control.
     // Puts the pane's label back under a text setting that holds no label of its list.
     void restore_text(std::string_view key, std::string_view current);

@@ -118,6 +118,41 @@ TEST_F(NotificationsPaneTest, AnApplicationsChoiceStaysExplicitAndEveryListedApp
     EXPECT_TRUE(node_with_id(fixture_.driver().root(), app_key("priority")).has_value());
 }
 
+// An application's toggle shows what is in effect for it: the global choice while it has none of
+// its own, whichever way the global one goes, and its own choice whatever the global one says.
+TEST_F(NotificationsPaneTest, AnApplicationsToggleShowsTheChoiceInEffect) {
+    install(std::string(kChat), "Chat");
+    install("org.example.Mail", "Mail");
+    open();
+    const std::string mail = panes::notifications::notification_app_control_id("org.example.Mail",
+                                                                               "banners");
+    // Mail's own choice, the same as the global one.
+    fixture_.activate(mail, "click");
+    fixture_.settle();
+    fixture_.activate(mail, "click");
+    fixture_.settle();
+    ASSERT_EQ(stored().per_app.at("org.example.Mail").banners, true);
+
+    struct Step {
+        const char* how;
+        bool banners;
+    };
+    for (const Step step : {Step{"off on the page", false}, Step{"on on the page", true},
+                            Step{"off from outside", false}, Step{"on from outside", true}}) {
+        if (std::string_view(step.how).ends_with("page")) {
+            fixture_.activate("notifications.banners", "click");
+        } else {
+            from_outside("notifications.show_banners", actions::setting_value::Bool{step.banners});
+        }
+        fixture_.settle();
+        EXPECT_EQ(stored().show_banners, step.banners) << step.how;
+        EXPECT_EQ(flag(app_key("banners")), step.banners ? kDocTrue : kDocFalse) << step.how;
+        EXPECT_EQ(flag(mail), kDocTrue) << step.how;
+        EXPECT_EQ(stored().per_app.at(std::string(kChat)).banners, std::nullopt)
+            << step.how << ": following the global choice makes no choice of Chat's own";
+    }
+}
+
 TEST_F(NotificationsPaneTest, ValuesSetFromOutsideBeforeThePaneIsShownAreApplied) {
     install(std::string(kChat), "Chat");
     install("org.example.Mail", "Mail");
