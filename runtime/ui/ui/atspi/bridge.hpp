@@ -26,6 +26,8 @@ struct BridgeOptions {
 struct ScreenPlacement {
     double x = 0.0;
     double y = 0.0;
+    // Window units per unit of the tree's bounds: the interface scale the content is drawn at.
+    double zoom = 1.0;
 };
 
 // What the bridge serves one turn against; the references are valid for that turn.

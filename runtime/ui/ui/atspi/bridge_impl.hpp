@@ -146,16 +146,17 @@ struct Bridge::Impl {
     void refresh_const() const { const_cast<Impl*>(this)->refresh(false); }
 
     Extents extents(const mirn::toolkit::Rect& r, std::uint32_t coords) const {
-        double x = r.x0;
-        double y = r.y0;
+        const double zoom = placement.zoom;
+        double x = r.x0 * zoom;
+        double y = r.y0 * zoom;
         if (coords == kCoordScreen) {
             x += placement.x;
             y += placement.y;
         }
         return Extents(static_cast<std::int32_t>(std::lround(x)),
                        static_cast<std::int32_t>(std::lround(y)),
-                       static_cast<std::int32_t>(std::lround(r.x1 - r.x0)),
-                       static_cast<std::int32_t>(std::lround(r.y1 - r.y0)));
+                       static_cast<std::int32_t>(std::lround((r.x1 - r.x0) * zoom)),
+                       static_cast<std::int32_t>(std::lround((r.y1 - r.y0) * zoom)));
     }
     // A point given in `coords` as window units.
     std::pair<double, double> to_window(std::int32_t x, std::int32_t y,
@@ -166,7 +167,7 @@ struct Bridge::Impl {
             px -= placement.x;
             py -= placement.y;
         }
-        return {px, py};
+        return {px / placement.zoom, py / placement.zoom};
     }
 
     bool focus(const SnapshotNode& target) {

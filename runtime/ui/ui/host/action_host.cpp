@@ -380,8 +380,19 @@ std::string ActionHost::snapshot(const mirn::toolkit::Widget& root) const {
     return snapshot ? std::move(*snapshot) : std::string("null");
 }
 
-std::string ActionHost::accessibility(const mirn::toolkit::Widget& root) const {
-    return accessibility::tree_json(accessibility::build_tree(root));
+std::string ActionHost::accessibility(const mirn::toolkit::Widget& root, double zoom) const {
+    std::vector<accessibility::TreeNode> tree = accessibility::build_tree(root);
+    if (zoom != 1.0) {
+        const auto scale = [zoom](auto& self, std::vector<accessibility::TreeNode>& nodes) -> void {
+            for (accessibility::TreeNode& node : nodes) {
+                mirn::toolkit::Rect& r = node.node.bounds;
+                r = {r.x0 * zoom, r.y0 * zoom, r.x1 * zoom, r.y1 * zoom};
+                self(self, node.children);
+            }
+        };
+        scale(scale, tree);
+    }
+    return accessibility::tree_json(tree);
 }
 
 std::string ActionHost::search(const mirn::toolkit::Widget& root, std::string_view text) const {

@@ -41,6 +41,8 @@ struct Turn {
     const FrameSaver* save_frame = nullptr;   // none: frames cannot be saved
     const Activator* activate = nullptr;      // none: nothing can be pressed from outside
     const TreeCompleter* complete = nullptr;  // none: the tree is read as it is built
+    // Window units per unit of the widgets' own: the interface scale the content is drawn at.
+    double zoom = 1.0;
 };
 
 // Answers automation requests against the widget tree and follows the invocations that are
@@ -81,7 +83,8 @@ class ActionHost {
     // The root's state snapshot, "null" when it gives none.
     std::string snapshot(const mirn::toolkit::Widget& root) const;
     // The accessibility tree, a JSON array of its top-level nodes.
-    std::string accessibility(const mirn::toolkit::Widget& root) const;
+    // The tree with its bounds in window units: the widgets' own times `zoom`.
+    std::string accessibility(const mirn::toolkit::Widget& root, double zoom = 1.0) const;
     // The hits of the root's search providers for the text, a JSON array.
     std::string search(const mirn::toolkit::Widget& root, std::string_view text) const;
     // Saves the current frame as a PNG in a new file at an absolute path; the error says why

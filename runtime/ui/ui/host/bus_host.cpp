@@ -195,7 +195,7 @@ void BusHost::Impl::register_methods() {
     object->registerMethod("Accessibility").onInterface(iface).implementedAs([this]() {
         return serve([&](const Turn& t) {
             if (t.complete != nullptr) (*t.complete)();
-            return host.accessibility(t.root);
+            return host.accessibility(t.root, t.zoom);
         });
     });
     object->registerMethod("Search").onInterface(iface).implementedAs(

@@ -70,21 +70,24 @@ char32_t character_of(SDL_Keycode code) {
 
 }  // namespace
 
-std::optional<mirn::toolkit::Event> translate(const SDL_Event& event) {
+std::optional<mirn::toolkit::Event> translate(const SDL_Event& event, double zoom) {
+    const auto at = [zoom](int x, int y) {
+        return mirn::toolkit::Point{double(x) / zoom, double(y) / zoom};
+    };
     switch (event.type) {
         case SDL_MOUSEMOTION:
-            return mirn::toolkit::PointerMoved{{double(event.motion.x), double(event.motion.y)},
+            return mirn::toolkit::PointerMoved{at(event.motion.x, event.motion.y),
                                                current_modifiers()};
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const auto button = button_of(event.button.button);
             if (!button) return std::nullopt;
-            const mirn::toolkit::Point at{double(event.button.x), double(event.button.y)};
+            const mirn::toolkit::Point where = at(event.button.x, event.button.y);
             if (event.type == SDL_MOUSEBUTTONDOWN) {
-                return mirn::toolkit::PointerPressed{at, *button, event.button.clicks,
+                return mirn::toolkit::PointerPressed{where, *button, event.button.clicks,
                                                      current_modifiers()};
             }
-            return mirn::toolkit::PointerReleased{at, *button, current_modifiers()};
+            return mirn::toolkit::PointerReleased{where, *button, current_modifiers()};
         }
         case SDL_MOUSEWHEEL: {
             int x = 0;
@@ -96,8 +99,7 @@ std::optional<mirn::toolkit::Event> translate(const SDL_Event& event) {
                 dx = -dx;
                 dy = -dy;
             }
-            return mirn::toolkit::WheelScrolled{
-                {double(x), double(y)}, dx, dy, current_modifiers()};
+            return mirn::toolkit::WheelScrolled{at(x, y), dx, dy, current_modifiers()};
         }
         case SDL_KEYDOWN:
             return mirn::toolkit::KeyPressed{

@@ -92,13 +92,13 @@ atspi::BridgeTurn WindowLoop::bridge_turn(bool ask_busy) {
     // of the tree.
     const bool busy =
         ask_busy && bridge_ && bridge_->listening() && driver_->waiting_on_work(Clock::now());
-    return {driver_->root(), &activate_, {double(x), double(y)}, &grab_focus_, has_keyboard_,
-            busy};
+    return {driver_->root(), &activate_, {double(x), double(y), window_->zoom()}, &grab_focus_,
+            has_keyboard_, busy};
 }
 
 void WindowLoop::serve_automation() {
     const host::Turn turn{driver_->root(), automation_.dispatcher, &save_frame_, &activate_,
-                          &complete_tree_};
+                          &complete_tree_, window_->zoom()};
     if (bus_) bus_->process(turn);
     if (bridge_) bridge_->process(bridge_turn());
     host_.serve_control_invocations(turn);
@@ -177,7 +177,7 @@ bool WindowLoop::focused_is_secret() const {
 }
 
 void WindowLoop::deliver(SDL_Event& event) {
-    if (auto translated = translate(event)) {
+    if (auto translated = translate(event, window_->zoom())) {
         driver_->handle_event(*translated, window_->scale());
         wipe_text(*translated);
     }
@@ -225,6 +225,8 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     }
     const Clock::time_point now = Clock::now();
     driver_->sync(now);
+    // The interface scale of the theme the sync chose grows the whole content.
+    window_->set_zoom(driver_->theme().ui_scale);
     const draw::Rect bounds = window_->logical_bounds();
     const double scale = window_->scale();
     // A new frame buffer starts empty: damage alone would leave the rest of it blank.

@@ -66,7 +66,14 @@ draw::Rect Window::logical_bounds() const {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return {0.0, 0.0, static_cast<double>(w), static_cast<double>(h)};
+    return {0.0, 0.0, static_cast<double>(w) / zoom_, static_cast<double>(h) / zoom_};
+}
+
+void Window::set_zoom(double zoom) {
+    if (!(zoom > 0.0) || zoom == zoom_) return;
+    zoom_ = zoom;
+    // The frame maps the new logical units to pixels from now on: it is made again.
+    frame_.reset();
 }
 
 double Window::scale() const {
@@ -100,7 +107,7 @@ void Window::ensure_frame() {
     surface_ = surface;
     surface_pixels_ = surface != nullptr ? surface->pixels : nullptr;
     ++frame_generation_;
-    const double s = scale();
+    const double s = scale() * zoom_;
     if (surface != nullptr && cairo_compatible(*surface)) {
         frame_ = std::make_unique<draw::ImageSurface>(static_cast<unsigned char*>(surface->pixels),
                                                       surface->w, surface->h, surface->pitch, s);
@@ -112,8 +119,8 @@ void Window::ensure_frame() {
     int pw = surface != nullptr ? surface->w : 0;
     int ph = surface != nullptr ? surface->h : 0;
     if (pw <= 0 || ph <= 0) {
-        pw = std::max(1, static_cast<int>(logical_bounds().width()));
-        ph = std::max(1, static_cast<int>(logical_bounds().height()));
+        pw = std::max(1, static_cast<int>(logical_bounds().width() * zoom_));
+        ph = std::max(1, static_cast<int>(logical_bounds().height() * zoom_));
     }
     const int stride = pw * 4;
     own_pixels_ = std::make_unique<unsigned char[]>(static_cast<std::size_t>(stride) * ph);

@@ -36,10 +36,15 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     std::uint32_t id() const;
-    // Size in logical units, and the pixels per logical unit of the drawable (1 on most
-    // displays, 2 on a doubled one).
+    // Size in logical units (the zoom below included), and the pixels per unit of the window
+    // system of the drawable (1 on most displays, 2 on a doubled one).
     draw::Rect logical_bounds() const;
     double scale() const;
+    // How much larger than the window system's units the content is drawn: the interface scale
+    // the person chose. It composes with the display's own scale in the frame, whose pixels per
+    // logical unit are both; layout keeps rounding to the display's own. 1 by default.
+    void set_zoom(double zoom);
+    double zoom() const { return zoom_; }
 
     // The frame buffer, resized to the current drawable size when that changed. Its Cairo
     // context maps logical units to pixels. A new buffer's pages are brought in on a thread of
@@ -68,6 +73,7 @@ class Window {
     std::uint64_t frame_generation_ = 0;
     // Brings the pages of the newest frame buffer in.
     PageToucher toucher_;
+    double zoom_ = 1.0;
 };
 
 // Pixels per logical unit from a window's logical and drawable widths; 1 when unknown.

@@ -130,9 +130,10 @@ TEST_F(PersonalisationEndToEnd, AppearanceSettingsEndInThePreferencesAndTheAppli
     EXPECT_TRUE(host_.save_frame("settings-window-appearance"));
 }
 
-// The window takes a look chosen on the Accessibility page at once, without a visit to
-// Appearance: a larger text size lays the page's texts out taller.
-TEST_F(PersonalisationEndToEnd, ALookChosenOnAccessibilityReachesTheWindowAtOnce) {
+// The window takes a look chosen away from Appearance at once, without a visit there: a larger
+// text size lays the page's texts out taller, a larger interface scale grows the whole page (the
+// bounds are the window's units, so a click lands where they say).
+TEST_F(PersonalisationEndToEnd, ALookChosenAwayFromAppearanceReachesTheWindowAtOnce) {
     ASSERT_EQ(run(kAccessibility, "open")["state"], "completed");
     ASSERT_TRUE(host_.shows_text("Colour filter"));
     const auto label_height = [&] {
@@ -142,17 +143,57 @@ TEST_F(PersonalisationEndToEnd, ALookChosenOnAccessibilityReachesTheWindowAtOnce
         const json bounds = node ? (*node)["bounds"] : json::array({0, 0, 0, 0});
         return bounds[3].get<double>() - bounds[1].get<double>();
     };
-    const double before = label_height();
-    ASSERT_GT(before, 0.0);
-    EXPECT_EQ(run(kAccessibility, "text-size", R"({"choice":"Larger"})")["state"], "completed");
-    double after = label_height();
-    for (int i = 0; i < 200 && after < before * 1.2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        after = label_height();
+    struct Step {
+        const char* section;
+        const char* action;
+        const char* args;
+        // How much taller the label grows, at least.
+        double taller;
+    };
+    // The stored interface scale is 125%.
+    for (const Step step : {Step{kAccessibility, "text-size", R"({"choice":"Larger"})", 1.2},
+                            Step{kAppearance, "ui_scale", R"({"choice":"150%"})", 1.15}}) {
+        const double height = label_height();
+        ASSERT_GT(height, 0.0) << step.action;
+        EXPECT_EQ(run(step.section, step.action, step.args)["state"], "completed") << step.action;
+        double grown = label_height();
+        for (int i = 0; i < 200 && grown < height * step.taller; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            grown = label_height();
+        }
+        EXPECT_GE(grown, height * step.taller) << step.action << ": " << height;
+        EXPECT_TRUE(host_.shows_text("Colour filter")) << "still on Accessibility";
     }
-    EXPECT_GE(after, before * 1.2) << before;
-    EXPECT_TRUE(host_.shows_text("Colour filter")) << "still on Accessibility";
-    EXPECT_TRUE(host_.save_frame("settings-window-accessibility-larger-text"));
+    EXPECT_TRUE(host_.save_frame("settings-window-accessibility-larger-look"));
+}
+
+// A new interface scale chosen with Appearance open keeps the page as it was: its other
+// controls show what is stored, and the next choice is taken.
+TEST_F(PersonalisationEndToEnd, AnInterfaceScaleChosenOnAppearanceKeepsThePage) {
+    ASSERT_EQ(run(kAccessibility, "high-contrast", R"({"value":true})")["state"], "completed");
+    ASSERT_EQ(run(kAppearance, "open")["state"], "completed");
+    const auto high_contrast_shown = [&] {
+        const json node = testing::node_with_id(host_.accessibility(), "appearance.high_contrast");
+        return node.is_object() && node["states"]["checked"] == true;
+    };
+    bool shown = high_contrast_shown();
+    for (int i = 0; i < 200 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        shown = high_contrast_shown();
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(run(kAppearance, "ui_scale", R"({"choice":"150%"})")["state"], "completed");
+    EXPECT_EQ(settings_when([](const json& s) { return s["appearance"]["ui_scale"] == 1.5; })
+                  ["appearance"]["ui_scale"],
+              1.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(high_contrast_shown());
+    EXPECT_EQ(run(kAppearance, "text_size", R"({"choice":"Large"})")["state"], "completed");
+    EXPECT_EQ(settings_when([](const json& s) { return s["appearance"]["text_scale"] == 1.15; })
+                  ["appearance"]["text_scale"],
+              1.15);
+    EXPECT_EQ(settings()["appearance"]["ui_scale"], 1.5);
+    EXPECT_EQ(settings()["appearance"]["high_contrast"], true);
 }
 
 TEST_F(PersonalisationEndToEnd, AccessibilityOffersTheSwitchesThenThePanesChoices) {
