@@ -291,7 +291,12 @@ Bridge::~Bridge() {
     }
     if (!impl_->finder.joinable()) return;
     // A finder still waiting on the bus is left to end by itself, with the process at the
-    // latest: the window ends now whatever the accessibility bus does.
+    // latest: the window ends now whatever the accessibility bus does. No pool job would do:
+    // the wait is in a blocking bus call that nothing can cut short, and a pool drains its jobs
+    // before the process ends. Detaching is safe because the finder reads nothing of the bridge:
+    // it holds its own share of `finding` and a connection of its own, the callbacks it
+    // registers run only where the connection is dispatched (on the window's thread, after the
+    // handover an abandoned finder never makes), and its connection goes with it.
     if (finished) {
         impl_->finder.join();
     } else {
