@@ -1,5 +1,7 @@
 #include <array>
 
+#include "bounded_text/bounded_text.hpp"
+
 #include "os_actions/printing/cups_records.hpp"
 #include "os_actions/printing/cups_server.hpp"
 #include "os_actions/printing/printing_system.hpp"
@@ -50,20 +52,44 @@ std::expected<std::vector<PrintQueue>, Error> queues() {
         });
 }
 
+// The jobs CUPS lists for `which` ("not-completed" or "completed"), added to `list`: at most
+// `limit` of them, asked of CUPS and held to again here, however many it sends.
+std::expected<void, Error> add_jobs(cups::Server& server, const char* which, std::size_t limit,
+                                    std::vector<PrintJob>& list) {
+    cups::Ipp request = cups::new_request(IPP_OP_GET_JOBS);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/");
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit",
+                  static_cast<int>(limit));
+    ask_for(request.get(), kJobAttributes);
+    auto reply = server.send(std::move(request), "/", true);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    const std::size_t bound = list.size() + limit;
+    for (const Attributes& attributes : cups::groups_of(reply->get(), IPP_TAG_JOB)) {
+        if (list.size() == bound) break;
+        if (auto job = cups::job_from(attributes)) list.push_back(std::move(*job));
+    }
+    return {};
+}
+
+// The jobs still to print, then those that ended (canceled, aborted or completed) while CUPS keeps
+// their history: a canceled or failed job can be restarted from the page, and a completed one says
+// the document went out. One list of at most kListLimit jobs, the unfinished ones first.
 std::expected<std::vector<PrintJob>, Error> jobs() {
     return cups::with_server(
         [](cups::Server& server) -> std::expected<std::vector<PrintJob>, Error> {
-            cups::Ipp request = cups::new_request(IPP_OP_GET_JOBS);
-            ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                         "ipp://localhost/");
-            ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
-                         "not-completed");
-            ask_for(request.get(), kJobAttributes);
-            auto reply = server.send(std::move(request), "/", true);
-            if (!reply) return std::unexpected(std::move(reply.error()));
             std::vector<PrintJob> list;
-            for (const Attributes& attributes : cups::groups_of(reply->get(), IPP_TAG_JOB)) {
-                if (auto job = cups::job_from(attributes)) list.push_back(std::move(*job));
+            if (auto pending = add_jobs(server, "not-completed", bounded_text::kListLimit, list);
+                !pending) {
+                return std::unexpected(std::move(pending.error()));
+            }
+            if (list.size() < bounded_text::kListLimit) {
+                if (auto ended = add_jobs(server, "completed",
+                                          bounded_text::kListLimit - list.size(), list);
+                    !ended) {
+                    return std::unexpected(std::move(ended.error()));
+                }
             }
             return list;
         });

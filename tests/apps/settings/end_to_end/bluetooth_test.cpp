@@ -172,7 +172,7 @@ TEST_F(BluetoothEndToEnd, OperationsChangeTheAdapterAndThePageFollows) {
     json refused = run(kItem + kPhone, "connect");
     EXPECT_EQ(refused["state"], "failed") << refused;
     EXPECT_EQ(refused["message"],
-              "Could not connect Pixel 8: Pixel 8 is out of range Check that it is awake and in "
+              "Could not connect Pixel 8: Pixel 8 is out of range. Check that it is awake and in "
               "range, then retry.");
     EXPECT_EQ(device(kPhone)["connected"], false);
 }

@@ -104,10 +104,17 @@ TEST_F(PrintersOnTheSystem, PauseResumeDefaultAndCancelReachTheServer) {
     // The job first: once its queue is resumed it would print.
     // The job's control key: its name in lower case, other characters as "_".
     ASSERT_EQ(job_.rfind("Photo-", 0), 0U) << job_;
-    EXPECT_EQ(activate("settings.printers.job.cancel.photo_" + job_.substr(6))["state"],
-              "completed");
-    EXPECT_TRUE(shows("No active print jobs."));
+    const std::string key = "photo_" + job_.substr(6);
+    EXPECT_EQ(activate("settings.printers.job.cancel." + key)["state"], "completed");
     EXPECT_EQ(cups_.lpstat({"-o"}).value_or("?"), "");
+    // CUPS keeps the canceled job: it stays listed as such, now with Retry, and can be printed
+    // again.
+    const auto canceled = testing::wait_for_node(app_, [](const json& node) {
+        return node.value("label", "").starts_with("Canceled · ");
+    });
+    EXPECT_TRUE(canceled.has_value());
+    EXPECT_EQ(activate("settings.printers.job.retry." + key)["state"], "completed");
+    EXPECT_NE(cups_.lpstat({"-o"}).value_or("").find(job_), std::string::npos);
 
     EXPECT_EQ(activate("settings.printers.enabled.office")["state"], "completed");
     EXPECT_TRUE(lpstat_says({"-p", "Office"}, "disabled"));

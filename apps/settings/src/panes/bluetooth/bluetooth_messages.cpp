@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "panes/kit/sentence.hpp"
+
 namespace settings::panes::bluetooth::msg {
 
 std::string power_failed(std::string_view error) {
@@ -30,12 +32,13 @@ std::string paired_and_connected(std::string_view name) {
     return fmt::format("{} is paired and connected.", name);
 }
 std::string paired_not_connected(std::string_view name, std::string_view reason) {
-    return fmt::format("{} paired, but did not connect: {} Use Connect to retry.", name, reason);
+    return fmt::format("{} paired, but did not connect: {} Use Connect to retry.", name,
+                       as_sentence(reason));
 }
 std::string pair_failed(std::string_view name, std::string_view error) {
     return fmt::format(
         "Could not pair {}: {} Check that it is awake and in pairing mode, then retry.", name,
-        error);
+        as_sentence(error));
 }
 std::string pairing_cancelled(std::string_view name) {
     return fmt::format("Cancelled pairing {}.", name);
@@ -47,7 +50,7 @@ std::string connected(std::string_view name) { return fmt::format("Connected {}.
 std::string disconnected(std::string_view name) { return fmt::format("Disconnected {}.", name); }
 std::string link_failed(std::string_view word, std::string_view name, std::string_view error) {
     return fmt::format("Could not {} {}: {} Check that it is awake and in range, then retry.",
-                       word, name, error);
+                       word, name, as_sentence(error));
 }
 std::string trusted(std::string_view name) { return fmt::format("{} is now trusted.", name); }
 std::string untrusted(std::string_view name) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "panes/kit/carried_interaction.hpp"
+#include "panes/kit/sentence.hpp"
 #include "payloads/operation_commands.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/setting_entries.hpp"
@@ -134,8 +135,7 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
     // A pane that answered the press itself shows its answer where it belongs.
     if (child() != nullptr && page_says(*child(), *refusal)) return;
     std::string text(kNotDone);
-    text += *refusal;
-    if (!text.ends_with('.')) text += '.';
+    text += as_sentence(*refusal);
     refused_.set(std::move(text));
     state_changed();
 }

@@ -71,18 +71,18 @@ TEST(BluetoothPane, EveryHandedOperationEndsWithItsStatusAndReport) {
         {"connect", no_setup, bt::Connect{kKeyboard.path}, "Connected Keyboard.", true,
          "Connected Keyboard."},
         {"connect failure", failing("connect", "out of range"), bt::Connect{kKeyboard.path},
-         "Could not connect Keyboard: out of range Check that it is awake and in range, then "
+         "Could not connect Keyboard: out of range. Check that it is awake and in range, then "
          "retry.",
          false,
-         "Could not connect Keyboard: out of range Check that it is awake and in range, then "
+         "Could not connect Keyboard: out of range. Check that it is awake and in range, then "
          "retry."},
         {"disconnect", no_setup, bt::Disconnect{kHeadphones.path}, "Disconnected Headphones.", true,
          "Disconnected Headphones."},
         {"disconnect failure", failing("disconnect", "link lost"), bt::Disconnect{kHeadphones.path},
-         "Could not disconnect Headphones: link lost Check that it is awake and in range, then "
+         "Could not disconnect Headphones: link lost. Check that it is awake and in range, then "
          "retry.",
          false,
-         "Could not disconnect Headphones: link lost Check that it is awake and in range, then "
+         "Could not disconnect Headphones: link lost. Check that it is awake and in range, then "
          "retry."},
         {"forget at once", no_setup, bt::Forget{kKeyboard.path},
          "Forgot Keyboard. Pair it again to reconnect.", true, "Forgot Keyboard."},
@@ -97,19 +97,19 @@ TEST(BluetoothPane, EveryHandedOperationEndsWithItsStatusAndReport) {
         {"paired, not connected",
          [](auto& f) { f.pair_answer = std::optional<std::string>("no audio profile"); },
          bt::Pair{kSpeaker.path},
-         "Speaker paired, but did not connect: no audio profile Use Connect to retry.", true,
-         "Speaker paired, but did not connect: no audio profile Use Connect to retry."},
+         "Speaker paired, but did not connect: no audio profile. Use Connect to retry.", true,
+         "Speaker paired, but did not connect: no audio profile. Use Connect to retry."},
         {"pairing failure",
          [](auto& f) { f.pair_answer = std::unexpected(std::string("no answer")); },
-         bt::Pair{kSpeaker.path}, "Could not pair Speaker: no answer " + pair_again, false,
-         "Could not pair Speaker: no answer " + pair_again},
+         bt::Pair{kSpeaker.path}, "Could not pair Speaker: no answer. " + pair_again, false,
+         "Could not pair Speaker: no answer. " + pair_again},
         {"pairing thread cannot start", no_setup, bt::Pair{kSpeaker.path},
-         "Could not pair Speaker: " + std::string(kThreadRefused) + " " + pair_again, false,
-         "Could not pair Speaker: " + std::string(kThreadRefused) + " " + pair_again,
+         "Could not pair Speaker: " + std::string(kThreadRefused) + ". " + pair_again, false,
+         "Could not pair Speaker: " + std::string(kThreadRefused) + ". " + pair_again,
          Starting::refused},
         {"pairing channel closed unanswered", no_setup, bt::Pair{kSpeaker.path},
-         "Could not pair Speaker: the pairing ended without an answer " + pair_again, false,
-         "Could not pair Speaker: the pairing ended without an answer " + pair_again,
+         "Could not pair Speaker: the pairing ended without an answer. " + pair_again, false,
+         "Could not pair Speaker: the pairing ended without an answer. " + pair_again,
          Starting::dropped},
     };
     for (const ReportCase& c : cases) {

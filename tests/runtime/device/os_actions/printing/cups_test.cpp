@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "os_actions/printing/cups_records.hpp"
 #include "os_actions/printing/printing_backend.hpp"
@@ -87,10 +90,18 @@ TEST_F(CupsTest, ChangesReachTheServer) {
     ASSERT_TRUE(cups::backend(Device::system).set_default("Photo"));
     EXPECT_NE(cups_.lpstat({"-d"}).value_or("").find("Photo"), std::string::npos);
 
+    // A canceled job stays listed while CUPS keeps its history, so that it can be printed again.
     ASSERT_TRUE(cups::backend(Device::system).cancel_job(job_));
     auto jobs = cups::backend(Device::system).jobs();
     ASSERT_TRUE(jobs);
-    EXPECT_TRUE(jobs->empty());
+    ASSERT_EQ(jobs->size(), 1U);
+    EXPECT_EQ(jobs->front().id, job_);
+    EXPECT_EQ(jobs->front().state, printing::job_canceled);
+    ASSERT_TRUE(cups::backend(Device::system).retry_job(job_));
+    jobs = cups::backend(Device::system).jobs();
+    ASSERT_TRUE(jobs);
+    ASSERT_EQ(jobs->size(), 1U);
+    EXPECT_EQ(jobs->front().state, printing::job_waiting);
 
     ASSERT_TRUE(cups::backend(Device::system).set_enabled("Photo", true));
     ASSERT_TRUE(cups::backend(Device::system).set_enabled("Office", false));
@@ -105,6 +116,35 @@ TEST_F(CupsTest, ChangesReachTheServer) {
     list = queues();
     ASSERT_EQ(list.size(), 1U);
     EXPECT_EQ(list.front().name, "Photo");
+}
+
+// Jobs that ended are listed after those still to print, as CUPS keeps them: a canceled one can
+// be printed again, a completed one says the document went out.
+TEST_F(CupsTest, JobsThatEndedFollowThoseStillToPrint) {
+    const auto printed = cups_.print("Office", "Minutes");
+    const auto dropped = cups_.print("Photo", "Poster");
+    ASSERT_TRUE(printed && dropped) << cups_.error();
+    ASSERT_TRUE(cups::backend(Device::system).cancel_job(*dropped));
+
+    std::vector<printing::PrintJob> list;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto state_of = [&](const std::string& id) -> std::optional<std::uint8_t> {
+        const auto found = std::ranges::find(list, id, &printing::PrintJob::id);
+        return found == list.end() ? std::nullopt : found->state;
+    };
+    do {
+        auto jobs = cups::backend(Device::system).jobs();
+        ASSERT_TRUE(jobs) << jobs.error().message;
+        list = std::move(*jobs);
+        if (state_of(*printed) == printing::job_completed) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+
+    ASSERT_EQ(list.size(), 3U);
+    EXPECT_EQ(list.front().id, job_);
+    EXPECT_EQ(list.front().state, printing::job_waiting);
+    EXPECT_EQ(state_of(*printed), printing::job_completed);
+    EXPECT_EQ(state_of(*dropped), printing::job_canceled);
 }
 
 TEST_F(CupsTest, RefusalsSayWhy) {
