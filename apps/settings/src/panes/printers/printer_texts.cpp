@@ -12,6 +12,15 @@ namespace {
 // it; the page tells the two apart.
 constexpr std::string_view kHoldUntilSpecified = "job-hold-until-specified";
 constexpr std::string_view kHeldUntilReleased = "Held until released";
+// CUPS leaves this reason on a job it was asked to stop even after the job ended: "Stopping"
+// beside "Canceled" or "Completed" would say the job is still going.
+constexpr std::string_view kToStopPoint = "processing-to-stop-point";
+
+bool has_ended(const std::optional<std::uint8_t>& state) {
+    namespace printing = mirn::os_actions::printing;
+    return state == printing::job_canceled || state == printing::job_failed ||
+           state == printing::job_completed;
+}
 
 // The reason a queue or job gives first, when it gives any.
 const std::string* first_reason(const std::vector<std::string>& reasons) {
@@ -125,6 +134,7 @@ std::string job_progress_line(const PrintJob& job) {
     // The first reason that says more than the state, in words.
     std::optional<std::string> reason;
     for (const std::string& keyword : job.state_reasons) {
+        if (keyword == kToStopPoint && has_ended(job.state)) continue;
         reason = keyword == kHoldUntilSpecified && job.held_indefinitely
                      ? std::optional<std::string>(kHeldUntilReleased)
                      : job_reason_words(keyword);

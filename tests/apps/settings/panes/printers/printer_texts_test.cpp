@@ -79,6 +79,12 @@ TEST(PrinterTexts, JobLinesAndButtons) {
     EXPECT_EQ(job_progress_line(job), "Printing · 3 of 10 impressions · 30%");
     job.state_reasons = {"none", "job-printing", "job-transforming"};
     EXPECT_EQ(job_progress_line(job), "Printing · 3 of 10 impressions · 30% · Converting the document");
+    // A job that ended is no longer stopping, whatever CUPS left among its reasons.
+    job.state_reasons = {"processing-to-stop-point"};
+    job.state = 6;
+    EXPECT_EQ(job_progress_line(job), "Completed · 3 of 10 impressions · 30%");
+    job.state = 2;
+    EXPECT_EQ(job_progress_line(job), "Printing · 3 of 10 impressions · 30% · Stopping");
     job.impressions_total = 0;
     job.state_reasons.clear();
     EXPECT_EQ(job_progress_line(job), "Printing · 3 impressions completed");
