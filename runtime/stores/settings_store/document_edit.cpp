@@ -112,6 +112,14 @@ void DocumentEdit::note_replaced(std::string_view name) {
         "has a \"" + found->first + "\" section that does not read (" + found->second + ")";
 }
 
+void DocumentEdit::note_refused(std::string_view name, std::string why) {
+    if (std::ranges::find(faulty_, name, &std::pair<std::string, std::string>::first) !=
+        faulty_.end()) {
+        return;
+    }
+    faulty_.emplace_back(std::string(name), std::move(why));
+}
+
 const Value* DocumentEdit::member(std::string_view name) const {
     auto found = std::ranges::find(readable_, name, &Value::Object::value_type::first);
     return found == readable_.end() ? nullptr : &found->second;

@@ -9,7 +9,9 @@
 //   top-level member twice) is moved aside, with a warning, and the change starts a new document;
 // - a fault inside one section costs that section only: the edit sees it as absent, and its text
 //   stays as it is unless the edit replaces it; then the file is moved aside first, as an
-//   unusable one is, so that the person's text of that section is kept.
+//   unusable one is, so that the person's text of that section is kept. The same holds for a
+//   section whose text reads but whose reader refuses it (a member of the wrong type, a string
+//   where a section belongs), once the writer says so (`note_refused`).
 
 #include <expected>
 #include <filesystem>
@@ -39,6 +41,12 @@ class DocumentEdit {
     // Replaces the member `name` in place, or appends it. Fails for a value that cannot be
     // written (a number that is not finite).
     std::expected<void, std::string> set(std::string_view name, const mirn::json::Value& value);
+
+    // Marks the member `name` as one whose reader refused it (`why`): its text reads, but the
+    // section it holds cannot be used, so the page shows defaults in its place. A later `set`
+    // of it replaces what the person wrote there, and the file is moved aside first, as for a
+    // member whose text does not read.
+    void note_refused(std::string_view name, std::string why);
 
     // Replaces the whole text with `text`, which must be a JSON object; refused otherwise.
     std::expected<void, std::string> replace_text(std::string text);

@@ -62,7 +62,8 @@ std::expected<std::optional<mirn::json::Value::Object>, std::string> load_sectio
 
 // Sets the given members of section `name` at settings_path() and keeps its other members (a
 // section that is absent, no object or unreadable starts empty), under the document's lock, as
-// edit_document does.
+// edit_document does: a section that is there but no object is replaced only after the file has
+// been moved aside.
 std::expected<void, std::string> merge_section(std::string_view name,
                                                const mirn::json::Value::Object& members);
 

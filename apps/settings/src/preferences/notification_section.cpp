@@ -40,19 +40,33 @@ std::expected<Value, std::string> tree_of(const T& record) {
     return *std::move(tree);
 }
 
+// The global choices, without the two members read on their own.
+Value global_members(const Value::Object& members) {
+    Value::Object globals;
+    for (const auto& [name, value] : members) {
+        if (name != "focus" && name != "per_app") globals.emplace_back(name, value);
+    }
+    return Value(std::move(globals));
+}
+
 }  // namespace
+
+std::optional<std::string> notification_section_refusal(const Value& section) {
+    const Value::Object* members = section.as_object();
+    if (!members) return std::string("the section is no JSON object");
+    auto text = mirn::json::write_strict(global_members(*members));
+    if (!text) return text.error().message;
+    auto globals = mirn::json::read<NotificationPrefs>(*text);
+    if (!globals) return globals.error().message;
+    return std::nullopt;
+}
 
 NotificationPrefs read_notification_section(const Value& section) {
     const Value::Object* members = section.as_object();
     if (!members) return NotificationPrefs{};
 
-    // The global choices first, without the two members read on their own.
-    Value::Object globals;
-    for (const auto& [name, value] : *members) {
-        if (name != "focus" && name != "per_app") globals.emplace_back(name, value);
-    }
     NotificationPrefs prefs =
-        read_value<NotificationPrefs>(Value(std::move(globals))).value_or(NotificationPrefs{});
+        read_value<NotificationPrefs>(global_members(*members)).value_or(NotificationPrefs{});
 
     if (const Value* focus = section.find("focus")) {
         if (auto schedule = read_value<FocusSchedule>(*focus)) {

@@ -250,13 +250,36 @@ std::expected<void, std::string> settle_section(mirn::settings_store::DocumentEd
     return edit.set(name, tree);
 }
 
+// Why the section's reader refuses `value` (a member of the wrong type or missing, no object);
+// none when it reads, and for null, which holds nothing of the person's.
+template <class T>
+std::optional<std::string> section_refusal(const Value& value) {
+    if (value.is_null()) return std::nullopt;
+    auto text = mirn::json::write_strict(value);
+    if (!text) return text.error().message;
+    auto record = mirn::json::read<T>(*text);
+    if (!record) return record.error().message;
+    return std::nullopt;
+}
+
+template <>
+std::optional<std::string> section_refusal<NotificationPrefs>(const Value& value) {
+    if (value.is_null()) return std::nullopt;
+    return notification_section_refusal(value);
+}
+
 // The members of section `name` that differ between `before` and `after`, then the section
-// settled so that it reads back as `after` through `reads_as`.
+// settled so that it reads back as `after` through `reads_as`. A section its reader refused
+// showed defaults: writing it replaces what the person wrote there, so the file is moved aside
+// first (see DocumentEdit::note_refused).
 template <class T>
 std::expected<void, std::string> write_section_change(mirn::settings_store::DocumentEdit& edit,
                                                       std::string_view name, const T& before,
                                                       const T& after, SectionReader<T> reads_as) {
     if (before == after) return {};
+    if (const Value* stored = edit.member(name)) {
+        if (auto why = section_refusal<T>(*stored)) edit.note_refused(name, *std::move(why));
+    }
     auto old_tree = section_tree(before, name);
     if (!old_tree) return std::unexpected(std::move(old_tree.error()));
     auto new_tree = section_tree(after, name);

@@ -99,11 +99,17 @@ class StoredAnswers : public ::testing::Test {
 };
 
 // A section whose record was refused shows its defaults; a change of one member reads back as
-// those defaults with the change, not as the refused record brought back to life beside it.
+// those defaults with the change, not as the refused record brought back to life beside it. What
+// the person wrote there is not lost: the file was moved aside, once, before the change.
 TEST_F(StoredAnswers, AChangeOnARefusedSectionBringsBackNothingThePageShowedAsDefault) {
-    launch(R"({"appearance": {"theme": "Light", "high_contrast": true, "reduce_motion": false}})");
+    const std::string original =
+        R"({"appearance": {"theme": "Light", "high_contrast": true, "reduce_motion": false}})";
+    launch(original);
     const json done = set_setting(app_, "appearance.reduce_motion", flag(true));
     ASSERT_EQ(done["state"], "completed") << done;
+    const std::vector<fs::path> aside = moved_aside(document());
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(read_text(aside.front()), original);
     const json appearance = stored()["appearance"];
     EXPECT_EQ(appearance.value("reduce_motion", false), true) << appearance;
     EXPECT_EQ(appearance.value("high_contrast", true), false) << appearance;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -534,7 +535,8 @@ TEST_F(SavePreferences, EverySavePathTreatsAnUnusableDocumentTheSameWay) {
 }
 
 // A change writes the members it changes and nothing else: the section's other members, what
-// another program stored meanwhile and a section that does not read all keep their text.
+// another program stored meanwhile and a section that does not read all keep their text; a
+// refused section the change replaces is kept in the file moved aside first.
 TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
     const std::string faulty = R"({"per_app": {"mail": {"banners": true, "banners": false}}})";
     place(R"({"power": {"blank_minutes": 20, "lock_minutes": 5}, "notifications": )" + faulty +
@@ -568,9 +570,17 @@ TEST_F(SavePreferences, AChangeWritesItsOwnMembersAlone) {
     EXPECT_FALSE(loaded.appearance.high_contrast);
     // Another writer's member the record does not name stays.
     EXPECT_NE(text.find("w.png"), std::string::npos) << text;
+    // Each refused section was replaced only after the file, with what the person wrote there,
+    // was moved aside: the blank timeout of 20 and the high contrast are kept there.
+    std::string aside;
     for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
-        EXPECT_TRUE(entry.path() == path_ || is_lock(entry.path())) << entry.path();
+        if (entry.path() == path_ || is_lock(entry.path())) continue;
+        EXPECT_TRUE(entry.path().filename().string().starts_with("settings.json.unreadable-"))
+            << entry.path();
+        aside += read_file(entry.path());
     }
+    EXPECT_NE(aside.find(R"("blank_minutes": 20)"), std::string::npos) << aside;
+    EXPECT_NE(aside.find(R"("high_contrast": true)"), std::string::npos) << aside;
 }
 
 // A section whose record was refused shows its defaults; a change on it, from outside or from
@@ -620,6 +630,79 @@ TEST_F(SavePreferences, AChangeOnARefusedSectionReadsBackAsShownPlusTheChange) {
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(saved->appearance, moved);
     EXPECT_EQ(load_preferences().appearance, moved) << read_file(path_);
+}
+
+// A section whose text reads but whose reader refuses it (a member of the wrong type or missing,
+// a string or a list where the section belongs) shows defaults: a change writes it whole, so the
+// file, with what the person wrote there, is moved aside first, once, with the warning.
+TEST_F(SavePreferences, ARefusedSectionIsReplacedOnlyAfterTheFileWasMovedAside) {
+    using Change = std::function<std::expected<void, std::string>()>;
+    struct Case {
+        const char* name;
+        const char* document;
+        Change change;
+        std::function<bool()> landed;
+    };
+    const auto saved = [](const auto& result) -> std::expected<void, std::string> {
+        if (!result) return std::unexpected(result.error());
+        return {};
+    };
+    const auto of_preferences = [&](std::function<void(Preferences&)> change) -> Change {
+        return [=] { return saved(change_preferences(change)); };
+    };
+    const Case cases[] = {
+        {"appearance without text_scale",
+         R"({"appearance": {"theme": "Light", "high_contrast": true, "reduce_motion": false}})",
+         of_preferences([](Preferences& p) { p.appearance.reduce_motion = true; }),
+         [] { return load_preferences().appearance.reduce_motion; }},
+        {"notifications with a flag of the wrong type, from the page",
+         R"({"notifications": {"show_banners": false, "do_not_disturb": "yes"}})",
+         [&] {
+             const NotificationPrefs shown = load_preferences().notifications;
+             NotificationPrefs moved = shown;
+             moved.show_badges = false;
+             return saved(save_section_change(shown, moved));
+         },
+         [] { return !load_preferences().notifications.show_badges; }},
+        {"notifications that is a string", R"({"version": 1, "notifications": "quiet"})",
+         of_preferences([](Preferences& p) { p.notifications.do_not_disturb = true; }),
+         [] { return load_preferences().notifications.do_not_disturb; }},
+        {"accessibility that is a list", R"({"accessibility": [{"visual_alerts": true}]})",
+         of_preferences([](Preferences& p) { p.accessibility.large_cursor = true; }),
+         [] { return load_preferences().accessibility.large_cursor; }},
+        {"locale with a member of the wrong type",
+         R"({"locale": {"currency": "GBP", "date_format": 3}})",
+         [&] {
+             return saved(
+                 change_locale([](Locale& l) { l.first_day_of_week = FirstDayOfWeek::Sunday; }));
+         },
+         [] { return load_locale().first_day_of_week == FirstDayOfWeek::Sunday; }},
+    };
+    const auto aside = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+            if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        place(c.document);
+        for (const fs::path& old : aside()) fs::remove(old);
+        mirn::log::CaptureForTesting log;
+        const auto result = c.change();
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_TRUE(c.landed()) << read_file(path_);
+        const std::vector<fs::path> kept = aside();
+        ASSERT_EQ(kept.size(), 1U) << read_file(path_);
+        EXPECT_EQ(read_file(kept.front()), c.document);
+        EXPECT_EQ(log.count("an unreadable file was moved aside before a save"), 1U);
+        // The section reads now: the next change moves nothing aside.
+        ASSERT_TRUE(c.change().has_value());
+        EXPECT_EQ(aside().size(), 1U);
+    }
 }
 
 // A key repeated inside Notifications makes the section unreadable: the page shows its defaults,

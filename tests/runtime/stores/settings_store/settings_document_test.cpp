@@ -283,6 +283,21 @@ TEST_F(SettingsDocumentTest, MergeSectionSetsMembersAndKeepsTheSectionsOthers) {
               std::optional<Value::Object>(Value::Object{{"vim_mode", Value(true)}}));
     EXPECT_EQ(*load_at(file)->find("version"), Value(1));
 
+    // A section that is no object holds the person's text all the same: it is replaced only
+    // after the file has been moved aside, once.
+    const std::string listed = R"({"version":1,"text_assistance":["check_spelling"]})";
+    put(file, listed);
+    mirn::log::CaptureForTesting log;
+    ASSERT_TRUE(merge_section("text_assistance", {{"auto_correct", Value(true)}}));
+    ASSERT_NE(aside_of(file), fs::path()) << read(file);
+    EXPECT_EQ(read(aside_of(file)), listed);
+    EXPECT_EQ(log.count("an unreadable file was moved aside before a save"), 1U);
+    EXPECT_EQ(load_section("text_assistance").value(),
+              std::optional<Value::Object>(Value::Object{{"auto_correct", Value(true)}}));
+    fs::remove(aside_of(file));
+    ASSERT_TRUE(merge_section("text_assistance", {{"auto_correct", Value(false)}}));
+    EXPECT_EQ(aside_of(file), fs::path());
+
     put(file, "{not json");
     EXPECT_TRUE(merge_section("text_assistance", {{"auto_correct", Value(false)}}));
     EXPECT_EQ(read(file), "{\n  \"text_assistance\": {\n    \"auto_correct\": false\n  }\n}");
