@@ -141,20 +141,21 @@ class ReleasePause {
     bool watch_tried_ = false;
 };
 
-// Tries `attempt` until it succeeds or `give_up` passes; a failure other than "held by another"
-// ends the wait at once.
+// Tries `attempt` until it succeeds, `give_up` passes or a stop is requested; a failure other
+// than "held by another" ends the wait at once.
 template <class Attempt>
 std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file,
                                           std::string_view what,
                                           std::chrono::steady_clock::time_point give_up,
-                                          ReleasePause& pause, Attempt attempt) {
+                                          const std::stop_token& stop, ReleasePause& pause,
+                                          Attempt attempt) {
     while (!attempt()) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) {
             return std::unexpected(
                 fmt::format("could not lock {}: {}", lock_file.string(), describe(errno)));
         }
-        if (std::chrono::steady_clock::now() >= give_up) {
+        if (std::chrono::steady_clock::now() >= give_up || stop.stop_requested()) {
             return std::unexpected(
                 fmt::format("another program is changing {}; try again in a moment", what));
         }
@@ -181,7 +182,8 @@ std::filesystem::path FileLock::beside(const std::filesystem::path& document) {
 
 std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::path& lock_file,
                                                        std::string_view what,
-                                                       std::chrono::milliseconds patience) {
+                                                       std::chrono::milliseconds patience,
+                                                       std::stop_token stop) {
     std::error_code ignored;
     const std::string key =
         std::filesystem::absolute(lock_file, ignored).lexically_normal().string();
@@ -207,10 +209,10 @@ std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::pa
     // A waiter first takes the turnstile and keeps it while it waits, so a program that lets go
     // of the lock and takes it again at once queues behind the waiter instead of starving it.
     ReleasePause pause(lock_file);
-    auto turnstile = wait_for(lock_file, what, give_up, pause,
+    auto turnstile = wait_for(lock_file, what, give_up, stop, pause,
                               [&] { return set_turnstile(held->fd, F_WRLCK); });
     if (!turnstile) return std::unexpected(std::move(turnstile.error()));
-    auto locked = wait_for(lock_file, what, give_up, pause,
+    auto locked = wait_for(lock_file, what, give_up, stop, pause,
                            [&] { return ::flock(held->fd, LOCK_EX | LOCK_NB) == 0; });
     set_turnstile(held->fd, F_UNLCK);
     if (!locked) return std::unexpected(std::move(locked.error()));

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,10 @@ class FileLock {
 
     // Creates the lock file (and its missing folders, mode 0700) when needed. `what` names what
     // the lock guards in the refusal after the wait: "another program is changing <what>; ...".
+    // A stop requested through `stop` ends the wait early with that refusal.
     static std::expected<FileLock, std::string> acquire(
         const std::filesystem::path& lock_file, std::string_view what,
-        std::chrono::milliseconds patience = kDefaultPatience);
+        std::chrono::milliseconds patience = kDefaultPatience, std::stop_token stop = {});
 
     // "<document>.lock", beside the document.
     static std::filesystem::path beside(const std::filesystem::path& document);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -46,23 +47,26 @@ struct Queued {
 };
 
 // Runs one save under the document's lock, waiting for it at most until the save's patience
-// ends; after that the save runs without waiting and answers the lock's refusal itself.
-void run_one(Queued& queued) {
+// ends, or until the program that ends stops waiting (`ending`); after that the save runs
+// without waiting and answers the lock's refusal itself.
+void run_one(Queued& queued, const std::stop_token& ending) {
     // A save withdrawn while it waited in the queue holds up the saves behind it no longer.
     if (queued.ticket.abandoned()) return;
     const auto left =
         std::max(std::chrono::milliseconds(0),
                  std::chrono::ceil<std::chrono::milliseconds>(queued.give_up - Clock::now()));
-    set_lock_patience_on_this_thread(left);
     std::optional<mirn::file_lock::FileLock> held;
     if (const auto path = settings_path()) {
-        auto lock = lock_document(*path);
+        auto lock = mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(*path),
+                                                       "the settings", left, ending);
         if (lock) {
             held.emplace(std::move(*lock));
-        } else {
-            set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
+        } else if (ending.stop_requested()) {
+            mirn::log::warn("a settings change was given up as the program ended",
+                            {{mirn::log::field::kError, lock.error()}});
         }
     }
+    set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
     if (!queued.ticket.state()->move_from_queued(DeferredSaveTicket::State::Step::Begun)) return;
     queued.save();
 }
@@ -99,6 +103,16 @@ class Writer {
         changed_.wait(guard, [&] { return queue_.empty() && !running_; });
     }
 
+    void finish(std::chrono::milliseconds patience) {
+        std::unique_lock guard(lock_);
+        const auto drained = [&] { return queue_.empty() && !running_; };
+        if (changed_.wait_for(guard, patience, drained)) return;
+        ending_.request_stop();
+        changed_.wait(guard, drained);
+        // Saves queued from now on wait as ever: a test goes on in the same process.
+        ending_ = std::stop_source();
+    }
+
   private:
     void run() {
         std::unique_lock guard(lock_);
@@ -109,9 +123,10 @@ class Writer {
             Queued queued = std::move(queue_.front());
             queue_.pop_front();
             running_ = true;
+            const std::stop_token ending = ending_.get_token();
             guard.unlock();
             try {
-                run_one(queued);
+                run_one(queued, ending);
             } catch (const std::exception& error) {
                 mirn::log::warn("a deferred settings save failed",
                                 {{mirn::log::field::kError, error.what()}});
@@ -127,6 +142,8 @@ class Writer {
     std::deque<Queued> queue_;
     bool running_ = false;
     bool stopping_ = false;
+    // Stops the waits for the lock once the ending program's patience is spent.
+    std::stop_source ending_;
     std::thread thread_;
 };
 
@@ -147,6 +164,8 @@ DeferredSaveTicket defer_save(DeferredSave save) {
 bool saves_pending() { return writer().pending(); }
 
 void drain_saves() { writer().drain(); }
+
+void finish_saves(std::chrono::milliseconds patience) { writer().finish(patience); }
 
 void set_deferred_save_patience(std::chrono::milliseconds patience) {
     patience_ms.store(patience.count());

@@ -6,8 +6,9 @@
 // waits for the lock at most `kDeferredSavePatience` from the moment it was queued, so that the
 // writer always comes to an end and every change is answered within that time; one whose
 // patience runs out runs all the same, without waiting, and fails as a change the lock refused
-// ("another program is changing the settings; try again in a moment"). The program drains the
-// writer as it ends, so that no change it accepted is lost.
+// ("another program is changing the settings; try again in a moment"). As the program ends the
+// changes still queued wait for the lock a little longer (`finish_saves`), then are given up and
+// logged: the program ends promptly, and the caller of each is answered that it failed.
 
 #include <chrono>
 #include <filesystem>
@@ -52,6 +53,16 @@ bool saves_pending();
 // Waits until every save queued so far has run (or was withdrawn). Safe to call from any thread
 // but the writer's.
 void drain_saves();
+
+// How long the saves still queued when the program ends may wait for another program's lock:
+// the program ends within a second, as a service call's end does.
+inline constexpr std::chrono::milliseconds kEndingPatience{600};
+
+// drain_saves for a program that ends: the saves queued wait for the lock at most `patience` from
+// now (less where their own patience ends sooner); those that have not taken it by then stop
+// waiting, run without it and meet the lock's refusal, so their callers are answered failed, and
+// each is logged as given up. Answers once every one has run.
+void finish_saves(std::chrono::milliseconds patience = kEndingPatience);
 
 // For tests: the patience of the saves queued from now on, in place of kDeferredSavePatience.
 void set_deferred_save_patience(std::chrono::milliseconds patience);

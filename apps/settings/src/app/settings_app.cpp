@@ -90,9 +90,10 @@ SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
 }
 
 SettingsApp::~SettingsApp() {
-    // Changes that waited for another program's lock on the preferences land before the
-    // program ends.
-    mirn::settings_store::drain_saves();
+    // Changes that wait for another program's lock on the preferences land before the program
+    // ends when that lock comes free in time; the others are given up and logged, so that the
+    // program still ends promptly.
+    mirn::settings_store::finish_saves();
 }
 
 mirn::toolkit::WidgetBox SettingsApp::build_navigation(double scrolled_to) const {

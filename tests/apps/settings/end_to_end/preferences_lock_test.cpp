@@ -3,12 +3,14 @@
 // program is told to end first.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -98,16 +100,47 @@ TEST_F(PreferencesLockEndToEnd, AChangeIsAcceptedAtOnceAndLandsWhenTheLockIsFree
     EXPECT_TRUE(tap_to_click_off());
 }
 
+// Told to end, the program waits a moment more for the lock: one let go of meanwhile still
+// takes the change.
 TEST_F(PreferencesLockEndToEnd, AProgramToldToEndFirstSavesTheChangeBeforeItEnds) {
     const json started = testing::start_operation(app_, kInputCommand, kEffect, kTapToClickOff);
     ASSERT_EQ(started["state"], "pending") << started;
     std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         release();
     });
     app_.stop();
     later.join();
     EXPECT_TRUE(tap_to_click_off());
+}
+
+// Told to end while one change or five wait for a lock another program keeps, the program ends
+// within a second all the same: what could not be saved by then is given up, and nothing of it
+// lands afterwards.
+TEST_F(PreferencesLockEndToEnd, AProgramToldToEndWhileTheLockIsKeptEndsPromptly) {
+    for (const int waiting : {1, 5}) {
+        SCOPED_TRACE(waiting);
+        if (app_.pid() < 0) ASSERT_TRUE(app_.launch()) << app_.error();
+        ASSERT_TRUE(hold());
+        const char* keys[] = {"appearance.reduce_motion", "appearance.high_contrast",
+                              "a11y.large_cursor", "a11y.sticky_keys", "a11y.visual_alerts"};
+        for (int i = 0; i < waiting; ++i) {
+            const json started = testing::dispatch(app_, "settings.action",
+                                                   std::string(R"({"SetSetting":{"key":")") +
+                                                       keys[i] + R"(","value":{"Bool":true}}})");
+            ASSERT_EQ(started["state"], "pending") << started;
+        }
+        const auto began = std::chrono::steady_clock::now();
+        const std::optional<int> status = app_.end(SIGTERM, std::chrono::seconds(5));
+        ASSERT_TRUE(status.has_value()) << "still running after 5 s";
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+        release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const json document = testing::settings_document(app_);
+        EXPECT_FALSE(document.is_object() &&
+                     (document.contains("appearance") || document.contains("accessibility")))
+            << document;
+    }
 }
 
 // Each pane's preference change while another program holds the preferences: the operation is

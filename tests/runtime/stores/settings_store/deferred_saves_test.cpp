@@ -17,10 +17,41 @@
 #include <thread>
 #include <vector>
 
+#include "json/value.hpp"
+#include "log/capture.hpp"
 #include "settings_store/settings_document.hpp"
 
 namespace mirn::settings_store {
 namespace {
+
+using mirn::json::Value;
+
+// A configuration folder of the test's own, named by XDG_CONFIG_HOME while it lives.
+struct PrivateConfigHome {
+    PrivateConfigHome()
+        : dir(std::filesystem::temp_directory_path() /
+              ("mirn-deferred-" + std::to_string(std::random_device{}()))),
+          document(dir / "mirn" / "settings.json") {
+        std::filesystem::create_directories(dir / "mirn");
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_env = old;
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    }
+    ~PrivateConfigHome() {
+        if (saved_env) {
+            ::setenv("XDG_CONFIG_HOME", saved_env->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    PrivateConfigHome(const PrivateConfigHome&) = delete;
+    PrivateConfigHome& operator=(const PrivateConfigHome&) = delete;
+
+    std::filesystem::path dir;
+    std::filesystem::path document;
+    std::optional<std::string> saved_env;
+};
 
 TEST(DeferredSaves, RunInTheOrderGivenAndDrainWaitsForTheLast) {
     std::mutex lock;
@@ -70,14 +101,8 @@ TEST(DeferredSaves, TheLockIsTakenAtOnceOnlyWhileNoOtherProgramHoldsIt) {
 // save whose patience runs out runs without waiting and meets the lock's refusal, so the writer
 // comes to an end. Once a save has begun it can no longer be withdrawn.
 TEST(DeferredSaves, AWaitingSaveCanBeWithdrawnAndItsWaitIsBounded) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("mirn-deferred-patience-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir / "mirn");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> saved_env =
-        old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    const auto document = dir / "mirn" / "settings.json";
+    const PrivateConfigHome home;
+    const auto& document = home.document;
     const int other =
         ::open((document.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(other, 0);
@@ -104,12 +129,75 @@ TEST(DeferredSaves, AWaitingSaveCanBeWithdrawnAndItsWaitIsBounded) {
     EXPECT_FALSE(begun.abandon());
 
     set_deferred_save_patience(kDeferredSavePatience);
-    if (saved_env) {
-        ::setenv("XDG_CONFIG_HOME", saved_env->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The program ends while saves wait for another program's lock: they wait a moment more, and
+// then each is given up (its save meets the lock's refusal, so its caller is answered failed) and
+// logged, so the end comes within a second, not after every save's own patience. One whose lock
+// comes free within that moment still lands.
+TEST(DeferredSaves, AnEndingProgramGivesUpTheSavesThatCannotTakeTheLockSoon) {
+    const PrivateConfigHome home;
+    const auto& document = home.document;
+    const auto hold = [&] {
+        const int fd =
+            ::open((document.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+        return fd;
+    };
+    std::mutex lock;
+    std::vector<std::string> answers;
+    const auto queue_five = [&] {
+        for (int i = 0; i < 5; ++i) {
+            defer_save([&, i] {
+                auto saved = merge_section("ending", {{"save" + std::to_string(i), Value(i)}});
+                std::lock_guard guard(lock);
+                answers.push_back(saved ? std::string("saved") : saved.error());
+            });
+        }
+    };
+
+    int other = hold();
+    queue_five();
+    mirn::log::CaptureForTesting log;
+    const auto began = std::chrono::steady_clock::now();
+    finish_saves(std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    EXPECT_FALSE(saves_pending());
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(answers,
+                  std::vector<std::string>(
+                      5, "another program is changing the settings; try again in a moment"));
+        answers.clear();
     }
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(log.count("a settings change was given up as the program ended"), 5U);
+    EXPECT_FALSE(std::filesystem::exists(document));
+
+    // Let go of within the moment: every save lands.
+    queue_five();
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(other);
+    });
+    finish_saves(std::chrono::seconds(5));
+    later.join();
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(answers, std::vector<std::string>(5, "saved"));
+    }
+    EXPECT_EQ(log.count("a settings change was given up as the program ended"), 5U);
+
+    // Saves queued afterwards wait as ever.
+    other = hold();
+    bool ran = false;
+    defer_save([&] { ran = true; });
+    std::thread free_it([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(other);
+    });
+    drain_saves();
+    free_it.join();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
