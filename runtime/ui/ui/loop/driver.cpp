@@ -204,6 +204,8 @@ mirn::toolkit::EventFlow Driver::handle_event(const mirn::toolkit::Event& event,
 void Driver::sync(Clock::time_point now) {
     // A tooltip whose delay passed shows outside any widget's box.
     if (interaction_.tick(now)) full_redraw_ = true;
+    // Before a page is built anew in the sync, while the focused control is still there.
+    anchor_.note(*root_, interaction_.focus().focused());
     TurnSync context(now, *document_);
     root_->sync(context);
     updating_ = root_->update();
@@ -231,7 +233,6 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
     viewport_ = viewport;
     scale_ = scale;
-    bool reveal = false;
     // A pass that leaves the structure changed (a list that found items to build near the
     // window) is followed by another at once, so that the frame shows what it built.
     for (int pass = 0; pass < kLayoutPasses; ++pass) {
@@ -241,31 +242,26 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
         }
         lay_out_once();
         // Focus and capture do not survive their widget; a pane builds its new page during
-        // the pass, so the tree is asked after it. A rebuilt focused control keeps the focus.
-        if (structure && interaction_.forget_missing(*root_)) reveal = true;
+        // the pass, so the tree is asked after it. A rebuilt focused control keeps the focus,
+        // and stays where it was on the screen; a rebuild alone never scrolls to it (the
+        // person may have scrolled away to read).
+        if (structure) interaction_.forget_missing(*root_);
     }
-    // A page opened from the keyboard takes the keyboard once it has something to take it.
+    if (structure && anchor_.keep(*root_, interaction_.focus().focused())) relay_out();
+    // A page opened from the keyboard takes the keyboard once it has something to take it,
+    // and shows it.
     if (auto* requester = dynamic_cast<focus::FocusRequester*>(root_.get())) {
         if (mirn::toolkit::Widget* wanted = requester->take_focus_request()) {
             interaction_.focus().focus(*wanted);
-            reveal = true;
+            if (root_->reveal_descendant(*wanted)) relay_out();
         }
     }
-    // The focus stays in view; a view that scrolled for it is laid out again.
-    if (reveal) {
-        if (mirn::toolkit::Widget* focused = interaction_.focus().focused();
-            focused != nullptr && root_->reveal_descendant(*focused)) {
-            lay_out_once();
-            if (root_->take_structure_dirty()) interaction_.forget_missing(*root_);
-        }
-    }
-    // What answers the person's last press comes into view, even from far up the page; it is
-    // asked for last, so that it wins over keeping the focus in view.
+    // What answers the person's last press comes into view whole, even from far up the page;
+    // it is asked for last, so that it wins over keeping the pressed control in place.
     if (structure) {
         if (mirn::toolkit::Widget* shown = take_reveal_requests(*root_);
             shown != nullptr && root_->reveal_descendant(*shown)) {
-            lay_out_once();
-            if (root_->take_structure_dirty()) interaction_.forget_missing(*root_);
+            relay_out();
         }
     }
     // A pass that moved nothing (a widget that always asks to be measured) repaints nothing.
@@ -275,6 +271,11 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     relayout_ = false;
     ++layouts_;
     return true;
+}
+
+void Driver::relay_out() {
+    lay_out_once();
+    if (root_->take_structure_dirty()) interaction_.forget_missing(*root_);
 }
 
 std::vector<mirn::toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock::time_point now) {

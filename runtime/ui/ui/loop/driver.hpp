@@ -13,6 +13,7 @@
 #include "ui/draw/image_surface.hpp"
 #include "ui/focus/interaction.hpp"
 #include "ui/layout/session.hpp"
+#include "ui/loop/scroll_anchor.hpp"
 #include "ui/text/text_renderer.hpp"
 #include "ui/theme/theme.hpp"
 
@@ -100,6 +101,8 @@ class Driver {
     class Events;
 
     void lay_out_once();
+    // Lays out again after a view scrolled, so that the frame shows where it scrolled to.
+    void relay_out();
     // Takes the theme the root asks for; a change lays out and redraws the whole window.
     void follow_theme();
 
@@ -118,6 +121,7 @@ class Driver {
     bool operation_pending_ = false;
     bool updating_ = false;
     focus::Interaction interaction_;
+    ScrollAnchor anchor_;
     std::uint64_t layouts_ = 0;
 };
 

@@ -7,13 +7,17 @@
 #include <string>
 
 #include "toolkit/single_child.hpp"
+#include "ui/controls/button.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/draw/image_surface.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/widget/card.hpp"
 #include "ui/widget/column.hpp"
+#include "ui/widget/container.hpp"
 #include "ui/widget/progress_bar.hpp"
+#include "ui/widget/scrollable.hpp"
 #include "ui/widget/spacer.hpp"
+#include "ui/widget/text.hpp"
 
 namespace mirn::ui::loop {
 namespace {
@@ -96,6 +100,187 @@ TEST(Driver, FocusDoesNotOutliveAWidgetReplacedDuringTheLayoutPass) {
     p->rebuild();
     driver.layout({300, 100}, 1.0);
     EXPECT_EQ(driver.interaction().focus().focused(), nullptr);
+}
+
+// A page built anew from its state at the sync, as a pane's is: a block of `above` points,
+// ten 100-point blocks, the button "apply" after the fourth, and an answer to a press under it
+// when there is one.
+class StatePage final : public mirn::toolkit::SingleChild {
+  public:
+    double above = 0.0;
+    std::optional<std::string> answer;
+
+    StatePage() { set_child(build()); }
+    std::string_view type_name() const override { return "test::StatePage"; }
+    std::string_view widget_name() const override { return "StatePage"; }
+    void changed() { stale_ = true; }
+    void sync(mirn::toolkit::SyncContext& context) override {
+        if (stale_) {
+            set_child(build());
+            mark_structure_dirty();
+            stale_ = false;
+        }
+        SingleChild::sync(context);
+    }
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override {
+        auto* session = layout::Session::find(context);
+        if (session == nullptr) return {};
+        const mirn::toolkit::LayoutNode page = child()->build_layout(context);
+        node_ = session->add_node(layout::Style{}, std::span(&page, 1));
+        session->register_widget(node_, *this);
+        built_ = true;
+        return node_;
+    }
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override {
+        const auto* session = layout::Session::find(layout);
+        rect_ = session->place(node_, origin);
+        child()->apply_layout(layout, {rect_.x0, rect_.y0});
+    }
+
+  private:
+    static mirn::toolkit::WidgetBox block(double height) {
+        layout::Style style;
+        style.height = layout::Dimension::points(height);
+        style.shrink = 0.0;
+        return std::make_unique<widget::Container>(style);
+    }
+    mirn::toolkit::WidgetBox build() const {
+        auto column = std::make_unique<widget::Column>();
+        if (above > 0.0) column->push(block(above));
+        for (int i = 0; i < 10; ++i) {
+            column->push(block(100.0));
+            if (i != 3) continue;
+            column->push(std::make_unique<controls::Button>("apply", "Apply policy"));
+            if (answer) {
+                auto text = std::make_unique<widget::Text>(*answer);
+                text->brought_into_view();
+                column->push(std::move(text));
+            }
+        }
+        return column;
+    }
+
+    mirn::toolkit::LayoutNode node_;
+    bool stale_ = false;
+};
+
+// The page in a 300-point scroll view, with "apply" focused as a press leaves it.
+struct ScrolledPage {
+    static constexpr mirn::toolkit::Size kWindow{300, 300};
+    std::unique_ptr<Driver> driver;
+    widget::Scrollable* view = nullptr;
+    StatePage* page = nullptr;
+
+    ScrolledPage() {
+        auto made = std::make_unique<StatePage>();
+        page = made.get();
+        auto scroll = std::make_unique<widget::Scrollable>();
+        scroll->with_accessible_id("page");
+        scroll->with_child(std::move(made));
+        view = scroll.get();
+        driver = std::make_unique<Driver>(std::move(scroll), theme::Theme::light());
+        turn();
+        driver->interaction().focus().focus(*control());
+    }
+    // One turn of the loop: sync, then layout.
+    void turn() {
+        driver->sync(Clock::now());
+        driver->layout(kWindow, 1.0);
+    }
+    mirn::toolkit::Widget* control() const {
+        mirn::toolkit::Widget* found = nullptr;
+        page->children_mut([&](mirn::toolkit::Widget& column) {
+            column.children_mut([&](mirn::toolkit::Widget& child) {
+                if (child.id() == std::optional<std::string_view>("apply")) found = &child;
+                return found != nullptr ? mirn::toolkit::Walk::Stop
+                                        : mirn::toolkit::Walk::Continue;
+            });
+            return mirn::toolkit::Walk::Stop;
+        });
+        return found;
+    }
+    double control_top() const { return control()->get_rect().y0; }
+};
+
+// A page built anew keeps the view where the person left it: the focused control is not pulled
+// back into view, and one in view stays where it was on the screen whatever grew or shrank
+// above it.
+TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
+    {
+        SCOPED_TRACE("scrolled away from the focused control");
+        ScrolledPage f;
+        f.view->scroll_to(0.0);
+        f.view->scroll_by(10 * widget::Scrollable::kWheelStep);  // 480: "apply" lies above
+        f.turn();
+        ASSERT_LT(f.control()->get_rect().y1, 0.0);
+        f.page->changed();
+        f.turn();
+        EXPECT_DOUBLE_EQ(f.view->offset().y, 480.0);
+        EXPECT_EQ(f.driver->interaction().focus().focused(), f.control());
+    }
+    struct Case {
+        std::string name;
+        double above_before;
+        double above_after;
+        double offset_before;
+        double offset_after;
+    };
+    const Case cases[] = {
+        {"a note grows above", 0, 113, 300, 413},
+        {"a form opens above", 0, 101, 200, 301},
+        {"the note goes again", 113, 0, 413, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrolledPage f;
+        f.page->above = c.above_before;
+        f.page->changed();
+        f.turn();
+        f.view->scroll_to(c.offset_before);
+        f.turn();
+        const double top = f.control_top();
+        f.page->above = c.above_after;
+        f.page->changed();
+        f.turn();
+        EXPECT_DOUBLE_EQ(f.view->offset().y, c.offset_after);
+        EXPECT_DOUBLE_EQ(f.control_top(), top);
+    }
+    {
+        SCOPED_TRACE("the wheel turned in the same turn as the rebuild");
+        ScrolledPage f;
+        f.view->scroll_to(300.0);
+        f.turn();
+        f.view->scroll_by(-widget::Scrollable::kWheelStep);
+        f.page->above = 60.0;
+        f.page->changed();
+        f.turn();
+        EXPECT_DOUBLE_EQ(f.view->offset().y, 300.0 - widget::Scrollable::kWheelStep + 60.0);
+    }
+}
+
+// The answer to a press comes wholly into view, even when the control stays in place for it.
+TEST(Driver, TheAnswerToAPressComesIntoViewWhole) {
+    ScrolledPage f;
+    // The control's foot at the foot of the view: the answer under it starts out of sight.
+    f.view->scroll_to(f.control()->get_rect().y1 - ScrolledPage::kWindow.height + 4.0);
+    f.turn();
+    f.page->above = 40.0;
+    f.page->answer = "The workspace tool is not installed";
+    f.page->changed();
+    f.turn();
+    const mirn::toolkit::Rect shown = f.view->viewport();
+    mirn::toolkit::Widget* answer = nullptr;
+    f.page->children_mut([&](mirn::toolkit::Widget& column) {
+        column.children_mut([&](mirn::toolkit::Widget& child) {
+            if (dynamic_cast<widget::Text*>(&child) != nullptr) answer = &child;
+            return mirn::toolkit::Walk::Continue;
+        });
+        return mirn::toolkit::Walk::Stop;
+    });
+    ASSERT_NE(answer, nullptr);
+    EXPECT_GE(answer->get_rect().y0, shown.y0);
+    EXPECT_LE(answer->get_rect().y1, shown.y1);
 }
 
 TEST(Driver, NextTurnIsTheEarliestOfDeadlineAnimationAndPendingTick) {

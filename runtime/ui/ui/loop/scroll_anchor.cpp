@@ -1,0 +1,81 @@
+#include "ui/loop/scroll_anchor.hpp"
+
+#include <cmath>
+
+#include "ui/widget/scrollable.hpp"
+
+namespace mirn::ui::loop {
+namespace {
+
+using mirn::toolkit::Widget;
+using widget::Scrollable;
+
+// A difference smaller than this is rounding, not content that moved.
+constexpr double kMoved = 0.5;
+
+// The innermost scroll view of `root` that holds `target`; null when none does.
+Scrollable* view_holding(Widget& widget, const Widget& target, Scrollable* enclosing,
+                         bool& found) {
+    if (&widget == &target) {
+        found = true;
+        return enclosing;
+    }
+    auto* own = dynamic_cast<Scrollable*>(&widget);
+    Scrollable* inner = own != nullptr ? own : enclosing;
+    Scrollable* holding = nullptr;
+    widget.children_mut([&](Widget& child) {
+        holding = view_holding(child, target, inner, found);
+        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return holding;
+}
+
+Scrollable* view_holding(Widget& root, const Widget& target) {
+    bool found = false;
+    Scrollable* view = view_holding(root, target, nullptr, found);
+    return found ? view : nullptr;
+}
+
+std::optional<std::string> id_of(const Widget& widget) {
+    auto node = widget.accessibility();
+    if (!node || !node->id || node->id->empty()) return std::nullopt;
+    return std::move(node->id);
+}
+
+// The top of `target` below the top of the view's content. The content was placed at the
+// offset of the last layout, as `target` was, whatever the view scrolled to since.
+double content_top(const Scrollable& view, const Widget& target) {
+    return target.get_rect().y0 - view.child()->get_rect().y0;
+}
+
+}  // namespace
+
+void ScrollAnchor::note(Widget& root, const Widget* focused) {
+    noted_.reset();
+    if (focused == nullptr) return;
+    const Scrollable* view = view_holding(root, *focused);
+    if (view == nullptr || view->child() == nullptr) return;
+    const mirn::toolkit::Rect box = focused->get_rect();
+    const mirn::toolkit::Rect shown = view->viewport();
+    // Out of sight (or never laid out): the person is not looking at it.
+    if (!(box.y1 > shown.y0 && box.y0 < shown.y1) || box.height() <= 0.0) return;
+    std::optional<std::string> control = id_of(*focused);
+    if (!control) return;
+    noted_ = Noted{std::move(*control), id_of(*view), view, content_top(*view, *focused)};
+}
+
+bool ScrollAnchor::keep(Widget& root, const Widget* focused) {
+    if (!noted_ || focused == nullptr) return false;
+    Scrollable* view = view_holding(root, *focused);
+    if (view == nullptr || view->child() == nullptr) return false;
+    // Another section's page, or another control, is no successor of the noted one.
+    const std::optional<std::string> view_id = id_of(*view);
+    if (view_id != noted_->view || (!view_id && view != noted_->view_widget)) return false;
+    if (id_of(*focused) != noted_->control) return false;
+    const double grown = content_top(*view, *focused) - noted_->content_y;
+    if (std::abs(grown) < kMoved) return false;
+    noted_->content_y += grown;
+    return view->scroll_by(grown);
+}
+
+}  // namespace mirn::ui::loop

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "toolkit/widget.hpp"
+
+namespace mirn::ui::widget {
+class Scrollable;
+}
+
+namespace mirn::ui::loop {
+
+// Keeps the control the person is using where it is on the screen when its page is built anew
+// with more or less above it: a note, a form or a row that appears over the control scrolls
+// the view by as much, so that what was under the pointer or the keys is still there. The
+// control is the focused one (a press focuses what it lands on), found again by its accessible
+// id. One the person scrolled out of sight anchors nothing: the view stays where they left it.
+// UI thread only.
+class ScrollAnchor {
+  public:
+    // Notes where `focused` sits in the content of the scroll view that shows it, from the last
+    // layout's boxes; forgets the anchor when nothing focused shows in a scroll view. Asked
+    // before the tree is synced, while the noted widgets still exist.
+    void note(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
+    // After a layout that built the tree anew: scrolls the view of `focused`, the noted control
+    // or its successor, by as much as the content above it grew or shrank. True when a view
+    // moved: the tree is laid out again.
+    bool keep(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
+
+  private:
+    struct Noted {
+        std::string control;              // the control's accessible id
+        std::optional<std::string> view;  // the scroll view's, when it has one
+        const widget::Scrollable* view_widget = nullptr;
+        double content_y = 0.0;  // the control's top below the top of the view's content
+    };
+    std::optional<Noted> noted_;
+};
+
+}  // namespace mirn::ui::loop
