@@ -134,6 +134,7 @@ class AnswersInPlace : public ::testing::Test {
     testing::XHands hands_{x_.display(), app_};
 };
 
+// Network is built again as the access points' strengths change. A person who pressed a control
 // far down and then scrolled up to read stays where they scrolled.
 TEST_F(AnswersInPlace, APageBuiltAgainLeavesTheViewWhereThePersonScrolledIt) {
     MockSystemBus bus;
@@ -162,6 +163,213 @@ TEST_F(AnswersInPlace, APageBuiltAgainLeavesTheViewWhereThePersonScrolledIt) {
     EXPECT_DOUBLE_EQ(top(after), top(left)) << after;
     EXPECT_EQ(after["states"]["focused"], true);
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-scrolled-up-while-rebuilt"));
+}
+
+// Connect on a secured network asks for its password under the network's own row: the rows
+// above it and the button pressed stay where they were.
+TEST_F(AnswersInPlace, APasswordIsAskedForUnderTheNetworksRow) {
+    MockSystemBus bus;
+    ASSERT_EQ(start_on_networkmanager(bus, {"Kiosk", "Loft 5G", "Attic"}).size(), 3U);
+    std::this_thread::sleep_for(500ms);
+    const json kiosk = node("settings.network.connect.Kiosk");
+    const json attic = node("settings.network.connect.Attic");
+    ASSERT_TRUE(in_window(attic)) << tree();
+
+    ASSERT_TRUE(hands_.click("settings.network.connect.Attic"));
+    const json asked = text_saying("Enter the password for Attic");
+    ASSERT_TRUE(asked.is_object()) << tree();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(node("settings.network.connect.Kiosk")["bounds"], kiosk["bounds"]);
+    const json pressed = node("settings.network.connect.Attic");
+    EXPECT_DOUBLE_EQ(top(pressed), top(attic)) << pressed;  // now "Cancel", on the same line
+    expect_under(text_saying("Enter the password for Attic"), pressed);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-password-asked"));
+}
+
+// Bluetooth says what its switch and its rows' buttons came to without moving a row: the switch's
+// answer beside the buttons under it, a row's in that row.
+TEST_F(AnswersInPlace, BluetoothAnswersMoveNoRowAbove) {
+    MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    mirn::testing::MockBluez bluez{bus};
+    ASSERT_TRUE(bluez.start()) << bus.error();
+    bluez.add_adapter("hci0", "Workstation");
+    bluez.add_device("hci0", "10:20:30:40:50:01", "Studio Buds");
+    bluez.add_device("hci0", "10:20:30:40:50:02", "Desk Keyboard");
+    bluez.add_device("hci0", "10:20:30:40:50:03", "Garden Speaker");
+    bluez.pair("hci0", "10:20:30:40:50:01", 0x240404);
+    bluez.connect("hci0", "10:20:30:40:50:01", "/org/bluez/hci0/dev_10_20_30_40_50_01");
+    bluez.pair("hci0", "10:20:30:40:50:02", 0x2540);
+    start({"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()}, "bluetooth");
+    ASSERT_TRUE(testing::shows_soon(app_, "Garden Speaker"));
+    std::this_thread::sleep_for(500ms);
+    const std::string buds = "settings.bluetooth.details.dev_10_20_30_40_50_01";
+    const std::string keyboard = "settings.bluetooth.details.dev_10_20_30_40_50_02";
+    const json first = node(buds);
+    ASSERT_TRUE(in_window(first)) << tree();
+
+    for (const char* said : {"Bluetooth is off.", "Bluetooth is on."}) {
+        SCOPED_TRACE(said);
+        ASSERT_TRUE(hands_.click("bluetooth.toggle"));
+        const json answer = text_saying(said);
+        ASSERT_TRUE(answer.is_object()) << tree();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(node(buds)["bounds"], first["bounds"]);
+        EXPECT_TRUE(in_window(text_saying(said)));
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-turned-on"));
+
+    // A row's answer shows in the row pressed: the rows above stay, the row stays.
+    ASSERT_TRUE(testing::becomes([&] { return node(keyboard).is_object(); }));
+    const json second = node(keyboard);
+    ASSERT_TRUE(hands_.click("settings.bluetooth.connect.dev_10_20_30_40_50_02"));
+    ASSERT_TRUE(testing::becomes([&] {
+        return testing::find_node(tree(), [](const json& n) {
+                   const std::string label = n["label"].get<std::string>();
+                   return label != "Desk Keyboard" && label.find("Desk Keyboard") != std::string::npos;
+               }).has_value();
+    })) << tree();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(node(buds)["bounds"], first["bounds"]);
+    EXPECT_EQ(node(keyboard)["bounds"], second["bounds"]);
+    const auto row_answer = testing::find_node(tree(), [](const json& n) {
+        const std::string label = n["label"].get<std::string>();
+        return label != "Desk Keyboard" && label.find("Desk Keyboard") != std::string::npos;
+    });
+    ASSERT_TRUE(row_answer);
+    EXPECT_GT(top(*row_answer), bottom(second)) << *row_answer;
+    EXPECT_TRUE(in_window(*row_answer)) << *row_answer;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-row-answered"));
+}
+
+// A user name AccountsService cannot take is refused under the Add form: Create stays under the
+// pointer.
+TEST_F(AnswersInPlace, TheAddFormsRefusalShowsUnderItAndCreateStays) {
+    MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    const std::filesystem::path files = app_.home() / "etc";
+    std::filesystem::create_directories(files);
+    std::ofstream(files / "passwd") << "dana:x:1000:1000:Dana Reyes,,,:/home/dana:/bin/bash\n";
+    std::ofstream(files / "group") << "sudo:x:27:dana\n";
+    ASSERT_TRUE(bus.start_mock(
+        std::string(MIRN_TEST_FIXTURES) + "/os_actions/accountsservice.py",
+        "org.freedesktop.Accounts",
+        R"({"passwd": ")" + (files / "passwd").string() + R"(", "group": ")" +
+            (files / "group").string() +
+            R"(", "users": [{"name": "dana", "full_name": "Dana Reyes", "uid": 1000,
+                             "administrator": true}]})"))
+        << bus.error();
+    start({"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address(),
+           "MIRN_USER_DATABASE_DIR=" + files.string(), "USER=dana"},
+          "users");
+    ASSERT_TRUE(testing::shows_soon(app_, "Dana Reyes"));
+    ASSERT_TRUE(hands_.click("settings.users.add"));
+    ASSERT_TRUE(testing::becomes([&] { return node("settings.users.save").is_object(); }));
+    ASSERT_TRUE(hands_.click("users.form.full_name"));
+    ASSERT_TRUE(hands_.type("Ada Byron"));
+    ASSERT_TRUE(hands_.click("users.form.username"));
+    ASSERT_TRUE(hands_.type("Ada Byron"));
+    ASSERT_TRUE(hands_.click("users.form.password"));
+    ASSERT_TRUE(hands_.type("correct horse 1"));
+    const json create = node("settings.users.save");
+    ASSERT_TRUE(hands_.click("settings.users.save"));
+    ASSERT_TRUE(text_saying("is not a valid user name").is_object()) << tree();
+    std::this_thread::sleep_for(300ms);
+    const json after = node("settings.users.save");
+    EXPECT_EQ(after["bounds"], create["bounds"]);
+    expect_under(text_saying("is not a valid user name"), after);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-form-refused"));
+}
+
+// A Continuity switch hands the policy to the system's helper: how that goes is said beside the
+// switch, and every switch stays where it was for the next click.
+TEST_F(AnswersInPlace, ASwitchesAnswerLeavesTheOtherSwitchesInPlace) {
+    start({"MIRN_DEVICE_STATE="}, "devices_sync");
+    const std::string master = "device_mesh.continuity.enabled";
+    ASSERT_TRUE(reached(master).is_object());
+    // Every switch of the page, where it is before the press.
+    std::map<std::string, json> switches;
+    testing::each_node(tree(), [&](const json& n) {
+        if (!n.contains("id") || !n["id"].is_string()) return;
+        const std::string id = n["id"].get<std::string>();
+        if (id.starts_with("device_mesh.continuity.")) switches[id] = n["bounds"];
+    });
+    ASSERT_GT(switches.size(), 2U);
+    ASSERT_TRUE(hands_.click(master));
+    ASSERT_TRUE(testing::becomes([&] {
+        return testing::find_node(tree(), [](const json& n) {
+                   return n["label"].get<std::string>().starts_with("Not saved");
+               }).has_value();
+    })) << tree();
+    std::this_thread::sleep_for(300ms);
+    const json now = tree();
+    for (const auto& [id, bounds] : switches) {
+        EXPECT_EQ(testing::node_with_id(now, id)["bounds"], bounds) << id;
+    }
+    const auto answer = testing::find_node(now, [](const json& n) {
+        return n["label"].get<std::string>().starts_with("Not saved");
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(in_window(*answer)) << *answer;
+    // On the pressed switch's own line.
+    const json pressed = testing::node_with_id(now, master);
+    EXPECT_LT(top(*answer), bottom(pressed)) << *answer << pressed;
+    EXPECT_GT(bottom(*answer), top(pressed)) << *answer << pressed;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-devices-sync-switch-answered"));
+}
+
+// A tool that is not installed is said under its button, wholly in the window, even when the
+// button sits at the window's foot.
+TEST_F(AnswersInPlace, AToolThatIsNotInstalledIsSaidInView) {
+    start({}, "permissions");
+    const std::string button = "open-workspace-privacy";
+    ASSERT_TRUE(testing::becomes([&] { return node(button).is_object(); }));
+    // The keyboard brings the button in at the foot of the window.
+    ASSERT_TRUE(tab_to(button));
+    const json pressed = node(button);
+    ASSERT_GT(bottom(pressed), kWindowHeight - 40.0) << pressed;
+    ASSERT_TRUE(hands_.keys({"space"}));
+    const json said = text_saying("The workspace tool is not installed");
+    ASSERT_TRUE(said.is_object()) << tree();
+    std::this_thread::sleep_for(300ms);
+    expect_under(text_saying("The workspace tool is not installed"), node(button));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-privacy-tool-not-installed"));
+}
+
+// fwupd is not running: "Try again" stays under the pointer and its answer shows by it.
+TEST_F(AnswersInPlace, TryAgainStaysUnderThePointerAndItsAnswerShowsByIt) {
+    start({"MIRN_DEVICE_STATE="}, "updates");
+    const std::string button = "settings.updates.firmware.refresh";
+    const json before = reached(button);
+    ASSERT_TRUE(before.is_object());
+    ASSERT_TRUE(hands_.click(button));
+    ASSERT_TRUE(text_saying("Firmware metadata could not be refreshed").is_object()) << tree();
+    std::this_thread::sleep_for(300ms);
+    const json after = node(button);
+    EXPECT_DOUBLE_EQ(top(after), top(before)) << after;
+    expect_under(text_saying("Firmware metadata could not be refreshed"), after);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-updates-try-again-answered"));
+}
+
+// The microphone test's button stays where it was pressed as it turns into "Stop test".
+TEST_F(AnswersInPlace, TheMicrophoneTestStopsWhereItStarted) {
+    mirn::testing::PipeWireSession pipewire;
+    ASSERT_TRUE(pipewire.ready()) << pipewire.error();
+    std::vector<std::string> env = pipewire.client_environment();
+    env.emplace_back("MIRN_DEVICE_STATE=");
+    start(env, "sound");
+    const std::string button = "settings.audio.mic_test";
+    const json before = reached(button);
+    ASSERT_EQ(before["label"], "Test microphone") << before;
+    ASSERT_TRUE(hands_.click(button));
+    ASSERT_TRUE(testing::becomes([&] { return node(button)["label"] == "Stop test"; })) << tree();
+    const json stop = node(button);
+    EXPECT_EQ(stop["bounds"], before["bounds"]);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-sound-microphone-test-running"));
+    // Pressed again where it is, it stops.
+    ASSERT_TRUE(hands_.click(button));
+    EXPECT_TRUE(testing::becomes([&] { return node(button)["label"] == "Test microphone"; }));
+    EXPECT_EQ(node(button)["bounds"], before["bounds"]);
 }
 
 }  // namespace answers_in_place

@@ -246,6 +246,7 @@ void BluetoothPane::power() {
         return;
     }
     power_asked_ = *wanted;
+    state_.status_device.reset();
     later([on = *wanted](BluetoothBackend& backend) -> Step {
         return [on, done = backend.set_powered(on)](BluetoothPane& pane) {
             pane.power_asked_.reset();
@@ -267,6 +268,7 @@ void BluetoothPane::power() {
 
 void BluetoothPane::discovery(bool open) {
     if (!take_press(document(), kScanKey) || !open) return;
+    state_.status_device.reset();
     later([stopping = state_.scanning](BluetoothBackend& backend) -> Step {
         auto done = stopping ? backend.stop_scan() : backend.start_scan();
         return [stopping, done = std::move(done),
@@ -290,6 +292,7 @@ void BluetoothPane::discovery(bool open) {
 
 void BluetoothPane::refresh(bool open) {
     if (!take_press(document(), kRefreshKey) || !open) return;
+    state_.status_device.reset();
     later([](BluetoothBackend& backend) -> Step {
         BluetoothReading reading{backend.devices(), {}, {}};
         // A list that failed is the answer; the adapter is not asked then.
@@ -376,7 +379,9 @@ mirn::toolkit::WidgetBox BluetoothPane::view() const {
                         {{mirn::log::field::kOp, "bluetooth_switch_binding"},
                          {mirn::log::field::kAction, kPowerAction}});
     }
-    return bluetooth_page(state_, document(), std::move(power));
+    const bool new_status = state_.status && state_.status != shown_status_;
+    shown_status_ = state_.status;
+    return bluetooth_page(state_, document(), std::move(power), new_status);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

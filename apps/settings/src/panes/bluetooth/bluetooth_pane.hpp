@@ -63,6 +63,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    // The line the page last showed: a new one is brought into view once.
+    mutable std::optional<std::string> shown_status_;
 
     void seed_device(const BluetoothDevice& device);
     void receive_pairing_result();

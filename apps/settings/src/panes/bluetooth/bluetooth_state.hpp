@@ -17,8 +17,11 @@ struct BluetoothState {
     // The last list read, in the order the system gave it.
     std::vector<BluetoothDevice> devices;
     ListReading listing = ListReading::pending;
-    // The line under the controls; none until something happened.
+    // The line that answers the last press; none until something happened.
     std::optional<std::string> status;
+    // The device whose row was pressed last: the line shows in its block. None: the adapter's
+    // switch or buttons were, and the line shows beside the buttons, so that no row moves.
+    std::optional<std::string> status_device;
     // The device whose details are open.
     std::optional<std::string> expanded_device;
     // The device whose forgetting waits for a second press.

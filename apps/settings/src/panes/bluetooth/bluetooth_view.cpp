@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,8 +82,16 @@ std::string state_line(const BluetoothDevice& device) {
     return line;
 }
 
+// The status line, when it answers a press on this device's row.
+void status_in_row(const BluetoothState& state, const BluetoothDevice& device, bool new_status,
+                   WidgetList& parts) {
+    if (state.status && state.status_device == device.path) {
+        parts.push_back(answer_text(*state.status, new_status));
+    }
+}
+
 WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& device,
-                       const ControlDocument& controls) {
+                       const ControlDocument& controls, bool new_status) {
     const ma::Resource item = device_item(device);
     const std::string& path = device.path;
     WidgetList parts;
@@ -103,6 +112,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
                              controls, device_control_path(path, kDetailsEntry)));
     parts.push_back(button_row(std::move(heading)));
     parts.push_back(hint_text(state_line(device)));
+    status_in_row(state, device, new_status, parts);
 
     if (open) {
         parts.push_back(value_row("Address", device.address));
@@ -145,8 +155,17 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
 
 mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
                                         mirn::collab::Document& document,
-                                        std::optional<ma::ActionBinding<bool>> power) {
+                                        std::optional<ma::ActionBinding<bool>> power,
+                                        bool new_status) {
     const ControlDocument controls(document);
+    // Only a listed device's block can say what its row's press came to.
+    const auto shown_in_row = [&](const BluetoothDevice& device) {
+        return !(state.adapter_off() && !device.paired) && state.listing == ListReading::read;
+    };
+    const bool in_a_row =
+        state.status_device && std::ranges::any_of(state.devices, [&](const BluetoothDevice& d) {
+            return d.path == *state.status_device && shown_in_row(d);
+        });
     const ma::Resource section = bluetooth_resource(std::span<const BluetoothDevice>());
 
     WidgetList content;
@@ -159,9 +178,10 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
     top.push_back(std::move(scan));
     top.push_back(button(std::string(kRefreshButtonId), "Refresh", controls, kRefreshKey,
                          &section, kRefreshAction));
+    // What the switch or these buttons came to shows beside the buttons: no row moves for it.
+    if (state.status && !in_a_row) top.push_back(answer_text(*state.status, new_status));
     top.push_back(Spacer::flexible());
     content.push_back(button_row(std::move(top)));
-    if (state.status) content.push_back(hint_text(*state.status));
     // Only a list that was read is shown, and only such a list can be empty: before the first
     // reading, or after one that failed (the line above says why), there is nothing to claim.
     if (state.listing == ListReading::pending) {
@@ -172,8 +192,8 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
         for (const BluetoothDevice& device : state.devices) {
             // A device the adapter last saw before it was turned off is not nearby now; only
             // the paired ones stay, to be reached once it is on again.
-            if (state.adapter_off() && !device.paired) continue;
-            content.push_back(device_block(state, device, controls));
+            if (!shown_in_row(device)) continue;
+            content.push_back(device_block(state, device, controls, new_status));
         }
     }
     if (state.listing == ListReading::read && state.adapter_off()) {

@@ -18,9 +18,11 @@ inline constexpr std::string_view kPowerToggleId = "bluetooth.toggle";
 inline constexpr std::string_view kScanButtonId = "settings.bluetooth.scan";
 inline constexpr std::string_view kRefreshButtonId = "settings.bluetooth.refresh";
 
-// `power` is the switch's binding; without one the switch is shown unbound.
+// `power` is the switch's binding; without one the switch is shown unbound. `new_status`: the
+// status line was not on the page before, and is brought into view.
 mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
                                         mirn::collab::Document& document,
-                                        std::optional<mirn::actions::ActionBinding<bool>> power);
+                                        std::optional<mirn::actions::ActionBinding<bool>> power,
+                                        bool new_status = false);
 
 }  // namespace settings::panes::bluetooth

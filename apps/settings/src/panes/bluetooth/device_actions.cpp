@@ -30,11 +30,16 @@ void BluetoothPane::device_actions(bool open) {
     const std::vector<BluetoothDevice> devices = state_.devices;
     for (const BluetoothDevice& device : devices) {
         const std::string& path = device.path;
-        if (take_press(doc, device_control_path(path, kPairEntry)) && open &&
-            !state_.pairing_device) {
+        // What a press on the row comes to is said in the row.
+        const auto pressed = [&](std::string_view entry) {
+            if (!take_press(doc, device_control_path(path, entry))) return false;
+            state_.status_device = path;
+            return true;
+        };
+        if (pressed(kPairEntry) && open && !state_.pairing_device) {
             start_pairing(device);
         }
-        if (take_press(doc, device_control_path(path, kCancelEntry))) {
+        if (pressed(kCancelEntry)) {
             later([path, name = device.name](BluetoothBackend& backend) -> Step {
                 return [name, cancelled = backend.cancel_pairing(path)](BluetoothPane& pane) {
                     pane.state_.status = cancelled ? msg::pairing_cancelled(name)
@@ -42,10 +47,10 @@ void BluetoothPane::device_actions(bool open) {
                 };
             });
         }
-        if (take_press(doc, device_control_path(path, kConnectEntry)) && open) {
+        if (pressed(kConnectEntry) && open) {
             link(device, true);
         }
-        if (take_press(doc, device_control_path(path, kDisconnectEntry)) && open) {
+        if (pressed(kDisconnectEntry) && open) {
             link(device, false);
         }
         if (take_press(doc, device_control_path(path, kDetailsEntry))) {
@@ -58,10 +63,11 @@ void BluetoothPane::device_actions(bool open) {
         const std::optional<bool> trusted =
             read_flag(doc, device_control_path(path, kTrustedEntry));
         if (trusted && *trusted != device.trusted && !trust_asked_.contains(path)) {
+            state_.status_device = path;
             change_trust(device, *trusted);
         }
-        if (take_press(doc, device_control_path(path, kRenameEntry))) rename(device);
-        if (take_press(doc, device_control_path(path, kForgetEntry))) forget(device, open);
+        if (pressed(kRenameEntry)) rename(device);
+        if (pressed(kForgetEntry)) forget(device, open);
     }
 }
 

@@ -116,6 +116,7 @@ void DevicesSyncPane::poll_apply_job() {
 }
 
 void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOperation>& request) {
+    state_.policy_control = changed_control(request.operation);
     const Applied applied =
         apply_operation(state_, request.operation, mirn::rt::unix_now_secs());
     // A new role is checked for its relay health at once.

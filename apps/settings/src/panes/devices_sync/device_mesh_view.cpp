@@ -8,6 +8,7 @@
 #include "panes/devices_sync/home_peer_controls.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "panes/devices_sync/revocation.hpp"
+#include "preferences/overloaded.hpp"
 #include "resources/binding_lookup.hpp"
 #include "ui/format/date_time.hpp"
 #include "ui/controls/button.hpp"
@@ -15,6 +16,7 @@
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/text_input.hpp"
 #include "ui/controls/toggle.hpp"
+#include "ui/widget/row.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::devices_sync {
@@ -28,6 +30,7 @@ using mirn::ui::controls::Toggle;
 
 struct ServiceSwitch {
     std::string_view control;
+    std::string_view service;  // as the operation names it
     std::string_view action;
     std::string_view title;
     std::string_view description;
@@ -35,15 +38,15 @@ struct ServiceSwitch {
 };
 
 constexpr std::array<ServiceSwitch, 4> kServiceSwitches = {{
-    {"device_mesh.inbound_relay", "inbound-relay", "Collaboration and chat relay",
+    {"device_mesh.inbound_relay", "inbound_relay", "inbound-relay", "Collaboration and chat relay",
      "Keep workspace updates and messages moving between devices",
      &relay::RelayConfig::inbound_relay},
-    {"device_mesh.remote_relay", "remote-control", "Remote-control relay",
+    {"device_mesh.remote_relay", "remote_control_relay", "remote-control", "Remote-control relay",
      "Connect remote-control sessions through this device when needed",
      &relay::RelayConfig::remote_control_relay},
-    {"device_mesh.app_serving", "app-serving", "Serve app backends",
+    {"device_mesh.app_serving", "app_serving", "app-serving", "Serve app backends",
      "Run compatible app services from this device", &relay::RelayConfig::app_serving},
-    {"device_mesh.compute", "compute", "Accept distributed jobs",
+    {"device_mesh.compute", "compute", "compute", "Accept distributed jobs",
      "Run compatible background jobs from this device", &relay::RelayConfig::compute},
 }};
 
@@ -100,12 +103,27 @@ class Page {
 
     // The status message, as the answer to what the person just did.
     WidgetBox status_text() const { return answer_text(state_.status_message, new_status_); }
+    // How the policy helper is doing with the last change, beside the control that made it:
+    // on the control's own line, so that no switch under it moves for the next click.
+    WidgetBox with_policy_status(std::string_view control, WidgetBox made) const {
+        const std::string& message = state_.status_message;
+        if (state_.policy_control != control) return made;
+        if (!(message.starts_with("Not saved") || message.starts_with("Saving") ||
+              message.starts_with("Waiting") || message == "Saved")) {
+            return made;
+        }
+        auto row = std::make_unique<mirn::ui::widget::Row>();
+        row->with_spacing(kBlockSpacing * 2);
+        row->push(answer_text(message, new_status_));
+        row->push(std::move(made));
+        return row;
+    }
 
     WidgetBox toggle(std::string_view control, std::string_view action, std::string_view name) const {
         auto made = std::make_unique<Toggle>(std::string(name), doc_.key(std::string(control)));
         made->with_id(std::string(control));
         bind_switch(*made, actions::switch_binding_by_id(resource_, action));
-        return made;
+        return with_policy_status(control, std::move(made));
     }
 
     // A workspace the section's resource lists no item for (past the list's limit, or known
@@ -117,7 +135,7 @@ class Page {
         auto item = actions::find_item_resource(resource_.children(), std::to_string(workspace.id));
         bind_switch(*made, item ? actions::switch_binding_by_id(*item, "set-available")
                                 : std::nullopt);
-        return made;
+        return with_policy_status(control, std::move(made));
     }
 
     // A switch acts only through its action; without one, pressing it would show a change that
@@ -140,7 +158,7 @@ class Page {
         } else {
             made->set_enabled(false);
         }
-        return made;
+        return with_policy_status(control, std::move(made));
     }
 
     WidgetBox button(std::string_view control, std::string label) const {
@@ -202,9 +220,8 @@ class Page {
             rows.push_back(value_row("Files", "Download when opened"));
         }
         const std::string& message = state_.status_message;
-        if (message.starts_with("Configuration could not") || message.starts_with("Not saved") ||
-            message.starts_with("Saving") || message.starts_with("Waiting") ||
-            message.starts_with("Could not start pairing") || message == "Saved") {
+        if (message.starts_with("Configuration could not") ||
+            message.starts_with("Could not start pairing")) {
             rows.push_back(status_text());
         }
         return card("Continue across devices", card_column(std::move(rows)));
@@ -481,6 +498,27 @@ class Page {
 };
 
 }  // namespace
+
+std::string changed_control(const actions::DeviceMeshOperation& operation) {
+    return std::visit(
+        Overloaded{
+            [](const actions::device_mesh::SetRole&) { return std::string(kRoleControl); },
+            [](const actions::device_mesh::SetReplication&) {
+                return std::string(kReplicationControl);
+            },
+            [](const actions::device_mesh::SetService& r) {
+                for (const ServiceSwitch& service : kServiceSwitches) {
+                    if (service.service == r.service) return std::string(service.control);
+                }
+                // The Continuity switches: "continuity.enabled", "continuity.<capability>".
+                return "device_mesh." + r.service;
+            },
+            [](const actions::device_mesh::SetWorkspace& r) {
+                return "device_mesh.workspace." + std::to_string(r.id);
+            },
+        },
+        operation);
+}
 
 std::vector<ControlValue> control_values(const MeshState& state) {
     std::vector<ControlValue> values;

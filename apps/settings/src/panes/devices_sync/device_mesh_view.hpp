@@ -31,6 +31,9 @@ struct ControlValue {
 // Every control entry the page reads, with the state's value.
 std::vector<ControlValue> control_values(const MeshState& state);
 
+// The id of the control whose change asks for the operation.
+std::string changed_control(const actions::DeviceMeshOperation& operation);
+
 // A home server's availability text: when it was last reached, else "Checking…".
 std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id);
 

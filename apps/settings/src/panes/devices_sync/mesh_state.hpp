@@ -33,6 +33,9 @@ inline constexpr std::string_view kSavedMessage = "Device & Sync settings saved 
 struct MeshState {
     mirn::relay_protocol::RelayConfig relay_config;
     std::string status_message;
+    // The control whose change was last handed to the policy helper: how the helper is doing
+    // with it shows under that control, where the person pressed.
+    std::optional<std::string> policy_control;
     std::vector<WorkspaceEntry> workspaces;
     std::vector<mirn::relay_protocol::HomePeerRegistration> home_peers;
     std::map<std::string, std::uint64_t> peer_last_seen;

@@ -10,21 +10,27 @@ ToolButton::ToolButton(MakeButton make, mirn::os_actions::tool_intent::ToolInten
     : make_(std::move(make)), intent_(std::move(intent)) {}
 
 void ToolButton::sync_state(mirn::toolkit::SyncContext&) {
-    std::optional<std::string> failure = failure_.get();
-    if (failure == shown_) return;
-    shown_ = std::move(failure);
+    Press press = press_.get();
+    if (press.count == answered_) return;
+    answered_ = press.count;
+    if (press.failure) {
+        answer_.set(std::move(*press.failure));
+    } else {
+        answer_.clear();
+    }
     state_changed();
 }
 
 mirn::toolkit::WidgetBox ToolButton::view() const {
     std::unique_ptr<mirn::ui::controls::Button> button = make_();
-    button->on_invoke([intent = intent_, failure = failure_] {
+    button->on_invoke([intent = intent_, press = press_] {
         auto opened = mirn::os_actions::tool_intent::open_tool(intent);
-        failure.publish(opened ? std::nullopt : std::optional(std::string(opened.error().text())));
+        press.publish({press.get().count + 1,
+                       opened ? std::nullopt : std::optional(std::string(opened.error().text()))});
     });
     WidgetList parts;
     parts.push_back(std::move(button));
-    if (shown_) parts.push_back(hint_text(*shown_));
+    if (answer_.text()) parts.push_back(answer_text(*answer_.text(), answer_.take_fresh()));
     return column_with_spacing(std::move(parts), kBlockSpacing);
 }
 

@@ -517,6 +517,7 @@ void NetworkPane::handle_wifi_rows() {
     for (const os_net::WifiNetwork& n : networks) {
         if (!doc::take(d, keys::connect(n.ssid))) continue;
         answer_in(NoticePlace::wifi);
+        state_.notice_network = n.ssid;
         if (n.secured && state_.expanded_network == n.ssid) {
             set_expanded_network(std::nullopt);
         } else if (n.secured) {
@@ -529,6 +530,7 @@ void NetworkPane::handle_wifi_rows() {
     for (const os_net::WifiNetwork& n : networks) {
         if (!doc::take(d, keys::join(n.ssid))) continue;
         answer_in(NoticePlace::wifi);
+        state_.notice_network = n.ssid;
         mirn::secret::SecretBuffer& typed = wifi_buffer(n.ssid);
         if (auto refused = join_refusal(n, typed)) {
             state_.join_refusal = std::move(refused);

@@ -105,6 +105,7 @@ void NetworkPane::set_notice(std::string text) {
 
 void NetworkPane::answer_in(NoticePlace place) {
     state_.notice_place = place;
+    state_.notice_network.reset();
     answer_new_ = true;
     dirty_ = true;
 }

@@ -82,6 +82,8 @@ struct NetworkState {
     bool changes_busy = false;
     std::optional<std::string> notice;
     NoticePlace notice_place = NoticePlace::wifi;
+    // The Wi-Fi network whose Connect or Join the notice answers: it shows under that row.
+    std::optional<std::string> notice_network;
     // Why the open join form was refused before anything was asked; shown beside its field,
     // which keeps what was typed.
     std::optional<std::string> join_refusal;

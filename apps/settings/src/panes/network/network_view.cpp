@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -110,9 +111,19 @@ class PageBuilder {
     }
     // The notice, when it answers a press in this card: by the button that was pressed.
     void notice_here(NoticePlace place, WidgetList& body) const {
-        if (s_.notice && s_.notice_place == place) {
+        if (s_.notice && s_.notice_place == place && !shown_by_row()) {
             body.push_back(answer_text(*s_.notice, in_.new_answer));
         }
+    }
+    // The notice answers a network's row that the card lists: it shows under that row, so
+    // that the rows above the press do not move for it.
+    bool shown_by_row() const {
+        if (s_.notice_place != NoticePlace::wifi || !s_.notice_network || !s_.wifi_enabled) {
+            return false;
+        }
+        return std::ranges::any_of(s_.wifi_networks, [&](const os_net::WifiNetwork& n) {
+            return n.ssid == *s_.notice_network;
+        });
     }
     std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
         return std::make_unique<Button>(std::move(id), std::move(label), c_.key(std::string(key)));
@@ -240,6 +251,9 @@ class PageBuilder {
         connect->belongs_to(n.ssid);
         items.push_back(std::move(connect));
         body.push_back(row(std::move(items)));
+        if (s_.notice && shown_by_row() && *s_.notice_network == n.ssid) {
+            body.push_back(answer_text(*s_.notice, in_.new_answer));
+        }
         if (!expanded) return;
         WidgetList form;
         form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));

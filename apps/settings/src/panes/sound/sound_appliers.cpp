@@ -383,7 +383,7 @@ void SoundPane::press_microphone_test() {
     if (meter_) {
         meter_.reset();
         state.meter_running = false;
-        set_status(std::string(t::kMicrophoneStopped));
+        set_status(std::string(t::kMicrophoneStopped), true);
         report_completion(operation, DeviceLocalOutcome::success(t::kMicrophoneStopped));
         return;
     }
@@ -396,14 +396,14 @@ void SoundPane::press_microphone_test() {
         meter_ = std::move(*meter);
         state.meter_running = true;
         state.microphone_level = 0.0F;
-        set_status(std::string(t::kMicrophoneStarted));
+        set_status(std::string(t::kMicrophoneStarted), true);
         report_completion(operation, DeviceLocalOutcome::success(t::kMicrophoneStarted));
         return;
     } else {
         error = meter.error().message;
     }
     const std::string message = text(t::kMicrophoneFailed, error);
-    set_status(message);
+    set_status(message, true);
     report_completion(operation, DeviceLocalOutcome::failure(message));
 }
 

@@ -221,7 +221,7 @@ void SoundPane::watch_tests() {
         if (!meter_->is_running()) {
             meter_.reset();
             state.meter_running = false;
-            set_status(std::string(sound_text::kMicrophoneFinished));
+            set_status(std::string(sound_text::kMicrophoneFinished), true);
         }
     }
 }
@@ -391,8 +391,9 @@ void SoundPane::start_change(std::function<AudioChange()> work, Done done) {
     done(std::unexpected(std::string("the Sound page is closing")));
 }
 
-void SoundPane::set_status(std::string text) {
+void SoundPane::set_status(std::string text, bool for_input) {
     state_->status_text = std::move(text);
+    state_->status_for_input = for_input;
     state_changed();
 }
 

@@ -132,7 +132,7 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     void report_completion(const actions::AudioOperation& operation, DeviceLocalOutcome outcome);
     // Writes what is in effect under every key that says otherwise.
     void restore_document();
-    void set_status(std::string text);
+    void set_status(std::string text, bool for_input = false);
 
     AudioBackend backend_;
     JobSlot<SoundReading> reading_job_;

@@ -40,6 +40,9 @@ struct SoundState {
     bool meter_running = false;
     float microphone_level = 0.0F;
     std::optional<std::string> status_text;
+    // The status answers the microphone test: it shows under the test's button in the Input
+    // card, rather than in the Output card above it, which would push the button down.
+    bool status_for_input = false;
     // Why the audio graph cannot be read ("PipeWire is not running on this system"); none
     // while it can.
     std::optional<std::string> graph_failure;

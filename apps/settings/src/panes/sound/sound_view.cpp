@@ -17,6 +17,7 @@
 #include "ui/controls/slider.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/widget/row.hpp"
+#include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -30,6 +31,8 @@ using mirn::ui::widget::Text;
 
 constexpr double kButtonSpacing = 8.0;
 constexpr double kActivityTextSize = 12.0;
+// Wide enough for either label of the microphone test's button.
+constexpr double kMeterButtonWidth = 140.0;
 constexpr controls::SliderRange kUnitRange{0.0, 1.0, 0.0};
 
 constexpr std::string_view kMonoHint =
@@ -184,7 +187,9 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
             }
         }
     }
-    if (state.status_text) rows.push_back(hint_text(*state.status_text));
+    if (state.status_text && !state.status_for_input) {
+        rows.push_back(hint_text(*state.status_text));
+    }
     return card("Output", card_column(std::move(rows)));
 }
 
@@ -198,7 +203,9 @@ WidgetBox input_card(const SoundState& state, const controls::ControlDocument& d
     bind_when_read(*level, state.input_known, sound_level_binding("input-volume"),
                    "input volume is part of the static resource contract");
     rows.push_back(labeled_control_row("Input level", std::move(level)));
-    if (state.capabilities.microphone_meter && state.graph.default_source() != nullptr) {
+    const bool meter_shown =
+        state.capabilities.microphone_meter && state.graph.default_source() != nullptr;
+    if (meter_shown) {
         std::string activity =
             state.meter_running
                 ? fmt::format("Input activity: {}%",
@@ -206,13 +213,23 @@ WidgetBox input_card(const SoundState& state, const controls::ControlDocument& d
                 : std::string("Microphone test records no audio");
         auto text = std::make_unique<Text>(std::move(activity));
         text->with_size(kActivityTextSize);
+        // The button stays where it was pressed while its label and the level beside it change:
+        // at the row's end, as wide for "Stop test" as for "Test microphone".
+        auto test = action_button("settings.audio.mic_test",
+                                  state.meter_running ? "Stop test" : "Test microphone",
+                                  "microphone-meter", "microphone meter action is published");
+        test->style().min_width = mirn::ui::layout::Dimension::points(kMeterButtonWidth);
         std::vector<WidgetBox> items;
         items.push_back(std::move(text));
-        items.push_back(action_button("settings.audio.mic_test",
-                                      state.meter_running ? "Stop test" : "Test microphone",
-                                      "microphone-meter", "microphone meter action is published"));
+        items.push_back(mirn::ui::widget::Spacer::flexible());
+        items.push_back(std::move(test));
         rows.push_back(button_row(std::move(items)));
+        if (state.status_text && state.status_for_input) {
+            rows.push_back(hint_text(*state.status_text));
+        }
         rows.push_back(hint_text(kMeterHint));
+    } else if (state.status_text && state.status_for_input) {
+        rows.push_back(hint_text(*state.status_text));
     }
     return card("Input", card_column(std::move(rows)));
 }

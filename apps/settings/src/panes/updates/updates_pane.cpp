@@ -133,6 +133,7 @@ void UpdatesPane::sync_state(mirn::toolkit::SyncContext&) {
 void UpdatesPane::receive_check_result() {
     auto polled = check_job_.poll();
     if (!polled) return;
+    state_.notice_place = NoticePlace::details;
     state_.check_running = false;
     state_changed();
     if (!*polled) {
@@ -159,6 +160,7 @@ void UpdatesPane::receive_check_result() {
 void UpdatesPane::receive_refresh_result() {
     auto polled = refresh_job_.poll();
     if (!polled) return;
+    state_.notice_place = NoticePlace::firmware;
     state_.firmware_refresh_running = false;
     state_changed();
     std::optional<std::string> failure;
@@ -182,6 +184,8 @@ void UpdatesPane::receive_refresh_result() {
 void UpdatesPane::drain_install_events() {
     if (!install_stream_) return;
     bool ended = false;
+    // Every notice of an installation answers the firmware card's button.
+    state_.notice_place = NoticePlace::firmware;
     while (auto event = install_stream_->try_next()) {
         state_changed();
         FirmwareInstallState& install = state_.install;
@@ -356,7 +360,11 @@ void UpdatesPane::reread_firmware_lists() {
     }
 }
 
-mirn::toolkit::WidgetBox UpdatesPane::view() const { return updates_view(state_, document()); }
+mirn::toolkit::WidgetBox UpdatesPane::view() const {
+    const bool new_notice = state_.notice && state_.notice != shown_notice_;
+    shown_notice_ = state_.notice;
+    return updates_view(state_, document(), new_notice);
+}
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<UpdatesPane>();

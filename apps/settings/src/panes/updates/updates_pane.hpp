@@ -99,6 +99,8 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     std::optional<UpdateServices> services_;
     UpdatesState state_;
     UpdatePrefs shown_prefs_;
+    // The notice the page last showed: a new one is brought into view once.
+    mutable std::optional<std::string> shown_notice_;
     // The preferences as the pane last saved them: a save writes what changed since.
     UpdatePrefs saved_prefs_;
     // A check or refresh whose task stopped answers none.

@@ -30,6 +30,10 @@ struct FirmwareInstallState {
     bool operator==(const FirmwareInstallState&) const = default;
 };
 
+// Where the page says its notice: under the card whose button or switch the notice answers,
+// so that it shows where the person pressed; at the top of the page for what no press caused.
+enum class NoticePlace : std::uint8_t { page, software, firmware, details, rollback };
+
 struct UpdatesState {
     // The first reading of the system has arrived.
     bool loaded = false;
@@ -50,6 +54,7 @@ struct UpdatesState {
     std::optional<std::string> notice;
     // The notice reports a success.
     bool notice_is_success = false;
+    NoticePlace notice_place = NoticePlace::page;
     bool check_running = false;
     bool firmware_refresh_running = false;
     bool rollback_review_open = false;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "log/log.hpp"
 #include "panes/updates/update_entries.hpp"
 #include "panes/updates/updates_keys.hpp"
 #include "panes/updates/updates_messages.hpp"
 #include "panes/updates/updates_pane.hpp"
+#include "rt/overloaded.hpp"
 
 namespace settings::panes::updates {
 namespace {
@@ -32,6 +34,26 @@ UpdateCheckResult run_update_check(const UpdateServices& services) {
     return reading;
 }
 
+// The card whose control started the operation.
+NoticePlace place_of(const UpdateOperation& operation, const UpdatesState& state) {
+    return std::visit(
+        mirn::rt::Overloaded{
+            [](const up::Check&) { return NoticePlace::details; },
+            [](const up::SetAutomatic&) { return NoticePlace::details; },
+            [](const up::SetSchedule&) { return NoticePlace::details; },
+            [](const up::SetMetered&) { return NoticePlace::details; },
+            [](const up::RefreshFirmware&) { return NoticePlace::firmware; },
+            [](const up::InstallFirmware&) { return NoticePlace::firmware; },
+            [](const up::ReviewRollback&) { return NoticePlace::rollback; },
+            [](const up::Rollback&) { return NoticePlace::rollback; },
+            // "Restart & update" under a staged image, else the firmware card's "Restart now".
+            [&](const up::Restart&) {
+                return state.os_image.staged ? NoticePlace::software : NoticePlace::firmware;
+            },
+        },
+        operation);
+}
+
 std::string on_off(bool on) { return on ? "on" : "off"; }
 std::string allowed_avoided(bool allowed) { return allowed ? "allowed" : "avoided"; }
 
@@ -51,6 +73,7 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
             return [result = std::move(result), finish = std::move(finish),
                     operation = std::move(operation)](UpdatesPane& pane) mutable {
                 pane.finish_queued(operation);
+                pane.state_.notice_place = place_of(operation, pane.state_);
                 finish(pane, std::move(result));
                 pane.state_changed();
             };
@@ -65,6 +88,7 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
 
 void UpdatesPane::fail_queued(const UpdateOperation& operation, const std::string& why) {
     finish_queued(operation);
+    state_.notice_place = place_of(operation, state_);
     state_.set_notice(msg::with(msg::kWorkerFailedPrefix, why));
     report_completion(operation, false, msg::kWorkerStopped);
     state_changed();
@@ -83,6 +107,7 @@ void UpdatesPane::run_steps() {
 
 void UpdatesPane::check_for_updates() {
     if (!take_press(document(), kCheckKey)) return;
+    state_.notice_place = NoticePlace::details;
     state_changed();
     if (state_.check_running) {
         report_completion(up::Check{}, false, msg::kCheckAlreadyRunning);
@@ -107,6 +132,7 @@ void UpdatesPane::check_for_updates() {
 
 void UpdatesPane::refresh_firmware_metadata() {
     if (!take_press(document(), kFirmwareRefreshKey)) return;
+    state_.notice_place = NoticePlace::firmware;
     state_changed();
     if (state_.firmware_refresh_running || install_stream_) {
         report_completion(up::RefreshFirmware{}, false, msg::kFirmwareBusy);
@@ -131,6 +157,7 @@ void UpdatesPane::refresh_firmware_metadata() {
 
 void UpdatesPane::install_firmware() {
     if (!take_press(document(), kFirmwareInstallKey)) return;
+    state_.notice_place = NoticePlace::firmware;
     state_changed();
     if (state_.firmware_refresh_running || install_stream_) {
         state_.set_notice(std::string(msg::kFirmwareBusyNotice));

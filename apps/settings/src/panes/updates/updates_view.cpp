@@ -97,9 +97,13 @@ void warn_missing(std::string_view message, std::string_view op) {
     mirn::log::warn(message, {{mirn::log::field::kOp, op}});
 }
 
-WidgetBox notice_card(const UpdatesState& state) {
+// A new notice is brought into view where it shows.
+WidgetBox notice_card(const UpdatesState& state, bool new_notice) {
+    auto said = std::make_unique<Text>(*state.notice);
+    said->with_size(kBodyTextSize);
+    if (new_notice) said->brought_into_view();
     WidgetList body;
-    body.push_back(text(*state.notice, kBodyTextSize));
+    body.push_back(std::move(said));
     return card(notice_title(state), card_column(std::move(body)));
 }
 
@@ -401,20 +405,31 @@ std::string firmware_history_text(const fw::FirmwareHistoryEntry& entry) {
     return entry.state;
 }
 
-mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document,
+                                      bool new_notice) {
     const ControlDocument controls(document);
     WidgetList page;
-    if (state.notice) page.push_back(notice_card(state));
+    // The notice follows the card it answers: nothing above the pressed control moves for it.
+    const auto notice_after = [&](NoticePlace place) {
+        if (state.notice && state.notice_place == place) {
+            page.push_back(notice_card(state, new_notice));
+        }
+    };
+    if (!state.loaded || state.notice_place == NoticePlace::page) notice_after(state.notice_place);
     page.push_back(overview_card(state));
     if (state.loaded) {
         page.push_back(software_card(state));
+        notice_after(NoticePlace::software);
         page.push_back(firmware_card(state));
+        notice_after(NoticePlace::firmware);
         if (state.firmware_history && !state.firmware_history->empty()) {
             page.push_back(history_card(*state.firmware_history));
         }
         page.push_back(details_card(state, controls));
+        notice_after(NoticePlace::details);
         page.push_back(health_card(state));
         page.push_back(rollback_card(state));
+        notice_after(NoticePlace::rollback);
     }
     page.push_back(how_card());
     return page_column(std::move(page));

@@ -20,7 +20,9 @@ namespace settings::panes::updates {
 
 inline constexpr std::size_t kHistoryShown = 8;
 
-mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document);
+// `new_notice`: the notice was not on the page before, and is brought into view.
+mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document,
+                                      bool new_notice = false);
 
 // "Done" over a success, "That did not work" over a failure.
 std::string_view notice_title(const UpdatesState& state);

@@ -56,20 +56,26 @@ void UsersPane::sync_state(mirn::toolkit::SyncContext&) {
     if (accounts_read_) take_request();
     if (take_flag(control::kAdd)) open_form();
     if (take_flag(control::kCancel)) close_form();
-    if (take_flag(control::kSave)) create_account();
+    if (take_flag(control::kSave)) {
+        state_.message_place = MessagePlace::form;
+        create_account();
+    }
     if (accounts_read_) user_controls();
     identity_controls();
     set_waiting(protect_job_.is_active() || account_jobs_.busy());
 }
 
 mirn::toolkit::WidgetBox UsersPane::view() const {
-    return users_page(state_, document(), password_);
+    const bool new_message = state_.message && state_.message != shown_message_;
+    shown_message_ = state_.message;
+    return users_page(state_, document(), password_, new_message);
 }
 
 void UsersPane::take_request() {
     auto request = inbox_.next();
     if (!request) return;
     // Only the operation the executor shows running may act; the request is taken either way.
+    state_.message_place = MessagePlace::page;
     if (!inbox_.running(request->key)) {
         state_.message = std::string(msg::kStale);
         state_changed();
@@ -215,27 +221,33 @@ void UsersPane::create_account() {
 void UsersPane::user_controls() {
     // A copy: a change reloads the list while it is walked.
     const std::vector<LocalUser> users = state_.users;
+    // What a press in the list comes to is said under the list.
+    const auto pressed = [this](const std::string& key) {
+        if (!this->take_flag(key)) return false;
+        state_.message_place = MessagePlace::accounts;
+        return true;
+    };
     for (const LocalUser& user : users) {
         const std::string& name = user.username;
-        if (take_flag(control_for(control::kRole, name))) {
+        if (pressed(control_for(control::kRole, name))) {
             change_accounts([name, admin = !user.administrator](UserAccountBackend& b) {
                 return b.set_role(name, admin);
             });
         }
-        if (take_flag(control_for(control::kAutologin, name)) && !user.automatic_login_unread) {
+        if (pressed(control_for(control::kAutologin, name)) && !user.automatic_login_unread) {
             change_accounts([name, on = !user.automatic_login](UserAccountBackend& b) {
                 return b.set_automatic_login(name, on);
             });
         }
-        if (take_flag(control_for(control::kRemove, name))) {
+        if (pressed(control_for(control::kRemove, name))) {
             state_.pending_user_removal = name;
             state_changed();
         }
-        if (take_flag(control_for(control::kConfirmRemove, name))) {
+        if (pressed(control_for(control::kConfirmRemove, name))) {
             state_.pending_user_removal.reset();
             change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, true); });
         }
-        if (take_flag(control_for(control::kConfirmRemoveKeep, name))) {
+        if (pressed(control_for(control::kConfirmRemoveKeep, name))) {
             state_.pending_user_removal.reset();
             change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, false); });
         }
@@ -249,20 +261,25 @@ void UsersPane::identity_controls() {
         if (!identity_store_) return std::unexpected(std::string(msg::kNoIdentityStore));
         return ((*identity_store_).*change)(id);
     };
+    const auto pressed = [this](const std::string& key) {
+        if (!this->take_flag(key)) return false;
+        state_.message_place = MessagePlace::identities;
+        return true;
+    };
     for (const IdentityEntry& identity : identities) {
         const std::string& id = identity.id;
-        if (take_flag(control_for(control::kIdentityActivate, id))) {
+        if (pressed(control_for(control::kIdentityActivate, id))) {
             finish_user_change(with_store(&IdentityStore::set_active_identity, id));
         }
-        if (take_flag(control_for(control::kIdentityRemove, id))) {
+        if (pressed(control_for(control::kIdentityRemove, id))) {
             state_.pending_identity_removal = id;
             state_changed();
         }
-        if (take_flag(control_for(control::kIdentityConfirmRemove, id))) {
+        if (pressed(control_for(control::kIdentityConfirmRemove, id))) {
             state_.pending_identity_removal.reset();
             finish_user_change(with_store(&IdentityStore::remove_identity, id));
         }
-        if (take_flag(control_for(control::kIdentityProtect, id))) protect_identity(id);
+        if (pressed(control_for(control::kIdentityProtect, id))) protect_identity(id);
     }
 }
 

@@ -49,6 +49,8 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    // The message the page last showed: a new one is brought into view once.
+    mutable std::optional<std::string> shown_message_;
 
     // What an account job answers: the change's answer (none for a reading), the operation it
     // serves, and the accounts as they are after it.

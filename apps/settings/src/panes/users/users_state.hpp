@@ -3,6 +3,7 @@
 // What the Users page shows: the login accounts, the signing identities, the pending removals,
 // the add form and the last failure.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 
 namespace settings::panes::users {
 
+// Where the page says its message: under the card whose control was pressed, so that nothing
+// above that control moves for it; at the top for a change automation asked for.
+enum class MessagePlace : std::uint8_t { page, form, accounts, identities };
+
 struct UsersState {
     std::vector<LocalUser> users;
     std::vector<IdentityEntry> identities;
@@ -21,6 +26,7 @@ struct UsersState {
     std::optional<std::string> pending_identity_removal;
     // The last failure, until the next change replaces it.
     std::optional<std::string> message;
+    MessagePlace message_place = MessagePlace::page;
     // Why the last reading could not list the accounts at all; the page then shows no list,
     // rather than an empty one.
     std::optional<std::string> accounts_unread;

@@ -243,13 +243,21 @@ std::string_view protection_label(std::uint8_t protection) {
 }
 
 mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
-                                    const mirn::secret::SecretBuffer& password) {
+                                    const mirn::secret::SecretBuffer& password, bool new_message) {
     const ControlDocument controls(document);
     WidgetList page;
-    if (state.message) {
-        page.push_back(card("Could not apply that change", hint_text(*state.message)));
-    }
+    // The failure follows the card it answers: nothing above the pressed control moves for it.
+    MessagePlace place = state.message_place;
+    if (place == MessagePlace::form && !state.form_open) place = MessagePlace::accounts;
+    const auto message_after = [&](MessagePlace card_place) {
+        if (state.message && place == card_place) {
+            page.push_back(card("Could not apply that change",
+                                answer_text(*state.message, new_message)));
+        }
+    };
+    message_after(MessagePlace::page);
     if (state.form_open) page.push_back(add_form(controls, password));
+    message_after(MessagePlace::form);
 
     WidgetList accounts;
     if (state.accounts_unread) {
@@ -263,6 +271,7 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     page.push_back(card_with_action(
         "Login accounts", change_button(state, controls, std::string(control::kAdd), "Add user"),
         card_column(std::move(accounts))));
+    message_after(MessagePlace::accounts);
 
     WidgetList identities;
     for (const IdentityEntry& identity : state.identities) {
@@ -270,6 +279,7 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     }
     if (identities.empty()) identities.push_back(hint_text(kNoIdentities));
     page.push_back(card("Your Mirn identities", card_column(std::move(identities))));
+    message_after(MessagePlace::identities);
     page.push_back(identity_cards_protection(state));
     page.push_back(card("Identity boundary", hint_text(kBoundaryHint)));
     return page_column(std::move(page));

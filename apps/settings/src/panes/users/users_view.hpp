@@ -12,9 +12,12 @@ namespace settings::panes::users {
 // The label of a protection kind, as the identity rows show it.
 std::string_view protection_label(std::uint8_t protection);
 
-// The failure card, the add form when open, the login accounts, then the identity cards. The
-// password field writes into `password` and never into the document.
+// The add form when open, the login accounts, then the identity cards, with the failure card
+// under the card whose control it answers. The password field writes into `password` and never
+// into the document. `new_message`: the failure was not on the page before, and is brought into
+// view.
 mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
-                                    const mirn::secret::SecretBuffer& password);
+                                    const mirn::secret::SecretBuffer& password,
+                                    bool new_message = false);
 
 }  // namespace settings::panes::users
