@@ -41,9 +41,14 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
     if (seed_pending_) {
         seed_pending_ = false;
         for (const RegionFieldInfo& info : kRegionFields) {
+            const std::string label(region_label(locale_, info.field));
+            // The lists show what is stored: a pick an earlier visit left in the document is no
+            // choice of this one, and another program may have stored something else since.
+            (void)document.put(mirn::collab::ObjId::root(), info.edit_key,
+                               mirn::collab::ScalarValue(label));
             // A value a setting action left for the pane is taken below, not overwritten.
             if (is_setting_unapplied(document, info.setting_key)) continue;
-            record_setting(info.setting_key, region_label(locale_, info.field));
+            record_setting(info.setting_key, label);
         }
     }
     const Locale before = locale_;

@@ -1,0 +1,165 @@
+// Preference pages used by hand in a window on an X server of the test's own, while another
+// program writes the settings or holds their lock (`flock`), as a script or a second settings
+// program does: a page opened shows what is stored and saves only what the person changes there;
+// a change shows as waiting while it waits and as what holds once answered, an answer once given
+// holds, and a refusal names the control as the person sees it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace stored_pages_by_hand {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kLockRefusal =
+    "another program is changing the settings; try again in a moment";
+
+class StoredPagesByHand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(app_.start(x_.display(), {})) << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        ASSERT_TRUE(hands_.ready());
+    }
+    void TearDown() override { release(); }
+
+    fs::path document() const { return app_.home() / "config" / "mirn" / "settings.json"; }
+    // Another program takes the settings' lock and keeps it until `release`.
+    void hold() {
+        fs::create_directories(document().parent_path());
+        other_ =
+            ::open((document().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other_, 0);
+        ASSERT_EQ(::flock(other_, LOCK_EX), 0);
+    }
+    void release() {
+        if (other_ >= 0) ::close(other_);
+        other_ = -1;
+    }
+    // Another program's change of the file, written whole and renamed into place.
+    void write_from_outside(const std::function<void(json&)>& change) {
+        json stored = testing::settings_document(app_);
+        if (!stored.is_object()) stored = json::object();
+        change(stored);
+        const fs::path written = document().string() + ".other";
+        testing::write_text(written, stored.dump(2));
+        fs::rename(written, document());
+    }
+    json stored(const char* section, const char* member) {
+        const json document = testing::settings_document(app_);
+        if (!document.is_object() || !document.contains(section)) return json();
+        return document[section].value(member, json());
+    }
+
+    // The section as a sidebar row opens it; the rows far down lie below the window.
+    void open(const std::string& section) {
+        const json opened = testing::finished(
+            app_, testing::invoke(app_, "settings.section:" + section, "open", "{}"));
+        ASSERT_EQ(opened["state"], "completed") << opened;
+    }
+    // Opens the list with a press, types the start of the choice and takes it with Return.
+    void choose(const std::string& id, const std::string& typed) {
+        ASSERT_TRUE(hands_.click(id)) << id;
+        ASSERT_TRUE(hands_.type(typed));
+        ASSERT_TRUE(hands_.keys({"Return"}));
+    }
+    std::string value_of(const std::string& id) {
+        const json node = testing::node_with_id(testing::accessibility(app_), id);
+        return node.is_object() && node["value"].is_string() ? node["value"].get<std::string>()
+                                                             : std::string();
+    }
+    json checked(const std::string& id) {
+        const json node = testing::node_with_id(testing::accessibility(app_), id);
+        return node.is_object() ? node["states"].value("checked", json()) : json();
+    }
+    // Whether the window shows some text holding `words`, within `limit`.
+    bool says(const std::string& words, std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            if (says_now(words)) return true;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    bool says_now(const std::string& words) {
+        return testing::find_node(testing::accessibility(app_),
+                                  [&](const json& node) {
+                                      return node["label"].get<std::string>().find(words) !=
+                                             std::string::npos;
+                                  })
+            .has_value();
+    }
+    // Whether `holds` stays true for `span`.
+    static bool keeps(const std::function<bool()>& holds, std::chrono::milliseconds span) {
+        const auto deadline = std::chrono::steady_clock::now() + span;
+        do {
+            if (!holds()) return false;
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return true;
+    }
+
+    testing::Xvfb x_;
+    testing::RunningApp app_;
+    testing::XHands hands_{x_.display(), app_};
+    int other_ = -1;
+};
+
+// The page's last visit left its picks in the control document; another program stored other
+// formats since. Opened again, the page shows what is stored and writes nothing back.
+TEST_F(StoredPagesByHand, RegionOpenedAgainShowsWhatAnotherProgramStoredAndKeepsIt) {
+    open("region_formats");
+    ASSERT_TRUE(testing::becomes([&] { return value_of("region.currency") == "USD"; }));
+    choose("region.currency", "GBP");
+    choose("region.first_day", "Sat");
+    ASSERT_TRUE(testing::becomes([&] {
+        return stored("locale", "currency") == "GBP" &&
+               stored("locale", "first_day_of_week") == "Saturday";
+    })) << testing::settings_document(app_);
+
+    open("users");
+    write_from_outside([](json& d) {
+        d["locale"]["currency"] = "EUR";
+        d["locale"]["first_day_of_week"] = "Sunday";
+    });
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(stored("locale", "currency"), "EUR");
+    open("region_formats");
+    EXPECT_TRUE(testing::becomes([&] {
+        return value_of("region.currency") == "EUR" && value_of("region.first_day") == "Sunday";
+    })) << value_of("region.currency")
+        << " " << value_of("region.first_day");
+    EXPECT_TRUE(keeps(
+        [&] {
+            return stored("locale", "currency") == "EUR" &&
+                   stored("locale", "first_day_of_week") == "Sunday";
+        },
+        2s))
+        << testing::settings_document(app_);
+    EXPECT_EQ(value_of("region.currency"), "EUR");
+}
+
+}  // namespace stored_pages_by_hand
+}  // namespace
+}  // namespace settings
