@@ -160,6 +160,136 @@ TEST_F(StoredPagesByHand, RegionOpenedAgainShowsWhatAnotherProgramStoredAndKeeps
     EXPECT_EQ(value_of("region.currency"), "EUR");
 }
 
+// Two formats picked while another program keeps the settings' lock past the wait: the page says
+// they wait, then that they were not saved, and shows what is stored; nothing of either lands
+// after the lock is let go of, and opening the page again writes nothing. Picked again with the
+// lock let go of in time, a format lands and shows as it holds.
+TEST_F(StoredPagesByHand, RegionFormatsPickedUnderAKeptLockWaitThenHoldTheirAnswer) {
+    open("region_formats");
+    ASSERT_TRUE(testing::becomes([&] { return value_of("region.currency") == "USD"; }));
+    hold();
+    choose("region.currency", "EUR");
+    choose("region.date", "US");
+    EXPECT_TRUE(says("Your change is saved as soon as it is done"));
+    EXPECT_EQ(value_of("region.date"), "US (03/15/2023)");
+    EXPECT_EQ(stored("locale", "currency"), json());
+
+    ASSERT_TRUE(says("Your change was not saved: ", 15s));
+    EXPECT_TRUE(testing::becomes([&] {
+        return value_of("region.currency") == "USD" &&
+               value_of("region.date") == "ISO (2023-03-15)";
+    })) << value_of("region.currency")
+        << " " << value_of("region.date");
+    EXPECT_FALSE(says_now("Your change is saved as soon as it is done"));
+    release();
+    EXPECT_TRUE(keeps(
+        [&] {
+            return stored("locale", "date_format") != "US" &&
+                   stored("locale", "currency") != "EUR" &&
+                   value_of("region.date") == "ISO (2023-03-15)" &&
+                   says_now("Your change was not saved: ");
+        },
+        6s))
+        << testing::settings_document(app_);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-region-not-saved"));
+
+    open("users");
+    open("region_formats");
+    EXPECT_TRUE(keeps([&] { return stored("locale", "date_format") != "US"; }, 2s));
+    const json reopened = testing::settings_document(app_);
+    EXPECT_FALSE(reopened.is_object() && reopened.contains("locale")) << reopened;
+
+    hold();
+    choose("region.currency", "CHF");
+    std::this_thread::sleep_for(1500ms);
+    release();
+    EXPECT_TRUE(testing::becomes([&] { return stored("locale", "currency") == "CHF"; }));
+    EXPECT_TRUE(keeps(
+        [&] {
+            return value_of("region.currency") == "CHF" &&
+                   !says_now("Your change is saved as soon as it is done") &&
+                   !says_now("Your change was not saved");
+        },
+        1500ms));
+}
+
+// A spelling switch pressed while the lock is kept past the wait shows as waiting, then its
+// refusal names it as the page does and the switch shows what holds at once. The key repeat,
+// moved while the lock is kept, keeps showing the move while it waits, also on the page built
+// anew for that refusal, and shows the value that landed once the lock comes free.
+TEST_F(StoredPagesByHand, MouseAndKeyboardShowTheAnswerAsItIs) {
+    open("mouse_keyboard");
+    ASSERT_TRUE(hands_.reach("text.check_spelling").has_value());
+    ASSERT_TRUE(testing::becomes([&] { return checked("text.check_spelling") == true; }));
+    const double before = std::stod(value_of("input.key_repeat"));
+    hold();
+    ASSERT_TRUE(hands_.click("text.check_spelling"));
+    EXPECT_TRUE(says("Your change is saved as soon as it is done"));
+    EXPECT_EQ(checked("text.check_spelling"), false);
+
+    // Later than the switch, so that its wait outlasts the switch's.
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(hands_.reach("input.key_repeat").has_value());
+    ASSERT_TRUE(hands_.click("input.key_repeat"));
+    ASSERT_TRUE(hands_.keys({"Right"}));
+    const auto moved = [&] {
+        const std::string shown = value_of("input.key_repeat");
+        return !shown.empty() && std::stod(shown) > before + 0.005;
+    };
+    ASSERT_TRUE(testing::becomes(moved)) << value_of("input.key_repeat");
+    const std::string waiting = value_of("input.key_repeat");
+
+    const std::string refusal = std::string(
+                                    "That was not done: \"Check spelling while typing\" "
+                                    "was not saved: ") +
+                                kLockRefusal + ".";
+    ASSERT_TRUE(says(refusal, 15s));
+    EXPECT_TRUE(testing::becomes([&] { return checked("text.check_spelling") == true; }));
+    EXPECT_EQ(value_of("input.key_repeat"), waiting) << "the key repeat's move still waits";
+    EXPECT_EQ(stored("input", "key_repeat"), json());
+    release();
+    EXPECT_TRUE(testing::becomes([&] { return stored("input", "key_repeat") != json(); }))
+        << testing::settings_document(app_);
+    EXPECT_TRUE(keeps(
+        [&] {
+            const json landed = stored("input", "key_repeat");
+            const std::string shown = value_of("input.key_repeat");
+            return landed.is_number() && !shown.empty() &&
+                   std::abs(std::stod(shown) - landed.get<double>()) < 0.005 &&
+                   stored("text_assistance", "check_spelling") != false &&
+                   checked("text.check_spelling") == true;
+        },
+        2s))
+        << value_of("input.key_repeat") << " shown, " << testing::settings_document(app_);
+}
+
+// Do Not Disturb pressed while the lock is kept past the wait: the switch shows the press and the
+// page says it waits, but the Delivery badge says what holds; once refused, the switch is off and
+// the page says the change was not saved, and nothing lands later.
+TEST_F(StoredPagesByHand, DoNotDisturbWaitingIsNotShownAsSilenced) {
+    open("notifications");
+    ASSERT_TRUE(testing::becomes([&] { return checked("notifications.dnd") == false; }));
+    hold();
+    ASSERT_TRUE(hands_.click("notifications.dnd"));
+    EXPECT_TRUE(says("Your change is saved as soon as it is done"));
+    EXPECT_TRUE(keeps(
+        [&] {
+            const json tree = testing::accessibility(app_);
+            return !testing::tree_shows(tree, "Silenced") && testing::tree_shows(tree, "Active");
+        },
+        3s));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-notifications-waiting"));
+    ASSERT_TRUE(says("Your change was not saved: ", 15s));
+    EXPECT_TRUE(testing::becomes([&] { return checked("notifications.dnd") == false; }));
+    release();
+    EXPECT_TRUE(keeps(
+        [&] {
+            return stored("notifications", "do_not_disturb") != true &&
+                   checked("notifications.dnd") == false;
+        },
+        2s));
+}
+
 }  // namespace stored_pages_by_hand
 }  // namespace
 }  // namespace settings

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -121,6 +122,30 @@ bool page_says(const mirn::toolkit::Widget& widget, std::string_view words) {
 
 constexpr std::string_view kNotDone = "That was not done: ";
 
+// The accessible label of the page's control with this id; none without one.
+std::optional<std::string> label_of(const mirn::toolkit::Widget& widget, std::string_view id) {
+    if (widget.id() == id) {
+        if (auto node = widget.accessibility(); node && !node->label.empty()) return node->label;
+    }
+    std::optional<std::string> found;
+    widget.children([&](const mirn::toolkit::Widget& child) {
+        found = label_of(child, id);
+        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+// A refusal that names the setting key of a control on the page ("text.check_spelling" was
+// not saved: ...") names the control as the person sees it instead.
+std::string in_page_words(const mirn::toolkit::Widget& page, std::string_view refusal) {
+    if (!refusal.starts_with('"')) return std::string(refusal);
+    const std::size_t close = refusal.find('"', 1);
+    if (close == std::string_view::npos) return std::string(refusal);
+    const std::optional<std::string> label = label_of(page, refusal.substr(1, close - 1));
+    if (!label) return std::string(refusal);
+    return '"' + *label + std::string(refusal.substr(close));
+}
+
 }  // namespace
 
 void Pane::control_answered(std::string_view resource, std::string_view action,
@@ -135,7 +160,7 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
     // A pane that answered the press itself shows its answer where it belongs.
     if (child() != nullptr && page_says(*child(), *refusal)) return;
     std::string text(kNotDone);
-    text += as_sentence(*refusal);
+    text += as_sentence(child() != nullptr ? in_page_words(*child(), *refusal) : *refusal);
     refused_.set(std::move(text));
     state_changed();
 }

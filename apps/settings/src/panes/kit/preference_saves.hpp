@@ -89,6 +89,13 @@ class PreferenceSaves {
         }
     }
 
+    // Withdraws every deferred save that has not begun: neither it nor its `done` ever runs. A
+    // page whose save failed withdraws the changes made after it, so that its "not saved" holds
+    // for them too; a save that has begun already lands and is answered as ever.
+    void withdraw_waiting() {
+        for (const Waiting& waiting : waiting_) (void)waiting.ticket.abandon();
+    }
+
     // Whether a deferred save has not yet answered.
     bool pending() const { return !waiting_.empty(); }
 

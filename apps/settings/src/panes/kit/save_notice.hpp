@@ -16,4 +16,10 @@ std::string not_saved_text(std::string_view error);
 // The card a page shows at its top while its last save failed.
 mirn::toolkit::WidgetBox not_saved_card(std::string_view text);
 
+// What a page says while a change of its waits for another program that holds the settings:
+// the change is shown, but it is not yet in force.
+std::string waiting_text();
+// The card with that text, at the top of the page.
+mirn::toolkit::WidgetBox waiting_card();
+
 }  // namespace settings::panes

@@ -37,13 +37,27 @@ class MouseKeyboardPane final : public PreferencePane {
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
-    // Takes a flag's change from the document and stores it.
-    void take_flag(std::string_view key, std::string_view member, bool& stored);
+    // Takes a flag's change from the document: one saved from outside holds at once, the
+    // person's is saved and holds once that is answered.
+    void take_flag(std::string_view key, std::string_view member, bool TextAssistance::*flag);
+    // A save failed: nothing the person changed since holds, and the switches show what does.
+    void show_stored();
+    // The key of the input operation the executor is carrying out for this page; none else.
+    std::optional<std::string> running_input_change() const;
+    // What the page shows: the state as stored, with the input change that still runs on it,
+    // so that a page built anew meanwhile shows the change rather than what it replaces.
+    MouseKeyboardState shown_state() const;
 
     MouseKeyboardState state_;
+    // What the switches show: the flags as stored, or the person's changes while they wait.
+    TextAssistance shown_;
     std::optional<mirn::toolkit::LocalState<OperationStatus>> status_;
     PreferenceSaves<std::expected<void, std::string>> saves_;
     bool seed_pending_ = true;
+    // Whether the page says that a change waits for another program.
+    bool shown_waiting_ = false;
+    // The input operation shown as running, by its key.
+    std::optional<std::string> shown_running_;
 };
 
 // The pane over the stored state, holding the application's status cell.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "log/log.hpp"
+#include "panes/kit/save_notice.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_catalogue.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_keys.hpp"
 #include "panes/mouse_keyboard/mouse_keyboard_labels.hpp"
@@ -145,7 +146,7 @@ WidgetBox text_switch_row(const Bindings& bindings, mirn::collab::Document& docu
     return described_row(label, description, std::move(toggle));
 }
 
-WidgetBox spell_card(const Bindings& bindings, mirn::collab::Document& document) {
+WidgetBox spell_card(const Bindings& bindings, mirn::collab::Document& document, bool waiting) {
     WidgetList rows;
     rows.push_back(text_switch_row(bindings, document, "Check spelling while typing",
                                    "Underline possible misspellings in natural-language fields",
@@ -155,6 +156,7 @@ WidgetBox spell_card(const Bindings& bindings, mirn::collab::Document& document)
                         "Apply only high-confidence corrections after Space, punctuation, or Enter",
                         kAutoCorrectKey, kAutoCorrectAction));
     rows.push_back(hint_text(kSpellingHint));
+    if (waiting) rows.push_back(hint_text(panes::waiting_text()));
     return card("Spell checker", card_column(std::move(rows)));
 }
 
@@ -272,7 +274,8 @@ WidgetBox buttons_card(const InputPrefs& input, const Bindings& bindings) {
 
 }  // namespace
 
-WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Document& document) {
+WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Document& document,
+                              bool waiting) {
     // One resource for every binding of the page: built over an empty document, as automation
     // would see it before the page wrote anything, and over the layout catalogue read once.
     const mirn::collab::Document empty;
@@ -282,7 +285,7 @@ WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Doc
                             text_assistance_resource()};
     WidgetList cards;
     cards.push_back(keyboard_card(state, bindings));
-    cards.push_back(spell_card(bindings, document));
+    cards.push_back(spell_card(bindings, document, waiting));
     cards.push_back(sources_card(state, bindings));
     cards.push_back(pointer_card(state.input, bindings));
     cards.push_back(buttons_card(state.input, bindings));

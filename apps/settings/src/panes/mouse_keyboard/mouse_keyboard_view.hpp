@@ -9,6 +9,9 @@
 
 namespace settings::panes::mouse_keyboard {
 
-WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Document& document);
+// `waiting`: a text-assistance switch's press waits for another program that holds the
+// settings; its card says so.
+WidgetBox mouse_keyboard_view(const MouseKeyboardState& state, mirn::collab::Document& document,
+                              bool waiting = false);
 
 }  // namespace settings::panes::mouse_keyboard

@@ -32,6 +32,7 @@ std::optional<bool>& aspect_of(AppNotificationRule& rule, std::string_view field
 NotificationsPane::NotificationsPane()
     : prefs_(load_preferences().notifications),
       saved_prefs_(prefs_),
+      in_force_(prefs_),
       apps_(scan_app_candidates(prefs_.per_app)),
       sound_backend_(mirn::media::notification_sound::sound_backend()) {
     const std::int64_t now = notification_now();
@@ -94,8 +95,8 @@ std::vector<bool> NotificationsPane::seed() {
 void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     set_waiting(saves_.pending());
-    // The page follows what another program stored, once its own saves have landed.
-    if (stored_.changed() && !saves_.pending()) follow_stored();
+    // The page follows what another program stored, once its own saves have answered.
+    if (!saves_.pending() && stored_.changed()) follow_stored();
     // Right after the seed, only the applications with a value from outside can have changed.
     std::optional<std::vector<bool>> outside;
     if (needs_seed_) {
@@ -166,10 +167,15 @@ void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
             }
         }
     }
-    if (!dirty) return;
-    save();
+    if (dirty) {
+        save();
+        state_changed();
+    }
     set_waiting(saves_.pending());
-    state_changed();
+    if (saves_.pending() != shown_waiting_) {
+        shown_waiting_ = saves_.pending();
+        state_changed();
+    }
 }
 
 bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
@@ -237,6 +243,7 @@ void NotificationsPane::follow_stored() {
     for (const AppListing& app : apps_) (void)shown.per_app[app.id];
     if (shown == prefs_) return;
     prefs_ = std::move(shown);
+    in_force_ = stored;
     saved_prefs_ = std::move(stored);
     const std::int64_t now = notification_now();
     for (std::size_t i = 0; i < apps_.size(); ++i) {
@@ -276,12 +283,15 @@ void NotificationsPane::save() {
 
 void NotificationsPane::saved(const std::expected<Preferences, std::string>& result) {
     if (result) {
+        in_force_ = result->notifications;
         if (save_error_) state_changed();
         save_error_.reset();
         return;
     }
     mirn::log::warn(kSaveFailed,
                     {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, result.error()}});
+    // "Not saved" holds for the changes made after it too: nothing of them lands later.
+    saves_.withdraw_waiting();
     save_error_ = not_saved_text(result.error());
     state_changed();
     follow_stored();
@@ -295,6 +305,8 @@ void NotificationsPane::saved(const std::expected<Preferences, std::string>& res
 
 mirn::toolkit::WidgetBox NotificationsPane::view() const {
     return notifications_page({.prefs = prefs_,
+                               .in_force = in_force_,
+                               .waiting = shown_waiting_,
                                .apps = apps_,
                                .sound_backend = sound_backend_,
                                .now = notification_now(),

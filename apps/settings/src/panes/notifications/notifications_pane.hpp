@@ -79,6 +79,10 @@ class NotificationsPane final : public Pane {
     NotificationPrefs prefs_;
     // The section as the pane last saved or read it: a save writes what changed since.
     NotificationPrefs saved_prefs_;
+    // The section as stored, as far as the page knows: what holds while a change waits.
+    NotificationPrefs in_force_;
+    // Whether the page says that a change waits for another program.
+    bool shown_waiting_ = false;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     StoredChanges stored_;
     std::vector<AppListing> apps_;

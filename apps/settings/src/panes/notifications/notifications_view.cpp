@@ -169,8 +169,8 @@ mirn::toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
     const NotificationPrefs& prefs = input.prefs;
 
     WidgetList dnd_rows;
-    dnd_rows.push_back(
-        labeled_row("Delivery", colored_badge(delivery_label(prefs), delivery_color(prefs))));
+    dnd_rows.push_back(labeled_row(
+        "Delivery", colored_badge(delivery_label(input.in_force), delivery_color(input.in_force))));
     dnd_rows.push_back(described_control_row(
         "Do Not Disturb", "Silence all banners and sounds until you turn it off",
         global_toggle(doc, "notifications.dnd", kDndKey)));
@@ -214,6 +214,7 @@ mirn::toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
         global_toggle(doc, "notifications.badges", kBadgesKey)));
 
     WidgetList cards;
+    if (input.waiting) cards.push_back(waiting_card());
     if (input.save_error) cards.push_back(not_saved_card(*input.save_error));
     cards.push_back(card("Do Not Disturb", card_column(std::move(dnd_rows))));
     cards.push_back(card("Focus schedule", card_column(std::move(focus_rows))));

@@ -22,6 +22,10 @@ namespace settings::panes::notifications {
 // applications referred to here: both must outlive the page.
 struct NotificationsPageInput {
     const NotificationPrefs& prefs;
+    // The section as stored: the Delivery badge says what holds, not a change that still waits.
+    const NotificationPrefs& in_force;
+    // A change waits for another program that holds the settings; the page says so.
+    bool waiting = false;
     std::span<const AppListing> apps;
     mirn::media::notification_sound::SoundBackend sound_backend;
     std::int64_t now;

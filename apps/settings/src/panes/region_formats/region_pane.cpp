@@ -35,9 +35,12 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     reflow_pending_ = false;
     mirn::collab::Document& document = this->document();
-    // The page follows what another program stored, once its own saves have landed: the
-    // stored labels go under both keys, so that no older label reads as a choice.
-    if (stored_.changed() && !saves_.pending()) follow_stored();
+    // Once nothing of the page's own waits any more, it shows what is stored: the value in force
+    // after an answer, and what another program stored meanwhile. The stored labels go under
+    // both keys, so that no older label reads as a choice.
+    if (!saves_.pending() && (std::exchange(answered_, false) || stored_.changed())) {
+        follow_stored();
+    }
     if (seed_pending_) {
         seed_pending_ = false;
         for (const RegionFieldInfo& info : kRegionFields) {
@@ -61,6 +64,7 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
         // another format is kept.
         saves_.run([before, after = locale_] { return save_locale_change(before, after); },
                    [this](const std::expected<Locale, std::string>& saved) {
+                       answered_ = true;
                        if (saved) {
                            if (save_error_) state_changed();
                            save_error_.reset();
@@ -69,11 +73,18 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
                        mirn::log::warn("failed to persist region settings",
                                        {{mirn::log::field::kOp, "region_save"},
                                         {mirn::log::field::kError, saved.error()}});
-                       // Nothing of the change was stored, so nothing of it stays shown.
+                       // "Not saved" holds for the changes made after it too: nothing of them
+                       // lands later. Nothing of them stays shown once nothing waits.
+                       saves_.withdraw_waiting();
                        save_error_ = not_saved_text(saved.error());
                        state_changed();
-                       follow_stored();
                    });
+        state_changed();
+    }
+    // A save made at once has answered already.
+    if (!saves_.pending() && std::exchange(answered_, false)) follow_stored();
+    if (saves_.pending() != shown_waiting_) {
+        shown_waiting_ = saves_.pending();
         state_changed();
     }
     set_waiting(saves_.pending());
@@ -100,7 +111,7 @@ void RegionFormatsPane::record_setting(std::string_view key, std::string_view te
 }
 
 mirn::toolkit::WidgetBox RegionFormatsPane::view() const {
-    return region_view(locale_, document(), narrow_, save_error_);
+    return region_view(locale_, document(), narrow_, save_error_, shown_waiting_);
 }
 
 void RegionFormatsPane::apply_layout(const mirn::toolkit::ComputedLayout& layout,

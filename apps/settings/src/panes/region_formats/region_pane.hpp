@@ -45,6 +45,10 @@ class RegionFormatsPane final : public PreferencePane {
     StoredChanges stored_;
     // Why the last save failed, until one succeeds.
     std::optional<std::string> save_error_;
+    // A save answered since the page last showed what is stored.
+    bool answered_ = false;
+    // Whether the page says that a change waits for another program.
+    bool shown_waiting_ = false;
     bool seed_pending_ = true;
     bool narrow_ = false;
     bool reflow_pending_ = false;

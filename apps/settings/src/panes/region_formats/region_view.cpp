@@ -31,7 +31,7 @@ WidgetBox format_row(const RegionFieldInfo& info, const Locale& locale,
 }  // namespace
 
 WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow,
-                      const std::optional<std::string>& save_error) {
+                      const std::optional<std::string>& save_error, bool waiting) {
     const ControlDocument controls(document);
     WidgetList formats;
     for (const RegionFieldInfo& info : kRegionFields) {
@@ -52,6 +52,7 @@ WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bo
         "units. Changes here apply everywhere those apps read the shared locale."));
 
     WidgetList cards;
+    if (waiting) cards.push_back(panes::waiting_card());
     if (save_error) cards.push_back(panes::not_saved_card(*save_error));
     cards.push_back(card("Formats", card_column(std::move(formats))));
     cards.push_back(card("Preview", card_column(std::move(preview))));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "log/capture.hpp"
+#include "panes/mouse_keyboard/text_assistance.hpp"
 #include "payloads/device_operations.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
@@ -202,7 +203,8 @@ TEST_F(MouseKeyboardPaneTest, TextAssistanceIsStoredFromThePageAndFromOutside) {
     fixture_.settle();
     EXPECT_EQ(stored_flags(), (mirn::json::Value::Object{{"check_spelling", true}}));
 
-    // A setting from outside, as "settings.action" leaves it.
+    // A setting from outside, as "settings.action" leaves it: saved, then written and marked.
+    ASSERT_TRUE(panes::mouse_keyboard::save_text_assistance("auto_correct", false));
     ASSERT_TRUE(fixture_.document().put(ObjId::root(), "text.auto_correct",
                                         mirn::collab::ScalarValue(false)));
     ASSERT_TRUE(mark_setting_unapplied(fixture_.document(), "text.auto_correct"));
@@ -219,6 +221,7 @@ TEST_F(MouseKeyboardPaneTest, TextAssistanceIsStoredFromThePageAndFromOutside) {
     EXPECT_EQ(node("text.auto_correct")->checked, false);
 }
 
+// A write that fails is logged once, not retried, and the switch shows what holds again.
 TEST_F(MouseKeyboardPaneTest, AFailedTextAssistanceWriteIsLoggedOnceAndNotRetried) {
     show(Preferences{});
     std::filesystem::remove(fixture_.home().settings_file());
@@ -228,7 +231,7 @@ TEST_F(MouseKeyboardPaneTest, AFailedTextAssistanceWriteIsLoggedOnceAndNotRetrie
     fixture_.settle();
     fixture_.turn();
     EXPECT_EQ(log.count("failed to persist text-assistance prefs"), 1U);
-    EXPECT_EQ(node("text.auto_correct")->checked, false);
+    EXPECT_EQ(node("text.auto_correct")->checked, true);
     EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
 }
 

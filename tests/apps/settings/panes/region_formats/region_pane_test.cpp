@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "log/capture.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "settings_store/document_watch.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
@@ -140,6 +143,34 @@ TEST_F(RegionPaneTest, PicksWaitForAnotherProgramsLockOffTheInterfaceThread) {
     other.release_after(std::chrono::milliseconds(300));
     EXPECT_TRUE(turn_until([&] { fixture_.turn(); }, [&] { return fixture_.idle(); }));
     EXPECT_EQ(load_locale().currency, Currency::GBP);
+}
+
+// Another program keeps the preferences past a save's wait: while the picks wait the page says so;
+// once the first is answered "not saved", the pick made after it is withdrawn too, so nothing of
+// either lands when the lock comes free, and the page shows what is stored and keeps saying why.
+TEST_F(RegionPaneTest, PicksAfterAFailedSaveAreWithdrawnAndTheAnswerHolds) {
+    fixture_.settle();
+    mirn::settings_store::set_deferred_save_patience(std::chrono::milliseconds(300));
+    HeldPreferencesLock other(fixture_.home().settings_file());
+    ASSERT_TRUE(other.held());
+    fixture_.activate("region.currency", "set-value", "EUR");
+    fixture_.turn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    fixture_.activate("region.date", "set-value", "US (03/15/2023)");
+    fixture_.turn();
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.date")->value, "US (03/15/2023)");
+    EXPECT_TRUE(turn_until(
+        [&] { fixture_.turn(); },
+        [&] { return shows_text_beginning(fixture_.pane(), "Your change was not saved: "); }));
+    other.release();
+    mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
+    fixture_.settle();
+    EXPECT_EQ(load_locale(), Locale{});
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "USD");
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.date")->value, "ISO (2023-03-15)");
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Your change was not saved: "));
+    EXPECT_FALSE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
 }
 
 // Another program on the same home changes a format while the page is open: the page shows what
