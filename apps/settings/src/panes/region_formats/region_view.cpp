@@ -38,6 +38,9 @@ WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bo
         formats.push_back(format_row(info, locale, controls, narrow));
     }
 
+    // Below the lists, so that none of them moves under the pointer when it shows or goes.
+    if (waiting) formats.push_back(hint_text(panes::waiting_text()));
+
     WidgetList preview;
     preview.push_back(value_row("Amount", amount_preview(locale)));
     preview.push_back(value_row("Date", date_sample(locale.date_format)));
@@ -52,7 +55,6 @@ WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bo
         "units. Changes here apply everywhere those apps read the shared locale."));
 
     WidgetList cards;
-    if (waiting) cards.push_back(panes::waiting_card());
     if (save_error) cards.push_back(panes::not_saved_card(*save_error));
     cards.push_back(card("Formats", card_column(std::move(formats))));
     cards.push_back(card("Preview", card_column(std::move(preview))));
