@@ -69,6 +69,9 @@ class ProviderConfig {
 
     // Why the file on disk could not be read, when it could not.
     const std::optional<std::string>& unreadable_reason() const { return unreadable_reason_; }
+    // Whether save() would first move the unreadable file aside (it read but did not parse);
+    // otherwise a save over it is refused.
+    bool moves_aside_on_save() const { return unusable_bytes_.has_value(); }
     const std::filesystem::path& path() const { return path_; }
 
   private:

@@ -28,6 +28,12 @@ constexpr double kProviderButtonGap = 8.0;
 constexpr const char* kLocalKeyNotice =
     "The desktop Secret Service did not keep the vault key, so API keys are sealed under an "
     "owner-only local key file. Install or unlock a Secret Service for stronger key custody.";
+// What a save does to a providers file that did not read.
+constexpr const char* kMovedAsideOnAdd =
+    "Adding a provider first moves this file aside, beside it under a name ending in "
+    "\".unreadable-\" and the time, and starts a new list.";
+constexpr const char* kLeftAlone =
+    "The file is left as it is: no provider can be added or changed until it reads again.";
 
 WidgetBox gapped_row(WidgetList items, bool trailing_space = true) {
     auto row = std::make_unique<Row>();
@@ -152,6 +158,16 @@ mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     if (inputs.state.provider_message) rows.push_back(hint_text(*inputs.state.provider_message));
     if (mirn::model_gateway::keys_use_local_key_in(inputs.store.key_dir)) {
         rows.push_back(hint_text(kLocalKeyNotice));
+    }
+    // A file that did not read is never shown as an empty list, nor written over unsaid.
+    if (const auto& unreadable = config.unreadable_reason()) {
+        const bool moves_aside = config.moves_aside_on_save();
+        rows.push_back(hint_text(fmt::format("The providers could not be read: {}. {}",
+                                             *unreadable,
+                                             moves_aside ? kMovedAsideOnAdd : kLeftAlone)));
+        if (!moves_aside) {
+            return card("Hosted and compatible providers", card_column(std::move(rows)));
+        }
     }
     WidgetList adds;
     adds.push_back(provider_action_button(resource, "agent-models-add-anthropic", "Add Anthropic",

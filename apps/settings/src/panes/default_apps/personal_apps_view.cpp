@@ -29,6 +29,9 @@ constexpr std::string_view kWorkspaceHint =
 constexpr std::string_view kNoKindsHint =
     "No installed application currently declares a supported file or link type. Defaults appear "
     "here as apps are installed.";
+// What a save does to a file of choices that did not read: it refuses to write over it.
+constexpr std::string_view kChoicesLeftAlone =
+    ". The file is left as it is: no choice is saved until it reads again.";
 constexpr std::string_view kKindDescription =
     "Your choice follows you unless this workspace chooses another app.";
 
@@ -81,6 +84,11 @@ mirn::toolkit::WidgetBox personal_apps_page(
     if (kind_rows.empty()) kind_rows.push_back(hint_text(kNoKindsHint));
 
     WidgetList cards;
+    // A file that did not read is said, never taken for one without choices.
+    if (const auto& unreadable = defaults.load_error()) {
+        cards.push_back(card("Your choices could not be read",
+                             hint_text(*unreadable + std::string(kChoicesLeftAlone))));
+    }
     if (save_error) cards.push_back(panes::not_saved_card(*save_error));
     cards.push_back(card("Personal", card_column(std::move(personal_rows))));
     cards.push_back(card("Open files and links with", card_column(std::move(kind_rows))));

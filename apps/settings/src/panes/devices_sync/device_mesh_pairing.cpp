@@ -125,7 +125,7 @@ void DevicesSyncPane::poll_pairing_job() {
             set_pairing_message(std::string(kInvalidDiscoveryAnswer));
         }
     } else {
-        state_.home_peers = load_home_peers();
+        reload_home_peers(state_);
         refresh_status();
         if (state_.pairing_kind == PairingKind::PersonalDevice) {
             if (auto rows = fleet_certificate_rows()) {

@@ -426,7 +426,10 @@ class Page {
         if (shown < state_.workspaces.size()) {
             rows.push_back(hint_text(more_rows_text(state_.workspaces.size() - shown, "workspace")));
         }
-        if (state_.workspaces.empty()) {
+        // An access state that did not read is said, never taken for one without workspaces.
+        if (state_.workspaces_unreadable) {
+            rows.push_back(hint_text("Workspaces unavailable: " + *state_.workspaces_unreadable));
+        } else if (state_.workspaces.empty()) {
             rows.push_back(hint_text("Your workspaces appear here as soon as they are opened."));
         }
         return card("Synced workspaces", card_column(std::move(rows)));
@@ -436,7 +439,10 @@ class Page {
         WidgetList rows;
         rows.push_back(hint_text("Choose Pair home server while your new Mirn server is starting. "
                                  "It receives its identity and full-sync setup automatically."));
-        if (!state_.home_peers.empty()) {
+        if (state_.home_peers_unreadable) {
+            rows.push_back(
+                hint_text("Paired home servers unavailable: " + *state_.home_peers_unreadable));
+        } else if (!state_.home_peers.empty()) {
             rows.push_back(
                 value_row("Paired home servers", std::to_string(state_.home_peers.size())));
         }

@@ -1,5 +1,7 @@
 #include "panes/devices_sync/home_peers.hpp"
 
+#include <fmt/format.h>
+
 #include <optional>
 
 #include "atomic_file/atomic_file.hpp"
@@ -20,12 +22,27 @@ std::optional<std::string> read_limited(const std::filesystem::path& path) {
     return std::move(**text);
 }
 
+// The file as a T; an empty one when it is not there; why, when it does not read.
+template <class T>
+std::expected<T, std::string> read_as(const std::filesystem::path& path, std::string_view what) {
+    auto text = mirn::atomic_file::read_document(path, {.size_limit = kHomePeerFileLimit});
+    if (!text) {
+        return std::unexpected(fmt::format(
+            "{} could not be read: {}", path.string(),
+            text.error().over_limit ? "it is larger than 1 MiB" : text.error().reason));
+    }
+    if (!*text) return T{};
+    auto value = mirn::json::read<T>(**text);
+    if (!value) {
+        return std::unexpected(
+            fmt::format("{} is not {}: {}", path.string(), what, value.error().message));
+    }
+    return std::move(*value);
+}
+
 template <class T>
 T read_or_empty(const std::filesystem::path& path) {
-    const auto text = read_limited(path);
-    if (!text) return T{};
-    auto value = mirn::json::read<T>(*text);
-    return value ? std::move(*value) : T{};
+    return read_as<T>(path, "").value_or(T{});
 }
 
 }  // namespace
@@ -36,9 +53,11 @@ std::filesystem::path pending_decommissions_path() {
     return identity_root() / "pending-home-peer-decommissions.json";
 }
 
-std::vector<mirn::relay_protocol::HomePeerRegistration> load_home_peers() {
-    return read_or_empty<std::vector<mirn::relay_protocol::HomePeerRegistration>>(
-        home_peers_path());
+HomePeers load_home_peers() {
+    auto read = read_as<std::vector<mirn::relay_protocol::HomePeerRegistration>>(
+        home_peers_path(), "a valid list of home servers");
+    if (!read) return {{}, std::move(read.error())};
+    return {std::move(*read), std::nullopt};
 }
 
 std::map<std::string, std::uint64_t> load_home_peer_health() {

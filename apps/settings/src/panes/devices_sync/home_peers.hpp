@@ -3,12 +3,14 @@
 // The home-server files under the identity root: "home-peers.json" (the registrations),
 // "home-peer-health.json" (last contact per server, milliseconds since the Unix epoch) and
 // "pending-home-peer-decommissions.json" (removals the relay program still owes). Each is read
-// only when at most 1 MiB; anything unreadable or malformed counts as empty.
+// only when at most 1 MiB; anything unreadable or malformed counts as empty, and of the
+// registrations the page also says why.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,13 @@ std::filesystem::path home_peers_path();
 std::filesystem::path home_peer_health_path();
 std::filesystem::path pending_decommissions_path();
 
-std::vector<mirn::relay_protocol::HomePeerRegistration> load_home_peers();
+struct HomePeers {
+    std::vector<mirn::relay_protocol::HomePeerRegistration> registrations;
+    // Why the file did not read; none when it read or is not there (no server paired yet).
+    std::optional<std::string> unreadable;
+};
+
+HomePeers load_home_peers();
 std::map<std::string, std::uint64_t> load_home_peer_health();
 
 // Replaces the health file with the whole map, pretty-printed, readable by the person only; a

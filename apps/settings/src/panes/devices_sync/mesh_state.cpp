@@ -116,8 +116,10 @@ MeshState load_mesh_state() {
     }
     state.relay_health =
         relay_health_state(state.relay_config, std::chrono::system_clock::now());
-    state.workspaces = load_workspaces(state.relay_config);
-    state.home_peers = load_home_peers();
+    Workspaces workspaces = read_workspaces(state.relay_config);
+    state.workspaces = std::move(workspaces.entries);
+    state.workspaces_unreadable = std::move(workspaces.unreadable);
+    reload_home_peers(state);
     if (auto rows = fleet_certificate_rows()) {
         state.fleet_rows = std::move(*rows);
     } else if (rows.error().kind != FleetError::Kind::not_found) {
@@ -129,6 +131,12 @@ MeshState load_mesh_state() {
     state.provenance = load_roaming_provenance(state.provenance_path);
     state.peer_last_seen = load_home_peer_health();
     return state;
+}
+
+void reload_home_peers(MeshState& state) {
+    HomePeers peers = load_home_peers();
+    state.home_peers = std::move(peers.registrations);
+    state.home_peers_unreadable = std::move(peers.unreadable);
 }
 
 Applied apply_operation(MeshState& state, const actions::DeviceMeshOperation& operation,

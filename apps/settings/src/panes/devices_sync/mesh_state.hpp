@@ -37,7 +37,10 @@ struct MeshState {
     // with it shows under that control, where the person pressed.
     std::optional<std::string> policy_control;
     std::vector<WorkspaceEntry> workspaces;
+    // Why the workspace access state, or the home servers' registrations, did not read.
+    std::optional<std::string> workspaces_unreadable;
     std::vector<mirn::relay_protocol::HomePeerRegistration> home_peers;
+    std::optional<std::string> home_peers_unreadable;
     std::map<std::string, std::uint64_t> peer_last_seen;
     // Each home server's status line, and the servers whose removal waits for its confirming press.
     std::map<std::string, std::string> peer_status;
@@ -65,8 +68,11 @@ struct MeshState {
 };
 
 // Reads the relay configuration, the workspaces, the fleet and the continuity choices. Never
-// fails: every unreadable source gives its default.
+// fails: every unreadable source gives its default, and the state keeps why.
 MeshState load_mesh_state();
+
+// Reads the home servers' registrations again into `state`.
+void reload_home_peers(MeshState& state);
 
 // What applying one operation came to.
 struct Applied {

@@ -88,7 +88,7 @@ void record_admin_run(MeshState& state, const std::optional<std::string>& server
                              {mirn::log::field::kError, written.error()}});
         }
     }
-    state.home_peers = load_home_peers();
+    reload_home_peers(state);
 }
 
 }  // namespace settings::panes::devices_sync

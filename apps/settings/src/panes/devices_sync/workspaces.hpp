@@ -22,6 +22,14 @@ struct WorkspaceEntry {
 // None when no configuration folder is known: the working folder is never read instead.
 std::optional<std::filesystem::path> workspace_state_path();
 
+struct Workspaces {
+    std::vector<WorkspaceEntry> entries;
+    // Why the access state did not read; none when it read or is not there.
+    std::optional<std::string> unreadable;
+};
+
+Workspaces read_workspaces(const mirn::relay_protocol::RelayConfig& config);
+// The entries alone.
 std::vector<WorkspaceEntry> load_workspaces(const mirn::relay_protocol::RelayConfig& config);
 
 }  // namespace settings::panes::devices_sync

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -21,6 +22,10 @@
 
 namespace settings::testing {
 namespace {
+
+void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 constexpr std::string_view kProvidersHint =
     "Hosted and compatible endpoints are personal to this device. Credentials remain references "
@@ -217,6 +222,57 @@ TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
     std::ifstream kept(vault, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "MIRNVLT\ngarbage");
     h.fixture.save_frame("agent_models_failed_key_save");
+}
+
+// A providers file that does not read is said, with why, never shown as an empty list; Add is
+// offered only where it moves the file aside first, and says so. The page opens at once even
+// where a FIFO stands, and leaves the file as it was.
+TEST(AgentModelsPane, AProvidersFileThatDoesNotReadIsSaidWithWhatAnAddDoes) {
+    struct Case {
+        const char* name;
+        void (*place)(const std::filesystem::path&);
+        bool add_offered;  // the file read but did not parse: an Add moves it aside
+    };
+    const Case cases[] = {
+        {"binary",
+         [](const std::filesystem::path& p) { write_bytes(p, std::string("\x7f" "ELF\0\x01\xff", 7)); },
+         true},
+        {"truncated",
+         [](const std::filesystem::path& p) { write_bytes(p, R"({"providers":[{"id":"anth)"); },
+         true},
+        {"wrong-typed",
+         [](const std::filesystem::path& p) { write_bytes(p, R"({"providers":"anthropic"})"); },
+         true},
+        {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, false},
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentModelsHarness h(false);
+        const std::filesystem::path path = mirn::agent_provider_config::ProviderConfig::default_path();
+        std::filesystem::create_directories(path.parent_path());
+        c.place(path);
+        const auto placed = std::filesystem::symlink_status(path).type();
+        h.answered();
+        std::string said;
+        for (const auto& node : page_nodes(h.fixture.pane())) {
+            if (node.label.starts_with("The providers could not be read: " + path.string())) {
+                said = node.label;
+            }
+        }
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.ends_with(c.add_offered
+                                     ? "and starts a new list."
+                                     : "no provider can be added or changed until it reads again."),
+                  true)
+            << said;
+        EXPECT_EQ(h.shows("Add Anthropic"), c.add_offered);
+        EXPECT_EQ(h.shows("Add compatible API"), c.add_offered);
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), placed);
+        if (std::string(c.name) == "truncated") h.fixture.save_frame("agent_models_providers_unreadable");
+        std::filesystem::remove_all(path);
+    }
 }
 
 // What the application hands the page (a key an outside change of endpoint removed) shows

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "payloads/payload.hpp"
 #include "preferences/control_doc.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "support/hostile_files.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -157,6 +159,31 @@ TEST_F(PersonalAppsPaneTest, AFailedSaveShowsWhatIsStoredAndTheNextChangeSavesAg
     ASSERT_TRUE(saved.has_value());
     EXPECT_NE(saved->find("org.example.Write"), std::string::npos) << *saved;
     EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+}
+
+// A file of choices that does not read is said, with why, and left as it is; the page opens at
+// once whatever stands there.
+TEST_F(PersonalAppsPaneTest, AChoicesFileThatDoesNotReadIsSaidAndLeftAsItIs) {
+    std::vector<mirn::testing::HostileFile> damaged = mirn::testing::hostile_files();
+    damaged.push_back({"wrong-typed", [](const fs::path& p) {
+                           std::ofstream(p) << R"({"version": 1, "defaults": ["org.example.Jot"]})";
+                       }});
+    for (const mirn::testing::HostileFile& file : damaged) {
+        SCOPED_TRACE(file.name);
+        fs::create_directories(defaults_file().parent_path());
+        file.place(defaults_file());
+        const auto placed = fs::symlink_status(defaults_file()).type();
+        open();
+        const std::vector<std::string> texts = page_texts(fixture_.driver().root());
+        EXPECT_TRUE(std::ranges::any_of(texts, [&](const std::string& text) {
+            return text.starts_with(defaults_file().string()) &&
+                   text.ends_with(". The file is left as it is: no choice is saved until it reads "
+                                  "again.");
+        })) << ::testing::PrintToString(texts);
+        EXPECT_EQ(fs::symlink_status(defaults_file()).type(), placed);
+        if (std::string_view(file.name) == "a FIFO") fixture_.save_frame("apps_files_choices_unreadable");
+        fs::remove_all(defaults_file());
+    }
 }
 
 TEST(PersonalAppsKinds, KeysAndLabels) {

@@ -97,6 +97,17 @@ TEST(DeviceMeshPageTexts, AnAlwaysOnServerWithWorkspacesAndAHomeServer) {
     for (const auto& [title, description] : services) EXPECT_EQ(after(texts, title), description);
 }
 
+// Files another program keeps that did not read are said, with why, never shown as empty.
+TEST(DeviceMeshPageTexts, FilesThatDidNotReadAreSaid) {
+    MeshState state;
+    state.workspaces_unreadable = "/home/me/.config/mirn/state.json could not be read: it is not a regular file";
+    state.home_peers_unreadable = "/var/lib/mirn/home-peers.json is not a valid list of home servers: expected an array";
+    const std::vector<std::string> texts = page_texts(state);
+    EXPECT_TRUE(shows(texts, "Workspaces unavailable: " + *state.workspaces_unreadable));
+    EXPECT_TRUE(shows(texts, "Paired home servers unavailable: " + *state.home_peers_unreadable));
+    EXPECT_FALSE(shows(texts, "Your workspaces appear here as soon as they are opened."));
+}
+
 TEST(DeviceMeshPageTexts, RoleHints) {
     struct Case {
         relay::DeviceRole role;

@@ -31,7 +31,7 @@ TEST_F(HomePeerFiles, RegistrationsReadStrictlyAndWithinTheLimit) {
     std::string exact = "[" + kPeer + "]";
     exact += std::string(kHomePeerFileLimit - exact.size(), ' ');
     write("home-peers.json", exact);
-    auto peers = load_home_peers();
+    auto peers = load_home_peers().registrations;
     ASSERT_EQ(peers.size(), 1U);
     EXPECT_EQ(peers[0].schema_version, 1U) << "absent means version 1";
     EXPECT_EQ(peers[0].label, "Attic NAS");
@@ -41,16 +41,17 @@ TEST_F(HomePeerFiles, RegistrationsReadStrictlyAndWithinTheLimit) {
               R"({"addrs":["10.0.0.2:4433"],"extra":[1,2]})");
 
     write("home-peers.json", exact + " ");
-    EXPECT_TRUE(load_home_peers().empty()) << "one byte over the limit";
+    EXPECT_TRUE(load_home_peers().registrations.empty()) << "one byte over the limit";
 
     std::string extra = kPeer;
     extra.insert(1, R"("note":"x",)");
     write("home-peers.json", "[" + kPeer + "," + extra + "]");
-    EXPECT_TRUE(load_home_peers().empty()) << "one unknown member empties the whole list";
+    EXPECT_TRUE(load_home_peers().registrations.empty())
+        << "one unknown member empties the whole list";
 
     write("home-peers.json",
           R"([[1,"node-b","relay-b",null,"Closet","key",null,[]]])");
-    peers = load_home_peers();
+    peers = load_home_peers().registrations;
     ASSERT_EQ(peers.size(), 1U) << "the array form";
     EXPECT_EQ(peers[0].device_node_id, "node-b");
 }

@@ -11,6 +11,7 @@
 
 #include "mirn_user_identity_testing/fleet_folders.hpp"
 #include "device_fleet/fleet_check.hpp"
+#include "panes/devices_sync/home_peers.hpp"
 #include "panes/devices_sync/provenance.hpp"
 #include "panes/devices_sync/relay_health.hpp"
 #include "panes/devices_sync/workspaces.hpp"
@@ -34,6 +35,15 @@ std::string health_name(RelayHealth health) {
             return "ready";
     }
     return "?";
+}
+
+// Whether a reason names the file and says what is wrong with it.
+std::string said_why(const std::optional<std::string>& unreadable,
+                     const std::filesystem::path& path) {
+    if (!unreadable) return "said nothing";
+    const bool why = unreadable->starts_with(path.string() + " could not be read: ") ||
+                     unreadable->starts_with(path.string() + " is not a valid ");
+    return why ? "said why" : "said: " + *unreadable;
 }
 
 class HostileMeshFiles : public ::testing::Test {
@@ -80,13 +90,22 @@ TEST_F(HostileMeshFiles, AreAnsweredAtOnceAsUnreadable) {
         std::string expected;
     };
     const Reader readers[] = {
+        // Of these two the page says why they did not read (see said_why).
         {"the workspace access state", state_file(),
          [&] {
+             const Workspaces read = read_workspaces(served);
              std::string names;
-             for (const WorkspaceEntry& entry : load_workspaces(served)) names += entry.name + ";";
-             return names;
+             for (const WorkspaceEntry& entry : read.entries) names += entry.name + ";";
+             return names + said_why(read.unreadable, state_file());
          },
-         "Workspace 11;"},
+         "Workspace 11;said why"},
+        {"the home servers' registrations", folders.root() / "home-peers.json",
+         [&] {
+             const HomePeers read = load_home_peers();
+             return std::to_string(read.registrations.size()) +
+                    said_why(read.unreadable, folders.root() / "home-peers.json");
+         },
+         "0said why"},
         {"the fleet record", mirn::device_fleet::fleet_path(folders.identity_dir(), "me"), fleet_answer, "refused"},
         {"this device's key", folders.root() / "device-private/keypair.bin", fleet_answer,
          "refused"},
@@ -118,6 +137,35 @@ TEST_F(HostileMeshFiles, AreAnsweredAtOnceAsUnreadable) {
             EXPECT_TRUE(kept);
         }
         if (!before.empty()) std::ofstream(reader.path, std::ios::binary) << before;
+    }
+}
+
+// Valid JSON of the wrong shape is said as well; an access state without workspaces, or no file
+// at all, is none.
+TEST_F(HostileMeshFiles, WrongShapesAreSaidAndMissingFilesAreNone) {
+    const std::filesystem::path peers = folders.root() / "home-peers.json";
+    EXPECT_EQ(load_home_peers().unreadable, std::nullopt);
+    EXPECT_EQ(read_workspaces({}).unreadable, std::nullopt);
+    std::filesystem::create_directories(state_file().parent_path());
+    struct Case {
+        std::filesystem::path path;
+        const char* text;
+        std::string said;
+    };
+    const Case cases[] = {
+        {peers, R"({"device_node_id":"a"})", "said why"},
+        {peers, R"([{"device_node_id":"a","note":"extra"}])", "said why"},
+        {state_file(), R"({"workspaces":{"id":7}})", "said why"},
+        {state_file(), R"(["workspaces"])", "said why"},
+        {state_file(), R"({"caps":{}})", "said nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(c.path, std::ios::binary) << c.text;
+        const auto unreadable =
+            c.path == peers ? load_home_peers().unreadable : read_workspaces({}).unreadable;
+        EXPECT_EQ(said_why(unreadable, c.path), c.said);
+        std::filesystem::remove(c.path);
     }
 }
 
