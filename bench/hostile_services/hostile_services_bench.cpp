@@ -1,8 +1,9 @@
 // The window's answers while its page reads a misbehaving service: the real program, on a
 // private system bus where tests/fixtures/os_actions/hostile_service.py plays NetworkManager,
-// BlueZ or UPower in one of its modes (sane, 100,000 items, 1 MiB names, wrong types, silent,
-// slow, vanishing, 1 MiB errors; a huge UPower also answers a charge history of 1,000,000 points,
-// 24 MB in one answer). Each benchmark opens the service's page, asks the window for
+// BlueZ, UPower or power-profiles-daemon in one of its modes (sane, 100,000 items, 1 MiB names,
+// wrong types, silent, slow, vanishing, 1 MiB errors; a huge UPower also answers a charge history
+// of 1,000,000 points, 24 MB in one answer; a huge power-profiles-daemon lists 100,000 programs
+// holding a profile). Each benchmark opens the service's page, asks the window for
 // its snapshot every 50 ms for 12 s and reports the median, 99th-percentile and slowest answer,
 // the resident memory at the end and how long the program takes to end on SIGTERM.
 //
@@ -21,6 +22,12 @@
 // points asked for and reduced on the worker to the chart's 320 values, p99 8-11 ms, slowest
 // 12-20 ms, 52 MB, ending 10-11 ms. UPower's 1 MiB names: 57 MB (both runs) while each was copied
 // whole into the properties read, 48-52 MB once each is cut to 200 characters as it is read.
+// power-profiles-daemon (load average 15-20): while its 100,000 holds were turned into values and
+// each became a line of the page, the memory climbed to 578 MB and one answer took 36 s, and
+// 1 MiB reasons made one accessible label of 2 million characters; read to the first 256 holds,
+// each text cut to 200 characters, as the answer is read: p99 9-11 ms, slowest 16-24 ms, 60 MB
+// with 100,000 holds, 45 MB with 1 MiB texts, 38-40 MB otherwise; ending 28-46 ms, 0.6 s while a
+// call to a slow or silent service is in flight.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
@@ -49,6 +56,7 @@ constexpr Service kServices[] = {
     {"networkmanager", "org.freedesktop.NetworkManager", "settings.section:network"},
     {"bluez", "org.bluez", "settings.section:bluetooth"},
     {"upower", "org.freedesktop.UPower", "settings.section:power"},
+    {"powerprofiles", "org.freedesktop.UPower.PowerProfiles", "settings.section:power"},
 };
 constexpr const char* kModes[] = {"sane",   "huge", "long",   "wrong",
                                   "silent", "slow", "vanish", "errors"};
@@ -102,7 +110,7 @@ void BM_PageAgainstService(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PageAgainstService)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "bounded_text/bounded_text.hpp"
 #include "media/pipewire.hpp"
 #include "media/pipewire_objects.hpp"
 
@@ -38,6 +39,22 @@ std::optional<std::string> text_of(const json& object, std::string_view key) {
     std::string text = value->get<std::string>();
     if (text.empty()) return std::nullopt;
     return text;
+}
+
+// A text the page shows, cut to a name's length; names the graph is matched by are kept whole.
+std::optional<std::string> shown_text_of(const json& object, std::string_view key) {
+    auto text = text_of(object, key);
+    if (text) *text = mirn::bounded_text::name_of(*text);
+    return text;
+}
+
+// Adds to one of the graph's lists while it holds fewer than a list's bound: a server may
+// describe 100,000 nodes, which no page shows nor a person looks through.
+template <class T>
+bool add_within_bound(std::vector<T>& list, T item) {
+    if (list.size() >= mirn::bounded_text::kListLimit) return false;
+    list.push_back(std::move(item));
+    return true;
 }
 
 // Properties hold numbers as numbers or as texts, depending on who set them.
@@ -197,10 +214,10 @@ AudioNode node_from(const json& object, std::uint32_t id) {
     node.id = id;
     node.route_target = number_of(props, "object.serial").value_or(id);
     node.node_name = text_of(props, "node.name").value_or(std::to_string(id));
-    node.display_name = text_of(props, "node.description")
-                            .or_else([&] { return text_of(props, "node.nick"); })
-                            .value_or(node.node_name);
-    node.codec = text_of(props, "api.bluez5.codec");
+    node.display_name = shown_text_of(props, "node.description")
+                            .or_else([&] { return shown_text_of(props, "node.nick"); })
+                            .value_or(mirn::bounded_text::name_of(node.node_name));
+    node.codec = shown_text_of(props, "api.bluez5.codec");
     node.channels = channel_count(object);
     node.volume = std::clamp(level_of_node(object).value_or(1.0F), 0.0F, 1.0F);
     node.muted = muted_node(object);
@@ -211,11 +228,11 @@ AudioStream stream_from(const json& object, std::uint32_t id, bool playback) {
     const json& props = props_of(object);
     AudioStream stream;
     stream.id = id;
-    stream.name = text_of(props, "application.name")
-                      .or_else([&] { return text_of(props, "node.description"); })
-                      .or_else([&] { return text_of(props, "node.name"); })
+    stream.name = shown_text_of(props, "application.name")
+                      .or_else([&] { return shown_text_of(props, "node.description"); })
+                      .or_else([&] { return shown_text_of(props, "node.name"); })
                       .value_or("Stream " + std::to_string(id));
-    stream.description = text_of(props, "media.name");
+    stream.description = shown_text_of(props, "media.name");
     if (stream.description == stream.name) stream.description.reset();
     stream.volume = level_of_node(object);
     stream.playback = playback;
@@ -227,9 +244,9 @@ AudioDevice device_from(const json& object, std::uint32_t id) {
     const json& props = props_of(object);
     AudioDevice device;
     device.id = id;
-    device.name = text_of(props, "device.description")
-                      .or_else([&] { return text_of(props, "device.nick"); })
-                      .or_else([&] { return text_of(props, "device.name"); })
+    device.name = shown_text_of(props, "device.description")
+                      .or_else([&] { return shown_text_of(props, "device.nick"); })
+                      .or_else([&] { return shown_text_of(props, "device.name"); })
                       .value_or("Sound card " + std::to_string(id));
     if (const json* profiles = params_of(object, "EnumProfile")) {
         for (const json& p : *profiles) {
@@ -237,11 +254,11 @@ AudioDevice device_from(const json& object, std::uint32_t id) {
             if (!index) continue;
             AudioProfile profile;
             profile.index = *index;
-            profile.label = text_of(p, "description")
-                                .or_else([&] { return text_of(p, "name"); })
+            profile.label = shown_text_of(p, "description")
+                                .or_else([&] { return shown_text_of(p, "name"); })
                                 .value_or("Profile " + std::to_string(*index));
             profile.available = text_of(p, "available").value_or("yes") != "no";
-            device.profiles.push_back(std::move(profile));
+            if (!add_within_bound(device.profiles, std::move(profile))) break;
         }
     }
     if (const json* active = first_param(object, "Profile"))
@@ -306,18 +323,20 @@ AudioGraph graph_from_objects(std::span<const json* const> objects) {
         const std::string media_class = text_of(props, "media.class").value_or("");
         if (*type == kNodeType) {
             if (media_class == "Audio/Sink") {
-                graph.sinks.push_back(node_from(object, *id));
+                add_within_bound(graph.sinks, node_from(object, *id));
             } else if (media_class == "Audio/Source" || media_class == "Audio/Source/Virtual") {
-                graph.sources.push_back(node_from(object, *id));
+                add_within_bound(graph.sources, node_from(object, *id));
             } else if (media_class == "Stream/Output/Audio" && !own_stream(object)) {
-                graph.playback_streams.push_back(stream_from(object, *id, true));
-                requested_targets[*id] = requested_target(props);
+                if (add_within_bound(graph.playback_streams, stream_from(object, *id, true))) {
+                    requested_targets[*id] = requested_target(props);
+                }
             } else if (media_class == "Stream/Input/Audio" && !own_stream(object)) {
-                graph.recording_streams.push_back(stream_from(object, *id, false));
-                requested_targets[*id] = requested_target(props);
+                if (add_within_bound(graph.recording_streams, stream_from(object, *id, false))) {
+                    requested_targets[*id] = requested_target(props);
+                }
             }
         } else if (*type == kDeviceType && media_class == "Audio/Device") {
-            graph.devices.push_back(device_from(object, *id));
+            add_within_bound(graph.devices, device_from(object, *id));
         }
     }
     graph.session_manager = metadata.session_defaults;

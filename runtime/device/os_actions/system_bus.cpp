@@ -1,5 +1,7 @@
 #include "os_actions/system_bus.hpp"
 
+#include <systemd/sd-bus.h>
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,91 @@ Error not_running(const std::string& title) {
 }
 
 }  // namespace
+
+sd_bus_message* raw_message(sdbus::Message& message) {
+    // sdbus-c++ keeps the sd-bus message to itself; a type derived from it may name the member.
+    struct Raw : sdbus::Message {
+        static sd_bus_message* of(sdbus::Message& message) {
+            void* sdbus::Message::*member = &Raw::msg_;
+            return static_cast<sd_bus_message*>(message.*member);
+        }
+    };
+    return Raw::of(message);
+}
+
+namespace {
+
+void check(int result) {
+    if (result < 0) throw sdbus::Error("System.Error." + std::to_string(-result), "a value that does not read");
+}
+
+// Copies one complete value; answers false at the end of the enclosing container.
+bool copy_value(sd_bus_message* from, sd_bus_message* to, std::size_t text_limit) {
+    char type = 0;
+    const char* peeked = nullptr;
+    const int more = sd_bus_message_peek_type(from, &type, &peeked);
+    check(more);
+    if (more == 0) return false;
+    if (type == SD_BUS_TYPE_ARRAY && peeked != nullptr && std::string_view(peeked) == "y") {
+        // Bytes are one value (an SSID, a key), not a list of items: copied whole, at once.
+        const void* bytes = nullptr;
+        std::size_t size = 0;
+        check(sd_bus_message_read_array(from, SD_BUS_TYPE_BYTE, &bytes, &size));
+        check(sd_bus_message_append_array(to, SD_BUS_TYPE_BYTE, bytes, size));
+        return true;
+    }
+    if (type == SD_BUS_TYPE_ARRAY || type == SD_BUS_TYPE_VARIANT || type == SD_BUS_TYPE_STRUCT ||
+        type == SD_BUS_TYPE_DICT_ENTRY) {
+        const std::string contents(peeked != nullptr ? peeked : "");
+        check(sd_bus_message_enter_container(from, type, contents.c_str()));
+        check(sd_bus_message_open_container(to, type, contents.c_str()));
+        std::size_t items = 0;
+        while (type != SD_BUS_TYPE_ARRAY || items < kListLimit) {
+            if (!copy_value(from, to, text_limit)) break;
+            ++items;
+        }
+        // The rest of a long list is stepped over within the answer, never turned into values.
+        if (type == SD_BUS_TYPE_ARRAY && items == kListLimit) {
+            int skipped = 0;
+            while ((skipped = sd_bus_message_skip(from, nullptr)) > 0) {
+            }
+            check(skipped);
+        }
+        check(sd_bus_message_exit_container(from));
+        check(sd_bus_message_close_container(to));
+        return true;
+    }
+    union {
+        std::uint8_t byte;
+        int boolean;
+        std::int16_t int16;
+        std::uint16_t uint16;
+        std::int32_t int32;
+        std::uint32_t uint32;
+        std::int64_t int64;
+        std::uint64_t uint64;
+        double number;
+        const char* text;
+        int fd;
+    } value{};
+    check(sd_bus_message_read_basic(from, type, &value));
+    if (type == SD_BUS_TYPE_STRING) {
+        const std::string bounded =
+            bounded_text::shortened(value.text != nullptr ? value.text : "", text_limit);
+        check(sd_bus_message_append_basic(to, type, bounded.c_str()));
+    } else if (type == SD_BUS_TYPE_OBJECT_PATH || type == SD_BUS_TYPE_SIGNATURE) {
+        check(sd_bus_message_append_basic(to, type, value.text));
+    } else {
+        check(sd_bus_message_append_basic(to, type, &value));
+    }
+    return true;
+}
+
+}  // namespace
+
+void copy_bounded(sdbus::Message& from, sdbus::Message& to, std::size_t text_limit) {
+    copy_value(raw_message(from), raw_message(to), text_limit);
+}
 
 bool is_refusal(const sdbus::Error& error) {
     const std::string& name = error.getName();
@@ -107,22 +194,15 @@ Properties ServiceCall::bounded_properties(const std::string& path, const std::s
     Properties all;
     if (!reply.enterContainer("{sv}")) return all;
     while (all.size() < kListLimit && reply.enterDictEntry("sv")) {
-        // Texts are read in place, within the answer, and only their bounded part is copied.
         char* name = nullptr;
         reply >> name;
-        std::string type;
-        std::string contents;
-        reply.peekType(type, contents);
+        // The value is copied within its bounds, out of the answer, into a message of its own.
+        auto value_message = proxy.createMethodCall(kPropertiesInterface, "Get");
+        copy_bounded(reply, value_message, bounded_text::kNameLimit);
+        value_message.seal();
+        value_message.rewind(true);
         sdbus::Variant value;
-        if (contents == "s") {
-            char* text = nullptr;
-            reply.enterVariant("s");
-            reply >> text;
-            reply.exitVariant();
-            value = sdbus::Variant(bounded_text::name_of(text != nullptr ? text : ""));
-        } else {
-            reply >> value;
-        }
+        value.deserializeFrom(value_message);
         reply.exitDictEntry();
         // No property this program reads has a name anywhere near that long.
         const std::string_view key(name != nullptr ? name : "");

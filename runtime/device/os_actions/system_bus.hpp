@@ -8,6 +8,8 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+struct sd_bus_message;
+
 #include <chrono>
 #include <expected>
 #include <map>
@@ -38,9 +40,9 @@ class ServiceCall {
     sdbus::IProxy& object(const std::string& path);
 
     Properties properties(const std::string& path, const std::string& interface);
-    // The same, with every text cut to bounded_text::kNameLimit code points as it is read (as
-    // name_of cuts it) and the answer let go at once: a service's 1 MiB name is never copied
-    // whole. For the properties of a service whose texts are only shown, never matched whole.
+    // The same, bounded as it is read (see copy_bounded) and the answer let go at once: a
+    // service's 1 MiB name or 100,000-item list is never copied whole. For the properties of a
+    // service whose texts are only shown or compared with short words, never matched whole.
     Properties bounded_properties(const std::string& path, const std::string& interface);
     template <class T>
     T property(const std::string& path, const std::string& interface, const std::string& name) {
@@ -79,6 +81,15 @@ class ServiceCall {
     std::map<std::string, std::unique_ptr<sdbus::IProxy>> objects_;
 };
 
+// The sd-bus message beneath one of sdbus-c++, for what sdbus-c++ does not offer.
+sd_bus_message* raw_message(sdbus::Message& message);
+
+// Copies the complete value at `from`'s reading position to `to`, bounded at every depth: a text
+// to `text_limit` code points (as bounded_text::shortened cuts it), a list to its first
+// kListLimit items, the rest stepped over in place. Bytes are one value and copied whole. Throws
+// the bus library's error for a value that does not read.
+void copy_bounded(sdbus::Message& from, sdbus::Message& to, std::size_t text_limit);
+
 // Whether the service (or the bus's policy) refused the caller rather than the request: a
 // change that needs an administrator, say.
 bool is_refusal(const sdbus::Error& error);
@@ -95,6 +106,25 @@ auto with_service(std::string bus_name, std::string title, F&& fn)
     } catch (const sdbus::Error& error) {
         return std::unexpected(call->failure(error));
     }
+}
+
+// What the method answers, bounded as copy_bounded bounds it (texts to names' length unless
+// `text_limit` says otherwise), read as a T: a service's 100,000 objects or 1 MiB names are never
+// turned into values whole.
+template <class T, std::size_t text_limit = bounded_text::kNameLimit, class... Args>
+T bounded_answer(sdbus::IProxy& object, const std::string& interface, const std::string& method,
+                 const Args&... args) {
+    auto request = object.createMethodCall(interface, method);
+    ((request << args), ...);
+    auto reply = object.callMethod(request);
+    // A message of the program's own holds the bounded copy.
+    auto bounded = object.createMethodCall(interface, method);
+    copy_bounded(reply, bounded, text_limit);
+    bounded.seal();
+    bounded.rewind(true);
+    T value;
+    bounded >> value;
+    return value;
 }
 
 // The first kListLimit entries of a dictionary the method answers, read one by one: the rest of a

@@ -52,7 +52,7 @@ auto with_fwupd(F&& fn) -> std::invoke_result_t<F, ServiceCall&> {
         return fn(*call);
     } catch (const sdbus::Error& error) {
         if (error.getName().starts_with("org.freedesktop.fwupd.") && !error.getMessage().empty()) {
-            return failed(ErrorKind::Failed, error.getMessage());
+            return failed(ErrorKind::Failed, bounded_text::quoted_message(error.getMessage()));
         }
         return std::unexpected(call->failure(error));
     }
@@ -65,24 +65,43 @@ bool nothing_to_offer(const sdbus::Error& error) {
            name == "org.freedesktop.fwupd.NotSupported" || name == "org.freedesktop.fwupd.NotFound";
 }
 
+// The longest text of a record kept: a release's description runs to a few paragraphs; names
+// and versions are cut to names' length where they are read.
+constexpr std::size_t kRecordTextLimit = 8192;
+
+// Bounded as they are read: a service may list 100,000 devices, each with texts of any length.
 std::vector<Record> records(ServiceCall& call, const char* method,
                             const std::optional<std::string>& argument = std::nullopt) {
-    std::vector<Record> out;
+    using Records = std::vector<Record>;
     if (argument) {
-        call.object(kRoot)
-            .callMethod(method)
-            .onInterface(kInterface)
-            .withArguments(*argument)
-            .storeResultsTo(out);
-    } else {
-        call.object(kRoot).callMethod(method).onInterface(kInterface).storeResultsTo(out);
+        return system_bus::bounded_answer<Records, kRecordTextLimit>(call.object(kRoot),
+                                                                    kInterface, method, *argument);
     }
-    return out;
+    return system_bus::bounded_answer<Records, kRecordTextLimit>(call.object(kRoot), kInterface,
+                                                                method);
+}
+
+std::string name_in(const Record& record, const char* key, const std::string& fallback) {
+    return bounded_text::name_of(value_or<std::string>(record, key, fallback));
 }
 
 std::optional<std::string> text_of(const Record& record, const char* key) {
     std::string text = value_or<std::string>(record, key, {});
     if (text.empty()) return std::nullopt;
+    return text;
+}
+
+// A message of the service's, cut as a quoted message is.
+std::optional<std::string> quoted_text_of(const Record& record, const char* key) {
+    auto text = text_of(record, key);
+    if (text) *text = bounded_text::quoted_message(*text);
+    return text;
+}
+
+// A name or version, cut to names' length.
+std::optional<std::string> short_text_of(const Record& record, const char* key) {
+    auto text = text_of(record, key);
+    if (text) *text = bounded_text::name_of(*text);
     return text;
 }
 
@@ -235,9 +254,10 @@ std::expected<std::vector<FirmwareUpdate>, Error> get_firmware_updates() {
             const Record& release = releases.front();
             std::optional<std::string> description;
             if (auto markup = text_of(release, "Description")) description = plain_text(*markup);
-            updates.push_back(FirmwareUpdate{id, value_or<std::string>(device, "Name", id),
-                                             conditions_of(device), text_of(device, "Version"),
-                                             text_of(release, "Version"), std::move(description),
+            updates.push_back(FirmwareUpdate{id, name_in(device, "Name", id),
+                                             conditions_of(device), short_text_of(device, "Version"),
+                                             short_text_of(release, "Version"),
+                                             std::move(description),
                                              (flags & (kNeedsReboot | kNeedsShutdown)) != 0});
         }
         return updates;
@@ -260,12 +280,12 @@ std::expected<std::vector<FirmwareHistoryEntry>, Error> get_firmware_history() {
             for (const Record& device : devices) {
                 std::optional<std::string> installed;
                 const auto releases = value_or<std::vector<Record>>(device, "Release", {});
-                if (!releases.empty()) installed = text_of(releases.front(), "Version");
+                if (!releases.empty()) installed = short_text_of(releases.front(), "Version");
                 history.push_back(FirmwareHistoryEntry{
-                    value_or<std::string>(device, "Name", "Unknown device"),
+                    name_in(device, "Name", "Unknown device"),
                     state_text(value_or<std::uint32_t>(device, "UpdateState", 0)),
-                    text_of(device, "Version"), std::move(installed),
-                    text_of(device, "UpdateError")});
+                    short_text_of(device, "Version"), std::move(installed),
+                    quoted_text_of(device, "UpdateError")});
             }
             return history;
         });

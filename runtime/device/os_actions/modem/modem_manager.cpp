@@ -24,11 +24,8 @@ using Interfaces = std::map<std::string, system_bus::Properties>;
 using Objects = std::map<sdbus::ObjectPath, Interfaces>;
 
 Objects modems(ServiceCall& call) {
-    Objects objects;
-    call.object(kRootPath)
-        .callMethod("GetManagedObjects")
-        .onInterface(kObjectManager)
-        .storeResultsTo(objects);
+    auto objects = system_bus::bounded_answer<Objects>(call.object(kRootPath), kObjectManager,
+                                                       "GetManagedObjects");
     std::erase_if(objects, [](const auto& entry) { return !entry.second.contains(kModem); });
     return objects;
 }
@@ -53,7 +50,7 @@ std::expected<std::vector<MobileSim>, Error> list_mobile_sims() {
                 const auto& modem = interfaces.at(kModem);
                 const std::string sim = sim_of(modem);
                 if (sim.empty()) continue;
-                const auto card = call.properties(sim, kSim);
+                const auto card = call.bounded_properties(sim, kSim);
                 MobileSim entry;
                 entry.modem = path;
                 entry.identifier = value_or<std::string>(card, "SimIdentifier", {});

@@ -47,8 +47,9 @@ auto with_profiles(F&& fn) -> std::invoke_result_t<F, ServiceCall&, const Profil
     return std::unexpected(std::move(*missing));
 }
 
+// Bounded as it is read: a service may list 100,000 holds, each with a reason of any length.
 Properties profiles_state(ServiceCall& call, const ProfilesName& name) {
-    return call.properties(name.path, name.interface);
+    return call.bounded_properties(name.path, name.interface);
 }
 
 std::vector<PowerProfile> offered_profiles(const Properties& state) {

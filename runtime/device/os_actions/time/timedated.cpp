@@ -38,13 +38,32 @@ std::optional<T> reported(const Properties& properties, const std::string& name)
     return found->second.get<T>();
 }
 
+// The most zones read of timedated's list: tzdata installs about 600, so the bound of other
+// lists (256) would cut real ones short.
+constexpr std::size_t kZoneLimit = 4096;
+
+// The zones timedated lists, read one by one within kZoneLimit; a name longer than any zone's is
+// left out rather than cut, as a zone is set by its whole name.
+std::vector<std::string> zones_listed(sdbus::IProxy& timedated) {
+    auto request = timedated.createMethodCall(kInterface, "ListTimezones");
+    auto reply = timedated.callMethod(request);
+    std::vector<std::string> zones;
+    if (!reply.enterContainer("s")) return zones;
+    char* zone = nullptr;
+    while (zones.size() < kZoneLimit && (reply >> zone)) {
+        const std::string_view name(zone != nullptr ? zone : "");
+        if (!name.empty() && name.size() <= bounded_text::kNameLimit) zones.emplace_back(name);
+    }
+    return zones;
+}
+
 // The server timesyncd is talking to; none where timesyncd is not there or knows none yet.
 std::optional<std::string> sync_server() {
     using Address = sdbus::Struct<std::int32_t, std::vector<std::uint8_t>>;
     auto server = system_bus::with_service(
         kSyncService, kSyncTitle,
         [](ServiceCall& call) -> std::expected<std::optional<std::string>, Error> {
-            const Properties properties = call.properties(kSyncPath, kSyncInterface);
+            const Properties properties = call.bounded_properties(kSyncPath, kSyncInterface);
             const auto address = value_or<Address>(properties, "ServerAddress", Address{});
             return server_text(value_or<std::string>(properties, "ServerName", {}),
                                std::get<0>(address), std::get<1>(address));
@@ -73,7 +92,7 @@ namespace {
 
 std::expected<TimeSyncStatus, Error> get_time_sync_status() {
     auto status = with_timedated([](ServiceCall& call) -> std::expected<TimeSyncStatus, Error> {
-        const Properties properties = call.properties(kPath, kInterface);
+        const Properties properties = call.bounded_properties(kPath, kInterface);
         TimeSyncStatus status;
         // timedated reports an empty zone when the machine has none set.
         if (auto zone = reported<std::string>(properties, "Timezone"); zone && !zone->empty()) {
@@ -113,10 +132,7 @@ std::expected<std::vector<std::string>, Error> list_timezones(
         with_timedated([&](ServiceCall& call) -> std::expected<std::vector<std::string>, Error> {
             std::vector<std::string> zones;
             try {
-                call.object(kPath)
-                    .callMethod("ListTimezones")
-                    .onInterface(kInterface)
-                    .storeResultsTo(zones);
+                zones = zones_listed(call.object(kPath));
             } catch (const sdbus::Error& error) {
                 if (error.getName() != kUnknownMethod) throw;
                 predates_list = true;

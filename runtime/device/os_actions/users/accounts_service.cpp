@@ -49,16 +49,6 @@ auto with_accounts(F&& fn) {
     return system_bus::with_service(kService, kTitle, std::forward<F>(fn));
 }
 
-// sdbus-c++ offers no call for the flag that lets the service ask the person to authorise a
-// change; it is set on the sd-bus message the call wraps.
-struct PromptAllowed : sdbus::MethodCall {
-    static void allow(sdbus::MethodCall& call) {
-        void* sdbus::Message::*message = &PromptAllowed::msg_;
-        sd_bus_message_set_allow_interactive_authorization(
-            static_cast<sd_bus_message*>(call.*message), 1);
-    }
-};
-
 template <class... Args>
 sdbus::MethodReply change(ServiceCall& call, const std::string& path, const char* interface,
                           const char* method, const Args&... args) {
@@ -67,7 +57,8 @@ sdbus::MethodReply change(ServiceCall& call, const std::string& path, const char
     sdbus::IProxy& object = call.object(path);
     sdbus::MethodCall message = object.createMethodCall(interface, method);
     (message << ... << args);
-    PromptAllowed::allow(message);
+    // sdbus-c++ offers no call for the flag that lets the service ask the person.
+    sd_bus_message_set_allow_interactive_authorization(system_bus::raw_message(message), 1);
     return object.callMethod(message, kPromptLimit);
 }
 

@@ -1,5 +1,6 @@
-// The real program against services that misbehave: NetworkManager, BlueZ and UPower stand-ins
-// (tests/fixtures/os_actions/hostile_service.py) on a system bus of the test's own that answer sanely, with
+// The real program against services that misbehave: NetworkManager, BlueZ, UPower and
+// power-profiles-daemon stand-ins (tests/fixtures/os_actions/hostile_service.py) on a system bus
+// of the test's own that answer sanely, with
 // 100,000 items, with 1 MiB names, with the wrong types, never, slowly, by leaving the bus, or
 // with 1 MiB errors. Whatever they do, the window keeps answering, the page says what failed
 // within bounded time and text, and the program stays within its memory; ending it while a
@@ -49,12 +50,17 @@ struct Service {
     const char* bus_name;
     const char* section;
     const char* sane_text;  // a label the page shows with the sane service
+    const char* title;      // how the page names the service in its failures
 };
 constexpr Service kNetworkManager{"networkmanager", "org.freedesktop.NetworkManager",
-                                  "settings.section:network", "Kiosk Open"};
-constexpr Service kBluez{"bluez", "org.bluez", "settings.section:bluetooth", "Buds"};
+                                  "settings.section:network", "Kiosk Open", "NetworkManager"};
+constexpr Service kBluez{"bluez", "org.bluez", "settings.section:bluetooth", "Buds", "BlueZ"};
 constexpr Service kUPower{"upower", "org.freedesktop.UPower", "settings.section:power",
-                          "Long Life 1"};
+                          "Long Life 1", "UPower"};
+// Alone on the bus: the Power page says UPower is not running, and what it read of the profiles.
+constexpr Service kPowerProfiles{"powerprofiles", "org.freedesktop.UPower.PowerProfiles",
+                                 "settings.section:power", "org.example.Guard",
+                                 "power-profiles-daemon"};
 
 struct Case {
     const Service* service;
@@ -68,20 +74,22 @@ std::string sane(const Service& service) { return service.sane_text; }
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    for (const Service* service : {&kNetworkManager, &kBluez, &kUPower}) {
+    for (const Service* service : {&kNetworkManager, &kBluez, &kUPower, &kPowerProfiles}) {
+        // Each failure as the page says it of this service.
+        const auto said = [&](const char* text) { return std::string(service->title) + text; };
+        const std::string out_of_time = said(" did not answer in time");
         all.push_back({service, "sane", {sane(*service)}});
         // Reading as far as a page shows, or, on a machine too busy for the service to hand out
         // its 100,000-item lists within the conversation's limit, saying so.
-        all.push_back({service, "huge", {sane(*service), "did not answer in time"}});
+        all.push_back({service, "huge", {sane(*service), out_of_time}});
         // The name repeated up to the bound (the page's own "Reading…" has an ellipsis too); a
         // service that takes too long to hand out its 1 MiB names is said to be out of time.
-        all.push_back({service, "long", {sane(*service) + " " + sane(*service),
-                                         "did not answer in time"}});
-        all.push_back({service, "wrong", {"answered something it should not"}});
-        all.push_back({service, "silent", {"did not answer in time"}});
-        all.push_back({service, "slow", {"did not answer in time", sane(*service)}});
-        all.push_back({service, "vanish", {"is not running on this system"}});
-        all.push_back({service, "errors", {"reported: EEEE"}});
+        all.push_back({service, "long", {sane(*service) + " " + sane(*service), out_of_time}});
+        all.push_back({service, "wrong", {said(" answered something it should not")}});
+        all.push_back({service, "silent", {out_of_time}});
+        all.push_back({service, "slow", {out_of_time, sane(*service)}});
+        all.push_back({service, "vanish", {said(" is not running on this system")}});
+        all.push_back({service, "errors", {said(" reported: EEEE")}});
     }
     return all;
 }

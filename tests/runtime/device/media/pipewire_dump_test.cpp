@@ -192,6 +192,55 @@ TEST(PipeWireDump, AnythingButAListOfObjectsIsRefusedAndOddObjectsAreSkipped) {
     EXPECT_FALSE(odd->sinks[0].is_default);
 }
 
+// A server describing a thousand objects of each kind, or names of 1 MiB, gives the page each list
+// to its first 256 items and each name it shows to 200 characters; the names the graph is matched
+// by stay whole.
+TEST(PipeWireDump, WhatAHostileServerDescribesIsBounded) {
+    const std::string long_name(1024 * 1024, 'N');
+    std::string dump = "[";
+    const auto object = [&](int id, const std::string& type, const std::string& props,
+                            const std::string& extra = {}) {
+        dump += R"({"id": )" + std::to_string(id) + R"(, "type": "PipeWire:Interface:)" + type +
+                R"(", "info": {"props": {)" + props + "}" + extra + "}},";
+    };
+    object(1, "Node",
+           R"("media.class": "Audio/Sink", "node.name": ")" + long_name +
+               R"(", "node.description": ")" + long_name + R"(")");
+    object(2, "Device",
+           R"("media.class": "Audio/Device", "device.description": ")" + long_name + R"(")",
+           R"(, "params": {"EnumProfile": [)" + [] {
+               std::string profiles;
+               for (int i = 0; i < 1000; ++i) {
+                   profiles += (i ? "," : "") + std::string(R"({"index": )") + std::to_string(i) +
+                               R"(, "description": "Profile"})";
+               }
+               return profiles;
+           }() + "]}");
+    for (int id = 10; id < 3010; ++id) {
+        const char* kind = id % 3 == 0   ? "Audio/Sink"
+                           : id % 3 == 1 ? "Audio/Source"
+                                         : "Stream/Output/Audio";
+        object(id, "Node",
+               R"("media.class": ")" + std::string(kind) + R"(", "node.name": "n)" +
+                   std::to_string(id) + R"(", "application.name": ")" +
+                   (id == 11 ? long_name : "Player") + R"(")");
+    }
+    dump.back() = ']';
+
+    const auto graph = mirn::media::pipewire::graph_from_dump(dump);
+    ASSERT_TRUE(graph) << graph.error().message;
+    const std::string cut = std::string(199, 'N') + "\u2026";
+    EXPECT_EQ(graph->sinks.size(), 256U);
+    EXPECT_EQ(graph->sources.size(), 256U);
+    EXPECT_EQ(graph->playback_streams.size(), 256U);
+    EXPECT_EQ(graph->sinks[0].display_name, cut);
+    EXPECT_EQ(graph->sinks[0].node_name, long_name);
+    ASSERT_EQ(graph->devices.size(), 1U);
+    EXPECT_EQ(graph->devices[0].name, cut);
+    EXPECT_EQ(graph->devices[0].profiles.size(), 256U);
+    for (const auto& stream : graph->playback_streams) EXPECT_LE(stream.name.size(), cut.size());
+}
+
 TEST(WpctlVolume, TheFirstLineGivesTheLevelAndTheMute) {
     struct Case {
         const char* text;

@@ -362,6 +362,31 @@ TEST_F(PowerProfilesServiceTest, TellsWhyPerformanceIsHeldBackAndWhoHoldsAProfil
                   {power::PowerProfile::PowerSaver, "battery is low", "org.example.Guard"}}));
 }
 
+// A service listing thousands of holds, with reasons and programs of any length, is read to the
+// first 256 holds, each text cut to 200 characters.
+TEST_F(PowerProfilesServiceTest, TheHoldsAreBoundedAsTheyAreRead) {
+    using Hold = std::map<std::string, sdbus::Variant>;
+    const std::string long_text(1024 * 1024, 'L');
+    std::vector<Hold> holds;
+    for (int i = 0; i < 2000; ++i) {
+        holds.push_back({{"Profile", sdbus::Variant(std::string("power-saver"))},
+                         {"Reason", sdbus::Variant(i == 0 ? long_text : "reason " + std::to_string(i))},
+                         {"ApplicationId", sdbus::Variant(i == 1 ? long_text : std::string("org.example.Guard"))}});
+    }
+    update({{"ActiveProfileHolds", sdbus::Variant(holds)}});
+
+    auto conditions = power::backend(Device::system).profile_conditions();
+    ASSERT_TRUE(conditions) << conditions.error().message;
+    ASSERT_EQ(conditions->holds.size(), 256U);
+    const std::string cut = std::string(199, 'L') + "\u2026";
+    EXPECT_EQ(conditions->holds[0].reason, cut);
+    EXPECT_EQ(conditions->holds[1].application_id, cut);
+    EXPECT_EQ(conditions->holds[255],
+              (power::ProfileHold{power::PowerProfile::PowerSaver, "reason 255", "org.example.Guard"}));
+    // The rest of the answer is stepped over, not mistaken for the properties after it.
+    EXPECT_EQ(power::backend(Device::system).get_power_profile(), power::PowerProfile::Balanced);
+}
+
 // The threshold files of one battery in a folder of the test's own.
 class ThresholdFilesTest : public ::testing::Test {
   protected:
