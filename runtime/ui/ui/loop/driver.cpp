@@ -337,6 +337,9 @@ void Driver::build_whole_tree() {
 
 std::expected<void, std::string> Driver::activate(std::string_view id, std::string_view action,
                                                   std::string_view value) {
+    // An earlier request of this turn may have released the focused control (a page built
+    // anew); the focus it would move must not touch it.
+    interaction_.forget_missing(*root_);
     mirn::toolkit::AccessibilityNode node;
     mirn::toolkit::Widget* widget = find_by_accessible_id(*root_, id, node);
     if (widget == nullptr && root_->build_node_with_id(id)) {
@@ -394,6 +397,7 @@ bool Driver::grab_focus(std::string_view id) {
     if (widget == nullptr || !widget->is_focusable() || !node.enabled) return false;
     root_->reveal_descendant(*widget);
     invalidate();
+    interaction_.forget_missing(*root_);
     interaction_.focus().focus(*widget);
     return true;
 }
