@@ -21,6 +21,9 @@ struct OfferedOptions {
     // top row is `first_shown`. Zero: the rows share the box.
     double row_height = 0.0;
     std::size_t first_shown = 0;
+    // What the closed box shows: the chosen option, else its prompt, which may be a state none
+    // of the options names (a display's position shown as "Automatic").
+    std::string shown{};
 };
 
 // A widget that offers a set of choices lists them by implementing this beside

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "ui/accessibility/heading.hpp"
@@ -52,14 +53,21 @@ bool showing_in(const mirn::toolkit::Rect& bounds, const mirn::toolkit::Rect& vi
     return held && !mirn::toolkit::is_culled(bounds, view);
 }
 
-// Where a node sits, for telling it apart from others of its name: its row's name, else the
-// text it follows (a network's name before its "Connect"), else the card it is on. `out` holds
-// the node last, after the nodes that come before it.
+// Where a node sits, for telling it apart from others of its name: the item it is made for,
+// else its row's name, else the text it follows (a network's name before its "Connect"), else
+// the card it is on. A row or item named as the node itself tells nothing apart: a display's
+// "Scale" sits in the row "Scale" on every display's card, and the card names the display.
+// `out` holds the node last, after the nodes that come before it.
 std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vector<TreeNode>& out,
                             std::string_view card) {
+    const std::string& label = out.back().node.label;
     const auto* row = dynamic_cast<const InRow*>(&widget);
-    if (row != nullptr && !row->owner_name().empty()) return row->owner_name();
-    if (row != nullptr && !row->row_name().empty()) return row->row_name();
+    if (row != nullptr && !row->owner_name().empty() && row->owner_name() != label) {
+        return row->owner_name();
+    }
+    if (row != nullptr && !row->row_name().empty()) {
+        return row->row_name() != label ? row->row_name() : card;
+    }
     for (auto it = out.rbegin() + 1; it != out.rend(); ++it) {
         if (it->node.role == mirn::toolkit::Role::Text && !it->node.label.empty()) {
             return it->node.label;
@@ -95,6 +103,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
         target = &out.back().children;
         if (const auto* offers = dynamic_cast<const OffersOptions*>(&widget)) {
             OfferedOptions offered = offers->offered_options();
+            out.back().shown = std::move(offered.shown);
             if (!offered.labels.empty()) {
                 target->push_back(options_list(std::move(offered), out.back().node, view));
             }
@@ -127,10 +136,18 @@ std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
     collect(root, root.get_rect(), {}, true, roots);
     // Controls a person tells apart only by where they sit get that place as their description,
     // and so does every control made for one item (an application, a network).
+    // A control with a description of its own that another of its name shares (the same
+    // field of two providers, with the same hint) is told apart by its place before that.
     std::map<std::pair<mirn::toolkit::Role, std::string_view>, int> names;
+    // Descriptions change below, so the count keeps copies of them.
+    std::map<std::tuple<mirn::toolkit::Role, std::string_view, std::string>, int> described;
     const auto count = [&](auto& self, const std::vector<TreeNode>& nodes) -> void {
         for (const TreeNode& tree : nodes) {
-            if (tree.node.focusable) ++names[{tree.node.role, tree.node.label}];
+            const mirn::toolkit::AccessibilityNode& node = tree.node;
+            if (node.focusable) {
+                ++names[{node.role, node.label}];
+                if (node.description) ++described[{node.role, node.label, *node.description}];
+            }
             self(self, tree.children);
         }
     };
@@ -138,10 +155,14 @@ std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
     const auto describe = [&](auto& self, std::vector<TreeNode>& nodes) -> void {
         for (TreeNode& tree : nodes) {
             mirn::toolkit::AccessibilityNode& node = tree.node;
-            if (node.focusable && !node.description && !tree.context.empty() &&
-                tree.context != node.label && (tree.owned || names[{node.role, node.label}] > 1)) {
+            const bool placed =
+                node.focusable && !tree.context.empty() && tree.context != node.label;
+            if (placed && !node.description && (tree.owned || names[{node.role, node.label}] > 1)) {
                 node.description = tree.context;
                 tree.described_by_context = true;
+            } else if (placed && node.description && *node.description != tree.context &&
+                       described[{node.role, node.label, *node.description}] > 1) {
+                node.description = tree.context + ", " + *node.description;
             }
             self(self, tree.children);
         }

@@ -20,11 +20,14 @@ struct TreeNode {
     // around it), which describes it where its name alone is shared on the page.
     std::string context;
     // The node's description is its context, the text or heading that tells it apart: that node
-    // labels it.
+    // describes it.
     bool described_by_context = false;
     // The node's context is the item it is made for (InRow::owner_name): it describes the node
     // whether or not another control shares the node's name.
     bool owned = false;
+    // What a list of choices shows while closed (OfferedOptions::shown); empty for any other
+    // node.
+    std::string shown{};
 
     friend bool operator==(const TreeNode&, const TreeNode&) = default;
 };

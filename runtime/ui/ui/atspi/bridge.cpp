@@ -239,41 +239,53 @@ void Bridge::Impl::emit(const Event& event) {
                        std::map<std::string, sdbus::Variant>{});
 }
 
-void Bridge::Impl::announce(const Snapshot& before) {
+void Bridge::Impl::announce(const Snapshot& before, std::vector<Event>& events) {
     const int focused = focused_node(snapshot);
-    if (focused < 0 || snapshot.at(focused).key != notice_key) {
+    // A notice is the focused control's until the focus moves, or until the control's own
+    // description changes: it then answers something newer, and the notice would be said again.
+    if (focused < 0 || snapshot.at(focused).key != notice_key ||
+        description_text(snapshot.at(focused)) != notice_over) {
         notice_key.clear();
         notice.clear();
+        notice_over.clear();
     }
     if (focused < 0 || !notice_window.open(std::chrono::steady_clock::now())) return;
-    const std::vector<int> brought = notices(before, snapshot);
-    if (brought.empty()) return;
-    std::string told;
-    for (int index : brought) {
-        const SnapshotNode& text = snapshot.at(index);
-        told += told.empty() ? "" : ". ";
-        told += text.node.label;
-        // The announcement newer screen readers read out as it comes, politely.
-        emit(Event{text.key, kObjectEvents, "Announcement", {}, 1, 0, text.node.label, {}, false});
-    }
     const SnapshotNode& control = snapshot.at(focused);
+    std::string told;
+    for (int index : notices(before, snapshot)) {
+        const std::string& text = snapshot.at(index).node.label;
+        // What the control itself says as its name or value changes is heard already, and so
+        // is what the notice standing or this one says (a status repeating the answer).
+        if (text == control.node.label || (control.node.value && text == *control.node.value) ||
+            says_already(notice, text) || says_already(told, text)) {
+            continue;
+        }
+        told = with_notice(told, text);
+    }
+    if (told.empty()) return;
     notice_key = control.key;
     notice = std::move(told);
-    emit(Event{control.key, kObjectEvents, "PropertyChange", "accessible-description", 0, 0,
-               description_of(control), {}, false});
+    notice_over = description_text(control);
+    // Told once, as the focused control's description, which screen readers read out as it
+    // changes: a change of its own description this turn is part of it, not said apart. (An
+    // announcement as well would be heard twice by a reader that speaks both.)
+    std::erase_if(events, [&](const Event& event) {
+        return event.key == control.key && event.detail == "accessible-description";
+    });
+    events.push_back(Event{control.key,
+                           kObjectEvents,
+                           "PropertyChange",
+                           "accessible-description",
+                           0,
+                           0,
+                           description_of(control),
+                           {},
+                           false});
 }
 
 std::string Bridge::Impl::description_of(const SnapshotNode& n) const {
-    std::string description = n.node.description.value_or(std::string());
-    // A button has no value interface: one that carries a value (a shortcut's chord) says it
-    // first in its description.
-    if (n.node.role == mirn::toolkit::Role::Button && n.node.value) {
-        description = description.empty() ? *n.node.value : *n.node.value + ", " + description;
-    }
-    if (n.key == notice_key && !notice.empty()) {
-        description = description.empty() ? notice : notice + ". " + description;
-    }
-    return description;
+    const std::string own = description_text(n);
+    return n.key == notice_key ? with_notice(notice, own) : own;
 }
 
 void Bridge::note_input() { impl_->notice_window.press(std::chrono::steady_clock::now()); }
@@ -381,8 +393,9 @@ void Bridge::turn_ended(const BridgeTurn& turn, bool drawn) {
     // served from, which may already show what an action of this turn changed.
     if (self.announced) {
         try {
-            for (const Event& event : changes(*self.announced, self.snapshot)) self.emit(event);
-            self.announce(*self.announced);
+            std::vector<Event> events = changes(*self.announced, self.snapshot);
+            self.announce(*self.announced, events);
+            for (const Event& event : events) self.emit(event);
         } catch (const sdbus::Error& error) {
             log::warn("an accessibility event could not be sent",
                       {{log::field::kOp, "atspi"}, {log::field::kError, error.what()}});

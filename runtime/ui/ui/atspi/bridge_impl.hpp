@@ -107,11 +107,10 @@ struct Bridge::Impl {
                           std::vector<std::string>& interfaces);
     void export_root();
     void emit(const Event& event);
-    // Tells the texts that a press brought: as an announcement, and as the focused control's
-    // description, which screen readers read out when it changes.
-    void announce(const Snapshot& before);
-    // What the node's description reads: its own, after the value of a button that has one
-    // and the notice told to it.
+    // Tells the texts that a press brought as the focused control's description, in the one
+    // change of it that `events` (this turn's) then carry.
+    void announce(const Snapshot& before, std::vector<Event>& events);
+    // What the node's description reads: the notice told to it, then its own.
     std::string description_of(const SnapshotNode& node) const;
     void follow_key_listeners(Connected& ready);
 
@@ -234,6 +233,8 @@ struct Bridge::Impl {
     // focus moves.
     std::string notice_key;
     std::string notice;
+    // The control's own description when the notice was told.
+    std::string notice_over;
 
     host::BusWatcher watcher;
     std::jthread finder;

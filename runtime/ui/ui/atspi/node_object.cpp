@@ -13,6 +13,7 @@ bool reads_text(const SnapshotNode& node) {
         case mirn::toolkit::Role::Text:
         case mirn::toolkit::Role::Heading:
         case mirn::toolkit::Role::TextInput:
+        case mirn::toolkit::Role::ComboBox:
             return true;
         default:
             return false;
@@ -122,14 +123,14 @@ void Bridge::Impl::export_node(const std::string& key, const SnapshotNode& shape
     o.registerMethod("GetRelationSet").onInterface(acc).implementedAs([this, key] {
         const SnapshotNode& n = node(key);
         std::vector<sdbus::Struct<std::uint32_t, std::vector<Reference>>> out;
-        if (n.labelled_by >= 0) {
-            out.emplace_back(static_cast<std::uint32_t>(AtRelation::LabelledBy),
-                             std::vector<Reference>{reference_of(n.labelled_by)});
+        if (n.described_by >= 0) {
+            out.emplace_back(static_cast<std::uint32_t>(AtRelation::DescribedBy),
+                             std::vector<Reference>{reference_of(n.described_by)});
         }
-        if (!n.label_for.empty()) {
+        if (!n.description_for.empty()) {
             std::vector<Reference> controls;
-            for (int labelled : n.label_for) controls.push_back(reference_of(labelled));
-            out.emplace_back(static_cast<std::uint32_t>(AtRelation::LabelFor),
+            for (int described : n.description_for) controls.push_back(reference_of(described));
+            out.emplace_back(static_cast<std::uint32_t>(AtRelation::DescriptionFor),
                              std::move(controls));
         }
         return out;

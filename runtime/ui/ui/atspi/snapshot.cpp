@@ -10,6 +10,14 @@
 namespace mirn::ui::atspi {
 namespace {
 
+// Whether a text ends in a mark a sentence ends with: another mark after it would be read out.
+bool ends_a_sentence(std::string_view text) {
+    for (const std::string_view mark : {".", "!", "?", ":", "\u2026"}) {
+        if (text.ends_with(mark)) return true;
+    }
+    return false;
+}
+
 bool has_action(const mirn::toolkit::AccessibilityNode& node, mirn::toolkit::WidgetAction action) {
     return std::ranges::find(node.actions, action) != node.actions.end();
 }
@@ -150,9 +158,19 @@ Snapshot::Snapshot(std::span<const accessibility::TreeNode> roots, bool window_a
 int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index, std::string position,
                   const std::unordered_set<std::string_view>& unique_ids) {
     const int self = static_cast<int>(nodes_.size());
-    nodes_.push_back(SnapshotNode{
-        tree.node, tree.selected, tree.level, false, tree.showing, {}, parent, index, {}, -1, {}});
-    if (tree.described_by_context) label_with_context(self, tree.context);
+    nodes_.push_back(SnapshotNode{tree.node,
+                                  tree.selected,
+                                  tree.level,
+                                  false,
+                                  tree.showing,
+                                  {},
+                                  parent,
+                                  index,
+                                  {},
+                                  -1,
+                                  {},
+                                  tree.shown});
+    if (tree.described_by_context) describe_with_context(self, tree.context);
     SnapshotNode& node = nodes_.back();
     const std::string role = "r" + std::to_string(static_cast<std::uint32_t>(role_of(node)));
     // A node whose id is its alone is named after it, and the nodes below it by their place
@@ -179,7 +197,7 @@ int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index, st
     return self;
 }
 
-void Snapshot::label_with_context(int self, std::string_view context) {
+void Snapshot::describe_with_context(int self, std::string_view context) {
     // Nodes come in reading order: the nearest text or heading before the control that reads
     // as its context is the one a person sees it by.
     for (int i = self - 1; i >= 0; --i) {
@@ -187,8 +205,8 @@ void Snapshot::label_with_context(int self, std::string_view context) {
         const mirn::toolkit::Role role = label.node.role;
         if ((role == mirn::toolkit::Role::Text || role == mirn::toolkit::Role::Heading) &&
             label.node.label == context) {
-            nodes_[static_cast<std::size_t>(self)].labelled_by = i;
-            label.label_for.push_back(self);
+            nodes_[static_cast<std::size_t>(self)].described_by = i;
+            label.description_for.push_back(self);
             return;
         }
     }
@@ -330,9 +348,36 @@ std::string text_of(const SnapshotNode& node) {
         case mirn::toolkit::Role::Text:
         case mirn::toolkit::Role::Heading:
             return node.node.label;
+        case mirn::toolkit::Role::ComboBox:
+            // A reader says the selected option as the combo box's value, and what the box
+            // shows when no option is (a position shown as "Automatic").
+            return node.shown;
         default:
             return node.node.value.value_or(std::string());
     }
+}
+
+std::string description_text(const SnapshotNode& n) {
+    std::string description = n.node.description.value_or(std::string());
+    if (n.node.role == mirn::toolkit::Role::Button && n.node.value && !n.node.value->empty()) {
+        description = description.empty() ? *n.node.value : *n.node.value + ", " + description;
+    }
+    return description;
+}
+
+std::string with_notice(std::string_view notice, std::string_view description) {
+    if (notice.empty()) return std::string(description);
+    if (description.empty() || notice.find(description) != std::string_view::npos) {
+        return std::string(notice);
+    }
+    return std::string(notice) + (ends_a_sentence(notice) ? " " : ". ") + std::string(description);
+}
+
+bool says_already(std::string_view told, std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || ends_a_sentence(text))) {
+        text.remove_suffix(text.ends_with("\u2026") ? std::string_view("\u2026").size() : 1);
+    }
+    return !text.empty() && told.find(text) != std::string_view::npos;
 }
 
 std::string value_text(const SnapshotNode& node) {
@@ -454,6 +499,10 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
     };
     compare_children(-1, -1, {});
     std::vector<Event> reached;
+    // The window took the keyboard: what has the focus in it is told again, after the window. A
+    // screen reader follows focus only in the window it knows is active, so focus given before
+    // (the open section's row, as the window starts) would otherwise never be heard.
+    bool activated = false;
     for (std::size_t i = 0; i < after.nodes().size(); ++i) {
         const SnapshotNode& now = after.nodes()[i];
         const int old_index = before.find(now.key);
@@ -478,6 +527,7 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
                                 {},
                                 false});
             state_change(out, now.key, "active", now.active);
+            activated = activated || now.active;
         }
         compare_children(old_index, static_cast<int>(i), now.key);
         if (was.node.label != now.node.label) {
@@ -500,11 +550,11 @@ std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {
             state_change(out, now.key, "expanded", expanded(now.node));
         }
         if (was.selected != now.selected) state_change(out, now.key, "selected", now.selected);
-        if (now.node.focused && was.node.description != now.node.description) {
-            property_change(out, now.key, "accessible-description",
-                            now.node.description.value_or(""));
+        // A shortcut recorder says "Press keys…" as it arms, and its new chord once taken.
+        if (now.node.focused && description_text(was) != description_text(now)) {
+            property_change(out, now.key, "accessible-description", description_text(now));
         }
-        if (was.node.focused != now.node.focused) {
+        if (was.node.focused != now.node.focused || (now.node.focused && activated)) {
             state_change(out, now.key, "focused", now.node.focused);
             if (now.node.focused) {
                 out.push_back(Event{now.key, kFocusEvents, "Focus", {}, 0, 0, {}, {}, false});

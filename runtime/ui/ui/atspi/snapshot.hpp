@@ -32,9 +32,12 @@ struct SnapshotNode {
     int index_in_parent = 0;
     std::vector<int> children;
     // A control told apart from others of its name by the text or heading before it is
-    // labelled by that node (-1: by none); the label names the controls it labels.
-    int labelled_by = -1;
-    std::vector<int> label_for;
+    // described by that node (-1: by none), which describes the controls it tells apart. Not
+    // labelled by it: a reader would say the label in place of the control's own name.
+    int described_by = -1;
+    std::vector<int> description_for;
+    // What a closed combo box shows (its choice, else its prompt).
+    std::string shown{};
 };
 
 // The accessibility tree at one moment, flattened, with a look-up by key.
@@ -60,7 +63,7 @@ class Snapshot {
   private:
     int add(const accessibility::TreeNode& tree, int parent, int index, std::string position,
             const std::unordered_set<std::string_view>& unique_ids);
-    void label_with_context(int self, std::string_view context);
+    void describe_with_context(int self, std::string_view context);
 
     std::vector<SnapshotNode> nodes_;
     std::vector<int> top_;
@@ -73,9 +76,20 @@ std::string_view role_name_of(AtRole role);
 std::array<std::uint32_t, 2> states_of(const SnapshotNode& node);
 // A text input that keeps its text to itself: the tree gives it no value.
 bool is_secret(const SnapshotNode& node);
-// What the text interface reads: a text's or heading's words, an input's contents. Never a
-// secret input's text: it reads as empty, whatever its length.
+// What the text interface reads: a text's or heading's words, an input's contents, what a
+// combo box shows. Never a secret input's text: it reads as empty, whatever its length.
 std::string text_of(const SnapshotNode& node);
+// What the node's description reads: its own, after the value of a button that carries one (a
+// button has no value interface, so a shortcut's chord, or its prompt while it records, is said
+// there).
+std::string description_text(const SnapshotNode& node);
+// A notice told to a control joined to the control's own description, each sentence ending in
+// one mark: ". " between them, or a space after a notice that ends in its own (". … ! ?").
+// The description is left out when the notice already says it.
+std::string with_notice(std::string_view notice, std::string_view description);
+// Whether `told` says `text` already, whatever marks end either (a status that repeats the
+// answer before it: "Connected to Cafe" after "Connected to Cafe.").
+bool says_already(std::string_view told, std::string_view text);
 // A value as a person reads it: a share of a whole (a range from 0 to 1) as a percentage
 // ("40%"), any other value as it is given. Empty for a node without a value.
 std::string value_text(const SnapshotNode& node);

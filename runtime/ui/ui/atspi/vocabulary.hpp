@@ -86,8 +86,8 @@ enum class AtState : std::uint32_t {
 
 // Relation kinds.
 enum class AtRelation : std::uint32_t {
-    LabelFor = 1,
-    LabelledBy = 2,
+    DescriptionFor = 17,
+    DescribedBy = 18,
 };
 
 // Coordinate kinds of the component interface.

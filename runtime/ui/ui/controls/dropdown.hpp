@@ -90,8 +90,13 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
                         mirn::toolkit::ActionOrigin origin) override;
     // The options for a screen reader: the one the keyboard is on while open, else the chosen.
     accessibility::OfferedOptions offered_options() const override {
-        return {options_, open_ && highlight_ ? highlight_ : index_of(shown_value()),
-                popup_rect(), open_, kRowHeight, first_row_};
+        return {options_,
+                open_ && highlight_ ? highlight_ : index_of(shown_value()),
+                popup_rect(),
+                open_,
+                kRowHeight,
+                first_row_,
+                shown_value().empty() ? placeholder_ : shown_value()};
     }
 
   private:

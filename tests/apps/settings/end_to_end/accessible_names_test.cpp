@@ -1,6 +1,6 @@
 // Every page of the real program, as assistive technology and automation read it: each control
-// a person can press has a human name and an id of its own, and the page and card titles are
-// headings.
+// a person can press has a human name and an id of its own, no two controls a person reaches
+// sound the same, and the page and card titles are headings.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -46,12 +46,32 @@ bool is_default_id(const std::string& id) {
     return id == "toggle" || id == "dropdown" || id == "slider" || id == "text_input";
 }
 
+// A name that is an example of what to type rather than what the field is: an address, a
+// web address, a sample value.
+bool reads_as_example(const std::string& name) {
+    return name.find("://") != std::string::npos || name.find('@') != std::string::npos ||
+           name.find("example") != std::string::npos || name.starts_with("e.g.");
+}
+
 // The page's problems: pressable nodes without a human name, without an id, with a widget's
-// default id or with an id another pressable node has too.
+// default id or with an id another pressable node has too; controls a person reaches that
+// sound the same as another (name and description), and fields named by their example.
 std::vector<std::string> problems_of(const std::string& page, const json& tree) {
     std::vector<std::string> problems;
     std::map<std::string, int> ids;
+    std::map<std::string, int> heard;
     each_node(tree, [&](const json& node) {
+        if (node["states"]["focusable"] == true) {
+            const std::string description =
+                node["description"].is_string() ? node["description"].get<std::string>() : "";
+            // What a reader says of it: its name, its role and its description.
+            ++heard[node["role"].get<std::string>() + " \"" + node["label"].get<std::string>() +
+                    "\" described by \"" + description + "\""];
+        }
+        if (node["role"] == "text_input" && reads_as_example(node["label"])) {
+            problems.push_back(page + ": the field \"" + node["label"].get<std::string>() +
+                               "\" is named by its example");
+        }
         if (!pressable(node)) return;
         const std::string label = node["label"].get<std::string>();
         const std::string id = node["id"].is_string() ? node["id"].get<std::string>() : "";
@@ -69,6 +89,12 @@ std::vector<std::string> problems_of(const std::string& page, const json& tree) 
                                "\"");
         }
     }
+    for (const auto& [said, count] : heard) {
+        if (count > 1) {
+            problems.push_back(page + ": " + std::to_string(count) + " controls sound the same, " +
+                               said);
+        }
+    }
     return problems;
 }
 
@@ -82,6 +108,12 @@ TEST(AccessibleNames, EveryPageNamesItsControlsAndGivesEachAnIdOfItsOwn) {
         }
     });
     ASSERT_EQ(rows.size(), 22u);
+    // Two hosted providers, whose blocks hold the same fields and buttons.
+    for (const char* action : {"add-anthropic", "add-openai-compatible"}) {
+        const json added = testing::finished(
+            app, testing::invoke(app, "settings.section:agent_models", action, "{}"));
+        ASSERT_EQ(added["state"], "completed") << action << added;
+    }
 
     std::vector<std::string> problems;
     std::set<std::string> card_titles;
@@ -183,6 +215,36 @@ TEST(AccessibleNames, ControlsAreNamedByTheirLabelAndDescribedByWhatTellsThemApa
         EXPECT_EQ(address["label"], "Address/prefix");
         EXPECT_EQ(address["description"], "e.g. 192.0.2.10/24");
     }
+
+    // A saved network's switch says what it switches, for which network.
+    const json autoconnect =
+        nodes_where(network, [](const json& node) {
+            return node["role"] == "toggle" && node["id"].is_string() &&
+                   node["id"].get<std::string>().starts_with("network.profile.autoconnect.");
+        }).at(0);
+    EXPECT_EQ(autoconnect["label"], "Connect automatically");
+    EXPECT_TRUE(autoconnect["description"].is_string() &&
+                testing::shows_label(network, autoconnect["description"].get<std::string>()))
+        << autoconnect;
+
+    // Agent Models: a provider's endpoint field is named by what it takes and described by its
+    // example, after the provider.
+    const json added = testing::finished(
+        app, testing::invoke(app, "settings.section:agent_models", "add-openai-compatible", "{}"));
+    ASSERT_EQ(added["state"], "completed") << added;
+    const json models = open_page(app, "agent_models", [](const json& node) {
+        return node["id"].is_string() &&
+               node["id"].get<std::string>().starts_with("agent-models-url-");
+    });
+    ASSERT_FALSE(models.is_null());
+    const json endpoint = nodes_where(models, [](const json& node) {
+                              return node["id"].is_string() &&
+                                     node["id"].get<std::string>().starts_with("agent-models-url-");
+                          }).at(0);
+    EXPECT_EQ(endpoint["label"], "HTTPS API endpoint");
+    EXPECT_TRUE(endpoint["description"].is_string() &&
+                endpoint["description"].get<std::string>().ends_with("https://api.example.com/v1"))
+        << endpoint;
 
     // Appearance: each drop-down holds the value in force from the start.
     const json appearance = open_page(app, "appearance", [](const json& node) {

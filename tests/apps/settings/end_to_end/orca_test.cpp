@@ -266,6 +266,62 @@ class OrcaReads : public ::testing::Test {
         })) << focused_id();
     }
 
+    // What Orca said of the last key, once it had time to say all of it: each of `answers` in
+    // one line, no line said twice, and no sentence ended with two marks.
+    void expect_each_heard_once(const std::vector<std::string>& answers) {
+        for (const std::string& answer : answers) EXPECT_TRUE(heard({answer})) << since_mark();
+        // A repeat comes within moments of what it repeats.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        const std::string said = since_mark();
+        std::vector<std::string> lines;
+        std::istringstream in(said);
+        for (std::string line; std::getline(in, line);) {
+            while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+            if (!line.empty()) lines.push_back(line);
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            for (const char* doubled : {"..", "\u2026.", ". ."}) {
+                EXPECT_EQ(lines[i].find(doubled), std::string::npos) << lines[i];
+            }
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[i]), 1) << lines[i] << "\n"
+                                                                           << said;
+        }
+        for (const std::string& answer : answers) {
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) {
+                                        return line.find(answer) != std::string::npos;
+                                    }),
+                      1)
+                << answer << "\n"
+                << said;
+        }
+    }
+    // The options of the drop-down `id` from the value in force to the last, in the list's
+    // order; none when the value is none of them.
+    std::vector<std::string> options_from_value(const std::string& id) {
+        const json combo = node(id);
+        const json value = combo.value("value", json(""));
+        std::vector<std::string> out;
+        for (const json& option : combo["children"][0]["children"]) {
+            if (!out.empty() || option["label"] == value) out.push_back(option["label"]);
+        }
+        return out;
+    }
+    // The id of the first node `match` accepts; empty when none.
+    std::string id_where(const std::function<bool(const json&)>& match) {
+        const auto found = testing::find_node(testing::accessibility(app_), match);
+        return found ? found->value("id", json("")).get<std::string>() : std::string();
+    }
+    // Opens the section from outside and waits until the node `ready` shows.
+    void open_section(const std::string& section, const std::function<bool(const json&)>& ready) {
+        const json opened = testing::finished(
+            app_, testing::invoke(app_, "settings.section:" + section, "open", "{}"));
+        ASSERT_EQ(opened["state"], "completed") << opened;
+        ASSERT_TRUE(within(kWindowLimit, [&] {
+            return testing::find_node(testing::accessibility(app_), ready).has_value();
+        })) << section;
+    }
+
     testing::Xvfb x_;
     testing::RunningApp app_;
     std::filesystem::path root_;
@@ -352,16 +408,12 @@ TEST_F(OrcaReads, TabReturnsToTheOpenSectionAndEveryThemeIsHeardAsTheListIsWalke
 
     open_page("appearance.theme");
     ASSERT_TRUE(tab_to("appearance.theme", 4)) << focused_id();
-    // The value in force, and the themes in the list's order.
-    const json combo = node("appearance.theme");
-    const std::string theme = combo.value("value", json("")).get<std::string>();
-    std::vector<std::string> themes;
-    for (const json& option : combo["children"][0]["children"]) themes.push_back(option["label"]);
-    const auto at = std::find(themes.begin(), themes.end(), theme);
-    ASSERT_NE(at, themes.end()) << theme;
-    ASSERT_LT(at - themes.begin() + 2, static_cast<std::ptrdiff_t>(themes.size()));
-    const std::string next = *(at + 1);
-    const std::string after_next = *(at + 2);
+    // The value in force, and the themes after it in the list's order.
+    const std::vector<std::string> themes = options_from_value("appearance.theme");
+    ASSERT_GE(themes.size(), 3u);
+    const std::string& theme = themes[0];
+    const std::string& next = themes[1];
+    const std::string& after_next = themes[2];
     EXPECT_TRUE(heard({"Theme", "combo box"})) << since_mark();
 
     // Space opens the list: it is expanded, and the option the keyboard is on is heard.
@@ -420,6 +472,78 @@ TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {
             EXPECT_NE(line, std::string(1, letter) + " ") << typing;
         }
     }
+}
+
+// Through Printers, Displays, Network and Appearance by keyboard: each control is heard with the
+// item it acts on, and each answer once.
+TEST_F(OrcaReads, EachControlSaysItsItemAndEachAnswerIsHeardOnce) {
+    const auto button_labelled = [](const std::string& label) {
+        return [label](const json& node) {
+            return node["role"] == "button" && node["label"] == label;
+        };
+    };
+    // Printers: the first printer's Pause, heard with its printer, then paused.
+    ASSERT_NO_FATAL_FAILURE(open_section("printers", button_labelled("Pause")));
+    const std::string pause = id_where(button_labelled("Pause"));
+    const std::string printer = node(pause).value("description", json("")).get<std::string>();
+    ASSERT_FALSE(printer.empty()) << node(pause);
+    ASSERT_TRUE(tab_to(pause, 80)) << focused_id();
+    // Its description may come in a voice of its own, as an utterance apart.
+    EXPECT_TRUE(heard({"Pause", "push button"}) && heard({printer})) << since_mark();
+    press("space");
+    ASSERT_TRUE(within(kWindowLimit, [&] { return node(pause).value("label", "") == "Resume"; }));
+    ASSERT_NO_FATAL_FAILURE(expect_each_heard_once({"Resume"}));
+
+    // Displays: each output's switch and scale are heard with their output.
+    const auto labelled = [](const std::string& role, const std::string& label) {
+        return [role, label](const json& node) {
+            return node["role"] == role && node["label"] == label;
+        };
+    };
+    ASSERT_NO_FATAL_FAILURE(open_section("displays", labelled("combo_box", "Scale")));
+    std::vector<std::string> uses;
+    testing::each_node(testing::accessibility(app_), [&](const json& node) {
+        if (labelled("toggle", "Use this display")(node)) uses.push_back(node["id"]);
+    });
+    ASSERT_EQ(uses.size(), 2u);
+    for (const std::string& use : uses) {
+        const std::string output = node(use).value("description", json("")).get<std::string>();
+        ASSERT_FALSE(output.empty()) << node(use);
+        ASSERT_TRUE(tab_to(use, 80)) << focused_id();
+        EXPECT_TRUE(heard({"Use this display", "toggle button"}) && heard({output}))
+            << since_mark();
+    }
+
+    // Network: joining an open network is heard as it goes, each step once.
+    const std::string connect = "settings.network.connect.Harbour Guest";
+    ASSERT_NO_FATAL_FAILURE(open_section("network", [&](const json& node) {
+        return node.value("id", json("")) == connect && node["states"]["enabled"] == true;
+    }));
+    ASSERT_TRUE(tab_to(connect, 80)) << focused_id();
+    EXPECT_TRUE(heard({"Connect", "push button"}) && heard({"Harbour Guest"})) << since_mark();
+    press("Return");
+    ASSERT_TRUE(
+        within(kWindowLimit, [&] { return node(connect).value("label", "") == "Connected"; }));
+    ASSERT_NO_FATAL_FAILURE(
+        expect_each_heard_once({"Connecting to Harbour Guest", "Connected to Harbour Guest"}));
+
+    // Appearance: a theme chosen from the list is heard once.
+    ASSERT_NO_FATAL_FAILURE(open_section("appearance", [](const json& node) {
+        return node.value("id", json("")) == "appearance.theme";
+    }));
+    ASSERT_TRUE(tab_to("appearance.theme", 80)) << focused_id();
+    const std::vector<std::string> themes = options_from_value("appearance.theme");
+    ASSERT_GE(themes.size(), 2u);
+    const std::string& theme = themes[0];
+    const std::string& next = themes[1];
+    press("space");
+    ASSERT_TRUE(heard({theme})) << since_mark();
+    press("Down");
+    ASSERT_TRUE(heard({next})) << since_mark();
+    press("Return");
+    ASSERT_TRUE(within(kWindowLimit,
+                       [&] { return node("appearance.theme").value("value", json("")) == next; }));
+    ASSERT_NO_FATAL_FAILURE(expect_each_heard_once({next}));
 }
 
 }  // namespace

@@ -142,13 +142,52 @@ TEST_F(ScreenReaderOnX, TheWindowIsActiveWhileItHasTheKeyboard) {
     EXPECT_EQ(away["events"].back()["name"], "Settings");
     EXPECT_FALSE(has_state(read({"dump"})["nodes"][1], "active"));
 
-    const json back = read({"keys", "window:activate,window:deactivate", "", "search", "--sync",
-                            "--name", std::string("^") + testing::kWindowTitle + "$", "windowfocus",
-                            "--sync"});
-    ASSERT_FALSE(back["events"].empty()) << back.dump();
-    EXPECT_EQ(back["events"].back()["type"], "window:activate");
-    EXPECT_EQ(back["events"].back()["role"], "frame");
-    EXPECT_TRUE(has_state(back["events"].back(), "active"));
+    // Back, the window is active first; then the row that kept the keyboard is focused again,
+    // where a screen reader that follows the active window hears it (as when the window starts
+    // with the open section's row focused).
+    const json back =
+        read({"keys", "window:activate,window:deactivate,object:state-changed:focused", "",
+              "search", "--sync", "--name", std::string("^") + testing::kWindowTitle + "$",
+              "windowfocus", "--sync"});
+    const json& events = back["events"];
+    const auto activated = std::find_if(events.begin(), events.end(), [](const json& event) {
+        return event["type"] == "window:activate";
+    });
+    ASSERT_NE(activated, events.end()) << back.dump();
+    EXPECT_EQ((*activated)["role"], "frame");
+    EXPECT_TRUE(has_state(*activated, "active"));
+    const auto focused_after = std::find_if(activated, events.end(), [](const json& event) {
+        return event["type"] == "object:state-changed:focused" && event["detail1"] == 1;
+    });
+    ASSERT_NE(focused_after, events.end()) << back.dump();
+    EXPECT_EQ((*focused_after)["role"], "list item");
+    EXPECT_EQ((*focused_after)["name"], "Network");
+}
+
+TEST_F(ScreenReaderOnX, ArmingAShortcutRecorderSaysItWaitsForKeys) {
+    const std::string lock = "shortcuts.lock";
+    ASSERT_NO_FATAL_FAILURE(
+        open_from_row("keyboard_shortcuts", "Keyboard Shortcuts",
+                      [&](const json& node) { return node.value("id", json()) == lock; }));
+    ASSERT_EQ(read({"focus", lock}), json(true));
+    ASSERT_EQ(focus_becomes(lock), lock);
+    // The recorder's value, the prompt, is not read on a push button: its description is, as
+    // it changes.
+    const json heard = read(
+        {"hear", "object:property-change:accessible-description", "Press keys", "key", "space"});
+    ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+        return testing::node_with_id(testing::accessibility(app_), lock).value("value", "") ==
+               "Press keys\u2026";
+    }));
+    int told = 0;
+    for (const json& event : heard["events"]) {
+        if (event.value("id", "") == lock &&
+            event.value("data", "").find("Press keys") != std::string::npos) {
+            ++told;
+        }
+    }
+    EXPECT_EQ(told, 1) << heard.dump();
+    press({"Escape"});
 }
 
 TEST_F(ScreenReaderOnX, KeysReachKeyListenersFirstAndAConsumedKeyIsNotHandled) {
@@ -358,22 +397,20 @@ TEST_F(ScreenReaderOnX, AControlWhosePressFailsSaysSoEvenWhenTheFailureComesLate
     EXPECT_EQ(focused_id(), connect);
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-failed-press-focus"));
 
-    // The failure is announced, and the button that was pressed says it in its description,
-    // which screen readers read out as it changes.
-    bool announced = false;
-    bool described = false;
+    // The button that was pressed says the failure in its description, which screen readers
+    // read out as it changes: once, and by no other event, so that it is heard once, with one
+    // mark between it and what follows.
+    int told = 0;
     for (const json& event : heard["events"]) {
         EXPECT_FALSE(event.contains("gone")) << event.dump();
         const std::string data = event.value("data", "");
         if (data.find(failure) == std::string::npos) continue;
-        if (event["type"] == "object:announcement") announced = true;
-        if (event["type"] == "object:property-change:accessible-description" &&
-            event.value("id", "") == connect) {
-            described = true;
-        }
+        ++told;
+        EXPECT_EQ(event["type"], "object:property-change:accessible-description") << event;
+        EXPECT_EQ(event.value("id", ""), connect) << event;
+        EXPECT_EQ(data.find(".."), std::string::npos) << data;
     }
-    EXPECT_TRUE(announced) << heard.dump();
-    EXPECT_TRUE(described) << heard.dump();
+    EXPECT_EQ(told, 1) << heard.dump();
 }
 
 TEST_F(ScreenReaderOnX, ThePrintersPageKeepsTheKeyboardAcrossItsPeriodicReadings) {

@@ -207,6 +207,27 @@ TEST_F(ScreenReader, ListsOfferTheirOptionsAndSlidersReadAsThePageShowsThem) {
     EXPECT_TRUE(slider);
 }
 
+TEST_F(ScreenReader, AListWithNothingChosenReadsWhatItShows) {
+    ASSERT_EQ(read({"do", "list item", "Displays", "click"}), json(true)) << last_output_;
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return node["role"] == "combo_box" && node["label"] == "Position";
+    }));
+    int positions = 0;
+    const json dump = read({"dump"});
+    for (const json& node : dump["nodes"]) {
+        if (node["role"] != "combo box") continue;
+        // Every list reads what its box shows: the choice, or the prompt in its place.
+        EXPECT_TRUE(node.contains("text") && !node["text"].get<std::string>().empty())
+            << node.dump();
+        if (node["name"] != "Position") continue;
+        ++positions;
+        // A place is offered for each other display; the screen shows "Automatic", which is
+        // none of them.
+        EXPECT_EQ(node.value("text", ""), "Automatic") << node.dump();
+    }
+    EXPECT_GT(positions, 0) << last_output_;
+}
+
 TEST_F(ScreenReader, ShortcutsAreNamedByWhatTheyDoWithTheirChordBesideTheName) {
     ASSERT_EQ(read({"do", "list item", "Keyboard Shortcuts", "click"}), json(true))
         << last_output_;
@@ -231,7 +252,7 @@ TEST_F(ScreenReader, ControlsThatShareANameAreToldApartAndHiddenOnesAreNotShowin
             const std::string shared =
                 node["role"].get<std::string>() + " " + node["name"].get<std::string>();
             descriptions[shared].push_back(node["description"]);
-            labels[shared].push_back(node["relations"].value("labelled_by", json::array()));
+            labels[shared].push_back(node["relations"].value("described_by", json::array()));
         }
         // The page is longer than the window: what lies below is there, but not showing.
         if (node["role"] != "application" && !has_state(node, "showing")) hidden = true;

@@ -8,6 +8,7 @@
 #include "panes/agent_models/agent_models_catalogue.hpp"
 #include "panes/agent_models/agent_models_view.hpp"
 #include "ui/controls/button.hpp"
+#include "ui/controls/row_label.hpp"
 #include "ui/controls/text_input.hpp"
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
@@ -64,10 +65,12 @@ WidgetBox handler_button(std::string id, std::string label,
     return button;
 }
 
-std::unique_ptr<TextInput> field(std::string id, std::string placeholder,
+// A field named `name` for assistive technology; its placeholder is the hint that describes it.
+std::unique_ptr<TextInput> field(std::string id, std::string name, std::string placeholder,
                                  const mirn::toolkit::LocalState<std::string>& cell) {
     auto input = TextInput::from_state(cell);
     input->with_id(std::move(id)).with_placeholder(std::move(placeholder));
+    input->set_row_label(std::move(name));
     return input;
 }
 
@@ -82,17 +85,21 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
                     const ma::Resource& resource, const apc::ProviderProfile& profile) {
     const std::string& id = profile.id;
     const ProviderStore store = inputs.store;
+    const std::size_t first_row = rows.size();
     rows.push_back(value_row(profile.display_label(), apc::provider_kind_label(profile.kind)));
 
     const ProviderFields fields =
         inputs.buffers->fields(id, profile.label, profile.endpoint, profile.model.value_or(""));
-    rows.push_back(field(fmt::format("agent-models-label-{}", id), "Provider name", fields.name));
-    rows.push_back(field(fmt::format("agent-models-url-{}", id),
+    rows.push_back(field(fmt::format("agent-models-label-{}", id), "Provider name", "Provider name",
+                         fields.name));
+    // The placeholder is an example of an endpoint, not the field's name.
+    rows.push_back(field(fmt::format("agent-models-url-{}", id), "HTTPS API endpoint",
                          "https://api.example.com/v1", fields.endpoint));
     if (const std::optional<std::string> refusal = fields.endpoint_refusal.get()) {
         rows.push_back(hint_text(fmt::format("Endpoint not saved: {}", *refusal)));
     }
-    rows.push_back(field(fmt::format("agent-models-model-{}", id), "Model ID", fields.model));
+    rows.push_back(
+        field(fmt::format("agent-models-model-{}", id), "Model ID", "Model ID", fields.model));
 
     const bool anthropic = profile.protocol == apc::ProviderProtocol::anthropic;
     WidgetList buttons;
@@ -142,6 +149,10 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
                 is_default ? "Default for new tasks" : "Use by default", id, "set-default"));
             return one;
         }()));
+    }
+    // Every provider's block has the same fields and buttons: each says whose it is.
+    for (std::size_t i = first_row; i < rows.size(); ++i) {
+        mirn::ui::controls::own_controls(*rows[i], profile.display_label());
     }
 }
 

@@ -40,6 +40,8 @@ constexpr double kBlockPaddingY = 8.0;
 constexpr std::string_view kTrustNote =
     "A trusted device may use previously authorised services without another confirmation. "
     "This does not force reconnection.";
+// What the rename field is called for assistive technology.
+constexpr std::string_view kAliasName = "Name";
 constexpr std::string_view kAudioNote =
     "Sound exposes profiles and codecs only when PipeWire reports selectable capabilities.";
 
@@ -128,6 +130,9 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
             alias->with_id(fmt::format("bluetooth.alias.{}", device_key(path)))
                 .with_placeholder(device.name)
                 .with_on_change_path(controls.key(device_control_path(path, kAliasEntry)));
+            // The placeholder is the name in use, which the field replaces: it describes the
+            // field rather than names it.
+            alias->set_row_label(std::string(kAliasName));
             parts.push_back(std::move(alias));
             const bool confirming = state.forget_pending == path;
             std::vector<WidgetBox> actions;

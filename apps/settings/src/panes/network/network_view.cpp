@@ -40,6 +40,8 @@ namespace glyph = mirn::ui::icons::glyph;
 constexpr double kRowSpacing = 8.0;
 constexpr double kGlyphSize = 16.0;
 constexpr double kProxyFieldWidth = 340.0;
+// What a saved network's switch is called for assistive technology; the row shows the network.
+constexpr std::string_view kAutoconnectName = "Connect automatically";
 
 // Builds the page from one state; the controls write into the document.
 class PageBuilder {
@@ -178,7 +180,9 @@ class PageBuilder {
             found != in_.wifi_passwords.end() ? found->second : mirn::secret::SecretBuffer();
         auto input = secret_field(buffer, "settings.network.password." + ssid, "Password", false);
         // A form of one field: Enter joins, as the button beside it does.
-        static_cast<TextInput&>(*input).submits_to(c_.key(keys::join(ssid)));
+        auto& field = static_cast<TextInput&>(*input);
+        field.submits_to(c_.key(keys::join(ssid)));
+        field.belongs_to(ssid);
         return input;
     }
 
@@ -257,7 +261,9 @@ class PageBuilder {
         if (!expanded) return;
         WidgetList form;
         form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));
-        form.push_back(button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid)));
+        auto join = button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid));
+        join->belongs_to(n.ssid);
+        form.push_back(std::move(join));
         body.push_back(row(std::move(form)));
         if (s_.join_refusal) body.push_back(answer_text(*s_.join_refusal, in_.new_answer));
     }
@@ -385,14 +391,21 @@ class PageBuilder {
             WidgetList items;
             items.push_back(text(p.name));
             items.push_back(Spacer::flexible());
-            items.push_back(button("settings.network.profile.share." + p.uuid,
-                                   "Share with my devices", keys::share(p.uuid)));
-            items.push_back(button("settings.network.profile.forget." + p.uuid, "Forget",
-                                   keys::forget(p.uuid)));
+            auto share = button("settings.network.profile.share." + p.uuid, "Share with my devices",
+                                keys::share(p.uuid));
+            share->belongs_to(p.name);
+            items.push_back(std::move(share));
+            auto forget =
+                button("settings.network.profile.forget." + p.uuid, "Forget", keys::forget(p.uuid));
+            forget->belongs_to(p.name);
+            items.push_back(std::move(forget));
+            // The switch turns the profile's automatic joining on and off, not the network: it
+            // says so, and for which network.
             auto auto_switch = toggle("settings.network.profile.autoconnect." + p.uuid,
                                       keys::autoconnect(p.uuid));
             auto_switch->with_id(keys::autoconnect(p.uuid));
-            auto_switch->set_row_label(p.name);
+            auto_switch->set_row_label(std::string(kAutoconnectName));
+            auto_switch->belongs_to(p.name);
             items.push_back(std::move(auto_switch));
             body.push_back(row(std::move(items)));
         }
@@ -470,8 +483,10 @@ class PageBuilder {
                 WidgetList items;
                 items.push_back(text(v.name));
                 items.push_back(Spacer::flexible());
-                items.push_back(button("settings.network.corvane." + v.name, "Open Corvane",
-                                       keys::corvane(v.name)));
+                auto corvane = button("settings.network.corvane." + v.name, "Open Corvane",
+                                      keys::corvane(v.name));
+                corvane->belongs_to(v.name);
+                items.push_back(std::move(corvane));
                 auto connect = toggle("settings.network.vpn." + v.name, keys::vpn(v.name));
                 connect->set_row_label(v.name);
                 items.push_back(std::move(connect));

@@ -86,6 +86,15 @@ class PageBuilder {
         return std::make_unique<Button>(id, std::string(label), controls_.key(id));
     }
 
+    // A button of one printer or job: a screen reader says which with the button's name, since
+    // every item's row has the same buttons and the text beside them is the item's state.
+    std::unique_ptr<Button> item_button(const std::string& id, std::string_view label,
+                                        const std::string& item) const {
+        auto made = button(id, label);
+        made->belongs_to(item);
+        return made;
+    }
+
     static std::unique_ptr<Text> label_text(std::string_view text) {
         auto label = std::make_unique<Text>(std::string(text));
         label->with_size(kLabelTextSize);
@@ -117,16 +126,16 @@ class PageBuilder {
         auto line = headline(queue.name);
         line->push(status_badge(queue_state_label(queue.state), queue_state_tone(queue.state)));
         if (!queue.is_default) {
-            line->push(button(printer_control_id("default", key), "Make default"));
+            line->push(item_button(printer_control_id("default", key), "Make default", queue.name));
         }
-        line->push(
-            button(printer_control_id("enabled", key),
-                   queue.state == mirn::os_actions::printing::queue_paused ? "Resume" : "Pause"));
+        const bool paused = queue.state == mirn::os_actions::printing::queue_paused;
+        line->push(item_button(printer_control_id("enabled", key), paused ? "Resume" : "Pause",
+                               queue.name));
         if (state_.remove_pending == queue.name) {
-            line->push(button(confirm_remove_id(key), "Remove printer"));
-            line->push(button(cancel_remove_id(key), "Keep printer"));
+            line->push(item_button(confirm_remove_id(key), "Remove printer", queue.name));
+            line->push(item_button(cancel_remove_id(key), "Keep printer", queue.name));
         } else {
-            line->push(button(printer_control_id("remove", key), "Remove…"));
+            line->push(item_button(printer_control_id("remove", key), "Remove…", queue.name));
         }
         auto block = item_block();
         block->push(std::move(line));
@@ -137,7 +146,7 @@ class PageBuilder {
 
     WidgetBox discovered_row(const DriverlessPrinter& printer, const std::string& key) const {
         auto line = headline(printer.name);
-        line->push(button(add_printer_id(key), "Add"));
+        line->push(item_button(add_printer_id(key), "Add", printer.name));
         auto block = item_block();
         block->push(std::move(line));
         block->push(detail_text(printer.model ? *printer.model : "Driverless IPP"));
@@ -145,12 +154,13 @@ class PageBuilder {
     }
 
     WidgetBox job_row(const PrintJob& job, const std::string& key) const {
-        auto line = headline(job_title_line(job));
+        const std::string title = job_title_line(job);
+        auto line = headline(title);
         for (const JobButton which : job_buttons(job.state)) {
             if (which == JobButton::retry) {
-                line->push(button(job_control_id("retry", key), "Retry"));
+                line->push(item_button(job_control_id("retry", key), "Retry", title));
             } else {
-                line->push(button(job_control_id("cancel", key), "Cancel"));
+                line->push(item_button(job_control_id("cancel", key), "Cancel", title));
             }
         }
         auto block = item_block();

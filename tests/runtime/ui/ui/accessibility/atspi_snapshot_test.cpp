@@ -285,6 +285,62 @@ TEST(AtspiSnapshot, TheWindowTakingTheKeyboardIsToldBeforeWhatHasFocusInIt) {
     EXPECT_EQ(told(changes(back, Snapshot(page(false, true, false), false))),
               (std::vector<std::string>{"window:deactivate Settings",
                                         "object:state-changed:active 0"}));
+    // The focus was given before the window took the keyboard (the open section's row as the
+    // window starts): it is told again, after the window, for a reader to hear it there.
+    const Snapshot starting(page(false, true, false), false);
+    EXPECT_EQ(told(changes(starting, back)),
+              (std::vector<std::string>{"window:activate Settings", "object:state-changed:active 1",
+                                        "object:state-changed:focused 1", "focus: 0"}));
+}
+
+TEST(AtspiSnapshot, AShortcutRecorderSaysItsPromptAsItArmsAndItsChordOnceTaken) {
+    TreeNode recorder = leaf(Role::Button, "Open search", "shortcuts.search");
+    recorder.node.focusable = true;
+    recorder.node.focused = true;
+    recorder.node.value = "Super+S";
+    recorder.node.description = "System";
+    std::vector<TreeNode> before{recorder};
+    std::vector<TreeNode> armed{recorder};
+    armed[0].node.value = "Press keys\u2026";
+    std::vector<TreeNode> taken{recorder};
+    taken[0].node.value = "Ctrl+Alt+F";
+    // A reader ignores the value of a push button; its description it reads as it changes.
+    EXPECT_EQ(told(changes(Snapshot(before), Snapshot(armed))),
+              (std::vector<std::string>{
+                  "object:property-change:accessible-value Press keys\u2026",
+                  "object:property-change:accessible-description Press keys\u2026, System"}));
+    EXPECT_EQ(told(changes(Snapshot(armed), Snapshot(taken))),
+              (std::vector<std::string>{
+                  "object:property-change:accessible-value Ctrl+Alt+F",
+                  "object:property-change:accessible-description Ctrl+Alt+F, System"}));
+}
+
+TEST(AtspiSnapshot, ANoticeJoinsTheDescriptionWithOneMarkAndSaysNothingTwice) {
+    struct Case {
+        const char* notice;
+        const char* description;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Saved", "Office", "Saved. Office"},
+        {"Printer refused the job.", "DIRECT-7F-Office LaserJet",
+         "Printer refused the job. DIRECT-7F-Office LaserJet"},
+        {"Connecting to Cafe\u2026", "Attic", "Connecting to Cafe\u2026 Attic"},
+        // The notice names the control's item already.
+        {"Connected to Harbour Guest", "Harbour Guest", "Connected to Harbour Guest"},
+        {"Light", "", "Light"},
+        {"", "Office", "Office"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(with_notice(c.notice, c.description), c.expected) << c.notice;
+    }
+    // A status that repeats the answer told before it is no news.
+    EXPECT_TRUE(says_already("Connected to Harbour Guest.", "Connected to Harbour Guest"));
+    EXPECT_TRUE(says_already("Connected to Harbour Guest", "Connected to Harbour Guest."));
+    EXPECT_TRUE(says_already("Joining\u2026 Office", "Joining\u2026"));
+    EXPECT_FALSE(says_already("Connecting to Harbour Guest\u2026", "Connected to Harbour Guest"));
+    EXPECT_FALSE(says_already("", "Saved"));
+    EXPECT_FALSE(says_already("Saved", "."));
 }
 
 TEST(AtspiSnapshot, EditsOfAnInputAreToldAsTextChangesAndTheCaret) {

@@ -365,6 +365,40 @@ TEST(AccessibilityTree, TitlesAreHeadingsBeforeWhatTheyName) {
     EXPECT_EQ(json.find(R"("level":0)"), std::string::npos) << json;
 }
 
+TEST(AccessibilityTree, TheSameControlsOfTwoItemsAreToldApartByTheItem) {
+    auto root = placed(Role::Window, "app", {0, 0, 400, 300});
+    // Each display's card has a switch in a row named as the switch: the card names the display.
+    for (const char* display : {"DP-1", "HDMI-1"}) {
+        auto card = std::make_unique<TitledWidget>(std::nullopt, display);
+        auto use = placed(Role::Toggle, "Use this display", {0, 0, 80, 30}, true);
+        use->row = "Use this display";
+        card->add(std::move(use));
+        root->add(std::move(card));
+    }
+    // Each provider's endpoint field, described by its example: the provider comes first.
+    for (const char* provider : {"Work", "Home"}) {
+        auto field = placed(Role::TextInput, "HTTPS API endpoint", {0, 0, 80, 30}, true);
+        field->owner = provider;
+        AccessibilityNode hinted = *field->accessibility();
+        hinted.description = "https://api.example.com/v1";
+        auto made = std::make_unique<PlacedWidget>(hinted, mirn::toolkit::Rect{0, 0, 80, 30});
+        made->owner = provider;
+        root->add(std::move(made));
+    }
+    const std::vector<TreeNode> tree = build_tree(*root);
+    std::vector<std::optional<std::string>> told;
+    const auto collect_told = [&](auto& self, const std::vector<TreeNode>& nodes) -> void {
+        for (const TreeNode& n : nodes) {
+            if (n.node.focusable) told.push_back(n.node.description);
+            self(self, n.children);
+        }
+    };
+    collect_told(collect_told, tree);
+    EXPECT_EQ(told, (std::vector<std::optional<std::string>>{"DP-1", "HDMI-1",
+                                                             "Work, https://api.example.com/v1",
+                                                             "Home, https://api.example.com/v1"}));
+}
+
 TEST(AccessibilityTreeJson, EmptyTreeIsAnEmptyArray) { EXPECT_EQ(tree_json({}), "[]"); }
 
 }  // namespace
