@@ -304,7 +304,7 @@ void NetworkPane::handle_hotspot_buttons() {
         read_form();
         auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
         if (!configuration) {
-            set_notice(capitalised(configuration.error()));
+            set_notice(configuration.error());
         } else {
             set_notice("Starting the hotspot\u2026");
             queue_change(change::ConfigureHotspot{std::move(*configuration)});
@@ -314,7 +314,7 @@ void NetworkPane::handle_hotspot_buttons() {
         read_form();
         auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
         if (!configuration) {
-            set_notice(capitalised(configuration.error()));
+            set_notice(configuration.error());
         } else {
             state_.qr_visible = !state_.qr_visible;
         }

@@ -225,8 +225,12 @@ TEST(NetworkPane, TheHotspotQrOpensOnlyForAConfigurationThatValidates) {
     password.set(std::string_view("short"));
     h.press(keys::kHotspotQr);
     EXPECT_FALSE(h.state().qr_visible);
-    ASSERT_TRUE(h.state().notice.has_value());
+    // The validation's own words, as they are: nothing is added to them.
+    EXPECT_EQ(h.state().notice, "the hotspot password must be 8 to 63 characters");
     EXPECT_FALSE(h.shows_node("qr_widget"));
+    h.press(keys::kHotspotApply);
+    EXPECT_EQ(h.state().notice, "the hotspot password must be 8 to 63 characters");
+    EXPECT_FALSE(h.state().changes_busy);
     password.set(std::string_view("long enough pass"));
     h.press(keys::kHotspotQr);
     EXPECT_TRUE(h.state().qr_visible);
