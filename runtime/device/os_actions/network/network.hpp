@@ -22,6 +22,8 @@ enum WifiSecurity : std::uint8_t {
     security_wpa_psk = 1,
     security_sae = 2,  // WPA3 personal
     security_enterprise = 3,
+    // The old WEP: a key of its own form, no WPA handshake.
+    security_wep = 4,
 };
 
 struct WifiNetwork {
@@ -210,8 +212,9 @@ std::expected<void, Error> set_hotspot(bool enabled);
 std::expected<void, Error> set_mobile_broadband(bool enabled);
 std::expected<void, Error> set_vpn_connection(const std::string& name, bool enabled);
 // What a join or an enterprise setup would be refused for before the service is asked, in the
-// words the backends refuse with: a form checks first, and keeps what was typed.
-std::expected<void, Error> check_wifi_passphrase(const std::string& ssid,
+// words the backends refuse with: a form checks first, and keeps what was typed. A password is
+// refused only where NetworkManager itself refuses it for the network's security.
+std::expected<void, Error> check_wifi_passphrase(const std::string& ssid, std::uint8_t security,
                                                  const mirn::secret::SecretString& passphrase);
 std::expected<void, Error> check_enterprise_wifi(const EnterpriseWifiConfiguration& configuration,
                                                  const mirn::secret::SecretString& password);

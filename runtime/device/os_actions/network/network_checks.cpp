@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -141,22 +142,48 @@ std::expected<void, Error> check_mobile_profile(const std::string& name, const s
     return {};
 }
 
-std::expected<void, Error> check_passphrase(const std::string& ssid,
+bool wep_key_is_raw(std::string_view key) {
+    const bool hex = std::all_of(key.begin(), key.end(),
+                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return key.size() == 5 || key.size() == 13 || (hex && (key.size() == 10 || key.size() == 26));
+}
+
+std::expected<void, Error> check_passphrase(const std::string& ssid, std::uint8_t security,
                                             const SecretString& passphrase) {
-    if (passphrase.size() < 8 || passphrase.size() > 63) {
-        return fail(ErrorKind::Invalid,
-                    "the password for \"" + ssid + "\" must be 8 to 63 characters");
+    const std::string_view text = passphrase.view();
+    switch (security) {
+        case security_wpa_psk: {
+            // NetworkManager counts bytes; 64 of them are the raw key, in hexadecimal.
+            const bool raw_key =
+                text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+                    return std::isxdigit(static_cast<unsigned char>(c));
+                });
+            if ((text.size() >= 8 && text.size() <= 63) || raw_key) return {};
+            return fail(ErrorKind::Invalid,
+                        "the password for \"" + ssid +
+                            "\" must be 8 to 63 characters, or 64 hexadecimal digits");
+        }
+        case security_sae:
+            // WPA3's handshake takes a password of any length.
+            if (!text.empty()) return {};
+            return fail(ErrorKind::Invalid, "the password for \"" + ssid + "\" is empty");
+        case security_wep:
+            if (!text.empty() && text.size() <= 64) return {};
+            return fail(ErrorKind::Invalid,
+                        "the key for \"" + ssid + "\" must be 1 to 64 characters");
+        default:
+            // An open network takes no password; an enterprise one signs in with its own form.
+            return {};
     }
-    return {};
 }
 
 }  // namespace mirn::os_actions::network::detail
 
 namespace mirn::os_actions::network {
 
-std::expected<void, Error> check_wifi_passphrase(const std::string& ssid,
+std::expected<void, Error> check_wifi_passphrase(const std::string& ssid, std::uint8_t security,
                                                  const mirn::secret::SecretString& passphrase) {
-    return detail::check_passphrase(ssid, passphrase);
+    return detail::check_passphrase(ssid, security, passphrase);
 }
 
 std::expected<void, Error> check_enterprise_wifi(const EnterpriseWifiConfiguration& configuration,

@@ -119,7 +119,8 @@ std::vector<AccessPoint> access_points(ServiceCall& call, std::vector<std::strin
     for (const Device& device : devices(call)) {
         if (device.type != kDeviceWifi) continue;
         const Properties wireless = call.properties(device.path, kWireless);
-        if (in_use != nullptr) {
+        // A network is in use once joined, not while the join is still under way.
+        if (in_use != nullptr && device.state == kDeviceActivated) {
             const std::string current = object_or_none(wireless, "ActiveAccessPoint");
             if (current != kNoObject) in_use->push_back(current);
         }
@@ -145,7 +146,9 @@ std::vector<AccessPoint> access_points(ServiceCall& call, std::vector<std::strin
     if (in_use != nullptr) {
         // Older services name the access point in use only on the active connection.
         for (const ActiveConnection& active : active_connections(call)) {
-            if (active.specific_object != kNoObject) in_use->push_back(active.specific_object);
+            if (active.specific_object != kNoObject && active.state == kActiveActivated) {
+                in_use->push_back(active.specific_object);
+            }
         }
     }
     return found;
@@ -199,8 +202,8 @@ std::uint8_t security_of(std::uint32_t flags, std::uint32_t wpa_flags, std::uint
         return security_sae;
     }
     if ((key_management & kKeyManagementPsk) != 0) return security_wpa_psk;
-    // Privacy without WPA is the old WEP: still a network that needs its key.
-    if ((flags & kApPrivacy) != 0) return security_wpa_psk;
+    // Privacy without WPA is the old WEP: still a network that needs its key, of its own form.
+    if ((flags & kApPrivacy) != 0) return security_wep;
     return security_open;
 }
 

@@ -113,6 +113,12 @@ struct Ip4Lease {
 };
 Ip4Lease ip4_lease(system_bus::ServiceCall& call, const std::string& config_path);
 
+// The secret `key` ("psk", "wep-key0") of a saved Wi-Fi profile's security as the service
+// gives it, read straight from the answer into a secret; none when it keeps none.
+std::optional<mirn::secret::SecretString> stored_wifi_secret(system_bus::ServiceCall& call,
+                                                             const std::string& profile,
+                                                             const std::string& key);
+
 // Security of an access point from its privacy and WPA/RSN flags.
 std::uint8_t security_of(std::uint32_t flags, std::uint32_t wpa_flags, std::uint32_t rsn_flags);
 

@@ -1,8 +1,6 @@
-#include <chrono>
-#include <thread>
-
 #include "bounded_text/bounded_text.hpp"
 #include "os_actions/network/network_checks.hpp"
+#include "os_actions/network/network_manager_activation.hpp"
 #include "os_actions/network/network_manager.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
 #include "os_actions/network/network_state.hpp"
@@ -61,24 +59,18 @@ std::string activate(ServiceCall& call, const std::string& profile, const std::s
     return active;
 }
 
-// Waits, within the call's time limit, until an activation ends one way or the other. One
-// still under way at the limit was accepted: the page shows how it goes on at its next read.
-std::expected<void, Error> await_activation(ServiceCall& call, const std::string& active,
-                                            const std::string& failure) {
-    const auto deadline = std::chrono::steady_clock::now() + system_bus::kCallLimit;
-    while (std::chrono::steady_clock::now() < deadline && !call.out_of_time()) {
-        std::uint32_t state = 0;
-        try {
-            state = call.property<std::uint32_t>(active, nm::kActive, "State");
-        } catch (const sdbus::Error&) {
-            // The service drops an activation that failed.
-            return fail(ErrorKind::Failed, failure);
-        }
-        if (state == nm::kActiveActivated) return {};
-        if (state > nm::kActiveActivated) return fail(ErrorKind::Failed, failure);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Follows an activation to the service's verdict. A failure says the service's reason; one for
+// want of the right secret says `secret_refused` when given, as a refused argument (Invalid):
+// only that failure asks the person for the password.
+std::expected<void, Error> joined(nm::ActivationWatch& watch, const std::string& active,
+                                  const std::string& name,
+                                  const std::optional<std::string>& secret_refused) {
+    const nm::ActivationEnd end = watch.follow(active);
+    if (end.activated) return {};
+    if (secret_refused && nm::failed_for_secrets(end)) {
+        return fail(ErrorKind::Invalid, *secret_refused);
     }
-    return {};
+    return fail(ErrorKind::Failed, nm::activation_failure(name, end));
 }
 
 std::optional<nm::Profile> wifi_profile_for(ServiceCall& call, const std::string& ssid) {
@@ -257,19 +249,76 @@ std::expected<void, Error> set_vpn_connection(const std::string& name, bool enab
                 return {};
             }
             if (active) return {};
+            nm::ActivationWatch watch(call, kNoObject);
             const std::string started = activate(call, profile.path, kNoObject, kNoObject);
-            return await_activation(call, started, "VPN \"" + name + "\" could not connect");
+            return joined(watch, started, name,
+                          "the VPN \"" + name + "\" did not accept its credentials");
         }
         return fail(ErrorKind::NotFound, "VPN connection \"" + name + "\" does not exist");
     });
 }
 
+// The security part of a Wi-Fi profile that joins with `secret`: a WPA or WPA3 password, or a
+// WEP key given as itself or as the passphrase it is made from.
+void put_secret(Section& security, std::uint8_t kind, const SecretString& secret) {
+    if (kind == security_wep) {
+        security["key-mgmt"] = sdbus::Variant(std::string("none"));
+        security["auth-alg"] = sdbus::Variant(std::string("open"));
+        security["wep-key-type"] =
+            sdbus::Variant(std::uint32_t{detail::wep_key_is_raw(secret.view()) ? 1U : 2U});
+        security["wep-key0"] = secret_value(secret);
+        return;
+    }
+    security["key-mgmt"] = sdbus::Variant(std::string(kind == security_sae ? "sae" : "wpa-psk"));
+    security["psk"] = secret_value(secret);
+}
+
+const char* secret_key(std::uint8_t kind) { return kind == security_wep ? "wep-key0" : "psk"; }
+
+// A saved network joined with a password other than the one it keeps: the profile takes the new
+// one for the try, and gets its own back unless the try joined. A stale password (shared from
+// another device, or mistyped) never replaces one that works.
+std::expected<void, Error> join_with_new_secret(ServiceCall& call, nm::Profile saved,
+                                                const nm::AccessPoint& ap,
+                                                const SecretString& secret,
+                                                const std::string& refused) {
+    std::optional<SecretString> kept =
+        nm::stored_wifi_secret(call, saved.path, secret_key(ap.security));
+    nm::ActivationWatch watch(call, ap.device);
+    if (kept && kept->view() == secret.view()) {
+        kept->clear();
+        return joined(watch, activate(call, saved.path, ap.device, ap.path), ap.ssid, refused);
+    }
+    nm::Profile tried = saved;
+    put_secret(tried.settings["802-11-wireless-security"], ap.security, secret);
+    update(call, tried);
+    auto result = joined(watch, activate(call, saved.path, ap.device, ap.path), ap.ssid, refused);
+    if (result) {
+        if (kept) kept->clear();
+        return result;
+    }
+    try {
+        if (kept) {
+            saved.settings["802-11-wireless-security"][secret_key(ap.security)] =
+                secret_value(*kept);
+            kept->clear();
+            update(call, saved);
+        } else {
+            // It kept none: it keeps none again.
+            call.object(saved.path).callMethod("ClearSecrets").onInterface(nm::kConnection);
+        }
+    } catch (const sdbus::Error& error) {
+        if (kept) kept->clear();
+        return fail(result.error().kind,
+                    result.error().message + "; the password kept before could not be put back: " +
+                        call.failure(error).message);
+    }
+    return result;
+}
+
 std::expected<void, Error> connect_wifi(const std::string& ssid,
                                         const std::optional<SecretString>& passphrase) {
     const bool given = passphrase.has_value() && !passphrase->empty();
-    if (given) {
-        if (auto length = detail::check_passphrase(ssid, *passphrase); !length) return length;
-    }
     return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
         if (!nm::wireless_enabled(call)) return wifi_off();
         auto ap = nm::strongest_access_point(call, ssid);
@@ -281,20 +330,24 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
                 ErrorKind::Invalid,
                 "\"" + name + "\" uses enterprise sign-in; set it up as an enterprise network");
         }
-        const std::string refused = given && ap->security != security_open
-                                        ? "the password for \"" + name + "\" was not accepted"
-                                        : "could not connect to \"" + name + "\"";
+        const bool secured = ap->security != security_open;
+        if (given && secured) {
+            if (auto checked = detail::check_passphrase(name, ap->security, *passphrase);
+                !checked) {
+                return checked;
+            }
+        }
+        const std::string refused = "the password for \"" + name + "\" was not accepted";
         if (auto saved = wifi_profile_for(call, ap->whole_ssid)) {
-            if (given && ap->security != security_open) {
-                // A new password replaces the stored one.
-                saved->settings["802-11-wireless-security"]["psk"] = secret_value(*passphrase);
-                update(call, *saved);
+            if (given && secured) {
+                return join_with_new_secret(call, std::move(*saved), *ap, *passphrase, refused);
             }
             // A saved network joins with the secret the service keeps for it.
-            return await_activation(call, activate(call, saved->path, ap->device, ap->path),
-                                    refused);
+            nm::ActivationWatch watch(call, ap->device);
+            return joined(watch, activate(call, saved->path, ap->device, ap->path), name,
+                          "the saved password for \"" + name + "\" was not accepted");
         }
-        if (ap->security != security_open && !given) {
+        if (secured && !given) {
             return fail(ErrorKind::Invalid, "a password is required to join \"" + name + "\"");
         }
         nm::Settings settings;
@@ -302,12 +355,9 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
         settings["connection"]["type"] = sdbus::Variant(std::string("802-11-wireless"));
         settings["802-11-wireless"]["ssid"] = sdbus::Variant(bytes_of(ap->whole_ssid));
         settings["802-11-wireless"]["mode"] = sdbus::Variant(std::string("infrastructure"));
-        if (ap->security != security_open) {
-            settings["802-11-wireless-security"]["key-mgmt"] =
-                sdbus::Variant(std::string(ap->security == security_sae ? "sae" : "wpa-psk"));
-            settings["802-11-wireless-security"]["psk"] = secret_value(*passphrase);
-        }
-        return await_activation(call, add_and_activate(call, settings, *ap), refused);
+        if (secured) put_secret(settings["802-11-wireless-security"], ap->security, *passphrase);
+        nm::ActivationWatch watch(call, ap->device);
+        return joined(watch, add_and_activate(call, settings, *ap), name, refused);
     });
 }
 
@@ -347,13 +397,14 @@ std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfigura
         }
         settings["802-1x"] = std::move(eap);
         const std::string refused = "could not sign in to \"" + name + "\"";
+        nm::ActivationWatch watch(call, ap->device);
         if (saved) {
             saved->settings = std::move(settings);
             update(call, *saved);
-            return await_activation(call, activate(call, saved->path, ap->device, ap->path),
-                                    refused);
+            return joined(watch, activate(call, saved->path, ap->device, ap->path), name,
+                          refused);
         }
-        return await_activation(call, add_and_activate(call, settings, *ap), refused);
+        return joined(watch, add_and_activate(call, settings, *ap), name, refused);
     });
 }
 

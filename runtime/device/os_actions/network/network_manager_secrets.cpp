@@ -14,11 +14,12 @@ using system_bus::ServiceCall;
 
 constexpr const char* kWifiSecurity = "802-11-wireless-security";
 
-// The "psk" member of GetSecrets' answer, read straight from the message into a secret: the
-// password never passes through a plain string of this program.
-std::optional<mirn::secret::SecretString> psk_of(sdbus::MethodReply& reply) {
-    std::optional<mirn::secret::SecretString> psk;
-    if (!reply.enterContainer("{sa{sv}}")) return psk;
+// The `wanted` member of the Wi-Fi security part of GetSecrets' answer, read straight from the
+// message into a secret: the password never passes through a plain string of this program.
+std::optional<mirn::secret::SecretString> secret_of(sdbus::MethodReply& reply,
+                                                    const std::string& wanted) {
+    std::optional<mirn::secret::SecretString> secret;
+    if (!reply.enterContainer("{sa{sv}}")) return secret;
     while (reply.enterDictEntry("sa{sv}")) {
         std::string setting;
         reply >> setting;
@@ -26,10 +27,10 @@ std::optional<mirn::secret::SecretString> psk_of(sdbus::MethodReply& reply) {
         while (reply.enterDictEntry("sv")) {
             std::string key;
             reply >> key;
-            if (setting == kWifiSecurity && key == "psk" && reply.enterVariant("s")) {
+            if (setting == kWifiSecurity && key == wanted && reply.enterVariant("s")) {
                 char* text = nullptr;
                 reply >> text;
-                if (text != nullptr) psk.emplace(std::string_view(text));
+                if (text != nullptr) secret.emplace(std::string_view(text));
                 reply.exitVariant();
             } else {
                 sdbus::Variant skipped;
@@ -41,7 +42,7 @@ std::optional<mirn::secret::SecretString> psk_of(sdbus::MethodReply& reply) {
         reply.exitDictEntry();
     }
     reply.exitContainer();
-    return psk;
+    return secret;
 }
 
 std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid) {
@@ -61,11 +62,7 @@ std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid)
             return std::unexpected(Error(
                 ErrorKind::Invalid, "only WPA and WPA3 personal networks can be shared"));
         }
-        sdbus::IProxy& connection = call.object(profile->path);
-        auto request = connection.createMethodCall(nm::kConnection, "GetSecrets");
-        request << std::string(kWifiSecurity);
-        auto reply = connection.callMethod(request);
-        auto psk = psk_of(reply);
+        auto psk = nm::stored_wifi_secret(call, profile->path, "psk");
         // A password the desktop's own secret agent keeps for the person is not the service's
         // to give.
         if (!psk || psk->empty()) {
@@ -84,3 +81,19 @@ std::expected<SavedWifiSecret, Error> saved_wifi_secret(const std::string& uuid)
 void fill_secrets(Backend& slots) { slots.saved_wifi_secret = saved_wifi_secret; }
 
 }  // namespace mirn::os_actions::network::system
+
+namespace mirn::os_actions::network::nm {
+
+std::optional<mirn::secret::SecretString> stored_wifi_secret(system_bus::ServiceCall& call,
+                                                             const std::string& profile,
+                                                             const std::string& key) {
+    sdbus::IProxy& connection = call.object(profile);
+    auto request = connection.createMethodCall(kConnection, "GetSecrets");
+    request << std::string(system::kWifiSecurity);
+    auto reply = connection.callMethod(request);
+    auto secret = system::secret_of(reply, key);
+    if (secret && secret->empty()) secret.reset();
+    return secret;
+}
+
+}  // namespace mirn::os_actions::network::nm

@@ -126,12 +126,13 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
         const bool given = passphrase.has_value() && !passphrase->empty();
         if (security != security_open) {
             if (given) {
-                if (auto length = detail::check_passphrase(ssid, *passphrase); !length) {
+                if (auto length = detail::check_passphrase(ssid, security, *passphrase);
+                    !length) {
                     return length;
                 }
                 if (scan->psk_digest &&
                     !mirn::sim_device::secret_matches(*scan->psk_digest, *passphrase)) {
-                    return fail(ErrorKind::Failed,
+                    return fail(ErrorKind::Invalid,
                                 "the password for \"" + ssid + "\" was not accepted");
                 }
             } else if (profile == nullptr || !profile->has_secret.value_or(false)) {

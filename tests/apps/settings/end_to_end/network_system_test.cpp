@@ -18,6 +18,7 @@
 #include "mirn_user_identity_testing/issuer.hpp"
 #include "shared/bus_calls.hpp"
 #include "shared/fake_rfkill.hpp"
+#include "shared/mock_nm_joins.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -99,6 +100,37 @@ class NetworkOnTheSystem : public ::testing::Test {
         return testing::finished(app_, testing::activate(app_, id, action, value));
     }
     bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+
+    // This laptop (the device the program runs on, its key under `root`) and a tablet, both
+    // certified by the person's identity "me".
+    struct CertifiedDevices {
+        mirn::user_identity::testing::KeyPair laptop;
+        mirn::user_identity::testing::KeyPair tablet;
+        std::filesystem::path identities;
+    };
+    CertifiedDevices certify_laptop_and_tablet(const std::filesystem::path& root) {
+        namespace identity = mirn::user_identity;
+        const identity::testing::Issuer issuer;
+        CertifiedDevices devices{identity::testing::KeyPair::from_seed(21),
+                                 identity::testing::KeyPair::from_seed(22),
+                                 app_.home() / "data/mirn/identities"};
+        std::string key = "[";
+        for (std::size_t i = 0; i < issuer.public_key().size(); ++i) {
+            key += (i ? "," : "") + std::to_string(issuer.public_key()[i]);
+        }
+        testing::write_text(devices.identities / "identities.json",
+                            R"([{"id":"me","label":"Me","public_key":)" + key +
+                                R"(],"threshold":1,"shares":1,"active":true,"protection":1}])");
+        testing::write_text(devices.identities / "fleets/me.json",
+                            mirn::json::write(identity::StoredFleet{
+                                1, "me",
+                                {issuer.cert(devices.laptop.public_key, "Laptop"),
+                                 issuer.cert(devices.tablet.public_key, "Tablet")},
+                                {}}));
+        testing::write_text(root / "device-private/keypair.bin",
+                            std::string(devices.laptop.secret.begin(), devices.laptop.secret.end()));
+        return devices;
+    }
 
     MockSystemBus bus_;
     testing::RunningApp app_;
@@ -217,6 +249,55 @@ TEST_F(NetworkOnTheSystem, AJoinReportedIsNotClaimedOnceTheServiceIsGone) {
     EXPECT_TRUE(shows("NetworkManager is not running on this system"));
     EXPECT_TRUE(shows("Not reported"));
     EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Connected to Attic."));
+}
+
+// A join the service is still making (association, handshake and address lease take longer on
+// real Wi-Fi than one call may wait) is said to be under way, not joined, until NetworkManager
+// says it is up.
+TEST_F(NetworkOnTheSystem, AJoinStillUnderWayIsNotAnsweredJoined) {
+    using namespace std::chrono_literals;
+    start_networkmanager();
+    mirn::testing::MockedJoins slow;
+    slow.delay_ms = 8000;
+    mirn::testing::mock_joins(bus_, slow);
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    ASSERT_EQ(activate("settings.network.connect.Attic")["state"], "completed");
+    ASSERT_TRUE(shows("Connecting to Attic\u2026"));
+    std::this_thread::sleep_for(6s);
+    const json under_way = testing::accessibility(app_);
+    EXPECT_TRUE(testing::tree_shows(under_way, "Connecting to Attic\u2026")) << under_way;
+    EXPECT_FALSE(testing::tree_shows(under_way, "Connected to Attic."));
+    EXPECT_FALSE(testing::tree_shows(under_way, "Connected to Attic"));
+    EXPECT_TRUE(shows("Connected to Attic."));
+    EXPECT_TRUE(shows("Connected to Attic"));
+}
+
+// A join that fails says NetworkManager's reason; it asks for a password only when that is the
+// reason.
+TEST_F(NetworkOnTheSystem, AFailedJoinSaysTheServicesReason) {
+    start_networkmanager();
+    mirn::testing::MockedJoins timing_out;
+    timing_out.device_reason = 11;
+    mirn::testing::mock_joins(bus_, timing_out);
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    ASSERT_EQ(activate("settings.network.connect.Attic")["state"], "completed");
+    EXPECT_TRUE(shows("Could not configure Attic: could not connect to \"Attic\": the Wi-Fi "
+                      "supplicant timed out while joining"))
+        << testing::accessibility(app_);
+    const json page = testing::accessibility(app_);
+    EXPECT_TRUE(testing::node_with_id(page, "settings.network.password.Attic").is_null());
+    EXPECT_FALSE(testing::tree_shows(page, "Enter the password for Attic.")) << page;
+
+    mirn::testing::MockedJoins refused;
+    refused.device_reason = 7;
+    mirn::testing::mock_joins(bus_, refused);
+    ASSERT_EQ(activate("settings.network.connect.Attic")["state"], "completed");
+    EXPECT_TRUE(shows("Enter the password for Attic.")) << testing::accessibility(app_);
+    EXPECT_FALSE(testing::node_with_id(testing::accessibility(app_),
+                                       "settings.network.password.Attic")
+                     .is_null());
 }
 
 TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
@@ -549,25 +630,10 @@ TEST_F(NetworkOnTheSystem, SharingSealsForTheCertifiedDevicesAloneAndNeverTheSim
         << testing::accessibility(app_);
 
     // This laptop and a tablet, certified by the person's identity.
-    const identity::testing::Issuer issuer;
-    const auto laptop = identity::testing::KeyPair::from_seed(21);
-    const auto tablet = identity::testing::KeyPair::from_seed(22);
-    const std::filesystem::path identities = app_.home() / "data/mirn/identities";
-    std::string key = "[";
-    for (std::size_t i = 0; i < issuer.public_key().size(); ++i) {
-        key += (i ? "," : "") + std::to_string(issuer.public_key()[i]);
-    }
-    testing::write_text(identities / "identities.json",
-                        R"([{"id":"me","label":"Me","public_key":)" + key +
-                            R"(],"threshold":1,"shares":1,"active":true,"protection":1}])");
-    testing::write_text(identities / "fleets/me.json",
-                        mirn::json::write(identity::StoredFleet{
-                            1, "me",
-                            {issuer.cert(laptop.public_key, "Laptop"),
-                             issuer.cert(tablet.public_key, "Tablet")},
-                            {}}));
-    testing::write_text(root / "device-private/keypair.bin",
-                        std::string(laptop.secret.begin(), laptop.secret.end()));
+    const CertifiedDevices devices = certify_laptop_and_tablet(root);
+    const auto& laptop = devices.laptop;
+    const auto& tablet = devices.tablet;
+    const std::filesystem::path& identities = devices.identities;
 
     join("Cellar", "cellar-door-7");
     EXPECT_TRUE(shows("Connected to Cellar. Password sealed for your certified devices."))
@@ -611,6 +677,38 @@ TEST_F(NetworkOnTheSystem, SharingSealsForTheCertifiedDevicesAloneAndNeverTheSim
         EXPECT_FALSE(std::filesystem::exists(simulated_place / name)) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(app_.home() / "state/device.json"));
+}
+
+// A password shared from another device that has since gone stale never replaces the one the
+// saved profile keeps: the try fails, the profile keeps its own, and the network is joined with
+// it.
+TEST_F(NetworkOnTheSystem, AStaleSharedPasswordLeavesTheSavedOneInPlace) {
+    namespace identity = mirn::user_identity;
+    start_networkmanager();
+    mirn::testing::set_profile_password(bus_, attic_, "Attic", "attic-secret");
+    mirn::testing::mock_profile_secrets(bus_, attic_);
+    mirn::testing::MockedJoins joins;
+    joins.passwords = {"attic-secret"};
+    mirn::testing::mock_joins(bus_, joins);
+    testing::write_text(app_.home() / "config/mirn/settings.json",
+                        R"({"continuity": {"enabled": true, "wifi_settings": true}})");
+    const std::filesystem::path root = app_.home() / "identity-root";
+    const CertifiedDevices devices = certify_laptop_and_tablet(root);
+    // The tablet sealed Attic's old password for this laptop.
+    const identity::persist::DeviceSigningKey tablet_key(devices.tablet.secret);
+    auto box = identity::device_box::seal(tablet_key, devices.laptop.public_key, "attic-old-one");
+    ASSERT_TRUE(box) << box.error();
+    ASSERT_TRUE(mirn::collaboration::broker::put_sealed_wifi(
+        mirn::collaboration::broker::sealed_wifi_path(devices.identities, "me"),
+        {"Attic", 0, devices.tablet.public_key, {{devices.laptop.public_key, *box}}}));
+    launch({"MIRN_IDENTITY_ROOT=" + root.string()});
+    ASSERT_TRUE(shows("Attic"));
+
+    ASSERT_EQ(activate("settings.network.connect.Attic")["state"], "completed");
+    EXPECT_TRUE(shows("Connected to Attic.")) << testing::accessibility(app_);
+    EXPECT_EQ(mirn::testing::profile_password(bus_, attic_), "attic-secret");
+    // The sealed one was tried first, and then the kept one joined.
+    EXPECT_EQ(calls("ActivateConnection"), 2U);
 }
 
 }  // namespace

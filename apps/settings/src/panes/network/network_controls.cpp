@@ -553,7 +553,7 @@ std::optional<std::string> NetworkPane::join_refusal(const os_net::WifiNetwork& 
         return fmt::format("Type the password of \"{}\" to join it.", network.ssid);
     }
     mirn::secret::SecretString password = typed.get();
-    auto checked = os_net::check_wifi_passphrase(network.ssid, password);
+    auto checked = os_net::check_wifi_passphrase(network.ssid, network.security, password);
     password.clear();
     if (checked) return std::nullopt;
     return capitalised(checked.error().text());

@@ -36,10 +36,9 @@ NetworkWorkerOutcome join_with_kept_secret(const std::string& network,
                                            mirn::os_actions::Dispatcher& dispatcher) {
     auto joined = dispatcher.connect_wifi(network, std::nullopt);
     if (joined) return outcome::Connected{};
-    if (joined.error().kind == mirn::os_actions::ErrorKind::Invalid)
+    // Only a password missing or refused asks for one; any other failure is said as it is.
+    if (joined.error().kind == mirn::os_actions::ErrorKind::Invalid) {
         return outcome::NeedsPassword{};
-    if (joined.error().kind == mirn::os_actions::ErrorKind::Failed) {
-        return outcome::NeedsPassword{joined.error().message};
     }
     return outcome::Failed{joined.error().message};
 }
@@ -66,8 +65,12 @@ NetworkWorkerOutcome after_lookup(const ConnectRequest& request,
                 std::optional<mirn::secret::SecretString> passphrase(std::move(found.passphrase));
                 auto joined = dispatcher.connect_wifi(request.network, passphrase);
                 passphrase->clear();
-                if (!joined) return outcome::Failed{joined.error().message};
-                return outcome::Connected{std::string(worker_text::kUsedSealed)};
+                if (joined) return outcome::Connected{std::string(worker_text::kUsedSealed)};
+                // A shared password gone stale leaves the one the device keeps to try.
+                if (joined.error().kind == mirn::os_actions::ErrorKind::Invalid && request.saved) {
+                    return join_with_kept_secret(request.network, dispatcher);
+                }
+                return outcome::Failed{joined.error().message};
             },
             [&](continuity::NotFound&) -> NetworkWorkerOutcome {
                 return without_sealed(request, std::nullopt, dispatcher);

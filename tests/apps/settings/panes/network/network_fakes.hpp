@@ -29,9 +29,15 @@ class FakeDispatcher final : public mirn::os_actions::Dispatcher {
         std::lock_guard guard(lock_);
         return passphrases_;
     }
-    void fail(std::string call, std::string text) {
+    void fail(std::string call, std::string text,
+              mirn::os_actions::ErrorKind kind = mirn::os_actions::ErrorKind::Failed) {
         std::lock_guard guard(lock_);
-        failures_[std::move(call)] = std::move(text);
+        failures_[std::move(call)] = {kind, std::move(text)};
+    }
+    // A join given this password is refused for it, as a network refuses a stale one.
+    void refuse_password(std::string passphrase) {
+        std::lock_guard guard(lock_);
+        refused_ = std::move(passphrase);
     }
     // The call answers again as it did before `fail`.
     void heal(const std::string& call) {
@@ -84,6 +90,12 @@ class FakeDispatcher final : public mirn::os_actions::Dispatcher {
         {
             std::lock_guard guard(lock_);
             passphrases_.emplace_back(passphrase ? passphrase->view() : std::string_view());
+            if (passphrase && refused_ && passphrase->view() == *refused_) {
+                calls_.push_back("join " + ssid);
+                return std::unexpected(mirn::os_actions::Error(
+                    mirn::os_actions::ErrorKind::Invalid,
+                    "the password for \"" + ssid + "\" was not accepted"));
+            }
         }
         return record("join " + ssid);
     }
@@ -105,7 +117,7 @@ class FakeDispatcher final : public mirn::os_actions::Dispatcher {
         }
         if (auto failure = failures_.find(call); failure != failures_.end()) {
             return std::unexpected(
-                mirn::os_actions::Error(mirn::os_actions::ErrorKind::Failed, failure->second));
+                mirn::os_actions::Error(failure->second.first, failure->second.second));
         }
         return {};
     }
@@ -113,7 +125,8 @@ class FakeDispatcher final : public mirn::os_actions::Dispatcher {
     mutable std::mutex lock_;
     std::vector<std::string> calls_;
     std::vector<std::string> passphrases_;
-    std::map<std::string, std::string> failures_;
+    std::map<std::string, std::pair<mirn::os_actions::ErrorKind, std::string>> failures_;
+    std::optional<std::string> refused_;
     std::map<std::string, std::string> throws_;
 };
 

@@ -21,11 +21,14 @@ struct WorkerRun {
 };
 
 WorkerRun connect(ConnectRequest request, std::expected<ContinuityReply, std::string> reply,
-            bool sharing, std::optional<std::string> join_failure = {}) {
+            bool sharing, std::optional<std::string> join_failure = {},
+            mirn::os_actions::ErrorKind kind = mirn::os_actions::ErrorKind::Failed,
+            std::optional<std::string> refused_password = {}) {
     auto service = std::make_shared<FakeContinuity>();
     service->reply = std::move(reply);
     auto dispatcher = std::make_shared<FakeDispatcher>();
-    if (join_failure) dispatcher->fail("join " + request.network, *join_failure);
+    if (join_failure) dispatcher->fail("join " + request.network, *join_failure, kind);
+    if (refused_password) dispatcher->refuse_password(*refused_password);
     WorkerChannel channel;
     network_connect_worker(std::move(request), service, consent(sharing), dispatcher, channel);
     auto message = channel.try_receive();
@@ -67,28 +70,46 @@ TEST(NetworkConnectWorker, ALookupFollowsTheReplyTable) {
 // With sharing on, a network the device already keeps a profile of is not asked for again just
 // because no other device sealed its password: it joins with what the device keeps.
 TEST(NetworkConnectWorker, ASavedNetworkWithNothingSealedJoinsWithTheSecretTheDeviceKeeps) {
+    using mirn::os_actions::ErrorKind;
     struct Case {
         std::string name;
         std::expected<ContinuityReply, std::string> reply;
         std::optional<std::string> join_failure;
+        ErrorKind kind;
         NetworkWorkerOutcome outcome;
+        std::vector<std::string> joins;
+        std::optional<std::string> refused_password = {};
     };
     const std::vector<Case> cases = {
-        {"not found", continuity::NotFound{}, std::nullopt, out::Connected{}},
+        {"not found", continuity::NotFound{}, std::nullopt, ErrorKind::Failed, out::Connected{},
+         {""}},
         {"failed", continuity::Failed{"you have no other certified device"}, std::nullopt,
-         out::Connected{}},
-        {"error", std::unexpected(std::string("bus down")), std::nullopt, out::Connected{}},
-        {"kept secret refused", continuity::NotFound{}, "secrets were required",
-         out::NeedsPassword{"secrets were required"}},
+         ErrorKind::Failed, out::Connected{}, {""}},
+        {"error", std::unexpected(std::string("bus down")), std::nullopt, ErrorKind::Failed,
+         out::Connected{}, {""}},
+        {"kept secret refused", continuity::NotFound{},
+         "the saved password for \"Home\" was not accepted", ErrorKind::Invalid,
+         out::NeedsPassword{}, {""}},
+        // Only the password refused asks for another: any other failure is said as it is.
+        {"kept secret join fails otherwise", continuity::NotFound{},
+         "could not connect to \"Home\": DHCP failed: no address was obtained",
+         ErrorKind::Failed,
+         out::Failed{"could not connect to \"Home\": DHCP failed: no address was obtained"},
+         {""}},
         {"found", continuity::Found{mirn::secret::SecretString("sealed-pass")}, std::nullopt,
-         out::Connected{std::string(text::kUsedSealed)}},
+         ErrorKind::Failed, out::Connected{std::string(text::kUsedSealed)}, {"sealed-pass"}},
+        // A sealed password gone stale leaves the one the device keeps to join with.
+        {"found stale", continuity::Found{mirn::secret::SecretString("stale-pass")}, std::nullopt,
+         ErrorKind::Failed, out::Connected{}, {"stale-pass", ""}, "stale-pass"},
     };
     for (const Case& c : cases) {
         ConnectRequest request = sealed_lookup(os_net::security_wpa_psk);
         request.saved = true;
-        const WorkerRun run = connect(std::move(request), c.reply, true, c.join_failure);
+        const WorkerRun run = connect(std::move(request), c.reply, true, c.join_failure, c.kind,
+                                      c.refused_password);
         EXPECT_EQ(run.message.outcome, c.outcome) << c.name;
         EXPECT_EQ(run.requests, (std::vector<std::size_t>{0})) << c.name;
+        EXPECT_EQ(run.passphrases, c.joins) << c.name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "os_actions/network/network_backend.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
 #include "shared/fake_rfkill.hpp"
+#include "shared/mock_nm_joins.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace {
@@ -148,7 +149,8 @@ TEST_F(NetworkManagerTest, JoinsThatCannotWorkAreRefusedBeforeTheServiceIsAsked)
     const Case cases[] = {
         {"Nowhere", SecretString("whatever1"), "Wi-Fi network \"Nowhere\" is not in range"},
         {"Flat 2", std::nullopt, "a password is required to join \"Flat 2\""},
-        {"Flat 2", SecretString("short"), "the password for \"Flat 2\" must be 8 to 63 characters"},
+        {"Flat 2", SecretString("short"),
+         "the password for \"Flat 2\" must be 8 to 63 characters, or 64 hexadecimal digits"},
         {"Corp", SecretString("whatever1"),
          "\"Corp\" uses enterprise sign-in; set it up as an enterprise network"},
     };
@@ -159,6 +161,138 @@ TEST_F(NetworkManagerTest, JoinsThatCannotWorkAreRefusedBeforeTheServiceIsAsked)
     }
     EXPECT_TRUE(calls("AddAndActivateConnection").empty());
     EXPECT_TRUE(calls("ActivateConnection").empty());
+}
+
+// A password is refused only where NetworkManager itself refuses it for that security: a raw
+// WPA key of 64 hexadecimal digits and a WPA3 password longer than 63 characters reach it.
+TEST_F(NetworkManagerTest, APasswordIsRefusedOnlyWhereTheServiceWouldRefuseIt) {
+    add_ap("wep", "Old Router", 45, 0);
+    mock("SetProperty", std::string("/org/freedesktop/NetworkManager/AccessPoint/wep"),
+         std::string("org.freedesktop.NetworkManager.AccessPoint"), std::string("Flags"),
+         sdbus::Variant(std::uint32_t{1}));
+    const std::string raw_key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const std::string long_sae(80, 'w');
+    struct Case {
+        const char* network;
+        std::string password;
+        std::string refused;  // empty: handed to the service
+        std::string key_management;
+    };
+    const Case cases[] = {
+        {"Flat 2", raw_key, "", "wpa-psk"},
+        {"Flat 2", std::string(64, 'g'),
+         "the password for \"Flat 2\" must be 8 to 63 characters, or 64 hexadecimal digits"},
+        {"Flat 2", std::string(65, 'a'),
+         "the password for \"Flat 2\" must be 8 to 63 characters, or 64 hexadecimal digits"},
+        {"Old Router", "abcde", "", "none"},
+        {"Old Router", std::string(65, 'k'), "the key for \"Old Router\" must be 1 to 64 characters"},
+    };
+    std::size_t handed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.network) + " / " + c.password);
+        auto joined =
+            network::backend(Device::system).connect_wifi(c.network, SecretString(c.password));
+        auto added = calls("AddAndActivateConnection");
+        if (!c.refused.empty()) {
+            ASSERT_FALSE(joined);
+            EXPECT_EQ(joined.error().message, c.refused);
+            EXPECT_EQ(added.size(), handed);
+            continue;
+        }
+        ASSERT_TRUE(joined) << joined.error().message;
+        ASSERT_EQ(added.size(), ++handed);
+        auto settings =
+            added.back()[0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
+        auto& security = settings["802-11-wireless-security"];
+        EXPECT_EQ(security["key-mgmt"].get<std::string>(), c.key_management);
+        const char* key = c.key_management == "none" ? "wep-key0" : "psk";
+        EXPECT_EQ(security[key].get<std::string>(), c.password);
+    }
+
+    // A WPA3 network, saved (the mock makes no WPA3 profile of its own): any length joins.
+    add_ap("sae", "Loft 6E", 50, kPsk);
+    const std::string loft = mock("AddWiFiConnection", wifi_, std::string("loft6e"),
+                                  std::string("Loft 6E"), std::string("wpa-psk"));
+    for (const char* flags : {"WpaFlags", "RsnFlags"}) {
+        mock("SetProperty", std::string("/org/freedesktop/NetworkManager/AccessPoint/sae"),
+             std::string("org.freedesktop.NetworkManager.AccessPoint"), std::string(flags),
+             sdbus::Variant(std::uint32_t{0x400}));
+    }
+    auto joined = network::backend(Device::system).connect_wifi("Loft 6E", SecretString(long_sae));
+    ASSERT_TRUE(joined) << joined.error().message;
+    auto updated = bus_.calls(kNm, loft, "Update");
+    ASSERT_EQ(updated.size(), 1U);
+    auto settings =
+        updated[0][0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
+    EXPECT_EQ(settings["802-11-wireless-security"]["key-mgmt"].get<std::string>(), "sae");
+    EXPECT_EQ(settings["802-11-wireless-security"]["psk"].get<std::string>(), long_sae);
+}
+
+// A join is answered once NetworkManager says the connection is up, however long the handshake
+// and the address lease take: one still activating when a call's limit ran out was answered
+// joined.
+TEST_F(NetworkManagerTest, AJoinIsAnsweredOnlyOnceTheServiceSaysItIsUp) {
+    mirn::testing::MockedJoins slow;
+    slow.delay_ms = 6500;
+    mirn::testing::mock_joins(bus_, slow);
+    auto joined = network::backend(Device::system).connect_wifi("Home", std::nullopt);
+    ASSERT_TRUE(joined) << joined.error().message;
+    EXPECT_EQ(bus_.property<std::uint32_t>(kNm, "/org/freedesktop/NetworkManager/ActiveConnection/join1",
+                                           "org.freedesktop.NetworkManager.Connection.Active",
+                                           "State"),
+              2U);
+}
+
+// A join that fails says NetworkManager's own reason; only a refusal for want of secrets is
+// about the password.
+TEST_F(NetworkManagerTest, AFailedJoinSaysTheServicesReason) {
+    struct Case {
+        std::uint32_t device_reason;
+        mirn::os_actions::ErrorKind kind;
+        const char* said;
+    };
+    const Case cases[] = {
+        {7, mirn::os_actions::ErrorKind::Invalid,
+         "the saved password for \"Home\" was not accepted"},
+        {11, mirn::os_actions::ErrorKind::Failed,
+         "could not connect to \"Home\": the Wi-Fi supplicant timed out while joining"},
+        {17, mirn::os_actions::ErrorKind::Failed,
+         "could not connect to \"Home\": DHCP failed: no address was obtained"},
+        {64, mirn::os_actions::ErrorKind::Failed,
+         "could not connect to \"Home\": its IP address is already used by another computer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device_reason);
+        mirn::testing::MockedJoins failing;
+        failing.device_reason = c.device_reason;
+        mirn::testing::mock_joins(bus_, failing);
+        auto joined = network::backend(Device::system).connect_wifi("Home", std::nullopt);
+        ASSERT_FALSE(joined);
+        EXPECT_EQ(joined.error().kind, c.kind);
+        EXPECT_EQ(joined.error().message, c.said);
+    }
+}
+
+// A password that does not join (one shared from another device and since changed, or mistyped)
+// never replaces the one the profile keeps; one that joins does.
+TEST_F(NetworkManagerTest, OnlyAPasswordThatJoinedReplacesTheSavedOne) {
+    mirn::testing::set_profile_password(bus_, home_profile_, "Home", "home-that-works");
+    mirn::testing::mock_profile_secrets(bus_, home_profile_);
+    mirn::testing::MockedJoins joins;
+    joins.passwords = {"home-that-works", "home-renewed-1"};
+    mirn::testing::mock_joins(bus_, joins);
+    const auto kept = [&] { return mirn::testing::profile_password(bus_, home_profile_); };
+    const auto& nm_backend = network::backend(Device::system);
+
+    auto stale = nm_backend.connect_wifi("Home", SecretString("home-gone-stale"));
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().kind, mirn::os_actions::ErrorKind::Invalid);
+    EXPECT_EQ(stale.error().message, "the password for \"Home\" was not accepted");
+    EXPECT_EQ(kept(), "home-that-works");
+    ASSERT_TRUE(nm_backend.connect_wifi("Home", std::nullopt));
+
+    ASSERT_TRUE(nm_backend.connect_wifi("Home", SecretString("home-renewed-1")));
+    EXPECT_EQ(kept(), "home-renewed-1");
 }
 
 TEST_F(NetworkManagerTest, TheWifiSwitchIsTheServicesOwn) {

@@ -14,6 +14,9 @@ namespace network = mirn::os_actions::network;
 
 using WifiTest = os_actions_test::DeviceTest;
 
+constexpr const char* kLongSae =
+    "a WPA3 passphrase may run well past sixty-three characters, as this one does";
+
 std::optional<std::string> connected_ssid() {
     auto networks = network::list_wifi_networks();
     if (!networks) return std::nullopt;
@@ -38,8 +41,9 @@ TEST_F(WifiTest, ScanListsNetworksStrongestFirstWithTheConnectedOne) {
 TEST_F(WifiTest, JoiningChecksRangeSecurityAndPassword) {
     edit([](Json& doc) {
         doc.at("network").at("wifi_networks")[2]["psk_digest"] =
-            mirn::sim_device::secret_digest(SecretString("flat-4b-shared"));
+            mirn::sim_device::secret_digest(SecretString(kLongSae));
     });
+    const std::string raw_key(64, 'c');
     struct Case {
         const char* name;
         std::string ssid;
@@ -54,10 +58,17 @@ TEST_F(WifiTest, JoiningChecksRangeSecurityAndPassword) {
         {"secured without a password", "DIRECT-7F-Office LaserJet", std::nullopt,
          "a password is required to join \"DIRECT-7F-Office LaserJet\""},
         {"too short", "DIRECT-7F-Office LaserJet", SecretString("short"),
-         "the password for \"DIRECT-7F-Office LaserJet\" must be 8 to 63 characters"},
+         "the password for \"DIRECT-7F-Office LaserJet\" must be 8 to 63 characters, or 64 "
+         "hexadecimal digits"},
+        {"64 characters, not hexadecimal", "DIRECT-7F-Office LaserJet",
+         SecretString(std::string(64, 'z')),
+         "the password for \"DIRECT-7F-Office LaserJet\" must be 8 to 63 characters, or 64 "
+         "hexadecimal digits"},
+        {"a raw WPA key", "DIRECT-7F-Office LaserJet", SecretString(raw_key), ""},
         {"wrong password", "Flat 4B", SecretString("flat-4b-guess"),
          "the password for \"Flat 4B\" was not accepted"},
-        {"right password", "Flat 4B", SecretString("flat-4b-shared"), ""},
+        // WPA3 has no upper limit.
+        {"right password", "Flat 4B", SecretString(kLongSae), ""},
         {"open network", "Harbour Guest", std::nullopt, ""},
         {"saved secret", "Harbour Lab", std::nullopt, ""},
     };
