@@ -32,6 +32,20 @@ namespace {
 
 using mirn::ui::widget::AppShell;
 
+// The keyboard request of the page under `widget` (a pane asking for one of its controls); taken
+// from the first page that has one.
+mirn::toolkit::Widget* page_focus_request(mirn::toolkit::Widget& widget) {
+    if (auto* requester = dynamic_cast<mirn::ui::focus::FocusRequester*>(&widget)) {
+        return requester->take_focus_request();
+    }
+    mirn::toolkit::Widget* wanted = nullptr;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        wanted = page_focus_request(child);
+        return wanted != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return wanted;
+}
+
 // Runs first, so that nothing reads a half-applied account change.
 std::optional<std::filesystem::path> recovered(std::optional<std::filesystem::path> dir) {
     accounts::recover_interrupted_account_mutation(dir);
@@ -241,7 +255,10 @@ mirn::toolkit::Widget* SettingsApp::take_focus_request() {
             return row;
         }
     }
-    return shell_->take_focus_request();
+    if (mirn::toolkit::Widget* wanted = shell_->take_focus_request()) return wanted;
+    // A page may hand one of its controls the keyboard (a form a press opened).
+    if (shell_->content() == nullptr || shell_->content_hidden()) return nullptr;
+    return page_focus_request(*shell_->content());
 }
 
 mirn::toolkit::LayoutNode SettingsApp::build_layout(mirn::toolkit::LayoutContext& context) {

@@ -189,6 +189,11 @@ struct SavedWifiSecret {
 };
 
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks();
+// The networks in range again after the service announced new signal strengths for the access
+// points named (its object paths): only their strengths are read, the rest is the last listing's.
+// Without a listing to start from, or for an access point it did not hold, the whole list is read.
+std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
+    const std::vector<std::string>& access_points);
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles();
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid);
 // The settings of every saved profile, by UUID, read in one pass: asking for them profile by

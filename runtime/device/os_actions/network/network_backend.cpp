@@ -18,6 +18,11 @@ std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
     return backend().list_wifi_networks();
 }
 
+std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
+    const std::vector<std::string>& access_points) {
+    return backend().list_wifi_networks_after_strengths(access_points);
+}
+
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
     return backend().list_saved_network_profiles();
 }

@@ -12,6 +12,8 @@ namespace mirn::os_actions::network {
 
 struct Backend {
     decltype(&network::list_wifi_networks) list_wifi_networks = nullptr;
+    decltype(&network::list_wifi_networks_after_strengths) list_wifi_networks_after_strengths =
+        nullptr;
     decltype(&network::list_saved_network_profiles) list_saved_network_profiles = nullptr;
     decltype(&network::connection_profile_settings) connection_profile_settings = nullptr;
     decltype(&network::saved_profile_settings) saved_profile_settings = nullptr;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "atomic_file/safe_read.hpp"
 #include "bounded_text/bounded_text.hpp"
@@ -131,33 +132,65 @@ std::string state_text(std::uint32_t state) {
     }
 }
 
+// One row per network: its strongest access point, connected if any of them is in use;
+// strongest first, as a scan list reads.
+std::vector<WifiNetwork> networks_of(const std::vector<nm::AccessPoint>& access_points,
+                                     const std::vector<std::string>& in_use) {
+    std::vector<WifiNetwork> networks;
+    for (const nm::AccessPoint& ap : access_points) {
+        const bool current = std::ranges::find(in_use, ap.path) != in_use.end();
+        auto same = std::ranges::find(networks, ap.ssid, &WifiNetwork::ssid);
+        if (same != networks.end()) {
+            same->connected = same->connected || current;
+            if (ap.strength <= same->strength_percent) continue;
+        } else {
+            same = networks.insert(networks.end(), WifiNetwork{});
+            same->ssid = ap.ssid;
+            same->connected = current;
+        }
+        same->security = ap.security;
+        same->secured = ap.security != security_open;
+        same->strength_percent = std::min<std::uint8_t>(ap.strength, 100);
+        same->signal = detail::signal_bars(same->strength_percent);
+        same->frequency_mhz = ap.frequency_mhz;
+    }
+    std::ranges::stable_sort(networks, std::greater<>{}, &WifiNetwork::strength_percent);
+    return networks;
+}
+
+// The access points of the last whole listing, which a change of strengths alone updates: the
+// service renews strengths every few seconds, and reading every device and access point again
+// for each of them kept it busy for a page nobody touched.
+struct LastListing {
+    std::mutex lock;
+    std::vector<nm::AccessPoint> access_points;
+    std::vector<std::string> in_use;
+    bool held = false;
+};
+
+LastListing& last_listing() {
+    static LastListing listing;
+    return listing;
+}
+
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
     return nm::with_networkmanager(
         [](ServiceCall& call) -> std::expected<std::vector<WifiNetwork>, Error> {
+            LastListing& last = last_listing();
             if (!nm::wireless_enabled(call)) {
+                std::lock_guard guard(last.lock);
+                last.held = false;
                 return std::unexpected(Error{ErrorKind::Unavailable, "Wi-Fi is turned off"});
             }
             std::vector<std::string> in_use;
-            std::vector<WifiNetwork> networks;
-            for (const nm::AccessPoint& ap : nm::access_points(call, &in_use)) {
-                const bool current = std::ranges::find(in_use, ap.path) != in_use.end();
-                auto same = std::ranges::find(networks, ap.ssid, &WifiNetwork::ssid);
-                if (same != networks.end()) {
-                    // One row per network: its strongest access point, connected if any is in use.
-                    same->connected = same->connected || current;
-                    if (ap.strength <= same->strength_percent) continue;
-                } else {
-                    same = networks.insert(networks.end(), WifiNetwork{});
-                    same->ssid = ap.ssid;
-                    same->connected = current;
-                }
-                same->security = ap.security;
-                same->secured = ap.security != security_open;
-                same->strength_percent = std::min<std::uint8_t>(ap.strength, 100);
-                same->signal = detail::signal_bars(same->strength_percent);
-                same->frequency_mhz = ap.frequency_mhz;
+            std::vector<nm::AccessPoint> access_points = nm::access_points(call, &in_use);
+            std::vector<WifiNetwork> networks = networks_of(access_points, in_use);
+            {
+                std::lock_guard guard(last.lock);
+                last.access_points = std::move(access_points);
+                last.in_use = std::move(in_use);
+                last.held = true;
             }
-            std::ranges::stable_sort(networks, std::greater<>{}, &WifiNetwork::strength_percent);
             // Ask for a fresh scan for a later read, without waiting for the answer and at most
             // once in a while: the service refuses scans right after one another anyway.
             if (scan_due()) {
@@ -172,6 +205,45 @@ std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
             }
             return networks;
         });
+}
+
+std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
+    const std::vector<std::string>& changed) {
+    LastListing& last = last_listing();
+    std::vector<nm::AccessPoint> access_points;
+    std::vector<std::string> in_use;
+    {
+        std::lock_guard guard(last.lock);
+        const bool all_held =
+            last.held && std::ranges::all_of(changed, [&](const std::string& path) {
+                return std::ranges::find(last.access_points, path, &nm::AccessPoint::path) !=
+                       last.access_points.end();
+            });
+        if (all_held) {
+            access_points = last.access_points;
+            in_use = last.in_use;
+        }
+    }
+    if (access_points.empty()) return list_wifi_networks();
+    auto read = nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
+        for (const std::string& path : changed) {
+            const auto strength = call.property<std::uint8_t>(path, nm::kAccessPoint, "Strength");
+            std::ranges::find(access_points, path, &nm::AccessPoint::path)->strength = strength;
+        }
+        return {};
+    });
+    // An access point gone meanwhile (or any other surprise) is read the whole way.
+    if (!read) return list_wifi_networks();
+    {
+        std::lock_guard guard(last.lock);
+        if (last.held) {
+            for (const nm::AccessPoint& ap : access_points) {
+                auto held = std::ranges::find(last.access_points, ap.path, &nm::AccessPoint::path);
+                if (held != last.access_points.end()) held->strength = ap.strength;
+            }
+        }
+    }
+    return networks_of(access_points, in_use);
 }
 
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
@@ -389,6 +461,7 @@ std::expected<DiagnosticsReport, Error> connection_diagnostics() {
 
 void fill_reads(Backend& slots) {
     slots.list_wifi_networks = list_wifi_networks;
+    slots.list_wifi_networks_after_strengths = list_wifi_networks_after_strengths;
     slots.list_saved_network_profiles = list_saved_network_profiles;
     slots.connection_profile_settings = connection_profile_settings;
     slots.saved_profile_settings = saved_profile_settings;

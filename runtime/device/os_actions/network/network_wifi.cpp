@@ -89,6 +89,12 @@ std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
         });
 }
 
+// The simulated device names no access points: the list is read whole, as cheap as ever.
+std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
+    const std::vector<std::string>&) {
+    return list_wifi_networks();
+}
+
 std::expected<bool, Error> get_wifi() {
     return read_network_state([](const NetworkState& state) -> std::expected<bool, Error> {
         return state.net.wifi_enabled;
@@ -180,6 +186,7 @@ std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfigura
 
 void fill_wifi(Backend& slots) {
     slots.list_wifi_networks = list_wifi_networks;
+    slots.list_wifi_networks_after_strengths = list_wifi_networks_after_strengths;
     slots.get_wifi = get_wifi;
     slots.set_wifi = set_wifi;
     slots.connect_wifi = connect_wifi;

@@ -36,14 +36,7 @@ class NetworkFormsByHand : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(bus_.address().empty()) << bus_.error();
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
-        const std::string wifi = bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiDevice",
-                                                std::string("wlan0"), std::string("wlan0"),
-                                                std::uint32_t{30});
-        bus_.mock_call(kNm, "/org/freedesktop", "AddAccessPoint", wifi, std::string("loft"),
-                       std::string("Loft 5G"), std::string("02:00:00:00:00:01"),
-                       std::uint32_t{2}, std::uint32_t{5180}, std::uint32_t{54000},
-                       std::uint8_t{60}, kPsk);
+        start_networkmanager();
         std::vector<std::string> env = kernel_.environment();
         env.push_back("MIRN_DEVICE_STATE=");
         env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address());
@@ -52,6 +45,18 @@ class NetworkFormsByHand : public ::testing::Test {
         ASSERT_TRUE(hands_.ready());
         ASSERT_TRUE(hands_.click(testing::section_row("network")));
         ASSERT_TRUE(testing::shows_soon(app_, "Loft 5G"));
+    }
+
+    // NetworkManager with one Wi-Fi adapter that sees one network.
+    void start_networkmanager() {
+        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        const std::string wifi = bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiDevice",
+                                                std::string("wlan0"), std::string("wlan0"),
+                                                std::uint32_t{30});
+        bus_.mock_call(kNm, "/org/freedesktop", "AddAccessPoint", wifi, std::string("loft"),
+                       std::string("Loft 5G"), std::string("02:00:00:00:00:01"),
+                       std::uint32_t{2}, std::uint32_t{5180}, std::uint32_t{54000},
+                       std::uint8_t{60}, kPsk);
     }
 
     std::size_t joins() {
@@ -121,13 +126,70 @@ TEST_F(NetworkFormsByHand, AJoinFormKeepsWhatWasTypedAndSaysWhyBesideIt) {
     EXPECT_EQ(settings["802-11-wireless-security"]["psk"].get<std::string>(), "abcloftfive");
 }
 
+// Connect opens the password form with the keyboard in its field: the person types the
+// password at once, and Return joins. A raw WPA key of 64 hexadecimal digits is a password
+// NetworkManager takes, and so does the page.
+TEST_F(NetworkFormsByHand, ConnectHandsTheKeyboardToThePasswordField) {
+    const std::string field = "settings.network.password.Loft 5G";
+    ASSERT_TRUE(hands_.click("settings.network.connect.Loft 5G"));
+    ASSERT_TRUE(testing::becomes([&] {
+        const json node = testing::node_with_id(tree(), field);
+        return node.is_object() && node["states"]["focused"] == true;
+    })) << testing::node_with_id(tree(), field);
+    const std::string raw_key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    ASSERT_TRUE(hands_.type(raw_key));
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return joins() == 1; })) << tree();
+    auto added = bus_.calls(kNm, kManagerPath, "AddAndActivateConnection");
+    auto settings = added[0][0].get<std::map<std::string, std::map<std::string, sdbus::Variant>>>();
+    EXPECT_EQ(settings["802-11-wireless-security"]["psk"].get<std::string>(), raw_key);
+    EXPECT_FALSE(testing::tree_shows(tree(), "must be 8 to 63 characters"));
+}
+
+// The page follows NetworkManager as it stops and starts again: it says the service is not
+// running, a Refresh pressed meanwhile answers so, the hotspot it started is no longer claimed
+// to run, and once the service is back the page reads it at once.
+TEST_F(NetworkFormsByHand, ThePageSaysNetworkManagerStoppedAndFollowsItBack) {
+    ASSERT_TRUE(hands_.click("network.hotspot.password"));
+    ASSERT_TRUE(hands_.type("hotspot-pass-1"));
+    ASSERT_TRUE(hands_.click("settings.network.hotspot.apply"));
+    ASSERT_TRUE(text_saying("Hotspot is active.").is_object()) << tree();
+    // The hotspot card's status.
+    const auto hotspot_status = [&] { return testing::tree_shows(tree(), "Active"); };
+    ASSERT_TRUE(testing::becomes(hotspot_status)) << tree();
+
+    ASSERT_TRUE(bus_.stop_mock(kNm)) << bus_.error();
+    ASSERT_TRUE(text_saying("NetworkManager is not running on this system").is_object())
+        << tree();
+    EXPECT_TRUE(testing::becomes([&] {
+        return !testing::tree_shows(tree(), "Hotspot is active.") && !hotspot_status();
+    })) << tree();
+    ASSERT_TRUE(hands_.click("settings.network.refresh"));
+    EXPECT_TRUE(text_saying("Could not refresh network list: NetworkManager is not running on "
+                            "this system")
+                    .is_object())
+        << tree();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-stopped"));
+
+    start_networkmanager();
+    EXPECT_TRUE(testing::becomes([&] {
+        const json now = tree();
+        return !testing::tree_shows(now, "NetworkManager is not running on this system") &&
+               !testing::tree_shows(now, "Could not refresh network list: NetworkManager is "
+                                         "not running on this system") &&
+               testing::tree_shows(now, "Loft 5G");
+    })) << tree();
+}
+
 // Far down the page, the hotspot's refusal is said by its button, in view.
 TEST_F(NetworkFormsByHand, TheHotspotSaysWhyItDidNotStartByItsButton) {
     ASSERT_TRUE(hands_.click("network.hotspot.password"));
     ASSERT_TRUE(hands_.type("abc"));
     ASSERT_TRUE(hands_.click("settings.network.hotspot.apply"));
-    const json refused = text_saying("must be 8 to 63 characters");
+    // The validation's own words, as they are.
+    const json refused = text_saying("the hotspot password must be 8 to 63 characters");
     ASSERT_TRUE(refused.is_object()) << tree();
+    EXPECT_EQ(refused["label"], "the hotspot password must be 8 to 63 characters");
     EXPECT_TRUE(in_view(refused)) << refused;
     const json apply = testing::node_with_id(tree(), "settings.network.hotspot.apply");
     ASSERT_TRUE(in_view(apply)) << apply;

@@ -231,8 +231,11 @@ TEST_F(NetworkOnTheSystem, AnIdlePageReadsOnlyWhatTheServiceSaysChanged) {
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(calls.count("ListConnections"), 0u);
     EXPECT_EQ(calls.count("GetSettings"), 0u);
-    // At most one reading of the networks per half second while the strength moved.
-    EXPECT_LE(calls.count("GetDevices"), 12u);
+    // A strength reads only that access point's strength: no device, no other access point.
+    EXPECT_EQ(calls.count("GetDevices"), 0u);
+    EXPECT_EQ(calls.count("GetAll"), 0u);
+    // At most one reading per half second while the strength moved.
+    EXPECT_LE(calls.count("Get"), 12u);
     RecordProperty("calls_while_strengths_moved", static_cast<int>(calls.count()));
 
 }

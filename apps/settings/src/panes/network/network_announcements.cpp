@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace settings::panes::network {
 namespace {
@@ -27,9 +28,12 @@ ReadingParts nm_properties(const ServiceSignal& signal) {
     const std::string_view interface = signal.changed_interface;
     // What makes a network in range: its name, its security and its bars.
     if (interface == "org.freedesktop.NetworkManager.AccessPoint") {
-        static constexpr std::array<std::string_view, 5> kShown = {"Ssid", "Strength", "Flags",
-                                                                   "WpaFlags", "RsnFlags"};
-        return names_any(signal, kShown) ? part::kWifiList : 0;
+        static constexpr std::array<std::string_view, 4> kShown = {"Ssid", "Flags", "WpaFlags",
+                                                                   "RsnFlags"};
+        static constexpr std::array<std::string_view, 1> kStrength = {"Strength"};
+        if (names_any(signal, kShown)) return part::kWifiList;
+        // The strength moves all the time: only that access point is read again.
+        return names_any(signal, kStrength) ? part::kStrengths : 0;
     }
     if (interface == "org.freedesktop.NetworkManager.Device.Wireless") {
         static constexpr std::array<std::string_view, 2> kShown = {"AccessPoints",
@@ -124,6 +128,24 @@ ReadingParts network_announcement(const ServiceSignal& signal) {
     if (signal.owner_changed) return kWholeReading;
     if (signal.service == kModemManager) return modem_manager(signal);
     return network_manager(signal);
+}
+
+void StrengthChanges::heard(const std::string& access_point) {
+    std::lock_guard guard(lock_);
+    if (std::ranges::find(heard_, access_point) == heard_.end()) heard_.push_back(access_point);
+}
+
+std::vector<std::string> StrengthChanges::take() {
+    std::lock_guard guard(lock_);
+    return std::exchange(heard_, {});
+}
+
+ReadingInterest network_interest(std::shared_ptr<StrengthChanges> strengths) {
+    return [strengths = std::move(strengths)](const ServiceSignal& signal) {
+        const ReadingParts parts = network_announcement(signal);
+        if ((parts & part::kStrengths) != 0) strengths->heard(signal.path);
+        return parts;
+    };
 }
 
 }  // namespace settings::panes::network

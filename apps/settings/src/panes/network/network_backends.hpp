@@ -33,6 +33,9 @@ struct VpnConnection {
 };
 
 using WifiScanner = std::function<std::expected<std::vector<os_net::WifiNetwork>, std::string>()>;
+// The networks in range again after the strengths of those access points changed.
+using StrengthReader = std::function<std::expected<std::vector<os_net::WifiNetwork>, std::string>(
+    const std::vector<std::string>&)>;
 using VpnLister = std::function<std::expected<std::vector<VpnConnection>, std::string>()>;
 // Opens the VPN companion, at one connection when named.
 using ToolOpener = std::function<std::expected<void, std::string>(std::optional<std::string>)>;
@@ -64,6 +67,8 @@ bool wifi_sharing_allowed(const ContinuityPrivacy& choices);
 struct NetworkBackends {
     std::shared_ptr<mirn::os_actions::Dispatcher> dispatcher;
     WifiScanner wifi_scanner;
+    // None: a change of strengths reads the whole list with `wifi_scanner`.
+    StrengthReader strength_reader;
     VpnLister vpn_lister;
     std::shared_ptr<ContinuityService> continuity;
     ConsentReader consent;

@@ -116,19 +116,35 @@ void NetworkPane::seed_profile(const os_net::SavedProfile& p) {
     auto settings = state_.profile_settings.find(p.uuid);
     if (settings == state_.profile_settings.end()) return;
     const os_net::ProfileSettings& s = settings->second;
-    doc::put_text(d, keys::metered(p.uuid), metered_text(s.metered));
-    doc::put_text(d, keys::mac(p.uuid), mac_policy_text(s.mac_policy));
+    seed_text(keys::metered(p.uuid), std::string(metered_text(s.metered)), false);
+    seed_text(keys::mac(p.uuid), std::string(mac_policy_text(s.mac_policy)), false);
     const auto* url = std::get_if<os_net::ProxyUrl>(&s.proxy);
-    doc::put_editable(d, keys::proxy(p.uuid), url != nullptr ? url->url : "");
+    seed_text(keys::proxy(p.uuid), url != nullptr ? url->url : "", true);
     if (!s.ipv4) return;
     doc::put(d, keys::ipv4("automatic", p.uuid), s.ipv4->automatic);
     auto field = [&](std::string_view name, std::string value) {
-        doc::put_editable(d, keys::ipv4(name, p.uuid), value);
+        seed_text(keys::ipv4(name, p.uuid), std::move(value), true);
     };
     field("address", join_list(s.ipv4->addresses));
     field("gateway", s.ipv4->gateway.value_or(""));
     field("dns", join_list(s.ipv4->dns_servers));
     doc::put(d, keys::ipv4("apply", p.uuid), false);
+}
+
+void NetworkPane::seed_text(const std::string& key, std::string value, bool editable) {
+    mirn::collab::Document& d = document();
+    // What the person typed or chose and has not applied yet stands: a profile read again (the
+    // service restarted, and listed it again once its settings were loaded) shows the same.
+    if (auto seeded = seeded_texts_.find(key); seeded != seeded_texts_.end()) {
+        const std::optional<std::string> shown = doc::text(d, key);
+        if (shown && *shown != seeded->second) return;
+    }
+    if (editable) {
+        doc::put_editable(d, key, value);
+    } else {
+        doc::put_text(d, key, value);
+    }
+    seeded_texts_.insert_or_assign(key, std::move(value));
 }
 
 // Writes the request into the document as the matching control would. A switch request for the

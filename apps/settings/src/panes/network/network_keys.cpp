@@ -9,6 +9,10 @@ namespace settings::panes::network::keys {
 
 std::string connect(std::string_view ssid) { return fmt::format("network.connect.{}", ssid); }
 std::string join(std::string_view ssid) { return fmt::format("network.join.{}", ssid); }
+
+std::string password_field(std::string_view ssid) {
+    return "settings.network.password." + std::string(ssid);
+}
 std::string share(std::string_view uuid) { return fmt::format("network.profile.share.{}", uuid); }
 std::string forget(std::string_view uuid) {
     return fmt::format("network.profile.forget.{}", uuid);

@@ -51,6 +51,8 @@ inline constexpr std::string_view kExpanded = "network.expanded";
 
 std::string connect(std::string_view ssid);
 std::string join(std::string_view ssid);
+// The identifier of the password field of that network's join form.
+std::string password_field(std::string_view ssid);
 std::string share(std::string_view uuid);
 std::string forget(std::string_view uuid);
 std::string autoconnect(std::string_view uuid);

@@ -39,6 +39,12 @@ NetworkBackends live_backends() {
         if (!listed) return std::unexpected(listed.error().message);
         return std::move(*listed);
     };
+    backends.strength_reader = [](const std::vector<std::string>& access_points)
+        -> std::expected<std::vector<os_net::WifiNetwork>, std::string> {
+        auto listed = os_net::list_wifi_networks_after_strengths(access_points);
+        if (!listed) return std::unexpected(listed.error().message);
+        return std::move(*listed);
+    };
     backends.vpn_lister = []() -> std::expected<std::vector<VpnConnection>, std::string> {
         // A listing that fails is said so: the page must not read it as no connections.
         auto listed = os_net::list_vpn_connections();

@@ -58,7 +58,8 @@ std::optional<NetworkOperation> operation_of(const NetworkChange& change) {
 
 NetworkPane::NetworkPane(NetworkBackends backends)
     : backends_(std::move(backends)),
-      schedule_(backends_.services, std::nullopt, network_announcement) {
+      strengths_(std::make_shared<StrengthChanges>()),
+      schedule_(backends_.services, std::nullopt, network_interest(strengths_)) {
     // A job whose task stops still answers, so no slot stays busy and the change queue drains.
     query_job_.on_failure(stopped_query);
     change_job_.on_failure([this](const JobFailure& failure) {
@@ -158,13 +159,15 @@ void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
                 set_notice(connected.note
                                ? fmt::format("Connected to {}. {}", label, *connected.note)
                                : fmt::format("Connected to {}.", label));
-                connected_notice_ = state_.notice;
+                claimed_notice_ = state_.notice;
                 start_status_query();
                 if (named != nullptr) set_expanded_network(std::nullopt);
             },
             [&](const outcome::NeedsPassword& needs) {
                 if (named == nullptr) return;
                 set_expanded_network(named->network);
+                // The form the press opened takes the keyboard: the person types at once.
+                focus_wanted_ = keys::password_field(named->network);
                 set_notice(needs.reason
                                ? fmt::format("Enter the password for {}. Shared password "
                                              "unavailable: {}",
@@ -334,6 +337,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                 state_.hotspot_active = true;
                 doc::put(document, keys::kHotspot, true);
                 set_notice("Hotspot is active.");
+                claimed_notice_ = state_.notice;
             },
             [&](const change::ConfigureIpv4& c) {
                 set_notice(failure ? fmt::format("IP settings were not applied: {}", *failure)
@@ -379,7 +383,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
     const bool loaded = state_.status_loaded;
     const auto took = [&](ReadingParts p) { return (status.parts & p) != 0; };
     DeviceLocalOutcome refreshed = DeviceLocalOutcome::success("Network list refreshed.");
-    if (!took(part::kWifiList)) {
+    if (!took(part::kWifiList | part::kStrengths)) {
         // The list was not read this time.
     } else if (status.networks) {
         // A strength that moved within its bars shows nothing new.
@@ -396,8 +400,8 @@ void NetworkPane::apply_status(NetworkStatus status) {
         // Networks nobody can see any more are not offered: the service may have gone.
         state_.wifi_networks.clear();
         // Nor does the page still say it is connected: nobody can tell now.
-        if (connected_notice_ && state_.notice == connected_notice_) state_.notice.reset();
-        connected_notice_.reset();
+        if (claimed_notice_ && state_.notice == claimed_notice_) state_.notice.reset();
+        claimed_notice_.reset();
         // While Wi-Fi does not read as off, a failed scan is the page's only sign that the
         // service behind it is missing or broken; a notice of the person's own stays.
         if (status.wifi_enabled != 0 && (!state_.notice || state_.notice == scan_failure_notice_)) {
@@ -405,8 +409,21 @@ void NetworkPane::apply_status(NetworkStatus status) {
             set_notice(*scan_failure_notice_);
         }
     }
+    // The service is there again once any reading answers.
+    state_.service_failure = status.service_failure;
+    if (status.service_failure) {
+        // Nor are the radios known any more: the hotspot is not shown as running.
+        state_.radio_known = false;
+    }
     if (state_.refreshing && status.parts == kWholeReading) {
         state_.refreshing = false;
+        // A refresh pressed on the page is answered there too.
+        if (!refreshed.succeeded) {
+            answer_in(NoticePlace::wifi);
+            set_notice(refreshed.message);
+            // Taken down again by the next reading that succeeds, as a failed scan's is.
+            scan_failure_notice_ = refreshed.message;
+        }
         publish_outcome(op::Refresh{}, std::move(refreshed));
     }
     // Readings taken while changes were under way may already be stale; the query that follows
@@ -511,18 +528,59 @@ void NetworkPane::apply_status(NetworkStatus status) {
     state_.status_loaded = true;
 }
 
+namespace {
+
+// The control of that identifier under `widget` that can take the keyboard, once laid out.
+mirn::toolkit::Widget* focusable_with_id(mirn::toolkit::Widget& widget, std::string_view id) {
+    const mirn::toolkit::Rect r = widget.get_rect();
+    if (widget.id() == id && widget.is_focusable() && widget.is_enabled() && r.width() > 0.0 &&
+        r.height() > 0.0) {
+        return &widget;
+    }
+    mirn::toolkit::Widget* found = nullptr;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        found = focusable_with_id(child, id);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+}  // namespace
+
+mirn::toolkit::Widget* NetworkPane::take_focus_request() {
+    // The page is built anew in the sync that asked, before the layout that asks here.
+    if (!focus_wanted_ || child() == nullptr) return nullptr;
+    mirn::toolkit::Widget* wanted = focusable_with_id(*child(), *focus_wanted_);
+    focus_wanted_.reset();
+    return wanted;
+}
+
 bool NetworkPane::start_status_query(ReadingParts parts) {
     const bool first = !state_.status_loaded;
     // A reading in flight is replaced: what it was to read is read by this one too.
-    if (query_job_.is_active()) parts |= query_parts_;
+    std::vector<std::string> access_points;
+    if (query_job_.is_active()) {
+        parts |= query_parts_;
+        access_points = std::move(query_access_points_);
+    }
     if (first) parts = kWholeReading;
+    // The access points whose strength changed; a reading of the whole list reads them anyway.
+    for (std::string& path : strengths_->take()) {
+        if (std::ranges::find(access_points, path) == access_points.end()) {
+            access_points.push_back(std::move(path));
+        }
+    }
+    if ((parts & reading_part::kWifiList) != 0) access_points.clear();
     const bool started = query_job_.spawn(
-        [scanner = backends_.wifi_scanner, lister = backends_.vpn_lister, first, parts](
-            JobTicket<NetworkStatus> ticket, std::stop_token) {
-            std::move(ticket).publish(network_status_snapshot(scanner, lister, first, parts));
+        [scanner = backends_.wifi_scanner, strengths = backends_.strength_reader,
+         lister = backends_.vpn_lister, access_points, first,
+         parts](JobTicket<NetworkStatus> ticket, std::stop_token) {
+            std::move(ticket).publish(network_status_snapshot(scanner, strengths, access_points,
+                                                              lister, first, parts));
         });
     if (started) {
         query_parts_ = parts;
+        query_access_points_ = std::move(access_points);
         schedule_.started(parts);
     }
     return started;

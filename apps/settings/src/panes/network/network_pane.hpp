@@ -20,12 +20,14 @@
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/reading_schedule.hpp"
+#include "panes/network/network_announcements.hpp"
 #include "panes/network/network_backends.hpp"
 #include "panes/network/network_portal.hpp"
 #include "panes/network/network_status.hpp"
 #include "panes/network/network_workers.hpp"
 #include "payloads/payload.hpp"
 #include "secret/secret_buffer.hpp"
+#include "ui/focus/focus_request.hpp"
 
 namespace settings::panes::network {
 
@@ -87,11 +89,15 @@ struct NetworkState {
     // Why the open join form was refused before anything was asked; shown beside its field,
     // which keeps what was typed.
     std::optional<std::string> join_refusal;
+    // Why nothing of the device could be read at the last reading: the service is not running or
+    // does not answer. Said on the page until a reading succeeds again.
+    std::optional<std::string> service_failure;
 
     bool operator==(const NetworkState&) const = default;
 };
 
-class NetworkPane final : public OperationPane<actions::NetworkOperation> {
+class NetworkPane final : public OperationPane<actions::NetworkOperation>,
+                          public mirn::ui::focus::FocusRequester {
   public:
     // Starts the first status query at once.
     explicit NetworkPane(NetworkBackends backends);
@@ -106,6 +112,9 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
 
     std::string_view type_name() const override { return "settings::panes::network::NetworkPane"; }
     std::string_view widget_name() const override { return "NetworkPane"; }
+    // The field a press opened (a join form's password), once the page built for it shows it;
+    // the request is taken by the first layout after it, shown or not.
+    mirn::toolkit::Widget* take_focus_request() override;
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
@@ -134,6 +143,9 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     // Seeds one saved profile's controls from the reading: the switch, the buttons and its
     // settings' fields.
     void seed_profile(const os_net::SavedProfile& profile);
+    // Seeds one text of a profile's settings from the reading, unless the person changed what
+    // this pane seeded there last; `editable` for a field typed into, else a choice.
+    void seed_text(const std::string& key, std::string value, bool editable);
     void take_request(const TakenOperation<actions::NetworkOperation>& request);
     void handle_link_toggles();
     void handle_radio_toggles();
@@ -182,10 +194,13 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     NetworkBackends backends_;
     // What the page shows is read again whenever NetworkManager or ModemManager announces a
     // change of it, or starts or stops; only the parts the change touched.
+    // The access points whose strength alone changed, heard by the schedule's watch.
+    std::shared_ptr<StrengthChanges> strengths_;
     ReadingSchedule schedule_;
     JobSlot<NetworkStatus> query_job_;
     // What the reading in flight reads.
     ReadingParts query_parts_ = kWholeReading;
+    std::vector<std::string> query_access_points_;
     JobSlot<ChangeOutcome> change_job_;
     JobSlot<std::expected<os_net::DiagnosticsReport, std::string>> diagnostics_job_;
     JobSlot<std::expected<void, std::string>> lookup_job_;
@@ -209,9 +224,14 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     mutable bool answer_new_ = false;
     // The notice a failed scan put up, taken down again by the next scan that succeeds.
     std::optional<std::string> scan_failure_notice_;
-    // The notice a join put up ("Connected to …"), taken down when the networks can no longer
-    // be read: it would stand beside a status nobody reported.
-    std::optional<std::string> connected_notice_;
+    // The notice a join or the hotspot put up ("Connected to …", "Hotspot is active."), taken
+    // down when the networks can no longer be read: it would stand beside a status nobody
+    // reported.
+    std::optional<std::string> claimed_notice_;
+    // What the pane last seeded into each text of a profile's settings, by key.
+    std::map<std::string, std::string, std::less<>> seeded_texts_;
+    // The control to hand the keyboard to once the page shows it.
+    std::optional<std::string> focus_wanted_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

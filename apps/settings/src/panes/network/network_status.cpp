@@ -41,6 +41,12 @@ std::map<std::string, os_net::ProfileSettings> profile_settings_map(
 
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first, ReadingParts parts) {
+    return network_status_snapshot(scanner, {}, {}, lister, first, parts);
+}
+
+NetworkStatus network_status_snapshot(const WifiScanner& scanner, const StrengthReader& strengths,
+                                      const std::vector<std::string>& access_points,
+                                      const VpnLister& lister, bool first, ReadingParts parts) {
     namespace part = reading_part;
     NetworkStatus status;
     status.parts = parts;
@@ -57,6 +63,7 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
         status.wifi_enabled = 1;
         status.wifi_unreadable = true;
         status.wired_unreadable = true;
+        status.service_failure = why;
         if (first) status.sims = or_empty(mirn::os_actions::modem::list_mobile_sims());
         return status;
     };
@@ -78,6 +85,9 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnListe
     }
     if (parts & part::kWifiList) {
         status.networks = scanner();
+        if (out_of_time()) return give_up(kNotInTime);
+    } else if (parts & part::kStrengths) {
+        status.networks = strengths ? strengths(access_points) : scanner();
         if (out_of_time()) return give_up(kNotInTime);
     }
     if (parts & part::kLinks) {

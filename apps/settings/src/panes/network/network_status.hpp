@@ -46,6 +46,8 @@ struct NetworkStatus {
     // Set when Wi-Fi power was asked and could not be read (it then reads as on).
     bool wifi_unreadable = false;
     os_net::Connectivity connectivity = os_net::kConnectivityUnknown;
+    // Set when the service was not there or did not answer, and nothing was read for it.
+    std::optional<std::string> service_failure;
 };
 
 // Reads the `parts` asked (reading_part), everything by default; a failed reading falls back as
@@ -54,6 +56,11 @@ struct NetworkStatus {
 // fails. `first` also reads the SIMs.
 NetworkStatus network_status_snapshot(const WifiScanner& scanner, const VpnLister& lister,
                                       bool first, ReadingParts parts = kWholeReading);
+// The same, where a change of strengths alone (reading_part::kStrengths without kWifiList) reads
+// only the `access_points` named, through `strengths` when there is one.
+NetworkStatus network_status_snapshot(const WifiScanner& scanner, const StrengthReader& strengths,
+                                      const std::vector<std::string>& access_points,
+                                      const VpnLister& lister, bool first, ReadingParts parts);
 
 // The settings of each saved profile that reads, by UUID.
 std::map<std::string, os_net::ProfileSettings> profile_settings_map(

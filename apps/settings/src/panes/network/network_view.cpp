@@ -178,7 +178,7 @@ class PageBuilder {
         auto found = in_.wifi_passwords.find(ssid);
         const mirn::secret::SecretBuffer buffer =
             found != in_.wifi_passwords.end() ? found->second : mirn::secret::SecretBuffer();
-        auto input = secret_field(buffer, "settings.network.password." + ssid, "Password", false);
+        auto input = secret_field(buffer, keys::password_field(ssid), "Password", false);
         // A form of one field: Enter joins, as the button beside it does.
         auto& field = static_cast<TextInput&>(*input);
         field.submits_to(c_.key(keys::join(ssid)));
@@ -189,6 +189,8 @@ class PageBuilder {
     WidgetBox internet_card() {
         WidgetList body;
         body.push_back(value_row("Connectivity", connectivity_text(s_.connectivity)));
+        // Nothing below was read: the page says why at its top.
+        if (s_.service_failure) body.push_back(answer_text(*s_.service_failure, false));
         const bool portal = s_.connectivity == os_net::kConnectivityPortal;
         body.push_back(hint_text(
             portal ? "This network requires browser sign-in. NetworkManager will keep it below a "

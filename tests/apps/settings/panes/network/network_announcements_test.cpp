@@ -49,7 +49,11 @@ TEST(NetworkAnnouncements, EachChangeCostsThePartItTouchesAndChatterNothing) {
         {"the service started or stopped", gone, kWholeReading},
         {"a mock logs the call a reading made",
          member("org.freedesktop.DBus.Mock", "MethodCalled"), 0},
+        // Only that access point is read again, for its strength alone.
         {"a strength", properties("org.freedesktop.NetworkManager.AccessPoint", {"Strength"}),
+         part::kStrengths},
+        {"a strength and a name",
+         properties("org.freedesktop.NetworkManager.AccessPoint", {"Strength", "Ssid"}),
          part::kWifiList},
         {"an access point seen again",
          properties("org.freedesktop.NetworkManager.AccessPoint", {"LastSeen"}), 0},
@@ -82,6 +86,21 @@ TEST(NetworkAnnouncements, EachChangeCostsThePartItTouchesAndChatterNothing) {
     for (const Case& c : cases) {
         EXPECT_EQ(network_announcement(c.signal), c.parts) << c.name;
     }
+}
+
+// The access points whose strength moved are kept for the reading that follows, each once.
+TEST(NetworkAnnouncements, AStrengthNamesItsAccessPoint) {
+    auto strengths = std::make_shared<StrengthChanges>();
+    const ReadingInterest interest = network_interest(strengths);
+    for (const char* path : {"/ap/1", "/ap/2", "/ap/1"}) {
+        ServiceSignal signal = properties("org.freedesktop.NetworkManager.AccessPoint", {"Strength"});
+        signal.path = path;
+        EXPECT_EQ(interest(signal), part::kStrengths);
+    }
+    EXPECT_EQ(interest(properties("org.freedesktop.NetworkManager.AccessPoint", {"Ssid"})),
+              part::kWifiList);
+    EXPECT_EQ(strengths->take(), (std::vector<std::string>{"/ap/1", "/ap/2"}));
+    EXPECT_TRUE(strengths->take().empty());
 }
 
 }  // namespace

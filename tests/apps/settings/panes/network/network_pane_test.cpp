@@ -532,3 +532,32 @@ TEST(NetworkPaneWired, AFailedWiredChangeSaysWhyOnThePage) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// What the person typed into the IPv4 editor and has not applied stays while the service is
+// read again: a restarted NetworkManager lists its profiles again only once it loaded them, and
+// the profile coming back did not put its old values over the typing.
+TEST(NetworkPaneReadings, TheIpv4EditorKeepsWhatWasTypedWhileTheServiceRestarts) {
+    namespace keys = panes::network::keys;
+    NetworkHarness h;
+    ASSERT_TRUE(h.state().ipv4_profile.has_value());
+    const std::string uuid = *h.state().ipv4_profile;
+    doc::put_editable(h.document(), keys::ipv4("dns", uuid), "9.9.9.9, 1.1.1.1");
+    h.fixture.settle();
+
+    const std::string before = h.fixture.home().device_document();
+    auto device = nlohmann::json::parse(before);
+    device["network"]["profiles"] = nlohmann::json::array();
+    std::ofstream(h.fixture.home().device_file()) << device.dump(2);
+    h.press(keys::kRefresh);
+    ASSERT_TRUE(h.state().saved_profiles.empty());
+    std::ofstream(h.fixture.home().device_file()) << before;
+    h.press(keys::kRefresh);
+    ASSERT_FALSE(h.state().saved_profiles.empty());
+    EXPECT_EQ(doc::text(h.document(), keys::ipv4("dns", uuid)), "9.9.9.9, 1.1.1.1");
+}
+
+}  // namespace
+}  // namespace settings::testing
