@@ -367,8 +367,9 @@ TEST_F(NetworkOnTheSystem, AProfileJoinedOnThePageShowsItsAutoConnectAndOneClick
     ASSERT_TRUE(shows("Connected to Kiosk Open."));
     auto autoconnect_switch = [&] {
         return testing::wait_for_node(app_, [](const json& node) {
+            // The switch is named for what it does and described by the profile it acts on.
             return text_of(node, "id").starts_with("network.profile.autoconnect.") &&
-                   text_of(node, "label") == "Kiosk Open";
+                   text_of(node, "description") == "Kiosk Open";
         });
     };
     std::optional<json> shown = autoconnect_switch();
