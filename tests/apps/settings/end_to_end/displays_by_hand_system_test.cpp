@@ -129,13 +129,20 @@ TEST_F(DisplaysByHand, EveryChoiceThePageShowsReachesItsSectionOrSaysWhyNot) {
     ASSERT_TRUE(hands_.click("settings.display.discard"));
     ASSERT_TRUE(shows("No unapplied display changes."));
 
-    // The dummy outputs take no other scale than their own.
+    // Every scale offered is staged; the X server, which shows displays at 100% only, refuses
+    // it when it is applied, and the layout can be thrown away.
     const std::string scale = control("DUMMY0", "scale");
     ASSERT_EQ(value_of(scale), "100%");
     choose(scale, {"End"});
-    EXPECT_TRUE(says("unsupported output scale"));
-    EXPECT_TRUE(keeps_value(scale, "100%")) << value_of(scale);
+    EXPECT_TRUE(shows("Apply display changes"));
+    EXPECT_TRUE(keeps_value(scale, "200%")) << value_of(scale);
+    ASSERT_TRUE(hands_.click("settings.display.apply"));
+    EXPECT_TRUE(says("The X server cannot scale DUMMY0"));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-refused-press"));
+    ASSERT_TRUE(hands_.click("settings.display.discard"));
+    EXPECT_TRUE(shows("No unapplied display changes."));
+    EXPECT_TRUE(keeps_value(scale, "100%")) << value_of(scale);
+    EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+0+0");
 }
 
 }  // namespace displays_by_hand

@@ -120,9 +120,26 @@ TEST_F(DisplaysOnTheSystem, ThePageListsTheServersDisplaysAndMovesOneOnIt) {
               std::string::npos)
         << done;
     EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+1280+0");
-    done = run(kServerOutput + "DUMMY0", "scale", R"({"choice":"200%"})");
+    done = run(kDisplaysOnX, "discard");
+    EXPECT_EQ(done["state"], "completed") << done;
+
+    // So is a scale: the server shows every display at 100%, and says so when it is applied.
+    done = run(kServerOutput + "DUMMY0", "scale", R"({"choice":"125%"})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Display change staged. Apply it to preview the new configuration.");
+    done = run(kDisplaysOnX, "apply");
     EXPECT_EQ(done["state"], "failed") << done;
-    EXPECT_EQ(done["message"], "unsupported output scale");
+    EXPECT_NE(done.value("message", std::string()).find("The X server cannot scale DUMMY0"),
+              std::string::npos)
+        << done;
+    EXPECT_EQ(x_.geometry("DUMMY0"), "2048x1536+1280+0");
+    done = run(kDisplaysOnX, "discard");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Staged display changes discarded.");
+    EXPECT_TRUE(shows("No unapplied display changes."));
+    done = run(kDisplaysOnX, "apply");
+    EXPECT_EQ(done["state"], "failed") << done;
+    EXPECT_EQ(done["message"], "There are no staged display changes to apply.");
 }
 
 TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {

@@ -263,6 +263,8 @@ DisplayAccess displays(int* lookups) {
             output.hdr_available = true;
             // The panel does not rotate: turning it is refused when the layout is applied.
             output.transforms = {mirn::settings_store::hardware::OutputTransform::normal};
+            // Nor does it scale (as on X): that too is refused when the layout is applied.
+            output.scales = std::vector<double>{1.0};
             return output;
         }
         if (connector == "DP-2") return output;
@@ -297,6 +299,7 @@ TEST(DisplayChecks, AgainstTheLiveOutput) {
         {R"({"SetEnabled":{"connector":"DP-2","enabled":false}})", "", true},
         {R"({"SetOutputScale":{"connector":"DP-2","label":"110%"}})", msg::kUnsupportedOutputScale,
          true},
+        {R"({"SetOutputScale":{"connector":"eDP-1","label":"125%"}})", "", true},
         {position160, "", true},
         {position161, msg::kPositionTooLong, true},
         {R"({"SetMirror":{"connector":"DP-2","label":")" + label161 + R"("}})",

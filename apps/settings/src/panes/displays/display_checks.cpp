@@ -1,7 +1,6 @@
 #include "panes/displays/display_checks.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "display/display_labels.hpp"
 #include "preferences/overloaded.hpp"
@@ -13,21 +12,15 @@ namespace {
 namespace msg = executor_message;
 namespace act = actions;
 
-// What the output itself offers, when its snapshot lists it: none lists everything.
-bool offers_scale(const mirn::settings_store::hardware::OutputDescriptor& output, double factor) {
-    return !output.scales || std::ranges::any_of(*output.scales, [&](double offered) {
-        return std::abs(offered - factor) <= 1e-9;
-    });
-}
-
 // Checks of the variants that name an output, once the output has been found.
 Refusal check_output(const act::DisplayOperation& operation,
                      const mirn::settings_store::hardware::OutputDescriptor& output) {
     return std::visit(
         Overloaded{
-            [&](const act::display::SetOutputScale& op) {
-                const auto factor = display::scale_from_label(op.label);
-                return refuse_unless(factor && offers_scale(output, *factor),
+            // Like an orientation, a scale the output cannot show is refused when the layout is
+            // applied, with the output named; here only the label is judged.
+            [](const act::display::SetOutputScale& op) {
+                return refuse_unless(display::scale_from_label(op.label).has_value(),
                                      msg::kUnsupportedOutputScale);
             },
             [](const act::display::SetPosition& op) {
