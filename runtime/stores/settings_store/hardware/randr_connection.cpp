@@ -275,7 +275,9 @@ std::expected<void, std::string> Connection::apply(const Plan& plan) {
                 }
             }
         }
-        if (outcome && plan.primary != 0) XRRSetOutputPrimary(d, x_->root, plan.primary);
+        // A layout without a primary display is put back without one: a layout restored after
+        // a change that chose one would otherwise keep it.
+        if (outcome) XRRSetOutputPrimary(d, x_->root, plan.primary);
         XUngrabServer(d);
         return outcome;
     });

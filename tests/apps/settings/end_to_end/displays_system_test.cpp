@@ -69,6 +69,16 @@ class DisplaysOnTheSystem : public ::testing::Test {
         return testing::finished(app_, testing::invoke(app_, resource, action, args));
     }
     bool shows(const std::string& text) { return testing::shows_soon(app_, text); }
+    // The output xrandr reports as the primary display; empty when there is none.
+    std::string primary() {
+        const auto text = x_.xrandr({"--current"});
+        if (!text) return "?";
+        const std::size_t at = text->find(" connected primary ");
+        if (at == std::string::npos) return {};
+        const std::size_t start = text->rfind('\n', at);
+        return text->substr(start == std::string::npos ? 0 : start + 1,
+                            at - (start == std::string::npos ? 0 : start + 1));
+    }
     // The gamma xrandr reports for a lit output ("1.0:1.0:1.0" when untouched).
     std::string gamma(const std::string& output) {
         const auto text = x_.xrandr({"--verbose", "--current"});
@@ -140,6 +150,43 @@ TEST_F(DisplaysOnTheSystem, ThePageListsTheServersDisplaysAndMovesOneOnIt) {
     done = run(kDisplaysOnX, "apply");
     EXPECT_EQ(done["state"], "failed") << done;
     EXPECT_EQ(done["message"], "There are no staged display changes to apply.");
+}
+
+// An X server may run without a primary display. Settings leaves it so while the person changes
+// nothing, and a change that was not kept takes nothing of itself along when it goes back.
+TEST_F(DisplaysOnTheSystem, AServerWithoutAPrimaryDisplayStaysSo) {
+    start_x();
+    ASSERT_TRUE(x_.xrandr({"--noprimary"}));
+    ASSERT_EQ(primary(), "");
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+
+    json done = run(kDisplaysOnX, "apply");
+    EXPECT_EQ(done["state"], "failed") << done;
+    EXPECT_EQ(done["message"], "There are no staged display changes to apply.");
+    done = run(kDisplaysOnX, "discard");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Staged display changes discarded.");
+    done = run(kDisplaysOnX, "night_light", R"({"value":true})");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "Night Light turned on.");
+    EXPECT_TRUE(shows("No unapplied display changes."));
+    EXPECT_EQ(primary(), "");
+
+    // A change of the person's completes the layout with a primary display; Revert puts the
+    // server back as it was, without one.
+    done = run(kServerOutput + "DUMMY1", "position", R"({"choice":"Below of DUMMY0"})");
+    ASSERT_EQ(done["state"], "completed") << done;
+    ASSERT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
+    ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+1536"; }));
+    EXPECT_EQ(primary(), "DUMMY0");
+    done = run(kDisplaysOnX, "revert");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+2048+0"; }));
+    EXPECT_EQ(primary(), "");
+
+    app_.stop();
+    EXPECT_EQ(primary(), "");
 }
 
 TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {

@@ -162,6 +162,13 @@ void elect_primary(const mirn::ui::controls::ControlDocument& doc,
         }
         return std::nullopt;
     };
+    // A layout the displays show without a primary display (an X server may run so) stays so
+    // while the person changes nothing: electing one would be a change nobody made.
+    const bool live_has_primary = std::ranges::any_of(connected, [&](const DisplayOutput& output) {
+        const auto found = live.outputs.find(output.connector);
+        return found != live.outputs.end() && found->second.enabled && found->second.primary;
+    });
+    if (!elected && !live_has_primary && !candidate.changed) return;
     if (!elected) elected = first_entry([](const auto& e) { return e.enabled && e.primary; });
     if (!elected) elected = first_entry([](const auto& e) { return e.enabled; });
     if (!elected) return;

@@ -170,6 +170,39 @@ TEST(DisplayCandidate, ExactlyOneDisplayIsPrimary) {
     }
 }
 
+// An X server may run without a primary display: the layout stays so until the person changes
+// something, and a change of theirs completes it with one.
+TEST(DisplayCandidate, ALayoutWithoutAPrimaryDisplayIsNoChangeOfItself) {
+    const std::vector outputs = {kPanel, kDell};
+    hw::DisplayConfig live = seeded_live();
+    live.outputs["eDP-1"].primary = false;
+    const Case cases[] = {
+        {"the live values",
+         {{"display.output.eDP-1.primary", false}, {"display.output.DP-2.primary", false}},
+         [](const Candidate& c) {
+             EXPECT_FALSE(c.changed);
+             EXPECT_TRUE(c.primary_keys.empty());
+             EXPECT_FALSE(c.config.outputs.at("eDP-1").primary);
+         }},
+        {"a display moved",
+         {{"display.output.DP-2.position", "Left of Built-in display"}},
+         [](const Candidate& c) {
+             EXPECT_TRUE(c.changed);
+             EXPECT_TRUE(c.config.outputs.at("eDP-1").primary);
+         }},
+        {"a display made primary",
+         {{"display.output.DP-2.primary", true}},
+         [](const Candidate& c) {
+             EXPECT_TRUE(c.config.outputs.at("DP-2").primary);
+             EXPECT_FALSE(c.config.outputs.at("eDP-1").primary);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(run(outputs, live, c.values));
+    }
+}
+
 TEST(DisplayCandidate, MirroredDisplaysShareTheLargestCommonResolution) {
     const DisplayOutput panel =
         output("eDP-1", "Built-in display", hw::OutputMode{2560, 1440, 60000},
