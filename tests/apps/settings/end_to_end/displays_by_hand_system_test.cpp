@@ -25,6 +25,8 @@ using mirn::testing::XorgDummy;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+constexpr double kWindowHeight = 800.0;
+
 std::string control(const std::string& connector, const std::string& field) {
     return "display.output." + connector + "." + field;
 }
@@ -66,6 +68,26 @@ class DisplaysByHand : public ::testing::Test {
                        return node["label"].get<std::string>().find(words) != std::string::npos;
                    }).has_value();
         });
+    }
+    // The first node of the window whose label holds `words`, soon; null when none does.
+    json text_with(const std::string& words) {
+        json found;
+        (void)testing::becomes([&] {
+            const auto node = testing::find_node(testing::accessibility(app_), [&](const json& n) {
+                return n["label"].get<std::string>().find(words) != std::string::npos;
+            });
+            if (node) found = *node;
+            return node.has_value();
+        });
+        return found;
+    }
+    json node(const std::string& id) {
+        return testing::node_with_id(testing::accessibility(app_), id);
+    }
+    // Whether the node lies wholly inside the window, where the person sees it.
+    static bool in_window(const json& node) {
+        return node.is_object() && node["bounds"][1].get<double>() >= 0.0 &&
+               node["bounds"][3].get<double>() <= kWindowHeight;
     }
     std::string value_of(const std::string& id) {
         const json node = testing::node_with_id(testing::accessibility(app_), id);
@@ -111,6 +133,78 @@ TEST_F(DisplaysByHand, AStagedChoiceShowsAndARefusedOneCanBeDiscarded) {
     EXPECT_TRUE(keeps_value(rotation, "Landscape")) << value_of(rotation);
     EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Display change was not applied"));
     EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+}
+
+// A refusal is said under the control pressed, in the window, and moves nothing above it.
+TEST_F(DisplaysByHand, ARefusedPressIsSaidUnderTheControlPressed) {
+    light_second_display();
+    open_displays();
+    ASSERT_TRUE(shows("DUMMY1"));
+    ASSERT_TRUE(hands_.click(control("DUMMY1", "enabled")));
+    ASSERT_TRUE(shows("Apply display changes"));
+
+    // Both displays off is no layout: refused, beside the switch that asked for it.
+    const std::string first = control("DUMMY0", "enabled");
+    ASSERT_TRUE(hands_.reach(first));
+    const json before = node(first);
+    ASSERT_TRUE(hands_.click(first));
+    const json said = text_with("at least one display must stay in use");
+    ASSERT_TRUE(said.is_object());
+    const json after = node(first);
+    EXPECT_EQ(after["bounds"], before["bounds"]);
+    EXPECT_TRUE(in_window(said)) << said;
+    EXPECT_GE(said["bounds"][1].get<double>(), after["bounds"][3].get<double>());
+    EXPECT_LT(said["bounds"][1].get<double>() - after["bounds"][3].get<double>(), 60.0) << said;
+    EXPECT_EQ(after["states"]["checked"], true) << after;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-refused-in-place"));
+}
+
+// A refusal goes with the layout it refused: thrown away, it says nothing of the next choice.
+// The Keep card shows both its answers, and a change nobody kept says so when it goes back.
+TEST_F(DisplaysByHand, ARefusalGoesWithItsLayoutAndAnUnkeptChangeSaysItWentBack) {
+    light_second_display();
+    open_displays();
+    ASSERT_TRUE(shows("DUMMY1"));
+    choose(control("DUMMY1", "transform"), {"Down"});
+    ASSERT_TRUE(shows("Apply display changes"));
+    ASSERT_TRUE(hands_.click("settings.display.apply"));
+    ASSERT_TRUE(shows("Display change was not applied"));
+    ASSERT_TRUE(hands_.click("settings.display.discard"));
+    ASSERT_TRUE(shows("No unapplied display changes."));
+
+    const std::string position = control("DUMMY1", "position");
+    choose(position, {"End"});
+    ASSERT_TRUE(keeps_value(position, "Below of DUMMY0")) << value_of(position);
+    EXPECT_TRUE(shows("Apply display changes"));
+    EXPECT_FALSE(
+        testing::tree_shows(testing::accessibility(app_), "Display change was not applied"));
+    EXPECT_FALSE(testing::find_node(testing::accessibility(app_), [](const json& n) {
+                     return n["label"].get<std::string>().find("cannot be turned") !=
+                            std::string::npos;
+                 }).has_value());
+    EXPECT_EQ(value_of(control("DUMMY1", "transform")), "Landscape");
+
+    ASSERT_TRUE(hands_.click("settings.display.apply"));
+    ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+1536"; }))
+        << x_.geometry("DUMMY1");
+    ASSERT_TRUE(shows("Keep this display configuration?"));
+    EXPECT_TRUE(testing::becomes([&] {
+        return in_window(node("settings.display.keep")) &&
+               in_window(node("settings.display.revert"));
+    })) << node("settings.display.keep")
+        << node("settings.display.revert");
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-keep"));
+
+    // Nothing pressed: the server goes back at the deadline, and the page says why.
+    const auto limit = std::chrono::steady_clock::now() + 25s;
+    while (x_.geometry("DUMMY1") != "1280x720+2048+0" && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
+    const json note = text_with("Display changes reverted: they were not kept in time.");
+    EXPECT_TRUE(note.is_object());
+    EXPECT_TRUE(in_window(note)) << note;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-unkept"));
 }
 
 // A display lit while the page is open is offered at once, and a choice that names it reaches

@@ -92,8 +92,13 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
         report_completion(DeviceLocalOutcome::success(
             fmt::format(fmt::runtime(display_text::kApplied), whole_seconds_left(*current))));
     }
+    if (current->phase == phase::kAwaitingKeep && current->deadline_ms) {
+        keep_deadline_.emplace(current->id, *current->deadline_ms);
+    }
     const std::pair seen{current->id, current->phase};
     if (seen_transaction_ == seen) return;
+    // This page followed the change before it ended (a page opened later reads only its end).
+    const bool followed = seen_transaction_ && seen_transaction_->first == current->id;
     seen_transaction_ = seen;
     if (current->phase <= phase::kCommitting) return;
 
@@ -102,9 +107,23 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
     // A refused layout stays staged, shown in the controls, to be mended and tried again or
     // discarded; one that was kept or reverted is done with.
     if (current->phase != phase::kRejected) drop_staged();
+    if (current->phase == phase::kRejected && running &&
+        std::holds_alternative<op::Apply>(running->second)) {
+        refused_staged_ = current->id;
+    }
     seed_shown_layout();
     state_changed();
-    if (!transaction_running) return;
+    if (!transaction_running) {
+        // Nobody here asked for it: the change went back at its deadline, or another program
+        // put it back. Either way the page says so where Keep and Revert were.
+        if (current->phase == phase::kReverted && followed) {
+            const bool deadline_passed = keep_deadline_ && keep_deadline_->first == current->id &&
+                                         hw::unix_ms() >= keep_deadline_->second;
+            transaction_note_ = std::string(deadline_passed ? display_text::kRevertedUnkept
+                                                            : display_text::kReverted);
+        }
+        return;
+    }
     if (current->phase == phase::kKept) {
         report_completion(DeviceLocalOutcome::success(display_text::kKept));
     } else if (current->phase == phase::kReverted) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "display/display_labels.hpp"
+#include "panes/displays/display_answer_place.hpp"
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_texts.hpp"
 #include "panes/displays/display_view.hpp"
@@ -140,12 +141,24 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
 }
 
 mirn::toolkit::WidgetBox DisplaysPane::view() const {
-    const bool new_problem = problem_ && problem_ != shown_problem_;
-    shown_problem_ = problem_;
+    std::optional<std::pair<std::string, std::string>> shown;
+    if (problem_) shown.emplace(*problem_, problem_place_);
+    const bool new_problem = shown && shown != shown_problem_;
+    shown_problem_ = std::move(shown);
+    const bool refusal_staged = staged_ && transaction_ && refused_staged_ == transaction_->id &&
+                                transaction_->phase == hw::transaction_phase::kRejected;
+    // The Keep card comes into view whole once, when the change first waits for it.
+    bool reveal_keep = false;
+    if (transaction_ && transaction_->phase == hw::transaction_phase::kAwaitingKeep &&
+        keep_card_shown_ != transaction_->id) {
+        keep_card_shown_ = transaction_->id;
+        reveal_keep = true;
+    }
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
                          seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
-                         displays_read_ ? notice_ : reading_notice_, problem_,
-                         brightness_failure_, new_problem});
+                         displays_read_ ? notice_ : reading_notice_, problem_, problem_place_,
+                         new_problem, transaction_note_, refusal_staged, reveal_keep,
+                         brightness_failure_});
 }
 
 void DisplaysPane::take_probe() {
@@ -245,29 +258,41 @@ std::optional<std::pair<std::string, actions::DisplayOperation>> DisplaysPane::r
     return std::pair{running->key, std::move(*operation)};
 }
 
-void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome) {
+void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome, std::string place) {
     std::optional<std::string> problem;
     if (!outcome.succeeded) problem = outcome.message;
-    if (problem == problem_) return;
+    if (!problem) place.clear();
+    if (problem == problem_ && place == problem_place_) return;
     problem_ = std::move(problem);
+    problem_place_ = std::move(place);
     state_changed();
 }
 
+bool DisplaysPane::say_refusal_in_place(std::string_view resource, std::string_view action,
+                                        const std::string& refusal) {
+    // The page's own answer to the press, told back: it is on the page already.
+    if (problem_ == refusal) return true;
+    note_outcome(DeviceLocalOutcome::failure(refusal_text(refusal)),
+                 answer_place(resource, action));
+    return true;
+}
+
 void DisplaysPane::report_completion(DeviceLocalOutcome outcome) {
-    note_outcome(outcome);
     const auto running = running_operation();
+    note_outcome(outcome, running ? answer_place(running->second) : std::string());
     if (running) inbox_.answer(running->first, std::move(outcome));
 }
 
-void DisplaysPane::answer(const std::string& key, DeviceLocalOutcome outcome) {
-    note_outcome(outcome);
+void DisplaysPane::answer(const std::string& key, DeviceLocalOutcome outcome, std::string place) {
+    note_outcome(outcome, std::move(place));
     inbox_.answer(key, std::move(outcome));
 }
 
 void DisplaysPane::handle_requests() {
     if (auto request = inbox_.next()) {
         if (auto gone = stage_operation(request->operation, true)) {
-            answer(request->key, DeviceLocalOutcome::failure(*gone));
+            answer(request->key, DeviceLocalOutcome::failure(*gone),
+                   answer_place(request->operation));
             return;
         }
         apply_brightness(

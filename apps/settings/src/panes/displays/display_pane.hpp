@@ -80,6 +80,10 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     bool has_ambient_light_sensor() const { return has_ambient_light_sensor_; }
     const std::optional<std::string>& notice() const { return notice_; }
     const std::optional<std::string>& problem() const { return problem_; }
+    // The control-document key of the control the problem answers (display_answer_place).
+    const std::string& problem_place() const { return problem_place_; }
+    // What the page says of a change that went back without a request of the page's.
+    const std::optional<std::string>& transaction_note() const { return transaction_note_; }
     bool probe_answered() const { return !probe_job_.is_active(); }
     float brightness() const { return brightness_; }
     // Why the brightness has not been read; none once the device has told it.
@@ -93,6 +97,10 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
 
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    // A press the executor refused is said under the control pressed, as the page's own
+    // answers are.
+    bool say_refusal_in_place(std::string_view resource, std::string_view action,
+                              const std::string& refusal) override;
 
     // Sync steps, in order.
     void take_brightness_reply();
@@ -140,16 +148,18 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // Saves `change` at once or, while another program holds the preferences, once the lock is
     // free. A failure runs `undo`, then fails the operation running now; a success answers it
     // with `success`, when given (else it is answered as unchanged once no save waits).
-    void save_prefs(std::function<void(DisplayPrefs&)> change,
+    // A failure is said at `place` unless an operation running now is answered by it.
+    void save_prefs(std::string_view place, std::function<void(DisplayPrefs&)> change,
                     std::optional<DeviceLocalOutcome> success = std::nullopt,
                     std::function<void()> undo = {});
-    void finish_save(const std::optional<std::string>& key, DeviceLocalOutcome outcome);
+    void finish_save(const std::optional<std::string>& key, const std::string& place,
+                     DeviceLocalOutcome outcome);
 
     // Publishes the outcome for the running display operation; dropped when none runs. Either
-    // way a failure stays on the page until the next success.
+    // way a failure stays on the page, under the control that asked, until the next success.
     void report_completion(DeviceLocalOutcome outcome);
-    void answer(const std::string& key, DeviceLocalOutcome outcome);
-    void note_outcome(const DeviceLocalOutcome& outcome);
+    void answer(const std::string& key, DeviceLocalOutcome outcome, std::string place);
+    void note_outcome(const DeviceLocalOutcome& outcome, std::string place);
     // The display operation the status cell shows running, with its key.
     std::optional<std::pair<std::string, Operation>> running_operation() const;
     void reload_live();
@@ -173,10 +183,24 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     std::vector<settings::display::DisplayOutput> outputs_;
     // Why the displays cannot be read or changed here, when the snapshot says so.
     std::optional<std::string> notice_;
-    // The last failure, shown on the page; the one the page last showed, so that a new one is
-    // brought into view (kept by the const view that builds the page).
+    // The last failure, shown on the page under the control that asked (`problem_place_`); the
+    // one the page last showed, so that a new one is brought into view (kept by the const view
+    // that builds the page).
     std::optional<std::string> problem_;
-    mutable std::optional<std::string> shown_problem_;
+    std::string problem_place_;
+    mutable std::optional<std::pair<std::string, std::string>> shown_problem_;
+    // A change applied from this page that went back by itself at its deadline: said where its
+    // Keep and Revert were, until a new layout is staged there.
+    std::optional<std::string> transaction_note_;
+    // The transaction that refused the layout staged now: its card offers Try again while that
+    // layout, or one mended from it, stays staged. A refusal seen elsewhere, or one whose layout
+    // was discarded, says nothing of a later layout.
+    std::optional<std::uint64_t> refused_staged_;
+    // The deadline of the change waiting for Keep, by transaction: a backend may drop it from
+    // the record as it puts the layout back.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> keep_deadline_;
+    // The transaction whose Keep card the page has brought into view once.
+    mutable std::optional<std::uint64_t> keep_card_shown_;
     std::uint64_t generation_ = 0;
     // The configuration as loaded; `live_config_` adds display defaults for outputs without one.
     mirn::settings_store::hardware::DisplayConfig loaded_config_;

@@ -8,6 +8,7 @@
 
 #include "display/display_labels.hpp"
 #include "log/log.hpp"
+#include "panes/displays/display_answer_place.hpp"
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
@@ -78,33 +79,39 @@ void DisplaysPane::apply_brightness(bool asked) {
     requested_brightness_ = requested;
 }
 
-void DisplaysPane::save_prefs(std::function<void(DisplayPrefs&)> change,
+void DisplaysPane::save_prefs(std::string_view place, std::function<void(DisplayPrefs&)> change,
                               std::optional<DeviceLocalOutcome> success,
                               std::function<void()> undo) {
     // The operation this save answers: the one running now, also when the save lands later.
     std::optional<std::string> key;
-    if (auto running = running_operation()) key = std::move(running->first);
+    std::string said_at(place);
+    if (auto running = running_operation()) {
+        key = std::move(running->first);
+        said_at = answer_place(running->second);
+    }
     saves_.run([save = options_.save, change = std::move(change)] { return save(change); },
-               [this, key, success = std::move(success),
+               [this, key, said_at, success = std::move(success),
                 undo = std::move(undo)](std::expected<void, std::string> saved) {
                    if (!saved) {
                        mirn::log::warn("failed to persist display prefs",
                                        {{mirn::log::field::kOp, "display_prefs_save"},
                                         {mirn::log::field::kError, saved.error()}});
                        if (undo) undo();
-                       finish_save(key, DeviceLocalOutcome::failure(
-                                            std::string(text::kPrefsNotSaved) + saved.error()));
+                       finish_save(key, said_at,
+                                   DeviceLocalOutcome::failure(std::string(text::kPrefsNotSaved) +
+                                                               saved.error()));
                        return;
                    }
-                   if (success) finish_save(key, *success);
+                   if (success) finish_save(key, said_at, *success);
                });
 }
 
-void DisplaysPane::finish_save(const std::optional<std::string>& key, DeviceLocalOutcome outcome) {
+void DisplaysPane::finish_save(const std::optional<std::string>& key, const std::string& place,
+                               DeviceLocalOutcome outcome) {
     if (key && inbox_.running(*key)) {
-        answer(*key, std::move(outcome));
+        answer(*key, std::move(outcome), place);
     } else {
-        note_outcome(outcome);
+        note_outcome(outcome, place);
     }
 }
 
@@ -120,13 +127,14 @@ void DisplaysPane::apply_preferences(bool acting) {
                 // Shown at once; a save that fails, now or once the lock is free, sets it back.
                 const bool on = *wanted;
                 prefs_.auto_brightness = on;
-                save_prefs([on](DisplayPrefs& p) { p.auto_brightness = on; },
-                           DeviceLocalOutcome::success(on ? text::kAutoOn : text::kAutoOff),
-                           [this, on] {
-                               if (prefs_.auto_brightness != on) return;
-                               prefs_.auto_brightness = !on;
-                               put_bool(document(), display_key::kAutoBrightness, !on);
-                           });
+                save_prefs(
+                    display_key::kAutoBrightness, [on](DisplayPrefs& p) { p.auto_brightness = on; },
+                    DeviceLocalOutcome::success(on ? text::kAutoOn : text::kAutoOff),
+                    [this, on] {
+                        if (prefs_.auto_brightness != on) return;
+                        prefs_.auto_brightness = !on;
+                        put_bool(document(), display_key::kAutoBrightness, !on);
+                    });
             }
         }
     }
@@ -135,13 +143,15 @@ void DisplaysPane::apply_preferences(bool acting) {
     if (const auto night = key_of(doc, display_key::kNightLight).read_bool();
         night && *night != prefs_.night_light) {
         prefs_.night_light = *night;
-        save_prefs([on = *night](DisplayPrefs& p) { p.night_light = on; });
+        save_prefs(display_key::kNightLight,
+                   [on = *night](DisplayPrefs& p) { p.night_light = on; });
     }
     if (const auto label = key_of(doc, display_key::kWarmth).read_text()) {
         const auto kelvin = labels::warmth_from_label(*label);
         if (kelvin && *kelvin != prefs_.night_light_temperature) {
             prefs_.night_light_temperature = *kelvin;
-            save_prefs([kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; });
+            save_prefs(display_key::kWarmth,
+                       [kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; });
         }
     }
     if (!acting) return;
@@ -153,13 +163,14 @@ void DisplaysPane::apply_preferences(bool acting) {
     }
     const double before = prefs_.scale;
     prefs_.scale = *factor;
-    save_prefs([scale = *factor](DisplayPrefs& p) { p.scale = scale; },
-               DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kScaleSet), *label)),
-               [this, before, scale = *factor] {
-                   if (prefs_.scale != scale) return;
-                   prefs_.scale = before;
-                   put_text(document(), display_key::kScale, labels::scale_label(before));
-               });
+    save_prefs(
+        {}, [scale = *factor](DisplayPrefs& p) { p.scale = scale; },
+        DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kScaleSet), *label)),
+        [this, before, scale = *factor] {
+            if (prefs_.scale != scale) return;
+            prefs_.scale = before;
+            put_text(document(), display_key::kScale, labels::scale_label(before));
+        });
 }
 
 }  // namespace settings::panes::displays

@@ -6,6 +6,7 @@
 #include "display/display_labels.hpp"
 #include "display/live_output.hpp"
 #include "log/log.hpp"
+#include "panes/displays/display_answer_place.hpp"
 #include "panes/displays/display_candidate.hpp"
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_doc.hpp"
@@ -124,6 +125,8 @@ void DisplaysPane::seed_output_values(const hw::DisplayConfig& config, bool posi
 void DisplaysPane::seed_shown_layout() { seed_output_values(staged_.value_or(live_config_), true); }
 
 void DisplaysPane::drop_staged() {
+    // A refusal says nothing of the layouts that come after the one it refused.
+    refused_staged_.reset();
     if (!staged_ && staged_positions_.empty()) return;
     staged_.reset();
     staged_positions_.clear();
@@ -280,6 +283,9 @@ void DisplaysPane::stage_layout() {
     }
     staged_ = std::move(candidate.config);
     staged_positions_.clear();
+    // A new layout is newer news than one that went back by itself; the note leaves with the
+    // card it was in, not when a control above or below is answered.
+    transaction_note_.reset();
     const mirn::ui::controls::ControlDocument doc(document());
     for (const DisplayOutput& output : connected) {
         auto chosen = doc.key(labels::output_key(output.connector, "position")).read_text();
@@ -294,7 +300,7 @@ void DisplaysPane::stage_layout() {
 void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
     namespace text = display_text;
     auto succeed = [&](std::string message) {
-        answer(request.key, DeviceLocalOutcome::success(message));
+        answer(request.key, DeviceLocalOutcome::success(message), {});
     };
     std::visit(
         Overloaded{
@@ -328,7 +334,10 @@ void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
                 }
                 // The compositor may still be at work; only a change that left no record is
                 // lost for good.
-                if (!transaction_) answer(request.key, DeviceLocalOutcome::failure(text::kNoRecord));
+                if (!transaction_) {
+                    answer(request.key, DeviceLocalOutcome::failure(text::kNoRecord),
+                           std::string(kTransactionPlace));
+                }
             },
         },
         request.operation);

@@ -35,6 +35,8 @@ inline constexpr std::string_view kNotReverted = "Display configuration could no
 inline constexpr std::string_view kDiscarded = "Staged display changes discarded.";
 inline constexpr std::string_view kKept = "Display changes kept.";
 inline constexpr std::string_view kReverted = "Display changes reverted.";
+inline constexpr std::string_view kRevertedUnkept =
+    "Display changes reverted: they were not kept in time.";
 inline constexpr std::string_view kRejected = "Display configuration was rejected.";
 inline constexpr std::string_view kNoRecord = "The display change left no record to follow.";
 

@@ -8,8 +8,10 @@
 
 #include "display/display_labels.hpp"
 #include "log/log.hpp"
+#include "panes/displays/display_answer_place.hpp"
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_texts.hpp"
+#include "panes/displays/revealed_whole.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
@@ -48,6 +50,30 @@ void bind_required(Control& control, std::optional<Binding> binding, std::string
     mirn::log::warn(invariant, {{mirn::log::field::kOp, "display_binding"}});
 }
 
+// The last failure, said once on the page: under the control it answers, else at the top.
+class ProblemSpot {
+  public:
+    explicit ProblemSpot(const DisplayViewState& state) : state_(state) {}
+
+    // Says the problem after `rows` when it answers the control with this key.
+    void say_at(WidgetList& rows, std::string_view key) {
+        if (said_ || !state_.problem || state_.problem_place != key) return;
+        said_ = true;
+        rows.push_back(answer_text(*state_.problem, state_.new_problem));
+    }
+    // The problem no control of the page took.
+    std::optional<std::string> left() const {
+        if (said_ || !state_.problem) return std::nullopt;
+        return state_.problem;
+    }
+    // A problem the page says in other words already counts as said.
+    void said_elsewhere() { said_ = true; }
+
+  private:
+    const DisplayViewState& state_;
+    bool said_ = false;
+};
+
 template <std::size_t N, class T>
 Labels label_texts(const std::array<T, N>& rows) {
     Labels texts;
@@ -77,18 +103,11 @@ std::unique_ptr<controls::Button> button(std::string_view id, std::string_view l
     return control;
 }
 
-WidgetBox displays_card(const DisplayViewState& state) {
+// Built last: it says the problem no other place on the page took.
+WidgetBox displays_card(const DisplayViewState& state, const ProblemSpot& problem) {
     WidgetList rows;
     if (state.notice) rows.push_back(hint_text(*state.notice));
-    // A refused layout is said in its own card, by Try again: not twice, and not up here.
-    const auto& transaction = state.transaction;
-    const bool refusal_below = state.staged && transaction &&
-                               transaction->phase == phase::kRejected && transaction->message &&
-                               state.problem &&
-                               state.problem->find(*transaction->message) != std::string::npos;
-    if (state.problem && !refusal_below) {
-        rows.push_back(answer_text(*state.problem, state.new_problem));
-    }
+    if (auto left = problem.left()) rows.push_back(answer_text(*left, state.new_problem));
     if (state.connected.empty()) {
         // A notice says why nothing is listed; without one, nothing is attached.
         if (!state.notice) rows.push_back(hint_text("No displays detected on this device."));
@@ -120,25 +139,28 @@ std::vector<NamedOutput> named(const std::vector<DisplayOutput>& connected) {
 
 // A dropdown bound to its output action; a list the binding refuses (the position list of a
 // single display is empty) leaves it unbound, with a warning.
-WidgetBox choice_row(const controls::ControlDocument& doc, std::string_view label,
-                     const DisplayOutput& output, std::string_view field, std::string_view action,
-                     Labels options, std::string placeholder, std::string_view invariant) {
+void choice_row(WidgetList& rows, ProblemSpot& problem, const controls::ControlDocument& doc,
+                std::string_view label, const DisplayOutput& output, std::string_view field,
+                std::string_view action, Labels options, std::string placeholder,
+                std::string_view invariant) {
     const std::string key = labels::output_key(output.connector, field);
     auto control = dropdown(doc, options, key, std::move(placeholder));
     bind_required(*control,
                   display_output_choice_binding(action, output.connector, std::move(options)),
                   invariant);
-    return labeled_control_row(label, std::move(control));
+    rows.push_back(labeled_control_row(label, std::move(control)));
+    problem.say_at(rows, key);
 }
 
-WidgetBox switch_row(const controls::ControlDocument& doc, std::string_view label,
-                     const DisplayOutput& output, std::string_view field,
-                     std::string_view invariant) {
+void switch_row(WidgetList& rows, ProblemSpot& problem, const controls::ControlDocument& doc,
+                std::string_view label, const DisplayOutput& output, std::string_view field,
+                std::string_view invariant) {
     const std::string key = labels::output_key(output.connector, field);
     auto control =
         toggle(doc, "settings.display." + output.connector + "." + std::string(field), key);
     bind_required(*control, display_output_switch_binding(field, output.connector), invariant);
-    return labeled_row(label, std::move(control));
+    rows.push_back(labeled_row(label, std::move(control)));
+    problem.say_at(rows, key);
 }
 
 std::string_view capability_note(const std::optional<std::string>& note, bool advertised) {
@@ -147,7 +169,7 @@ std::string_view capability_note(const std::optional<std::string>& note, bool ad
 }
 
 WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocument& doc,
-                      std::size_t index) {
+                      std::size_t index, ProblemSpot& problem) {
     const DisplayOutput& output = state.connected[index];
     hw::OutputConfig entry;
     entry.primary = index == 0;
@@ -158,28 +180,27 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
     }
     const auto pairs = named(state.connected);
     WidgetList rows;
-    rows.push_back(switch_row(doc, "Use this display", output, "enabled",
-                              "output enabled action is part of the resource contract"));
-    rows.push_back(switch_row(doc, "Primary display", output, "primary",
-                              "primary output action is part of the resource contract"));
-    rows.push_back(choice_row(doc, "Scale", output, "scale", "scale",
-                              label_texts(labels::kScalePresets),
-                              std::string(labels::scale_label(entry.scale)),
-                              "output scale action is part of the resource contract"));
+    switch_row(rows, problem, doc, "Use this display", output, "enabled",
+               "output enabled action is part of the resource contract");
+    switch_row(rows, problem, doc, "Primary display", output, "primary",
+               "primary output action is part of the resource contract");
+    choice_row(rows, problem, doc, "Scale", output, "scale", "scale",
+               label_texts(labels::kScalePresets), std::string(labels::scale_label(entry.scale)),
+               "output scale action is part of the resource contract");
     Labels positions = position_choices(output.connector, pairs);
     positions.erase(positions.begin());  // the page offers places only; "Automatic" is shown
-    rows.push_back(choice_row(doc, "Position", output, "position", "position", std::move(positions),
-                              std::string(kAutomaticPositionLabel),
-                              "output position action is part of the resource contract"));
+    choice_row(rows, problem, doc, "Position", output, "position", "position", std::move(positions),
+               std::string(kAutomaticPositionLabel),
+               "output position action is part of the resource contract");
     std::string mirrored(labels::kExtendWorkspaceLabel);
     if (entry.mirror) {
         const auto target =
             std::ranges::find(state.connected, *entry.mirror, &DisplayOutput::connector);
         if (target != state.connected.end()) mirrored = labels::mirror_label(target->name);
     }
-    rows.push_back(choice_row(doc, "Mirroring", output, "mirror", "mirror",
-                              mirror_choices(output.connector, pairs), mirrored,
-                              "output mirror action is part of the resource contract"));
+    choice_row(rows, problem, doc, "Mirroring", output, "mirror", "mirror",
+               mirror_choices(output.connector, pairs), mirrored,
+               "output mirror action is part of the resource contract");
     if (output.modes.empty()) {
         rows.push_back(
             value_row("Resolution & refresh rate", "Compositor capability data unavailable"));
@@ -187,24 +208,24 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
         Labels modes;
         for (const auto& mode : output.modes) modes.push_back(mode.label());
         const auto shown = entry.mode ? entry.mode : output.current_mode;
-        rows.push_back(
-            choice_row(doc, "Resolution & refresh rate", output, "mode", "mode", std::move(modes),
-                       shown ? shown->label() : std::string(labels::kPreferredModeLabel),
-                       "output mode action is part of the resource contract"));
+        choice_row(rows, problem, doc, "Resolution & refresh rate", output, "mode", "mode",
+                   std::move(modes),
+                   shown ? shown->label() : std::string(labels::kPreferredModeLabel),
+                   "output mode action is part of the resource contract");
     }
-    rows.push_back(choice_row(doc, "Rotation", output, "transform", "transform",
-                              label_texts(labels::kOrientationLabels),
-                              std::string(labels::orientation_label(entry.transform)),
-                              "output transform action is part of the resource contract"));
+    choice_row(rows, problem, doc, "Rotation", output, "transform", "transform",
+               label_texts(labels::kOrientationLabels),
+               std::string(labels::orientation_label(entry.transform)),
+               "output transform action is part of the resource contract");
     if (output.hdr_available) {
-        rows.push_back(
-            switch_row(doc, "HDR", output, "hdr", "HDR action is part of the resource contract"));
+        switch_row(rows, problem, doc, "HDR", output, "hdr",
+                   "HDR action is part of the resource contract");
     } else {
         rows.push_back(value_row("HDR", capability_note(output.hdr_note, output.hdr_advertised)));
     }
     if (output.vrr_available) {
-        rows.push_back(switch_row(doc, "Variable refresh rate", output, "vrr",
-                                  "VRR action is part of the resource contract"));
+        switch_row(rows, problem, doc, "Variable refresh rate", output, "vrr",
+                   "VRR action is part of the resource contract");
     } else {
         rows.push_back(value_row("Variable refresh rate",
                                  capability_note(output.vrr_note, output.vrr_advertised)));
@@ -226,9 +247,9 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
                 shown = labels::color_profile_label(name->first, name->second);
             }
         }
-        rows.push_back(choice_row(doc, "Colour profile", output, "color_profile", "color-profile",
-                                  std::move(profiles), shown,
-                                  "colour profile action is part of the resource contract"));
+        choice_row(rows, problem, doc, "Colour profile", output, "color_profile", "color-profile",
+                   std::move(profiles), shown,
+                   "colour profile action is part of the resource contract");
     }
     return card(output.name, card_column(std::move(rows)));
 }
@@ -242,10 +263,15 @@ WidgetBox discard_button() {
                   "display discard action is published");
 }
 
-WidgetBox transaction_card(const DisplayViewState& state) {
+WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) {
     const auto& transaction = state.transaction;
     const std::uint8_t current = transaction ? transaction->phase : phase::kKept;
     WidgetList rows;
+    // What the card's buttons were answered: under them.
+    auto titled = [&](std::string_view title) {
+        problem.say_at(rows, kTransactionPlace);
+        return card(title, card_column(std::move(rows)));
+    };
     if (current == phase::kAwaitingKeep) {
         rows.push_back(hint_text(fmt::format(
             "Every display should be visible. Restoring the previous layout in {} seconds unless "
@@ -257,33 +283,43 @@ WidgetBox transaction_card(const DisplayViewState& state) {
         rows.push_back(labeled_row("Something is wrong",
                                    button("settings.display.revert", "Revert now", "revert",
                                           "display revert action is published")));
-        return card("Keep this display configuration?", card_column(std::move(rows)));
+        WidgetBox keep = titled("Keep this display configuration?");
+        // Both answers must be seen before the deadline, wherever the page was scrolled.
+        if (state.reveal_keep) return std::make_unique<RevealedWhole>(std::move(keep));
+        return keep;
     }
     if (current == phase::kRequested || current == phase::kApplying || current == phase::kCommitting) {
         rows.push_back(hint_text(transaction->message.value_or(
             "The compositor is validating and applying the output plan…")));
-        return card("Applying display configuration", card_column(std::move(rows)));
+        return titled("Applying display configuration");
     }
-    // A refusal is news while its layout is staged: once that is discarded or replaced by a
-    // kept one there is nothing left to try again.
-    if (current == phase::kRejected && state.staged) {
-        rows.push_back(
-            hint_text(transaction->message.value_or("The compositor rejected this output plan.")));
+    // A refusal is news while the layout it refused (or one mended from it) is staged: once that
+    // is discarded or replaced by a kept one there is nothing left to try again.
+    if (current == phase::kRejected && state.refusal_staged) {
+        const std::string reason =
+            transaction->message.value_or("The compositor rejected this output plan.");
+        rows.push_back(hint_text(reason));
+        // The refusal is said here already, by Try again: not twice.
+        if (state.problem && state.problem->find(reason) != std::string::npos) {
+            problem.said_elsewhere();
+        }
         rows.push_back(labeled_row("Test the newly edited layout", apply_button("Try again")));
         rows.push_back(labeled_row("Return to the current layout", discard_button()));
-        return card("Display change was not applied", card_column(std::move(rows)));
+        return titled("Display change was not applied");
     }
     if (state.staged) {
         rows.push_back(hint_text(kStagedHint));
         rows.push_back(labeled_row("Test staged layout", apply_button("Apply")));
         rows.push_back(labeled_row("Return to the current layout", discard_button()));
-        return card("Apply display changes", card_column(std::move(rows)));
+        return titled("Apply display changes");
     }
     rows.push_back(hint_text("No unapplied display changes."));
-    return card("Display configuration", card_column(std::move(rows)));
+    if (state.transaction_note) rows.push_back(answer_text(*state.transaction_note, false));
+    return titled("Display configuration");
 }
 
-WidgetBox brightness_card(const DisplayViewState& state, const controls::ControlDocument& doc) {
+WidgetBox brightness_card(const DisplayViewState& state, const controls::ControlDocument& doc,
+                          ProblemSpot& problem) {
     WidgetList rows;
     const std::string brightness_key(display_key::kBrightness);
     if (state.brightness_failure) {
@@ -301,6 +337,7 @@ WidgetBox brightness_card(const DisplayViewState& state, const controls::Control
         // A track of its own width, so that the label beside it keeps its room.
         rows.push_back(labeled_row("Brightness", fixed_width_box(std::move(slider), kSliderWidth)));
     }
+    problem.say_at(rows, display_key::kBrightness);
     if (state.has_ambient_light_sensor) {
         auto automatic = toggle(doc, "settings.display.auto_brightness",
                                 std::string(display_key::kAutoBrightness));
@@ -310,16 +347,19 @@ WidgetBox brightness_card(const DisplayViewState& state, const controls::Control
     } else {
         rows.push_back(value_row("Automatic brightness", "No ambient-light sensor detected"));
     }
+    problem.say_at(rows, display_key::kAutoBrightness);
     auto night = toggle(doc, "settings.display.night_light", std::string(display_key::kNightLight));
     bind_required(*night, display_switch_binding("night_light"),
                   "Night Light is part of the static resource contract");
     rows.push_back(labeled_row("Night light", std::move(night)));
+    problem.say_at(rows, display_key::kNightLight);
     auto warmth =
         dropdown(doc, label_texts(labels::kWarmthPresets), std::string(display_key::kWarmth),
                  std::string(labels::warmth_label(state.loaded_prefs.night_light_temperature)));
     bind_required(*warmth, night_light_warmth_binding("night_light_temperature"),
                   "Night Light warmth is part of the static resource contract");
     rows.push_back(labeled_control_row("Night light warmth", std::move(warmth)));
+    problem.say_at(rows, display_key::kWarmth);
     rows.push_back(hint_text(kBrightnessHint));
     return card("Brightness", card_column(std::move(rows)));
 }
@@ -328,12 +368,16 @@ WidgetBox brightness_card(const DisplayViewState& state, const controls::Control
 
 mirn::toolkit::WidgetBox display_view(const DisplayViewState& state) {
     const controls::ControlDocument doc(state.document);
+    ProblemSpot problem(state);
+    WidgetList below;
+    for (std::size_t i = 0; i < state.connected.size(); ++i) {
+        below.push_back(output_card(state, doc, i, problem));
+    }
+    below.push_back(transaction_card(state, problem));
+    below.push_back(brightness_card(state, doc, problem));
     WidgetList cards;
-    cards.push_back(displays_card(state));
-    for (std::size_t i = 0; i < state.connected.size(); ++i)
-        cards.push_back(output_card(state, doc, i));
-    cards.push_back(transaction_card(state));
-    cards.push_back(brightness_card(state, doc));
+    cards.push_back(displays_card(state, problem));
+    for (WidgetBox& card : below) cards.push_back(std::move(card));
     return page_column(std::move(cards));
 }
 

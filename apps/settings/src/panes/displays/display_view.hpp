@@ -29,13 +29,22 @@ struct DisplayViewState {
     bool has_ambient_light_sensor;
     const DisplayPrefs& loaded_prefs;
     mirn::collab::Document& document;
-    // Why the displays cannot be read or changed here; the last failure.
+    // Why the displays cannot be read or changed here.
     const std::optional<std::string>& notice;
+    // The last failure, and the control-document key of the control it answers: it is said
+    // under that control (display_answer_place), else at the top of the page.
     const std::optional<std::string>& problem;
+    const std::string& problem_place;
+    // The problem is new since the page last showed it: it is brought into view.
+    bool new_problem;
+    // What the transaction card says of a change that went back by itself.
+    const std::optional<std::string>& transaction_note;
+    // The staged layout is the one the last transaction refused (or mended from it).
+    bool refusal_staged;
+    // The Keep card is new: it is brought into view whole.
+    bool reveal_keep;
     // Why the brightness could not be read: the slider is not offered until it is.
     const std::optional<std::string>& brightness_failure;
-    // The problem is new since the page last showed it: it is brought into view.
-    bool new_problem = false;
 };
 
 mirn::toolkit::WidgetBox display_view(const DisplayViewState& state);

@@ -159,10 +159,16 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
     }
     // A pane that answered the press itself shows its answer where it belongs.
     if (child() != nullptr && page_says(*child(), *refusal)) return;
-    std::string text(kNotDone);
-    text += as_sentence(child() != nullptr ? in_page_words(*child(), *refusal) : *refusal);
-    refused_.set(std::move(text));
+    if (say_refusal_in_place(resource, action, *refusal)) return;
+    refused_.set(refusal_text(*refusal));
     state_changed();
+}
+
+std::string Pane::refusal_text(std::string_view refusal) const {
+    std::string text(kNotDone);
+    text +=
+        as_sentence(child() != nullptr ? in_page_words(*child(), refusal) : std::string(refusal));
+    return text;
 }
 
 mirn::toolkit::WidgetBox Pane::page() const {

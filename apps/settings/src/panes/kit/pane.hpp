@@ -37,7 +37,7 @@ class Pane : public mirn::toolkit::SingleChild {
     std::optional<mirn::actions::DispatchReceipt> take_pending() override;
     // A press on the page that was refused before the pane could answer it (or that the pane
     // answered without a word on its page) is said at the top of the page, brought into view,
-    // until a later press is carried out.
+    // until a later press is carried out; unless the pane says it in place itself.
     void control_answered(std::string_view resource, std::string_view action,
                           const std::optional<std::string>& refusal) override;
 
@@ -68,6 +68,19 @@ class Pane : public mirn::toolkit::SingleChild {
                                                     std::string_view current);
     // A literal would silently pick the boolean form.
     void sync_setting_control(std::string_view key, const char* current) = delete;
+
+    // A pane that says a refused press beside the control pressed takes it here (worded by
+    // `refusal_text`) and answers true; the top of the page then says nothing of it.
+    virtual bool say_refusal_in_place(std::string_view resource, std::string_view action,
+                                      const std::string& refusal) {
+        (void)resource;
+        (void)action;
+        (void)refusal;
+        return false;
+    }
+    // "That was not done: " and the refusal, as a sentence, naming a control of the page by its
+    // label.
+    std::string refusal_text(std::string_view refusal) const;
 
     // The state changed: the page is built anew at the next layout.
     void state_changed();

@@ -224,6 +224,20 @@ TEST(DisplayPane, AppliedLayoutsAreRevertedOrRejected) {
     run_cases(harness, discarded);
     EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::kRejected);
     EXPECT_FALSE(harness.pane().staged().has_value());
+
+    // The refusal went with the layout it refused: the next choice is a layout of its own.
+    const Case next[] = {
+        {"a new choice",
+         op::SetPosition{"DP-2", "Left of Built-in display"},
+         {true, std::string(kStaged)}},
+    };
+    run_cases(harness, next);
+    harness.fixture.settle();
+    EXPECT_TRUE(shows_text_beginning(harness.fixture.pane(), "The layout is staged, not active."));
+    const auto apply = node_with_id(harness.fixture.pane(), "settings.display.apply");
+    ASSERT_TRUE(apply.has_value());
+    EXPECT_EQ(apply->label, "Apply");
+    EXPECT_FALSE(shows_text_beginning(harness.fixture.pane(), "No CRTC left"));
 }
 
 TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {
@@ -247,6 +261,11 @@ TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {
     EXPECT_EQ(harness.pane().transaction()->phase, hw::transaction_phase::kReverted);
     EXPECT_EQ(harness.pane().live_config().outputs.at("DP-2").position,
               (hw::OutputPosition{1440, 0}));
+    // Nobody pressed Revert: the page says why the layout went back, where Keep was.
+    harness.fixture.settle();
+    EXPECT_TRUE(shows_text_beginning(harness.fixture.pane(),
+                                     "Display changes reverted: they were not kept in time."));
+    harness.fixture.save_frame("displays-pane-reverted-unkept");
 }
 
 TEST(DisplayPane, TheWholePageWithAStagedAndAnAppliedLayout) {
@@ -471,8 +490,19 @@ TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
     EXPECT_EQ(describe(harness.run(mirror)), describe(display_failed(mirror, refused)));
     harness.fixture.settle();
     EXPECT_EQ(harness.pane().problem(), refused);
-    const auto texts = page_texts(harness.fixture.pane());
-    EXPECT_NE(std::ranges::find(texts, refused), texts.end());
+    // Said under the control pressed, not at the top of the page.
+    EXPECT_EQ(harness.pane().problem_place(), "display.output.DP-2.mirror");
+    auto said_under = [&](std::string_view id, const std::string& text) {
+        const auto control = node_with_id(harness.fixture.pane(), id);
+        std::optional<mirn::toolkit::AccessibilityNode> said;
+        for (const auto& node : page_nodes(harness.fixture.pane())) {
+            if (node.label == text) said = node;
+        }
+        ASSERT_TRUE(control && said) << text;
+        EXPECT_GE(said->bounds.y0, control->bounds.y1) << text;
+        EXPECT_LT(said->bounds.y0, control->bounds.y1 + 40.0) << text;
+    };
+    said_under("display.output.DP-2.mirror", refused);
     EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
                        "display.output.DP-2.mirror"),
               "Extend workspace");
@@ -482,6 +512,15 @@ TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
     EXPECT_EQ(harness.run(op::SetNightLight{true}),
               display_succeeded(op::SetNightLight{true}, "Night Light turned on."));
     EXPECT_EQ(harness.pane().problem(), std::nullopt);
+
+    // So is a press the executor refused before the page could answer it.
+    harness.fixture.pane().control_answered("settings.display-output:DP-2", "mode",
+                                            "display mode is no longer supported by that output");
+    harness.fixture.settle();
+    said_under("display.output.DP-2.mode",
+               "That was not done: display mode is no longer supported by that output.");
+    EXPECT_FALSE(shows_text_beginning(harness.fixture.pane(), "That was not done") &&
+                 page_texts(harness.fixture.pane()).front().starts_with("That was not done"));
 }
 
 // Calls to a device that are answered only when the test lets them go; which threads asked is
