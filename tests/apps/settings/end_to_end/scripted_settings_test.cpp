@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bounded_command/command.hpp"
@@ -171,6 +172,35 @@ TEST(TwoProgramsOnOneHome, EachKeepsTheOthersAcknowledgedChange) {
                document["notifications"].value("do_not_disturb", false) &&
                document["notifications"]["focus"].value("start_minute", 0) == 360;
     })) << testing::settings_document(first);
+}
+
+// A focus schedule is stored as chosen, its start equal to its end included: turning 22:00-07:00
+// into 07:00-22:00 takes the two plain steps, the first by the page's own control and the
+// second from a script, and no third value.
+TEST_F(ScriptedSettings, AScheduleIsSwappedInTwoStepsThroughAStartEqualToItsEnd) {
+    ASSERT_EQ(set_setting(app_, "notifications.focus.start", text("22:00"))["state"], "completed");
+    ASSERT_EQ(set_setting(app_, "notifications.focus.end", text("07:00"))["state"], "completed");
+    ASSERT_EQ(invoke_section(app_, "notifications", "open", json::object())["state"], "completed");
+    ASSERT_TRUE(shows(app_, "notifications.focus.start", "22:00"));
+
+    const json picked =
+        one_shot(app_, "Activate", "sss", {"notifications.focus.start", "set-value", "07:00"});
+    EXPECT_NE(picked.value("state", ""), "failed") << picked;
+    const auto minutes = [&] {
+        const json focus = stored(app_, "notifications", "focus");
+        return focus.is_object() ? std::pair(focus.value("start_minute", -1),
+                                             focus.value("end_minute", -1))
+                                 : std::pair(-1, -1);
+    };
+    EXPECT_TRUE(testing::becomes([&] { return minutes() == std::pair(420, 420); }))
+        << testing::settings_document(app_);
+    EXPECT_TRUE(shows(app_, "notifications.focus.start", "07:00"));
+
+    const json later = set_setting(app_, "notifications.focus.end", text("22:00"));
+    EXPECT_EQ(later["state"], "completed") << later;
+    EXPECT_EQ(minutes(), std::pair(420, 1320)) << testing::settings_document(app_);
+    EXPECT_TRUE(shows(app_, "notifications.focus.end", "22:00"));
+    EXPECT_TRUE(shows(app_, "notifications.focus.start", "07:00"));
 }
 
 }  // namespace

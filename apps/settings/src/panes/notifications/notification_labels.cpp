@@ -66,11 +66,6 @@ std::optional<std::uint16_t> focus_time_minute(std::string_view label) {
     return found->minute;
 }
 
-std::string empty_schedule_refusal(std::string_view time) {
-    return "Not changed: quiet hours from " + std::string(time) + " until " + std::string(time) +
-           " would hold no time. Choose an end that differs from the start.";
-}
-
 std::string_view focus_days_label(std::uint8_t mask) {
     const auto found = std::ranges::find(kFocusDays, mask, &FocusDays::mask);
     return found == kFocusDays.end() ? kFocusDays.front().label : found->label;

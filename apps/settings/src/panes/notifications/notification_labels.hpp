@@ -86,8 +86,6 @@ std::optional<std::int64_t> muted_until_after(std::int64_t now, std::int64_t sec
 std::int64_t notification_now();
 std::string_view focus_time_label(std::uint16_t minute);
 std::optional<std::uint16_t> focus_time_minute(std::string_view label);
-// Why a schedule from `time` until the same `time` is refused: it would hold no quiet time.
-std::string empty_schedule_refusal(std::string_view time);
 std::string_view focus_days_label(std::uint8_t mask);
 std::optional<std::uint8_t> focus_days_mask(std::string_view label);
 // "notifications.app." + id + "." + field.

@@ -153,14 +153,10 @@ void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
             {kFocusEndKey, &mirn::settings_store::notification_policy::FocusSchedule::end_minute},
         };
     for (const auto& [key, member] : times) {
-        const std::uint16_t other = key == kFocusStartKey ? prefs_.focus.end_minute
-                                                          : prefs_.focus.start_minute;
-        if (refuses_empty_schedule(key, focus_time_label(prefs_.focus.*member), other)) continue;
         if (auto label = sync_setting_control(key, focus_time_label(prefs_.focus.*member))) {
             if (auto minute = focus_time_minute(*label)) {
                 prefs_.focus.*member = *minute;
                 prefs_.unreadable_focus.reset();
-                schedule_refusal_.reset();
                 dirty = true;
             } else {
                 restore_text(key, focus_time_label(prefs_.focus.*member));
@@ -253,18 +249,6 @@ void NotificationsPane::follow_stored() {
     state_changed();
 }
 
-bool NotificationsPane::refuses_empty_schedule(std::string_view key, std::string_view current,
-                                               std::uint16_t other) {
-    const std::optional<std::string> picked = doc_text(document(), ObjId::root(), edit_key(key));
-    if (!picked || *picked == current) return false;
-    const std::optional<std::uint16_t> minute = focus_time_minute(*picked);
-    if (!minute || *minute != other) return false;
-    restore_text(key, current);
-    schedule_refusal_ = empty_schedule_refusal(*picked);
-    state_changed();
-    return true;
-}
-
 void NotificationsPane::restore_text(std::string_view key, std::string_view current) {
     mirn::collab::Document& doc = document();
     (void)doc.put(ObjId::root(), key, ScalarValue(std::string(current)));
@@ -311,8 +295,7 @@ mirn::toolkit::WidgetBox NotificationsPane::view() const {
                                .sound_backend = sound_backend_,
                                .now = notification_now(),
                                .card_heights = card_heights_,
-                               .save_error = save_error_,
-                               .schedule_refusal = schedule_refusal_},
+                               .save_error = save_error_},
                               document());
 }
 

@@ -65,10 +65,6 @@ class NotificationsPane final : public Pane {
     // The setting's new value when it changed from outside or the person moved its control.
     // Puts the pane's label back under a text setting that holds no label of its list.
     void restore_text(std::string_view key, std::string_view current);
-    // Whether the person's pick for the schedule time `key` would end the schedule when it
-    // starts (`other` is the time at its other end): the pick is then put back and refused.
-    bool refuses_empty_schedule(std::string_view key, std::string_view current,
-                                std::uint16_t other);
     // Takes the section as stored when it differs from what the page shows, and seeds it anew.
     void follow_stored();
     // A save that failed leaves the section as stored shown, with a notice that the change was
@@ -89,7 +85,6 @@ class NotificationsPane final : public Pane {
     std::vector<AppControls> app_controls_;  // one per listed application, in the same order
     // Why the last save failed, until one succeeds.
     std::optional<std::string> save_error_;
-    std::optional<std::string> schedule_refusal_;
     mirn::media::notification_sound::SoundBackend sound_backend_;
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights_ =
         std::make_shared<mirn::ui::widget::LazyColumn::Heights>();

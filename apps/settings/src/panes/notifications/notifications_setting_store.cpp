@@ -114,9 +114,6 @@ SettingSaveAnswer store_notifications_setting(std::string_view key,
     if (key == kFocusStartKey || key == kFocusEndKey) {
         const std::optional<std::uint16_t> minute = focus_time_minute(*text);
         if (!minute) return setting_refused(key);
-        const FocusSchedule& stored = load_preferences().notifications.focus;
-        const std::uint16_t other = key == kFocusStartKey ? stored.end_minute : stored.start_minute;
-        if (*minute == other) return setting_save_answer(key, empty_schedule_refusal(*text));
         return save_focus(
             key, key == kFocusStartKey ? &FocusSchedule::start_minute : &FocusSchedule::end_minute,
             *minute);

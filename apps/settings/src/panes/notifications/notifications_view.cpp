@@ -188,7 +188,6 @@ mirn::toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
     focus_rows.push_back(labeled_control_row(
         "Until", dropdown(focus_time_labels(), doc.key(edit_of(kFocusEndKey)),
                           focus_time_label(prefs.focus.end_minute), kFocusEndKey)));
-    if (input.schedule_refusal) focus_rows.push_back(hint_text(*input.schedule_refusal));
     focus_rows.push_back(hint_text(kFocusHint));
 
     WidgetList banner_rows;

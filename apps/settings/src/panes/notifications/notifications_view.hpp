@@ -33,8 +33,6 @@ struct NotificationsPageInput {
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights = nullptr;
     // The notice of a save that failed, shown above the cards.
     std::optional<std::string> save_error = std::nullopt;
-    // Why the person's last pick of a schedule time was refused, shown beside the times.
-    std::optional<std::string> schedule_refusal = std::nullopt;
 };
 
 // An aspect's value for one application: the rule's own choice, else the global one.

@@ -259,41 +259,6 @@ TEST_F(NotificationsPaneTest, AMuteStoresItsEndAndTheSameLabelAgainChangesNothin
     EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, std::nullopt);
 }
 
-// A schedule that would end when it starts holds no quiet time: the pick is refused with its
-// reason beside the times, the control shows the stored time again and nothing is stored; from
-// outside the same pick is refused by the store.
-TEST_F(NotificationsPaneTest, AScheduleEndingWhenItStartsIsRefusedWithItsReason) {
-    write_settings(R"({"notifications": {"focus": {"start_minute": 1200, "end_minute": 1380}}})");
-    open();
-    const std::string refusal =
-        "Not changed: quiet hours from 20:00 until 20:00 would hold no time. Choose an end that "
-        "differs from the start.";
-    const auto picked = fixture_.activate("notifications.focus.end", "set-value", "20:00");
-    EXPECT_EQ(picked.state, mirn::ui::host::OutcomeState::Completed) << picked.message.value_or("");
-    fixture_.settle();
-    EXPECT_EQ(stored().focus.end_minute, 1380);
-    EXPECT_EQ(node_with_id(fixture_.driver().root(), "notifications.focus.end")->value.value_or(""), "23:00");
-    EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), "notifications.focus.end.edit"),
-              "23:00");
-    const auto texts = page_texts(fixture_.driver().root());
-    EXPECT_NE(std::ranges::find(texts, refusal), texts.end());
-    fixture_.save_frame("notifications_empty_schedule_refused");
-
-    const auto refused = panes::notifications::store_notifications_setting(
-        "notifications.focus.start", actions::setting_value::Text{"23:00"});
-    ASSERT_TRUE(refused.has_value());
-    ASSERT_FALSE(refused->has_value());
-    EXPECT_NE(refused->error().find("would hold no time"), std::string::npos) << refused->error();
-    EXPECT_EQ(stored().focus.start_minute, 1200);
-
-    // A schedule that holds time is taken, and the refusal goes.
-    fixture_.activate("notifications.focus.end", "set-value", "22:00");
-    fixture_.settle();
-    EXPECT_EQ(stored().focus.end_minute, 1320);
-    const auto after = page_texts(fixture_.driver().root());
-    EXPECT_EQ(std::ranges::find(after, refusal), after.end());
-}
-
 TEST_F(NotificationsPaneTest, AnOutsideChangeIsMirroredIntoItsControlAndSaved) {
     open();
     from_outside("notifications.show_banners", actions::setting_value::Bool{false});
