@@ -39,6 +39,9 @@ class DeviceLocalExecutor::Run final : public OperationRun {
                               std::function<DeviceLocalOutcome()> change) override {
         return executor_.persist(std::move(key), std::move(change));
     }
+    DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome) override {
+        return executor_.finish(std::move(key), std::move(outcome));
+    }
     DeviceLocalAnswer finish_on_worker(std::string key,
                                        std::function<DeviceLocalOutcome()> work) override {
         return executor_.finish_on_worker(std::move(key), std::move(work));
@@ -115,6 +118,14 @@ DeviceLocalAnswer DeviceLocalExecutor::persist(std::string key,
         &waiting);
     // A change waiting for another program's lock can still be withdrawn by a cancel.
     if (!ran && waiting) persisting_ = Persisting{key, *std::move(waiting)};
+    return device_local::Started{std::move(key)};
+}
+
+DeviceLocalAnswer DeviceLocalExecutor::finish(std::string key, DeviceLocalOutcome outcome) {
+    handed_off_.reset();
+    cells_.status.publish(operation_status::Running{key});
+    cells_.status.publish(final_status(key, std::move(outcome)));
+    host_.rebuild_shell();
     return device_local::Started{std::move(key)};
 }
 

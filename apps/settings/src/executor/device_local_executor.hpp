@@ -94,6 +94,7 @@ class DeviceLocalExecutor {
     class Run;
 
     DeviceLocalAnswer persist(std::string key, std::function<DeviceLocalOutcome()> change);
+    DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome);
     DeviceLocalAnswer finish_on_worker(std::string key, std::function<DeviceLocalOutcome()> work);
     DeviceLocalAnswer check_on_worker(std::string key, Section section, DeviceLocalLane lane,
                                       std::function<Refusal()> check,

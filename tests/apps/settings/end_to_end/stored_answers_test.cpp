@@ -1,5 +1,5 @@
 // Every answer the real program gives a script is the truth for good: a change touches only what
-// it names, completed means saved, a value no choice names or no range allows is refused at once,
+// it names, completed means saved, a value no choice names or no range allows is refused,
 // a withdrawn change never lands, and a store that could not be read is not called empty. Every
 // call is a program of its own (busctl, a new bus connection that ends with the call), except a
 // Cancel, which only the connection that started the change may send.
@@ -207,10 +207,11 @@ TEST_F(StoredAnswers, ACancelWithdrawsASettingThatWaitsForTheLock) {
     }));
 }
 
-// A range or a list of choices needs no device: a value outside it is refused as the answer to
-// the start itself, with the page open or not.
-TEST_F(StoredAnswers, ADeviceLocalValueNoChoiceAllowsIsRefusedAtTheStart) {
-    launch();
+// A command the executor carries out itself answers started once its payload has read: a value
+// its range or list rules out ends failed at Poll with the executor's code and text, with the
+// page open or not, and nothing of it is saved.
+TEST_F(StoredAnswers, AnAppliedHereValueNoChoiceAllowsFailsAtPoll) {
+    launch(R"({"input": {"key_repeat": 0.3}})");
     struct Case {
         const char* command;
         const char* payload;
@@ -219,27 +220,38 @@ TEST_F(StoredAnswers, ADeviceLocalValueNoChoiceAllowsIsRefusedAtTheStart) {
     const Case cases[] = {
         {"settings.input-operation", R"({"SetKeyRepeat":{"value":1.5}})",
          "input value must be between 0.0 and 1.0"},
-        {"settings.input-operation", R"({"SetKeyRepeat":{"value":-3}})",
+        {"settings.input-operation", R"({"SetKeyRepeat":{"value":-0.1}})",
          "input value must be between 0.0 and 1.0"},
+        {"settings.input-operation", R"({"SetAccelerationProfile":{"profile":"adaptive"}})",
+         "unsupported acceleration profile"},
         {"settings.input-operation", R"({"SetComposeKey":{"key":"Nope"}})",
          "unsupported compose key"},
         {"settings.input-operation", R"({"SetActiveSource":{"label":"Klingon"}})",
          "keyboard input source is no longer installed"},
+        {"settings.keyboard-source-operation", R"({"Add":{"label":"Klingon"}})",
+         "keyboard input source is no longer installed"},
         {"settings.time-date-operation", R"({"SetTimezone":{"timezone":"Mars/Olympus"}})",
          "time zone is not available on this device"},
+        {"settings.time-date-operation", R"({"SetTimezone":{"timezone":"../etc/passwd"}})",
+         "time zone is not available on this device"},
     };
+    const std::string before = read_text(document());
     for (const char* section : {"", "mouse_keyboard", "time_date"}) {
         if (*section != '\0') {
             ASSERT_EQ(open_section(app_, section)["state"], "completed");
         }
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(section) + " " + c.payload);
-            const json refused = start(c.command, c.payload);
-            EXPECT_EQ(refused["state"], "failed") << refused;
-            EXPECT_EQ(refused.value("message", ""), c.message) << refused;
+            const json started = start(c.command, c.payload);
+            ASSERT_EQ(started["state"], "pending") << started;
+            const json ended = testing::script_settled(app_, started["invocation"]);
+            EXPECT_EQ(ended["state"], "failed") << ended;
+            EXPECT_EQ(ended.value("code", ""), "device_local_operation_failed") << ended;
+            EXPECT_EQ(ended.value("message", ""), c.message) << ended;
         }
     }
-    // Nothing was started: the next change is accepted and lands.
+    EXPECT_EQ(read_text(document()), before);
+    // The next change is accepted and lands.
     const json next = start("settings.input-operation", R"({"SetKeyRepeat":{"value":0.4}})");
     EXPECT_EQ(testing::script_settled(app_, next["invocation"])["state"], "completed");
     EXPECT_EQ(stored()["input"].value("key_repeat", 0.0), 0.4);

@@ -568,9 +568,11 @@ TEST_F(TimeServiceChange, AZoneTheServiceRefusesAsUnknownIsRefusedWithThePagesTe
                                        key, std::string(msg::kTimezoneUnavailable)}));
 }
 
-// A range or a list of choices needs no device and no stored state: a value outside it is the
-// refusal of the start itself, and nothing is started or saved.
-TEST_F(Executor, AValueNoDeviceIsNeededToJudgeIsRefusedBeforeItStarts) {
+// A command the executor carries out itself never fails its start once the payload has read:
+// a value outside its range or list is accepted and ends Failed with the refusal's text, at once
+// for what needs no service, from the time service's worker for a zone; nothing is saved and
+// the next command is accepted.
+TEST_F(Executor, AnAppliedHereValueNoChoiceAllowsStartsAndEndsFailed) {
     struct Case {
         std::string_view command;
         std::string_view payload;
@@ -578,9 +580,9 @@ TEST_F(Executor, AValueNoDeviceIsNeededToJudgeIsRefusedBeforeItStarts) {
     };
     const Case cases[] = {
         {"settings.input-operation", R"({"SetKeyRepeat":{"value":1.5}})", msg::kUnitInterval},
-        {"settings.input-operation", R"({"SetKeyRepeat":{"value":-3}})", msg::kUnitInterval},
+        {"settings.input-operation", R"({"SetKeyRepeat":{"value":-0.1}})", msg::kUnitInterval},
         {"settings.input-operation", R"({"SetMousePointerSpeed":{"value":2}})", msg::kUnitInterval},
-        {"settings.input-operation", R"({"SetAccelerationProfile":{"profile":"Wild"}})",
+        {"settings.input-operation", R"({"SetAccelerationProfile":{"profile":"adaptive"}})",
          msg::kUnsupportedAcceleration},
         {"settings.input-operation", R"({"SetComposeKey":{"key":"Nope"}})",
          msg::kUnsupportedComposeKey},
@@ -592,14 +594,20 @@ TEST_F(Executor, AValueNoDeviceIsNeededToJudgeIsRefusedBeforeItStarts) {
          msg::kTimezoneUnavailable},
         {"settings.time-date-operation", R"({"SetTimezone":{"timezone":"../../etc/passwd"}})",
          msg::kTimezoneUnavailable},
+        {"settings.time-date-operation", R"({"SetTimezone":{"timezone":"/etc/passwd"}})",
+         msg::kTimezoneUnavailable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
-        const OperationStatus before = cells_.status.get();
         const DeviceLocalAnswer answer = start(c.command, c.payload);
-        EXPECT_EQ(refusal_of(answer), c.message);
-        EXPECT_EQ(cells_.status.get(), before);
-        EXPECT_FALSE(executor_.checking());
+        const auto* started = std::get_if<device_local::Started>(&answer);
+        ASSERT_NE(started, nullptr) << refusal_of(answer);
+        for (int turn = 0; turn < 5000 && is_running(cells_.status.get(), started->key); ++turn) {
+            executor_.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
+                                           started->key, std::string(c.message)}));
     }
     EXPECT_FALSE(std::filesystem::exists(home_.settings_file()));
 }
@@ -878,6 +886,17 @@ TEST_F(HeldPreferences, AChangeIsAcceptedAtOnceAndLandsWhenTheLockIsFree) {
     later.join();
     EXPECT_EQ(status, OperationStatus(operation_status::Succeeded{key, "tap to click updated"}));
     EXPECT_FALSE(load_preferences().input.tap_to_click);
+    EXPECT_EQ(host_.rebuilds, 1);
+}
+
+// A value outside its range needs no stored state: it ends Failed at once, lock or no lock.
+TEST_F(HeldPreferences, AValueOutsideItsRangeFailsWithoutWaitingForTheLock) {
+    const DeviceLocalAnswer answer = start("settings.input-operation",
+                                           R"({"SetKeyRepeat":{"value":1.5}})");
+    const auto* started = std::get_if<device_local::Started>(&answer);
+    ASSERT_NE(started, nullptr) << refusal_of(answer);
+    EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Failed{
+                                       started->key, std::string(msg::kUnitInterval)}));
     EXPECT_EQ(host_.rebuilds, 1);
 }
 

@@ -40,6 +40,10 @@ class OperationRun {
     // and the page is rebuilt so it reads what the operation changed.
     virtual DeviceLocalAnswer persist(std::string key,
                                       std::function<DeviceLocalOutcome()> change) = 0;
+    // Ends the operation under `key` with `outcome` at once: Running and then the outcome are
+    // published now, and the page is rebuilt. For what the executor judges itself once the
+    // operation is accepted, so that nothing waits for a lock or a worker to say it.
+    virtual DeviceLocalAnswer finish(std::string key, DeviceLocalOutcome outcome) = 0;
     // Runs `work` on the executor's worker: for a service that may be slow, or wait while the
     // person is asked. Its outcome is published at a later poll.
     virtual DeviceLocalAnswer finish_on_worker(std::string key,
@@ -189,7 +193,8 @@ DeviceLocalAnswer checked_hand_off(OperationRun& run, std::string_view payload) 
 // (DeviceLocalOutcome(const T&, const Access&)), which loads, changes and saves the preferences
 // document; it may run on the writer's thread, so it gets a copy and shares the access. A value
 // `Check` (Refusal(const T&, const Access&)) refuses, a range or a list of choices that needs no
-// stored state, fails at once with its text and nothing is queued.
+// stored state, is the operation's outcome at once: it is accepted and ends Failed with the
+// refusal's text, nothing is saved, and no lock another program holds delays the answer.
 template <actions::DeviceLocalOperation T, auto Apply, auto Check = nullptr>
 DeviceLocalAnswer persisted(OperationRun& run, std::string_view payload) {
     auto operation = actions::parse_operation<T>(payload);
@@ -197,7 +202,9 @@ DeviceLocalAnswer persisted(OperationRun& run, std::string_view payload) {
     run.show_section();
     if constexpr (!std::is_null_pointer_v<decltype(Check)>) {
         if (Refusal refusal = Check(*operation, *run.accesses().get<AccessOfT<Check>>())) {
-            return refused(std::move(*refusal));
+            auto key = key_of(*operation);
+            if (!key) return refused(std::move(key.error()));
+            return run.finish(std::move(*key), DeviceLocalOutcome::failure(*refusal));
         }
     }
     return persist(run, *operation,

@@ -1,9 +1,9 @@
 #pragma once
 
 // Input and keyboard-source operations: the executor carries them out on the preferences
-// document, through the settings store's writer, rather than handing them to the page. A value
-// that no choice or range allows is refused before the operation is accepted; every later
-// failure is an outcome, and nothing is saved then.
+// document, through the settings store's writer, rather than handing them to the page. Every
+// failure is the operation's outcome, a value no choice or range allows included (that one
+// without waiting for the document's lock), and nothing is saved then.
 
 #include <span>
 #include <string_view>
@@ -37,8 +37,8 @@ inline constexpr std::string_view kPersistInput = "could not persist input prefe
 inline constexpr std::string_view kPersistSources = "could not persist keyboard input sources: ";
 }  // namespace executor_message
 
-// The refusal of a value no device is needed to judge (a range, a compose key, a source the
-// layout catalogue does not name), given before the operation is accepted; none otherwise.
+// The refusal of a value no stored state is needed to judge (a range, a compose key, a source
+// the layout catalogue does not name), the operation's outcome before any save; none otherwise.
 Refusal input_value_refusal(const actions::InputOperation& operation, const InputAccess& device);
 Refusal keyboard_source_value_refusal(const actions::KeyboardSourceOperation& operation,
                                       const InputAccess& device);

@@ -23,9 +23,6 @@ struct TimeDateAccess {
     std::function<std::expected<void, std::string>(bool)> set_ntp;
     // A zone the device refuses as unknown fails with executor_message::kTimezoneUnavailable.
     std::function<std::expected<void, std::string>(const std::string&)> set_timezone;
-    // Whether a zone could exist at all, judged without the time service (by its zone file), so
-    // that a name no device knows is refused at once; none to leave every name to the service.
-    std::function<bool(const std::string&)> could_be_zone;
 };
 
 TimeDateAccess live_time_date_access();

@@ -12,6 +12,14 @@ namespace settings {
 namespace msg = executor_message;
 namespace act = actions;
 
+namespace {
+
+bool plain_zone_name(const std::string& zone) {
+    return !zone.empty() && zone.front() != '/' && zone.find("..") == std::string::npos;
+}
+
+}  // namespace
+
 bool changes_time_service(const act::TimeDateOperation& operation) {
     return !std::holds_alternative<act::time_date::SetHourCycle>(operation);
 }
@@ -27,6 +35,11 @@ DeviceLocalOutcome run_time_date_operation(const act::TimeDateOperation& operati
                               return DeviceLocalOutcome::success("automatic time updated");
                           },
                           [&](const act::time_date::SetTimezone& op) {
+                              // A name that climbs out of the zone folder or starts at the root
+                              // names no zone: it goes no further, not even to the list.
+                              if (!plain_zone_name(op.timezone)) {
+                                  return DeviceLocalOutcome::failure(msg::kTimezoneUnavailable);
+                              }
                               auto zones = device.timezones();
                               if (std::ranges::find(zones, op.timezone) == zones.end()) {
                                   return DeviceLocalOutcome::failure(msg::kTimezoneUnavailable);
@@ -76,13 +89,6 @@ DeviceLocalAnswer run_time_date(OperationRun& run, std::string_view payload) {
                                       [operation = *operation, device = access_of(run)] {
                                           return run_time_date_operation(operation, *device);
                                       });
-    }
-    // A zone no device could know is refused at once, without asking the time service.
-    if (const auto* zone = std::get_if<act::time_date::SetTimezone>(&*operation)) {
-        const std::shared_ptr<const TimeDateAccess> device = access_of(run);
-        if (device->could_be_zone && !device->could_be_zone(zone->timezone)) {
-            return operation_run::refused(std::string(msg::kTimezoneUnavailable));
-        }
     }
     auto key = operation_run::key_of(*operation);
     if (!key) return operation_run::refused(std::move(key.error()));
