@@ -10,7 +10,6 @@
 #include "panes/devices_sync/revocation.hpp"
 #include "preferences/overloaded.hpp"
 #include "resources/binding_lookup.hpp"
-#include "ui/format/date_time.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
@@ -315,7 +314,7 @@ class Page {
                 rows.push_back(value_row(
                     "Local policy change",
                     title + (entry.enabled ? " allowed" : " stopped") + " \u00b7 local record " +
-                        mirn::ui::format::local_date_time(entry.recorded_at_secs)));
+                        std::to_string(entry.recorded_at_secs)));
             }
         }
         return card("Recent Continuity activity", card_column(std::move(rows)));

@@ -131,6 +131,25 @@ TEST(DeviceMeshPageTexts, RoleHints) {
     }
 }
 
+// The activity list gives each change's time as the number of seconds it was recorded at,
+// newest first, six at most.
+TEST(DeviceMeshPageTexts, TheActivityGivesTheRecordedSeconds) {
+    MeshState state;
+    for (std::uint64_t i = 0; i < 8; ++i) {
+        state.continuity.audit.push_back(
+            AuditEntry{1797371921 + i, ContinuityCapability(ContinuityCapability::clipboard),
+                       i % 2 == 0});
+    }
+    state.continuity.audit.push_back(AuditEntry{1797371999, std::nullopt, false});
+    const std::vector<std::string> texts = page_texts(state);
+    EXPECT_TRUE(shows(texts, "All Continuity stopped \u00b7 local record 1797371999"));
+    EXPECT_TRUE(shows(texts, "Clipboard stopped \u00b7 local record 1797371928"));
+    EXPECT_TRUE(shows(texts, "Clipboard allowed \u00b7 local record 1797371927"));
+    EXPECT_TRUE(shows(texts, "Clipboard stopped \u00b7 local record 1797371924"));
+    EXPECT_FALSE(shows(texts, "Clipboard allowed \u00b7 local record 1797371923"));
+    EXPECT_EQ(std::ranges::count(texts, std::string("Local policy change")), 6);
+}
+
 TEST(HomePeerBadge, LabelAndToneFollowTheStatusText) {
     struct Case {
         std::string_view status;
