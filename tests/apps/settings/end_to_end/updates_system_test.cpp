@@ -22,9 +22,6 @@ using testing::RunningApp;
 constexpr const char* kUpdatesOnTheMachine = "settings.section:updates";
 constexpr const char* kBootcMissing =
     "Image updates cannot be checked: bootc is not available on this system.";
-constexpr const char* kPolicyServiceMissing =
-    "The download schedule and the metered-connection policy are changed by the system's update "
-    "policy service (mirn-update-policy), which is not installed on this machine.";
 constexpr const char* kBootcUnanswered =
     "Image updates cannot be checked: bootc did not give this system's image status.";
 
@@ -94,12 +91,9 @@ TEST_F(UpdatesOnTheSystem, WhenBootcCannotBeAskedThePageSaysSoAndClaimsNoState) 
         }
         EXPECT_TRUE(node("settings.updates.restart").is_null());
         EXPECT_EQ(offered("settings.updates.check"), c.check_offered);
-        // systemctl knows no policy unit here: the schedule and the metered policy could only
-        // fail, so they are no controls, and the page says why.
-        EXPECT_TRUE(node("updates.schedule").is_null());
-        EXPECT_TRUE(node("updates.metered").is_null());
-        EXPECT_TRUE(shows("unavailable on this machine"));
-        EXPECT_TRUE(shows(kPolicyServiceMissing));
+        // The policy file's defaults stay, and so do their controls.
+        EXPECT_TRUE(offered("updates.schedule"));
+        EXPECT_TRUE(offered("updates.metered"));
         if (c.frame != nullptr) {
             EXPECT_TRUE(testing::save_frame(app(), c.frame));
         }
@@ -122,10 +116,6 @@ TEST_F(UpdatesOnTheSystem, WhenBootcAnswersThePageIsAsBefore) {
     EXPECT_EQ(page.find("cannot be checked"), std::string::npos);
     EXPECT_TRUE(offered("settings.updates.check"));
     EXPECT_TRUE(offered("updates.auto"));
-    // systemctl knows the policy unit (the fake answers "enabled" to every question).
-    EXPECT_TRUE(offered("updates.schedule"));
-    EXPECT_TRUE(offered("updates.metered"));
-    EXPECT_EQ(page.find(kPolicyServiceMissing), std::string::npos);
 }
 
 TEST_F(UpdatesOnTheSystem, WithoutSystemctlNoChangeIsOfferedAndARequestSaysWhatFails) {
@@ -136,15 +126,12 @@ TEST_F(UpdatesOnTheSystem, WithoutSystemctlNoChangeIsOfferedAndARequestSaysWhatF
     launch(/*alone=*/true);
     ASSERT_TRUE(shows("Update ready: 43")) << testing::accessibility(app()).dump();
     EXPECT_TRUE(shows("Changes cannot be made here: systemctl is not installed."));
-    for (const char* id : {"settings.updates.restart", "settings.updates.check"}) {
+    for (const char* id : {"settings.updates.restart", "settings.updates.check", "updates.schedule",
+                           "updates.metered"}) {
         EXPECT_FALSE(offered(id)) << id;
     }
-    // Without the timer's state there is no switch for it at all, nor without the policy
-    // service's controls for the schedule and the metered policy.
-    for (const char* id : {"updates.auto", "updates.schedule", "updates.metered"}) {
-        EXPECT_TRUE(node(id).is_null()) << id;
-    }
-    EXPECT_TRUE(shows(kPolicyServiceMissing));
+    // Without the timer's state there is no switch for it at all.
+    EXPECT_TRUE(node("updates.auto").is_null());
     // The review only opens a page; its confirmation would start a unit.
     EXPECT_TRUE(offered("settings.updates.rollback"));
     EXPECT_TRUE(testing::save_frame(app(), "settings-window-updates-no-systemctl"));
@@ -152,7 +139,49 @@ TEST_F(UpdatesOnTheSystem, WithoutSystemctlNoChangeIsOfferedAndARequestSaysWhatF
     const json daily = testing::finished(
         app(), testing::invoke(app(), kUpdatesOnTheMachine, "schedule", R"({"choice":"Daily"})"));
     EXPECT_EQ(daily["state"], "failed") << daily;
-    EXPECT_EQ(daily["message"], "update schedule is unavailable on this machine");
+    EXPECT_EQ(daily["message"],
+              "Download schedule could not be changed: systemctl command failed: program "
+              "\"systemctl\" was not found");
+}
+
+// The schedule and the metered policy are offered whatever systemd says of the policy unit; a
+// change that fails says so with systemctl's own text, and the control shows the value in force
+// again.
+TEST_F(UpdatesOnTheSystem, AFailedPolicyChangeGivesSystemctlsTextAndShowsTheValueInForce) {
+    const std::string refused = "Failed to start the unit: Unit not found.";
+    app().answer_fake("bootc", R"({"status":{"staged":null,"rollback":null}})", 0);
+    app().answer_fake("systemctl", "", 5, refused + "\n");
+    launch();
+    ASSERT_TRUE(shows("Your system is up to date.")) << testing::accessibility(app()).dump();
+    ASSERT_TRUE(offered("updates.schedule"));
+    ASSERT_TRUE(offered("updates.metered"));
+
+    const std::string schedule = node("updates.schedule").value("value", "");
+    const std::string wanted = schedule == "Weekly" ? "Daily" : "Weekly";
+    const json picked = testing::finished(
+        app(), testing::invoke(app(), kUpdatesOnTheMachine, "schedule",
+                               json{{"choice", wanted}}.dump()));
+    EXPECT_EQ(picked["state"], "failed") << picked;
+    EXPECT_EQ(picked["message"], "Download schedule could not be changed: " + refused);
+    EXPECT_TRUE(shows("Download schedule could not be changed: " + refused));
+    EXPECT_TRUE(testing::becomes(
+        [&] { return node("updates.schedule").value("value", "") == schedule; }));
+
+    const bool metered = node("updates.metered")["states"]["checked"] == true;
+    const json switched = testing::finished(
+        app(), testing::invoke(app(), kUpdatesOnTheMachine, "metered",
+                               json{{"value", !metered}}.dump()));
+    EXPECT_EQ(switched["state"], "failed") << switched;
+    EXPECT_EQ(switched["message"], "Metered-network policy could not be changed: " + refused);
+    EXPECT_TRUE(testing::becomes(
+        [&] { return (node("updates.metered")["states"]["checked"] == true) == metered; }));
+    EXPECT_TRUE(testing::save_frame(app(), "settings-window-updates-policy-refused"));
+
+    const std::vector<std::string> calls = app().fake_calls();
+    EXPECT_EQ(std::ranges::count(calls, "systemctl is-enabled mirn-update-policy@.service"), 0);
+    const std::string unit =
+        std::string("mirn-update-policy@schedule-") + (wanted == "Weekly" ? "weekly" : "daily");
+    EXPECT_EQ(std::ranges::count(calls, "systemctl start --wait " + unit + ".service"), 1);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ constexpr std::uint32_t kStageSeconds = 1800;
 constexpr std::string_view kUpdateTimer = "bootc-fetch-apply-updates.timer";
 constexpr std::string_view kUpdateUnit = "mirn-deployment-update.service";
 constexpr std::string_view kRollbackUnit = "mirn-deployment-rollback.service";
-constexpr std::string_view kPolicyUnit = "mirn-update-policy@.service";
 constexpr std::array<std::string_view, 5> kPolicyActions = {
     "schedule-system", "schedule-daily", "schedule-weekly", "metered-allow", "metered-avoid"};
 
@@ -87,16 +86,6 @@ SwitchState SystemUpdateBackend::metered_updates_allowed() const {
 
 Done SystemUpdateBackend::set_metered_updates(bool allowed) const {
     return run_update_policy_action(allowed ? "metered-allow" : "metered-avoid");
-}
-
-bool SystemUpdateBackend::update_policy_available() const {
-    auto ran = systemctl({"is-enabled", std::string(kPolicyUnit)}, kReaderSeconds);
-    if (!ran) return false;
-    // A template unit reads "static", "indirect" or "enabled"; one systemd does not know reads
-    // "not-found", or nothing with an error.
-    const std::string state = trimmed_text(ran->standard_output);
-    return !state.empty() && state != "not-found" && state != "masked" &&
-           state != "masked-runtime";
 }
 
 Done SystemUpdateBackend::run_update_policy_action(std::string_view action) const {

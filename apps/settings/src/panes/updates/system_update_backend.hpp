@@ -36,8 +36,6 @@ class SystemUpdateBackend final : public UpdateBackend {
     Done set_metered_updates(bool allowed) const override;
     Done stage_update() const override;
     std::expected<FirmwareLists, std::string> refresh_firmware() const override;
-    // Whether systemd knows the policy unit "mirn-update-policy@".
-    bool update_policy_available() const override;
 
     // Runs "mirn-update-policy@<action>.service"; an action outside the five fails at once.
     Done run_update_policy_action(std::string_view action) const;

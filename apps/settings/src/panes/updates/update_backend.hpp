@@ -61,9 +61,6 @@ class UpdateBackend {
     virtual Done set_metered_updates(bool allowed) const = 0;
     virtual Done stage_update() const = 0;
     virtual std::expected<FirmwareLists, std::string> refresh_firmware() const = 0;
-    // Whether the service that changes the schedule and the metered policy is there; without
-    // it neither can change, whatever the policy file says.
-    virtual bool update_policy_available() const { return true; }
 };
 
 class RestartService {

@@ -36,7 +36,6 @@ struct UpdatesPane::InitialReading {
     std::optional<std::string> changes_unavailable;
     std::optional<std::string> schedule_label;
     SwitchState metered_state = SwitchState::Unknown;
-    bool policy_available = false;
     Listed<fw::FirmwareUpdate> firmware_updates;
     Listed<fw::FirmwareHistoryEntry> firmware_history;
 };
@@ -68,13 +67,8 @@ void UpdatesPane::start_initial_reading() {
             reading.rollback_label = services.backend->rollback_target();
             reading.diagnostics = services.diagnostics(reading.rollback_label);
             reading.changes_unavailable = services.changes_unavailable();
-            // Without the policy service the schedule and the metered policy cannot change:
-            // the page shows them as unavailable rather than as controls that could only fail.
-            reading.policy_available = services.backend->update_policy_available();
-            if (reading.policy_available) {
-                reading.schedule_label = services.backend->update_schedule();
-                reading.metered_state = services.backend->metered_updates_allowed();
-            }
+            reading.schedule_label = services.backend->update_schedule();
+            reading.metered_state = services.backend->metered_updates_allowed();
             reading.firmware_updates = list_or_text(fw::get_firmware_updates());
             reading.firmware_history = list_or_text(fw::get_firmware_history());
             return [reading = std::move(reading)](UpdatesPane& pane) mutable {
@@ -104,7 +98,6 @@ void UpdatesPane::adopt_initial_reading(InitialReading reading) {
     state_.changes_unavailable = std::move(reading.changes_unavailable);
     state_.schedule_label = std::move(reading.schedule_label);
     state_.metered_state = reading.metered_state;
-    state_.policy_available = reading.policy_available;
     state_.firmware_updates = std::move(reading.firmware_updates);
     state_.firmware_history = std::move(reading.firmware_history);
     state_.loaded = true;

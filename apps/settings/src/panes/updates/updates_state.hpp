@@ -43,8 +43,6 @@ struct UpdatesState {
     SwitchState automatic_state = SwitchState::Unknown;
     SwitchState metered_state = SwitchState::Unknown;
     std::optional<std::string> schedule_label;
-    // The service that changes the schedule and the metered policy is there.
-    bool policy_available = true;
     std::optional<std::string> rollback_label;
     // Why no change can be made on this machine; its controls are not offered meanwhile.
     std::optional<std::string> changes_unavailable;

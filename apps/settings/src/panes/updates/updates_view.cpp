@@ -33,9 +33,6 @@ using Phase = FirmwareInstallState::Phase;
 constexpr double kBodyTextSize = 13.0;
 constexpr double kSmallTextSize = 11.0;
 constexpr std::string_view kUnavailable = "unavailable on this machine";
-constexpr std::string_view kPolicyServiceMissing =
-    "The download schedule and the metered-connection policy are changed by the system's "
-    "update policy service (mirn-update-policy), which is not installed on this machine.";
 
 constexpr std::string_view kRevertsSystem =
     "The system image reverts \u2014 its programs, the compositor, the apps that ship with it.";
@@ -270,7 +267,6 @@ WidgetBox details_card(const UpdatesState& state, const ControlDocument& control
             "Download on metered connections", kMeteredKey, kMeteredAction, controls,
             "metered update policy is part of the static resource contract", can_change));
     }
-    if (!state.policy_available) body.push_back(hint_text(kPolicyServiceMissing));
     // A check stages through a unit and reads the result from bootc: without systemctl or without
     // bootc it could only fail.
     const bool bootc_missing =

@@ -30,6 +30,7 @@ std::string fake_script(int default_status) {
            "dir=${0%/*}; name=${0##*/}\n"
            "echo \"$name $*\" >> \"$dir/calls.log\"\n"
            "[ -f \"$dir/$name.out\" ] && /bin/cat \"$dir/$name.out\"\n"
+           "[ -f \"$dir/$name.err\" ] && /bin/cat \"$dir/$name.err\" >&2\n"
            "[ -f \"$dir/$name.status\" ] && exit \"$(/bin/cat \"$dir/$name.status\")\"\n"
            "exit " +
            std::to_string(default_status) + "\n";
@@ -213,9 +214,10 @@ void RunningApp::make_fakes() {
 }
 
 void RunningApp::answer_fake(const std::string& program, const std::string& standard_output,
-                             int exit_status) {
+                             int exit_status, const std::string& standard_error) {
     const std::filesystem::path folder = home_ / kFakes;
     write_file(folder / (program + ".out"), standard_output);
+    write_file(folder / (program + ".err"), standard_error);
     write_file(folder / (program + ".status"), std::to_string(exit_status));
 }
 

@@ -82,10 +82,10 @@ class RunningApp {
     // Dispatch of a typed action of the application's registry; the outcome.
     std::string dispatch(const std::string& action, const std::string& payload);
     sdbus::IProxy& proxy() { return *proxy_; }
-    // What the fake `program` prints on standard output and the status it exits with, from the
-    // next call on.
+    // What the fake `program` prints on standard output (and standard error) and the status it
+    // exits with, from the next call on.
     void answer_fake(const std::string& program, const std::string& standard_output,
-                     int exit_status);
+                     int exit_status, const std::string& standard_error = {});
     // The fakes' calls so far, one "program arg..." line each.
     std::vector<std::string> fake_calls() const;
     // Adds a logging fake of `program`, which exits 0 without output unless answered.

@@ -143,28 +143,6 @@ TEST(UpdateCommands, AHelperPastItsLimitGivesTheRunnersTextNotTheUnitsHint) {
               Done(std::unexpected(ran.error())));
 }
 
-// The policy unit is there when systemd reads any state of it but "not-found" or masked.
-TEST(UpdateCommands, ThePolicyServiceIsThereWhenSystemdKnowsItsUnit) {
-    struct Case {
-        const char* out;
-        int status;
-        bool available;
-    };
-    const Case cases[] = {
-        {"static\n", 0, true},  {"indirect\n", 0, true}, {"enabled\n", 0, true},
-        {"not-found\n", 1, false}, {"", 1, false},        {"masked\n", 1, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.out);
-        Fakes fakes;
-        fakes.answer("systemctl", c.out, "", c.status);
-        EXPECT_EQ(SystemUpdateBackend(fakes.folder() / "policy").update_policy_available(),
-                  c.available);
-        EXPECT_EQ(fakes.calls(),
-                  std::vector<std::string>{"systemctl is-enabled mirn-update-policy@.service"});
-    }
-}
-
 TEST(UpdateCommands, ThePolicyFileGivesScheduleAndMeteredState) {
     Fakes fakes;
     std::ofstream(fakes.folder() / "policy") << "schedule = weekly\nmetered=allow\n";
