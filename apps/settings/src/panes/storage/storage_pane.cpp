@@ -115,11 +115,10 @@ void StoragePane::take_cleanup() {
     state_changed();
     if (!outcome->cleaned) {
         // The preview stays as it was.
-        state_.cleanup_status = std::string(kCleanFailed) + outcome->cleaned.error();
-        report_completion(op::CleanupCaches{}, DeviceLocalOutcome::failure(*state_.cleanup_status));
+        state_.cleanup_failure = std::string(kCleanFailed) + outcome->cleaned.error();
+        report_completion(op::CleanupCaches{}, DeviceLocalOutcome::failure(*state_.cleanup_failure));
         return;
     }
-    state_.cleanup_status = cleaned_status(cleaning_size_);
     if (outcome->rescanned) state_.local = std::move(*outcome->rescanned);
     report_completion(op::CleanupCaches{}, DeviceLocalOutcome::success(kCachesCleaned));
 }
@@ -191,8 +190,7 @@ void StoragePane::clean() {
         return;
     }
     state_.cleaning = true;
-    state_.cleanup_status.reset();
-    cleaning_size_ = preview->total_size;
+    state_.cleanup_failure.reset();
     state_changed();
     start_job(
         cleanup_job_, [roots = roots_, preview = *preview] { return clean_caches(roots, preview); },
@@ -213,11 +211,6 @@ void StoragePane::free_synced_files() {
         if (entry.reclaimable_bytes != 0) {
             selection.push_back(mirn::storage::eviction_selection(entry));
         }
-    }
-    // Nothing to ask the service for.
-    if (selection.empty()) {
-        report_completion(op::FreeSyncedFiles{}, DeviceLocalOutcome::failure(kNoSynced));
-        return;
     }
     state_.freeing_synced_files = true;
     state_changed();

@@ -73,8 +73,6 @@ class StoragePane final : public OperationPane<actions::StorageOperation> {
     JobSlot<ServiceAnswer<mirn::storage::EvictionReport>> evict_job_;
     // The executor's request, taken from the inbox, until the pane can act on it.
     std::optional<TakenOperation<actions::StorageOperation>> waiting_request_;
-    // What the running cleanup removes, as its preview measured it.
-    std::uint64_t cleaning_size_ = 0;
     bool seeded_ = false;
 };
 

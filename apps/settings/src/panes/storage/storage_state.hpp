@@ -18,8 +18,8 @@ struct StorageState {
     // until the next one.
     std::optional<std::string> disks_failure;
     std::optional<std::string> backups_failure;
-    // How the last cache cleanup ended, shown in the cache card until the next one.
-    std::optional<std::string> cleanup_status;
+    // Why the last cache cleanup failed, shown in the cache card until the next one.
+    std::optional<std::string> cleanup_failure;
     bool freeing_synced_files = false;
     bool cleaning = false;
 };

@@ -19,10 +19,6 @@ std::string_view storage_category_label(mirn::desktop_policy::storage::StorageCa
     return "Synced files";
 }
 
-std::string cleaned_status(std::uint64_t bytes) {
-    return "Removed " + mirn::ui::format::bytes_si(bytes) + " of application caches.";
-}
-
 std::string reclamation_status(const mirn::storage::EvictionReport& report) {
     const std::string freed = mirn::ui::format::bytes_si(report.freed_bytes);
     const std::string queued = std::to_string(report.queued_files);

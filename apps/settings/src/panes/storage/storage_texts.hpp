@@ -37,9 +37,6 @@ inline constexpr std::string_view kCleanFailed = "Could not clean application ca
 // "Installed apps", "App data", "Cache", "Synced files".
 std::string_view storage_category_label(mirn::desktop_policy::storage::StorageCategory category);
 
-// "Removed 4.2 MB of application caches.": a cleanup that succeeded, for the cache card.
-std::string cleaned_status(std::uint64_t bytes);
-
 // What a reclamation did, for the synced-storage card.
 std::string reclamation_status(const mirn::storage::EvictionReport& report);
 

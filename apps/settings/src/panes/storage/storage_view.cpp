@@ -181,7 +181,7 @@ WidgetBox cache_card(const StorageState& state, const ControlDocument& controls)
     const policy::CleanupPreview* preview =
         state.local && state.local->preview ? &*state.local->preview : nullptr;
     WidgetList rows;
-    if (state.cleanup_status) rows.push_back(hint_text(*state.cleanup_status));
+    if (state.cleanup_failure) rows.push_back(hint_text(*state.cleanup_failure));
     if (preview == nullptr || preview->items.empty()) {
         rows.push_back(hint_text(state.local ? kNoCacheToClean : kMeasuring));
         return card("Cache cleanup", card_column(std::move(rows)));
