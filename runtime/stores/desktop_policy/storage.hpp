@@ -49,6 +49,9 @@ struct StorageItem {
     std::string name;
     StorageCategory category = StorageCategory::installed_apps;
     std::uint64_t size = 0;
+    // False when some of it could not be read (a folder this user may not open, say): `size`
+    // then counts only what could.
+    bool whole = true;
 
     bool operator==(const StorageItem&) const = default;
 };
@@ -56,7 +59,7 @@ struct StorageItem {
 struct StorageSnapshot {
     // One per application folder, root by root in the order above, names sorted within a root.
     std::vector<StorageItem> items;
-    // Categories whose root exists but could not be read.
+    // Categories whose root exists but could not be read, or holds an item not read whole.
     std::vector<StorageCategory> unmeasured;
 
     // The bytes per category, indexed by the category's value.
@@ -64,7 +67,8 @@ struct StorageSnapshot {
     bool measured(StorageCategory category) const;
 };
 
-// A missing root holds nothing; a root that cannot be read leaves its category unmeasured.
+// A missing root holds nothing; a root that cannot be read, or an item in it that cannot be read
+// whole, leaves its category unmeasured.
 StorageSnapshot scan_storage(const StorageRoots& roots);
 
 enum class EntryKind : std::uint8_t { directory, file, link, other };

@@ -68,16 +68,23 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                : a + b;
 }
 
-std::uint64_t measure_entry(int parent, const std::string& name, int depth) {
+Measured measure_entry(int parent, const std::string& name, int depth) {
     struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    if (S_ISREG(info.st_mode)) return static_cast<std::uint64_t>(info.st_size);
-    if (!S_ISDIR(info.st_mode) || depth >= kMaxDepth) return 0;
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {0, errno == ENOENT};
+    }
+    if (S_ISREG(info.st_mode)) return {static_cast<std::uint64_t>(info.st_size), true};
+    if (!S_ISDIR(info.st_mode)) return {};
+    if (depth >= kMaxDepth) return {0, false};
     const DirFd folder = open_folder(parent, name.c_str());
-    if (!folder.valid()) return 0;
-    std::uint64_t total = 0;
-    for (const std::string& child : entry_names(folder).value_or(std::vector<std::string>{})) {
-        total = saturating_add(total, measure_entry(folder.get(), child, depth + 1));
+    if (!folder.valid()) return {0, errno == ENOENT};
+    const auto names = entry_names(folder);
+    if (!names) return {0, false};
+    Measured total;
+    for (const std::string& child : *names) {
+        const Measured measured = measure_entry(folder.get(), child, depth + 1);
+        total.bytes = saturating_add(total.bytes, measured.bytes);
+        total.whole = total.whole && measured.whole;
     }
     return total;
 }
@@ -86,17 +93,21 @@ std::uint64_t measure_entry(int parent, const std::string& name, int depth) {
 
 namespace {
 
-// Adds one item per entry of `root`; false when the root exists but cannot be read.
+// Adds one item per entry of `root`; false when the root exists but cannot be read, or holds an
+// item that could not be read whole, so that its category's total is not taken for the truth.
 bool scan_root(const std::filesystem::path& root, StorageCategory category,
                std::vector<StorageItem>& items) {
     const detail::DirFd folder = detail::open_folder(AT_FDCWD, root.c_str());
     if (!folder.valid()) return errno == ENOENT;
     const auto names = detail::entry_names(folder);
     if (!names) return false;
+    bool whole = true;
     for (const std::string& name : *names) {
-        items.push_back({name, category, detail::measure_entry(folder.get(), name)});
+        const detail::Measured measured = detail::measure_entry(folder.get(), name);
+        items.push_back({name, category, measured.bytes, measured.whole});
+        whole = whole && measured.whole;
     }
-    return true;
+    return whole;
 }
 
 }  // namespace

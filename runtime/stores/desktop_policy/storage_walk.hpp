@@ -44,7 +44,14 @@ EntryKind kind_of(unsigned mode);
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 
-// The bytes of regular files at `name` below `parent`, the entry itself included.
-std::uint64_t measure_entry(int parent, const std::string& name, int depth = 0);
+// What an entry holds: the bytes of its regular files, the entry itself included, and whether
+// all of it was read. A folder that could not be opened or listed, an entry whose kind could not
+// be read and a folder nested past kMaxDepth add nothing and leave the measure partial; an entry
+// gone since its folder was listed held nothing.
+struct Measured {
+    std::uint64_t bytes = 0;
+    bool whole = true;
+};
+Measured measure_entry(int parent, const std::string& name, int depth = 0);
 
 }  // namespace mirn::desktop_policy::storage::detail

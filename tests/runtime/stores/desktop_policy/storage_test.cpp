@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,91 @@ TEST_F(StorageTest, AMissingRootHoldsNothingAndAnUnreadableOneIsUnmeasured) {
     EXPECT_TRUE(snapshot.measured(StorageCategory::installed_apps));
     EXPECT_FALSE(snapshot.measured(StorageCategory::app_data));
     EXPECT_TRUE(snapshot.measured(StorageCategory::cache));
+}
+
+// The scan as a user who may not read every folder: root reads them all, so under root it runs
+// in a child that has given root up. The child writes back each item ("name category size
+// whole") and then each unmeasured category.
+StorageSnapshot scan_as_another_user(const StorageRoots& roots) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        const StorageSnapshot snapshot = scan_storage(roots);
+        std::string text;
+        for (const StorageItem& item : snapshot.items) {
+            text += item.name + " " + std::to_string(static_cast<int>(item.category)) + " " +
+                    std::to_string(item.size) + " " + (item.whole ? "1" : "0") + "\n";
+        }
+        for (StorageCategory category : snapshot.unmeasured) {
+            text += "- " + std::to_string(static_cast<int>(category)) + "\n";
+        }
+        const bool written =
+            ::write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    StorageSnapshot snapshot;
+    std::istringstream lines(text);
+    for (std::string name; lines >> name;) {
+        int category = 0;
+        lines >> category;
+        if (name == "-") {
+            snapshot.unmeasured.push_back(static_cast<StorageCategory>(category));
+            continue;
+        }
+        std::uint64_t size = 0;
+        int whole = 0;
+        lines >> size >> whole;
+        snapshot.items.push_back({name, static_cast<StorageCategory>(category), size, whole == 1});
+    }
+    return snapshot;
+}
+
+// A folder this user may not read is not counted as holding nothing: its item is marked as not
+// read whole, and its category has no total. A folder nested too deep to be walked is the same.
+TEST_F(StorageTest, AFolderThatCannotBeReadLeavesItsItemAndCategoryUnmeasured) {
+    write_file(root_ / "apps/org.example.Open/app", 3000);
+    write_file(root_ / "apps/org.example.Locked/app", 1'000'000);
+    write_file(root_ / "data/org.example.Partly/state", 500);
+    write_file(root_ / "data/org.example.Partly/locked/state", 2'000'000);
+    fs::path deep = root_ / "cache-root/org.example.Deep";
+    for (int level = 0; level < 260; ++level) deep /= "d";
+    write_file(deep / "tile", 10);
+    // Everything else may be read by anyone, whatever the umask.
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+    fs::permissions(root_, readable);
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+        fs::permissions(entry.path(), readable);
+    }
+    fs::permissions(root_ / "apps/org.example.Locked", fs::perms::none);
+    fs::permissions(root_ / "data/org.example.Partly/locked", fs::perms::none);
+    const StorageRoots roots{root_ / "apps", root_ / "data", root_ / "cache-root"};
+
+    const StorageSnapshot snapshot = scan_as_another_user(roots);
+    fs::permissions(root_ / "apps/org.example.Locked", fs::perms::owner_all);
+    fs::permissions(root_ / "data/org.example.Partly/locked", fs::perms::owner_all);
+    const std::vector<StorageItem> expected = {
+        {"org.example.Locked", StorageCategory::installed_apps, 0, false},
+        {"org.example.Open", StorageCategory::installed_apps, 3000, true},
+        {"org.example.Partly", StorageCategory::app_data, 500, false},
+        {"org.example.Deep", StorageCategory::cache, 0, false},
+    };
+    EXPECT_EQ(snapshot.items, expected);
+    EXPECT_EQ(snapshot.unmeasured,
+              (std::vector<StorageCategory>{StorageCategory::installed_apps,
+                                            StorageCategory::app_data, StorageCategory::cache}));
 }
 
 TEST_F(StorageTest, ThePreviewListsWhatHoldsBytesLargestFirst) {

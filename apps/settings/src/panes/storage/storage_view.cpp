@@ -1,6 +1,7 @@
 #include "panes/storage/storage_view.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -155,9 +156,10 @@ WidgetBox synced_card(const StorageState& state, const ControlDocument& controls
     return card_with_action("Synced storage", std::move(free), card_column(std::move(rows)));
 }
 
+// An item not read whole has no size to give: it says so as a category does.
 WidgetBox largest_item_row(const policy::StorageItem& item) {
     return value_row(item.name, std::string(storage_category_label(item.category)) + " · " +
-                                    bytes_si(item.size));
+                                    (item.whole ? bytes_si(item.size) : std::string(kNotAvailable)));
 }
 
 WidgetBox cache_item_row(const policy::CleanupItem& item) {
@@ -170,6 +172,9 @@ WidgetBox largest_items_card(const StorageState& state) {
         rows.push_back(hint_text(kMeasuring));
     } else {
         for (const policy::StorageItem& item : largest_items(state.local->snapshot)) {
+            rows.push_back(largest_item_row(item));
+        }
+        for (const policy::StorageItem& item : unreadable_items(state.local->snapshot)) {
             rows.push_back(largest_item_row(item));
         }
         if (rows.empty()) rows.push_back(hint_text(kNoItems));
@@ -237,10 +242,20 @@ std::string cache_item_name(const policy::CleanupItem& item) {
 }
 
 std::vector<policy::StorageItem> largest_items(const policy::StorageSnapshot& snapshot) {
-    std::vector<policy::StorageItem> items = snapshot.items;
+    std::vector<policy::StorageItem> items;
+    std::ranges::copy_if(snapshot.items, std::back_inserter(items), &policy::StorageItem::whole);
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return a.size > b.size; });
     if (items.size() > kListCap) items.resize(kListCap);
+    return items;
+}
+
+std::vector<policy::StorageItem> unreadable_items(const policy::StorageSnapshot& snapshot) {
+    std::vector<policy::StorageItem> items;
+    for (const policy::StorageItem& item : snapshot.items) {
+        if (items.size() == kListCap) break;
+        if (!item.whole) items.push_back(item);
+    }
     return items;
 }
 

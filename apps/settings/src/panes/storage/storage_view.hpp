@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "collab/document.hpp"
 #include "desktop_policy/storage.hpp"
@@ -20,8 +21,13 @@ inline constexpr std::size_t kListCap = 8;
 // "Cache item".
 std::string cache_item_name(const mirn::desktop_policy::storage::CleanupItem& item);
 
-// The local items by size, largest first (equal sizes in scan order), at most kListCap.
+// The local items read whole by size, largest first (equal sizes in scan order), at most
+// kListCap.
 std::vector<mirn::desktop_policy::storage::StorageItem> largest_items(
+    const mirn::desktop_policy::storage::StorageSnapshot& snapshot);
+// The local items that could not be read whole, in scan order, at most kListCap: listed after
+// the largest, with no size, so that the page says which they are.
+std::vector<mirn::desktop_policy::storage::StorageItem> unreadable_items(
     const mirn::desktop_policy::storage::StorageSnapshot& snapshot);
 
 mirn::toolkit::WidgetBox storage_page(const StorageState& state, mirn::collab::Document& document);

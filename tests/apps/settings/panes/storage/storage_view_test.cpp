@@ -63,6 +63,36 @@ TEST(StorageView, AnUnmeasuredCategoryIsNotAvailableWhateverItsTotal) {
     EXPECT_EQ(value_after(*page, "App data"), "0 B");
 }
 
+// An application whose folders could not be read is not listed as holding 0 B: each such item
+// says "Not available", after the largest, and so do the categories it leaves without a total.
+TEST(StorageView, AnItemNotReadWholeIsNamedWithoutASize) {
+    policy::StorageSnapshot snapshot;
+    snapshot.items.push_back({"org.example.Open", policy::StorageCategory::installed_apps, 4000});
+    snapshot.items.push_back(
+        {"org.example.Locked", policy::StorageCategory::installed_apps, 0, false});
+    snapshot.items.push_back({"org.example.Locked", policy::StorageCategory::cache, 0, false});
+    snapshot.unmeasured = {policy::StorageCategory::installed_apps, policy::StorageCategory::cache};
+    EXPECT_EQ(largest_items(snapshot).size(), 1U);
+    EXPECT_EQ(unreadable_items(snapshot).size(), 2U);
+
+    mirn::collab::Document document;
+    StorageState state;
+    state.local = LocalStorage{snapshot, std::nullopt};
+    const auto page = storage_page(state, document);
+    EXPECT_EQ(value_after(*page, "Installed apps"), "Not available");
+    EXPECT_EQ(value_after(*page, "Cache"), "Not available");
+    EXPECT_EQ(value_after(*page, "App data"), "0 B");
+    const auto texts = page_texts(*page);
+    const auto open = std::ranges::find(texts, "org.example.Open");
+    ASSERT_NE(open, texts.end());
+    EXPECT_EQ(*(open + 1), "Installed apps · 4.0 kB");
+    EXPECT_EQ(*(open + 2), "org.example.Locked");
+    EXPECT_EQ(*(open + 3), "Installed apps · Not available");
+    EXPECT_EQ(*(open + 4), "org.example.Locked");
+    EXPECT_EQ(*(open + 5), "Cache · Not available");
+    EXPECT_FALSE(shows(*page, "Installed apps · 0 B"));
+}
+
 TEST(StorageView, CacheItemsAreListedByFileName) {
     struct Case {
         std::string path;
