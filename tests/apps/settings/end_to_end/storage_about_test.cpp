@@ -124,9 +124,10 @@ TEST_F(AboutEndToEnd, ThePageShowsThisMachine) {
     ASSERT_NE(at + 1, texts.end());
     EXPECT_EQ(*(at + 1), names.machine);
     EXPECT_TRUE(host_.shows_text("Not connected"));
-    // The home has no identity: the page claims none and offers no backup, as Users says.
+    // The home has no identity: the page claims none, as Users says, and still offers the
+    // backup tool.
     EXPECT_TRUE(host_.shows_text("No signing identity is available."));
-    EXPECT_EQ(host_.accessibility().dump().find("Create encrypted backup"), std::string::npos);
+    EXPECT_TRUE(host_.shows_text("Create encrypted backup\u2026"));
     // The program changes a simulated device here, and the page's last row says which.
     EXPECT_TRUE(host_.shows_text("Simulated device"));
     EXPECT_TRUE(host_.shows_text((app_.home() / "state" / "device.json").string()));

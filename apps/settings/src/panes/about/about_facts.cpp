@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "atomic_file/safe_read.hpp"
 #include "os_actions/device_backend.hpp"
@@ -101,7 +102,10 @@ AboutFacts read_system_facts(const SystemFiles& files) {
 
 AboutFacts load_about_facts(const SystemFiles& files) {
     AboutFacts facts = read_system_facts(files);
-    facts.identity = load_workspace_identity();
+    IdentityReading identity = load_workspace_identity();
+    facts.identity = std::move(identity.active);
+    facts.identities_available = identity.available;
+    facts.identities_unreadable = std::move(identity.unreadable);
     return facts;
 }
 

@@ -43,6 +43,10 @@ struct AboutFacts {
     // The machine's own architecture, as the kernel names it.
     std::string architecture;
     std::optional<WorkspaceIdentity> identity;
+    // Without an active identity: how many identities the identity folder lists (none of them
+    // active), or why the folder could not be read.
+    std::size_t identities_available = 0;
+    std::optional<std::string> identities_unreadable;
     // The simulated device's file while the program changes it instead of the machine.
     std::optional<std::string> simulated_device;
 };
@@ -51,9 +55,14 @@ struct AboutFacts {
 AboutFacts read_system_facts(const SystemFiles& files = {});
 // The system facts and the active workspace identity, when there is one.
 AboutFacts load_about_facts(const SystemFiles& files = {});
-// The active identity of the person's identity folder; none when there is none or it cannot be
-// read.
-std::optional<WorkspaceIdentity> load_workspace_identity();
+// The person's identity folder as About tells it: the active identity, else how many identities
+// it lists or why it could not be read.
+struct IdentityReading {
+    std::optional<WorkspaceIdentity> active;
+    std::size_t available = 0;
+    std::optional<std::string> unreadable;
+};
+IdentityReading load_workspace_identity();
 
 // "1d 1h 1m", "1h 2m", "0m" for the seconds since start.
 std::string uptime_text(double seconds);

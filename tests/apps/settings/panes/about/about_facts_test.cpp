@@ -129,18 +129,28 @@ TEST_F(AboutFactsTest, TheActiveIdentityGivesTheNameAndTheFingerprint) {
         write(files_.hostname, "atelier");
         const AboutFacts facts = load_about_facts(files_);
         ASSERT_EQ(facts.identity.has_value(), c.identity) << c.label;
-        if (!facts.identity) continue;
+        EXPECT_EQ(facts.identities_unreadable, std::nullopt) << c.label;
+        if (!facts.identity) {
+            // Listed and not active: Users offers it to use.
+            EXPECT_EQ(facts.identities_available, 1U) << c.label;
+            continue;
+        }
         EXPECT_EQ(facts.identity->display_name, c.name) << c.label;
         EXPECT_EQ(identity_fingerprint_text(facts), "0011\u00b72233\u00b74455\u00b76677");
     }
 }
 
-TEST_F(AboutFactsTest, AnUnreadableIdentityIndexIsNoIdentity) {
+TEST_F(AboutFactsTest, AnUnreadableIdentityIndexIsNoIdentityAndSaysWhy) {
     const fs::path dir = folder_ / "identities";
     fs::create_directories(dir);
     std::ofstream(dir / "identities.json") << "{not json";
     ScopedEnv identity_dir("MIRN_IDENTITY_DIR", dir.string());
-    EXPECT_FALSE(load_about_facts(files_).identity.has_value());
+    const AboutFacts facts = load_about_facts(files_);
+    EXPECT_FALSE(facts.identity.has_value());
+    ASSERT_TRUE(facts.identities_unreadable.has_value());
+    EXPECT_TRUE(facts.identities_unreadable->starts_with(
+        "the identity index " + (dir / "identities.json").string() + " is not valid: "))
+        << *facts.identities_unreadable;
 }
 
 }  // namespace

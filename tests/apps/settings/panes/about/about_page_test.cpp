@@ -19,6 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using settings::testing::PaneFixture;
 
+bool shows(const mirn::toolkit::Widget& page, std::string_view text) {
+    const std::vector<std::string> texts = settings::testing::page_texts(page);
+    return std::ranges::find(texts, text) != texts.end();
+}
+
 AboutFacts sample_facts() {
     AboutFacts facts;
     facts.os = "Mirn 3 (Aster)";
@@ -38,10 +43,11 @@ TEST(AboutPage, ShowsTheFactsInItsCards) {
     const mirn::toolkit::Widget& page = fixture.pane();
     using settings::testing::value_after;
     EXPECT_EQ(value_after(page, "Person"), "Not connected");
-    // Without an identity the page claims none, and offers no backup of it: the Users page,
-    // reading the same folder, says there is none.
+    // Without an identity nothing made up stands for one, and the page says there is none, as
+    // Users does; the backup card stays, with its button.
     EXPECT_EQ(value_after(page, "Identity"), "None");
-    EXPECT_FALSE(settings::testing::node_with_id(page, kBackupButtonId).has_value());
+    EXPECT_TRUE(shows(page, "No signing identity is available."));
+    EXPECT_TRUE(settings::testing::node_with_id(page, kBackupButtonId).has_value());
     EXPECT_EQ(value_after(page, "OS"), "Mirn 3 (Aster)");
     EXPECT_EQ(value_after(page, "Kernel"), "6.1.0-mirn");
     EXPECT_EQ(value_after(page, "Architecture"), "x86_64");
@@ -56,6 +62,47 @@ TEST(AboutPage, ShowsTheFactsInItsCards) {
     EXPECT_EQ(value_after(fixture.pane(), "Person"), "Dana Ruiz");
     EXPECT_EQ(value_after(fixture.pane(), "Identity"), "0000\u00b70000\u00b70000\u00b70000");
     EXPECT_TRUE(settings::testing::node_with_id(fixture.pane(), kBackupButtonId).has_value());
+    EXPECT_FALSE(shows(fixture.pane(), "No signing identity is available."));
+}
+
+// With no identity active the page says why, in the words of the pages that list identities:
+// Users lists them as available to use, Devices & Sync gives the folder's own reason.
+TEST(AboutPage, WithoutAnActiveIdentityThePageSaysWhatIsTrue) {
+    struct Case {
+        const char* name;
+        std::size_t available;
+        std::optional<std::string> unreadable;
+        const char* says;
+        const char* identity;
+    };
+    const std::string invalid =
+        "the identity index /home/dana/.local/share/mirn/identities/identities.json is not "
+        "valid: expected value at line 1 column 2";
+    const Case cases[] = {
+        {"none listed", 0, std::nullopt, "No signing identity is available.", "None"},
+        {"one listed, none active", 1, std::nullopt,
+         "No identity is active. 1 identity is available: choose Use beside one in Users.",
+         "None"},
+        {"two listed, none active", 2, std::nullopt,
+         "No identity is active. 2 identities are available: choose Use beside one in Users.",
+         "None"},
+        {"index not valid", 0, invalid, nullptr, "Not available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AboutFacts facts = sample_facts();
+        facts.identities_available = c.available;
+        facts.identities_unreadable = c.unreadable;
+        const mirn::toolkit::WidgetBox page = about_view(facts);
+        const std::string says =
+            c.says ? std::string(c.says) : "Your identities could not be read: " + invalid;
+        EXPECT_TRUE(shows(*page, says));
+        EXPECT_EQ(settings::testing::value_after(*page, "Identity"), c.identity);
+        EXPECT_EQ(settings::testing::value_after(*page, "Person"), "Not connected");
+        if (c.available != 0) {
+            EXPECT_FALSE(shows(*page, "No signing identity is available."));
+        }
+    }
 }
 
 TEST(AboutPage, TheBackupButtonOpensTheIdentityTool) {
