@@ -32,20 +32,6 @@ namespace {
 
 using mirn::ui::widget::AppShell;
 
-// The keyboard request of the page under `widget` (a pane asking for one of its controls); taken
-// from the first page that has one.
-mirn::toolkit::Widget* page_focus_request(mirn::toolkit::Widget& widget) {
-    if (auto* requester = dynamic_cast<mirn::ui::focus::FocusRequester*>(&widget)) {
-        return requester->take_focus_request();
-    }
-    mirn::toolkit::Widget* wanted = nullptr;
-    widget.children_mut([&](mirn::toolkit::Widget& child) {
-        wanted = page_focus_request(child);
-        return wanted != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
-    });
-    return wanted;
-}
-
 // Runs first, so that nothing reads a half-applied account change.
 std::optional<std::filesystem::path> recovered(std::optional<std::filesystem::path> dir) {
     accounts::recover_interrupted_account_mutation(dir);
@@ -114,7 +100,7 @@ mirn::toolkit::WidgetBox SettingsApp::build_navigation(double scrolled_to) const
     return navigation_list(selected_, sidebar_filter_, section_requests_, scrolled_to);
 }
 
-mirn::toolkit::WidgetBox SettingsApp::build_section_content() const {
+mirn::toolkit::WidgetBox SettingsApp::build_section_content() {
     PaneInputs inputs;
     inputs.accounts_dir = accounts_dir_;
     inputs.prober = prober_;
@@ -128,7 +114,9 @@ mirn::toolkit::WidgetBox SettingsApp::build_section_content() const {
         const mirn::toolkit::Rect area = shell_->content_area();
         inputs.region_width = region_available_width(std::pair{area.x0, area.x1});
     }
-    return section_content(selected_, make_section_pane(selected_, inputs));
+    mirn::toolkit::WidgetBox pane = make_section_pane(selected_, inputs);
+    pane_focus_ = dynamic_cast<mirn::ui::focus::FocusRequester*>(pane.get());
+    return section_content(selected_, std::move(pane));
 }
 
 void SettingsApp::select_section(Section section) {
@@ -152,6 +140,8 @@ void SettingsApp::rebuild_shell() {
         shell_->set_nav(std::move(nav));
         shell_->set_content(std::move(content));
         structure_dirty_ = true;
+    } else {
+        pane_focus_ = nullptr;
     }
     // The old pane is gone: an operation it had taken, or that no pane now shown will take,
     // fails rather than stays running.
@@ -256,9 +246,17 @@ mirn::toolkit::Widget* SettingsApp::take_focus_request() {
         }
     }
     if (mirn::toolkit::Widget* wanted = shell_->take_focus_request()) return wanted;
-    // A page may hand one of its controls the keyboard (a form a press opened).
-    if (shell_->content() == nullptr || shell_->content_hidden()) return nullptr;
-    return page_focus_request(*shell_->content());
+    // A page may hand one of its controls the keyboard (a form a press opened, the way back from
+    // a removal); not while a narrow window hides it.
+    if (pane_focus_ == nullptr || shell_->content() == nullptr || shell_->content_hidden()) {
+        return nullptr;
+    }
+    return pane_focus_->take_focus_request();
+}
+
+mirn::toolkit::Widget* SettingsApp::take_focus_fallback() {
+    if (!shell_ || pane_focus_ == nullptr || shell_->content_hidden()) return nullptr;
+    return pane_focus_->take_focus_fallback();
 }
 
 mirn::toolkit::LayoutNode SettingsApp::build_layout(mirn::toolkit::LayoutContext& context) {

@@ -58,7 +58,7 @@ class SettingsApp final : public mirn::toolkit::Widget,
     void reload_account_list() override;
     bool is_narrow() const;
     // A fresh content widget for the selected section.
-    mirn::toolkit::WidgetBox build_section_content() const;
+    mirn::toolkit::WidgetBox build_section_content();
 
     Section selected() const { return selected_; }
     const std::string& search_text() const { return search_text_; }
@@ -108,6 +108,7 @@ class SettingsApp final : public mirn::toolkit::Widget,
     bool needs_idle_sync() const override;
     // The shell's: a section opened from the keyboard gives its page the keyboard.
     mirn::toolkit::Widget* take_focus_request() override;
+    mirn::toolkit::Widget* take_focus_fallback() override;
     std::vector<mirn::actions::Resource> resources() const override;
     std::optional<mirn::actions::Resource> resource_by_id(std::string_view id) const override;
     std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> search_provider() const override;
@@ -214,6 +215,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
     bool structure_dirty_ = false;
     // The window opens with the keyboard on the selected section's row, after its first layout.
     bool focus_selected_row_ = true;
+    // The shown section's pane, when it may ask for the keyboard; owned by the shell's content.
+    mirn::ui::focus::FocusRequester* pane_focus_ = nullptr;
     Section selected_ = Section::Network;
     // The section whose content the shell shows.
     Section shown_section_ = Section::Network;

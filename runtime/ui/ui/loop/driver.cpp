@@ -254,6 +254,11 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
         if (mirn::toolkit::Widget* wanted = requester->take_focus_request()) {
             interaction_.focus().focus(*wanted);
             if (root_->reveal_descendant(*wanted)) relay_out();
+        } else if (interaction_.focus().focused() == nullptr) {
+            if (mirn::toolkit::Widget* fallback = requester->take_focus_fallback()) {
+                interaction_.focus().focus(*fallback);
+                if (root_->reveal_descendant(*fallback)) relay_out();
+            }
         }
     }
     // What answers the person's last press comes into view whole, even from far up the page;

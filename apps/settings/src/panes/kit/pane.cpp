@@ -14,6 +14,7 @@
 #include "preferences/setting_entries.hpp"
 #include "resources/resource_tree.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "ui/focus/focus_order.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/render/frame_context.hpp"
 #include "ui/theme/theme.hpp"
@@ -177,6 +178,23 @@ mirn::toolkit::WidgetBox Pane::page() const {
     rows.push_back(answer_text(*refused_.text(), refused_.take_fresh()));
     rows.push_back(view());
     return page_column(std::move(rows));
+}
+
+mirn::toolkit::Widget* Pane::take_focus_request() {
+    // A fallback is for the layout of the page built after it, only.
+    if (keyboard_if_lost_to_ && !view_stale_ && std::exchange(fallback_asked_, true)) {
+        keyboard_if_lost_to_.reset();
+    }
+    // Asked after every layout: the page the request was made for is the one built after it.
+    if (!keyboard_to_ || view_stale_ || child() == nullptr) return nullptr;
+    const std::string id = *std::exchange(keyboard_to_, std::nullopt);
+    return mirn::ui::focus::focusable_with_id(*child(), id);
+}
+
+mirn::toolkit::Widget* Pane::take_focus_fallback() {
+    if (!keyboard_if_lost_to_ || view_stale_ || child() == nullptr) return nullptr;
+    const std::string id = *std::exchange(keyboard_if_lost_to_, std::nullopt);
+    return mirn::ui::focus::focusable_with_id(*child(), id);
 }
 
 void Pane::state_changed() {

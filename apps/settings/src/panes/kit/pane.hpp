@@ -11,6 +11,7 @@
 #include "payloads/setting_action.hpp"
 #include "toolkit/single_child.hpp"
 #include "toolkit/widget.hpp"
+#include "ui/focus/focus_request.hpp"
 
 namespace settings::panes {
 
@@ -23,7 +24,7 @@ namespace settings::panes {
 // turn every 50 ms, so that a worker's result is taken without an input event; a pane that reads
 // its device again after a while (`wake_at`) asks for a turn at that time, so that an idle window
 // still shows the new reading.
-class Pane : public mirn::toolkit::SingleChild {
+class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusRequester {
   public:
     static constexpr std::chrono::milliseconds kWaitingTick{50};
 
@@ -40,6 +41,11 @@ class Pane : public mirn::toolkit::SingleChild {
     // until a later press is carried out; unless the pane says it in place itself.
     void control_answered(std::string_view resource, std::string_view action,
                           const std::optional<std::string>& refusal) override;
+    // The control `hand_keyboard_to` named, once the page built after it shows it; null when
+    // nothing was asked or the page does not show it.
+    mirn::toolkit::Widget* take_focus_request() override;
+    // The control `hand_keyboard_if_lost_to` named, when the keyboard found no other place.
+    mirn::toolkit::Widget* take_focus_fallback() override;
 
   protected:
     Pane() = default;
@@ -84,6 +90,17 @@ class Pane : public mirn::toolkit::SingleChild {
 
     // The state changed: the page is built anew at the next layout.
     void state_changed();
+    // The keyboard goes to the control with `id` once the page is built again: a press that
+    // replaced the control holding it (a removal asking to be confirmed, a form opened far from
+    // its button) hands it on rather than leaving nothing focused.
+    void hand_keyboard_to(std::string id) { keyboard_to_ = std::move(id); }
+    // The same, only when the page built after it leaves nothing holding the keyboard: a press
+    // that took its own control away (a removal) hands the keyboard on without moving it from
+    // a control that took the pressed one's place.
+    void hand_keyboard_if_lost_to(std::string id) {
+        keyboard_if_lost_to_ = std::move(id);
+        fallback_asked_ = false;
+    }
     void set_waiting(bool waiting) { waiting_ = waiting; }
     bool waiting() const { return waiting_; }
     // The pane has something to do at `at` (its next reading is due): the loop turns then even
@@ -108,6 +125,10 @@ class Pane : public mirn::toolkit::SingleChild {
     mirn::collab::Document* document_ = &unsynced_;
     mirn::toolkit::LayoutNode node_;
     std::optional<mirn::actions::DispatchReceipt> latest_dispatch_;
+    std::optional<std::string> keyboard_to_;
+    std::optional<std::string> keyboard_if_lost_to_;
+    // The layout after the page was built has been through: a fallback left then is dropped.
+    bool fallback_asked_ = false;
     bool view_stale_ = true;
     bool waiting_ = false;
     std::optional<std::chrono::steady_clock::time_point> wake_at_;

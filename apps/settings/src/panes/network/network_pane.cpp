@@ -167,7 +167,7 @@ void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
                 if (named == nullptr) return;
                 set_expanded_network(named->network);
                 // The form the press opened takes the keyboard: the person types at once.
-                focus_wanted_ = keys::password_field(named->network);
+                hand_keyboard_to(keys::password_field(named->network));
                 set_notice(needs.reason
                                ? fmt::format("Enter the password for {}. Shared password "
                                              "unavailable: {}",
@@ -526,33 +526,6 @@ void NetworkPane::apply_status(NetworkStatus status) {
         }
     }
     state_.status_loaded = true;
-}
-
-namespace {
-
-// The control of that identifier under `widget` that can take the keyboard, once laid out.
-mirn::toolkit::Widget* focusable_with_id(mirn::toolkit::Widget& widget, std::string_view id) {
-    const mirn::toolkit::Rect r = widget.get_rect();
-    if (widget.id() == id && widget.is_focusable() && widget.is_enabled() && r.width() > 0.0 &&
-        r.height() > 0.0) {
-        return &widget;
-    }
-    mirn::toolkit::Widget* found = nullptr;
-    widget.children_mut([&](mirn::toolkit::Widget& child) {
-        found = focusable_with_id(child, id);
-        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
-    });
-    return found;
-}
-
-}  // namespace
-
-mirn::toolkit::Widget* NetworkPane::take_focus_request() {
-    // The page is built anew in the sync that asked, before the layout that asks here.
-    if (!focus_wanted_ || child() == nullptr) return nullptr;
-    mirn::toolkit::Widget* wanted = focusable_with_id(*child(), *focus_wanted_);
-    focus_wanted_.reset();
-    return wanted;
 }
 
 bool NetworkPane::start_status_query(ReadingParts parts) {

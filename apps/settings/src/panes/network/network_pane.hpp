@@ -27,7 +27,6 @@
 #include "panes/network/network_workers.hpp"
 #include "payloads/payload.hpp"
 #include "secret/secret_buffer.hpp"
-#include "ui/focus/focus_request.hpp"
 
 namespace settings::panes::network {
 
@@ -96,8 +95,7 @@ struct NetworkState {
     bool operator==(const NetworkState&) const = default;
 };
 
-class NetworkPane final : public OperationPane<actions::NetworkOperation>,
-                          public mirn::ui::focus::FocusRequester {
+class NetworkPane final : public OperationPane<actions::NetworkOperation> {
   public:
     // Starts the first status query at once.
     explicit NetworkPane(NetworkBackends backends);
@@ -112,9 +110,6 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation>,
 
     std::string_view type_name() const override { return "settings::panes::network::NetworkPane"; }
     std::string_view widget_name() const override { return "NetworkPane"; }
-    // The field a press opened (a join form's password), once the page built for it shows it;
-    // the request is taken by the first layout after it, shown or not.
-    mirn::toolkit::Widget* take_focus_request() override;
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
@@ -230,8 +225,6 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation>,
     std::optional<std::string> claimed_notice_;
     // What the pane last seeded into each text of a profile's settings, by key.
     std::map<std::string, std::string, std::less<>> seeded_texts_;
-    // The control to hand the keyboard to once the page shows it.
-    std::optional<std::string> focus_wanted_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

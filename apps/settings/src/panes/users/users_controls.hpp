@@ -24,11 +24,14 @@ inline constexpr std::string_view kAutologin = "settings.users.autologin.";
 inline constexpr std::string_view kRemove = "settings.users.remove.";
 inline constexpr std::string_view kConfirmRemove = "settings.users.confirm_remove.";
 inline constexpr std::string_view kConfirmRemoveKeep = "settings.users.confirm_remove_keep.";
+// Backs out of a removal begun: the account stays and "Remove…" shows again.
+inline constexpr std::string_view kKeep = "settings.users.keep.";
 
 inline constexpr std::string_view kIdentityActivate = "settings.users.identity.activate.";
 inline constexpr std::string_view kIdentityRemove = "settings.users.identity.remove.";
 inline constexpr std::string_view kIdentityConfirmRemove =
     "settings.users.identity.confirm_remove.";
+inline constexpr std::string_view kIdentityKeep = "settings.users.identity.keep.";
 inline constexpr std::string_view kIdentityProtect = "settings.users.identity.protect.";
 
 }  // namespace control

@@ -32,9 +32,22 @@ const std::string& username_of(const actions::UserOperation& operation) {
     return std::visit([](const auto& o) -> const std::string& { return o.username; }, operation);
 }
 
+constexpr std::string_view kAccountsService = "org.freedesktop.Accounts";
+
+ReadingParts accounts_announcement(const mirn::os_actions::ServiceSignal& signal) {
+    if (standard_changes(signal) != 0) return kWholeReading;
+    const bool accounts = signal.interface == "org.freedesktop.Accounts" &&
+                          (signal.member == "UserAdded" || signal.member == "UserDeleted");
+    const bool account = signal.interface == "org.freedesktop.Accounts.User" &&
+                         signal.member == "Changed";
+    return accounts || account ? kWholeReading : 0;
+}
+
 }  // namespace
 
-UsersPane::UsersPane(Options options) : options_(std::move(options)) {
+UsersPane::UsersPane(Options options)
+    : options_(std::move(options)),
+      accounts_service_({std::string(kAccountsService)}, accounts_announcement) {
     state_.identity_dir = options_.identity_dir();
     if (state_.identity_dir) {
         identity_store_.emplace(*state_.identity_dir);
@@ -52,6 +65,8 @@ UsersPane::UsersPane(Options options) : options_(std::move(options)) {
 void UsersPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto secured = protect_job_.poll()) finish_user_change(*secured);
     while (auto work = account_jobs_.poll()) take_account_work(std::move(*work));
+    // Announcements heard while a reading or change runs wait for it: one reading follows.
+    if (!account_jobs_.busy() && accounts_service_.take() != 0) read_accounts();
     inbox_.collect();
     if (accounts_read_) take_request();
     if (take_flag(control::kAdd)) open_form();
@@ -175,7 +190,11 @@ void UsersPane::take_account_work(AccountWork work) {
         state_changed();
         return;
     }
-    if (work.creates && *work.answer) state_.form_open = false;
+    if (work.creates && *work.answer) {
+        state_.form_open = false;
+        clear_user_form();
+        password_.clear();
+    }
     finish_user_change(*work.answer, work.key, /*accounts_read=*/true);
 }
 
@@ -204,9 +223,8 @@ void UsersPane::create_account() {
         doc_text(document(), ObjId::root(), control::kFullName).value_or(std::string());
     const std::string username =
         doc_text(document(), ObjId::root(), control::kUsername).value_or(std::string());
+    // The form keeps what was typed until the account is made: a refusal is mended in place.
     mirn::secret::SecretString password = password_.get();
-    password_.clear();
-    clear_user_form();
     // The password goes with the change and nowhere else; it is wiped once the call is made.
     change_accounts(
         [username = trimmed(username), full_name = trimmed(full_name),
@@ -241,6 +259,12 @@ void UsersPane::user_controls() {
         }
         if (pressed(control_for(control::kRemove, name))) {
             state_.pending_user_removal = name;
+            hand_keyboard_to(control_for(control::kKeep, name));
+            state_changed();
+        }
+        if (take_flag(control_for(control::kKeep, name)) && state_.pending_user_removal == name) {
+            state_.pending_user_removal.reset();
+            hand_keyboard_to(control_for(control::kRemove, name));
             state_changed();
         }
         if (pressed(control_for(control::kConfirmRemove, name))) {
@@ -273,6 +297,13 @@ void UsersPane::identity_controls() {
         }
         if (pressed(control_for(control::kIdentityRemove, id))) {
             state_.pending_identity_removal = id;
+            hand_keyboard_to(control_for(control::kIdentityKeep, id));
+            state_changed();
+        }
+        if (take_flag(control_for(control::kIdentityKeep, id)) &&
+            state_.pending_identity_removal == id) {
+            state_.pending_identity_removal.reset();
+            hand_keyboard_to(control_for(control::kIdentityRemove, id));
             state_changed();
         }
         if (pressed(control_for(control::kIdentityConfirmRemove, id))) {

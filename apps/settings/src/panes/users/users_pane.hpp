@@ -20,6 +20,7 @@
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/service_changes.hpp"
 #include "panes/users/identity_store.hpp"
 #include "panes/users/user_account_backend.hpp"
 #include "panes/users/users_state.hpp"
@@ -95,6 +96,9 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     // Until the first reading of the accounts arrives, requests and row presses wait: the
     // automatic-login marks they act on are not known yet.
     bool accounts_read_ = false;
+    // AccountsService starting, stopping or announcing an account changed: the accounts are
+    // read again, so the page offers what the service can do now.
+    ServiceChanges accounts_service_;
     mirn::secret::SecretBuffer password_;
     UsersState state_;
 };

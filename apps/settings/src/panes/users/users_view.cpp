@@ -122,6 +122,9 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
                 user.automatic_login ? "Disable automatic login" : "Enable automatic login"));
         }
         if (state.pending_user_removal == name) {
+            // The way back takes the place of the press that asked: a second click there
+            // keeps the account.
+            buttons.push_back(button(controls, control_for(control::kKeep, name), "Keep account"));
             buttons.push_back(change_button(state, controls,
                                             control_for(control::kConfirmRemoveKeep, name),
                                             "Remove, keep files", &user));
@@ -163,6 +166,8 @@ WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
     if (!identity.active) {
         buttons.push_back(button(controls, control_for(control::kIdentityActivate, id), "Use"));
         if (state.pending_identity_removal == id) {
+            buttons.push_back(
+                button(controls, control_for(control::kIdentityKeep, id), "Keep identity"));
             buttons.push_back(button(controls, control_for(control::kIdentityConfirmRemove, id),
                                      "Remove identity"));
         } else {

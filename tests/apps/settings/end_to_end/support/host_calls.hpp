@@ -289,6 +289,24 @@ inline bool tree_shows(const nlohmann::json& tree, const std::string& text) {
     return false;
 }
 
+// Whether a text of the tree (a label, value or description) holds `words` anywhere in it.
+inline bool tree_says(const nlohmann::json& tree, const std::string& words) {
+    if (tree.is_object()) {
+        for (const char* key : {"label", "value", "description"}) {
+            if (tree.contains(key) && tree[key].is_string() &&
+                tree[key].get<std::string>().find(words) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    if (tree.is_object() || tree.is_array()) {
+        for (const auto& child : tree) {
+            if (tree_says(child, words)) return true;
+        }
+    }
+    return false;
+}
+
 // Waits, a few seconds at most, until the window shows `text`; whether it did.
 inline bool shows_soon(RunningApp& app, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

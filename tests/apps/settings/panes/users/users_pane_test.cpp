@@ -167,7 +167,7 @@ TEST(UsersPane, ThePendingRemovalMovesBetweenRowsAndAConfirmationEndsIt) {
     EXPECT_EQ(harness.label_of("settings.users.remove.lee"), "");
 }
 
-TEST(UsersPane, AFailedCreateKeepsTheFormOpenAndEmptyAndLeavesNoAccount) {
+TEST(UsersPane, AFailedCreateKeepsTheFormAsTypedAndLeavesNoAccount) {
     UsersHarness harness;
     ASSERT_EQ(harness.fixture.activate("settings.users.add", "click").state,
               mirn::ui::host::OutcomeState::Completed);
@@ -183,12 +183,13 @@ TEST(UsersPane, AFailedCreateKeepsTheFormOpenAndEmptyAndLeavesNoAccount) {
     EXPECT_EQ(harness.backend->calls, (std::vector<std::string>{"create ana Ana Diaz"}));
     EXPECT_TRUE(harness.state().form_open);
     EXPECT_EQ(harness.state().message, "the password must be at least 10 characters");
+    // What was typed stays to be mended, the password too (in its secret buffer only).
     EXPECT_EQ(
         doc_text(harness.fixture.document(), mirn::collab::ObjId::root(), "users.form.username"),
-        "");
+        " ana ");
     EXPECT_EQ(
         doc_text(harness.fixture.document(), mirn::collab::ObjId::root(), "users.form.full_name"),
-        "");
+        "Ana Diaz");
     EXPECT_EQ(harness.device_users()["accounts"].size(), 3U);
     // The password never reached the document.
     EXPECT_EQ(harness.fixture.home().device_document().find("short"), std::string::npos);

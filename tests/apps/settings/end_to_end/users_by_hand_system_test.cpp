@@ -1,0 +1,204 @@
+// The Users page used by hand in a window on an X server of the test's own, against
+// AccountsService mocked on a system bus of the test's own: presses and keys go through the
+// server's XTest extension to the rectangles the window's accessibility tree reports.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared/mock_system_bus.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace users_by_hand {
+
+using mirn::testing::MockSystemBus;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kAccounts = "org.freedesktop.Accounts";
+constexpr const char* kAccountsPath = "/org/freedesktop/Accounts";
+
+class UsersByHand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus_.address().empty()) << bus_.error();
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        std::filesystem::create_directories(files());
+        std::ofstream(files() / "passwd") << "dana:x:1000:1000:Dana Reyes,,,:/home/dana:/bin/bash\n"
+                                             "kim:x:1002:1002:Kim Ito,,,:/home/kim:/bin/bash\n";
+        std::ofstream(files() / "group") << "sudo:x:27:dana\n";
+        // Two identities: the active one, and one that may be removed.
+        std::string key = "[";
+        for (int i = 0; i < 32; ++i) key += (i ? ",7" : "7");
+        key += "]";
+        testing::write_text(app_.home() / "data/mirn/identities/identities.json",
+                            R"([{"id":"me","label":"Me","public_key":)" + key +
+                                R"(,"threshold":1,"shares":1,"active":true,"protection":1},)"
+                                R"({"id":"old","label":"Old laptop","public_key":)" +
+                                key +
+                                R"(,"threshold":1,"shares":1,"active":false,"protection":1}])");
+        start_accounts_service();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(app_.start(x_.display(),
+                               {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(),
+                                "MIRN_USER_DATABASE_DIR=" + files().string(), "USER=dana"}))
+            << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        ASSERT_TRUE(hands_.ready());
+        // Lower in the sidebar than the window shows: opened as a link would open it.
+        ASSERT_EQ(testing::finished(
+                      app_, testing::invoke(app_, std::string("settings.section:") + "users",
+                                            "open", "{}"))["state"],
+                  "completed");
+        ASSERT_TRUE(testing::shows_soon(app_, "kim \u00b7 UID 1002"));
+        ASSERT_TRUE(enabled_soon("settings.users.add", true));
+    }
+
+    std::filesystem::path files() const { return app_.home() / "etc"; }
+    void start_accounts_service() {
+        const std::string parameters = R"({"passwd": ")" + (files() / "passwd").string() +
+                                       R"(", "group": ")" + (files() / "group").string() +
+                                       R"(", "users": [
+                {"name": "dana", "full_name": "Dana Reyes", "uid": 1000, "administrator": true},
+                {"name": "kim", "full_name": "Kim Ito", "uid": 1002}]})";
+        ASSERT_TRUE(
+            bus_.start_mock(std::string(MIRN_TEST_FIXTURES) + "/os_actions/accountsservice.py",
+                            kAccounts, parameters))
+            << bus_.error();
+    }
+
+    json tree() { return testing::accessibility(app_); }
+    json node(const std::string& id) { return testing::node_with_id(tree(), id); }
+    bool shown(const std::string& id) { return node(id).is_object(); }
+    // What the field shows; empty when it shows nothing.
+    std::string value_of(const std::string& id) {
+        const json found = node(id);
+        return found.is_object() && found["value"].is_string() ? found["value"].get<std::string>()
+                                                               : std::string();
+    }
+    bool focused(const std::string& id) {
+        const json found = node(id);
+        return found.is_object() && found["states"].value("focused", false);
+    }
+    bool enabled_soon(const std::string& id, bool enabled) {
+        return testing::becomes([&] {
+            const json found = node(id);
+            return found.is_object() && found["states"].value("enabled", !enabled) == enabled;
+        });
+    }
+    std::size_t calls(const std::string& path, const std::string& method) {
+        return bus_.calls(kAccounts, path, method).size();
+    }
+
+    MockSystemBus bus_;
+    testing::Xvfb x_;
+    testing::RunningApp app_;
+    testing::XHands hands_{x_.display(), app_};
+};
+
+// A refusal leaves the form as it was typed, the password too: adding to it and pressing Create
+// again makes the account with all of it.
+TEST_F(UsersByHand, ARefusedAccountKeepsWhatWasTypedInTheForm) {
+    ASSERT_TRUE(hands_.click("settings.users.add"));
+    ASSERT_TRUE(testing::becomes([&] { return shown("users.form.password"); }));
+    ASSERT_TRUE(hands_.click("users.form.full_name"));
+    ASSERT_TRUE(hands_.type("Ana Lima"));
+    ASSERT_TRUE(hands_.click("users.form.username"));
+    ASSERT_TRUE(hands_.type("ana"));
+    ASSERT_TRUE(hands_.click("users.form.password"));
+    ASSERT_TRUE(hands_.type("short"));
+    ASSERT_TRUE(hands_.click("settings.users.save"));
+    ASSERT_TRUE(testing::shows_soon(app_, "the password must be at least 10 characters")) << tree();
+    EXPECT_EQ(calls(kAccountsPath, "CreateUser"), 0U);
+    EXPECT_EQ(value_of("users.form.full_name"), "Ana Lima");
+    EXPECT_EQ(value_of("users.form.username"), "ana");
+
+    ASSERT_TRUE(hands_.click("users.form.password"));
+    ASSERT_TRUE(hands_.keys({"End"}));
+    ASSERT_TRUE(hands_.type(" and more"));
+    ASSERT_TRUE(hands_.click("settings.users.save"));
+    ASSERT_TRUE(testing::becomes([&] { return calls(kAccountsPath, "CreateUser") == 1; }));
+    const auto created = bus_.calls(kAccounts, kAccountsPath, "CreateUser");
+    EXPECT_EQ(created[0][0].get<std::string>(), "ana");
+    EXPECT_EQ(created[0][1].get<std::string>(), "Ana Lima");
+    ASSERT_TRUE(testing::shows_soon(app_, "ana \u00b7 UID 1003"));
+    // Made: the form is closed and keeps nothing.
+    EXPECT_TRUE(testing::becomes([&] { return !shown("users.form.password"); }));
+    ASSERT_TRUE(hands_.click("settings.users.add"));
+    ASSERT_TRUE(testing::becomes([&] { return shown("users.form.full_name"); }));
+    EXPECT_EQ(value_of("users.form.full_name"), "");
+}
+
+// Removing an account or an identity can be backed out of: the way back takes the place of the
+// press and holds the keyboard, so a double click or a second Return keeps what was there.
+TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
+    const std::string remove = "settings.users.remove.kim";
+    const std::string keep = "settings.users.keep.kim";
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return focused(keep); })) << tree();
+    EXPECT_TRUE(shown("settings.users.confirm_remove_keep.kim"));
+    EXPECT_TRUE(shown("settings.users.confirm_remove.kim"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-removal-asked"));
+    // Return on the way back: the account stays, and the keyboard is on "Remove…" again.
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return focused(remove); })) << tree();
+    EXPECT_FALSE(shown("settings.users.confirm_remove.kim"));
+
+    // A double click on "Remove…" asks and backs out; nothing is removed.
+    const json at = *hands_.reach(remove);
+    const double x = (at["bounds"][0].get<double>() + at["bounds"][2].get<double>()) / 2.0;
+    const double y = (at["bounds"][1].get<double>() + at["bounds"][3].get<double>()) / 2.0;
+    ASSERT_TRUE(hands_.click_at(x, y));
+    ASSERT_TRUE(testing::becomes([&] { return shown(keep); }));
+    ASSERT_TRUE(hands_.click_at(x, y));
+    ASSERT_TRUE(testing::becomes([&] { return shown(remove); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(calls("/org/freedesktop/Accounts/User1002", "DeleteUser") +
+                  calls(kAccountsPath, "DeleteUser"),
+              0U);
+
+    // The identity's removal the same way.
+    const std::string remove_identity = "settings.users.identity.remove.old";
+    ASSERT_TRUE(hands_.click(remove_identity));
+    ASSERT_TRUE(testing::becomes([&] { return focused("settings.users.identity.keep.old"); }))
+        << tree();
+    EXPECT_TRUE(shown("settings.users.identity.confirm_remove.old"));
+    ASSERT_TRUE(hands_.keys({"space"}));
+    ASSERT_TRUE(testing::becomes([&] { return focused(remove_identity); })) << tree();
+    EXPECT_TRUE(testing::shows_soon(app_, "Old laptop"));
+}
+
+// The page follows AccountsService: stopped, it offers no change; back, it offers them again
+// without the section being opened anew.
+TEST_F(UsersByHand, ThePageFollowsAccountsServiceStoppingAndReturning) {
+    ASSERT_TRUE(bus_.stop_mock(kAccounts));
+    EXPECT_TRUE(enabled_soon("settings.users.add", false)) << tree();
+    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", false)) << tree();
+    EXPECT_TRUE(testing::becomes([&] {
+        return testing::tree_says(tree(), "AccountsService is not running on this system");
+    })) << tree();
+
+    start_accounts_service();
+    EXPECT_TRUE(enabled_soon("settings.users.add", true)) << tree();
+    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", true)) << tree();
+    EXPECT_FALSE(testing::tree_says(tree(), "AccountsService is not running on this system"));
+    // A hand that presses Add now gets the form.
+    ASSERT_TRUE(hands_.click("settings.users.add"));
+    EXPECT_TRUE(testing::becomes([&] { return shown("users.form.full_name"); }));
+}
+
+}  // namespace users_by_hand
+}  // namespace
+}  // namespace settings
