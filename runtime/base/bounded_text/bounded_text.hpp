@@ -28,9 +28,14 @@ std::string shortened(std::string_view text, std::size_t limit);
 
 // A name the machine gives, as it is shown and compared: at most kNameLimit code points.
 inline std::string name_of(std::string_view text) { return shortened(text, kNameLimit); }
-// A message of someone else's, as a failure text quotes it: at most kQuotedLimit code points.
+// A message of several lines said in one, as a line of a page shows it: a traceback a service
+// sends for a fault of its own by its last line, which names the fault; any other by its lines
+// joined with a space.
+std::string one_line(std::string_view text);
+// A message of someone else's, as a failure text quotes it: one line of at most kQuotedLimit
+// code points.
 inline std::string quoted_message(std::string_view text) {
-    return shortened(text, kQuotedLimit);
+    return shortened(one_line(text), kQuotedLimit);
 }
 
 }  // namespace mirn::bounded_text

@@ -23,6 +23,8 @@ inline constexpr std::string_view kDisconnectEntry = "disconnect";
 inline constexpr std::string_view kDetailsEntry = "details";
 inline constexpr std::string_view kRenameEntry = "rename";
 inline constexpr std::string_view kForgetEntry = "forget";
+// Backs out of a forget asked for: the device stays as it is.
+inline constexpr std::string_view kKeepEntry = "keep";
 inline constexpr std::string_view kTrustedEntry = "trusted";
 inline constexpr std::string_view kAliasEntry = "alias";
 

@@ -84,6 +84,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     void change_trust(const BluetoothDevice& device, bool trusted);
     void rename(const BluetoothDevice& device);
     void forget(const BluetoothDevice& device, bool open);
+    // Backs out of the forget asked for this device.
+    void keep(const BluetoothDevice& device);
     // Runs `work` on the worker and applies the step it gives at a later sync.
     void later(std::move_only_function<Step(BluetoothBackend&)> work);
     // Reads the devices, discovery and power again on the worker.

@@ -129,7 +129,8 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
             auto alias = std::make_unique<TextInput>();
             alias->with_id(fmt::format("bluetooth.alias.{}", device_key(path)))
                 .with_placeholder(device.name)
-                .with_on_change_path(controls.key(device_control_path(path, kAliasEntry)));
+                .with_on_change_path(controls.key(device_control_path(path, kAliasEntry)))
+                .submits_to(controls.key(device_control_path(path, kRenameEntry)));
             // The placeholder is the name in use, which the field replaces: it describes the
             // field rather than names it.
             alias->set_row_label(std::string(kAliasName));
@@ -138,7 +139,12 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
             std::vector<WidgetBox> actions;
             actions.push_back(button(device_control_id(path, kRenameEntry), "Rename", controls,
                                      device_control_path(path, kRenameEntry)));
-            // Only the confirming press carries the operation; the first one asks.
+            // The way back takes the place of the press that asked, so a double click keeps the
+            // device; only the confirming press, beside it, carries the operation.
+            if (confirming) {
+                actions.push_back(button(device_control_id(path, kKeepEntry), "Keep device",
+                                         controls, device_control_path(path, kKeepEntry)));
+            }
             actions.push_back(button(device_control_id(path, kForgetEntry),
                                      confirming ? "Confirm forget" : "Forget\u2026", controls,
                                      device_control_path(path, kForgetEntry),

@@ -68,6 +68,7 @@ void BluetoothPane::device_actions(bool open) {
         }
         if (pressed(kRenameEntry)) rename(device);
         if (pressed(kForgetEntry)) forget(device, open);
+        if (pressed(kKeepEntry)) keep(device);
     }
 }
 
@@ -151,6 +152,7 @@ void BluetoothPane::forget(const BluetoothDevice& device, bool open) {
     if (!confirmed) {
         state_.forget_pending = device.path;
         state_.status = msg::forget_asked(device.name);
+        hand_keyboard_to(device_control_id(device.path, kKeepEntry));
         return;
     }
     // The confirming press carries the item's "forget" operation; alone it does nothing.
@@ -172,6 +174,14 @@ void BluetoothPane::forget(const BluetoothDevice& device, bool open) {
             pane.apply_reading(std::move(reading));
         };
     });
+}
+
+void BluetoothPane::keep(const BluetoothDevice& device) {
+    if (state_.forget_pending != device.path) return;
+    state_.forget_pending.reset();
+    // The question is withdrawn with it.
+    if (state_.status == msg::forget_asked(device.name)) state_.status.reset();
+    hand_keyboard_to(device_control_id(device.path, kForgetEntry));
 }
 
 }  // namespace settings::panes::bluetooth
