@@ -13,6 +13,8 @@ inline constexpr std::string_view kUpdateKindMismatch =
 inline constexpr std::string_view kProviderNeedsEffect =
     "provider configuration requires an effect operation";
 inline constexpr std::string_view kProviderUnavailable = "provider is no longer available";
+inline constexpr std::string_view kProviderAlreadyAdded =
+    "this provider is already configured; its details and key are kept";
 inline constexpr std::string_view kProviderNotDefaultable =
     "provider cannot currently be selected as default";
 inline constexpr std::string_view kProviderDetailsRequired =

@@ -51,7 +51,9 @@ struct Apply {
     Result operator()(const provider::Add& add) const {
         const auto protocol = mirn::agent_provider_config::parse_provider_protocol(add.protocol);
         if (!protocol) return std::unexpected(protocol.error());
-        // The protocol's hosted provider, put back as new where it is already configured.
+        // One already configured is not put back as new: that would drop the details the
+        // person gave it, and send the key kept for its endpoint to the default one.
+        if (config.find(add.protocol) != nullptr) return refuse(msg::kProviderAlreadyAdded);
         config.upsert(ProviderProfile::hosted(*protocol, std::string(add.protocol)));
         return {};
     }

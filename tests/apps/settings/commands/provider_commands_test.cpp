@@ -98,16 +98,22 @@ TEST_F(ProviderCommandsTest, RefusalsLeaveTheConfigurationAsItWas) {
     EXPECT_TRUE(host.selected.empty());
 }
 
-TEST_F(ProviderCommandsTest, AddPutsTheProtocolsHostedProviderInPlaceOfAnyConfiguredOne) {
+// A provider already configured keeps the details given to it, and with them the endpoint its
+// key was saved for: a second Add says so and changes nothing.
+TEST_F(ProviderCommandsTest, AddPutsTheProtocolsHostedProviderInPlaceAndLeavesAConfiguredOne) {
     ASSERT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"), InvokeOutcome::handled());
     ASSERT_EQ(run(R"({"SetDetails":{"id":"anthropic","label":"Mine","endpoint":"https://e"}})"),
               InvokeOutcome::handled());
     ASSERT_EQ(run(R"({"Add":{"protocol":"openai-compatible"}})"), InvokeOutcome::handled());
-    ASSERT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"), InvokeOutcome::handled());
+    const auto before = ::mirn::account_store::testing::read_bytes(host.files.config);
+    EXPECT_EQ(run(R"({"Add":{"protocol":"anthropic"}})"),
+              InvokeOutcome::failed("this provider is already configured; its details and key "
+                                    "are kept"));
+    EXPECT_EQ(::mirn::account_store::testing::read_bytes(host.files.config), before);
     const auto saved = config();
     ASSERT_EQ(saved.providers().size(), 2u);
-    EXPECT_EQ(saved.providers()[0],
-              ProviderProfile::hosted(ProviderProtocol::anthropic, "anthropic"));
+    EXPECT_EQ(saved.providers()[0].label, "Mine");
+    EXPECT_EQ(saved.providers()[0].endpoint, "https://e");
     EXPECT_EQ(saved.providers()[1].id, "openai-compatible");
     EXPECT_EQ(saved.providers()[1].protocol, ProviderProtocol::openai_compatible);
     EXPECT_EQ(host.selected.back(), Section::AgentModels);

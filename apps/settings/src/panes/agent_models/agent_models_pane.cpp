@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -151,8 +152,9 @@ std::vector<mirn::actions::Resource> AgentModelsPane::resources() const {
 void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
     const AgentModelsState before = state_;
     receive_results();
-    take_notice();
     watch_provider_files();
+    take_notice();
+    provider_presses();
     inbox_.collect();
     // Requests wait for the first answer: until then the pane cannot tell what they name.
     if (state_.answered) {
@@ -212,17 +214,50 @@ void AgentModelsPane::take_notice() {
     if (!notice) return;
     provider_notice_.publish(std::nullopt);
     state_.provider_message = std::move(*notice);
+    // The notice tells of the files as its press left them; a later change is not its news.
+    watch_provider_files();
     state_changed();
 }
 
+std::string AgentModelsPane::provider_files_now() const {
+    return file_stamp(store_.config) + "|" +
+           file_stamp(store_.key_dir / mirn::model_gateway::kKeyFileName);
+}
+
 void AgentModelsPane::watch_provider_files() {
-    std::string stamp = file_stamp(store_.config) + "|" +
-                        file_stamp(store_.key_dir / mirn::model_gateway::kKeyFileName);
+    std::string stamp = provider_files_now();
     if (stamp == provider_files_stamp_) return;
     const bool first = provider_files_stamp_.empty();
     provider_files_stamp_ = std::move(stamp);
-    // A provider operation changed the files: the card loads them anew.
-    if (!first) state_changed();
+    provider_ids_.clear();
+    const auto config = mirn::agent_provider_config::ProviderConfig::load_from(store_.config);
+    for (const auto& profile : config.providers()) provider_ids_.push_back(profile.id);
+    if (state_.pending_provider_removal &&
+        std::ranges::find(provider_ids_, *state_.pending_provider_removal) ==
+            provider_ids_.end()) {
+        state_.pending_provider_removal.reset();
+    }
+    if (first) return;
+    // Something else changed the files (a provider removed with its key, a setting from
+    // outside): the card loads them anew, and a notice about them as they were is dropped.
+    if (state_.provider_message) state_.provider_message.reset();
+    state_changed();
+}
+
+void AgentModelsPane::provider_presses() {
+    mirn::collab::Document& doc = document();
+    const mirn::collab::ObjId root = mirn::collab::ObjId::root();
+    for (const std::string& id : provider_ids_) {
+        if (doc_take_flag(doc, root, provider_removal_press(id))) {
+            state_.pending_provider_removal = id;
+            hand_keyboard_to(keep_provider_id(id));
+        }
+        if (doc_take_flag(doc, root, provider_keep_press(id)) &&
+            state_.pending_provider_removal == id) {
+            state_.pending_provider_removal.reset();
+            hand_keyboard_to(fmt::format("agent-models-remove-provider-{}", id));
+        }
+    }
 }
 
 void AgentModelsPane::seed() {

@@ -80,6 +80,9 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
         const actions::AgentModelOperation& operation) const;
     void complete(const actions::AgentModelOperation& operation, DeviceLocalOutcome outcome);
     void watch_provider_files();
+    std::string provider_files_now() const;
+    // The hosted providers' remove and keep presses.
+    void provider_presses();
 
     std::shared_ptr<const LocalModelService> service_;
     ProviderStore store_;
@@ -97,6 +100,8 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     std::optional<mirn::toolkit::LocalState<OperationStatus>> staging_status_;
     // What the provider files looked like when the page was last built.
     std::string provider_files_stamp_;
+    // The hosted providers as the files last listed them, whose presses the pane takes.
+    std::vector<std::string> provider_ids_;
     bool seeded_ = false;
 };
 

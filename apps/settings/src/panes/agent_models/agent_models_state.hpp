@@ -17,6 +17,8 @@ struct AgentModelsState {
     std::optional<std::string> pending_install;
     // The model whose removal awaits its second press.
     std::optional<std::string> pending_remove;
+    // The hosted provider whose removal (with its key) awaits confirmation.
+    std::optional<std::string> pending_provider_removal;
     // About the local models, shown with them.
     std::optional<std::string> message;
     // About the hosted providers and their keys, shown on their card whether or not the model

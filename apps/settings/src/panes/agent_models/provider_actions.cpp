@@ -149,4 +149,16 @@ void sync_local_provider(const ProviderStore& store, std::span<const InstalledLo
     (void)config.save();
 }
 
+std::string provider_removal_press(std::string_view provider_id) {
+    return fmt::format("agent_models.provider.remove.{}", provider_id);
+}
+
+std::string provider_keep_press(std::string_view provider_id) {
+    return fmt::format("agent_models.provider.keep.{}", provider_id);
+}
+
+std::string keep_provider_id(std::string_view provider_id) {
+    return fmt::format("agent-models-keep-provider-{}", provider_id);
+}
+
 }  // namespace settings::panes::agent_models

@@ -22,6 +22,12 @@ struct ProviderStore {
 };
 
 inline constexpr std::string_view kProviderGone = "Provider is no longer available.";
+
+// The provider's removal asked for, and backed out of: presses the pane takes from the control
+// document, and the id of the way back's button.
+std::string provider_removal_press(std::string_view provider_id);
+std::string provider_keep_press(std::string_view provider_id);
+std::string keep_provider_id(std::string_view provider_id);
 inline constexpr std::string_view kBlankApiKey = "enter an API key";
 
 // Saves the typed name, endpoint and model of the provider.

@@ -8,6 +8,7 @@
 #include "panes/agent_models/agent_models_catalogue.hpp"
 #include "panes/agent_models/agent_models_view.hpp"
 #include "ui/controls/button.hpp"
+#include "ui/controls/document_key.hpp"
 #include "ui/controls/row_label.hpp"
 #include "ui/controls/text_input.hpp"
 #include "ui/widget/row.hpp"
@@ -84,6 +85,7 @@ std::string key_status_text(const std::expected<bool, mirn::model_gateway::Clien
 void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::ProviderConfig& config,
                     const ma::Resource& resource, const apc::ProviderProfile& profile) {
     const std::string& id = profile.id;
+    const mirn::ui::controls::ControlDocument controls(inputs.document);
     const ProviderStore store = inputs.store;
     const std::size_t first_row = rows.size();
     rows.push_back(value_row(profile.display_label(), apc::provider_kind_label(profile.kind)));
@@ -114,9 +116,19 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
     buttons.push_back(provider_action_button(
         resource, fmt::format("agent-models-enabled-{}", id),
         profile.enabled ? "Disable" : "Enable", id, profile.enabled ? "disable" : "enable"));
-    buttons.push_back(provider_action_button(resource,
-                                             fmt::format("agent-models-remove-provider-{}", id),
-                                             "Remove provider", id, "remove"));
+    // The removal takes the key with it: the first press asks, the way back takes its place
+    // (a double click keeps the provider), and only the confirmation beside it removes.
+    const std::string remove_id = fmt::format("agent-models-remove-provider-{}", id);
+    if (inputs.state.pending_provider_removal == id) {
+        auto keep = std::make_unique<Button>(keep_provider_id(id), "Keep provider",
+                                             controls.key(provider_keep_press(id)));
+        buttons.push_back(std::move(keep));
+        buttons.push_back(
+            provider_action_button(resource, remove_id, "Confirm remove", id, "remove"));
+    } else {
+        buttons.push_back(std::make_unique<Button>(remove_id, "Remove provider",
+                                                   controls.key(provider_removal_press(id))));
+    }
     rows.push_back(gapped_row(std::move(buttons)));
     rows.push_back(value_row("Protocol", apc::protocol_label(profile.protocol)));
 

@@ -1,0 +1,96 @@
+// The Agent Models page's providers used by hand in a window on an X server of the test's own:
+// presses and keys go through the server's XTest extension to the rectangles the window's
+// accessibility tree reports. No model manager is installed: the providers stand alone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace agent_models_by_hand {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kSaved = "API key saved in the Mirn vault.";
+const std::string kProvider = "openai-compatible";
+
+class AgentModelsByHand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(app_.start(x_.display(), {"PATH=/usr/bin:/bin"})) << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        ASSERT_TRUE(hands_.ready());
+        // Lower in the sidebar than the window shows: opened as a link would open it.
+        ASSERT_EQ(testing::finished(
+                      app_, testing::invoke(app_, std::string("settings.section:") + "agent_models",
+                                            "open", "{}"))["state"],
+                  "completed");
+        ASSERT_TRUE(testing::becomes([&] { return shown("agent-models-add-openai"); }));
+    }
+
+    json tree() { return testing::accessibility(app_); }
+    json node(const std::string& id) { return testing::node_with_id(tree(), id); }
+    bool shown(const std::string& id) { return node(id).is_object(); }
+    bool focused(const std::string& id) {
+        const json found = node(id);
+        return found.is_object() && found["states"].value("focused", false);
+    }
+    bool says(const std::string& words) { return testing::tree_says(tree(), words); }
+    json providers() {
+        return testing::json_file(app_.home() / "config" / "mirn" / "agent-providers.json");
+    }
+    bool configured() {
+        return providers().dump().find("\"" + kProvider + "\"") != std::string::npos;
+    }
+
+    testing::Xvfb x_;
+    testing::RunningApp app_;
+    testing::XHands hands_{x_.display(), app_};
+};
+
+// A second Add says the provider is there and keeps it as it is; a removal asks first, can be
+// backed out of from the keyboard, and once done no longer speaks of the key it deleted.
+TEST_F(AgentModelsByHand, AddingTwiceSaysSoAndARemovalAsksAndForgetsItsKeyNotice) {
+    const std::string remove = "agent-models-remove-provider-" + kProvider;
+    const std::string keep = "agent-models-keep-provider-" + kProvider;
+    ASSERT_TRUE(hands_.click("agent-models-add-openai"));
+    ASSERT_TRUE(testing::becomes([&] { return shown("agent-models-api-key-" + kProvider); }));
+    ASSERT_TRUE(hands_.click("agent-models-api-key-" + kProvider));
+    ASSERT_TRUE(hands_.type("sk-test-0123456789"));
+    ASSERT_TRUE(hands_.click("agent-models-set-api-key-" + kProvider));
+    ASSERT_TRUE(testing::becomes([&] { return says(kSaved); })) << tree();
+
+    ASSERT_TRUE(hands_.click("agent-models-add-openai"));
+    EXPECT_TRUE(testing::becomes([&] { return says("already configured"); })) << tree();
+    EXPECT_TRUE(configured());
+
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return focused(keep); })) << tree();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-removal-asked"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(configured());
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return focused(remove) && !shown(keep); })) << tree();
+    EXPECT_TRUE(configured());
+
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return shown(keep); }));
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return !configured(); })) << providers();
+    EXPECT_TRUE(testing::becomes([&] { return !says(kSaved); })) << tree();
+}
+
+}  // namespace agent_models_by_hand
+}  // namespace
+}  // namespace settings
