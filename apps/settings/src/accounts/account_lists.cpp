@@ -117,12 +117,13 @@ AccountLists load_account_lists(const DirOverride& dir_override,
     if (std::optional<std::string> failure = folder->store_failure()) {
         AccountLists lists;
         lists.unreadable = "the account store could not be read: " + *failure;
+        lists.store_unread = true;
         verdicts().note(folder->path(), lists.unreadable);
         return lists;
     }
     import_legacy_accounts_once(*folder, store, settings_config);
     AccountLists lists = account_lists_of(store);
-    verdicts().note(folder->path(), lists.unreadable);
+    verdicts().note(folder->path(), std::nullopt);
     return lists;
 }
 

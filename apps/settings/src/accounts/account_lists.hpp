@@ -35,6 +35,10 @@ struct AccountLists {
     // The account types ("email" ...) of the accounts left out; empty when the whole store could
     // not be read, which leaves every type unknown.
     std::vector<std::string> unreadable_types;
+    // The store file itself could not be read: nothing may be written to it. Accounts of a store
+    // that read whole but whose config does not read as their record stay in it as they are,
+    // whatever else is written beside them.
+    bool store_unread = false;
 
     friend bool operator==(const AccountLists&, const AccountLists&) = default;
 };
@@ -50,9 +54,10 @@ AccountLists load_account_lists(
     const DirOverride& dir_override,
     const SettingsConfigPath& settings_config = mirn::settings_store::config_path);
 
-// Why no account may be added or imported now: the store as last read could not be read, or
-// holds accounts that do not read, which a change made without them in view could lose. None
-// when it read whole, or has not been read yet. Never reads the store itself.
+// Why no account may be added or imported now: the store as last read could not be read, so a
+// write would replace what it holds. None when it read, or has not been read yet; accounts in
+// it that do not read as their record refuse nothing, as an addition keeps them as they are and
+// never takes the id of one. Never reads the store itself.
 std::optional<std::string> unreadable_store_refusal(const DirOverride& dir_override);
 
 }  // namespace settings::accounts

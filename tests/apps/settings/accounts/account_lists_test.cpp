@@ -129,8 +129,9 @@ TEST_F(LoadAccountLists, WhatIsNoFileInPlaceOfAnAccountFileIsAnsweredAtOnce) {
     }
 }
 
-// A store too large to read, or one whose accounts do not read, refuses an Add with the reason
-// the lists give, until a listing finds it whole again.
+// A store too large to read refuses an Add with the reason the lists give, until a listing
+// reads it again; one that reads, with an account whose config does not, lists that account as
+// left out and refuses nothing: an addition keeps it as it is.
 TEST_F(LoadAccountLists, AStoreThatDoesNotReadWholeRefusesAdditionsWithTheReason) {
     std::filesystem::create_directories(*dir);
     {
@@ -152,7 +153,9 @@ TEST_F(LoadAccountLists, AStoreThatDoesNotReadWholeRefusesAdditionsWithTheReason
     ASSERT_TRUE(save_account_store(dir, store));
     lists = load_account_lists(dir);
     ASSERT_TRUE(lists.unreadable.has_value());
-    EXPECT_NE(unreadable_store_refusal(dir)->find("missing field `smtp_tls`"), std::string::npos);
+    EXPECT_NE(lists.unreadable->find("missing field `smtp_tls`"), std::string::npos);
+    EXPECT_FALSE(lists.store_unread);
+    EXPECT_EQ(unreadable_store_refusal(dir), std::nullopt);
 
     store.upsert(account_with("m2", type_id::kEmail, kMailConfig));
     ASSERT_TRUE(save_account_store(dir, store));

@@ -266,5 +266,41 @@ TEST_F(AccountsEndToEnd, ARowsRemoveAsksFirstAndTheConfirmationRemoves) {
     for (const std::string& id : values_of(section()["children"], "id")) EXPECT_NE(id, kCalendar);
 }
 
+// A store that reads, with one account whose config does not read as its record, still takes
+// an addition: the account left out stays in the store as it is, and the page says so.
+TEST_F(AccountsEndToEnd, AnAccountThatDoesNotReadRefusesNoAddition) {
+    json store = testing::json_file(accounts_dir() / "accounts.json");
+    store["accounts"].push_back({{"id", "webdav-broken"},
+                                 {"type_id", "webdav"},
+                                 {"display_name", "Broken share"},
+                                 {"config", {{"label", "Broken share"}}}});
+    write_json(accounts_dir() / "accounts.json", store);
+    ASSERT_EQ(run(kAccountsSection, "open")["state"], "completed");
+    ASSERT_TRUE(testing::becomes([&] {
+        return testing::tree_says(testing::accessibility(app_),
+                                  "could not be read (the account \"webdav-broken\"");
+    })) << testing::accessibility(app_);
+    EXPECT_TRUE(testing::tree_says(testing::accessibility(app_),
+                                   "They stay in the store as they are."));
+
+    const json added = run(kAccountsSection, "add-webdav");
+    ASSERT_EQ(added["state"], "completed") << added;
+    ASSERT_TRUE(has_node("accounts.form.server"));
+    for (const auto& [id, text] :
+         {std::pair<std::string, std::string>{"accounts.form.name", "Team files"},
+          {"accounts.form.identity", "kim"},
+          {"accounts.form.server", "http://127.0.0.1:9/dav"},
+          {"accounts.form.password", "app password"}}) {
+        EXPECT_EQ(click(id, "set-value", text)["state"], "completed") << id;
+    }
+    EXPECT_EQ(click("settings.accounts.form.save")["state"], "completed");
+    // The form's own check answers, not the store.
+    EXPECT_TRUE(shows("Could not save: use an HTTPS server URL (localhost HTTP is allowed in "
+                      "development)"));
+    EXPECT_FALSE(testing::tree_says(testing::accessibility(app_), "until the store reads again"));
+    EXPECT_TRUE(testing::json_file(accounts_dir() / "accounts.json")["accounts"].dump().find(
+                    "webdav-broken") != std::string::npos);
+}
+
 }  // namespace
 }  // namespace settings

@@ -5,6 +5,7 @@
 
 #include "account_probe/account_check.hpp"
 #include "account_probe/login_text.hpp"
+#include "account_store/paths.hpp"
 #include "accounts/account_files.hpp"
 #include "accounts/account_lists.hpp"
 #include "accounts/remove_account.hpp"
@@ -43,6 +44,10 @@ ExternalAccountsPane::ExternalAccountsPane(Options options)
     reading_job_.on_failure([](const JobFailure& failure) {
         return std::expected<AccountsReading, std::string>(std::unexpected(failure.text));
     });
+    if (const auto folder = settings::accounts::AccountsFolder::resolve(options_.dir)) {
+        store_changes_ = std::make_unique<FileChanges>(
+            folder->path() / ::mirn::account_store::kAccountStoreFileName);
+    }
     reload_accounts();
 }
 
@@ -66,6 +71,8 @@ std::shared_ptr<const account_probe::AccountProber> ExternalAccountsPane::prober
 
 void ExternalAccountsPane::sync_state(mirn::toolkit::SyncContext&) {
     poll_reading();
+    // A change heard while a reading runs waits for it: the next reading starts after.
+    if (!state_.reading && store_changes_ && store_changes_->take()) reload_accounts();
     take_request();
     add_controls();
     edit_controls();
@@ -314,8 +321,8 @@ void ExternalAccountsPane::removal_controls() {
 }
 
 void ExternalAccountsPane::open_add_form(AccountKind kind) {
-    // A store that did not read whole is not added to: the page says why instead.
-    if (state_.lists.unreadable) return;
+    // A store that could not be read is not added to: the page says why instead.
+    if (state_.lists.store_unread) return;
     // An add request always replaces the open form, and the check it was waiting for.
     account_check_.reset();
     pending_save_.reset();
@@ -323,6 +330,8 @@ void ExternalAccountsPane::open_add_form(AccountKind kind) {
     state_.edit_id.reset();
     state_.form_message.reset();
     clear_form_fields();
+    // The form opens at the top of the page, far from the button: the keyboard goes with it.
+    hand_keyboard_to(std::string(control::kNameInput));
     state_changed();
 }
 

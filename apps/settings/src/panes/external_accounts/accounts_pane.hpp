@@ -21,6 +21,7 @@
 #include "panes/external_accounts/accounts_reading.hpp"
 #include "panes/external_accounts/accounts_state.hpp"
 #include "panes/external_accounts/pending_check.hpp"
+#include "panes/kit/file_changes.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/pane_inputs.hpp"
@@ -94,6 +95,8 @@ class ExternalAccountsPane final : public Pane {
     bool take_flag(std::string_view key);
 
     Options options_;
+    // The store file written, replaced or removed by anyone: the lists are read again.
+    std::unique_ptr<FileChanges> store_changes_;
     AccountsState state_;
     mirn::toolkit::LocalState<AccountRequest> requests_;
     std::shared_ptr<const account_probe::AccountProber> prober_;

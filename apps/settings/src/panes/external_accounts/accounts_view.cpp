@@ -56,6 +56,7 @@ constexpr std::string_view kReadingAccounts = "Reading accounts\u2026";
 constexpr std::string_view kAccountsNotRead = "These accounts could not be read.";
 constexpr std::string_view kStoreLeftAlone =
     ". The store is left as it is: no account can be added until it reads again.";
+constexpr std::string_view kAccountsLeftAlone = ". They stay in the store as they are.";
 constexpr std::string_view kFormHint =
     "Required fields, the secure endpoint, and the credential are checked with a bounded "
     "protocol sign-in before anything is saved. Credentials and drafts stay device-local; they "
@@ -318,8 +319,8 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
             rows.push_back(hint_text(fmt::format("No {} accounts yet.", lower_ascii(label))));
         }
     }
-    // Nothing is offered that would write to a store that did not read whole.
-    if (state.reading_failure || state.lists.unreadable) {
+    // Nothing is offered that would write over a store that could not be read.
+    if (state.reading_failure || state.lists.store_unread) {
         return card(label, card_column(std::move(rows)));
     }
     const std::string kind_id(settings::accounts::account_kind_id(kind));
@@ -345,7 +346,9 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
         page.push_back(card("The accounts could not be read", hint_text(*state.reading_failure)));
     } else if (lists.unreadable) {
         page.push_back(card("The accounts could not be read",
-                            hint_text(*lists.unreadable + std::string(kStoreLeftAlone))));
+                            hint_text(*lists.unreadable +
+                                      std::string(lists.store_unread ? kStoreLeftAlone
+                                                                     : kAccountsLeftAlone))));
     } else if (!state.reading && lists.mail.empty() && lists.caldav.empty() &&
                lists.webdav.empty() && lists.nextcloud.empty()) {
         page.push_back(hint_text(kNoAccounts));

@@ -1,0 +1,100 @@
+// The External Accounts page used by hand in a window on an X server of the test's own: presses
+// and keys go through the server's XTest extension to the rectangles the window's accessibility
+// tree reports, while another program writes the account store under it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace accounts_by_hand {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+json calendar(const std::string& id, const std::string& name) {
+    return {{"id", id},
+            {"type_id", "caldav"},
+            {"display_name", name},
+            {"config",
+             {{"display_name", name},
+              {"server_url", "https://dav.example.com/cal/"},
+              {"username", "kim"}}}};
+}
+
+class AccountsByHand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        write_store(json::array({calendar("caldav-team", "Team calendar")}));
+        ASSERT_TRUE(app_.start(x_.display())) << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        ASSERT_TRUE(hands_.ready());
+        // Lower in the sidebar than the window shows: opened as a link would open it.
+        ASSERT_EQ(
+            testing::finished(
+                app_, testing::invoke(app_, std::string("settings.section:") + "external_accounts",
+                                      "open", "{}"))["state"],
+            "completed");
+        ASSERT_TRUE(testing::becomes([&] { return says("Team calendar"); })) << tree();
+    }
+
+    std::filesystem::path store() const {
+        return app_.home() / "config" / "mirn" / "accounts" / "accounts.json";
+    }
+    // As another program saves it: whole, under a new name, then moved over the old one.
+    void write_store(const json& accounts) {
+        std::filesystem::create_directories(store().parent_path());
+        const std::filesystem::path next = store().string() + ".next";
+        std::ofstream(next) << json{{"accounts", accounts}, {"active", json::object()}}.dump(2);
+        std::filesystem::rename(next, store());
+    }
+    json tree() { return testing::accessibility(app_); }
+    bool says(const std::string& words) { return testing::tree_says(tree(), words); }
+    bool focused(const std::string& id) {
+        const json found = testing::node_with_id(tree(), id);
+        return found.is_object() && found["states"].value("focused", false);
+    }
+
+    testing::Xvfb x_;
+    testing::RunningApp app_;
+    testing::XHands hands_{x_.display(), app_};
+};
+
+// The form opens at the top of the page with the keyboard in its first field: what is typed
+// lands there.
+TEST_F(AccountsByHand, AddAccountGivesTheFormTheKeyboard) {
+    ASSERT_TRUE(hands_.click("settings.accounts.add.webdav"));
+    ASSERT_TRUE(testing::becomes([&] { return focused("accounts.form.name"); })) << tree();
+    ASSERT_TRUE(hands_.type("Team files"));
+    EXPECT_TRUE(testing::becomes([&] {
+        const json name = testing::node_with_id(tree(), "accounts.form.name");
+        return name.is_object() && name["value"] == "Team files";
+    })) << tree();
+}
+
+// The page follows the store while it is shown: replaced by another program, then removed.
+TEST_F(AccountsByHand, ThePageFollowsTheStoreReplacedOrRemoved) {
+    write_store(json::array(
+        {calendar("caldav-team", "Team calendar"), calendar("caldav-home", "Home diary")}));
+    EXPECT_TRUE(testing::becomes([&] { return says("Home diary"); })) << tree();
+
+    std::filesystem::remove(store());
+    EXPECT_TRUE(testing::becomes([&] { return !says("Team calendar") && !says("Home diary"); }))
+        << tree();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-accounts-store-removed"));
+}
+
+}  // namespace accounts_by_hand
+}  // namespace
+}  // namespace settings
