@@ -14,6 +14,8 @@ namespace {
 // The scroll thumb of a long list.
 constexpr double kThumbWidth = 4.0;
 constexpr double kScrollInset = 3.0;
+// Between an open list and the window's edge.
+constexpr double kPopupMargin = 8.0;
 constexpr double kMinThumb = 16.0;
 // Rows a notch of the wheel scrolls.
 constexpr double kWheelRows = 3.0;
@@ -135,8 +137,10 @@ void Dropdown::sync(mirn::toolkit::SyncContext&) {
 
 mirn::toolkit::LayoutNode Dropdown::build_layout(mirn::toolkit::LayoutContext& context) {
     viewport_height_ = context.viewport().height;
+    viewport_width_ = context.viewport().width;
     if (const layout::Session* session = layout::Session::find(context)) {
         text_scale_ = session->theme().text_scale;
+        text_ = &session->text();
     }
     return Control::build_layout(context);
 }
@@ -173,8 +177,37 @@ void Dropdown::place_popup() {
         }
     }
     visible_rows_ = rows;
-    popup_ = {rect_.x0, top, rect_.x1, top + kRowHeight * static_cast<double>(rows)};
+    // As wide as the widest option, so that options which begin alike can be told apart, within
+    // the window: moved left when it would pass its right edge.
+    double x0 = rect_.x0;
+    double x1 = rect_.x1;
+    const double wanted_width = widest_option() + 2 * kPaddingX + kThumbWidth + 2 * kScrollInset;
+    if (wanted_width > x1 - x0 && viewport_width_ > 0.0) {
+        const double room = std::max(x1 - x0, viewport_width_ - 2 * kPopupMargin);
+        x1 = x0 + std::min(wanted_width, room);
+        if (x1 > viewport_width_ - kPopupMargin) {
+            const double shift = std::min(x1 - (viewport_width_ - kPopupMargin), x0 - kPopupMargin);
+            if (shift > 0.0) {
+                x0 -= shift;
+                x1 -= shift;
+            }
+        }
+    }
+    popup_ = {x0, top, x1, top + kRowHeight * static_cast<double>(rows)};
     scroll_rows(0);
+}
+
+double Dropdown::widest_option() {
+    if (text_ == nullptr) return 0.0;
+    if (widest_option_ < 0.0 || measured_scale_ != text_scale_) {
+        const text::TextStyle style{kTextSize * text_scale_};
+        widest_option_ = 0.0;
+        for (const std::string& option : options_) {
+            widest_option_ = std::max(widest_option_, text_->measure(option, style).width);
+        }
+        measured_scale_ = text_scale_;
+    }
+    return widest_option_;
 }
 
 mirn::toolkit::Rect Dropdown::row_rect(std::size_t index) const {
@@ -275,7 +308,9 @@ void Dropdown::draw_overlay(mirn::toolkit::Canvas& canvas, mirn::toolkit::Transf
                                      theme.colors.accent.with_alpha(0.25F));
         }
         const bool chosen = options_[i] == shown_value();
-        frame->text().draw(*cairo, options_[i],
+        // A name longer than the window allows ends in an ellipsis rather than at the edge.
+        const double room = std::max(0.0, row.width() - 2 * kPaddingX - kThumbWidth);
+        frame->text().draw(*cairo, fitted(frame->text(), options_[i], style, room),
                            {row.x0 + kPaddingX, row.y0 + (row.height() - line) / 2.0}, style,
                            chosen ? theme.colors.accent : theme.colors.text);
     }

@@ -12,6 +12,10 @@
 #include "ui/controls/type_ahead.hpp"
 #include "ui/controls/value_source.hpp"
 
+namespace mirn::ui::text {
+class TextRenderer;
+}  // namespace mirn::ui::text
+
 namespace mirn::ui::controls {
 
 // A choice among texts. Activating it opens its list, drawn over the page as an overlay, at the
@@ -107,6 +111,8 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     std::optional<std::size_t> row_at(mirn::toolkit::Point point) const;
     mirn::toolkit::Rect row_rect(std::size_t index) const;
     void place_popup();
+    // The width of the widest option's text, measured once per text size; 0 before a layout.
+    double widest_option();
     void move_highlight(std::ptrdiff_t delta);
     void highlight(std::size_t index);
     // Scrolls the list by `rows` (negative: towards the top), within its ends.
@@ -129,7 +135,13 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     std::size_t visible_rows_ = 0;
     TypeAhead typed_;
     double viewport_height_ = 0.0;
+    double viewport_width_ = 0.0;
     double text_scale_ = 1.0;
+    // The window's text renderer as the last layout gave it, to measure the options with.
+    const mirn::ui::text::TextRenderer* text_ = nullptr;
+    // The widest option at `measured_scale_`; below zero until measured.
+    double widest_option_ = -1.0;
+    double measured_scale_ = 0.0;
 };
 
 }  // namespace mirn::ui::controls

@@ -127,6 +127,13 @@ void ShortcutRecorder::read_refusal() {
     refusal_ = refused_ && reason_key_ ? reason_key_->read_text().value_or("") : std::string();
 }
 
+void ShortcutRecorder::dismiss_refusal() {
+    if (!refused_) return;
+    if (error_key_) (void)error_key_->write_bool(false);
+    refused_ = false;
+    refusal_.clear();
+}
+
 std::string ShortcutRecorder::caption() const {
     if (!refusal_.empty()) return refusal_;
     if (default_.empty()) return {};
@@ -174,7 +181,17 @@ mirn::toolkit::EventFlow ShortcutRecorder::handle_event(const mirn::toolkit::Eve
         context.request_redraw();
         return mirn::toolkit::EventFlow::Consumed;
     }
-    if (!armed_) return mirn::toolkit::EventFlow::Ignored;
+    if (!armed_) {
+        // Escape on a refusal puts it away; the key is the row's then.
+        const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event);
+        if (key != nullptr && refused_ && focused_ && key->key == mirn::toolkit::Key::Escape &&
+            key->modifiers == mirn::toolkit::Modifiers{}) {
+            dismiss_refusal();
+            context.request_redraw();
+            return mirn::toolkit::EventFlow::Consumed;
+        }
+        return mirn::toolkit::EventFlow::Ignored;
+    }
     if (const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event)) {
         const mirn::toolkit::Modifiers& mods = key->modifiers;
         if (key->key == mirn::toolkit::Key::Tab && !mods.control && !mods.alt && !mods.super) {
@@ -185,6 +202,7 @@ mirn::toolkit::EventFlow ShortcutRecorder::handle_event(const mirn::toolkit::Eve
         }
         if (key->key == mirn::toolkit::Key::Escape && mods == mirn::toolkit::Modifiers{}) {
             armed_ = false;
+            dismiss_refusal();
         } else if (auto text = shortcut_text(*key)) {
             shortcut_ = std::move(*text);
             armed_ = false;
@@ -204,7 +222,9 @@ mirn::toolkit::EventFlow ShortcutRecorder::handle_event(const mirn::toolkit::Eve
 
 void ShortcutRecorder::set_focus(bool focused) {
     focused_ = focused;
-    if (!focused) armed_ = false;
+    if (focused) return;
+    armed_ = false;
+    dismiss_refusal();
 }
 
 std::optional<mirn::toolkit::CursorCode> ShortcutRecorder::cursor_at(

@@ -75,6 +75,9 @@ class ShortcutRecorder final : public Control {
   private:
     std::optional<std::string_view> own_id() const override { return id_; }
     void read_refusal();
+    // The person moved on from a refusal (Tab, Escape, another control): its words and warning
+    // colour go, and the row shows the stored chord as it is.
+    void dismiss_refusal();
     // The line under the chord: the refusal while there is one, else the default chord.
     std::string caption() const;
 

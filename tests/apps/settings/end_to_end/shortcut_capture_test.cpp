@@ -137,5 +137,25 @@ TEST_F(ShortcutCaptureOnX, AChordAnotherShortcutHoldsIsRefusedWithItsHolderNamed
     EXPECT_EQ(stored_shortcuts().value("lock", json()), json()) << stored_shortcuts();
 }
 
+// A refusal is put away once the person moves on: Tab to the next control, or Escape in the
+// row, leaves the stored chord as it always reads, with what it defaults to under it.
+TEST_F(ShortcutCaptureOnX, ARefusalGoesOnceThePersonMovesOn) {
+    struct Case {
+        const char* leave;
+    };
+    for (const Case c : {Case{"Tab"}, Case{"Escape"}}) {
+        SCOPED_TRACE(c.leave);
+        click("shortcuts.lock");
+        press("a");
+        ASSERT_TRUE(row_shows("shortcuts.lock", "Super+L", "Needs Ctrl, Alt or Super"))
+            << node("shortcuts.lock");
+        press(c.leave);
+        EXPECT_TRUE(row_shows("shortcuts.lock", "Super+L", "Default: Super+L"))
+            << node("shortcuts.lock");
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "keyboard-shortcuts-refusal-put-away"));
+    EXPECT_TRUE(stored_shortcuts().is_null()) << stored_shortcuts();
+}
+
 }  // namespace shortcut_capture
 }  // namespace settings

@@ -4,6 +4,8 @@
 // keys and the option labels of its lists.
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "input/compose_keys.hpp"
@@ -30,6 +32,12 @@ inline constexpr std::string_view kAddSourceAction = "add-source";
 inline constexpr std::string_view kMoveUpAction = "move-up";
 inline constexpr std::string_view kMoveDownAction = "move-down";
 inline constexpr std::string_view kRemoveAction = "remove";
+
+// The list that adds a source, and the id of a source row's button ("up", "down", "remove").
+inline constexpr std::string_view kAddSourcePickerId = "input.source.add_picker";
+inline std::string source_control_id(std::size_t index, std::string_view part) {
+    return "input.source." + std::to_string(index) + "." + std::string(part);
+}
 
 // The text-assistance flags in the control document.
 inline constexpr std::string_view kCheckSpellingKey = "text.check_spelling";

@@ -14,6 +14,7 @@
 #include "preferences/input_prefs.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
+#include "resources/binding_lookup.hpp"
 
 namespace settings::panes::mouse_keyboard {
 
@@ -41,6 +42,20 @@ void MouseKeyboardPane::set_operation_status(mirn::toolkit::LocalState<Operation
 
 std::vector<mirn::actions::Resource> MouseKeyboardPane::resources() const {
     return {text_assistance_resource()};
+}
+
+void MouseKeyboardPane::control_answered(std::string_view resource, std::string_view action,
+                                         const std::optional<std::string>& refusal) {
+    PreferencePane::control_answered(resource, action, refusal);
+    if (refusal || action != kRemoveAction || !resource.starts_with(actions::kInputSourcePrefix)) {
+        return;
+    }
+    // The removed source's Remove went with it. A source that took its place takes the
+    // keyboard by itself; else the last source that can still go, or the list to add one.
+    const std::size_t count = state_.input.keyboard_layouts.size();
+    hand_keyboard_if_lost_to(count > 1 ? source_control_id(count - 1, "remove")
+                                       : std::string(kAddSourcePickerId));
+    state_changed();
 }
 
 void MouseKeyboardPane::sync_state(mirn::toolkit::SyncContext&) {

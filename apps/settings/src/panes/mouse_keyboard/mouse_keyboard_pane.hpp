@@ -33,6 +33,9 @@ class MouseKeyboardPane final : public PreferencePane {
     std::string_view widget_name() const override { return "MouseKeyboardPane"; }
     // The switches of the text-assistance flags, which the page's switches are bound to.
     std::vector<mirn::actions::Resource> resources() const override;
+    // A source removed by a press on this section: the keyboard stays on the page.
+    void control_answered(std::string_view resource, std::string_view action,
+                          const std::optional<std::string>& refusal) override;
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;

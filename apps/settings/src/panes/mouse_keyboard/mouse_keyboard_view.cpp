@@ -1,7 +1,5 @@
 #include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -164,8 +162,7 @@ std::unique_ptr<Button> source_button(const Bindings& bindings, const std::strin
                                       std::size_t index, std::string_view part,
                                       std::string_view caption, std::string_view name,
                                       std::string_view action, bool offered) {
-    auto button = std::make_unique<Button>(fmt::format("input.source.{}.{}", index, part),
-                                           std::string(caption));
+    auto button = std::make_unique<Button>(source_control_id(index, part), std::string(caption));
     button->with_accessible_name(std::string(name));
     std::optional<ma::ActionBinding<ma::Unit>> binding;
     if (offered) {
@@ -217,7 +214,8 @@ WidgetBox sources_card(const MouseKeyboardState& state, const Bindings& bindings
     }
     if (sources.size() < kMaxActiveSources && !addable.empty()) {
         auto picker = list_control(bindings, std::move(addable), std::string(),
-                                   "input.source.add_picker", kAddSourceAction, "Choose a source");
+                                   kAddSourcePickerId, kAddSourceAction,
+                                   "Choose a source");
         rows.push_back(labeled_control_row("Add a language or layout", std::move(picker)));
     } else {
         rows.push_back(hint_text(kSourceLimitHint));
