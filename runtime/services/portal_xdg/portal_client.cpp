@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <map>
 
+#include "bounded_text/bounded_text.hpp"
+
 namespace mirn::portal_xdg {
 namespace {
 
@@ -41,6 +43,20 @@ struct Response {
 };
 
 constexpr const char* kCancelledText = "the request was cancelled";
+constexpr const char* kNoPortal = "no desktop portal is running in this session";
+
+// What a failed call says to a person: a portal that is not there in those words, the bus's
+// own words for it ("... was not provided by any .service files") being no sentence of theirs;
+// any other failure as one line of the portal's message.
+std::string failure_text(const sdbus::Error& error) {
+    const std::string& name = error.getName();
+    if (name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+        name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
+        return kNoPortal;
+    }
+    return mirn::bounded_text::quoted_message(error.getMessage().empty() ? name
+                                                                          : error.getMessage());
+}
 
 // Calls `method` of the portal with no parent window, `argument` and a fresh token, having
 // subscribed to its request's "Response" first; then waits for the answer or the stop.
@@ -81,8 +97,7 @@ std::expected<Options, PortalError> request(sdbus::IConnection& bus, const char*
         }
         return std::unexpected(PortalError{"the portal could not complete the request"});
     } catch (const sdbus::Error& error) {
-        return std::unexpected(
-            PortalError{error.getMessage().empty() ? error.getName() : error.getMessage()});
+        return std::unexpected(PortalError{failure_text(error)});
     }
 }
 

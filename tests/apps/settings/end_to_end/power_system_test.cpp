@@ -292,7 +292,7 @@ TEST_F(PowerOnTheSystem, WithoutTheServicesThePageSaysSoAndShowsNoMainsPower) {
     EXPECT_TRUE(shows("Power-profile service unavailable"));
     EXPECT_TRUE(
         shows("Power-profile service is unavailable: power-profiles-daemon is not running on this "
-              "system; capabilities: power-profiles-daemon is not running on this system."));
+              "system."));
     const std::string tree = testing::accessibility(app_).dump();
     EXPECT_EQ(tree.find("AC power"), std::string::npos);
     const auto resource = json::parse(app_.call("Resource", kPowerOnTheSystem));

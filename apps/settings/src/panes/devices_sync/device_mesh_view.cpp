@@ -590,8 +590,10 @@ std::string capability_description(const MeshState& state, ContinuityCapability 
     if (!state.continuity.choice(capability)) return text + " Off on this device.";
     if (!state.continuity.enabled) return text + " Prepared, but stopped by the master switch.";
     const FleetCertificateRow* target = continuity_target(state);
-    return text + " Active for " + (target ? target->label : std::string("No certified target")) +
-           ".";
+    // Without a target nothing is active: the route card says why, and this line must not claim
+    // otherwise.
+    if (target == nullptr) return text + " Not active: no certified target.";
+    return text + " Active for " + target->label + ".";
 }
 
 mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state,

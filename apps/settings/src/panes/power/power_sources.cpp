@@ -62,7 +62,10 @@ ProfileReading resolve_profiles(
     }
     std::vector<std::string> failures;
     if (!current) failures.push_back(current.error());
-    if (!available) failures.push_back(fmt::format("capabilities: {}", available.error()));
+    // A service that is not there fails both reads with the same words: they are said once.
+    if (!available && (current || current.error() != available.error())) {
+        failures.push_back(fmt::format("capabilities: {}", available.error()));
+    }
     if (!failures.empty()) {
         reading.notice =
             fmt::format("Power-profile service is unavailable: {}.", fmt::join(failures, "; "));
