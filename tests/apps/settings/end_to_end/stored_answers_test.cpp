@@ -257,8 +257,9 @@ TEST_F(StoredAnswers, AnAppliedHereValueNoChoiceAllowsFailsAtPoll) {
     EXPECT_EQ(stored()["input"].value("key_repeat", 0.0), 0.4);
 }
 
-// An account store that could not be read whole is not called empty: the page says why, offers no
-// Add, and an Add is refused with that reason while the file stays as it is.
+// An account store whose records do not read is not called empty: the page says why, and the
+// records stay in the store as they are. An Add is still offered, since writing the store keeps
+// them; opening its form writes nothing.
 TEST_F(StoredAnswers, AnUnreadableAccountStoreIsNeverCalledEmptyNorAddedTo) {
     const fs::path store = app_.home() / "config" / "mirn" / "accounts" / "accounts.json";
     fs::create_directories(store.parent_path());
@@ -298,14 +299,12 @@ TEST_F(StoredAnswers, AnUnreadableAccountStoreIsNeverCalledEmptyNorAddedTo) {
     EXPECT_TRUE(says("missing field `smtp_tls`"));
     EXPECT_FALSE(says("You have no accounts yet"));
     EXPECT_TRUE(testing::save_frame(app_, "external-accounts-unreadable-store"));
-    EXPECT_TRUE(testing::node_with_id(testing::accessibility(app_), "settings.accounts.add.mail")
-                    .is_null());
+    EXPECT_FALSE(testing::node_with_id(testing::accessibility(app_), "settings.accounts.add.mail")
+                     .is_null());
 
     const json added = script_call(app_, "Invoke", "sss",
                                    {"settings.section:external_accounts", "add-mail", "{}"});
-    EXPECT_EQ(added["state"], "failed") << added;
-    EXPECT_NE(added.value("message", "").find("missing field `smtp_tls`"), std::string::npos)
-        << added;
+    EXPECT_EQ(added["state"], "completed") << added;
     EXPECT_EQ(read_text(store), before);
 }
 

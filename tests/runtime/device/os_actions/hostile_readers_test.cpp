@@ -202,7 +202,10 @@ std::vector<std::string> expected(const Service& service, const std::string& mod
     const std::string sane = service.sane_text;
     const std::string out_of_time = title + " did not answer in time";
     if (mode == "sane") return {sane};
-    if (mode == "huge" || mode == "slow") return {sane, out_of_time};
+    if (mode == "slow") return {sane, out_of_time};
+    // An answer over the bus's own message limit (100,000 modems come to more than 32 MiB) is
+    // never delivered: the bus drops the service that sent it, which is then not running.
+    if (mode == "huge") return {sane, out_of_time, title + " is not running on this system"};
     // The name repeated up to the bound.
     if (mode == "long") return {sane + " " + sane, out_of_time, "automatic login off"};
     if (mode == "wrong") {
