@@ -120,6 +120,12 @@ void DocumentEdit::note_refused(std::string_view name, std::string why) {
     faulty_.emplace_back(std::string(name), std::move(why));
 }
 
+void DocumentEdit::note_refused_unless_object(std::string_view name) {
+    const Value* stored = member(name);
+    if (stored == nullptr || stored->is_null() || stored->as_object() != nullptr) return;
+    note_refused(name, "it is no JSON object");
+}
+
 const Value* DocumentEdit::member(std::string_view name) const {
     auto found = std::ranges::find(readable_, name, &Value::Object::value_type::first);
     return found == readable_.end() ? nullptr : &found->second;

@@ -47,6 +47,9 @@ class DocumentEdit {
     // of it replaces what the person wrote there, and the file is moved aside first, as for a
     // member whose text does not read.
     void note_refused(std::string_view name, std::string why);
+    // note_refused for a member that is there but no object (a string, a list, a number): a
+    // writer that keeps a section's other members keeps nothing of such a member.
+    void note_refused_unless_object(std::string_view name);
 
     // Replaces the whole text with `text`, which must be a JSON object; refused otherwise.
     std::expected<void, std::string> replace_text(std::string text);

@@ -87,10 +87,7 @@ std::expected<void, std::string> merge_section(std::string_view name,
     return edit_document([&](DocumentEdit& edit) {
         // A section that is a string or a list holds the person's text all the same: it is
         // replaced only once the file has been moved aside.
-        if (const Value* stored = edit.member(name);
-            stored != nullptr && !stored->is_null() && stored->as_object() == nullptr) {
-            edit.note_refused(name, "it is no JSON object");
-        }
+        edit.note_refused_unless_object(name);
         Value::Object merged = edit.section(name);
         for (const auto& [key, value] : members) set_object_member(merged, key, value);
         return edit.set(name, Value(std::move(merged)));

@@ -6,6 +6,7 @@
 
 #include "atomic_file/kept_reading.hpp"
 #include "json/json.hpp"
+#include "settings_store/document_edit.hpp"
 #include "settings_store/settings_document.hpp"
 
 namespace settings {
@@ -156,15 +157,37 @@ void push_capped_event(std::vector<AuditEntry>& audit,
     keep_newest(audit);
 }
 
+namespace {
+
+// The record `section` holds; the reader's refusal otherwise.
+std::expected<ContinuityPrivacy, std::string> read_section(const mirn::json::Value& section) {
+    const auto text = mirn::json::write_strict(section);
+    if (!text) return std::unexpected(text.error().message);
+    auto continuity = mirn::json::read<ContinuityPrivacy>(*text);
+    if (!continuity) return std::unexpected(continuity.error().message);
+    keep_newest(continuity->audit);
+    return *std::move(continuity);
+}
+
+// Replaces the section. One the reader refuses showed the defaults and holds the person's
+// choices and audit all the same: the file is moved aside before it is replaced.
+std::expected<void, std::string> replace_section(mirn::settings_store::DocumentEdit& edit,
+                                                 const mirn::json::Value::Object& section) {
+    if (const mirn::json::Value* stored = edit.member(kContinuitySection);
+        stored != nullptr && !stored->is_null()) {
+        if (auto read = read_section(*stored); !read) {
+            edit.note_refused(kContinuitySection, std::move(read.error()));
+        }
+    }
+    return edit.set(kContinuitySection, mirn::json::Value(section));
+}
+
+}  // namespace
+
 ContinuityPrivacy read_continuity(const mirn::json::Value& settings_document) {
     const mirn::json::Value* section = settings_document.find(kContinuitySection);
     if (section == nullptr) return {};
-    const auto text = mirn::json::write_strict(*section);
-    if (!text) return {};
-    auto continuity = mirn::json::read<ContinuityPrivacy>(*text);
-    if (!continuity) return {};
-    keep_newest(continuity->audit);
-    return *std::move(continuity);
+    return read_section(*section).value_or(ContinuityPrivacy{});
 }
 
 ContinuityPrivacy load_continuity(const std::optional<std::filesystem::path>& settings_path) {
@@ -191,11 +214,11 @@ std::expected<void, std::string> write_continuity(
     const std::optional<std::filesystem::path>& settings_path) {
     const auto section = continuity_section(continuity);
     if (!section) return std::unexpected(section.error());
-    if (settings_path) {
-        return mirn::settings_store::update_section_at(*settings_path, kContinuitySection,
-                                                       *section);
-    }
-    return mirn::settings_store::update_section(kContinuitySection, *section);
+    const auto replace = [&](mirn::settings_store::DocumentEdit& edit) {
+        return replace_section(edit, *section);
+    };
+    if (settings_path) return mirn::settings_store::edit_document_at(*settings_path, replace);
+    return mirn::settings_store::edit_document(replace);
 }
 
 }  // namespace settings

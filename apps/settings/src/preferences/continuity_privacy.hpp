@@ -109,7 +109,8 @@ std::expected<mirn::json::Value::Object, std::string> continuity_section(
     const ContinuityPrivacy& continuity);
 
 // Replaces the "continuity" section of the document at `settings_path`, or of the store's
-// settings document without a path. Every other member of the document stays as it was.
+// settings document without a path. Every other member of the document stays as it was. A
+// section that read_continuity refuses is replaced only after the file has been moved aside.
 std::expected<void, std::string> write_continuity(
     const ContinuityPrivacy& continuity, const std::optional<std::filesystem::path>& settings_path);
 

@@ -114,6 +114,9 @@ std::expected<ShortcutBinding, std::string> bind_stored_shortcut(std::uint8_t ac
                                                                  const KeyChord& chord) {
     ShortcutBinding bound;
     auto edited = edit_document([&](DocumentEdit& edit) -> std::expected<void, std::string> {
+        // A "shortcuts" member that is no object reads as the defaults and is written whole:
+        // the file, with what the person wrote there, is moved aside first.
+        edit.note_refused_unless_object(ShortcutConfig::kSection);
         Value::Object section = edit.section(ShortcutConfig::kSection);
         bound.stored = ShortcutConfig::from_section(section);
         bound.code = bound.stored.set(action, chord);

@@ -19,7 +19,9 @@
 
 #include "json/json.hpp"
 #include "log/capture.hpp"
+#include "preferences/continuity_privacy.hpp"
 #include "preferences/locale_change.hpp"
+#include "settings_store/hardware/shortcut_config.hpp"
 #include "settings_store/settings_document.hpp"
 #include "shared/program_rounds.hpp"
 
@@ -28,6 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using mirn::json::Value;
+using mirn::settings_store::hardware::bind_stored_shortcut;
+using mirn::settings_store::hardware::KeyChord;
+using mirn::settings_store::hardware::ShortcutConfig;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -677,6 +682,24 @@ TEST_F(SavePreferences, ARefusedSectionIsReplacedOnlyAfterTheFileWasMovedAside) 
                  change_locale([](Locale& l) { l.first_day_of_week = FirstDayOfWeek::Sunday; }));
          },
          [] { return load_locale().first_day_of_week == FirstDayOfWeek::Sunday; }},
+        {"continuity with a choice of the wrong type, from Devices & Sync",
+         R"({"continuity": {"enabled": true, "media": true, "clipboard": "yes"}})",
+         [&] {
+             ContinuityPrivacy shown = load_continuity(path_);
+             shown.file_transfer = true;
+             return write_continuity(shown, path_);
+         },
+         [&] { return load_continuity(path_).file_transfer; }},
+        {"continuity that is a list", R"({"continuity": [{"enabled": true}]})",
+         [&] {
+             ContinuityPrivacy shown = load_continuity(path_);
+             shown.enabled = true;
+             return write_continuity(shown, std::nullopt);
+         },
+         [&] { return load_continuity(path_).enabled; }},
+        {"shortcuts that is a string", R"({"shortcuts": "Super+L locks"})",
+         [&] { return saved(bind_stored_shortcut(2, *KeyChord::parse("Super+K"))); },
+         [] { return ShortcutConfig::load().chord(2) == *KeyChord::parse("Super+K"); }},
     };
     const auto aside = [&] {
         std::vector<fs::path> found;
@@ -703,6 +726,18 @@ TEST_F(SavePreferences, ARefusedSectionIsReplacedOnlyAfterTheFileWasMovedAside) 
         ASSERT_TRUE(c.change().has_value());
         EXPECT_EQ(aside().size(), 1U);
     }
+
+    // A writer that keeps the section's other members loses nothing of a member of the wrong
+    // type: it stays as written, and nothing is moved aside.
+    for (const fs::path& old : aside()) fs::remove(old);
+    place(R"({"shortcuts": {"search": 7}, "text_assistance": {"auto_correct": "no"}})");
+    ASSERT_TRUE(bind_stored_shortcut(2, *KeyChord::parse("Super+K")).has_value());
+    ASSERT_TRUE(mirn::settings_store::merge_section("text_assistance",
+                                                    {{"check_spelling", Value(false)}}));
+    const std::string text = read_file(path_);
+    EXPECT_NE(text.find(R"("search": 7)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("auto_correct": "no")"), std::string::npos) << text;
+    EXPECT_TRUE(aside().empty());
 }
 
 // A key repeated inside Notifications makes the section unreadable: the page shows its defaults,
