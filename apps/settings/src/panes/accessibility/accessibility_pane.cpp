@@ -34,20 +34,40 @@ AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) 
 }
 
 void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
-    // The page follows what another program stored, once its own saves have landed.
-    if (stored_.changed() && !saves_.pending()) follow_stored();
+    // The answers first: what they bring back to the page is no change of the person's.
+    saves_.deliver();
+    follow_stored_once_answered();
     if (needs_seed_) {
         seed();
         needs_seed_ = false;
     }
     const AppearancePrefs appearance_before = appearance_;
     const AccessibilityPrefs accessibility_before = accessibility_;
-    saves_.deliver();
     if (read_back()) {
         save(appearance_before, accessibility_before);
         state_changed();
     }
+    // A save made at once has answered already.
+    follow_stored_once_answered();
     set_waiting(saves_.pending());
+    if (saves_.pending() != shown_waiting_) {
+        shown_waiting_ = saves_.pending();
+        state_changed();
+    }
+}
+
+void AccessibilityPane::follow_stored_once_answered() {
+    // A change of the file seen while a save of the page's waits is looked at once nothing
+    // waits any more, rather than passed over.
+    if (saves_.pending()) return;
+    if (!std::exchange(answered_, false) && !stored_.changed()) return;
+    follow_stored();
+    // The controls follow now: the answer may arrive at the end of a sync, and an idle window
+    // has no next one to seed them.
+    if (needs_seed_) {
+        seed();
+        needs_seed_ = false;
+    }
 }
 
 void AccessibilityPane::follow_stored() {
@@ -170,7 +190,10 @@ void AccessibilityPane::save(const AppearancePrefs& appearance_before,
             if (saved) saved = save_section_change(accessibility_before, accessibility);
             return saved;
         },
-        [this](std::expected<Preferences, std::string> saved) {
+        [this](const std::expected<Preferences, std::string>& saved) {
+            // What is stored is shown once every save of the page's has answered: a save that
+            // landed while another waits would otherwise take the waiting change off the page.
+            answered_ = true;
             if (saved) {
                 if (save_error_) state_changed();
                 save_error_.reset();
@@ -178,21 +201,17 @@ void AccessibilityPane::save(const AppearancePrefs& appearance_before,
             }
             mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
                                           {mirn::log::field::kError, saved.error()}});
-            // Nothing of the change was stored, so nothing of it stays shown.
+            // "Not saved" holds for the changes made after it too: nothing of them lands later,
+            // and nothing of them stays shown.
+            saves_.withdraw_waiting();
             save_error_ = not_saved_text(saved.error());
             state_changed();
-            follow_stored();
-            // The controls go back now: the failure may arrive at the end of a sync, and an
-            // idle window has no next one to seed them.
-            if (needs_seed_) {
-                seed();
-                needs_seed_ = false;
-            }
         });
 }
 
 mirn::toolkit::WidgetBox AccessibilityPane::view() const {
-    return accessibility_page(appearance_, accessibility_, document(), save_error_);
+    return accessibility_page(appearance_, accessibility_, document(), save_error_,
+                              shown_waiting_);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {

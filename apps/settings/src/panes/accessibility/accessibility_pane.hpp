@@ -49,6 +49,9 @@ class AccessibilityPane final : public PreferencePane {
               const AccessibilityPrefs& accessibility_before);
     // Takes the sections as stored when they differ from what the page shows, and seeds anew.
     void follow_stored();
+    // follow_stored once nothing of the page's own waits: after its saves answered, and after
+    // another program changed the file.
+    void follow_stored_once_answered();
 
     AppearancePrefs appearance_;
     AccessibilityPrefs accessibility_;
@@ -58,6 +61,10 @@ class AccessibilityPane final : public PreferencePane {
     // Why the last save failed, until one succeeds.
     std::optional<std::string> save_error_;
     bool needs_seed_ = true;
+    // A save of the page's answered since the page last looked at what is stored.
+    bool answered_ = false;
+    // Whether the page says that a change waits for another program.
+    bool shown_waiting_ = false;
 };
 
 // The pane as the application shows it; it takes no cell.

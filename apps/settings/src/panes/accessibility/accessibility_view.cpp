@@ -73,7 +73,8 @@ class Controls {
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& a,
                                             mirn::collab::Document& document,
-                                            const std::optional<std::string>& save_error) {
+                                            const std::optional<std::string>& save_error,
+                                            bool waiting) {
     const AssistiveComponents components = AssistiveComponents::detect();
     const Controls controls(document, components);
 
@@ -135,6 +136,7 @@ mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
     cards.push_back(card("Typing", card_column(std::move(typing))));
     cards.push_back(card("More assistive technology", card_column(std::move(assistive))));
     cards.push_back(card("Shared with your apps", hint_text(kSharedHint)));
+    if (waiting) cards.push_back(waiting_card());
     return page_column(std::move(cards));
 }
 

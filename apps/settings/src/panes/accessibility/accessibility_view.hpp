@@ -11,9 +11,12 @@ namespace settings::panes::accessibility {
 
 // The page: vision, pointer, typing, more assistive technology, and how the settings are
 // shared. The on-screen keyboard and the screen reader are tested afresh at every build.
+// `waiting`: a change waits for another program that holds the settings, said below the
+// cards so that no control moves when the notice comes or goes.
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& accessibility,
                                             mirn::collab::Document& document,
-                                            const std::optional<std::string>& save_error = {});
+                                            const std::optional<std::string>& save_error = {},
+                                            bool waiting = false);
 
 }  // namespace settings::panes::accessibility

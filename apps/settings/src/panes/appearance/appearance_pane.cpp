@@ -52,8 +52,7 @@ std::shared_ptr<const mirn::toolkit::Theme> AppearancePane::theme_override() con
 
 void AppearancePane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
-    // The page follows what another program stored, once its own saves have landed.
-    if (stored_.changed() && !saves_.pending()) adopt(load_preferences());
+    follow_stored();
     if (needs_seed_) {
         announce();
         needs_seed_ = false;
@@ -82,7 +81,21 @@ void AppearancePane::sync_state(mirn::toolkit::SyncContext&) {
         save(before);
         state_changed();
     }
+    // A save made at once has answered already.
+    follow_stored();
     set_waiting(saves_.pending());
+    if (saves_.pending() != shown_waiting_) {
+        shown_waiting_ = saves_.pending();
+        state_changed();
+    }
+}
+
+void AppearancePane::follow_stored() {
+    // A change of the file seen while a save of the page's waits is looked at once nothing
+    // waits any more, rather than passed over.
+    if (saves_.pending()) return;
+    if (!std::exchange(answered_, false) && !stored_.changed()) return;
+    adopt(load_preferences());
 }
 
 void AppearancePane::announce() {
@@ -129,21 +142,24 @@ void AppearancePane::restore_text(std::string_view key, const std::string& curre
 
 void AppearancePane::save(const AppearancePrefs& before) {
     saves_.run([before, after = prefs_] { return save_section_change(before, after); },
-               [this](std::expected<Preferences, std::string> result) { saved(std::move(result)); });
+               [this](const std::expected<Preferences, std::string>& result) { saved(result); });
 }
 
-void AppearancePane::saved(std::expected<Preferences, std::string> result) {
+void AppearancePane::saved(const std::expected<Preferences, std::string>& result) {
+    // What is stored is shown once every save of the page's has answered: a save that landed
+    // while another waits would otherwise take the waiting change off the page.
+    answered_ = true;
     if (result) {
         if (save_error_) state_changed();
         save_error_.reset();
-        adopt(*std::move(result));
         return;
     }
     mirn::log::warn(kSaveFailed,
                     {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, result.error()}});
+    // "Not saved" holds for the changes made after it too: nothing of them lands later.
+    saves_.withdraw_waiting();
     save_error_ = not_saved_text(result.error());
     state_changed();
-    adopt(load_preferences());
 }
 
 void AppearancePane::adopt(Preferences stored) {
@@ -155,7 +171,7 @@ void AppearancePane::adopt(Preferences stored) {
 }
 
 mirn::toolkit::WidgetBox AppearancePane::view() const {
-    return appearance_page(prefs_, document(), save_error_);
+    return appearance_page(prefs_, document(), save_error_, shown_waiting_);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AppearancePane>(); }

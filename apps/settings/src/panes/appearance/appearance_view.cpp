@@ -46,7 +46,8 @@ WidgetBox toggle(const ControlDocument& doc, std::string_view name, std::string_
 
 mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
                                          mirn::collab::Document& document,
-                                         const std::optional<std::string>& save_error) {
+                                         const std::optional<std::string>& save_error,
+                                         bool waiting) {
     const ControlDocument doc(document);
     const mirn::ui::theme::Theme applied = theme_from_prefs(prefs);
 
@@ -66,6 +67,7 @@ mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
     comfort_rows.push_back(
         described_control_row("Reduce motion", "Skip animations and transitions",
                               toggle(doc, kReduceMotionToggle, kReduceMotionKey)));
+    if (waiting) comfort_rows.push_back(hint_text(waiting_text()));
 
     WidgetList applied_rows;
     applied_rows.push_back(value_row("Active theme", applied.name));

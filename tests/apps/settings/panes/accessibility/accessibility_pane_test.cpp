@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "settings_store/document_watch.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -202,6 +205,48 @@ TEST_F(AccessibilityPaneTest, ASwitchPressedOnThePageIsStored) {
     fixture_.activate("a11y.cursor_size", "set-value", "Largest");
     fixture_.settle();
     EXPECT_EQ(load_preferences().accessibility.cursor_size, 64U);
+}
+
+// Another program, holding the preferences while a change of the page's waits, stores a value
+// of its own: once the change has landed the page shows what is stored, the other program's
+// value with the person's, and the person's next change writes its own member alone.
+TEST_F(AccessibilityPaneTest, AValueStoredByAnotherProgramWhileASaveWaitsIsShownOnceItLands) {
+    const auto watch = mirn::settings_store::watch_document([] {});
+    open_with(Preferences{});
+    {
+        HeldPreferencesLock other(fixture_.home().settings_file());
+        ASSERT_TRUE(other.held());
+        fixture_.activate("a11y.large_cursor", "click");
+        fixture_.turn();
+        EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(),
+                                         "Another program is changing the settings"));
+        const std::uint64_t seen = mirn::settings_store::document_generation();
+        Preferences theirs = load_preferences();
+        theirs.accessibility.visual_alerts = true;
+        const auto text = merge_preferences_json(theirs, file_text());
+        ASSERT_TRUE(text.has_value());
+        const fs::path written = fixture_.home().settings_file().string() + ".other";
+        std::ofstream(written) << *text;
+        fs::rename(written, fixture_.home().settings_file());
+        EXPECT_TRUE(turn_until([&] { fixture_.turn(); },
+                               [&] { return mirn::settings_store::document_generation() != seen; }));
+        fixture_.turn();
+    }
+    EXPECT_TRUE(turn_until([&] { fixture_.turn(); },
+                           [&] { return load_preferences().accessibility.large_cursor; }));
+    fixture_.settle();
+    EXPECT_TRUE(pane_->prefs().visual_alerts);
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.visual_alerts")->checked, true);
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.large_cursor")->checked, true);
+
+    fixture_.activate("a11y.sticky_keys", "click");
+    fixture_.settle();
+    const AccessibilityPrefs stored = load_preferences().accessibility;
+    EXPECT_TRUE(stored.visual_alerts);
+    EXPECT_TRUE(stored.large_cursor);
+    EXPECT_TRUE(stored.sticky_keys);
+    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(),
+                                      "Another program is changing the settings"));
 }
 
 TEST_F(AccessibilityPaneTest, TheKeyboardRowFollowsThePackage) {

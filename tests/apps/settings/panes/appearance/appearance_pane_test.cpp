@@ -22,6 +22,8 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "settings_store/deferred_saves.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/theme/theme.hpp"
@@ -242,6 +244,36 @@ TEST_F(AppearancePaneTest, WhileAnotherProgramHoldsThePreferencesAChangeLandsOnc
     fixture_.settle();
     EXPECT_TRUE(pane_->prefs().reduce_motion);
     EXPECT_TRUE(fixture_.idle());
+}
+
+// Another program keeps the preferences past a save's wait: while the changes wait the page says
+// so; once the first is answered "not saved", the change made after it is withdrawn too, so
+// nothing of either lands when the lock comes free, and the page shows what is stored.
+TEST_F(AppearancePaneTest, AChangeAfterAFailedSaveIsWithdrawnAndThePageShowsWhatIsStored) {
+    open_with(with_theme("Dark"));
+    mirn::settings_store::set_deferred_save_patience(std::chrono::milliseconds(300));
+    HeldPreferencesLock other(fixture_.home().settings_file());
+    ASSERT_TRUE(other.held());
+    fixture_.activate("appearance.reduce_motion", "click");
+    fixture_.turn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    fixture_.activate("appearance.high_contrast", "click");
+    fixture_.turn();
+    EXPECT_TRUE(pane_->prefs().high_contrast);
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
+    EXPECT_TRUE(turn_until(
+        [&] { fixture_.turn(); },
+        [&] { return shows_text_beginning(fixture_.pane(), "Your change was not saved: "); }));
+    other.release();
+    mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
+    mirn::settings_store::drain_saves();
+    fixture_.settle();
+    EXPECT_EQ(stored(), with_theme("Dark")) << file_text();
+    EXPECT_FALSE(pane_->prefs().reduce_motion);
+    EXPECT_FALSE(pane_->prefs().high_contrast);
+    EXPECT_EQ(node_with_id(fixture_.pane(), "appearance.high_contrast")->checked, false);
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Your change was not saved: "));
+    EXPECT_FALSE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
 }
 
 TEST_F(AppearancePaneTest, AUiScalePickedIsStoredAndShownAsAWholePercentage) {
