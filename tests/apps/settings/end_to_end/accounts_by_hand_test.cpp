@@ -46,7 +46,8 @@ class AccountsByHand : public ::testing::Test {
                 app_, testing::invoke(app_, std::string("settings.section:") + "external_accounts",
                                       "open", "{}"))["state"],
             "completed");
-        ASSERT_TRUE(testing::becomes([&] { return says("Team calendar"); })) << tree();
+        ASSERT_TRUE(testing::becomes([&] { return window_.says("Team calendar"); }))
+            << window_.tree();
     }
 
     std::filesystem::path store() const {
@@ -59,15 +60,10 @@ class AccountsByHand : public ::testing::Test {
         std::ofstream(next) << json{{"accounts", accounts}, {"active", json::object()}}.dump(2);
         std::filesystem::rename(next, store());
     }
-    json tree() { return testing::accessibility(app_); }
-    bool says(const std::string& words) { return testing::tree_says(tree(), words); }
-    bool focused(const std::string& id) {
-        const json found = testing::node_with_id(tree(), id);
-        return found.is_object() && found["states"].value("focused", false);
-    }
 
     testing::Xvfb x_;
     testing::RunningApp app_;
+    testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
 };
 
@@ -75,23 +71,25 @@ class AccountsByHand : public ::testing::Test {
 // lands there.
 TEST_F(AccountsByHand, AddAccountGivesTheFormTheKeyboard) {
     ASSERT_TRUE(hands_.click("settings.accounts.add.webdav"));
-    ASSERT_TRUE(testing::becomes([&] { return focused("accounts.form.name"); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("accounts.form.name"); }))
+        << window_.tree();
     ASSERT_TRUE(hands_.type("Team files"));
     EXPECT_TRUE(testing::becomes([&] {
-        const json name = testing::node_with_id(tree(), "accounts.form.name");
+        const json name = testing::node_with_id(window_.tree(), "accounts.form.name");
         return name.is_object() && name["value"] == "Team files";
-    })) << tree();
+    })) << window_.tree();
 }
 
 // The page follows the store while it is shown: replaced by another program, then removed.
 TEST_F(AccountsByHand, ThePageFollowsTheStoreReplacedOrRemoved) {
     write_store(json::array(
         {calendar("caldav-team", "Team calendar"), calendar("caldav-home", "Home diary")}));
-    EXPECT_TRUE(testing::becomes([&] { return says("Home diary"); })) << tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.says("Home diary"); })) << window_.tree();
 
     std::filesystem::remove(store());
-    EXPECT_TRUE(testing::becomes([&] { return !says("Team calendar") && !says("Home diary"); }))
-        << tree();
+    EXPECT_TRUE(testing::becomes([&] {
+        return !window_.says("Team calendar") && !window_.says("Home diary");
+    })) << window_.tree();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-accounts-store-removed"));
 }
 

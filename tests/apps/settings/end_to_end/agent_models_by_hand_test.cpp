@@ -36,17 +36,9 @@ class AgentModelsByHand : public ::testing::Test {
                       app_, testing::invoke(app_, std::string("settings.section:") + "agent_models",
                                             "open", "{}"))["state"],
                   "completed");
-        ASSERT_TRUE(testing::becomes([&] { return shown("agent-models-add-openai"); }));
+        ASSERT_TRUE(testing::becomes([&] { return window_.shown("agent-models-add-openai"); }));
     }
 
-    json tree() { return testing::accessibility(app_); }
-    json node(const std::string& id) { return testing::node_with_id(tree(), id); }
-    bool shown(const std::string& id) { return node(id).is_object(); }
-    bool focused(const std::string& id) {
-        const json found = node(id);
-        return found.is_object() && found["states"].value("focused", false);
-    }
-    bool says(const std::string& words) { return testing::tree_says(tree(), words); }
     json providers() {
         return testing::json_file(app_.home() / "config" / "mirn" / "agent-providers.json");
     }
@@ -56,6 +48,7 @@ class AgentModelsByHand : public ::testing::Test {
 
     testing::Xvfb x_;
     testing::RunningApp app_;
+    testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
 };
 
@@ -65,30 +58,33 @@ TEST_F(AgentModelsByHand, AddingTwiceSaysSoAndARemovalAsksAndForgetsItsKeyNotice
     const std::string remove = "agent-models-remove-provider-" + kProvider;
     const std::string keep = "agent-models-keep-provider-" + kProvider;
     ASSERT_TRUE(hands_.click("agent-models-add-openai"));
-    ASSERT_TRUE(testing::becomes([&] { return shown("agent-models-api-key-" + kProvider); }));
+    ASSERT_TRUE(
+        testing::becomes([&] { return window_.shown("agent-models-api-key-" + kProvider); }));
     ASSERT_TRUE(hands_.click("agent-models-api-key-" + kProvider));
     ASSERT_TRUE(hands_.type("sk-test-0123456789"));
     ASSERT_TRUE(hands_.click("agent-models-set-api-key-" + kProvider));
-    ASSERT_TRUE(testing::becomes([&] { return says(kSaved); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return window_.says(kSaved); })) << window_.tree();
 
     ASSERT_TRUE(hands_.click("agent-models-add-openai"));
-    EXPECT_TRUE(testing::becomes([&] { return says("already configured"); })) << tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.says("already configured"); }))
+        << window_.tree();
     EXPECT_TRUE(configured());
 
     ASSERT_TRUE(hands_.click(remove));
-    ASSERT_TRUE(testing::becomes([&] { return focused(keep); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.tree();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-removal-asked"));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(configured());
     ASSERT_TRUE(hands_.keys({"Return"}));
-    ASSERT_TRUE(testing::becomes([&] { return focused(remove) && !shown(keep); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove) && !window_.shown(keep); }))
+        << window_.tree();
     EXPECT_TRUE(configured());
 
     ASSERT_TRUE(hands_.click(remove));
-    ASSERT_TRUE(testing::becomes([&] { return shown(keep); }));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(keep); }));
     ASSERT_TRUE(hands_.click(remove));
     ASSERT_TRUE(testing::becomes([&] { return !configured(); })) << providers();
-    EXPECT_TRUE(testing::becomes([&] { return !says(kSaved); })) << tree();
+    EXPECT_TRUE(testing::becomes([&] { return !window_.says(kSaved); })) << window_.tree();
 }
 
 }  // namespace agent_models_by_hand

@@ -49,25 +49,18 @@ class BluetoothByHand : public ::testing::Test {
         ASSERT_TRUE(hands_.click(testing::section_row("bluetooth")));
         ASSERT_TRUE(testing::shows_soon(app_, "Desk Keyboard"));
         ASSERT_TRUE(hands_.click("settings.bluetooth.details." + kKeyboard));
-        ASSERT_TRUE(testing::becomes([&] { return shown(forget_id()); }));
+        ASSERT_TRUE(testing::becomes([&] { return window_.shown(forget_id()); }));
     }
 
     static std::string forget_id() { return "settings.bluetooth.forget." + kKeyboard; }
     static std::string keep_id() { return "settings.bluetooth.keep." + kKeyboard; }
-    json tree() { return testing::accessibility(app_); }
-    json node(const std::string& id) { return testing::node_with_id(tree(), id); }
-    bool shown(const std::string& id) { return node(id).is_object(); }
-    bool focused(const std::string& id) {
-        const json found = node(id);
-        return found.is_object() && found["states"].value("focused", false);
-    }
-    bool says(const std::string& words) { return testing::tree_says(tree(), words); }
     std::size_t forgets() { return bluez_.count(kAdapterPath, "RemoveDevice"); }
 
     MockSystemBus bus_;
     MockBluez bluez_{bus_};
     testing::Xvfb x_;
     testing::RunningApp app_;
+    testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
 };
 
@@ -77,31 +70,31 @@ TEST_F(BluetoothByHand, AForgetBegunCanBeBackedOutOfAndADoubleClickForgetsNothin
     // A line of status above the devices first, as after any earlier press: the question that
     // replaces it moves nothing, and the second click lands where the first did.
     ASSERT_TRUE(hands_.click("settings.bluetooth.rename." + kKeyboard));
-    ASSERT_TRUE(testing::becomes([&] { return says("Type a new name for Desk Keyboard first."); }));
-    const json at = *hands_.reach(forget_id());
-    const double x = (at["bounds"][0].get<double>() + at["bounds"][2].get<double>()) / 2.0;
-    const double y = (at["bounds"][1].get<double>() + at["bounds"][3].get<double>()) / 2.0;
-    ASSERT_TRUE(hands_.click_at(x, y));
-    ASSERT_TRUE(testing::becomes([&] { return focused(keep_id()); })) << tree();
-    EXPECT_EQ(node(forget_id()).value("label", ""), "Confirm forget");
+    ASSERT_TRUE(
+        testing::becomes([&] { return window_.says("Type a new name for Desk Keyboard first."); }));
+    const auto at = hands_.centre_of(forget_id());
+    ASSERT_TRUE(at.has_value()) << window_.tree();
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep_id()); })) << window_.tree();
+    EXPECT_EQ(window_.node(forget_id()).value("label", ""), "Confirm forget");
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-forget-asked"));
     // The second click of a double click lands on the way back.
-    ASSERT_TRUE(hands_.click_at(x, y));
-    ASSERT_TRUE(testing::becomes([&] { return !shown(keep_id()); })) << tree();
-    EXPECT_EQ(node(forget_id()).value("label", ""), "Forget\u2026");
-    EXPECT_TRUE(testing::becomes([&] { return focused(forget_id()); })) << tree();
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep_id()); })) << window_.tree();
+    EXPECT_EQ(window_.node(forget_id()).value("label", ""), "Forget\u2026");
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(forget_id()); })) << window_.tree();
 
     // From the keyboard: Return asks, Return again keeps.
     ASSERT_TRUE(hands_.keys({"Return"}));
-    ASSERT_TRUE(testing::becomes([&] { return focused(keep_id()); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep_id()); })) << window_.tree();
     ASSERT_TRUE(hands_.keys({"Return"}));
-    ASSERT_TRUE(testing::becomes([&] { return !shown(keep_id()); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep_id()); })) << window_.tree();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(forgets(), 0U);
 
     // Asked and confirmed, it is forgotten.
     ASSERT_TRUE(hands_.click(forget_id()));
-    ASSERT_TRUE(testing::becomes([&] { return shown(keep_id()); }));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(keep_id()); }));
     ASSERT_TRUE(hands_.click(forget_id()));
     EXPECT_TRUE(testing::becomes([&] { return forgets() == 1; }));
 }
@@ -122,10 +115,11 @@ TEST_F(BluetoothByHand, ReturnInTheNameFieldRenamesTheDevice) {
 TEST_F(BluetoothByHand, AServiceErrorOfSeveralLinesIsSaidInOneLineOnce) {
     bluez_.answer(kKeyboardPath, "Connect", "raise ValueError('the radio is jammed')");
     ASSERT_TRUE(hands_.click("settings.bluetooth.connect." + kKeyboard));
-    ASSERT_TRUE(testing::becomes([&] { return says("the radio is jammed"); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return window_.says("the radio is jammed"); }))
+        << window_.tree();
     std::this_thread::sleep_for(500ms);
     int saying = 0;
-    testing::each_node(tree(), [&](const json& n) {
+    testing::each_node(window_.tree(), [&](const json& n) {
         if (!n["label"].is_string()) return;
         const std::string label = n["label"].get<std::string>();
         if (label.find("the radio is jammed") == std::string::npos) return;
@@ -133,7 +127,7 @@ TEST_F(BluetoothByHand, AServiceErrorOfSeveralLinesIsSaidInOneLineOnce) {
         EXPECT_EQ(label.find('\n'), std::string::npos) << label;
         EXPECT_EQ(label.find("Traceback"), std::string::npos) << label;
     });
-    EXPECT_EQ(saying, 1) << tree();
+    EXPECT_EQ(saying, 1) << window_.tree();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-service-traceback"));
 }
 

@@ -79,22 +79,15 @@ class UsersByHand : public ::testing::Test {
             << bus_.error();
     }
 
-    json tree() { return testing::accessibility(app_); }
-    json node(const std::string& id) { return testing::node_with_id(tree(), id); }
-    bool shown(const std::string& id) { return node(id).is_object(); }
     // What the field shows; empty when it shows nothing.
     std::string value_of(const std::string& id) {
-        const json found = node(id);
+        const json found = window_.node(id);
         return found.is_object() && found["value"].is_string() ? found["value"].get<std::string>()
                                                                : std::string();
     }
-    bool focused(const std::string& id) {
-        const json found = node(id);
-        return found.is_object() && found["states"].value("focused", false);
-    }
     bool enabled_soon(const std::string& id, bool enabled) {
         return testing::becomes([&] {
-            const json found = node(id);
+            const json found = window_.node(id);
             return found.is_object() && found["states"].value("enabled", !enabled) == enabled;
         });
     }
@@ -105,6 +98,7 @@ class UsersByHand : public ::testing::Test {
     MockSystemBus bus_;
     testing::Xvfb x_;
     testing::RunningApp app_;
+    testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
 };
 
@@ -112,7 +106,7 @@ class UsersByHand : public ::testing::Test {
 // again makes the account with all of it.
 TEST_F(UsersByHand, ARefusedAccountKeepsWhatWasTypedInTheForm) {
     ASSERT_TRUE(hands_.click("settings.users.add"));
-    ASSERT_TRUE(testing::becomes([&] { return shown("users.form.password"); }));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown("users.form.password"); }));
     ASSERT_TRUE(hands_.click("users.form.full_name"));
     ASSERT_TRUE(hands_.type("Ana Lima"));
     ASSERT_TRUE(hands_.click("users.form.username"));
@@ -120,7 +114,8 @@ TEST_F(UsersByHand, ARefusedAccountKeepsWhatWasTypedInTheForm) {
     ASSERT_TRUE(hands_.click("users.form.password"));
     ASSERT_TRUE(hands_.type("short"));
     ASSERT_TRUE(hands_.click("settings.users.save"));
-    ASSERT_TRUE(testing::shows_soon(app_, "the password must be at least 10 characters")) << tree();
+    ASSERT_TRUE(testing::shows_soon(app_, "the password must be at least 10 characters"))
+        << window_.tree();
     EXPECT_EQ(calls(kAccountsPath, "CreateUser"), 0U);
     EXPECT_EQ(value_of("users.form.full_name"), "Ana Lima");
     EXPECT_EQ(value_of("users.form.username"), "ana");
@@ -135,9 +130,9 @@ TEST_F(UsersByHand, ARefusedAccountKeepsWhatWasTypedInTheForm) {
     EXPECT_EQ(created[0][1].get<std::string>(), "Ana Lima");
     ASSERT_TRUE(testing::shows_soon(app_, "ana \u00b7 UID 1003"));
     // Made: the form is closed and keeps nothing.
-    EXPECT_TRUE(testing::becomes([&] { return !shown("users.form.password"); }));
+    EXPECT_TRUE(testing::becomes([&] { return !window_.shown("users.form.password"); }));
     ASSERT_TRUE(hands_.click("settings.users.add"));
-    ASSERT_TRUE(testing::becomes([&] { return shown("users.form.full_name"); }));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown("users.form.full_name"); }));
     EXPECT_EQ(value_of("users.form.full_name"), "");
 }
 
@@ -147,23 +142,22 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
     const std::string remove = "settings.users.remove.kim";
     const std::string keep = "settings.users.keep.kim";
     ASSERT_TRUE(hands_.click(remove));
-    ASSERT_TRUE(testing::becomes([&] { return focused(keep); })) << tree();
-    EXPECT_TRUE(shown("settings.users.confirm_remove_keep.kim"));
-    EXPECT_TRUE(shown("settings.users.confirm_remove.kim"));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.tree();
+    EXPECT_TRUE(window_.shown("settings.users.confirm_remove_keep.kim"));
+    EXPECT_TRUE(window_.shown("settings.users.confirm_remove.kim"));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-removal-asked"));
     // Return on the way back: the account stays, and the keyboard is on "Remove…" again.
     ASSERT_TRUE(hands_.keys({"Return"}));
-    ASSERT_TRUE(testing::becomes([&] { return focused(remove); })) << tree();
-    EXPECT_FALSE(shown("settings.users.confirm_remove.kim"));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
+    EXPECT_FALSE(window_.shown("settings.users.confirm_remove.kim"));
 
     // A double click on "Remove…" asks and backs out; nothing is removed.
-    const json at = *hands_.reach(remove);
-    const double x = (at["bounds"][0].get<double>() + at["bounds"][2].get<double>()) / 2.0;
-    const double y = (at["bounds"][1].get<double>() + at["bounds"][3].get<double>()) / 2.0;
-    ASSERT_TRUE(hands_.click_at(x, y));
-    ASSERT_TRUE(testing::becomes([&] { return shown(keep); }));
-    ASSERT_TRUE(hands_.click_at(x, y));
-    ASSERT_TRUE(testing::becomes([&] { return shown(remove); }));
+    const auto at = hands_.centre_of(remove);
+    ASSERT_TRUE(at.has_value()) << window_.tree();
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(keep); }));
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(remove); }));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(calls("/org/freedesktop/Accounts/User1002", "DeleteUser") +
                   calls(kAccountsPath, "DeleteUser"),
@@ -172,11 +166,13 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
     // The identity's removal the same way.
     const std::string remove_identity = "settings.users.identity.remove.old";
     ASSERT_TRUE(hands_.click(remove_identity));
-    ASSERT_TRUE(testing::becomes([&] { return focused("settings.users.identity.keep.old"); }))
-        << tree();
-    EXPECT_TRUE(shown("settings.users.identity.confirm_remove.old"));
+    ASSERT_TRUE(testing::becomes([&] {
+        return window_.focused("settings.users.identity.keep.old");
+    })) << window_.tree();
+    EXPECT_TRUE(window_.shown("settings.users.identity.confirm_remove.old"));
     ASSERT_TRUE(hands_.keys({"space"}));
-    ASSERT_TRUE(testing::becomes([&] { return focused(remove_identity); })) << tree();
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove_identity); }))
+        << window_.tree();
     EXPECT_TRUE(testing::shows_soon(app_, "Old laptop"));
 }
 
@@ -184,19 +180,19 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
 // without the section being opened anew.
 TEST_F(UsersByHand, ThePageFollowsAccountsServiceStoppingAndReturning) {
     ASSERT_TRUE(bus_.stop_mock(kAccounts));
-    EXPECT_TRUE(enabled_soon("settings.users.add", false)) << tree();
-    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", false)) << tree();
+    EXPECT_TRUE(enabled_soon("settings.users.add", false)) << window_.tree();
+    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", false)) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] {
-        return testing::tree_says(tree(), "AccountsService is not running on this system");
-    })) << tree();
+        return window_.says("AccountsService is not running on this system");
+    })) << window_.tree();
 
     start_accounts_service();
-    EXPECT_TRUE(enabled_soon("settings.users.add", true)) << tree();
-    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", true)) << tree();
-    EXPECT_FALSE(testing::tree_says(tree(), "AccountsService is not running on this system"));
+    EXPECT_TRUE(enabled_soon("settings.users.add", true)) << window_.tree();
+    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", true)) << window_.tree();
+    EXPECT_FALSE(window_.says("AccountsService is not running on this system"));
     // A hand that presses Add now gets the form.
     ASSERT_TRUE(hands_.click("settings.users.add"));
-    EXPECT_TRUE(testing::becomes([&] { return shown("users.form.full_name"); }));
+    EXPECT_TRUE(testing::becomes([&] { return window_.shown("users.form.full_name"); }));
 }
 
 }  // namespace users_by_hand

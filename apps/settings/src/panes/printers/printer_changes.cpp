@@ -125,9 +125,17 @@ void PrintersPane::take_presses(Clock::time_point now) {
                 },
                 std::nullopt);
         }
-        if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
+        // The press that asked goes with the question, and the way back with the keep: each
+        // hands the keyboard to the button that took its place.
+        if (pressed(printer_control_id("remove", key))) {
+            ask_removal(queue.name);
+            hand_keyboard_to(cancel_remove_id(key));
+        }
         if (pressed(confirm_remove_id(key))) confirm_removal(queue.name);
-        if (pressed(cancel_remove_id(key))) withdraw_removal(queue.name);
+        if (pressed(cancel_remove_id(key)) && state_.remove_pending == queue.name) {
+            withdraw_removal(queue.name);
+            hand_keyboard_to(printer_control_id("remove", key));
+        }
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (pressed(job_control_id("cancel", keys.jobs[i]))) {

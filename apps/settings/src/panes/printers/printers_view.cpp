@@ -132,6 +132,9 @@ class PageBuilder {
         line->push(item_button(printer_control_id("enabled", key), paused ? "Resume" : "Pause",
                                queue.name));
         if (state_.remove_pending == queue.name) {
+            // The row's buttons end at its right edge, where "Remove…" was: the way back goes
+            // last to take that place, so a double click keeps the printer, and the
+            // confirmation goes before it.
             line->push(item_button(confirm_remove_id(key), "Remove printer", queue.name));
             line->push(item_button(cancel_remove_id(key), "Keep printer", queue.name));
         } else {

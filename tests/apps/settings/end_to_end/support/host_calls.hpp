@@ -307,6 +307,27 @@ inline bool tree_says(const nlohmann::json& tree, const std::string& words) {
     return false;
 }
 
+// What a test asks of the window as it is now: by-hand tests ask it after every press.
+class Window {
+  public:
+    explicit Window(RunningApp& app) : app_(&app) {}
+
+    nlohmann::json tree() const { return accessibility(*app_); }
+    // The node with that id; null when none is shown.
+    nlohmann::json node(const std::string& id) const { return node_with_id(tree(), id); }
+    bool shown(const std::string& id) const { return node(id).is_object(); }
+    // Whether the node with that id holds the keyboard.
+    bool focused(const std::string& id) const {
+        const nlohmann::json found = node(id);
+        return found.is_object() && found["states"].value("focused", false);
+    }
+    // Whether a text of the window holds `words` anywhere in it.
+    bool says(const std::string& words) const { return tree_says(tree(), words); }
+
+  private:
+    RunningApp* app_;
+};
+
 // Waits, a few seconds at most, until the window shows `text`; whether it did.
 inline bool shows_soon(RunningApp& app, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

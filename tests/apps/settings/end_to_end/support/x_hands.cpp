@@ -70,12 +70,17 @@ bool XHands::click_at(double x, double y) {
     return xdotool({"mousemove", "--window", window_, whole(x), whole(y), "click", "1"});
 }
 
-bool XHands::click(const std::string& id) {
+std::optional<XHands::Point> XHands::centre_of(const std::string& id) {
     const std::optional<json> node = reach(id);
-    if (!node) return false;
+    if (!node) return std::nullopt;
     const json& b = (*node)["bounds"];
-    return click_at((b[0].get<double>() + b[2].get<double>()) / 2.0,
-                    (b[1].get<double>() + b[3].get<double>()) / 2.0);
+    return Point{(b[0].get<double>() + b[2].get<double>()) / 2.0,
+                 (b[1].get<double>() + b[3].get<double>()) / 2.0};
+}
+
+bool XHands::click(const std::string& id) {
+    const std::optional<Point> at = centre_of(id);
+    return at && click_at(at->x, at->y);
 }
 
 bool XHands::keys(const std::vector<std::string>& names) {

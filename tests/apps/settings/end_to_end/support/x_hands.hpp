@@ -23,6 +23,13 @@ class XHands {
     // The node of the window's tree with this id once it shows, scrolled into the window with
     // the wheel when it lies below or above it; none when it never shows there.
     std::optional<nlohmann::json> reach(const std::string& id);
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+    // The centre of the node with this id once reached, where `click` presses it: a place to
+    // press again once the page has changed under it; none when it never shows.
+    std::optional<Point> centre_of(const std::string& id);
     // A press and release of the primary button at the centre of the node with this id, once
     // reached.
     bool click(const std::string& id);

@@ -1,0 +1,102 @@
+// The Printers page used by hand in a window on an X server of the test's own, against a cupsd
+// of the test's own: presses and keys go through the server's XTest extension to the rectangles
+// the window's accessibility tree reports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "shared/cups_daemon.hpp"
+#include "support/host_calls.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace printers_by_hand {
+
+using mirn::testing::CupsDaemon;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string kRemove = "settings.printers.remove.photo";
+const std::string kKeep = "settings.printers.cancel_remove.photo";
+const std::string kConfirm = "settings.printers.confirm_remove.photo";
+
+class PrintersByHand : public ::testing::Test {
+  protected:
+    // Office the default and Photo beside it; the program on the Printers page.
+    void SetUp() override {
+        ASSERT_TRUE(cups_.running()) << cups_.error();
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(cups_.add_queue("Office") && cups_.make_default("Office")) << cups_.error();
+        ASSERT_TRUE(cups_.add_queue("Photo")) << cups_.error();
+        // A scanimage of the test's own, so that no scanner of the machine is probed.
+        const std::filesystem::path tools = app_.home() / "sane-tools";
+        std::filesystem::create_directories(tools);
+        std::ofstream(tools / "scanimage") << "#!/bin/sh\nprintf 'test:0\\tMirn Test Scanner\\n'\n";
+        std::filesystem::permissions(tools / "scanimage", std::filesystem::perms::owner_all);
+        ASSERT_TRUE(app_.start(x_.display(), {"MIRN_DEVICE_STATE=", "CUPS_SERVER=" + cups_.socket(),
+                                              "PATH=" + tools.string() + ":/usr/bin:/bin"}))
+            << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        ASSERT_TRUE(hands_.ready());
+        ASSERT_TRUE(hands_.click(testing::section_row("printers")));
+        ASSERT_TRUE(testing::becomes([&] { return window_.shown(kRemove); })) << window_.tree();
+    }
+
+    // Whether CUPS still has the queue, after a moment for a removal to arrive.
+    bool kept(const std::string& queue) {
+        std::this_thread::sleep_for(300ms);
+        return cups_.lpstat({"-p"}).value_or("").find("printer " + queue + " ") !=
+               std::string::npos;
+    }
+
+    CupsDaemon cups_;
+    testing::Xvfb x_;
+    testing::RunningApp app_;
+    testing::Window window_{app_};
+    testing::XHands hands_{x_.display(), app_};
+};
+
+// A removal can be backed out of: the way back is where "Remove…" was and holds the keyboard, so
+// a double click or a second Return keeps the printer. Only the confirmation removes it.
+TEST_F(PrintersByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNothing) {
+    const auto at = hands_.centre_of(kRemove);
+    ASSERT_TRUE(at.has_value()) << window_.tree();
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(kKeep); })) << window_.tree();
+    EXPECT_EQ(window_.node(kKeep).value("label", ""), "Keep printer");
+    EXPECT_EQ(window_.node(kConfirm).value("label", ""), "Remove printer");
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-removal-asked"));
+    // The second click of a double click lands on the way back.
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(kConfirm); })) << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
+    EXPECT_TRUE(kept("Photo"));
+
+    // From the keyboard: Return asks, Return again keeps.
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(kKeep); })) << window_.tree();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
+    EXPECT_TRUE(kept("Photo"));
+
+    // Asked and confirmed, it is removed, and Office stays.
+    ASSERT_TRUE(hands_.click(kRemove));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(kConfirm); }));
+    ASSERT_TRUE(hands_.click(kConfirm));
+    EXPECT_TRUE(testing::becomes([&] { return !window_.shown(kRemove); })) << window_.tree();
+    EXPECT_FALSE(kept("Photo"));
+    EXPECT_TRUE(kept("Office"));
+}
+
+}  // namespace printers_by_hand
+}  // namespace
+}  // namespace settings
